@@ -1,0 +1,24 @@
+# One library per module: every .cpp under the module's Src folder (or the folder itself),
+# headers under its Inc folder. New files join their module without editing the build.
+function(tarvex_module target dir)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    add_library(${target} STATIC ${sources})
+    if(EXISTS ${dir}/Inc)
+        target_include_directories(${target} PUBLIC ${dir}/Inc)
+    else()
+        target_include_directories(${target} PUBLIC ${dir})
+    endif()
+endfunction()
+
+# One test program per test folder, run by CTest test by test.
+function(tarvex_test_suite target dir)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE TarvexTestSupport ${ARGN})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "TARVEX_TOOLS=${PROJECT_SOURCE_DIR}/tests/tools;ASAN_OPTIONS=detect_leaks=1")
+endfunction()

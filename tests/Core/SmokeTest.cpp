@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "VoName.h"
+TEST(Smoke, Names) { EXPECT_EQ(FName(NAME_Log).GetIndex(), 760); }
