@@ -1,29 +1,97 @@
-// Names: 32-bit indices into one global, case-insensitive table of texts.
+// Names: the system's interned identifiers.
 //
-// SEAM: this header holds only what the output devices need until the name table lands:
-// the `FName` value type and the log categories among the hard-coded names.
+// An FName is a 32-bit index into one global table of texts, so comparing two names is
+// comparing two integers. Texts match ignoring ASCII case, and the table keeps the spelling
+// of the first registration ("NONE" finds None). The hard-coded names of VoNameList.h sit at
+// fixed indices below 837, registered by FName::StaticInit before any other; names added
+// later take the most recently freed index first, else a new one. An index stays valid while
+// its entry exists; native names (hard-coded or added with FNAME_Native) are never deleted.
+// Names must not be made from text before StaticInit or after StaticExit.
+// Main thread only; the table takes no lock.
 #pragma once
 
 #include "CoreTypes.h"
 
+class FArchive;
+class FOutputDevice;
+
 enum EName : int32_t
 {
-    NAME_None = 0,
-    NAME_Log = 760, NAME_Critical, NAME_Init, NAME_Exit, NAME_Cmd, NAME_Play, NAME_Console,
-    NAME_Warning, NAME_ExecWarning, NAME_ScriptWarning, NAME_ScriptLog, NAME_Dev, NAME_DevNet,
-    NAME_DevPath, NAME_DevNetTraffic, NAME_DevAudio, NAME_DevLoad, NAME_DevSave, NAME_DevGarbage,
-    NAME_DevKill, NAME_DevReplace, NAME_DevMusic, NAME_DevSound, NAME_DevCompile, NAME_DevBind,
-    NAME_Localization, NAME_Compatibility, NAME_NetComeGo, NAME_Title, NAME_Error, NAME_Heading,
-    NAME_SubHeading, NAME_FriendlyError, NAME_Progress, NAME_UserPrompt,
+#define VO_NAME(Index, Text) NAME_##Text = Index,
+#define VO_KEYWORD(Index, Text) NAME_##Text = Index,
+#include "VoNameList.h"
+#undef VO_KEYWORD
+#undef VO_NAME
 };
+
+// How a lookup from text treats a text that is not in the table yet.
+enum EFindName
+{
+    FNAME_Find,   // yield NAME_None, add nothing
+    FNAME_Add,    // add it
+    FNAME_Native, // add it as a native name, never deleted
+};
+
+// Flags of a name entry. They are the object flags' bits of the same names; the object
+// flags take these definitions rather than repeating them.
+enum ENameFlags : uint32_t
+{
+    RF_Unreachable = 0x00000002, // not referenced during a collection: deleted unless native
+    RF_Keyword     = 0x00000400, // a script keyword among the hard-coded names; informative only
+    RF_Suppress    = 0x00001000, // log lines of this category are dropped
+    RF_Native      = 0x04000000, // never deleted
+};
+
+// Room for the text of a name entry read from a package, terminator included.
+inline constexpr int32_t NAME_SIZE = 64;
+
+// One name in the table. Entries of the table are allocated with room for exactly their
+// text; only a stand-alone record (as a package reader's) holds all NAME_SIZE characters.
+struct FNameEntry
+{
+    int32_t Index;
+    uint32_t Flags;
+    FNameEntry* HashNext;
+    char Name[NAME_SIZE];
+};
+
+// The stored form in a package's name table: from package version 64 the text as a string,
+// before that the bytes up to a zero (read only); then the flags.
+FArchive& operator<<(FArchive& Ar, FNameEntry& Entry);
 
 class FName
 {
 public:
     constexpr FName() : Index(NAME_None) {}
     constexpr FName(EName N) : Index(N) {}
+    // The name of a text; the empty text is None.
+    FName(const char* Name, EFindName FindType = FNAME_Add);
+
     constexpr int32_t GetIndex() const { return Index; }
     constexpr bool operator==(const FName& Other) const { return Index == Other.Index; }
+
+    // The text; "Uninitialized" while the table is not set up.
+    const char* operator*() const;
+
+    uint32_t GetFlags() const;
+    void SetFlags(uint32_t Set) const;
+    void ClearFlags(uint32_t Clear) const;
+
+    // Builds the table with the hard-coded names; StaticExit frees it.
+    static void StaticInit();
+    static void StaticExit();
+    static UBOOL GetInitialized();
+
+    // Removes a name that is not native; its index is reused by the next new name.
+    static void DeleteEntry(int32_t Index);
+    // Enters a hard-coded entry at its own index.
+    static void Hardcode(FNameEntry* Entry);
+    // Writes the hash bins' statistics.
+    static void DisplayHash(FOutputDevice& Ar);
+
+    // The number of index slots, and the entry of a slot (null when empty).
+    static int32_t GetMaxNames();
+    static FNameEntry* GetEntry(int32_t Index);
 
 private:
     int32_t Index;

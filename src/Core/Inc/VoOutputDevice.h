@@ -3,7 +3,9 @@
 // A device receives a text and an event name (a log category) and decides what to do with
 // it. The global device pointers hold placeholder devices from the first instruction of the
 // process until Core start-up installs the real ones. Fatal errors are texts written to
-// `GError`; assertions report through `appFailAssert`.
+// `GError`; assertions report through `appFailAssert`. Categories that the name table flags
+// with RF_Suppress are dropped by Log and Logf before anything is formatted.
+// Devices run on the main thread and take no locks; none has a virtual destructor.
 #pragma once
 
 #include <cstdarg>
@@ -18,34 +20,63 @@ public:
 
     void Log(const char* S);
     void Log(FName Event, const char* S);
+    // One printf-style line, cut to 4095 characters; the first form logs under Log. The
+    // category is a hard-coded name: a name made from text would make every call with a
+    // text argument ambiguous.
     void Logf(const char* Fmt, ...) VO_PRINTF(2, 3);
-    void Logf(FName Event, const char* Fmt, ...) VO_PRINTF(3, 4);
+    void Logf(EName Event, const char* Fmt, ...) VO_PRINTF(3, 4);
 };
 
+// An error device: writing to it is a fatal error.
 class FOutputDeviceError : public FOutputDevice
 {
 public:
     virtual void HandleError() = 0;
 };
 
+// Warnings, questions to the user and slow-task progress.
 class FFeedbackContext : public FOutputDevice
 {
 public:
     virtual UBOOL AskYesNo(const char* Question, ...) VO_PRINTF(2, 3) = 0;
     virtual void BeginSlowTask(const char* Task, UBOOL StatusWindow, UBOOL Cancelable) = 0;
     virtual void EndSlowTask() = 0;
+    // Returns 1 to go on.
     virtual UBOOL StatusUpdate(int32_t Numerator, int32_t Denominator, const char* Fmt, ...) VO_PRINTF(4, 5) = 0;
     virtual void Reserved5() = 0;
 };
 
-extern FOutputDevice* GNull;
-extern FOutputDevice* GLog;
-extern FOutputDevice* GThrow;
-extern FOutputDeviceError* GError;
-extern FFeedbackContext* GWarn;
-extern FOutputDevice* GLogHook;
+extern FOutputDevice* GNull;          // drops everything
+extern FOutputDevice* GLog;           // all logging
+extern FOutputDevice* GThrow;         // throws what is written to it as a text
+extern FOutputDeviceError* GError;    // assertions and fatal errors
+extern FFeedbackContext* GWarn;       // null until start-up
+extern FOutputDevice* GLogHook;       // second receiver of every log-file line, or null
+
+// Whether lines of a category are dropped: only once the name table exists.
+UBOOL appIsLogSuppressed(FName Event);
 
 // Reports a failed assertion to `GError`; with a real error device it does not return.
+// Before start-up, while `GError` is still the placeholder, it prints to stderr and aborts.
 void appFailAssert(const char* Expr, const char* File, int32_t Line);
 
 #define check(expr) ((expr) ? (void)0 : appFailAssert(#expr, __FILE__, __LINE__))
+
+// Throws a formatted text (at most 4095 characters) as a `const char*` exception. The
+// pointer names one static buffer that the next throw overwrites: a catch site that keeps
+// the text beyond another throw copies it into an FCaughtText first.
+[[noreturn]] void appThrowf(const char* Fmt, ...) VO_PRINTF(1, 2);
+
+// A catch site's own copy of a thrown text.
+class FCaughtText
+{
+public:
+    explicit FCaughtText(const char* Thrown);
+    const char* operator*() const { return Text; }
+
+private:
+    char Text[4096];
+};
+
+// The device that writes lines to the debugger output and standard output.
+FOutputDevice* appGetConsoleDevice();

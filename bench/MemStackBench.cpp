@@ -1,0 +1,54 @@
+// Per-frame use of a memory stack: a mark, a batch of pushes, a pop. Once warm the stack must
+// take nothing more from the allocator; the counter AllocsAfterWarmUp shows it.
+#include <benchmark/benchmark.h>
+
+#include "FMallocAnsi.h"
+#include "VoMem.h"
+
+namespace
+{
+class FCountingMalloc : public FMallocAnsi
+{
+public:
+    void* Malloc(uint32_t Count, const char* Tag) override
+    {
+        Allocs++;
+        return FMallocAnsi::Malloc(Count, Tag);
+    }
+
+    int64_t Allocs = 0;
+};
+
+FCountingMalloc CountingMalloc;
+} // namespace
+
+static void BM_MarkPushPop(benchmark::State& State)
+{
+    const int32_t PushesPerFrame = static_cast<int32_t>(State.range(0));
+    FMemoryStack Stack;
+    Stack.Init(65536);
+    auto Frame = [&]
+    {
+        FMemoryMark Mark(Stack);
+        for (int32_t i = 0; i < PushesPerFrame; i++)
+            benchmark::DoNotOptimize(Stack.PushBytes(96, 8));
+        Mark.Pop();
+    };
+    Frame();
+    const int64_t WarmAllocs = CountingMalloc.Allocs;
+    for (auto _ : State)
+        Frame();
+    State.counters["AllocsAfterWarmUp"] = static_cast<double>(CountingMalloc.Allocs - WarmAllocs);
+    State.SetItemsProcessed(State.iterations() * PushesPerFrame);
+    Stack.Exit();
+}
+BENCHMARK(BM_MarkPushPop)->Arg(16)->Arg(1024)->Arg(4096);
+
+int main(int argc, char** argv)
+{
+    GMalloc = &CountingMalloc;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

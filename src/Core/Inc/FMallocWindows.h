@@ -1,0 +1,448 @@
+// The pooled allocator.
+//
+// Requests of up to 32768 bytes come from 49 size classes, each a list of pools of at most
+// 64 KB taken whole from the system; larger requests are system reservations of their own.
+// Blocks carry no header: the record of a pool lives outside it, found from any address by
+// the page map (16 MB region -> block of 256 records, one per 64 KB slot), and free runs live
+// inside the free blocks. This rests on every piece of system memory starting on a 64 KB
+// boundary, so a pool owns exactly one slot. An empty pool goes straight back to the system.
+//
+// Malloc and Free of pooled sizes are constant time. No locking: main thread only.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "VoCmdLineSeam.h"
+#include "VoMalloc.h"
+#include "VoOutputDevice.h"
+#include "VoParse.h"
+#include "VoVirtualMemory.h"
+
+class FMallocWindows : public FMalloc
+{
+public:
+    void* Malloc(uint32_t Count, const char* Tag) override;
+    void* Realloc(void* Ptr, uint32_t NewCount, const char* Tag) override;
+    void Free(void* Ptr) override;
+    void DumpAllocs() override;
+    void HeapCheck() override;
+    void Init() override;
+    void Exit() override {}
+    int32_t GetCurrentUsed() override { return SystemCurrent; }
+
+private:
+    static constexpr uint32_t POOL_COUNT = 49;
+    static constexpr uint32_t POOL_MAX = 32769;
+    static constexpr uint32_t POOL_SLOT = 65536;
+    static constexpr uint32_t RECORDS_PER_REGION = 256;
+    // Sizes are 32-bit; a system request from 2 GB on cannot be counted.
+    static constexpr uint64_t LARGE_LIMIT = 0x80000000u;
+
+    // Up to 128 bytes the quarter steps are rounded to 16, leaving duplicates that never
+    // receive a pool: a request goes to the first class of a run of equal sizes.
+    static constexpr uint32_t BLOCK_SIZES[POOL_COUNT] = {
+        16, 16, 16, 16, 16, 32, 32, 32, 32, 48, 48, 64, 64,
+        80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 640, 768, 896, 1024,
+        1280, 1536, 1792, 2048, 2560, 3072, 3584, 4096, 5120, 6144, 7168, 8192,
+        10240, 12288, 14336, 16384, 20480, 24576, 28672, 32768,
+    };
+
+    struct FPoolInfo;
+
+    struct FPoolTable
+    {
+        FPoolInfo* AvailablePools;
+        FPoolInfo* FullPools;
+        uint32_t BlockSize;
+    };
+
+    // Written into free pool memory: Blocks consecutive free blocks start here.
+    struct FFreeRun
+    {
+        FFreeRun* Next;
+        uint32_t Blocks;
+    };
+
+    // One 64 KB slot of addresses: a pool, or a large allocation (Table is LargeTable).
+    struct FPoolInfo
+    {
+        uint32_t Bytes;        // pooled: usable bytes; large: the requested size
+        uint32_t SystemBytes;  // Bytes rounded up to the page size
+        uint32_t Taken;        // blocks handed out
+        uint8_t* Base;
+        FPoolTable* Table;
+        FFreeRun* FirstMem;    // null when the pool is full
+        FPoolInfo* Next;
+        FPoolInfo** PrevLink;  // the link that points here
+
+        void Link(FPoolInfo*& Head)
+        {
+            if (Head)
+                Head->PrevLink = &Next;
+            Next = Head;
+            PrevLink = &Head;
+            Head = this;
+        }
+
+        void Unlink()
+        {
+            if (Next)
+                Next->PrevLink = PrevLink;
+            *PrevLink = Next;
+        }
+    };
+    static_assert(sizeof(FPoolInfo) * RECORDS_PER_REGION == 14336);
+
+    // A slot is free while its Records is null.
+    struct FPageMapEntry
+    {
+        uint64_t Key;
+        FPoolInfo* Records;
+    };
+
+    void* MallocPooled(FPoolTable& Table);
+    void* MallocLarge(uint32_t Count);
+    void AddPool(FPoolTable& Table);
+    void FreePooled(FPoolInfo& Pool, void* Ptr);
+    void* MoveTo(void* Ptr, uint32_t NewCount, uint32_t KeptBytes, const char* Tag);
+
+    FPoolInfo* FindOrAddPoolTable(const void* Address);
+    FPoolInfo* FindPoolInfo(const void* Address);
+    FPageMapEntry& ProbePageMap(FPageMapEntry* Map, int32_t Capacity, uint64_t Key);
+    void GrowPageMap();
+
+    void* AllocateFromSystem(uint32_t Bytes);
+    void ReleaseToSystem(void* Ptr, uint32_t Bytes);
+    void AddSystem(int32_t Bytes);
+    void AddUsed(int32_t Bytes);
+
+    void DumpPoolTable();
+
+    FPoolTable PoolTable[POOL_COUNT] = {};
+    FPoolTable LargeTable = {};
+    FPageMapEntry* PageMap = nullptr;
+    int32_t PageMapCount = 0;
+    int32_t PageMapCapacity = 0;
+    FPoolTable* SizeToTable[POOL_MAX] = {};
+    UBOOL MemInit = 0;
+    int32_t SystemCurrent = 0;
+    int32_t SystemPeak = 0;
+    int32_t UsedCurrent = 0;
+    int32_t UsedPeak = 0;
+    int32_t CurrentAllocs = 0;
+    int32_t TotalAllocs = 0;
+};
+
+// Only the class tables are set up: a static allocator starts zeroed, so the page map and the
+// counters need nothing.
+inline void FMallocWindows::Init()
+{
+    check(!MemInit);
+    MemInit = 1;
+
+    GPageSize = appVirtualPageSize();
+    check(!(GPageSize&(GPageSize-1)));
+
+    LargeTable = {nullptr, nullptr, 0};
+    for (uint32_t i = 0; i < POOL_COUNT; i++)
+        PoolTable[i] = {nullptr, nullptr, BLOCK_SIZES[i]};
+
+    uint32_t Class = 0;
+    for (uint32_t n = 0; n < POOL_MAX; n++)
+    {
+        while (PoolTable[Class].BlockSize < n)
+            Class++;
+        SizeToTable[n] = &PoolTable[Class];
+    }
+    check(POOL_MAX-1==PoolTable[POOL_COUNT-1].BlockSize);
+}
+
+inline void* FMallocWindows::Malloc(uint32_t Count, const char* /*Tag*/)
+{
+    if (Count == 0)
+        return nullptr;
+    CurrentAllocs++;
+    TotalAllocs++;
+    return Count < POOL_MAX ? MallocPooled(*SizeToTable[Count]) : MallocLarge(Count);
+}
+
+// A run is used from its end, so its header block goes last.
+inline void* FMallocWindows::MallocPooled(FPoolTable& Table)
+{
+    if (!Table.AvailablePools)
+        AddPool(Table);
+    FPoolInfo* Pool = Table.AvailablePools;
+    Pool->Taken++;
+
+    FFreeRun* Run = Pool->FirstMem;
+    Run->Blocks--;
+    void* Result = reinterpret_cast<uint8_t*>(Run) + Run->Blocks * Table.BlockSize;
+    if (Run->Blocks == 0)
+    {
+        Pool->FirstMem = Run->Next;
+        if (!Pool->FirstMem)
+        {
+            Pool->Unlink();
+            Pool->Link(Table.FullPools);
+        }
+    }
+    AddUsed(int32_t(Table.BlockSize));
+    return Result;
+}
+
+inline void FMallocWindows::AddPool(FPoolTable& Table)
+{
+    const uint32_t Bytes = POOL_SLOT - POOL_SLOT % Table.BlockSize;
+    const uint32_t Blocks = POOL_SLOT / Table.BlockSize;
+    uint8_t* Base = static_cast<uint8_t*>(AllocateFromSystem(Bytes));
+
+    FPoolInfo* Pool = FindOrAddPoolTable(Base);
+    Pool->Link(Table.AvailablePools);
+    Pool->Base = Base;
+    Pool->Bytes = Bytes;
+    Pool->SystemBytes = (Bytes + GPageSize - 1) & ~uint32_t(GPageSize - 1);
+    Pool->Table = &Table;
+    Pool->Taken = 0;
+    Pool->FirstMem = new (Base) FFreeRun{nullptr, Blocks};
+    AddSystem(int32_t(Pool->SystemBytes));
+}
+
+// The size is rounded in 64 bits: in 32 it could wrap to a small reservation.
+inline void* FMallocWindows::MallocLarge(uint32_t Count)
+{
+    const uint64_t SystemSize = (uint64_t(Count) + GPageSize - 1) & ~uint64_t(GPageSize - 1);
+    if (SystemSize >= LARGE_LIMIT)
+        appErrorOutOfMemory();
+    uint8_t* Base = static_cast<uint8_t*>(AllocateFromSystem(uint32_t(SystemSize)));
+
+    FPoolInfo* Pool = FindOrAddPoolTable(Base);
+    Pool->Base = Base;
+    Pool->Bytes = Count;
+    Pool->SystemBytes = uint32_t(SystemSize);
+    Pool->Table = &LargeTable;
+    AddSystem(int32_t(SystemSize));
+    AddUsed(int32_t(Count));
+    return Base;
+}
+
+inline void FMallocWindows::Free(void* Ptr)
+{
+    if (!Ptr)
+        return;
+    CurrentAllocs--;
+    FPoolInfo* Pool = FindPoolInfo(Ptr);
+    if (Pool->Table != &LargeTable)
+    {
+        FreePooled(*Pool, Ptr);
+        return;
+    }
+    UsedCurrent -= int32_t(Pool->Bytes);
+    SystemCurrent -= int32_t(Pool->SystemBytes);
+    ReleaseToSystem(Pool->Base, Pool->SystemBytes);
+}
+
+// Free runs are never merged; a pool whose last block comes back is released even when it is
+// its class's only one.
+inline void FMallocWindows::FreePooled(FPoolInfo& Pool, void* Ptr)
+{
+    FPoolTable& Table = *Pool.Table;
+    if (!Pool.FirstMem)
+    {
+        Pool.Unlink();
+        Pool.Link(Table.AvailablePools);
+    }
+    Pool.FirstMem = new (Ptr) FFreeRun{Pool.FirstMem, 1};
+    UsedCurrent -= int32_t(Table.BlockSize);
+
+    if (--Pool.Taken == 0)
+    {
+        Pool.Unlink();
+        ReleaseToSystem(Pool.Base, Pool.SystemBytes);
+        SystemCurrent -= int32_t(Pool.SystemBytes);
+    }
+}
+
+// A pooled block stays only while its class is still the one for the new size, so shrinking
+// into a smaller class moves it. A large block stays while the new size fills at least two
+// thirds of its pages.
+inline void* FMallocWindows::Realloc(void* Ptr, uint32_t NewCount, const char* Tag)
+{
+    if (NewCount == 0)
+    {
+        if (Ptr)
+            Free(Ptr);
+        return nullptr;
+    }
+    if (!Ptr)
+        return Malloc(NewCount, Tag);
+
+    FPoolInfo* Pool = FindPoolInfo(Ptr);
+    if (Pool->Table != &LargeTable)
+    {
+        const uint32_t BlockSize = Pool->Table->BlockSize;
+        if (NewCount <= BlockSize && SizeToTable[NewCount] == Pool->Table)
+            return Ptr;
+        return MoveTo(Ptr, NewCount, std::min(NewCount, BlockSize), Tag);
+    }
+    if (NewCount <= Pool->SystemBytes && 3 * NewCount >= 2 * Pool->SystemBytes)
+    {
+        AddUsed(int32_t(NewCount) - int32_t(Pool->Bytes));
+        Pool->Bytes = NewCount;
+        return Ptr;
+    }
+    return MoveTo(Ptr, NewCount, std::min(NewCount, Pool->Bytes), Tag);
+}
+
+inline void* FMallocWindows::MoveTo(void* Ptr, uint32_t NewCount, uint32_t KeptBytes, const char* Tag)
+{
+    void* New = Malloc(NewCount, Tag);
+    memcpy(New, Ptr, KeptBytes);
+    Free(Ptr);
+    return New;
+}
+
+inline FMallocWindows::FPoolInfo* FMallocWindows::FindOrAddPoolTable(const void* Address)
+{
+    if (PageMapCount * 2 + 2 > PageMapCapacity)
+        GrowPageMap();
+    const uint64_t Key = reinterpret_cast<uintptr_t>(Address) >> 24;
+    FPageMapEntry& Entry = ProbePageMap(PageMap, PageMapCapacity, Key);
+    if (!Entry.Records)
+    {
+        Entry.Key = Key;
+        Entry.Records = static_cast<FPoolInfo*>(AllocateFromSystem(sizeof(FPoolInfo) * RECORDS_PER_REGION));
+        PageMapCount++;
+    }
+    return &Entry.Records[(reinterpret_cast<uintptr_t>(Address) >> 16) & (RECORDS_PER_REGION - 1)];
+}
+
+// Only for addresses this allocator handed out: their region is always in the map.
+inline FMallocWindows::FPoolInfo* FMallocWindows::FindPoolInfo(const void* Address)
+{
+    const uint64_t Key = reinterpret_cast<uintptr_t>(Address) >> 24;
+    FPageMapEntry& Entry = ProbePageMap(PageMap, PageMapCapacity, Key);
+    return &Entry.Records[(reinterpret_cast<uintptr_t>(Address) >> 16) & (RECORDS_PER_REGION - 1)];
+}
+
+// The slot holding Key, or the free slot where it belongs. The map is never more than half
+// full, so a free slot always ends the probe.
+inline FMallocWindows::FPageMapEntry& FMallocWindows::ProbePageMap(FPageMapEntry* Map, int32_t Capacity, uint64_t Key)
+{
+    const uint64_t Mask = uint64_t(Capacity - 1);
+    uint64_t Index = ((Key * 0x9E3779B1u) >> 8) & Mask;
+    while (Map[Index].Records && Map[Index].Key != Key)
+        Index = (Index + 1) & Mask;
+    return Map[Index];
+}
+
+inline void FMallocWindows::GrowPageMap()
+{
+    const int32_t NewCapacity = PageMapCapacity ? PageMapCapacity * 2 : 256;
+    auto* NewMap = static_cast<FPageMapEntry*>(AllocateFromSystem(uint32_t(NewCapacity) * sizeof(FPageMapEntry)));
+    for (int32_t i = 0; i < PageMapCapacity; i++)
+        if (PageMap[i].Records)
+            ProbePageMap(NewMap, NewCapacity, PageMap[i].Key) = PageMap[i];
+    if (PageMap)
+        ReleaseToSystem(PageMap, uint32_t(PageMapCapacity) * sizeof(FPageMapEntry));
+    PageMap = NewMap;
+    PageMapCapacity = NewCapacity;
+}
+
+inline void* FMallocWindows::AllocateFromSystem(uint32_t Bytes)
+{
+    void* Ptr = appVirtualAlloc(Bytes);
+    if (!Ptr)
+        appErrorOutOfMemory();
+    return Ptr;
+}
+
+inline void FMallocWindows::ReleaseToSystem(void* Ptr, uint32_t Bytes)
+{
+    if (!appVirtualFree(Ptr, Bytes))
+        appFailAssert("VirtualFree( Ptr, 0, MEM_RELEASE )!=0", __FILE__, __LINE__);
+}
+
+inline void FMallocWindows::AddSystem(int32_t Bytes)
+{
+    SystemCurrent += Bytes;
+    SystemPeak = std::max(SystemPeak, SystemCurrent);
+}
+
+inline void FMallocWindows::AddUsed(int32_t Bytes)
+{
+    UsedCurrent += Bytes;
+    UsedPeak = std::max(UsedPeak, UsedCurrent);
+}
+
+// Large allocations are not walked: their table's lists stay empty.
+inline void FMallocWindows::HeapCheck()
+{
+    for (FPoolTable& Table : PoolTable)
+    {
+        for (FPoolInfo** PoolPtr = &Table.AvailablePools; *PoolPtr; PoolPtr = &(*PoolPtr)->Next)
+        {
+            FPoolInfo* Pool = *PoolPtr;
+            check(Pool->PrevLink==PoolPtr);
+            check(Pool->FirstMem);
+            for (FFreeRun* Free = Pool->FirstMem; Free; Free = Free->Next)
+                check(Free->Blocks>0);
+        }
+        for (FPoolInfo** PoolPtr = &Table.FullPools; *PoolPtr; PoolPtr = &(*PoolPtr)->Next)
+        {
+            FPoolInfo* Pool = *PoolPtr;
+            check(Pool->PrevLink==PoolPtr);
+            check(!Pool->FirstMem);
+        }
+    }
+}
+
+inline void FMallocWindows::DumpAllocs()
+{
+    HeapCheck();
+    constexpr double Megabyte = 1.0 / 1024.0 * (1.0 / 1024.0);
+    GLog->Log(NAME_Log, "Memory Allocation Status");
+    GLog->Logf(NAME_Log, "Curr Memory % 5.3fM / % 5.3fM", UsedCurrent * Megabyte, SystemCurrent * Megabyte);
+    GLog->Logf(NAME_Log, "Peak Memory % 5.3fM / % 5.3fM", UsedPeak * Megabyte, SystemPeak * Megabyte);
+    GLog->Logf(NAME_Log, "Allocs      % 6i Current / % 6i Total", CurrentAllocs, TotalAllocs);
+    if (ParseParam(Seam::appCmdLine(), "MEMSTAT"))
+        DumpPoolTable();
+}
+
+// Per class: its pools, live blocks, pool bytes, and the pool bytes not in live blocks. The
+// column of total allocations is not kept and reads 0.
+inline void FMallocWindows::DumpPoolTable()
+{
+    auto Efficiency = [](int64_t Used, int64_t Waste) { return Used ? 100.0 * double(Used) / double(Used + Waste) : 100.0; };
+
+    GLog->Log(NAME_Log, "Block Size Num Pools Cur Allocs Total Allocs Mem Used Mem Waste Efficiency");
+    GLog->Log(NAME_Log, "---------- --------- ---------- ------------ -------- --------- ----------");
+    int32_t TotalPools = 0;
+    int32_t TotalTaken = 0;
+    int64_t TotalUsed = 0;
+    int64_t TotalWaste = 0;
+    for (const FPoolTable& Table : PoolTable)
+    {
+        int32_t Pools = 0;
+        int32_t Taken = 0;
+        int64_t Used = 0;
+        for (const FPoolInfo* List : {Table.FullPools, Table.AvailablePools})
+            for (const FPoolInfo* Pool = List; Pool; Pool = Pool->Next)
+            {
+                Pools++;
+                Taken += int32_t(Pool->Taken);
+                Used += Pool->Bytes;
+            }
+        const int64_t Waste = Used - int64_t(Table.BlockSize) * Taken;
+        GLog->Logf(NAME_Log, "% 10i % 9i % 10i % 11iK % 7iK % 8iK % 9.2f%%", int32_t(Table.BlockSize), Pools, Taken, 0,
+                   int32_t(Used / 1024), int32_t(Waste / 1024), Efficiency(Used, Waste));
+        TotalPools += Pools;
+        TotalTaken += Taken;
+        TotalUsed += Used;
+        TotalWaste += Waste;
+    }
+    GLog->Logf(NAME_Log, "BlkOverall % 9i % 10i % 11iK % 7iK % 8iK % 9.2f%%", TotalPools, TotalTaken, 0,
+               int32_t(TotalUsed / 1024), int32_t(TotalWaste / 1024), Efficiency(TotalUsed, TotalWaste));
+}

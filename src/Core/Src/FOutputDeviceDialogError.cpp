@@ -1,0 +1,60 @@
+#include "FOutputDeviceDialogError.h"
+
+#include "CoreGlobals.h"
+#include "VoMessageBox.h"
+#include "VoSeams.h"
+#include "VoText.h"
+
+void FOutputDeviceDialogError::Serialize(const char* Msg, FName Event)
+{
+    if (GIsCriticalError)
+    {
+        GLog->Logf(NAME_Critical, "Error reentered: %s", Msg);
+    }
+    else
+    {
+        BeginError(Msg, Event);
+        if (GIsGuarded)
+            throw 1;
+        HandleError();
+    }
+    if (GIsGuarded)
+        throw 1;
+    Seam::appRequestForcedExit();
+}
+
+void FOutputDeviceDialogError::BeginError(const char* Msg, FName Event)
+{
+    GIsCriticalError = 1;
+    ErrorType = Event;
+    GLog->Log(NAME_Critical, "appError called:");
+    GLog->Logf(NAME_Critical, "%s", Msg);
+    Seam::StaticShutdownAfterError();
+    appStrncpy(GErrorHist, Msg, ERROR_HIST_SIZE);
+    ErrorPos = appStrlen(GErrorHist);
+}
+
+static const char* CriticalErrorTitle()
+{
+    return Seam::ConfigExists() ? Seam::LocalizeError("Critical", "Window") : "Critical Error At Startup";
+}
+
+// Runs after an error unwound anything at all, so nothing may escape from here: main must
+// always reach its return.
+void FOutputDeviceDialogError::HandleError()
+{
+    try
+    {
+        GIsGuarded = 0;
+        GIsRunning = 0;
+        GIsCriticalError = 1;
+        GLogHook = nullptr;
+        Seam::StaticShutdownAfterError();
+        GErrorHist[ErrorType == NAME_FriendlyError ? ErrorPos : ERROR_HIST_SIZE - 1] = 0;
+        if (GIsClient || GIsEditor || !GIsStarted)
+            appMessageBox(1, CriticalErrorTitle(), GErrorHist);
+    }
+    catch (...)
+    {
+    }
+}

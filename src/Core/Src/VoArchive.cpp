@@ -1,0 +1,171 @@
+#include "VoArchive.h"
+
+#include <climits>
+
+#include "VoOutputDevice.h"
+#include "VoTemplate.h"
+
+FArchiveDummySave GArchiveDummySave;
+
+namespace
+{
+// Longest packed index: sign, continuation and 6 value bits, three bytes of 7 value bits,
+// then a last byte that carries the top bits whole.
+constexpr int32_t MaxPackedIndexBytes = 5;
+
+// Decodes a packed index from NextByte(), which yields one byte per call.
+template<class TNextByte> int32_t DecodePackedIndex(TNextByte NextByte)
+{
+    uint8_t First = NextByte();
+    uint32_t Magnitude = First & 0x3F;
+    bool More = First & 0x40;
+    for (int32_t Shift = 6; More && Shift < 27; Shift += 7)
+    {
+        uint8_t Byte = NextByte();
+        Magnitude |= static_cast<uint32_t>(Byte & 0x7F) << Shift;
+        More = Byte & 0x80;
+    }
+    if (More)
+        Magnitude |= static_cast<uint32_t>(NextByte()) << 27;
+    return static_cast<int32_t>(First & 0x80 ? 0u - Magnitude : Magnitude);
+}
+
+// Encodes Value into Bytes; returns the number of bytes.
+int32_t EncodePackedIndex(int32_t Value, uint8_t* Bytes)
+{
+    // The magnitude of INT_MIN is 0x80000000, which fits the unsigned arithmetic.
+    uint32_t Magnitude = Value < 0 ? 0u - static_cast<uint32_t>(Value) : static_cast<uint32_t>(Value);
+    int32_t Count = 0;
+    uint8_t First = (Value < 0 ? 0x80 : 0) | (Magnitude & 0x3F);
+    Magnitude >>= 6;
+    Bytes[Count++] = First | (Magnitude ? 0x40 : 0);
+    while (Magnitude && Count < MaxPackedIndexBytes - 1)
+    {
+        uint8_t Byte = Magnitude & 0x7F;
+        Magnitude >>= 7;
+        Bytes[Count++] = Byte | (Magnitude ? 0x80 : 0);
+    }
+    if (Magnitude)
+        Bytes[Count++] = static_cast<uint8_t>(Magnitude);
+    return Count;
+}
+}
+
+void FArchive::SerializeBits(void* V, int32_t LengthBits)
+{
+    Serialize(V, (LengthBits + 7) / 8);
+    int32_t UsedBits = LengthBits % 8;
+    if (Loading && UsedBits)
+        static_cast<uint8_t*>(V)[LengthBits / 8] &= (1 << UsedBits) - 1;
+}
+
+void FArchive::SerializeInt(uint32_t& Value, uint32_t /*Max*/)
+{
+    *this << Value;
+}
+
+UBOOL FArchive::AtEnd()
+{
+    int32_t Position = Tell();
+    return Position != INDEX_NONE && Position >= TotalSize();
+}
+
+void FArchive::SerializePackedIndex(int32_t& Value)
+{
+    if (!Loading && !Saving)
+    {
+        *this << Value;
+    }
+    else if (Loading)
+    {
+        Value = DecodePackedIndex([this] {
+            uint8_t Byte = 0;
+            *this << Byte;
+            return Byte;
+        });
+    }
+    else
+    {
+        uint8_t Bytes[MaxPackedIndexBytes];
+        int32_t Count = EncodePackedIndex(Value, Bytes);
+        int32_t Read = 0;
+        int32_t Decoded = DecodePackedIndex([&] { return Bytes[Read++]; });
+        if (Decoded != Value)
+            GError->Logf("Mismatch: %08X %08X", Decoded, Value);
+        Serialize(Bytes, Count);
+    }
+}
+
+bool FArchive::IsLoadedCountSound(int32_t Count, int32_t BytesPerItem)
+{
+    int32_t Position = Tell();
+    int32_t Size = TotalSize();
+    bool Sound = Count >= 0
+        && (Position == INDEX_NONE || Size == INDEX_NONE
+            || static_cast<int64_t>(Count) * BytesPerItem <= static_cast<int64_t>(Size) - Position);
+    if (!Sound)
+        Error = 1;
+    return Sound;
+}
+
+void FArchive::SerializeByteArray(TArray<uint8_t>& Array)
+{
+    Array.CountBytes(*this);
+    int32_t Count = Array.Num();
+    SerializePackedIndex(Count);
+    if (Loading)
+    {
+        if (!IsLoadedCountSound(Count, 1))
+            Count = 0;
+        Array.Empty(Count);
+        Array.Add(Count);
+    }
+    if (Array.Num())
+        Serialize(Array.GetData(), Array.Num());
+}
+
+namespace
+{
+// Reads Count characters stored 16 bits wide; values above 255 become 127.
+void LoadWideCharacters(FArchive& Ar, char* Characters, int32_t Count)
+{
+    for (int32_t i = 0; i < Count; i++)
+    {
+        uint16_t Unit = 0;
+        Ar << Unit;
+        Characters[i] = static_cast<char>(Unit < 256 ? Unit : 127);
+    }
+}
+
+// The stored count includes the terminator; a negative count means 16-bit characters.
+void LoadString(FArchive& Ar, FString& String, int32_t StoredCount)
+{
+    bool Wide = StoredCount < 0;
+    // INT_MIN has no magnitude: INDEX_NONE makes it fail the check below.
+    int32_t Count = !Wide ? StoredCount : StoredCount == INT_MIN ? INDEX_NONE : -StoredCount;
+    if (!Ar.IsLoadedCountSound(Count, Wide ? 2 : 1))
+        Count = 0;
+    String.Empty(Count);
+    String.Add(Count);
+    if (Wide)
+        LoadWideCharacters(Ar, String.GetData(), Count);
+    else if (Count)
+        Ar.Serialize(String.GetData(), Count);
+    if (Count == 1)
+        String.Empty();
+    else if (Count)
+        String(Count - 1) = 0; // damaged data must not leave the text unterminated
+}
+}
+
+FArchive& operator<<(FArchive& Ar, FString& String)
+{
+    String.CountBytes(Ar);
+    int32_t Count = String.Num();
+    Ar.SerializePackedIndex(Count);
+    if (Ar.IsLoading())
+        LoadString(Ar, String, Count);
+    else if (Count)
+        Ar.Serialize(String.GetData(), Count);
+    return Ar;
+}

@@ -1,0 +1,3 @@
+#include "VoCmdLineSeam.h"
+
+char Seam::GCmdLine[1024] = "";

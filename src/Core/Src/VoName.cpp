@@ -1,0 +1,288 @@
+#include "VoName.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "VoArchive.h"
+#include "VoMalloc.h"
+#include "VoOutputDevice.h"
+#include "VoTemplate.h"
+#include "VoText.h"
+
+// Checks of the name table report the source "VoName".
+#define VoNameCheck(expr) ((expr) ? (void)0 : appFailAssert(#expr, "VoName", __LINE__))
+
+namespace
+{
+
+constexpr int32_t NameHashBins = 4096;
+
+struct FHardcodedName
+{
+    int32_t Index;
+    uint32_t Flags;
+    const char* Text;
+};
+
+constexpr FHardcodedName HardcodedNames[] = {
+#define VO_NAME(Index, Text) {Index, RF_Native, #Text},
+#define VO_KEYWORD(Index, Text) {Index, RF_Native | RF_Keyword, #Text},
+#include "VoNameList.h"
+#undef VO_KEYWORD
+#undef VO_NAME
+};
+
+// The table: entry of each index (null when empty), freed indices (reused last in, first
+// out), the bin heads, and whether StaticInit has run.
+TArray<FNameEntry*> Names;
+TArray<int32_t> Available;
+FNameEntry* NameHash[NameHashBins];
+UBOOL Initialized = 0;
+
+FNameEntry*& BinOf(const char* Text)
+{
+    return NameHash[appStrCrcCaps(Text) & (NameHashBins - 1)];
+}
+
+// An entry sized to its text; names made in memory have no length bound.
+FNameEntry* AllocateNameEntry(const char* Text, int32_t Index, uint32_t Flags)
+{
+    const size_t Size = strlen(Text) + 1;
+    auto* Entry = static_cast<FNameEntry*>(appMalloc(uint32_t(offsetof(FNameEntry, Name) + Size), "NameEntry"));
+    Entry->Index = Index;
+    Entry->Flags = Flags;
+    Entry->HashNext = nullptr;
+    memcpy(Entry->Name, Text, Size);
+    return Entry;
+}
+
+void LinkIntoBin(FNameEntry* Entry)
+{
+    FNameEntry*& Head = BinOf(Entry->Name);
+    Entry->HashNext = Head;
+    Head = Entry;
+}
+
+FNameEntry* FindInBin(const char* Text)
+{
+    for (FNameEntry* Entry = BinOf(Text); Entry; Entry = Entry->HashNext)
+        if (appStricmp(Entry->Name, Text) == 0)
+            return Entry;
+    return nullptr;
+}
+
+// Two hard-coded names that differ only in case would make one of them unreachable.
+void CheckForDuplicates()
+{
+    for (FNameEntry* Head : NameHash)
+        for (FNameEntry* Entry = Head; Entry; Entry = Entry->HashNext)
+            for (FNameEntry* Later = Entry->HashNext; Later; Later = Later->HashNext)
+                if (appStricmp(Entry->Name, Later->Name) == 0)
+                    GError->Logf("Name '%s' was duplicated", Entry->Name);
+}
+
+int32_t TakeFreeIndex()
+{
+    if (Available.Num() > 0)
+        return Available.Pop();
+    return Names.AddItem(nullptr);
+}
+
+FNameEntry* EntryOf(int32_t Index)
+{
+    return Index >= 0 && Index < Names.Num() ? Names(Index) : nullptr;
+}
+
+// The string form of package version 64 on. A stored text longer than the entry's room is
+// an error of the load, never an overflow: the entry keeps its first NAME_SIZE-1 characters.
+void SerializeNameText(FArchive& Ar, FNameEntry& Entry)
+{
+    FString Text(Ar.IsLoading() ? "" : Entry.Name);
+    Ar << Text;
+    if (!Ar.IsLoading())
+        return;
+    if (Text.Len() >= NAME_SIZE)
+        Ar.Error = 1;
+    appStrncpy(Entry.Name, *Text, NAME_SIZE);
+}
+
+// The zero-terminated form of older packages, bounded like the string form. An over-long
+// text is still read up to its zero so that the flags behind it stay in step.
+void ReadZeroTerminatedName(FArchive& Ar, FNameEntry& Entry)
+{
+    int32_t Length = 0;
+    bool TooLong = false;
+    for (;;)
+    {
+        char C = 0; // an archive that moves nothing ends the text
+        Ar.Serialize(&C, 1);
+        if (C == 0 || Ar.IsError())
+            break;
+        if (Length < NAME_SIZE - 1)
+            Entry.Name[Length++] = C;
+        else
+            TooLong = true;
+    }
+    Entry.Name[Length] = 0;
+    if (TooLong)
+        Ar.Error = 1;
+}
+
+} // namespace
+
+FArchive& operator<<(FArchive& Ar, FNameEntry& Entry)
+{
+    if (Ar.PackageVersion >= 64)
+    {
+        SerializeNameText(Ar, Entry);
+    }
+    else
+    {
+        VoNameCheck(Ar.IsLoading());
+        if (!Ar.IsLoading())
+            return Ar;
+        ReadZeroTerminatedName(Ar, Entry);
+    }
+    return Ar << Entry.Flags;
+}
+
+FName::FName(const char* Name, EFindName FindType) : Index(NAME_None)
+{
+    VoNameCheck(Name);
+    if (!Initialized)
+    {
+        GError->Logf("FName constructed before FName::StaticInit");
+        return;
+    }
+    if (!Name || !Name[0])
+        return;
+
+    if (const FNameEntry* Found = FindInBin(Name))
+    {
+        Index = Found->Index;
+        return;
+    }
+    if (FindType == FNAME_Find)
+        return;
+
+    Index = TakeFreeIndex();
+    FNameEntry* Entry = AllocateNameEntry(Name, Index, FindType == FNAME_Native ? uint32_t(RF_Native) : 0u);
+    LinkIntoBin(Entry);
+    Names(Index) = Entry;
+}
+
+const char* FName::operator*() const
+{
+    return Initialized ? Names(Index)->Name : "Uninitialized";
+}
+
+uint32_t FName::GetFlags() const
+{
+    return Names(Index)->Flags;
+}
+
+void FName::SetFlags(uint32_t Set) const
+{
+    Names(Index)->Flags |= Set;
+}
+
+void FName::ClearFlags(uint32_t Clear) const
+{
+    Names(Index)->Flags &= ~Clear;
+}
+
+void FName::StaticInit()
+{
+    VoNameCheck(Initialized==0);
+    if (Initialized)
+        return;
+    Initialized = 1;
+
+    for (FNameEntry*& Head : NameHash)
+        Head = nullptr;
+    for (const FHardcodedName& Hardcoded : HardcodedNames)
+        Hardcode(AllocateNameEntry(Hardcoded.Text, Hardcoded.Index, Hardcoded.Flags));
+    CheckForDuplicates();
+
+    GLog->Log(NAME_Init, "Name subsystem initialized");
+}
+
+void FName::StaticExit()
+{
+    VoNameCheck(Initialized);
+
+    for (int32_t i = 0; i < Names.Num(); i++)
+        if (Names(i))
+            appFree(Names(i));
+    Names.Empty();
+    Available.Empty();
+
+    Initialized = 0;
+    GLog->Log(NAME_Exit, "Name subsystem shut down");
+}
+
+UBOOL FName::GetInitialized()
+{
+    return Initialized;
+}
+
+void FName::DeleteEntry(int32_t Index)
+{
+    FNameEntry* NameEntry = EntryOf(Index);
+    VoNameCheck(NameEntry);
+    if (!NameEntry)
+        return;
+    VoNameCheck(!(NameEntry->Flags & RF_Native));
+    if (NameEntry->Flags & RF_Native)
+        return;
+
+    FNameEntry** Link = &BinOf(NameEntry->Name);
+    while (*Link && *Link != NameEntry)
+        Link = &(*Link)->HashNext;
+    if (!*Link)
+    {
+        GError->Logf("Unhashed name '%s'", NameEntry->Name);
+        return;
+    }
+
+    *Link = NameEntry->HashNext;
+    appFree(NameEntry);
+    Names(Index) = nullptr;
+    Available.AddItem(Index);
+}
+
+void FName::Hardcode(FNameEntry* Entry)
+{
+    while (Names.Num() <= Entry->Index)
+        Names.AddItem(nullptr);
+    if (Names(Entry->Index))
+    {
+        GError->Logf("Hardcoded name %i was duplicated", Entry->Index);
+        return;
+    }
+    LinkIntoBin(Entry);
+    Names(Entry->Index) = Entry;
+}
+
+void FName::DisplayHash(FOutputDevice& Ar)
+{
+    int32_t NameCount = 0;
+    int32_t UsedBins = 0;
+    for (const FNameEntry* Head : NameHash)
+    {
+        UsedBins += Head != nullptr;
+        for (const FNameEntry* Entry = Head; Entry; Entry = Entry->HashNext)
+            NameCount++;
+    }
+    Ar.Logf("Hash: %i names, %i/%i hash bins", NameCount, UsedBins, NameHashBins);
+}
+
+int32_t FName::GetMaxNames()
+{
+    return Names.Num();
+}
+
+FNameEntry* FName::GetEntry(int32_t Index)
+{
+    return EntryOf(Index);
+}

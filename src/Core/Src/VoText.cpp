@@ -1,0 +1,268 @@
+#include "VoText.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "VoCrc.h"
+#include "VoTemplate.h"
+
+namespace
+{
+uint8_t FoldLower(char C)
+{
+    const uint8_t Byte = static_cast<uint8_t>(C);
+    return (Byte >= 'A' && Byte <= 'Z') ? Byte + ('a' - 'A') : Byte;
+}
+
+uint8_t FoldUpper(char C)
+{
+    const uint8_t Byte = static_cast<uint8_t>(C);
+    return (Byte >= 'a' && Byte <= 'z') ? Byte - ('a' - 'A') : Byte;
+}
+
+// Entry n holds the number of bits of n, for 0 to 256.
+constexpr std::array<uint8_t, 257> BuildBitLengthTable()
+{
+    std::array<uint8_t, 257> Table{};
+    for (uint32_t Value = 1; Value < Table.size(); Value++)
+        Table[Value] = static_cast<uint8_t>(Table[Value >> 1] + 1);
+    return Table;
+}
+
+constexpr std::array<uint8_t, 257> BitLengthTable = BuildBitLengthTable();
+
+int32_t RandomSeed = 1;
+}
+
+int32_t appCeil(float Value)
+{
+    const double Ceiled = std::ceil(static_cast<double>(Value));
+    if (!(Ceiled >= INT32_MIN && Ceiled <= INT32_MAX))
+        return INT32_MIN;
+    return static_cast<int32_t>(Ceiled);
+}
+
+int32_t appAtoi(const char* Str)
+{
+    const long Value = std::strtol(Str, nullptr, 10);
+    if (Value > INT32_MAX)
+        return INT32_MAX;
+    if (Value < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(Value);
+}
+
+float appAtof(const char* Str)
+{
+    return static_cast<float>(std::atof(Str));
+}
+
+// The runtime's unsigned long is 64 bits here: give what a 32-bit one gives, negation
+// modulo 2^32 within range and the maximum beyond it.
+uint32_t appStrtoul(const char* Str, char** End, int32_t Base)
+{
+    errno = 0;
+    const unsigned long Value = std::strtoul(Str, End, Base);
+    if (errno == ERANGE)
+        return UINT32_MAX;
+    const char* Sign = Str;
+    while (*Sign == ' ' || (*Sign >= '\t' && *Sign <= '\r'))
+        Sign++;
+    const unsigned long Magnitude = *Sign == '-' ? 0 - Value : Value;
+    if (Magnitude > UINT32_MAX)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(Value);
+}
+
+void appMemswap(void* A, void* B, int32_t Size)
+{
+    uint8_t* BytesA = static_cast<uint8_t*>(A);
+    uint8_t* BytesB = static_cast<uint8_t*>(B);
+    uint8_t Temp[256];
+    while (Size > 0)
+    {
+        const int32_t Chunk = Size < static_cast<int32_t>(sizeof(Temp)) ? Size : static_cast<int32_t>(sizeof(Temp));
+        std::memcpy(Temp, BytesA, Chunk);
+        std::memcpy(BytesA, BytesB, Chunk);
+        std::memcpy(BytesB, Temp, Chunk);
+        BytesA += Chunk;
+        BytesB += Chunk;
+        Size -= Chunk;
+    }
+}
+
+char* appStrncpy(char* Dest, const char* Src, int32_t Size)
+{
+    if (Size > 0)
+    {
+        std::strncpy(Dest, Src, Size);
+        Dest[Size - 1] = 0;
+    }
+    return Dest;
+}
+
+char* appStrncat(char* Dest, const char* Src, int32_t Size)
+{
+    const int32_t Length = appStrlen(Dest);
+    if (Size - Length > 0)
+        appStrncpy(Dest + Length, Src, Size - Length);
+    return Dest;
+}
+
+int32_t appStricmp(const char* A, const char* B)
+{
+    for (;; A++, B++)
+    {
+        const int32_t FoldedA = FoldLower(*A);
+        const int32_t FoldedB = FoldLower(*B);
+        if (FoldedA != FoldedB || FoldedA == 0)
+            return FoldedA - FoldedB;
+    }
+}
+
+int32_t appStrnicmp(const char* A, const char* B, int32_t Count)
+{
+    for (; Count > 0; Count--, A++, B++)
+    {
+        const int32_t FoldedA = FoldLower(*A);
+        const int32_t FoldedB = FoldLower(*B);
+        if (FoldedA != FoldedB || FoldedA == 0)
+            return FoldedA - FoldedB;
+    }
+    return 0;
+}
+
+char* appStrupr(char* Str)
+{
+    for (char* Char = Str; *Char; Char++)
+        *Char = static_cast<char>(FoldUpper(*Char));
+    return Str;
+}
+
+int32_t appFormatArgs(char* Buffer, int32_t Size, const char* Fmt, va_list Args)
+{
+    if (Size <= 0)
+        return -1;
+    const int32_t Length = std::vsnprintf(Buffer, Size, Fmt, Args);
+    if (Length < 0)
+    {
+        Buffer[0] = 0;
+        return -1;
+    }
+    return Length < Size ? Length : -1;
+}
+
+int32_t appSprintf(char* Buffer, const char* Fmt, ...)
+{
+    va_list Args;
+    va_start(Args, Fmt);
+    const int32_t Length = appFormatArgs(Buffer, 1024, Fmt, Args);
+    va_end(Args);
+    return Length;
+}
+
+const char* appStrfind(const char* Str, const char* Find)
+{
+    if (!*Find)
+        return nullptr;
+    const int32_t FindLength = appStrlen(Find);
+    const uint8_t First = FoldLower(*Find);
+    for (const char* Candidate = Str; *Candidate; Candidate++)
+    {
+        if (FoldLower(*Candidate) == First && (Candidate == Str || !appIsLetterOrDigit(Candidate[-1]))
+            && appStrnicmp(Candidate, Find, FindLength) == 0)
+            return Candidate;
+    }
+    return nullptr;
+}
+
+uint32_t appStrCrcCaps(const char* Str)
+{
+    uint32_t Hash = 0;
+    for (; *Str; Str++)
+        Hash = (Hash >> 8) ^ GCRCTable[(Hash ^ FoldUpper(*Str)) & 0xFF];
+    return Hash;
+}
+
+uint32_t appStrCrcCaps(const FString& Str)
+{
+    return appStrCrcCaps(*Str);
+}
+
+uint32_t appCeilLogTwo(uint32_t N)
+{
+    if (N == 0)
+        return 0;
+    const uint32_t Below = N - 1;
+    if (Below <= 0x100)
+        return BitLengthTable[Below];
+    if (Below <= 0x10000)
+        return BitLengthTable[Below >> 8] + 8;
+    if (Below <= 0x1000000)
+        return BitLengthTable[Below >> 16] + 16;
+    return BitLengthTable[Below >> 24] + 24;
+}
+
+const char* appFileExtension(const char* Name)
+{
+    if (const char* Colon = appStrchr(Name, ':'))
+        Name = Colon + 1;
+    if (const char* Slash = std::strrchr(Name, '/'))
+        Name = Slash + 1;
+    const char* Dot = std::strrchr(Name, '.');
+    return Dot ? Dot + 1 : Name;
+}
+
+const char* appSpaces(int32_t Count)
+{
+    static char Blanks[256];
+    static int32_t BlankCount = 0;
+    Count = Count < 0 ? 0 : Count > 255 ? 255 : Count;
+    if (Count != BlankCount)
+    {
+        std::memset(Blanks, ' ', Count);
+        Blanks[Count] = 0;
+        BlankCount = Count;
+    }
+    return Blanks;
+}
+
+const char* appTimestamp()
+{
+    static char Stamp[64];
+    const std::time_t Now = std::time(nullptr);
+    std::tm Local{};
+    localtime_r(&Now, &Local);
+    std::strftime(Stamp, sizeof(Stamp), "%m/%d/%y %H:%M:%S", &Local);
+    return Stamp;
+}
+
+// The current instant's UTC calendar time read back as local time lies the zone's offset
+// away from it; half-hour zones lose their half.
+FString appGetGMTRef()
+{
+    const std::time_t Now = std::time(nullptr);
+    std::tm Utc{};
+    gmtime_r(&Now, &Utc);
+    const std::time_t UtcAsLocal = std::mktime(&Utc);
+    const int32_t Hours = static_cast<int32_t>((Now - UtcAsLocal) / 3600);
+    return FString::Printf(Hours > 0 ? "+%1.1f" : "%1.1f", static_cast<double>(Hours));
+}
+
+void appRandSeed(int32_t Seed)
+{
+    RandomSeed = Seed;
+}
+
+int32_t appRand()
+{
+    RandomSeed = static_cast<int32_t>(static_cast<uint32_t>(RandomSeed) * 214013u + 2531011u);
+    return (RandomSeed >> 16) & 0x7FFF;
+}
+
+float appRandFloat()
+{
+    return static_cast<float>(appRand()) / 32767.0f;
+}

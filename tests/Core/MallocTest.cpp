@@ -1,0 +1,497 @@
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FMallocAnsi.h"
+#include "FMallocWindows.h"
+#include "VoCmdLineSeam.h"
+#include "VoPlaceholderDevices.h"
+
+namespace
+{
+constexpr uintptr_t SLOT = 65536;
+
+uintptr_t Address(const void* Ptr) { return reinterpret_cast<uintptr_t>(Ptr); }
+
+// Where the first block of a fresh pool lies within its 64 KB slot: pools are used from the top.
+uintptr_t FirstBlockOffset(uintptr_t BlockSize) { return (SLOT / BlockSize - 1) * BlockSize; }
+
+// Whether the kernel still maps the page at Ptr, asked independently of the allocator.
+bool IsMapped(const void* Ptr)
+{
+    void* Page = reinterpret_cast<void*>(Address(Ptr) & ~uintptr_t(getpagesize() - 1));
+    return msync(Page, 1, MS_ASYNC) == 0 || errno != ENOMEM;
+}
+
+struct FFatalError
+{
+    std::string Text;
+};
+
+// Turns assertions and fatal errors into exceptions the test can catch.
+class FThrowingError : public FOutputDeviceError
+{
+public:
+    void Serialize(const char* V, FName) override { throw FFatalError{V}; }
+    void HandleError() override {}
+};
+
+// Like the real error device outside main's guarded section: report, then exit with code 1.
+class FExitingError : public FOutputDeviceError
+{
+public:
+    void Serialize(const char* V, FName) override
+    {
+        fprintf(stderr, "%s\n", V);
+        std::_Exit(1);
+    }
+    void HandleError() override {}
+};
+
+class FLogCapture : public FOutputDevice
+{
+public:
+    struct FLine
+    {
+        std::string Text;
+        int32_t Event;
+    };
+    std::vector<FLine> Lines;
+
+    void Serialize(const char* V, FName Event) override { Lines.push_back({V, Event.GetIndex()}); }
+
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> Result;
+        for (const FLine& Line : Lines)
+            Result.push_back(Line.Text);
+        return Result;
+    }
+};
+
+// Points a global device pointer at a test device for one scope.
+template <class TDevice>
+class TScopedDevice
+{
+public:
+    TScopedDevice(TDevice*& InSlot, TDevice* Device) : Slot(InSlot), Saved(InSlot) { Slot = Device; }
+    ~TScopedDevice() { Slot = Saved; }
+
+private:
+    TDevice*& Slot;
+    TDevice* Saved;
+};
+
+class FMallocWindowsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Malloc.Init();
+        Seam::GCmdLine[0] = 0;
+    }
+    void TearDown() override { Seam::GCmdLine[0] = 0; }
+
+    // The block size that serves Count, read from two blocks of a fresh pool.
+    uintptr_t BlockSizeFor(uint32_t Count)
+    {
+        void* First = Malloc.Malloc(Count, "Test");
+        void* Second = Malloc.Malloc(Count, "Test");
+        const uintptr_t Size = Address(First) - Address(Second);
+        EXPECT_EQ(Address(First) % SLOT, FirstBlockOffset(Size)) << Count;
+        Malloc.Free(Second);
+        Malloc.Free(First);
+        return Size;
+    }
+
+    std::vector<std::string> DumpAllocs()
+    {
+        FLogCapture Log;
+        TScopedDevice<FOutputDevice> Scoped(GLog, &Log);
+        Malloc.DumpAllocs();
+        return Log.Texts();
+    }
+
+    FMallocWindows Malloc;
+    FThrowingError Error;
+    TScopedDevice<FOutputDeviceError> ScopedError{GError, &Error};
+};
+
+TEST_F(FMallocWindowsTest, SizeClassServesEachRequest)
+{
+    const struct
+    {
+        uint32_t Count;
+        uintptr_t BlockSize;
+    } Cases[] = {
+        {1, 16}, {16, 16}, {17, 32}, {32, 32}, {33, 48}, {48, 48}, {49, 64}, {65, 80}, {100, 112},
+        {128, 128}, {129, 160}, {1025, 1280}, {20000, 20480}, {32767, 32768}, {32768, 32768},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(BlockSizeFor(Case.Count), Case.BlockSize) << Case.Count;
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+}
+
+TEST_F(FMallocWindowsTest, PoolOfTheFortyEightByteClass)
+{
+    std::vector<void*> Blocks;
+    for (int32_t i = 0; i < 1365; i++)
+        Blocks.push_back(Malloc.Malloc(33, "Test"));
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 65536);
+    for (int32_t i = 0; i < 1365; i++)
+    {
+        EXPECT_EQ(Address(Blocks[i]) % 16, 0u);
+        EXPECT_EQ(Address(Blocks[i]) / SLOT, Address(Blocks[0]) / SLOT);
+        EXPECT_EQ(Address(Blocks[i]) % SLOT, uintptr_t(1364 - i) * 48);
+    }
+
+    Blocks.push_back(Malloc.Malloc(48, "Test"));
+    EXPECT_NE(Address(Blocks.back()) / SLOT, Address(Blocks[0]) / SLOT);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 2 * 65536);
+
+    strcpy(Seam::GCmdLine, "-MEMSTAT");
+    const std::vector<std::string> Lines = DumpAllocs();
+    ASSERT_EQ(Lines.size(), 4u + 2u + 49u + 1u);
+    EXPECT_EQ(Lines[3], "Allocs        1366 Current /   1366 Total");
+    EXPECT_EQ(Lines[4], "Block Size Num Pools Cur Allocs Total Allocs Mem Used Mem Waste Efficiency");
+    EXPECT_EQ(Lines[5], "---------- --------- ---------- ------------ -------- --------- ----------");
+    EXPECT_EQ(Lines[6 + 9], "        48         2       1366           0K     127K       63K     66.68%");
+    EXPECT_EQ(Lines[6 + 10], "        48         0          0           0K       0K        0K    100.00%");
+    EXPECT_EQ(Lines[6 + 0], "        16         0          0           0K       0K        0K    100.00%");
+    EXPECT_EQ(Lines.back(), "BlkOverall         2       1366           0K     127K       63K     66.68%");
+
+    for (void* Block : Blocks)
+        Malloc.Free(Block);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+}
+
+TEST_F(FMallocWindowsTest, FreedBlockIsHandedOutNext)
+{
+    void* First = Malloc.Malloc(100, "Test");
+    void* Second = Malloc.Malloc(100, "Test");
+    void* Third = Malloc.Malloc(100, "Test");
+    Malloc.Free(Second);
+    EXPECT_EQ(Malloc.Malloc(100, "Test"), Second);
+    for (void* Block : {First, Second, Third})
+        Malloc.Free(Block);
+}
+
+TEST_F(FMallocWindowsTest, PoolGoesBackToTheSystemWithItsLastBlock)
+{
+    if (GPageSize != 4096)
+        GTEST_SKIP() << "the sizes below assume 4096-byte pages";
+    void* First = Malloc.Malloc(20480, "Test");
+    void* Second = Malloc.Malloc(20000, "Test");
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 61440);
+
+    Malloc.Free(First);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 61440);
+    EXPECT_TRUE(IsMapped(Second));
+
+    Malloc.Free(Second);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+    EXPECT_FALSE(IsMapped(Second));
+}
+
+TEST_F(FMallocWindowsTest, LargeAllocationsAreWholePages)
+{
+    if (GPageSize != 4096)
+        GTEST_SKIP() << "the sizes below assume 4096-byte pages";
+    void* Block = Malloc.Malloc(32769, "Test");
+    EXPECT_EQ(Address(Block) % SLOT, 0u);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 36864);
+    memset(Block, 0xA5, 32769);
+
+    const std::vector<std::string> Lines = DumpAllocs();
+    ASSERT_EQ(Lines.size(), 4u);
+    EXPECT_EQ(Lines[0], "Memory Allocation Status");
+    EXPECT_EQ(Lines[1], "Curr Memory  0.031M /  0.035M");
+    EXPECT_EQ(Lines[2], "Peak Memory  0.031M /  0.035M");
+    EXPECT_EQ(Lines[3], "Allocs           1 Current /      1 Total");
+
+    Malloc.Free(Block);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+    EXPECT_FALSE(IsMapped(Block));
+}
+
+TEST_F(FMallocWindowsTest, NothingRequestedChangesNothing)
+{
+    const std::vector<std::string> Before = DumpAllocs();
+    EXPECT_EQ(Malloc.Malloc(0, "Test"), nullptr);
+    EXPECT_EQ(Malloc.Realloc(nullptr, 0, "Test"), nullptr);
+    Malloc.Free(nullptr);
+    EXPECT_EQ(DumpAllocs(), Before);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+}
+
+TEST_F(FMallocWindowsTest, ReallocKeepsOrMovesBySizeClass)
+{
+    const struct
+    {
+        uint32_t From;
+        uint32_t To;
+        bool Kept;
+        uintptr_t NewBlockSize;
+    } Cases[] = {
+        {100, 110, true, 112},
+        {100, 120, false, 128},
+        {100, 90, false, 96},
+        {16, 1, true, 16},
+        {32768, 32769, false, 0},
+    };
+    for (const auto& Case : Cases)
+    {
+        auto* Block = static_cast<uint8_t*>(Malloc.Malloc(Case.From, "Test"));
+        for (uint32_t i = 0; i < Case.From; i++)
+            Block[i] = uint8_t(i * 7);
+
+        auto* Moved = static_cast<uint8_t*>(Malloc.Realloc(Block, Case.To, "Test"));
+        EXPECT_EQ(Moved == Block, Case.Kept) << Case.From << " -> " << Case.To;
+        if (Case.NewBlockSize)
+        {
+            EXPECT_EQ(Address(Moved) % SLOT, FirstBlockOffset(Case.NewBlockSize)) << Case.To;
+        }
+        for (uint32_t i = 0; i < std::min(Case.From, Case.To); i++)
+            ASSERT_EQ(Moved[i], uint8_t(i * 7)) << Case.From << " -> " << Case.To << " at " << i;
+
+        Malloc.Free(Moved);
+        EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+    }
+}
+
+TEST_F(FMallocWindowsTest, ReallocOfLargeKeepsWhileTwoThirdsAreUsed)
+{
+    if (GPageSize != 4096)
+        GTEST_SKIP() << "the sizes below assume 4096-byte pages";
+    auto* Block = static_cast<uint8_t*>(Malloc.Malloc(100000, "Test"));
+    for (uint32_t i = 0; i < 100000; i++)
+        Block[i] = uint8_t(i * 13);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 102400);
+
+    EXPECT_EQ(Malloc.Realloc(Block, 90000, "Test"), Block);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 102400);
+    EXPECT_EQ(DumpAllocs()[1], "Curr Memory  0.086M /  0.098M");
+
+    auto* Moved = static_cast<uint8_t*>(Malloc.Realloc(Block, 60000, "Test"));
+    EXPECT_NE(Moved, Block);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 61440);
+    EXPECT_FALSE(IsMapped(Block));
+    for (uint32_t i = 0; i < 60000; i++)
+        ASSERT_EQ(Moved[i], uint8_t(i * 13)) << i;
+
+    EXPECT_EQ(Malloc.Realloc(Moved, 0, "Test"), nullptr);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+}
+
+TEST_F(FMallocWindowsTest, ReallocOfNullAllocates)
+{
+    void* Block = Malloc.Realloc(nullptr, 40, "Test");
+    EXPECT_EQ(Address(Block) % SLOT, FirstBlockOffset(48));
+    EXPECT_EQ(DumpAllocs()[3], "Allocs           1 Current /      1 Total");
+    Malloc.Free(Block);
+}
+
+// Blocks of 16 MB start at least 16 MB apart, each in a region of its own, so the page map
+// must grow past 256 and 512 slots and re-place every region it holds, the pooled block's
+// among them. (Memory in use passes 2 GB, where the 32-bit counters wrap; they come back.)
+TEST_F(FMallocWindowsTest, PageMapGrowsAndKeepsEveryRegion)
+{
+    constexpr uint32_t Region = 16 << 20;
+    void* Small = Malloc.Malloc(64, "Test");
+    std::vector<uint8_t*> Large;
+    std::set<uintptr_t> Regions = {Address(Small) >> 24};
+    for (int32_t i = 0; i < 300; i++)
+    {
+        Large.push_back(static_cast<uint8_t*>(Malloc.Malloc(Region, "Test")));
+        Large.back()[i] = uint8_t(i);
+        Regions.insert(Address(Large.back()) >> 24);
+    }
+    ASSERT_EQ(Regions.size(), 301u);
+
+    for (int32_t i = 0; i < 300; i++)
+        EXPECT_EQ(Large[i][i], uint8_t(i));
+    for (uint8_t* Block : Large)
+        Malloc.Free(Block);
+    Malloc.Free(Small);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+    EXPECT_FALSE(IsMapped(Small));
+}
+
+TEST_F(FMallocWindowsTest, HeapWalkFindsABrokenFreeRun)
+{
+    void* Kept = Malloc.Malloc(48, "Test");
+    void* Freed = Malloc.Malloc(48, "Test");
+    Malloc.Free(Freed);
+    Malloc.HeapCheck();
+
+    uint32_t Blocks;
+    memcpy(&Blocks, static_cast<uint8_t*>(Freed) + 8, sizeof(Blocks));
+    ASSERT_EQ(Blocks, 1u);
+    const uint32_t Broken = 0;
+    memcpy(static_cast<uint8_t*>(Freed) + 8, &Broken, sizeof(Broken));
+    for (void (FMalloc::*Walk)() : {&FMalloc::HeapCheck, &FMalloc::DumpAllocs})
+    {
+        try
+        {
+            (Malloc.*Walk)();
+            ADD_FAILURE() << "the broken run was not found";
+        }
+        catch (const FFatalError& Fatal)
+        {
+            EXPECT_NE(Fatal.Text.find("Assertion failed: Free->Blocks>0 [File:"), std::string::npos) << Fatal.Text;
+        }
+    }
+    memcpy(static_cast<uint8_t*>(Freed) + 8, &Blocks, sizeof(Blocks));
+    Malloc.HeapCheck();
+    Malloc.Free(Kept);
+}
+
+TEST_F(FMallocWindowsTest, InitRunsOnce)
+{
+    EXPECT_EQ(GPageSize, getpagesize());
+    try
+    {
+        Malloc.Init();
+        ADD_FAILURE() << "a second Init was accepted";
+    }
+    catch (const FFatalError& Fatal)
+    {
+        EXPECT_NE(Fatal.Text.find("Assertion failed: !MemInit [File:"), std::string::npos) << Fatal.Text;
+    }
+}
+
+TEST(FMallocAnsiTest, ServesTheRuntimeHeap)
+{
+    FMallocAnsi Malloc;
+    EXPECT_EQ(Malloc.Malloc(0, "Test"), nullptr);
+    EXPECT_EQ(Malloc.Realloc(nullptr, 0, "Test"), nullptr);
+    Malloc.Free(nullptr);
+
+    auto* Block = static_cast<uint8_t*>(Malloc.Realloc(nullptr, 10, "Test"));
+    ASSERT_NE(Block, nullptr);
+    memcpy(Block, "012345678", 10);
+    Block = static_cast<uint8_t*>(Malloc.Realloc(Block, 100000, "Test"));
+    EXPECT_STREQ(reinterpret_cast<char*>(Block), "012345678");
+    EXPECT_EQ(Malloc.Realloc(Block, 0, "Test"), nullptr);
+
+    void* Other = Malloc.Malloc(1, "Test");
+    EXPECT_NE(Other, nullptr);
+    Malloc.Free(Other);
+    Malloc.HeapCheck();
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+}
+
+TEST(FMallocAnsiTest, ReportsThatItKeepsNoStatistics)
+{
+    FMallocAnsi Malloc;
+    FLogCapture Log;
+    TScopedDevice<FOutputDevice> Scoped(GLog, &Log);
+    Malloc.DumpAllocs();
+    ASSERT_EQ(Log.Lines.size(), 1u);
+    EXPECT_EQ(Log.Lines[0].Text, "Allocation checking disabled");
+    EXPECT_EQ(Log.Lines[0].Event, NAME_Exit);
+}
+
+TEST(MallocNewTest, AnEmptyRequestStillGetsAnAddress)
+{
+    void* Block = appMallocNew(0);
+    EXPECT_NE(Block, nullptr);
+    GMalloc->Free(Block);
+}
+
+// 2 GB and more, however the size would narrow to 32 bits, is out of memory.
+TEST(MallocNewDeathTest, HugeRequestsAreOutOfMemory)
+{
+    for (size_t Size : {size_t(1) << 31, size_t(1) << 32, (size_t(1) << 32) + 16, SIZE_MAX})
+        EXPECT_EXIT(
+            {
+                FExitingError Error;
+                GError = &Error;
+                appMallocNew(Size);
+            },
+            testing::ExitedWithCode(1), "OutOfMemory")
+            << Size;
+}
+
+TEST(MallocNewDeathTest, ANullFromThePlaceholderEndsTheProcess)
+{
+    EXPECT_DEATH(
+        {
+            static FMallocError Placeholder;
+            GMalloc = &Placeholder;
+            appMallocNew(16);
+        },
+        "operator new: no memory for 16 bytes");
+}
+
+// Before start-up the error device drops errors; out of memory must still stop.
+TEST(MallocNewDeathTest, OutOfMemoryStopsEvenWhenTheErrorIsDropped)
+{
+    EXPECT_DEATH(appErrorOutOfMemory(), "OutOfMemory");
+}
+
+// Sizes whose page rounding reaches 2 GB or wraps in 32 bits.
+TEST(FMallocWindowsDeathTest, HugeRequestsAreOutOfMemory)
+{
+    for (uint32_t Count : {0x7FFFF001u, 0x80000000u, 0xFFFFF001u, 0xFFFFFFFFu})
+        EXPECT_EXIT(
+            {
+                static FMallocWindows Malloc;
+                Malloc.Init();
+                FExitingError Error;
+                GError = &Error;
+                Malloc.Realloc(Malloc.Malloc(100000, "Test"), Count, "Test");
+            },
+            testing::ExitedWithCode(1), "OutOfMemory")
+            << Count;
+}
+
+// Caps the address space just above what is mapped, so that a heap can no longer grow.
+void CapAddressSpace()
+{
+    long Pages = 0;
+    FILE* Statm = fopen("/proc/self/statm", "r");
+    if (!Statm || fscanf(Statm, "%ld", &Pages) != 1)
+        std::_Exit(2);
+    fclose(Statm);
+    const rlim_t Limit = rlim_t(Pages) * getpagesize() + (rlim_t(64) << 20);
+    const rlimit AddressSpace = {Limit, Limit};
+    setrlimit(RLIMIT_AS, &AddressSpace);
+}
+
+// Under AddressSanitizer its allocator must be told to report the refusal as null rather than
+// stop the process itself; the option reaches the re-executed child through the environment.
+TEST(FMallocAnsiDeathTest, FailedReallocIsOutOfMemory)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* Saved = getenv("ASAN_OPTIONS");
+    const std::string SavedOptions = Saved ? Saved : "";
+    setenv("ASAN_OPTIONS", (SavedOptions + ":allocator_may_return_null=1").c_str(), 1);
+
+    EXPECT_EXIT(
+        {
+            FMallocAnsi Malloc;
+            void* Block = Malloc.Malloc(64, "Test");
+            FExitingError Error;
+            GError = &Error;
+            CapAddressSpace();
+            Malloc.Realloc(Block, 1u << 30, "Test");
+        },
+        testing::ExitedWithCode(1), "OutOfMemory");
+
+    if (Saved)
+        setenv("ASAN_OPTIONS", SavedOptions.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+}
+} // namespace
