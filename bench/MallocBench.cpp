@@ -67,9 +67,9 @@ void BM_GlibcMalloc(benchmark::State& State)
     RunPairs(State, [](uint32_t Size) { return malloc(Size); }, [](void* Ptr) { free(Ptr); });
 }
 
-// Up to 1024 bytes: small blocks; 32768: the whole pooled range.
-BENCHMARK(BM_FMallocWindows)->Arg(64)->Arg(256)->Arg(1024)->Arg(32768);
-BENCHMARK(BM_GlibcMalloc)->Arg(64)->Arg(256)->Arg(1024)->Arg(32768);
+// Small blocks up to 1024 bytes; 32768: the whole pooled range.
+BENCHMARK(BM_FMallocWindows)->Arg(64)->Arg(256)->Arg(512)->Arg(1024)->Arg(32768);
+BENCHMARK(BM_GlibcMalloc)->Arg(64)->Arg(256)->Arg(512)->Arg(1024)->Arg(32768);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -82,6 +82,16 @@ std::string ShellQuote(std::string_view Text)
     return Quoted + "'";
 }
 
+bool MakeImageWithTool(std::string CommandLine, const std::filesystem::path& Source, const std::filesystem::path& Image)
+{
+    CommandLine.replace(CommandLine.find("IMAGE"), 5, ShellQuote(Image.string()));
+    CommandLine.replace(CommandLine.find("SOURCE"), 6, ShellQuote(Source.string()));
+    int ExitCode = 0;
+    RunTool(CommandLine + " >/dev/null 2>&1", &ExitCode);
+    EXPECT_EQ(ExitCode, 0) << CommandLine;
+    return ExitCode == 0;
+}
+
 std::string ReadSourceFile(FInstallSource& Source, const std::string& Path, uint64_t ChunkSize)
 {
     std::unique_ptr<FSourceFile> File = Source.OpenFile(Path);
@@ -139,13 +149,12 @@ FIsoinfoListing ListWithIsoinfo(const std::filesystem::path& Image, bool bJoliet
     return Listing;
 }
 
-uint32_t IsoinfoFolderSector(const std::filesystem::path& Image, bool bJoliet, const std::string& Folder)
+std::map<std::string, uint32_t> IsoinfoFolderSectors(const std::filesystem::path& Image, bool bJoliet)
 {
-    uint32_t Sector = 0;
-    ForEachIsoinfoRecord(IsoinfoListingText(Image, bJoliet), [&](const std::string& Listed, const FIsoinfoEntry& Entry) {
-        if (Listed == Folder && Entry.Name == ".")
-            Sector = Entry.Sector;
+    std::map<std::string, uint32_t> Sectors;
+    ForEachIsoinfoRecord(IsoinfoListingText(Image, bJoliet), [&Sectors](const std::string& Folder, const FIsoinfoEntry& Entry) {
+        if (Entry.Name == ".")
+            Sectors[Folder] = Entry.Sector;
     });
-    EXPECT_NE(Sector, 0u) << "isoinfo lists no folder " << Folder << " in " << Image;
-    return Sector;
+    return Sectors;
 }

@@ -37,6 +37,10 @@ std::string RunTool(const std::string& CommandLine, int* ExitCode = nullptr);
 bool HasTool(const char* Name);
 std::string ShellQuote(std::string_view Text);
 
+// Runs an image tool's command line in which IMAGE and SOURCE stand for the image to make
+// and the folder to make it of; false (with a test failure) when the tool fails.
+bool MakeImageWithTool(std::string CommandLine, const std::filesystem::path& Source, const std::filesystem::path& Image);
+
 // The whole file as a source reads it, in pieces of ChunkSize bytes; empty when it can't be
 // opened or a read stops short.
 std::string ReadSourceFile(FInstallSource& Source, const std::string& Path, uint64_t ChunkSize = 65536);
@@ -55,5 +59,5 @@ struct FIsoinfoEntry
 using FIsoinfoListing = std::map<std::string, std::vector<FIsoinfoEntry>>;
 FIsoinfoListing ListWithIsoinfo(const std::filesystem::path& Image, bool bJoliet);
 
-// The sector of a folder's own record (its "." entry) as isoinfo lists it.
-uint32_t IsoinfoFolderSector(const std::filesystem::path& Image, bool bJoliet, const std::string& Folder);
+// Folder path to the sector of the folder's own record (its "." entry) as isoinfo lists it.
+std::map<std::string, uint32_t> IsoinfoFolderSectors(const std::filesystem::path& Image, bool bJoliet);

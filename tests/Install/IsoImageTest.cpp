@@ -12,7 +12,7 @@ struct FImageKind
 {
     const char* Name;
     const char* Tool;
-    const char* Options; // the command line is Tool Options with SOURCE and IMAGE filled in
+    const char* Options; // the command line is Tool Options, see MakeImageWithTool
     bool bJoliet;
 };
 
@@ -22,6 +22,11 @@ const FImageKind ImageKinds[] = {
     {"XorrisoPlain", "xorriso", "-no_rc -outdev IMAGE -- -joliet off -map SOURCE /", false},
     {"XorrisoJoliet", "xorriso", "-no_rc -outdev IMAGE -- -joliet on -map SOURCE /", true},
 };
+
+void PrintTo(const FImageKind& Kind, std::ostream* Out)
+{
+    *Out << Kind.Name;
+}
 
 // What the source is expected to call a name that isoinfo lists: without its version and,
 // in a primary tree, without the dot of a name that has no extension.
@@ -91,12 +96,7 @@ protected:
         Image = Temp->Path() / (std::string(Kind.Name) + ".iso");
         if (!std::filesystem::exists(Image))
         {
-            std::string CommandLine = std::string(Kind.Tool) + " " + Kind.Options + " >/dev/null 2>&1";
-            CommandLine.replace(CommandLine.find("IMAGE"), 5, ShellQuote(Image.string()));
-            CommandLine.replace(CommandLine.find("SOURCE"), 6, ShellQuote(SourceTree.string()));
-            int ExitCode = 0;
-            RunTool(CommandLine, &ExitCode);
-            ASSERT_EQ(ExitCode, 0) << CommandLine;
+            ASSERT_TRUE(MakeImageWithTool(std::string(Kind.Tool) + " " + Kind.Options, SourceTree, Image));
         }
         Extracted = Temp->Path() / (std::string(Kind.Name) + ".extracted");
         if (!Kind.bJoliet && !std::filesystem::exists(Extracted))
@@ -240,6 +240,40 @@ TEST_P(IsoImageTest, DescribesItselfByPathAndKind)
 
 INSTANTIATE_TEST_SUITE_P(Tools, IsoImageTest, testing::ValuesIn(ImageKinds),
     [](const testing::TestParamInfo<FImageKind>& Info) { return std::string(Info.param.Name); });
+
+// Joliet names are UCS-2; the source gives them as UTF-8, as the original names were.
+TEST(IsoImageJolietNames, AreDecodedToUtf8)
+{
+    FTempFolder Temp;
+    const std::filesystem::path SourceTree = Temp.Path() / "Source";
+    const std::string Names[] = {"Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.txt", "Stra\xC3\x9F" "e.txt"};
+    for (const std::string& Name : Names)
+        WriteWholeFile(SourceTree / Utf8ToPath(Name), Name);
+    const std::pair<const char*, const char*> Tools[] = {
+        {"genisoimage", "genisoimage -quiet -input-charset utf-8 -J -o IMAGE SOURCE"},
+        {"xorriso", "xorriso -no_rc -in_charset utf-8 -outdev IMAGE -- -joliet on -map SOURCE /"},
+    };
+    for (const auto& [Tool, Options] : Tools)
+    {
+        if (!HasTool(Tool))
+            continue;
+        SCOPED_TRACE(Tool);
+        const std::filesystem::path Image = Temp.Path() / (std::string(Tool) + ".iso");
+        ASSERT_TRUE(MakeImageWithTool(Options, SourceTree, Image));
+
+        std::string ErrorText;
+        std::unique_ptr<FInstallSource> Source = OpenInstallSource(Image, ErrorText);
+        ASSERT_NE(Source, nullptr) << ErrorText;
+        std::vector<FSourceEntry> Entries;
+        ASSERT_TRUE(Source->ListFiles("", Entries));
+        std::set<std::string> Listed;
+        for (const FSourceEntry& Entry : Entries)
+            Listed.insert(Entry.Name);
+        EXPECT_EQ(Listed, std::set<std::string>(std::begin(Names), std::end(Names)));
+        for (const std::string& Name : Names)
+            EXPECT_EQ(ReadSourceFile(*Source, FlipCase(Name)), Name);
+    }
+}
 
 bool IsSparse(const std::filesystem::path& Path)
 {

@@ -111,7 +111,7 @@ private:
 
     FPoolInfo* FindOrAddPoolTable(const void* Address);
     FPoolInfo* FindPoolInfo(const void* Address);
-    FPageMapEntry& ProbePageMap(FPageMapEntry* Map, int32_t Capacity, uint64_t Key);
+    static FPageMapEntry& ProbePageMap(FPageMapEntry* Map, int32_t Capacity, uint64_t Key);
     void GrowPageMap();
 
     void* AllocateFromSystem(uint32_t Bytes);

@@ -29,4 +29,10 @@ inline bool ConfigExists() { return false; }
 // its key.
 inline const char* LocalizeError(const char* Key, const char* /*Package*/) { return Key; }
 inline const char* LocalizeGeneral(const char* Key, const char* /*Package*/) { return Key; }
+
+// appBaseDir and appProgramName of the platform services, for the log file's name
+// (VoProgramSeam.cpp): the executable's folder with a trailing separator, and its file name
+// cut at the first '.'.
+const char* appBaseDir();
+const char* appProgramName();
 }

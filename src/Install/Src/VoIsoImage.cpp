@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 // What is read of ISO 9660: numbers come from the little-endian half of the both-byte-order
 // fields.
@@ -20,7 +21,7 @@ constexpr size_t EscapeSequenceOffset = 88;
 constexpr size_t RootRecordOffset = 156;
 
 constexpr size_t RecordSectorOffset = 2;
-constexpr size_t RecordLengthOffset = 10;
+constexpr size_t RecordDataLengthOffset = 10;
 constexpr size_t RecordFlagsOffset = 25;
 constexpr size_t RecordNameLengthOffset = 32;
 constexpr size_t RecordHeaderSize = 33; // the name follows
@@ -44,7 +45,7 @@ uint64_t SectorOffset(uint32_t Sector)
 
 FIsoExtent RecordExtent(const uint8_t* Record)
 {
-    return {LoadLittleEndian32(Record + RecordSectorOffset), LoadLittleEndian32(Record + RecordLengthOffset)};
+    return {LoadLittleEndian32(Record + RecordSectorOffset), LoadLittleEndian32(Record + RecordDataLengthOffset)};
 }
 
 // Joliet is a supplementary descriptor with one of the UCS-2 escape sequences (levels 1 to 3).
@@ -54,7 +55,8 @@ bool HasJolietEscape(const uint8_t* Descriptor)
     return Escape[0] == 0x25 && Escape[1] == 0x2F && (Escape[2] == 0x40 || Escape[2] == 0x43 || Escape[2] == 0x45);
 }
 
-// Each 16-bit unit on its own, surrogates too: names are only compared, never shown.
+// Each 16-bit unit on its own: a surrogate pair becomes two three-byte sequences, not one
+// four-byte sequence.
 void AppendUtf8(std::string& Text, uint32_t Unit)
 {
     if (Unit < 0x80)
@@ -129,32 +131,12 @@ bool FIsoImage::Open(std::string& ErrorText)
     }
     ImageSize = ReadImageSize();
 
-    std::array<uint8_t, SectorSize> Sector, Primary, Joliet;
-    bool bHavePrimary = false, bHaveJoliet = false;
-    for (uint32_t Index = FirstDescriptorSector; Index <= LastDescriptorSector; Index++)
-    {
-        if (ReadAt(SectorOffset(Index), Sector.data(), SectorSize) < SectorSize
-            || std::memcmp(Sector.data() + DescriptorIdOffset, "CD001", 5) != 0 || Sector[0] == TerminatorDescriptor)
-            break;
-        if (Sector[0] == PrimaryDescriptor && !bHavePrimary)
-        {
-            Primary = Sector;
-            bHavePrimary = true;
-        }
-        else if (Sector[0] == SupplementaryDescriptor && !bHaveJoliet && HasJolietEscape(Sector.data()))
-        {
-            Joliet = Sector;
-            bHaveJoliet = true;
-        }
-    }
-    if (!bHavePrimary)
+    FIsoExtent RootExtent;
+    if (!FindRootExtent(RootExtent))
     {
         ErrorText = "is not an ISO 9660 image (a .bin, .mdf or .nrg image has to be made into a .iso first)";
         return false;
     }
-
-    bJoliet = bHaveJoliet;
-    FIsoExtent RootExtent = RecordExtent((bJoliet ? Joliet : Primary).data() + RootRecordOffset);
     Root = FIsoNode{};
     Root.bDirectory = true;
     Root.Size = RootExtent.Length;
@@ -166,6 +148,29 @@ bool FIsoImage::Open(std::string& ErrorText)
         ErrorText = "has a damaged directory";
         return false;
     }
+    return true;
+}
+
+// The root folder of the Joliet tree when there is one, else of the primary tree, from the
+// first descriptor of each kind; false without a primary descriptor. Sets bJoliet.
+bool FIsoImage::FindRootExtent(FIsoExtent& RootExtent)
+{
+    std::array<uint8_t, SectorSize> Sector;
+    std::optional<FIsoExtent> PrimaryRoot, JolietRoot;
+    for (uint32_t Index = FirstDescriptorSector; Index <= LastDescriptorSector; Index++)
+    {
+        if (ReadAt(SectorOffset(Index), Sector.data(), SectorSize) < SectorSize
+            || std::memcmp(Sector.data() + DescriptorIdOffset, "CD001", 5) != 0 || Sector[0] == TerminatorDescriptor)
+            break;
+        if (Sector[0] == PrimaryDescriptor && !PrimaryRoot)
+            PrimaryRoot = RecordExtent(Sector.data() + RootRecordOffset);
+        else if (Sector[0] == SupplementaryDescriptor && !JolietRoot && HasJolietEscape(Sector.data()))
+            JolietRoot = RecordExtent(Sector.data() + RootRecordOffset);
+    }
+    if (!PrimaryRoot)
+        return false;
+    bJoliet = JolietRoot.has_value();
+    RootExtent = JolietRoot.value_or(*PrimaryRoot);
     return true;
 }
 
@@ -221,9 +226,10 @@ bool FIsoImage::ReadRecords(FIsoNode& Node, const std::vector<uint8_t>& Bytes)
             Offset = (Offset / SectorSize + 1) * SectorSize; // the rest of the sector is padding
             continue;
         }
+        if (RecordLength <= RecordHeaderSize || RecordLength > Bytes.size() - Offset)
+            return false;
         size_t NameLength = Record[RecordNameLengthOffset];
-        if (RecordLength <= RecordHeaderSize || RecordLength > Bytes.size() - Offset
-            || RecordLength < RecordHeaderSize + NameLength)
+        if (RecordLength < RecordHeaderSize + NameLength)
             return false;
         Offset += RecordLength;
 

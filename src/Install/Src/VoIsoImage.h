@@ -61,6 +61,7 @@ private:
     const FIsoNode* FindNode(const std::string& Path) const;
     uint64_t ReadAt(uint64_t Offset, void* Buffer, uint64_t Count);
     uint64_t ReadImageSize();
+    bool FindRootExtent(FIsoExtent& RootExtent);
     bool ReadDirectory(FIsoNode& Node, uint32_t Depth);
     bool ReadRecords(FIsoNode& Node, const std::vector<uint8_t>& Bytes);
     std::string DecodeName(const uint8_t* Bytes, size_t Length) const;

@@ -1,11 +1,116 @@
-// Program entry: hands the real arguments to SDL's application runner.
+// The program's entry: main prepares the process, starts the Core inside its guarded
+// section and shuts everything down in order. A fatal error that reaches main is shown by
+// the error device and ends the run with exit code 1.
+#include <SDL3/SDL_cpuinfo.h>
+#include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_main.h>
 
-static int TarvexMain(int /*argc*/, char** /*argv*/)
+#include "CoreGlobals.h"
+#include "FConfigCacheIni.h"
+#include "FFeedbackContextDialog.h"
+#include "FFileManagerStd.h"
+#include "FMallocAnsi.h"
+#include "FMallocWindows.h"
+#include "FOutputDeviceDialogError.h"
+#include "FOutputDeviceFile.h"
+#include "VoCmdLine.h"
+#include "VoCrashHandler.h"
+#include "VoInit.h"
+#include "VoParse.h"
+#include "VoPlatform.h"
+#include "VoText.h"
+
+// Both allocators exist from static initialisation on. Static destruction runs in reverse,
+// so the log file closes while its file manager and allocator still exist.
+static FMallocAnsi MallocAnsi;
+static FMallocWindows MallocWindows;
+static FFileManagerStd FileManager;
+static FOutputDeviceFile Log;
+static FOutputDeviceDialogError Error;
+static FFeedbackContextDialog Warn;
+
+// The program path and every argument, converted to 8-bit text, separated by blanks; the
+// program path and every argument holding a blank go in double quotes (quotes inside are
+// copied as they are). What does not fit is cut.
+static void RebuildCommandLine(int ArgC, char** ArgV, char* Line, int32_t Size)
 {
-    return 0;
+    Line[0] = 0;
+    for (int Index = 0; Index < ArgC; Index++)
+    {
+        char Arg[1024];
+        appUtf8ToAnsi(ArgV[Index], Arg, sizeof(Arg));
+        if (Index > 0)
+            appStrncat(Line, " ", Size);
+        const bool Quoted = Index == 0 || appStrchr(Arg, ' ');
+        if (Quoted)
+            appStrncat(Line, "\"", Size);
+        appStrncat(Line, Arg, Size);
+        if (Quoted)
+            appStrncat(Line, "\"", Size);
+    }
 }
 
+static FMalloc* ChooseAllocator(const char* CmdLine)
+{
+    if (SDL_GetSystemRAM() < 65 || appStrfind(CmdLine, "lowmem"))
+        return &MallocAnsi;
+    return &MallocWindows;
+}
+
+static void SetRunFlags()
+{
+    GIsServer = 1;
+    GIsClient = !ParseParam(appCmdLine(), "SERVER");
+    GIsEditor = 0;
+    GIsScriptable = 1;
+    GLazyLoad = !GIsClient || ParseParam(appCmdLine(), "LAZY");
+}
+
+// Returns the exit code: 0 after an orderly run, 1 after a fatal error, which skips the rest
+// of the section and so leaves "Running.ini" behind.
+static int RunGuarded(const char* CmdLine)
+{
+    try
+    {
+        appInit(GPackage, CmdLine, GMalloc, &Log, &Error, &Warn, &FileManager, FConfigCacheIni::Factory, 1);
+        if (ParseParam(appCmdLine(), "MAKE"))
+            GError->Log("'Tarvex -make' is obsolete, use 'txc make' now");
+        SetRunFlags();
+        appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
+        GLogHook = appGetConsoleDevice();
+        GFileManager->Delete("Running.ini", 0, 0);
+        GLogHook = nullptr;
+        appPreExit();
+        GIsGuarded = 0;
+        return 0;
+    }
+    catch (...)
+    {
+        GError->HandleError();
+        return 1;
+    }
+}
+
+static int TarvexMain(int ArgC, char** ArgV)
+{
+    appInstallCrashHandler();
+    SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON", "1");
+    SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON_SMALL", "1");
+    GIsStarted = 1;
+    static char CmdLine[4096];
+    RebuildCommandLine(ArgC, ArgV, CmdLine, sizeof(CmdLine));
+    appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
+    GMalloc = ChooseAllocator(CmdLine);
+    GMalloc->Init();
+    GIsGuarded = 1;
+    GIsClient = 1;
+    const int Result = RunGuarded(CmdLine);
+    appExit();
+    GIsStarted = 0;
+    return Result;
+}
+
+// SDL cannot rebuild the arguments from nothing on this system, so main hands its own on.
 int main(int argc, char** argv)
 {
     return SDL_RunApp(argc, argv, TarvexMain, nullptr);

@@ -1,0 +1,120 @@
+// Ini lookups that hit: the file, section and key are all cached, as for every setting read
+// after start-up.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FConfigCacheIni.h"
+#include "FFileManagerStd.h"
+#include "FMallocAnsi.h"
+
+namespace
+{
+
+constexpr int32_t SectionCount = 64;
+constexpr int32_t KeysPerSection = 24;
+
+struct FLookup
+{
+    std::string Section;
+    std::string Key;
+};
+
+// A main ini of the size the game's has, and the lookups spread over all of it.
+std::vector<FLookup> WriteMainIni(const std::filesystem::path& Path)
+{
+    std::ofstream File(Path, std::ios::binary);
+    std::vector<FLookup> Lookups;
+    for (int32_t Section = 0; Section < SectionCount; Section++)
+    {
+        const std::string Name = "Engine.Section" + std::to_string(Section);
+        File << "[" << Name << "]\r\n";
+        for (int32_t Key = 0; Key < KeysPerSection; Key++)
+        {
+            const std::string KeyName = "Setting" + std::to_string(Key);
+            File << KeyName << "=Value" << Section * KeysPerSection + Key << "\r\n";
+            Lookups.push_back({Name, KeyName});
+        }
+        File << "\r\n";
+    }
+    return Lookups;
+}
+
+class FIniFixture
+{
+public:
+    FIniFixture()
+    {
+        std::string Pattern = (std::filesystem::temp_directory_path() / "tarvex-bench-XXXXXX").string();
+        if (!mkdtemp(Pattern.data()))
+            std::abort();
+        Folder = Pattern;
+        // The program runs in its own folder and names its ini files relative to it.
+        SavedDirectory = std::filesystem::current_path();
+        std::filesystem::current_path(Folder);
+        Lookups = WriteMainIni("Tarvex.ini");
+        GFileManager = &FileManager;
+        Cache.Init("Tarvex.ini", "User.ini");
+        // Read the file once, so that every timed lookup is a hit.
+        char Value[64];
+        Cache.GetString(Lookups[0].Section.c_str(), Lookups[0].Key.c_str(), Value, sizeof(Value), nullptr);
+    }
+
+    ~FIniFixture()
+    {
+        std::filesystem::current_path(SavedDirectory);
+        std::filesystem::remove_all(Folder);
+    }
+
+    FFileManagerStd FileManager;
+    FConfigCacheIni Cache;
+    std::filesystem::path Folder;
+    std::filesystem::path SavedDirectory;
+    std::vector<FLookup> Lookups;
+};
+
+void BM_IniGetStringHit(benchmark::State& State)
+{
+    FIniFixture Ini;
+    FConfigCache& Config = Ini.Cache;
+    char Value[1024];
+    size_t Counter = 0;
+    for (auto _ : State)
+    {
+        const FLookup& Lookup = Ini.Lookups[Counter++ % Ini.Lookups.size()];
+        benchmark::DoNotOptimize(Config.GetString(Lookup.Section.c_str(), Lookup.Key.c_str(), Value, sizeof(Value)));
+    }
+}
+BENCHMARK(BM_IniGetStringHit);
+
+void BM_IniGetStringHitIntoFString(benchmark::State& State)
+{
+    FIniFixture Ini;
+    FConfigCache& Config = Ini.Cache;
+    FString Value;
+    size_t Counter = 0;
+    for (auto _ : State)
+    {
+        const FLookup& Lookup = Ini.Lookups[Counter++ % Ini.Lookups.size()];
+        benchmark::DoNotOptimize(Config.GetString(Lookup.Section.c_str(), Lookup.Key.c_str(), Value));
+    }
+}
+BENCHMARK(BM_IniGetStringHitIntoFString);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    static FMallocAnsi Malloc;
+    Malloc.Init();
+    GMalloc = &Malloc;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

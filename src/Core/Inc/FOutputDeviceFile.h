@@ -1,0 +1,37 @@
+// The log file: every line of the run as "Category: text" and CR LF.
+//
+// The file opens at the first line that reaches it and is not suppressed; its name is fixed
+// then: the program's folder followed by the value of "LOG=", or the whole path given by
+// "ABSLOG=", or else the folder, the program's name and ".log". The first line is
+// "Log file open, " and the time; destroying the device (at static destruction: the
+// start-up module holds one static instance) writes "Log file closed, " and the time and
+// closes the file. A file that cannot be created is never tried again; lines then reach
+// only `GLogHook`, which also receives every line written (the Title category included,
+// which the file itself leaves out). Lines are not flushed one by one. While a fatal error
+// is handled, a failure inside a write is swallowed.
+#pragma once
+
+#include "VoOutputDevice.h"
+
+class FArchive;
+
+class FOutputDeviceFile : public FOutputDevice
+{
+public:
+    FOutputDeviceFile() = default;
+    FOutputDeviceFile(const FOutputDeviceFile&) = delete;
+    FOutputDeviceFile& operator=(const FOutputDeviceFile&) = delete;
+    ~FOutputDeviceFile();
+
+    void Serialize(const char* Data, FName Event) override;
+
+private:
+    void Open();
+    void DeriveFilename();
+    void Write(const char* Text);
+
+    FArchive* LogAr = nullptr; // the file writer, owned
+    char Filename[1024] = "";
+    UBOOL Opened = 0;          // the file was opened once: reopening appends
+    UBOOL Dead = 0;            // opening failed
+};

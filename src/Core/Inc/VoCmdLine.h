@@ -1,0 +1,17 @@
+// The command line as Core start-up keeps it: the line that main rebuilt, without the
+// program name. It holds at most 1023 characters; a longer line is cut, never refused.
+// Switches and settings on it are read with ParseParam and Parse. appInit fills it once;
+// main thread only.
+#pragma once
+
+#include "CoreTypes.h"
+
+inline constexpr int32_t CMD_LINE_SIZE = 1024;
+extern char GCmdLine[CMD_LINE_SIZE];
+
+inline const char* appCmdLine() { return GCmdLine; }
+
+// Stores the part of a whole command line behind its program name: a quoted program name
+// ends at its closing quote, then everything up to the first blank and that one blank are
+// skipped.
+void appStoreCmdLine(const char* WholeLine);

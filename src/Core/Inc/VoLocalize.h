@@ -1,0 +1,51 @@
+// Localised texts and the search for package files.
+//
+// A text is asked for by section, key and package; it comes from the package's
+// localisation file of the current language ("Core.int" holds Core's international texts),
+// read through `GConfig` like any ini file, then from the package's ".int" file, then from
+// the built-in fallback records. Before start-up (or without a configuration cache) every
+// lookup yields its key. A text that is found nowhere is logged under Localization and reads
+// as "<?int?Package.Section.Key?>", or as the empty text for an optional lookup.
+// Results lie in the rotating static buffers of appStaticString1024: each stays valid for
+// the next 255 such results. Main thread only.
+#pragma once
+
+#include "CoreTypes.h"
+
+struct FGuid;
+
+// LangExt null means the current language.
+const char* Localize(const char* Section, const char* Key, const char* Package, const char* LangExt = nullptr,
+                     UBOOL Optional = 0);
+// Localize in the sections "Errors", "General", "Progress" and "Query".
+const char* LocalizeError(const char* Key, const char* Package, const char* LangExt = nullptr);
+const char* LocalizeGeneral(const char* Key, const char* Package, const char* LangExt = nullptr);
+const char* LocalizeProgress(const char* Key, const char* Package, const char* LangExt = nullptr);
+const char* LocalizeQuery(const char* Key, const char* Package, const char* LangExt = nullptr);
+
+// A built-in text, used when no localisation file holds the key. A record with a null
+// Value hides the records registered before it.
+struct FLocalizeFallback
+{
+    const char* Package;
+    const char* Section;
+    const char* Key;
+    const char* Value;
+    FLocalizeFallback* Next;
+};
+
+// Fills a statically allocated record and puts it in front of every earlier one; modules
+// call it during static initialisation. Returns the record.
+FLocalizeFallback* RegisterLocalizeFallback(FLocalizeFallback* Record, const char* Package, const char* Section,
+                                            const char* Key, const char* Value);
+
+// The localised caption of a class given as "Package.Class" (key "ClassCaption" in the
+// class's section); a text without a '.' is returned as it is.
+const char* GetClassCaption(const char* ClassPath);
+
+// Finds the file of a package: the name itself, then each search path of the system
+// settings (a language variant before the plain name when the language is not "int"), then,
+// with a Guid, the package cache; last a search without case. A path that does not fit in
+// OutSize characters is never taken. Returns 1 with the path in Out, else 0 with the last
+// path tried (cut to fit). Guid may be null.
+UBOOL appFindPackageFile(const char* In, const FGuid* Guid, char* Out, int32_t OutSize);

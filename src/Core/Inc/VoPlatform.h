@@ -1,0 +1,57 @@
+// Platform services: the program's names and folders, the clock, GUIDs, the clipboard,
+// other processes and URLs.
+//
+// They stand on SDL3 and the operating system. Text crosses to them as UTF-8 and comes back
+// as the program's Windows-1252. Names and folders are read once and then cached. Main
+// thread only, except the clock.
+#pragma once
+
+#include "CoreTypes.h"
+#include "VoParse.h"
+#include "VoTemplate.h"
+
+// The program's folder with a trailing separator; empty, and asked for again next time,
+// while SDL knows none.
+const char* appBaseDir();
+// The executable's full path; empty when the system does not tell.
+const char* appExecutablePath();
+// The executable's file name without folders, cut at its first '.'; the editor's names
+// "TarvexEd" and "VadAv" (any case) give "Tarvex".
+const char* appProgramName();
+// The machine's and the user's names with only ASCII letters and digits kept.
+const char* appComputerName();
+const char* appUserName();
+
+// Seconds from the steady clock: only differences mean anything.
+double appSeconds();
+// The low 32 bits of the steady clock in nanoseconds: a cycle counter that wraps about every
+// 4.3 seconds, so only short differences mean anything.
+uint32_t appCycles();
+inline constexpr double GSecondsPerCycle = 1e-9;
+// Waits precisely; returns at once for 0 or less.
+void appSleep(float Seconds);
+
+// A GUID of four values from the operating system's non-deterministic random source.
+FGuid appCreateGuid();
+
+// Failing to copy is logged; an empty clipboard pastes as the empty string.
+void appClipboardCopy(const char* Str);
+FString appClipboardPaste();
+
+// Starts a program without waiting for it. The parameters are blank-separated; a quoted one
+// keeps its blanks and loses its quotes. 1 when the program started, else the failure is
+// logged. appCreateProc also logs the call.
+UBOOL appCreateProc(const char* Executable, const char* Parameters);
+UBOOL appLaunchProcess(const char* Executable, const char* Parameters);
+// Opens a URL (or a file) with the system's handler; the parameters are only logged. Error,
+// when given, receives the empty text or the localised "UrlFailed".
+void appLaunchURL(const char* URL, const char* Parameters, FString* Error);
+
+// The platform's part of Core start-up and shutdown, called by appInit and appExit:
+// the operating-system and processor lines of the log;
+void appDetectPlatform();
+// the SDL log bridge, the system settings, the interrupt handler, the random seed and the
+// machine lines of the log;
+void appStartPlatform();
+// SDL's own log output back.
+void appRestoreLogOutput();

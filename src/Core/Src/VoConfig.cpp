@@ -1,0 +1,3 @@
+#include "VoConfig.h"
+
+FConfigCache* GConfig = nullptr;
