@@ -92,6 +92,24 @@ TEST_F(FileManager, ReaderDeliversEveryByteWhateverThePieces)
     EXPECT_THAT(ErrorLog.Texts, IsEmpty());
 }
 
+// Seeks back and forth, near and far, as a package loader jumps between its objects.
+TEST_F(FileManager, ReaderSeeksAnywhere)
+{
+    const std::string Data = PatternBytes(300000);
+    WriteFileBytes(Temp / "data.bin", Data);
+    const std::pair<int32_t, int32_t> Reads[] = {
+        {100, 8},   {90, 30},    {5000, 4},  {4990, 2000}, {70000, 16}, {69000, 1500}, {131072, 3},
+        {131071, 2}, {299990, 10}, {0, 1024}, {65530, 12},  {300000, 0}, {12, 65536},  {200000, 4}};
+    auto Ar = Reader(Temp / "data.bin");
+    for (const auto& [Start, Length] : Reads)
+    {
+        Ar->Seek(Start);
+        EXPECT_EQ(Read(*Ar, Length), Data.substr(Start, Length)) << Length << " bytes at " << Start;
+        EXPECT_EQ(Ar->Tell(), Start + Length);
+    }
+    EXPECT_TRUE(Ar->Close());
+}
+
 TEST_F(FileManager, ReaderIsAPersistentLoadingArchiveThatKnowsItsEnd)
 {
     WriteFileBytes(Temp / "small.bin", "abcdef");

@@ -10,7 +10,7 @@
 #include "FFileManagerStd.h"
 #include "FOutputDeviceFile.h"
 #include "FileTestSupport.h"
-#include "VoCmdLineSeam.h"
+#include "VoCmdLine.h"
 #include "VoFile.h"
 #include "VoName.h"
 #include "VoText.h"
@@ -56,7 +56,7 @@ protected:
         GFileManager = &Files;
         GLogHook = nullptr;
         GIsCriticalError = 0;
-        appStrncpy(SavedCommandLine, Seam::GCmdLine, sizeof(SavedCommandLine));
+        appStrncpy(SavedCommandLine, GCmdLine, sizeof(SavedCommandLine));
     }
 
     void TearDown() override
@@ -64,12 +64,12 @@ protected:
         GIsCriticalError = 0;
         GLogHook = nullptr;
         GFileManager = SavedFileManager;
-        appStrncpy(Seam::GCmdLine, SavedCommandLine, sizeof(Seam::GCmdLine));
+        appStrncpy(GCmdLine, SavedCommandLine, sizeof(GCmdLine));
         if (OwnNameTable)
             FName::StaticExit();
     }
 
-    static void SetCommandLine(const std::string& Line) { appStrncpy(Seam::GCmdLine, Line.c_str(), sizeof(Seam::GCmdLine)); }
+    static void SetCommandLine(const std::string& Line) { appStrncpy(GCmdLine, Line.c_str(), sizeof(GCmdLine)); }
 
     // Writes the lines through a device that lives only for the call, so the file is closed.
     static void LogThroughFreshDevice(std::initializer_list<std::pair<EName, const char*>> Lines)
@@ -82,7 +82,7 @@ protected:
     FFileTestFolder Temp;
     FFileManagerStd Files;
     FFileManager* SavedFileManager = GFileManager;
-    char SavedCommandLine[sizeof(Seam::GCmdLine)];
+    char SavedCommandLine[sizeof(GCmdLine)];
     bool OwnNameTable = false;
 };
 

@@ -14,7 +14,7 @@
 
 #include "FMallocAnsi.h"
 #include "FMallocWindows.h"
-#include "VoCmdLineSeam.h"
+#include "VoCmdLine.h"
 #include "VoPlaceholderDevices.h"
 
 namespace
@@ -98,9 +98,9 @@ protected:
     void SetUp() override
     {
         Malloc.Init();
-        Seam::GCmdLine[0] = 0;
+        GCmdLine[0] = 0;
     }
-    void TearDown() override { Seam::GCmdLine[0] = 0; }
+    void TearDown() override { GCmdLine[0] = 0; }
 
     // The block size that serves Count, read from two blocks of a fresh pool.
     uintptr_t BlockSizeFor(uint32_t Count)
@@ -159,7 +159,7 @@ TEST_F(FMallocWindowsTest, PoolOfTheFortyEightByteClass)
     EXPECT_NE(Address(Blocks.back()) / SLOT, Address(Blocks[0]) / SLOT);
     EXPECT_EQ(Malloc.GetCurrentUsed(), 2 * 65536);
 
-    strcpy(Seam::GCmdLine, "-MEMSTAT");
+    strcpy(GCmdLine, "-MEMSTAT");
     const std::vector<std::string> Lines = DumpAllocs();
     ASSERT_EQ(Lines.size(), 4u + 2u + 49u + 1u);
     EXPECT_EQ(Lines[3], "Allocs        1366 Current /   1366 Total");

@@ -3,15 +3,15 @@
 
     make_cabinet.py OUT_DIR [--volumes N] [--stored]
                     --file GROUP DIRECTORY NAME SOURCE [--file ...]
-                    [--invalid GROUP DIRECTORY NAME]
+                    [--invalid GROUP DIRECTORY NAME] [--group-range GROUP FIRST LAST]
 
 OUT_DIR receives "data1.hdr" with the file table and "data1.cab" ... "dataN.cab" with the
-files' bytes; each file lies whole in one volume, the volumes taking the files in turn,
-and each volume ends with one zero byte.
-Files are deflated in blocks of 32 KiB unless --stored is given. DIRECTORY may be empty
-and may hold backslashes, as on real discs. --invalid adds a table entry that is marked
-as not extractable. Groups keep the order of their first file; within a group the files
-keep the order given.
+files' bytes; each file lies whole in one volume, the volumes taking the files in turn, and
+each volume ends with one zero byte. Files are deflated in blocks of 32 KiB unless --stored
+is given. DIRECTORY may be empty and may hold backslashes, as on real discs. --invalid adds
+a table entry that is marked as not extractable; --group-range records another file range
+for a group, as a damaged header would. Groups keep the order of their first file; within a
+group the files keep the order given.
 
 The layout is the one that both libunshield 1.4 and 1.6 read: a common header at the start
 of every file, the cabinet descriptor at 0x200 of the header file, groups listed from its
@@ -126,7 +126,7 @@ def file_descriptor(entry, name_offset, directory_index, stored):
     return record
 
 
-def write_header(out_dir, entries, stored):
+def write_header(out_dir, entries, stored, group_ranges):
     groups = []
     for entry in entries:
         if entry.group not in groups:
@@ -143,9 +143,10 @@ def write_header(out_dir, entries, stored):
     group_slots = [0] * GROUP_SLOTS
     for slot, group in enumerate(groups):
         indices = [i for i, entry in enumerate(entries) if entry.group == group]
+        first, last = group_ranges.get(group, (indices[0], indices[-1]))
         name = descriptor.add_string(group)
         record = descriptor.add(struct.pack("<I", name) + bytes(0x12)
-                                + struct.pack("<II", indices[0], indices[-1]) + bytes(0x40))
+                                + struct.pack("<II", first, last) + bytes(0x40))
         group_slots[slot] = descriptor.add(struct.pack("<III", name, record, 0))
 
     # The file table: directory name offsets, one word per file, names, then the descriptors.
@@ -182,6 +183,8 @@ def main():
                         metavar=("GROUP", "DIRECTORY", "NAME", "SOURCE"))
     parser.add_argument("--invalid", nargs=3, action="append", default=[],
                         metavar=("GROUP", "DIRECTORY", "NAME"))
+    parser.add_argument("--group-range", nargs=3, action="append", default=[],
+                        metavar=("GROUP", "FIRST", "LAST"))
     args = parser.parse_args()
     if args.volumes < 1:
         sys.exit("make_cabinet.py: --volumes must be 1 or more")
@@ -200,7 +203,8 @@ def main():
 
     os.makedirs(args.out_dir, exist_ok=True)
     write_volumes(args.out_dir, entries, args.volumes, args.stored)
-    write_header(args.out_dir, entries, args.stored)
+    group_ranges = {group: (int(first, 0), int(last, 0)) for group, first, last in args.group_range}
+    write_header(args.out_dir, entries, args.stored, group_ranges)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "VoCmdLineSeam.h"
+#include "VoCmdLine.h"
 #include "VoMalloc.h"
 #include "VoOutputDevice.h"
 #include "VoParse.h"
@@ -407,7 +407,7 @@ inline void FMallocWindows::DumpAllocs()
     GLog->Logf(NAME_Log, "Curr Memory % 5.3fM / % 5.3fM", UsedCurrent * Megabyte, SystemCurrent * Megabyte);
     GLog->Logf(NAME_Log, "Peak Memory % 5.3fM / % 5.3fM", UsedPeak * Megabyte, SystemPeak * Megabyte);
     GLog->Logf(NAME_Log, "Allocs      % 6i Current / % 6i Total", CurrentAllocs, TotalAllocs);
-    if (ParseParam(Seam::appCmdLine(), "MEMSTAT"))
+    if (ParseParam(appCmdLine(), "MEMSTAT"))
         DumpPoolTable();
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "VoObjectFlags.h"
 
 class FArchive;
 class FOutputDevice;
@@ -32,14 +33,13 @@ enum EFindName
     FNAME_Native, // add it as a native name, never deleted
 };
 
-// Flags of a name entry. They are the object flags' bits of the same names; the object
-// flags take these definitions rather than repeating them.
+// Flags of a name entry. Two more are the object flags of the same names (VoObjectFlags.h):
+// RF_Unreachable (not referenced during a collection: deleted unless native) and RF_Native
+// (never deleted).
 enum ENameFlags : uint32_t
 {
-    RF_Unreachable = 0x00000002, // not referenced during a collection: deleted unless native
     RF_Keyword     = 0x00000400, // a script keyword among the hard-coded names; informative only
     RF_Suppress    = 0x00001000, // log lines of this category are dropped
-    RF_Native      = 0x04000000, // never deleted
 };
 
 // Room for the text of a name entry read from a package, terminator included.

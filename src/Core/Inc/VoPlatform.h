@@ -47,6 +47,11 @@ UBOOL appLaunchProcess(const char* Executable, const char* Parameters);
 // when given, receives the empty text or the localised "UrlFailed".
 void appLaunchURL(const char* URL, const char* Parameters, FString* Error);
 
+// A name for a new temporary file: Path (which carries its own separator) followed by four
+// or more hexadecimal digits of a process-wide counter and ".tmp", the first whose file is
+// missing or empty; cut to Size characters.
+void appCreateTempFilename(const char* Path, char* Result, int32_t Size);
+
 // The platform's part of Core start-up and shutdown, called by appInit and appExit:
 // the operating-system and processor lines of the log;
 void appDetectPlatform();

@@ -6,9 +6,9 @@
 
 #include "FFileManagerStdNative.h"
 #include "VoFile.h"
+#include "VoLocalize.h"
 #include "VoMalloc.h"
 #include "VoOutputDevice.h"
-#include "VoSeams.h"
 #include "VoText.h"
 
 #define FileManagerStdCheck(expr) ((expr) ? (void)0 : appFailAssert(#expr, "FFileManagerStd", __LINE__))
@@ -22,15 +22,20 @@ void* AllocateArchive(size_t Size, const char* Tag)
         appErrorOutOfMemory();
     return Memory;
 }
+}
 
-// How many bytes a stream delivered to its last read.
-int32_t LastReadCount(std::ifstream& Stream)
+bool FReadAheadFile::MoveTo(int32_t Current, int32_t Target)
 {
-    return static_cast<int32_t>(Stream.gcount());
-}
+    const std::ptrdiff_t Step = static_cast<std::ptrdiff_t>(Target) - Current;
+    if (Step <= egptr() - gptr() && -Step <= gptr() - eback())
+    {
+        gbump(static_cast<int>(Step));
+        return true;
+    }
+    return pubseekpos(Target, std::ios::in) == std::streampos(Target);
 }
 
-FArchiveStdReader::FArchiveStdReader(std::unique_ptr<std::ifstream> InStream, FOutputDevice* InErrorDevice,
+FArchiveStdReader::FArchiveStdReader(std::unique_ptr<FReadAheadFile> InStream, FOutputDevice* InErrorDevice,
                                      int32_t InSize)
     : Stream(std::move(InStream)), ErrorDevice(InErrorDevice), Size(InSize)
 {
@@ -43,8 +48,8 @@ FArchiveStdReader* FArchiveStdReader::Open(const std::filesystem::path& Native, 
     const int32_t FileSize = appNativeFileSize(Native);
     if (FileSize < 0)
         return nullptr;
-    auto Stream = std::make_unique<std::ifstream>(Native, std::ios::in | std::ios::binary);
-    if (!Stream->is_open())
+    auto Stream = std::make_unique<FReadAheadFile>();
+    if (!Stream->open(Native, std::ios::in | std::ios::binary))
         return nullptr;
     return new FArchiveStdReader(std::move(Stream), InErrorDevice, FileSize);
 }
@@ -69,11 +74,11 @@ void FArchiveStdReader::Serialize(void* V, int32_t Length)
         {
             if (Length >= BufferSize)
             {
-                Stream->read(reinterpret_cast<char*>(Dest), Length);
-                if (LastReadCount(*Stream) != Length)
+                const int32_t Count = ReadStream(Dest, Length);
+                if (Count != Length)
                 {
                     Error = 1;
-                    ErrorDevice->Logf("ReadFile failed: Count=%i Length=%i", LastReadCount(*Stream), Length);
+                    ErrorDevice->Logf("ReadFile failed: Count=%i Length=%i", Count, Length);
                 }
                 Pos += Length;
                 BufferBase += Length;
@@ -105,11 +110,11 @@ void FArchiveStdReader::Precache(int32_t HintCount)
         Error = 1;
     BufferBase = Pos;
     BufferCount = std::max(0, std::min({HintCount, BufferSize - Pos % BufferSize, Size - Pos}));
-    Stream->read(reinterpret_cast<char*>(Buffer), BufferCount);
-    if (LastReadCount(*Stream) != BufferCount)
+    const int32_t Count = ReadStream(Buffer, BufferCount);
+    if (Count != BufferCount)
     {
         Error = 1;
-        ErrorDevice->Logf("ReadFile failed: Count=%i BufferCount=%i", LastReadCount(*Stream), BufferCount);
+        ErrorDevice->Logf("ReadFile failed: Count=%i BufferCount=%i", Count, BufferCount);
     }
 }
 
@@ -126,11 +131,20 @@ void FArchiveStdReader::Seek(int32_t InPos)
     BufferCount = 0;
 }
 
+// The stream stands at the end of the buffered bytes, unless a read failed: then its place
+// is not known and only a plain seek will do.
 bool FArchiveStdReader::MoveStream(int32_t InPos)
 {
-    Stream->clear();
-    Stream->seekg(InPos);
-    return !Stream->fail();
+    if (!Stream)
+        return false;
+    if (Error)
+        return Stream->pubseekpos(InPos, std::ios::in) == std::streampos(InPos);
+    return Stream->MoveTo(BufferBase + BufferCount, InPos);
+}
+
+int32_t FArchiveStdReader::ReadStream(void* Dest, int32_t Count)
+{
+    return Stream && Count > 0 ? static_cast<int32_t>(Stream->sgetn(static_cast<char*>(Dest), Count)) : 0;
 }
 
 UBOOL FArchiveStdReader::Close()
@@ -207,14 +221,17 @@ void FArchiveStdWriter::Serialize(void* V, int32_t Length)
     }
 }
 
+// The buffer is emptied before a failure is reported: the report may come back to this
+// writer, when it writes the log file.
 void FArchiveStdWriter::Flush()
 {
-    if (BufferCount > 0 && Stream && !Stream->write(reinterpret_cast<const char*>(Buffer), BufferCount))
+    const int32_t Count = BufferCount;
+    BufferCount = 0;
+    if (Count > 0 && Stream && !Stream->write(reinterpret_cast<const char*>(Buffer), Count))
     {
         Error = 1;
-        ErrorDevice->Log(Seam::LocalizeError("WriteFailed", "Core"));
+        ErrorDevice->Log(LocalizeError("WriteFailed", "Core"));
     }
-    BufferCount = 0;
 }
 
 void FArchiveStdWriter::Seek(int32_t InPos)
@@ -223,7 +240,7 @@ void FArchiveStdWriter::Seek(int32_t InPos)
     if (!Stream || !Stream->seekp(InPos))
     {
         Error = 1;
-        ErrorDevice->Log(Seam::LocalizeError("SeekFailed", "Core"));
+        ErrorDevice->Log(LocalizeError("SeekFailed", "Core"));
     }
     Pos = InPos;
 }
@@ -237,7 +254,7 @@ UBOOL FArchiveStdWriter::Close()
     if (Stream->fail())
     {
         Error = 1;
-        ErrorDevice->Log(Seam::LocalizeError("WriteFailed", "Core"));
+        ErrorDevice->Log(LocalizeError("WriteFailed", "Core"));
     }
     Stream.reset();
     return !Error;

@@ -1,10 +1,11 @@
 // The standard file manager's reader and writer archives.
 //
 // The reader fills a 1 KB buffer in blocks aligned to 1 KB of the file and reads requests of
-// 1 KB or more straight into the caller's memory when its buffer is empty; the stream under
-// it reads ahead on its own. The writer collects 4 KB before it writes to its stream, which
-// is unbuffered. Failures set the archive's `Error`, are logged to the archive's error
-// device, and are reported again by `Close`.
+// 1 KB or more straight into the caller's memory when its buffer is empty; the file under it
+// reads ahead 64 KB at a time, so that the small fills seldom reach the system. The writer
+// collects 4 KB before it writes to its stream, which is unbuffered. Failures set the
+// archive's `Error`, are logged to the archive's error device, and are reported again by
+// `Close`.
 #pragma once
 
 #include <filesystem>
@@ -15,10 +16,25 @@
 
 class FOutputDevice;
 
+// The reader's file: reads ahead 64 KB at a time into a buffer of its own, and a move to a
+// position among the bytes it holds only steps through them instead of dropping them.
+class FReadAheadFile : public std::filebuf
+{
+public:
+    FReadAheadFile() { pubsetbuf(ReadAhead, sizeof(ReadAhead)); }
+    ~FReadAheadFile() override { close(); } // before ReadAhead goes
+
+    // Moves from the file position Current, which the caller knows, to Target.
+    bool MoveTo(int32_t Current, int32_t Target);
+
+private:
+    char ReadAhead[65536];
+};
+
 class FArchiveStdReader : public FArchive
 {
 public:
-    FArchiveStdReader(std::unique_ptr<std::ifstream> InStream, FOutputDevice* InErrorDevice, int32_t InSize);
+    FArchiveStdReader(std::unique_ptr<FReadAheadFile> InStream, FOutputDevice* InErrorDevice, int32_t InSize);
 
     // A reader of a native file; null for a missing file, a folder or a file that does not open.
     static FArchiveStdReader* Open(const std::filesystem::path& Native, FOutputDevice* InErrorDevice);
@@ -38,8 +54,9 @@ public:
 
 private:
     bool MoveStream(int32_t InPos);
+    int32_t ReadStream(void* Dest, int32_t Count);
 
-    std::unique_ptr<std::ifstream> Stream;
+    std::unique_ptr<FReadAheadFile> Stream;
     FOutputDevice* ErrorDevice;
     int32_t Size;
     int32_t Pos = 0;

@@ -1,6 +1,7 @@
 #include "FOutputDeviceDialogError.h"
 
 #include "CoreGlobals.h"
+#include "VoInit.h"
 #include "VoMessageBox.h"
 #include "VoSeams.h"
 #include "VoText.h"
@@ -20,7 +21,7 @@ void FOutputDeviceDialogError::Serialize(const char* Msg, FName Event)
     }
     if (GIsGuarded)
         throw 1;
-    Seam::appRequestForcedExit();
+    appRequestExit(1);
 }
 
 void FOutputDeviceDialogError::BeginError(const char* Msg, FName Event)

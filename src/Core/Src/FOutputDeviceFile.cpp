@@ -2,10 +2,10 @@
 
 #include "CoreGlobals.h"
 #include "VoArchive.h"
-#include "VoCmdLineSeam.h"
+#include "VoCmdLine.h"
 #include "VoFile.h"
 #include "VoParse.h"
-#include "VoSeams.h"
+#include "VoPlatform.h"
 #include "VoText.h"
 
 namespace
@@ -72,13 +72,13 @@ void FOutputDeviceFile::Open()
 
 void FOutputDeviceFile::DeriveFilename()
 {
-    appStrncpy(Filename, Seam::appBaseDir(), sizeof(Filename));
+    appStrncpy(Filename, appBaseDir(), sizeof(Filename));
     const int32_t BaseLength = appStrlen(Filename);
-    if (Parse(Seam::appCmdLine(), "LOG=", Filename + BaseLength, sizeof(Filename) - BaseLength))
+    if (Parse(appCmdLine(), "LOG=", Filename + BaseLength, sizeof(Filename) - BaseLength))
         return;
-    if (Parse(Seam::appCmdLine(), "ABSLOG=", Filename, sizeof(Filename)))
+    if (Parse(appCmdLine(), "ABSLOG=", Filename, sizeof(Filename)))
         return;
-    appStrncat(Filename, Seam::appProgramName(), sizeof(Filename));
+    appStrncat(Filename, appProgramName(), sizeof(Filename));
     appStrncat(Filename, ".log", sizeof(Filename));
 }
 

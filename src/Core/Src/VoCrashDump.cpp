@@ -60,7 +60,7 @@ const char* SignalName(int32_t Signal)
     }
 }
 
-void WriteRegisters(FDumpWriter& Dump, const ucontext_t* Context)
+void WriteRegisters(FDumpWriter& Dump, const mcontext_t& Machine)
 {
 #if defined(__x86_64__)
     static constexpr const char* Names[NGREG] = {
@@ -68,9 +68,9 @@ void WriteRegisters(FDumpWriter& Dump, const ucontext_t* Context)
         "RDX", "RAX", "RCX", "RSP", "RIP", "EFL", "CSGSFS", "ERR", "TRAPNO", "OLDMASK", "CR2",
     };
     for (int32_t Index = 0; Index < NGREG; Index++)
-        Dump.Linef("%-8s0x%016llx", Names[Index], static_cast<unsigned long long>(Context->uc_mcontext.gregs[Index]));
+        Dump.Linef("%-8s0x%016llx", Names[Index], static_cast<unsigned long long>(Machine.gregs[Index]));
 #else
-    (void)Context;
+    (void)Machine;
     Dump.Linef("(not recorded on this processor)");
 #endif
 }
@@ -107,7 +107,7 @@ bool appWriteDumpFile(const FFault& Fault, const char* Description, const char* 
     Dump.Linef("Crash dump of process %d, thread %d", static_cast<int>(getpid()), static_cast<int>(gettid()));
     Dump.Linef("%s (%d), code %d: %s", SignalName(Fault.Signal), Fault.Signal, Fault.Code, Description);
     Dump.Linef("\nRegisters:");
-    WriteRegisters(Dump, Fault.Context);
+    WriteRegisters(Dump, Fault.Machine);
     Dump.Linef("\nBacktrace:");
     WriteBacktrace(Dump);
     Dump.Linef("\nMemory map:");

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <initializer_list>
 #include <ctime>
+#include <initializer_list>
 
 #include "CoreGlobals.h"
 #include "VoFault.h"
@@ -93,6 +93,7 @@ UBOOL appWriteCrashDump(const FFault& Fault, bool Claimed, char* Text, int32_t S
 void appFaultHandler(int Signal, siginfo_t* Info, void* Context)
 {
     const FFault Fault = appFaultFromSignal(Signal, Info, Context);
+    appMakeFaultUnwindable(Fault, Context);
     if (OnMainThread() && GIsGuarded)
         appTranslateFault(Fault);
     appUnhandledFault(Fault);

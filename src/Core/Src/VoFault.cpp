@@ -80,12 +80,12 @@ FFault appFaultFromSignal(int Signal, const siginfo_t* Info, const void* Context
     Fault.Code = Info->si_code;
     Fault.Instruction = Info->si_addr;
     Fault.Accessed = Info->si_addr;
-    Fault.Context = static_cast<const ucontext_t*>(Context);
+    Fault.Machine = static_cast<const ucontext_t*>(Context)->uc_mcontext;
 #if defined(__x86_64__)
     // The page-fault error code tells writes (bit 1) and instruction fetches (bit 4). A
     // fault within 64 KB of the stack pointer hit the stack's guard: nothing else near it is
     // unmapped.
-    const greg_t* Registers = Fault.Context->uc_mcontext.gregs;
+    const greg_t* Registers = Fault.Machine.gregs;
     Fault.Instruction = reinterpret_cast<const void*>(Registers[REG_RIP]);
     const greg_t Error = Registers[REG_ERR];
     Fault.AccessKind = (Error & 0x10) ? 8 : (Error & 0x2) ? 1 : 0;
@@ -95,6 +95,22 @@ FFault appFaultFromSignal(int Signal, const siginfo_t* Info, const void* Context
                           Accessed <= StackPointer + 65536;
 #endif
     return Fault;
+}
+
+void appMakeFaultUnwindable(const FFault& Fault, void* Context)
+{
+#if defined(__x86_64__)
+    if (Fault.Signal != SIGSEGV || Fault.Code <= 0 || Fault.AccessKind != 8)
+        return;
+    // Inside the call instruction, where the unwinder looks up the caller's handlers.
+    greg_t* Registers = static_cast<ucontext_t*>(Context)->uc_mcontext.gregs;
+    const greg_t ReturnAddress = *reinterpret_cast<const greg_t*>(Registers[REG_RSP]);
+    Registers[REG_RIP] = ReturnAddress - 1;
+    Registers[REG_RSP] += sizeof(greg_t);
+#else
+    (void)Fault;
+    (void)Context;
+#endif
 }
 
 void appDescribeFault(const FFault& Fault, char* Text, int32_t Size)

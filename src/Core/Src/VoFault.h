@@ -21,10 +21,16 @@ struct FFault
     const void* Accessed;        // the address that an access violation touched
     int32_t AccessKind;          // 0 reading, 1 writing, 8 executing
     bool StackOverflow;
-    const ucontext_t* Context;   // the registers at the fault
+    mcontext_t Machine;          // the registers at the fault
 };
 
 FFault appFaultFromSignal(int Signal, const siginfo_t* Info, const void* Context);
+
+// A fault that fetched its instruction from a bad address leaves a saved program counter
+// that no unwinder can walk from (it reads the code there). Such a fault most likely jumped
+// through a bad pointer in a call, so the saved registers are turned back to the caller, as
+// if the callee had returned at once; the fault's record keeps the real address.
+void appMakeFaultUnwindable(const FFault& Fault, void* Context);
 
 // "Access violation writing 0x10 at Tarvex+0x1234", "Integer divide by zero (0xC0000094) at
 // ...": the fault's kind and Windows exception code, and the module and offset of the

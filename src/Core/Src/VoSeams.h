@@ -5,21 +5,15 @@
 // lands, its callers call it directly and its entry here goes.
 #pragma once
 
-#include <cstdlib>
-
+#include "VoObjBas.h"
 #include "VoOutputDevice.h"
 
 namespace Seam
 {
-// UObject::StaticShutdownAfterError: without an object system there is nothing to shut down.
-inline void StaticShutdownAfterError() {}
-
-// appRequestExit(1): logs the request and ends the process with exit code 1; static
-// destruction still runs.
-[[noreturn]] inline void appRequestForcedExit()
+// UObject::StaticShutdownAfterError.
+inline void StaticShutdownAfterError()
 {
-    GLog->Logf("appRequestExit(%i)", 1);
-    std::exit(1);
+    UObject::StaticShutdownAfterError();
 }
 
 // Whether GConfig, the configuration cache, exists.
@@ -29,10 +23,4 @@ inline bool ConfigExists() { return false; }
 // its key.
 inline const char* LocalizeError(const char* Key, const char* /*Package*/) { return Key; }
 inline const char* LocalizeGeneral(const char* Key, const char* /*Package*/) { return Key; }
-
-// appBaseDir and appProgramName of the platform services, for the log file's name
-// (VoProgramSeam.cpp): the executable's folder with a trailing separator, and its file name
-// cut at the first '.'.
-const char* appBaseDir();
-const char* appProgramName();
 }

@@ -2,6 +2,9 @@
 
 #include "VoInstallLog.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace
 {
 constexpr uint64_t BytesPerMegabyte = 1048576;

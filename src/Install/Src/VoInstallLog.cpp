@@ -12,3 +12,16 @@ void InstallLog(const std::string& Text)
         std::fflush(GInstallLog);
     }
 }
+
+void OpenInstallLog(const std::filesystem::path& Path)
+{
+    CloseInstallLog();
+    GInstallLog = std::fopen(Path.string().c_str(), "w");
+}
+
+void CloseInstallLog()
+{
+    if (GInstallLog)
+        std::fclose(GInstallLog);
+    GInstallLog = nullptr;
+}

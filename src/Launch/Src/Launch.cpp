@@ -16,6 +16,7 @@
 #include "VoCmdLine.h"
 #include "VoCrashHandler.h"
 #include "VoInit.h"
+#include "VoInstallEntry.h"
 #include "VoParse.h"
 #include "VoPlatform.h"
 #include "VoText.h"
@@ -102,6 +103,8 @@ static int TarvexMain(int ArgC, char** ArgV)
     appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
     GMalloc = ChooseAllocator(CmdLine);
     GMalloc->Init();
+    if (!EnsureGameDataInstalled(ArgC, ArgV))
+        return 1;
     GIsGuarded = 1;
     GIsClient = 1;
     const int Result = RunGuarded(CmdLine);

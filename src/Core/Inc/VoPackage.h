@@ -1,0 +1,35 @@
+// Packages: the outer of every top-level object.
+//
+// A package is an object of class "Package" of the Core package, found and made by dotted
+// name with `UObject::FindOrCreatePackage`. Its record is 88 bytes: the object header, the
+// registration record its compiled-in code is bound to, whether binding was tried, and the
+// package flags of its file.
+#pragma once
+
+#include "VoObjBas.h"
+
+struct FNativeExportEntry;
+
+inline constexpr uint32_t PKG_Downloadable = 0x0001;
+inline constexpr uint32_t PKG_BrokenLinks  = 0x0008;
+inline constexpr uint32_t PKG_Need         = 0x8000;
+
+class UPackage : public UObject
+{
+    DECLARE_CLASS(UPackage, UObject)
+
+public:
+    UPackage() {}
+
+    FNativeExportEntry* BoundRecord; // the first registration record of the package, or null
+    int32_t BindAttempted;           // the search for compiled-in code has run
+    uint32_t PackageFlags;
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+VO_ASSERT_OFFSET(UPackage, BoundRecord, 72);
+VO_ASSERT_OFFSET(UPackage, BindAttempted, 80);
+VO_ASSERT_OFFSET(UPackage, PackageFlags, 84);
+static_assert(sizeof(UPackage) == 88);
+#pragma GCC diagnostic pop

@@ -1,0 +1,234 @@
+// Fields, structures, constants and enumerations.
+#include "CoreGlobals.h"
+#include "VoClass.h"
+#include "VoProp.h"
+
+UField::UField(ENativeConstructor, UClass* InClass, const char* InName, const char* InPackageName, uint32_t InFlags,
+               UField* InSuperField)
+    : UObject(EC_NativeConstructor, InClass, InName, InPackageName, InFlags)
+    , SuperField(InSuperField)
+    , Next(nullptr)
+    , FieldHashNext(nullptr)
+{
+}
+
+void UField::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    Ar << SuperField << Next;
+    if (Ar.IsLoading())
+        FieldHashNext = nullptr;
+}
+
+void UField::PostLoad()
+{
+    Super::PostLoad();
+    Bind();
+}
+
+void UField::Register()
+{
+    Super::Register();
+    if (SuperField)
+        SuperField->RouteRegister();
+}
+
+void UField::AddCppProperty(UProperty*)
+{
+    GError->Logf("UField::AddCppProperty");
+}
+
+UBOOL UField::PacksBools()
+{
+    return 1;
+}
+
+void UField::Bind()
+{
+}
+
+UClass* UField::OwningClass()
+{
+    for (UObject* Object = this; Object; Object = Object->GetOuter())
+    {
+        if (Object->GetClass() == UClass::StaticClass())
+            return static_cast<UClass*>(Object);
+    }
+    return nullptr;
+}
+
+int32_t UField::GetPropertiesSize()
+{
+    return 0;
+}
+
+UStruct::UStruct(UStruct* InSuperStruct)
+{
+    PropertiesSize = InSuperStruct ? InSuperStruct->GetPropertiesSize() : 0;
+    MinAlignment = InSuperStruct ? InSuperStruct->MinAlignment : 1;
+    FriendlyName = GetFName();
+    SuperField = InSuperStruct;
+}
+
+UStruct::UStruct(ENativeConstructor, UClass* InClass, const char* InName, const char* InPackageName, uint32_t InFlags,
+                 UStruct* InSuperStruct)
+    : UField(EC_NativeConstructor, InClass, InName, InPackageName, InFlags, InSuperStruct)
+    , ScriptText(nullptr)
+    , Children(nullptr)
+    , PropertiesSize(0)
+    , FriendlyName(NAME_None)
+    , TextPos(0)
+    , Line(0)
+    , MinAlignment(1)
+    , RefLink(nullptr)
+    , StructLink(nullptr)
+    , PropertyLink(nullptr)
+    , ConfigLink(nullptr)
+    , ConstructorLink(nullptr)
+{
+}
+
+void UStruct::Destroy()
+{
+    Script.Empty();
+    Super::Destroy();
+}
+
+void UStruct::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    Ar << ScriptText << Children;
+    Ar << FriendlyName;
+    check(FriendlyName!=NAME_None);
+    Ar << Line << TextPos;
+    int32_t ScriptSize = Script.Num();
+    Ar << ScriptSize;
+    if (Ar.IsLoading())
+    {
+        if (!Ar.IsLoadedCountSound(ScriptSize, 1))
+            ScriptSize = 0;
+        Script.Empty();
+        Script.AddZeroed(ScriptSize);
+    }
+    int32_t iCode = 0;
+    while (iCode < ScriptSize)
+        SerializeScriptToken(iCode, Ar);
+    if (iCode != ScriptSize)
+        GError->Logf("Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
+    if (Ar.IsLoading())
+        Link(Ar, 1);
+}
+
+void UStruct::Register()
+{
+    Super::Register();
+    FriendlyName = GetFName();
+}
+
+void UStruct::AddCppProperty(UProperty* Property)
+{
+    Property->Next = Children;
+    Children = Property;
+}
+
+int32_t UStruct::GetPropertiesSize()
+{
+    return PropertiesSize;
+}
+
+UStruct* UStruct::GetSuperStruct()
+{
+    return static_cast<UStruct*>(SuperField);
+}
+
+void UStruct::ClearDeletedReferences(uint8_t* Data)
+{
+    if (!GIsEditor)
+    {
+        for (UObjectProperty* Property = RefLink; Property; Property = Property->NextReference)
+        {
+            UObject** LinkedObjects = reinterpret_cast<UObject**>(Data + Property->Offset);
+            for (int32_t k = 0; k < Property->ArrayDim; k++)
+            {
+                if (!LinkedObjects[k])
+                    continue;
+                check(LinkedObjects[k]->IsValid());
+                if (LinkedObjects[k]->IsBeingDeleted())
+                    LinkedObjects[k] = nullptr;
+            }
+        }
+        for (UStructProperty* Property = StructLink; Property; Property = Property->NextStruct)
+        {
+            for (int32_t i = 0; i < Property->ArrayDim; i++)
+                Property->Struct->ClearDeletedReferences(Data + Property->Offset + i * Property->ElementSize);
+        }
+        return;
+    }
+    // The editor walks the fields themselves: its structures may not be linked.
+    for (UStruct* Struct = this; Struct; Struct = Struct->GetSuperStruct())
+    {
+        for (UField* Field = Struct->Children; Field; Field = Field->Next)
+        {
+            if (UObjectProperty* Property = Cast<UObjectProperty>(Field))
+            {
+                UObject** LinkedObjects = reinterpret_cast<UObject**>(Data + Property->Offset);
+                for (int32_t k = 0; k < Property->ArrayDim; k++)
+                {
+                    if (!LinkedObjects[k])
+                        continue;
+                    check(LinkedObjects[k]->IsValid());
+                    if (LinkedObjects[k]->IsBeingDeleted())
+                    {
+                        LinkedObjects[k]->RecordChange();
+                        LinkedObjects[k] = nullptr;
+                    }
+                }
+            }
+            else if (Field->GetClass() == UStructProperty::StaticClass())
+            {
+                UStructProperty* Property = static_cast<UStructProperty*>(Field);
+                for (int32_t i = 0; i < Property->ArrayDim; i++)
+                    Property->Struct->ClearDeletedReferences(Data + Property->Offset + i * Property->ElementSize);
+            }
+        }
+    }
+}
+
+const char* UStruct::GetCppName()
+{
+    char* Result = appStaticString1024();
+    appSprintf(Result, "F%s", GetName());
+    return Result;
+}
+
+void UStruct::DestroyValues(uint8_t* Data)
+{
+    for (UProperty* Property = ConstructorLink; Property; Property = Property->ConstructorLinkNext)
+        Property->DestroyValue(Data + Property->Offset);
+}
+
+UProperty* UStruct::FindPropertyByName(const char* PropertyName)
+{
+    for (UStruct* Struct = this; Struct; Struct = Struct->GetSuperStruct())
+    {
+        for (UField* Field = Struct->Children; Field; Field = Field->Next)
+        {
+            UProperty* Property = Cast<UProperty>(Field);
+            if (Property && appStricmp(Property->GetName(), PropertyName) == 0)
+                return Property;
+        }
+    }
+    return nullptr;
+}
+
+void UConst::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    Ar << Value;
+}
+
+void UEnum::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    Ar << Names;
+}

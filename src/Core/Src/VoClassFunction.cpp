@@ -1,0 +1,55 @@
+// Functions.
+#include "VoClass.h"
+#include "VoProp.h"
+
+namespace
+{
+// The parameter figures follow from the parameters themselves, whatever a file stored:
+// the leading properties of Children that carry CPF_Parm, the return value among them.
+void RecountParms(UFunction& Function)
+{
+    Function.NumParms = 0;
+    Function.ParmsSize = 0;
+    Function.ReturnValueOffset = NO_OFFSET16;
+    for (UField* Field = Function.Children; Field; Field = Field->Next)
+    {
+        const UProperty* Parm = Cast<UProperty>(Field);
+        if (!Parm || !(Parm->PropertyFlags & CPF_Parm))
+            break;
+        Function.NumParms++;
+        Function.ParmsSize = static_cast<uint16_t>(Parm->Offset + Parm->ArrayDim * Parm->ElementSize);
+        if (Parm->PropertyFlags & CPF_ReturnParm)
+            Function.ReturnValueOffset = static_cast<uint16_t>(Parm->Offset);
+    }
+}
+}
+
+// Package version 63 and older store the parameter figures too; they are recounted anyway.
+void UFunction::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    const bool StoresParmFigures = Ar.PackageVersion <= 63;
+    if (StoresParmFigures)
+        Ar << ParmsSize;
+    Ar << iNative;
+    if (StoresParmFigures)
+        Ar << NumParms;
+    Ar << OperPrecedence;
+    if (StoresParmFigures)
+        Ar << ReturnValueOffset;
+    Ar << FunctionFlags;
+    if (FunctionFlags & FUNC_Net)
+        Ar << RepOffset;
+    if (Ar.IsLoading())
+        RecountParms(*this);
+}
+
+UBOOL UFunction::PacksBools()
+{
+    return 0;
+}
+
+UStruct* UFunction::GetSuperStruct()
+{
+    return nullptr;
+}

@@ -1,3 +1,0 @@
-#include "VoCmdLineSeam.h"
-
-char Seam::GCmdLine[1024] = "";

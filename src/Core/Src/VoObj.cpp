@@ -1,0 +1,678 @@
+// Objects and their life cycle: the tables, allocation and construction, destruction, the
+// route wrappers, state frames and the serialisation of the object header.
+#include <algorithm>
+
+#include "CoreGlobals.h"
+#include "VoClass.h"
+#include "VoObjPrivate.h"
+#include "VoPackage.h"
+#include "VoProp.h"
+#include "VoStack.h"
+
+TArray<UObject*> GObjObjects;
+TArray<int32_t> GObjAvailable;
+UObject* GObjHash[OBJECT_HASH_BINS];
+TArray<UObject*> GObjRoots;
+constinit UObject* GAutoRegister = nullptr;
+UObject* GDeferredRegistrants = nullptr;
+TArray<UObject*> GObjRegistrants;
+TArray<UObject*> GObjLoaded;
+TArray<UObject*> GObjLoaders;
+int32_t GObjBeginLoadCount = 0;
+int32_t GObjInitialized = 0;
+constinit int32_t GObjNoRegister = 0;
+int32_t GObjRegisterDepth = 0;
+UPackage* GTransientPackage = nullptr;
+int32_t GReportConflicts = 0;
+int32_t GShutdownAfterErrorDone = 0;
+
+namespace
+{
+// What a replaced class keeps of the class it replaces.
+struct FKeptClass
+{
+    FClassConstructor Constructor;
+    uint32_t AbstractFlag;
+    UClass* Within;
+    int32_t NativeSize;
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+// The memory holds a plain UObject until the class constructor runs, so the kept fields go
+// in as bytes at their places in UClass.
+void RestoreKeptClass(UObject* Object, const FKeptClass& Kept)
+{
+    uint8_t* Raw = reinterpret_cast<uint8_t*>(Object);
+    uint32_t ClassFlags;
+    appMemcpy(&ClassFlags, Raw + offsetof(UClass, ClassFlags), sizeof(ClassFlags));
+    ClassFlags |= Kept.AbstractFlag;
+    appMemcpy(Raw + offsetof(UClass, ClassFlags), &ClassFlags, sizeof(ClassFlags));
+    appMemcpy(Raw + offsetof(UClass, ClassWithin), &Kept.Within, sizeof(Kept.Within));
+    appMemcpy(Raw + offsetof(UClass, ClassConstructor), &Kept.Constructor, sizeof(Kept.Constructor));
+    appMemcpy(Raw + offsetof(UClass, NativeSize), &Kept.NativeSize, sizeof(Kept.NativeSize));
+}
+#pragma GCC diagnostic pop
+
+FStateFrame* NewStateFrame(UObject* Object)
+{
+    return ::new (appMalloc(sizeof(FStateFrame), "ObjectStateFrame")) FStateFrame(Object);
+}
+}
+
+UObject::UObject(ENativeConstructor, UClass* InClass, const char* InName, const char* InPackageName, uint32_t InFlags)
+    : Index(INDEX_NONE)
+    , HashNext(nullptr)
+    , StateFrame(nullptr)
+    , PendingName(InName)
+    , _LinkerIndex(INDEX_NONE)
+    , PendingPackage(InPackageName)
+    , ObjectFlags(InFlags | RF_Native)
+    , Name(NAME_None)
+    , Class(InClass)
+{
+    check(!GObjNoRegister);
+    // Registering at once leaves the waiting list alone: Register clears HashNext.
+    if (GObjInitialized && GetClass() == UObject::StaticClass())
+    {
+        Register();
+        return;
+    }
+    HashNext = GAutoRegister;
+    GAutoRegister = this;
+}
+
+void UObject::ClassConstructor(void* Memory)
+{
+    InternalConstructor<UObject>(Memory);
+}
+
+void UObject::StaticConstructor(UObject*)
+{
+}
+
+uint32_t UObject::QueryInterface(const FGuid&, void** InterfacePtr)
+{
+    *InterfacePtr = nullptr;
+    return 0;
+}
+
+uint32_t UObject::AddRef()
+{
+    return 0;
+}
+
+uint32_t UObject::Release()
+{
+    return 0;
+}
+
+UObject::~UObject() noexcept(false)
+{
+    if (Index != INDEX_NONE && GObjInitialized && !GIsCriticalError)
+    {
+        check(IsValid());
+        RouteDestroy();
+        RemoveFromHash();
+        GObjObjects(Index) = nullptr;
+        GObjAvailable.AddItem(Index);
+    }
+    FreeStateFrame();
+}
+
+void UObject::RunStateCode(float)
+{
+}
+
+int32_t UObject::TryRemoteCall(UFunction*, void*, FFrame*)
+{
+    return 0;
+}
+
+void UObject::RecordChange()
+{
+}
+
+void UObject::PostLoad()
+{
+    SetFlags(RF_PostLoadReached);
+}
+
+void UObject::Destroy()
+{
+    SetFlags(RF_DestroyReached);
+    for (UProperty* Property = Class->ConstructorLink; Property; Property = Property->ConstructorLinkNext)
+        Property->DestroyValue(reinterpret_cast<uint8_t*>(this) + Property->Offset);
+    if (GObjInitialized && !GIsCriticalError)
+        GNull->Logf(NAME_DevKill, "Destroying %s", GetQualifiedName());
+    SetLinker(nullptr, INDEX_NONE);
+    _LinkerIndex = Outer ? Outer->Index : 0;
+}
+
+UBOOL UObject::IsBeingDeleted()
+{
+    return 0;
+}
+
+void UObject::CreateStateFrame()
+{
+    check(GetClass()!=NULL);
+    FreeStateFrame();
+    StateFrame = NewStateFrame(this);
+    SetFlags(RF_HasStateFrame);
+}
+
+void UObject::ShutdownAfterError()
+{
+}
+
+void UObject::PostEditChange()
+{
+    RecordChange();
+}
+
+void UObject::Register()
+{
+    check(GObjInitialized);
+    const char* NameText = PendingName;
+    const char* PackageText = PendingPackage;
+    _Linker = nullptr;
+    HashNext = nullptr;
+    Outer = FindOrCreatePackage(nullptr, PackageText);
+    Name = FName(NameText);
+    _LinkerIndex = INDEX_NONE;
+    if (!Outer)
+        GError->Logf("Autoregistered object %s is unpackaged", GetQualifiedName());
+    if (Name == NAME_None)
+        GError->Logf("Autoregistered object %s has invalid name", GetQualifiedName());
+    if (FindInHash(nullptr, Outer, Name, 0))
+        GError->Logf("Autoregistered object %s already exists", GetQualifiedName());
+    AddToTable(INDEX_NONE);
+}
+
+void UObject::OnLanguageChanged()
+{
+    LoadLocalizedValues();
+}
+
+FName UObject::GetStateName()
+{
+    if (!StateFrame || !StateFrame->StateNode || StateFrame->StateNode == Class)
+        return NAME_None;
+    return StateFrame->StateNode->GetFName();
+}
+
+void UObject::NoteScriptWarning(const char*, FName)
+{
+}
+
+void UObject::NoteScriptLog(const char*, FName)
+{
+}
+
+void UObject::WriteHeader(UClass* InClass, UObject* InOuter, FName InName, uint32_t InFlags)
+{
+    Index = INDEX_NONE;
+    _LinkerIndex = INDEX_NONE;
+    Outer = InOuter;
+    HashNext = nullptr;
+    StateFrame = nullptr;
+    _Linker = nullptr;
+    ObjectFlags = InFlags | ((InClass->ClassFlags & CLASS_NeverSaved) ? RF_NeverSaved : 0);
+    Name = InName;
+    Class = InClass;
+}
+
+UObject* UObject::AllocateObject(UClass* InClass, UObject* InOuter, FName InName, uint32_t InFlags,
+                                 UObject* InTemplate, FOutputDevice* Error, UObject* Ptr)
+{
+    check(Error);
+    if (!InClass)
+    {
+        Error->Logf("Empty class for object %s", *InName);
+        return nullptr;
+    }
+    check(!InClass || InClass->ClassWithin);
+    check(!InClass || InClass->ClassConstructor);
+    if (InClass->GetIndex() == INDEX_NONE && GObjRegisterDepth == 0)
+    {
+        Error->Logf("Unregistered class for %s", *InName);
+        return nullptr;
+    }
+    if (InClass->ClassFlags & CLASS_Abstract)
+    {
+        Error->Log(LocalizeCoreError("Abstract", {*InName, InClass->GetName()}));
+        return nullptr;
+    }
+    if (!InOuter && InClass != UPackage::StaticClass())
+    {
+        GLog->Logf("ERROR: Trying to Allocate object '%s' that has no owner. Attaching to transient package.",
+                   InClass->GetName());
+        InOuter = GTransientPackage;
+    }
+    if (InOuter && !InOuter->IsA(InClass->ClassWithin))
+    {
+        Error->Log(LocalizeCoreError("NotWithin", {InClass->GetName(), *InName, InOuter->GetClass()->GetName(),
+                                                   InClass->ClassWithin->GetName()}));
+        return nullptr;
+    }
+    if (InName == NAME_None)
+        InName = MakeUniqueObjectName(InOuter, InClass);
+    if (GReportConflicts)
+        ReportConflicts(InClass, InOuter, InName);
+
+    UObject* Obj = FindInHash(InClass, InOuter, InName, 0);
+    int32_t KeptIndex = INDEX_NONE;
+    FKeptClass Kept{};
+    const bool KeepClass = Obj && Obj->IsA(UClass::StaticClass());
+    if (!Obj)
+    {
+        if (!Ptr)
+            Ptr = static_cast<UObject*>(appMalloc(InClass->GetPropertiesSize(), *InName));
+    }
+    else
+    {
+        check(!Ptr || Ptr==Obj);
+        GNull->Logf(NAME_DevReplace, "Replacing %s", *InName);
+        if (Obj->GetClass() != InClass)
+        {
+            GError->Log(LocalizeCoreError("NoReplace", {Obj->GetQualifiedName(), InClass->GetName()}));
+            return nullptr;
+        }
+        const int32_t Index = Obj->Index;
+        if (KeepClass)
+        {
+            const UClass* OldClass = static_cast<UClass*>(Obj);
+            Kept = {OldClass->ClassConstructor, OldClass->ClassFlags & CLASS_Abstract, OldClass->ClassWithin,
+                    OldClass->NativeSize};
+        }
+        InFlags |= Obj->ObjectFlags & (RF_Native | RF_ListMark);
+        Obj->~UObject();
+        check(GObjAvailable.Num() && GObjAvailable.Last()==Index);
+        GObjAvailable.Pop();
+        KeptIndex = Index;
+        Ptr = Obj;
+    }
+
+    Obj = ConstructInPlace<UObject>(Ptr);
+    Obj->WriteHeader(InClass, InOuter, InName, InFlags);
+    const int32_t Size = InClass->GetPropertiesSize();
+    // A template smaller than the object gives only what it has.
+    const int32_t DefaultsCount = InTemplate ? std::min(Size, InTemplate->GetClass()->GetPropertiesSize()) : Size;
+    InitPropertyValues(reinterpret_cast<uint8_t*>(Obj), Size, InClass, reinterpret_cast<const uint8_t*>(InTemplate),
+                       DefaultsCount);
+    Obj->AddToTable(KeptIndex);
+    check(Obj->IsValid());
+    if (InClass->ClassFlags & CLASS_PerObjectConfig)
+    {
+        Obj->LoadConfig();
+        Obj->LoadLocalizedValues();
+    }
+    if (KeepClass)
+        RestoreKeptClass(Obj, Kept);
+    return Obj;
+}
+
+UObject* UObject::ConstructObject(UClass* InClass, UObject* InOuter, FName InName, uint32_t InFlags,
+                                  UObject* InTemplate, FOutputDevice* Error)
+{
+    check(Error);
+    UObject* Result = AllocateObject(InClass, InOuter, InName, InFlags, InTemplate, Error);
+    if (Result)
+        InClass->ClassConstructor(Result);
+    return Result;
+}
+
+void UObject::ReportConflicts(UClass* InClass, UObject* InOuter, FName InName)
+{
+    for (UObject* Hash = GObjHash[HashBin(InName, InOuter ? InOuter->Index : 0)]; Hash; Hash = Hash->HashNext)
+    {
+        if (Hash->Name == InName && Hash->Outer == InOuter && Hash->Class != InClass)
+            GLog->Logf("CONFLICT: %s - %s", Hash->GetQualifiedName(), InClass->GetName());
+    }
+}
+
+FName UObject::MakeUniqueObjectName(UObject* InOuter, UClass* Class)
+{
+    check(Class);
+    const char* ClassName = Class->GetName();
+    int32_t StemLength = appStrlen(ClassName);
+    while (StemLength > 0 && ClassName[StemLength - 1] >= '0' && ClassName[StemLength - 1] <= '9')
+        StemLength--;
+    char Result[NAME_SIZE];
+    for (;;)
+    {
+        char Number[1024];
+        const int32_t NumberLength = appSprintf(Number, "%i", Class->ClassUnique++);
+        const int32_t Cut = std::min(StemLength, NAME_SIZE - 1 - NumberLength);
+        appMemcpy(Result, ClassName, Cut);
+        appStrcpy(Result + Cut, Number);
+        const FName Existing(Result, FNAME_Find);
+        if (Existing == NAME_None || !FindInHash(nullptr, InOuter, Existing, 0))
+            return FName(Result);
+    }
+}
+
+UPackage* UObject::GetTransientPackage()
+{
+    return GTransientPackage;
+}
+
+void UObject::AddRootObject(UObject* Object)
+{
+    GObjRoots.AddItem(Object);
+}
+
+void UObject::RemoveRootObject(UObject* Object)
+{
+    GObjRoots.RemoveItem(Object);
+}
+
+void UObject::InitPropertyValues(uint8_t* Data, int32_t InDataCount, UClass* InClass, const uint8_t* DefaultData,
+                                 int32_t DefaultsCount)
+{
+    const size_t DataCount = static_cast<size_t>(std::max(InDataCount, 0));
+    check(DataCount>=sizeof(UObject));
+    const uint8_t* Source = DefaultData;
+    if (!Source && InClass && InClass->Defaults.Num())
+    {
+        Source = InClass->Defaults.GetData();
+        DefaultsCount = InClass->Defaults.Num();
+    }
+    // Never past the block, whatever the source holds.
+    DefaultsCount = std::min(DefaultsCount, InDataCount);
+    int32_t Filled = sizeof(UObject);
+    if (Source && DefaultsCount > Filled)
+    {
+        appMemcpy(Data + Filled, Source + Filled, DefaultsCount - Filled);
+        Filled = DefaultsCount;
+    }
+    appMemset(Data + Filled, 0, InDataCount - Filled);
+    if (!InClass)
+        return;
+    // Values that own memory get copies of their own, never the source's storage.
+    for (UProperty* Property = InClass->ConstructorLink; Property; Property = Property->ConstructorLinkNext)
+    {
+        if (Property->Offset >= DefaultsCount)
+            continue;
+        appMemset(Data + Property->Offset, 0, Property->ArrayDim * Property->ElementSize);
+        if (Source)
+            Property->CopyCompleteValue(Data + Property->Offset, Source + Property->Offset);
+    }
+}
+
+void UObject::InitClassDefaults(uint8_t* Block, UClass* InClass)
+{
+    appMemset(Block, 0, sizeof(UObject));
+    appMemcpy(Block, InClass, sizeof(void*)); // the class object's own table of operations
+    UObject* Default = reinterpret_cast<UObject*>(Block);
+    Default->Class = InClass;
+    Default->Index = INDEX_NONE;
+    InitPropertyValues(Block, InClass->GetPropertiesSize(), InClass->GetSuperClass(), nullptr, 0);
+}
+
+void UObject::MoveAutoRegistrants()
+{
+    while (GAutoRegister)
+    {
+        UObject* Next = GAutoRegister->HashNext;
+        GObjRegistrants.AddItem(GAutoRegister);
+        GAutoRegister = Next;
+    }
+}
+
+void UObject::RegisterPending()
+{
+    if (++GObjRegisterDepth > 1)
+    {
+        GObjRegisterDepth--;
+        return;
+    }
+    MoveAutoRegistrants();
+    // Registering may construct more waiting objects (a package binding its code).
+    for (int32_t i = 0; i < GObjRegistrants.Num(); i++)
+    {
+        GObjRegistrants(i)->RouteRegister();
+        MoveAutoRegistrants();
+    }
+    GObjRegistrants.Empty();
+    check(!GAutoRegister);
+    GObjRegisterDepth--;
+}
+
+void UObject::AddToTable(int32_t InIndex)
+{
+    if (InIndex == INDEX_NONE)
+    {
+        if (GObjAvailable.Num())
+        {
+            InIndex = GObjAvailable.Pop();
+            check(GObjObjects(InIndex)==NULL);
+        }
+        else
+            InIndex = GObjObjects.AddItem(nullptr);
+    }
+    GObjObjects(InIndex) = this;
+    Index = InIndex;
+    HashObject();
+}
+
+int32_t UObject::HashBin(FName InName, int32_t OuterIndex)
+{
+    return (InName.GetIndex() ^ OuterIndex) & (OBJECT_HASH_BINS - 1);
+}
+
+void UObject::HashObject()
+{
+    UObject*& Head = GObjHash[HashBin(Name, Outer ? Outer->Index : 0)];
+    HashNext = Head;
+    Head = this;
+}
+
+void UObject::RemoveFromHash()
+{
+    int32_t Removed = 0;
+    for (UObject** Link = &GObjHash[HashBin(Name, _LinkerIndex)]; *Link;)
+    {
+        if (*Link == this)
+        {
+            *Link = HashNext;
+            Removed++;
+        }
+        else
+            Link = &(*Link)->HashNext;
+    }
+    check(Removed!=0);
+    check(Removed==1);
+}
+
+UBOOL UObject::IsA(const UClass* SomeBase) const
+{
+    return Class->IsChildOf(SomeBase);
+}
+
+UBOOL UObject::IsValid() const
+{
+    return IsValidObject(this);
+}
+
+UBOOL UObject::IsValidObject(const UObject* Object)
+{
+    if (!Object)
+    {
+        GLog->Logf(NAME_Warning, "NULL object");
+        return 0;
+    }
+    if (!GObjObjects.IsValidIndex(Object->Index))
+    {
+        GLog->Logf(NAME_Warning, "Invalid object index %i", Object->Index);
+        GLog->Logf(NAME_Warning, "This is: %s", Object->GetQualifiedName());
+        return 0;
+    }
+    const UObject* Occupant = GObjObjects(Object->Index);
+    if (!Occupant)
+    {
+        GLog->Logf(NAME_Warning, "Empty slot");
+        GLog->Logf(NAME_Warning, "This is: %s", Object->GetQualifiedName());
+        return 0;
+    }
+    if (Occupant != Object)
+    {
+        GLog->Logf(NAME_Warning, "Other object in slot");
+        GLog->Logf(NAME_Warning, "This is: %s", Object->GetQualifiedName());
+        GLog->Logf(NAME_Warning, "Other is: %s", Occupant->GetQualifiedName());
+        return 0;
+    }
+    return 1;
+}
+
+void UObject::SetLinker(ULinkerLoad* Linker, int32_t LinkerIndex)
+{
+    if (_Linker)
+        Seam::DetachFromLinkerExport(_Linker, _LinkerIndex, this);
+    _Linker = Linker;
+    _LinkerIndex = LinkerIndex;
+}
+
+UBOOL UObject::RouteDestroy()
+{
+    if (Index == INDEX_NONE || (ObjectFlags & RF_DestroyStarted))
+        return 0;
+    SetFlags(RF_DestroyStarted);
+    ClearFlags(RF_DestroyReached);
+    Destroy();
+    if (!(ObjectFlags & RF_DestroyReached))
+        GError->Logf("%s failed to route Destroy", GetQualifiedName());
+    return 1;
+}
+
+void UObject::RoutePostLoad()
+{
+    if (!(ObjectFlags & RF_NeedPostLoad))
+        return;
+    ClearFlags(RF_NeedPostLoad | RF_PostLoadReached);
+    PostLoad();
+    if (!(ObjectFlags & RF_PostLoadReached))
+        GError->Logf("%s failed to route PostLoad", GetQualifiedName());
+}
+
+void UObject::RouteRegister()
+{
+    if (Index != INDEX_NONE)
+        return;
+    int32_t i = 0;
+    while (i < GObjRegistrants.Num() && GObjRegistrants(i) != this)
+        i++;
+    check(i!=GObjRegistrants.Num());
+    Register();
+}
+
+void UObject::RouteShutdownAfterError()
+{
+    if (ObjectFlags & RF_ErrorShutdown)
+        return;
+    SetFlags(RF_ErrorShutdown);
+    try
+    {
+        ShutdownAfterError();
+    }
+    catch (...)
+    {
+        GLog->Logf(NAME_Exit, "Double fault in object ShutdownAfterError");
+    }
+}
+
+void UObject::StaticShutdownAfterError()
+{
+    if (!GObjInitialized || GShutdownAfterErrorDone)
+        return;
+    GShutdownAfterErrorDone = 1;
+    GLog->Logf(NAME_Exit, "Executing UObject::StaticShutdownAfterError");
+    try
+    {
+        for (int32_t i = 0; i < GObjObjects.Num(); i++)
+        {
+            if (GObjObjects(i))
+                GObjObjects(i)->RouteShutdownAfterError();
+        }
+    }
+    catch (...)
+    {
+        GLog->Logf(NAME_Exit, "Double fault in object manager ShutdownAfterError");
+    }
+}
+
+void UObject::FreeStateFrame()
+{
+    if (!StateFrame)
+        return;
+    StateFrame->~FStateFrame();
+    appFree(StateFrame);
+    StateFrame = nullptr;
+}
+
+void UObject::Serialize(FArchive& Ar)
+{
+    SetFlags(RF_SerializeReached);
+    const bool IsClassObject = Class == UClass::StaticClass();
+    if (!IsClassObject)
+        Ar.Preload(Class);
+    const bool Visiting = !Ar.IsLoading() && !Ar.IsSaving();
+    if (Visiting || Ar.SkipBulkData)
+        Ar << Name << Outer << Class;
+    if (Visiting)
+    {
+        // A linker is a UObject at offset 0 of its record.
+        UObject* LinkerObject = reinterpret_cast<UObject*>(_Linker);
+        Ar << LinkerObject;
+        _Linker = reinterpret_cast<ULinkerLoad*>(LinkerObject);
+    }
+    if (!Ar.SkipBulkData)
+        SerializeStateFrame(Ar);
+    if (!IsClassObject)
+    {
+        if (Visiting || Ar.SkipBulkData)
+            Class->SerializeValuesUntagged(Ar, reinterpret_cast<uint8_t*>(this));
+        else
+            Class->SerializeTaggedValues(Ar, reinterpret_cast<uint8_t*>(this), Class);
+    }
+    Ar.CountBytes(Class->GetPropertiesSize(), Class->GetPropertiesSize());
+}
+
+void UObject::SerializeStateFrame(FArchive& Ar)
+{
+    if (!(ObjectFlags & RF_HasStateFrame))
+    {
+        FreeStateFrame();
+        return;
+    }
+    if (!StateFrame)
+        StateFrame = NewStateFrame(this);
+    Ar << StateFrame->Node << StateFrame->StateNode << StateFrame->ProbeMask << StateFrame->LatentAction;
+    UStruct* Node = StateFrame->Node;
+    if (!Node)
+    {
+        StateFrame->Code = nullptr;
+        return;
+    }
+    Ar.Preload(Node);
+    const uint8_t* Script = Node->Script.GetData();
+    int32_t Offset = INDEX_NONE;
+    if (StateFrame->Code)
+    {
+        if (Ar.IsSaving())
+            check(StateFrame->Code >= StateFrame->Node->Script.GetData()
+                  && StateFrame->Code < StateFrame->Node->Script.GetData() + StateFrame->Node->Script.Num());
+        Offset = static_cast<int32_t>(StateFrame->Code - Script);
+    }
+    Ar.SerializePackedIndex(Offset);
+    if (Offset == INDEX_NONE)
+        StateFrame->Code = nullptr;
+    else if (Offset < 0 || Offset >= Node->Script.Num())
+    {
+        GError->Logf("%s: Offset mismatch: %i %i", GetQualifiedName(), Offset, Node->Script.Num());
+        StateFrame->Code = nullptr;
+    }
+    else
+        StateFrame->Code = Node->Script.GetData() + Offset;
+}

@@ -1,0 +1,142 @@
+#include "ObjectTestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CoreGlobals.h"
+
+namespace
+{
+// What start-up does for the object system, minus what later parts add to it. Compiled-in
+// objects register once per process; the transient package stays with them.
+void RegisterObjectsOnce()
+{
+    static bool Registered = false;
+    if (Registered)
+        return;
+    Registered = true;
+    GObjNoRegister = 1;
+    UObject::RegisterPending();
+    GTransientPackage = static_cast<UPackage*>(
+        UObject::ConstructObject(UPackage::StaticClass(), nullptr, NAME_Transient, 0, nullptr, GError));
+    UObject::AddRootObject(GTransientPackage);
+}
+}
+
+std::string FatalErrorOf(const std::function<void()>& Call)
+{
+    try
+    {
+        Call();
+    }
+    catch (const std::string& Text)
+    {
+        return Text;
+    }
+    return "";
+}
+
+FObjectArchive::FObjectArchive(int32_t Version)
+{
+    Saving = 1;
+    PackageVersion = Version;
+}
+
+void FObjectArchive::Serialize(void* V, int32_t Length)
+{
+    auto* Data = static_cast<uint8_t*>(V);
+    if (Saving)
+    {
+        Bytes.insert(Bytes.end(), Data, Data + Length);
+        return;
+    }
+    if (Position + Length > Bytes.size())
+    {
+        Error = 1;
+        std::memset(Data, 0, Length);
+        return;
+    }
+    std::memcpy(Data, Bytes.data() + Position, Length);
+    Position += Length;
+}
+
+FArchive& FObjectArchive::operator<<(UObject*& Object)
+{
+    Serialize(&Object, sizeof(Object));
+    return *this;
+}
+
+FArchive& FObjectArchive::operator<<(FName& Name)
+{
+    int32_t Index = Name.GetIndex();
+    Serialize(&Index, sizeof(Index));
+    Name = FName(static_cast<EName>(Index));
+    return *this;
+}
+
+void FObjectArchive::StartLoading()
+{
+    Saving = 0;
+    Loading = 1;
+    Position = 0;
+}
+
+void FObjectTest::SetUp()
+{
+    GLog = &Log;
+    GNull = &Null;
+    GError = &Error;
+    if (!NameTableWasUp)
+        FName::StaticInit();
+    GObjInitialized = 1;
+    RegisterObjectsOnce();
+    ObjectsBefore.assign(GObjObjects.GetData(), GObjObjects.GetData() + GObjObjects.Num());
+    TestPackage = UObject::FindOrCreatePackage(nullptr, "ObjTest");
+    Log.Texts.clear();
+    Log.Events.clear();
+}
+
+// Every object the test made goes, as the collector would take it: all are destroyed while
+// all are still in memory, then each is deleted (compiled-in ones only destructed).
+void FObjectTest::TearDown()
+{
+    std::vector<UObject*> Made;
+    for (FObjectIterator It; It; ++It)
+    {
+        if (std::find(ObjectsBefore.begin(), ObjectsBefore.end(), *It) == ObjectsBefore.end())
+            Made.push_back(*It);
+    }
+    for (UObject* Object : Made)
+        Object->RouteDestroy();
+    for (UObject* Object : Made)
+    {
+        if (Object->GetFlags() & RF_Native)
+            Object->~UObject();
+        else
+            delete Object;
+    }
+    GObjInitialized = ObjectSystemWasUp;
+    if (!NameTableWasUp)
+        FName::StaticExit();
+    GLog = SavedLog;
+    GNull = SavedNull;
+    GError = SavedError;
+}
+
+UClass* FObjectTest::MakeClass(const char* Name, FClassConstructor Constructor, int32_t Size, UClass* Super,
+                               uint32_t ClassFlags)
+{
+    auto* Class = static_cast<UClass*>(Make(UClass::StaticClass(), Name));
+    Class->SuperField = Super ? Super : UObject::StaticClass();
+    Class->ClassConstructor = Constructor;
+    Class->PropertiesSize = Size;
+    Class->ClassFlags = ClassFlags;
+    Class->FriendlyName = Class->GetFName();
+    return Class;
+}
+
+UObject* FObjectTest::Make(UClass* Class, const char* Name, UObject* Outer)
+{
+    return UObject::ConstructObject(Class, Outer ? Outer : TestPackage, Name ? FName(Name) : FName(), 0, nullptr,
+                                    GError);
+}

@@ -1,0 +1,349 @@
+// The built program, started as a user starts it: installed in a game folder of its own
+// (System beside the data folders), without a display, so that no message box can wait.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& Path)
+{
+    std::ifstream File(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& Path, const std::string& Bytes)
+{
+    std::ofstream(Path, std::ios::binary) << Bytes;
+}
+
+std::vector<std::string> LinesOf(const std::string& Text)
+{
+    std::vector<std::string> Lines;
+    std::istringstream Stream(Text);
+    for (std::string Line; std::getline(Stream, Line);)
+    {
+        if (!Line.empty() && Line.back() == '\r')
+            Line.pop_back();
+        Lines.push_back(Line);
+    }
+    return Lines;
+}
+
+// Whether every prefix begins a line, in this order, other lines allowed between.
+bool HasLinesInOrder(const std::vector<std::string>& Lines, const std::vector<std::string>& Prefixes)
+{
+    size_t Next = 0;
+    for (const std::string& Line : Lines)
+        if (Next < Prefixes.size() && Line.starts_with(Prefixes[Next]))
+            Next++;
+    return Next == Prefixes.size();
+}
+
+class Launch : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char Template[] = "/tmp/VoLaunchTest-XXXXXX";
+        Game = mkdtemp(Template);
+        fs::create_directory(System());
+    }
+
+    void TearDown() override { fs::remove_all(Game); }
+
+    fs::path System() const { return Game / "System"; }
+
+    // The program as System/Name: a hard link where the file system allows, else a copy.
+    void Install(const std::string& Name)
+    {
+        Program = System() / Name;
+        std::error_code Error;
+        fs::create_hard_link(TARVEX_EXECUTABLE, Program, Error);
+        if (Error)
+            fs::copy_file(TARVEX_EXECUTABLE, Program);
+    }
+
+    void WriteTemplates()
+    {
+        WriteBytes(System() / "Default.ini", DefaultIni);
+        WriteBytes(System() / "DefUser.ini", DefUserIni);
+    }
+
+    // Runs the installed program from another folder, without a display, and returns its
+    // exit code; a run that outlives a minute is killed and fails the test.
+    int Run(const std::vector<std::string>& Args = {})
+    {
+        if (Program.empty())
+            Install("Tarvex");
+        std::vector<std::string> Strings = {Program.string()};
+        Strings.insert(Strings.end(), Args.begin(), Args.end());
+        std::vector<char*> Argv;
+        for (std::string& Arg : Strings)
+            Argv.push_back(Arg.data());
+        Argv.push_back(nullptr);
+
+        std::vector<std::string> Environment = {"SDL_VIDEO_DRIVER=dummy"};
+        for (char** Entry = environ; *Entry; Entry++)
+        {
+            const std::string Variable = *Entry;
+            if (!Variable.starts_with("DISPLAY=") && !Variable.starts_with("WAYLAND_DISPLAY=") &&
+                !Variable.starts_with("SDL_VIDEO_DRIVER="))
+                Environment.push_back(Variable);
+        }
+        std::vector<char*> Envp;
+        for (std::string& Variable : Environment)
+            Envp.push_back(Variable.data());
+        Envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawn_file_actions_addopen(&Actions, 1, (Game / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&Actions, 2, (Game / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&Actions, Game.c_str());
+        pid_t Child = 0;
+        const int Spawned = posix_spawn(&Child, Argv[0], &Actions, nullptr, Argv.data(), Envp.data());
+        posix_spawn_file_actions_destroy(&Actions);
+        if (Spawned != 0)
+        {
+            ADD_FAILURE() << "cannot start " << Argv[0];
+            return -1;
+        }
+        return Wait(Child);
+    }
+
+    static int Wait(pid_t Child)
+    {
+        int Status = 0;
+        for (int32_t Waited = 0; waitpid(Child, &Status, WNOHANG) == 0; Waited++)
+        {
+            if (Waited == 6000)
+            {
+                kill(Child, SIGKILL);
+                waitpid(Child, &Status, 0);
+                ADD_FAILURE() << "the program hung";
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    }
+
+    std::string LogText(const char* Name = "Tarvex.log") const { return ReadBytes(System() / Name); }
+    std::vector<std::string> LogLines(const char* Name = "Tarvex.log") const { return LinesOf(LogText(Name)); }
+    bool Exists(const char* Name) const { return fs::exists(System() / Name); }
+
+    // Every setting of the system where the tests look for it, and a character above 127.
+    const std::string DefaultIni = "[Engine.Engine]\r\nLanguage=int\r\n\r\n[Core.System]\r\nCachePath=..\\Cache\r\n"
+                                   "Caf\xE9=1\r\n";
+    const std::string DefUserIni = "[DefaultPlayer]\r\nName=Player\r\n";
+    fs::path Game;
+    fs::path Program;
+};
+
+TEST_F(Launch, FreshInstallationStartsAndShutsDownInOrder)
+{
+    WriteTemplates();
+    WriteBytes(System() / "Running.ini", "");
+    EXPECT_EQ(Run({"-foo"}), 0) << ReadBytes(Game / "stderr.txt");
+    EXPECT_EQ(ReadBytes(System() / "Tarvex.ini"), DefaultIni);
+    EXPECT_EQ(ReadBytes(System() / "User.ini"), DefUserIni);
+    EXPECT_FALSE(Exists("Running.ini"));
+    const std::vector<std::string> Lines = LogLines();
+    EXPECT_TRUE(HasLinesInOrder(Lines, {
+        "Log: Log file open, ",
+        "Init: Name subsystem initialized",
+        "Init: Detected: Linux ",
+        "Init: Build: 102",
+        "Init: Version: 338",
+        "Init: Compiled: ",
+        "Init: Tessarc: v0.2.0, 64-bit Linux, built with ",
+        "Init: Command line: -foo",
+        "Init: Base directory: " + System().string() + "/",
+        "Init: Character set: ANSI",
+        "Init: Computer: ",
+        "Init: User: ",
+        "Init: Memory total: Phys=",
+        "Init: Memory: ",
+        "Log: Memory System: High",
+        "Init: Processors=",
+        "Exit: appPreExit",
+        "Exit: appExit",
+    })) << LogText();
+    ASSERT_GE(Lines.size(), 2u);
+    EXPECT_THAT(LogText(), HasSubstr(": Name subsystem shut down\r\n"));
+    EXPECT_THAT(Lines.back(), HasSubstr(": Log file closed, "));
+}
+
+// The categories of "Suppress" are flagged only at the end of start-up.
+TEST_F(Launch, SuppressDoesNotHideStartUpLines)
+{
+    WriteBytes(System() / "Default.ini", "[Core.System]\r\nSuppress=Init\r\n");
+    WriteBytes(System() / "DefUser.ini", DefUserIni);
+    EXPECT_EQ(Run(), 0);
+    const std::string Log = LogText();
+    EXPECT_THAT(Log, HasSubstr("Init: Build: 102\r\n"));
+    EXPECT_THAT(Log, HasSubstr("Init: Character set: ANSI\r\n"));
+    EXPECT_THAT(Log, Not(HasSubstr("Init: Computer: ")));
+    EXPECT_THAT(Log, HasSubstr("Log: Memory System: "));
+}
+
+// The UTF-16 form of the template comes from iconv; the ini made from it is 8-bit text.
+TEST_F(Launch, Utf16TemplateBecomesAn8BitIni)
+{
+    WriteBytes(Game / "Default.ansi", DefaultIni);
+    ASSERT_EQ(std::system(("iconv -f WINDOWS-1252 -t UTF-16 '" + (Game / "Default.ansi").string() + "' > '" +
+                           (System() / "Default.ini").string() + "'")
+                              .c_str()),
+              0);
+    ASSERT_NE(ReadBytes(System() / "Default.ini"), DefaultIni);
+    WriteBytes(System() / "DefUser.ini", DefUserIni);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(ReadBytes(System() / "Tarvex.ini"), DefaultIni);
+}
+
+TEST_F(Launch, MissingTemplateIsFatal)
+{
+    for (const bool WithDefault : {false, true})
+    {
+        SCOPED_TRACE(WithDefault ? "without DefUser.ini" : "without Default.ini");
+        fs::remove_all(System());
+        fs::create_directory(System());
+        Program.clear();
+        if (WithDefault)
+            WriteBytes(System() / "Default.ini", DefaultIni);
+        else
+            WriteBytes(System() / "DefUser.ini", DefUserIni);
+        EXPECT_EQ(Run(), 1);
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {"Critical: appError called:", "Critical: MisingIni", "Exit: appExit"}))
+            << LogText();
+        EXPECT_THAT(LogText(), Not(HasSubstr("appPreExit")));
+        EXPECT_EQ(Exists("Tarvex.ini"), WithDefault);
+        EXPECT_FALSE(Exists("User.ini"));
+    }
+}
+
+TEST_F(Launch, EmptyTemplateMakesNoIni)
+{
+    WriteBytes(System() / "Default.ini", "");
+    WriteBytes(System() / "DefUser.ini", DefUserIni);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(Exists("Tarvex.ini"));
+}
+
+TEST_F(Launch, IniNamesFromTheCommandLine)
+{
+    WriteTemplates();
+    EXPECT_EQ(Run({"INI=Other.ini", "USERINI=Mine.ini"}), 0);
+    EXPECT_EQ(ReadBytes(System() / "Other.ini"), DefaultIni);
+    EXPECT_EQ(ReadBytes(System() / "Mine.ini"), DefUserIni);
+    EXPECT_FALSE(Exists("Tarvex.ini"));
+    EXPECT_FALSE(Exists("User.ini"));
+}
+
+// A fatal error after start-up: logged, shown (the box cannot appear without a display and
+// must not wait), and the Core still shuts down; "Running.ini" stays behind.
+TEST_F(Launch, MakeIsAFatalError)
+{
+    WriteTemplates();
+    WriteBytes(System() / "Running.ini", "");
+    EXPECT_EQ(Run({"-MAKE"}), 1);
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Critical: appError called:",
+        "Critical: 'Tarvex -make' is obsolete, use 'txc make' now",
+        "Warning: Message box: ",
+        "Exit: appExit",
+    })) << LogText();
+    EXPECT_THAT(LogText(), Not(HasSubstr("appPreExit")));
+    EXPECT_TRUE(Exists("Running.ini"));
+}
+
+TEST_F(Launch, ProgramNameNamesLogAndIni)
+{
+    struct FCase
+    {
+        const char* Installed;
+        const char* Log;
+        const char* Ini;
+    };
+    for (const FCase& Case : {FCase{"Game.Final.exe", "Game.log", "Game.ini"},
+                              FCase{"TarvexEd.exe", "Tarvex.log", "Tarvex.ini"}})
+    {
+        SCOPED_TRACE(Case.Installed);
+        fs::remove_all(System());
+        fs::create_directory(System());
+        WriteTemplates();
+        Install(Case.Installed);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_TRUE(Exists(Case.Log));
+        EXPECT_TRUE(Exists(Case.Ini));
+    }
+}
+
+// The program's path and every argument with a blank are quoted; quotes inside an argument
+// stay as they are; UTF-8 becomes the 8-bit code page.
+TEST_F(Launch, CommandLineIsRebuiltFromTheArguments)
+{
+    WriteTemplates();
+    EXPECT_EQ(Run({"-log", "My Map", "say \"hi\"", "\xC3\x9C"}), 0);
+    EXPECT_THAT(LogText(), HasSubstr("Init: Command line: -log \"My Map\" \"say \"hi\"\" \xDC\r\n"));
+}
+
+// The rebuilt line holds 4095 characters: "lowmem" that ends at the last one chooses the
+// plain allocator, one character further it is cut and does not. The plain allocator's
+// report at exit tells which one ran. The stored line keeps 1023 characters.
+TEST_F(Launch, LongCommandLineIsCut)
+{
+    WriteTemplates();
+    Install("Tarvex");
+    const size_t Prefix = Program.string().size() + 3; // the quoted path and a blank
+    for (const bool Fits : {true, false})
+    {
+        SCOPED_TRACE(Fits ? "lowmem fits" : "lowmem is cut");
+        std::vector<std::string> Args;
+        size_t Length = Prefix;
+        // Where "-lowmem" starts: its last character at 4095, or one further.
+        const size_t Target = 4095 - std::string("-lowmem").size() + (Fits ? 0 : 1);
+        while (Length < Target)
+        {
+            const size_t Filler = std::min<size_t>(1000, Target - Length - 1);
+            Args.push_back(std::string(Filler, 'x'));
+            Length += Filler + 1;
+        }
+        Args.push_back("-lowmem");
+        EXPECT_EQ(Run(Args), 0);
+        EXPECT_EQ(LogText().find("Allocation checking disabled") != std::string::npos, Fits) << Length;
+        const std::string Banner = "Init: Command line: ";
+        const std::string Log = LogText();
+        const size_t Start = Log.find(Banner);
+        ASSERT_NE(Start, std::string::npos);
+        EXPECT_EQ(Log.find("\r\n", Start) - Start, Banner.size() + 1023);
+    }
+}
+
+}
