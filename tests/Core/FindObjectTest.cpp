@@ -40,8 +40,8 @@ protected:
             GConfig = nullptr;
             Config.reset();
             GFileManager = SavedFileManager;
+            GIsStarted = SavedStarted;
         }
-        GIsStarted = 0;
         FObjectTest::TearDown();
     }
 
@@ -55,6 +55,7 @@ protected:
         Config = std::make_unique<FConfigCacheIni>();
         Config->Init((Folder / "Main.ini").c_str(), (Folder / "User.ini").c_str());
         GConfig = Config.get();
+        SavedStarted = GIsStarted;
         GIsStarted = 1;
     }
 
@@ -66,6 +67,7 @@ private:
     FFileTestFolder Folder;
     FFileManagerStd FileManager;
     FFileManager* SavedFileManager = nullptr;
+    UBOOL SavedStarted = 0;
     std::unique_ptr<FConfigCacheIni> Config;
 };
 

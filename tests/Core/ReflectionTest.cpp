@@ -175,6 +175,7 @@ TEST_F(Reflection, FunctionRecordsRecountTheirParametersInEveryForm)
     A->Next = B;
     B->Next = Result;
     Result->Next = Local;
+    EXPECT_EQ(B->OwningClass(), Thing);
     Function->iNative = 129;
     Function->FunctionFlags = FUNC_Net | FUNC_Native;
     Function->RepOffset = 0x44;

@@ -87,6 +87,8 @@ protected:
         fs::create_hard_link(TARVEX_EXECUTABLE, Program, Error);
         if (Error)
             fs::copy_file(TARVEX_EXECUTABLE, Program);
+        // The game's data counts as installed, so the program goes on past the installer's check.
+        WriteBytes(System() / "Installed.sha1", "disc-v1.0\n");
     }
 
     void WriteTemplates()

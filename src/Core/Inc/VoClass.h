@@ -135,6 +135,7 @@ public:
            UState* InSuperState);
 
     void Serialize(FArchive& Ar) override;
+    void Link(FArchive& Ar, UBOOL Relink) override;
 
     uint64_t ProbeMask;        // bit n: the probe event of hard-coded name 300 + n is enabled
     uint64_t IgnoreMask;       // probe bits script may enable while the state is current
@@ -177,6 +178,8 @@ public:
     void PostLoad() override;
     void Register() override;
     const char* GetCppName() override;
+    void Link(FArchive& Ar, UBOOL Relink) override;
+    void Bind() override;
 
     UClass* GetSuperClass() const { return static_cast<UClass*>(SuperField); }
     UBOOL IsChildOf(const UClass* SomeBase) const;

@@ -2,12 +2,19 @@
 // defaults, a structure value, a function's parameters and locals).
 //
 // Element i of a property lies at `Offset` + i x `ElementSize` in the block; `Link` of the
-// outer structure places it. What the object system needs of every property lives here:
-// its record and the value operations that allocation, destruction and reference clearing
-// call. The property types and their other operations build on it.
+// outer structure places it. Every generic value operation of the system (serialisation,
+// configuration, collection, parameter passing, replication, text) goes through the virtual
+// operations here, one implementation per type.
+//
+// Text output goes to a caller's buffer of a given size and is cut there, never overrun:
+// structures and arrays easily exceed any fixed buffer. Port flags: PPF_Localized uses the
+// localised True and False, PPF_Delimited marks a value inside a parenthesised list, where
+// strings are quoted.
 #pragma once
 
 #include "VoClass.h"
+
+class UPackageMap;
 
 // Property flags (`UProperty::PropertyFlags`).
 inline constexpr uint32_t CPF_Const        = 0x00000002; // script may not set it from text
@@ -23,6 +30,9 @@ inline constexpr uint32_t CPF_Localized    = 0x00008000; // read from the locali
 inline constexpr uint32_t CPF_GlobalConfig = 0x00040000; // config section of the declaring class
 inline constexpr uint32_t CPF_NeedCtorLink = 0x00400000; // the value owns memory
 
+inline constexpr int32_t PPF_Localized = 0x1;
+inline constexpr int32_t PPF_Delimited = 0x2;
+
 class UProperty : public UField
 {
     DECLARE_CLASS(UProperty, UField)
@@ -30,12 +40,38 @@ class UProperty : public UField
 public:
     UProperty() {}
 
+    // Places the property after Prev in its outer, whose PropertiesSize is the size so far.
+    virtual void Link(FArchive& Ar, UProperty* Prev);
+    // Whether one element equals another; a null Other stands for a zeroed value.
+    virtual UBOOL Identical(const void* A, const void* B);
+    // The compiled-in declaration of the property.
+    virtual void ExportCpp(FOutputDevice& Out, UBOOL IsLocal, UBOOL IsParm);
+    virtual void ExportCppType(FOutputDevice& Out);
+    virtual void SerializeItem(FArchive& Ar, void* Value);
+    virtual UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value);
+    // One element as text, cut to ValueSize - 1 characters.
+    virtual void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue,
+                                const uint8_t* DefaultValue, int32_t PortFlags);
+    // The text after the value, or null when Buffer does not begin with a value of the type.
+    virtual const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags);
+    // Element Index of the property in Data as text, unless it equals Delta's.
+    virtual UBOOL ExportText(int32_t Index, char* ValueStr, int32_t ValueSize, const uint8_t* Data,
+                             const uint8_t* Delta, int32_t PortFlags);
     // Copies one element; the base copies ElementSize raw bytes.
     virtual void CopySingleValue(void* Dest, const void* Src);
     // Copies all ArrayDim elements, one by one.
     virtual void CopyCompleteValue(void* Dest, const void* Src);
     // Frees what the value owns; the base owns nothing.
     virtual void DestroyValue(void* Dest);
+    // Whether the property takes part in text export and import.
+    virtual UBOOL IsPortable();
+    // The name index of the property's class name.
+    virtual int32_t GetTypeId();
+
+    void Serialize(FArchive& Ar) override;
+
+    // The outer's size so far rounded up to this property's alignment.
+    int32_t PlaceAfterOuter() const;
 
     int32_t ArrayDim;           // elements of a static array; 1 for one value
     int32_t ElementSize;        // bytes of one element
@@ -51,6 +87,92 @@ public:
     UProperty* RepOwner;        // the property whose replication condition this one shares
 };
 
+class UByteProperty : public UProperty
+{
+    DECLARE_CLASS(UByteProperty, UProperty)
+
+public:
+    UByteProperty() {}
+
+    void Serialize(FArchive& Ar) override;
+    void Link(FArchive& Ar, UProperty* Prev) override;
+    UBOOL Identical(const void* A, const void* B) override;
+    void ExportCppType(FOutputDevice& Out) override;
+    void SerializeItem(FArchive& Ar, void* Value) override;
+    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
+    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
+                        int32_t PortFlags) override;
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
+    void CopySingleValue(void* Dest, const void* Src) override;
+    void CopyCompleteValue(void* Dest, const void* Src) override;
+    int32_t GetTypeId() override;
+
+    UEnum* Enum; // names the values, or null
+};
+
+// Int, float and name values: one 4-byte word each.
+class UIntProperty : public UProperty
+{
+    DECLARE_CLASS(UIntProperty, UProperty)
+
+public:
+    UIntProperty() {}
+
+    void Link(FArchive& Ar, UProperty* Prev) override;
+    UBOOL Identical(const void* A, const void* B) override;
+    void ExportCppType(FOutputDevice& Out) override;
+    void SerializeItem(FArchive& Ar, void* Value) override;
+    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
+    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
+                        int32_t PortFlags) override;
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
+    void CopySingleValue(void* Dest, const void* Src) override;
+    void CopyCompleteValue(void* Dest, const void* Src) override;
+    int32_t GetTypeId() override;
+};
+
+class UBoolProperty : public UProperty
+{
+    DECLARE_CLASS(UBoolProperty, UProperty)
+
+public:
+    UBoolProperty() {}
+
+    void Serialize(FArchive& Ar) override;
+    void Link(FArchive& Ar, UProperty* Prev) override;
+    UBOOL Identical(const void* A, const void* B) override;
+    void ExportCppType(FOutputDevice& Out) override;
+    void SerializeItem(FArchive& Ar, void* Value) override;
+    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
+    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
+                        int32_t PortFlags) override;
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
+    void CopySingleValue(void* Dest, const void* Src) override;
+    int32_t GetTypeId() override;
+
+    uint32_t BitMask; // the bit of the 32-bit word at Offset that holds the value
+};
+
+class UFloatProperty : public UProperty
+{
+    DECLARE_CLASS(UFloatProperty, UProperty)
+
+public:
+    UFloatProperty() {}
+
+    void Link(FArchive& Ar, UProperty* Prev) override;
+    UBOOL Identical(const void* A, const void* B) override;
+    void ExportCppType(FOutputDevice& Out) override;
+    void SerializeItem(FArchive& Ar, void* Value) override;
+    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
+    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
+                        int32_t PortFlags) override;
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
+    void CopySingleValue(void* Dest, const void* Src) override;
+    void CopyCompleteValue(void* Dest, const void* Src) override;
+    int32_t GetTypeId() override;
+};
+
 // A reference to an object of PropertyClass (one pointer per element).
 class UObjectProperty : public UProperty
 {
@@ -59,8 +181,150 @@ class UObjectProperty : public UProperty
 public:
     UObjectProperty() {}
 
+    void Serialize(FArchive& Ar) override;
+    void Link(FArchive& Ar, UProperty* Prev) override;
+    UBOOL Identical(const void* A, const void* B) override;
+    void ExportCppType(FOutputDevice& Out) override;
+    void SerializeItem(FArchive& Ar, void* Value) override;
+    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
+    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
+                        int32_t PortFlags) override;
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
+    void CopySingleValue(void* Dest, const void* Src) override;
+    void CopyCompleteValue(void* Dest, const void* Src) override;
+    int32_t GetTypeId() override;
+
     UClass* PropertyClass;
     UObjectProperty* NextReference; // next on the structure's RefLink
+};
+
+// A reference to a class that is MetaClass or derives from it.
+class UClassProperty : public UObjectProperty
+{
+    DECLARE_CLASS(UClassProperty, UObjectProperty)
+
+public:
+    UClassProperty() {}
+
+    void Serialize(FArchive& Ar) override;
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
+
+    UClass* MetaClass;
+};
+
+class UNameProperty : public UProperty
+{
+    DECLARE_CLASS(UNameProperty, UProperty)
+
+public:
+    UNameProperty() {}
+
+    void Link(FArchive& Ar, UProperty* Prev) override;
+    UBOOL Identical(const void* A, const void* B) override;
+    void ExportCppType(FOutputDevice& Out) override;
+    void SerializeItem(FArchive& Ar, void* Value) override;
+    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
+    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
+                        int32_t PortFlags) override;
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
+    void CopySingleValue(void* Dest, const void* Src) override;
+    void CopyCompleteValue(void* Dest, const void* Src) override;
+    int32_t GetTypeId() override;
+};
+
+// An FString per element.
+class UStrProperty : public UProperty
+{
+    DECLARE_CLASS(UStrProperty, UProperty)
+
+public:
+    UStrProperty() {}
+
+    void Link(FArchive& Ar, UProperty* Prev) override;
+    UBOOL Identical(const void* A, const void* B) override;
+    void ExportCppType(FOutputDevice& Out) override;
+    void SerializeItem(FArchive& Ar, void* Value) override;
+    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
+    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
+                        int32_t PortFlags) override;
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
+    void CopySingleValue(void* Dest, const void* Src) override;
+    void DestroyValue(void* Dest) override;
+    int32_t GetTypeId() override;
+};
+
+// Count values of Inner held in one element.
+class UFixedArrayProperty : public UProperty
+{
+    DECLARE_CLASS(UFixedArrayProperty, UProperty)
+
+public:
+    UFixedArrayProperty() {}
+
+    void Serialize(FArchive& Ar) override;
+    void Link(FArchive& Ar, UProperty* Prev) override;
+    UBOOL Identical(const void* A, const void* B) override;
+    void ExportCppType(FOutputDevice& Out) override;
+    void SerializeItem(FArchive& Ar, void* Value) override;
+    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
+    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
+                        int32_t PortFlags) override;
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
+    void CopySingleValue(void* Dest, const void* Src) override;
+    void DestroyValue(void* Dest) override;
+    int32_t GetTypeId() override;
+
+    UProperty* Inner;
+    int32_t Count;
+};
+
+// A dynamic array (FArray) of Inner values.
+class UArrayProperty : public UProperty
+{
+    DECLARE_CLASS(UArrayProperty, UProperty)
+
+public:
+    UArrayProperty() {}
+
+    void Serialize(FArchive& Ar) override;
+    void AddCppProperty(UProperty* Property) override;
+    void Link(FArchive& Ar, UProperty* Prev) override;
+    UBOOL Identical(const void* A, const void* B) override;
+    void ExportCppType(FOutputDevice& Out) override;
+    void SerializeItem(FArchive& Ar, void* Value) override;
+    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
+    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
+                        int32_t PortFlags) override;
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
+    void CopySingleValue(void* Dest, const void* Src) override;
+    void DestroyValue(void* Dest) override;
+    int32_t GetTypeId() override;
+
+    UProperty* Inner;
+};
+
+// A map from Key to Value values; its values take part in nothing but their layout.
+class UMapProperty : public UProperty
+{
+    DECLARE_CLASS(UMapProperty, UProperty)
+
+public:
+    UMapProperty() {}
+
+    void Serialize(FArchive& Ar) override;
+    void Link(FArchive& Ar, UProperty* Prev) override;
+    UBOOL Identical(const void* A, const void* B) override;
+    void ExportCppType(FOutputDevice& Out) override;
+    void SerializeItem(FArchive& Ar, void* Value) override;
+    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
+    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
+                        int32_t PortFlags) override;
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
+    void CopySingleValue(void* Dest, const void* Src) override;
+    int32_t GetTypeId() override;
+
+    UProperty* Key;
+    UProperty* Value;
 };
 
 // A value of a structure.
@@ -71,9 +335,31 @@ class UStructProperty : public UProperty
 public:
     UStructProperty() {}
 
+    void Serialize(FArchive& Ar) override;
+    void Link(FArchive& Ar, UProperty* Prev) override;
+    UBOOL Identical(const void* A, const void* B) override;
+    void ExportCppType(FOutputDevice& Out) override;
+    void SerializeItem(FArchive& Ar, void* Value) override;
+    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
+    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
+                        int32_t PortFlags) override;
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
+    void CopySingleValue(void* Dest, const void* Src) override;
+    void DestroyValue(void* Dest) override;
+    int32_t GetTypeId() override;
+
     UStruct* Struct;
     UStructProperty* NextStruct; // next on the structure's StructLink
 };
+
+// Whether every property of Struct and its supers has identical values in A and B (B null:
+// zero), element by element.
+UBOOL StructCompare(UStruct* Struct, const uint8_t* A, const uint8_t* B);
+
+// Reads one token of a text value into Result (Size bytes): a quoted string with escapes, a
+// plain token of letters, digits, "-", "_" (and "." when Dotted), or one other character,
+// which is left unconsumed. The text after the token, or null on failure.
+const char* ReadToken(const char* Buffer, char* Result, int32_t Size, UBOOL Dotted = 0);
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -91,10 +377,27 @@ VO_ASSERT_OFFSET(UProperty, ConstructorLinkNext, 144);
 VO_ASSERT_OFFSET(UProperty, RepOwner, 152);
 static_assert(sizeof(UProperty) == 160);
 
+VO_ASSERT_OFFSET(UByteProperty, Enum, 160);
+static_assert(sizeof(UByteProperty) == 168);
+static_assert(sizeof(UIntProperty) == 160);
+VO_ASSERT_OFFSET(UBoolProperty, BitMask, 160);
+static_assert(sizeof(UBoolProperty) == 168);
+static_assert(sizeof(UFloatProperty) == 160);
 VO_ASSERT_OFFSET(UObjectProperty, PropertyClass, 160);
 VO_ASSERT_OFFSET(UObjectProperty, NextReference, 168);
 static_assert(sizeof(UObjectProperty) == 176);
-
+VO_ASSERT_OFFSET(UClassProperty, MetaClass, 176);
+static_assert(sizeof(UClassProperty) == 184);
+static_assert(sizeof(UNameProperty) == 160);
+static_assert(sizeof(UStrProperty) == 160);
+VO_ASSERT_OFFSET(UFixedArrayProperty, Inner, 160);
+VO_ASSERT_OFFSET(UFixedArrayProperty, Count, 168);
+static_assert(sizeof(UFixedArrayProperty) == 176);
+VO_ASSERT_OFFSET(UArrayProperty, Inner, 160);
+static_assert(sizeof(UArrayProperty) == 168);
+VO_ASSERT_OFFSET(UMapProperty, Key, 160);
+VO_ASSERT_OFFSET(UMapProperty, Value, 168);
+static_assert(sizeof(UMapProperty) == 176);
 VO_ASSERT_OFFSET(UStructProperty, Struct, 160);
 VO_ASSERT_OFFSET(UStructProperty, NextStruct, 168);
 static_assert(sizeof(UStructProperty) == 176);

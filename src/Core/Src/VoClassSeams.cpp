@@ -1,21 +1,11 @@
 // SEAM: operations of structures that belong to services not built yet.
 //
-// Linking will lay structures out and build their chains and function hashes; tagged and
-// untagged serialisation will move property values; the bytecode reader will transfer
-// script code. Until each lands: linking keeps what the structure holds, the value
-// serialisations move nothing (no class has serialisable properties yet), and transferring
+// Tagged serialisation will move property values; the bytecode reader will transfer
+// script code. Until each lands: tagged serialisation moves nothing, and transferring
 // script is a fatal error that names the missing reader. When a service lands, its
 // definitions replace these.
 #include "CoreGlobals.h"
 #include "VoClass.h"
-
-void UStruct::Link(FArchive&, UBOOL)
-{
-}
-
-void UStruct::SerializeValuesUntagged(FArchive&, uint8_t*)
-{
-}
 
 void UStruct::SerializeTaggedValues(FArchive&, uint8_t*, UClass*)
 {

@@ -4,12 +4,15 @@
 // registered once the object system starts. Their storage is never destroyed: the object
 // system destroys them at its shutdown and nothing may run their destructors again at exit.
 // Static initialisation allocates nothing: the constructors only fill fields and chain the
-// objects on GAutoRegister.
+// objects on GAutoRegister, and the registration records are only pushed on their lists.
+// Every class pushes its export record ("autoclass" and its compiled-in name) after it.
 #include <utility>
 
 #include "VoClass.h"
 #include "VoPackage.h"
+#include "VoPackageMap.h"
 #include "VoProp.h"
+#include "VoRegistration.h"
 
 namespace
 {
@@ -33,6 +36,10 @@ constexpr uint32_t CORE_CLASS_FLAGS = RF_Public | RF_NeverSaved | RF_EditorKeep 
     TStaticObject<UClass> TClass##ClassObject(EC_NativeConstructor, sizeof(TClass), Flags, TSuper::StaticClass(), \
                                               TWithin::StaticClass(), FGuid(), NameText, "Core", "System",     \
                                               CORE_CLASS_FLAGS, Constructor, UObject::StaticConstructor);      \
+    constinit UClass* TClass##ClassCell = &TClass##ClassObject.Object;                                         \
+    FNativeExportEntry TClass##ExportEntry;                                                                    \
+    const FNativeExportEntry* const TClass##Export =                                                           \
+        RegisterNativeExport(&TClass##ExportEntry, "Core", "autoclass" #TClass, &TClass##ClassCell);          \
     }                                                                                                          \
     UClass* TClass::StaticClass()                                                                              \
     {                                                                                                          \
@@ -49,5 +56,26 @@ VO_CORE_CLASS(UObject, "Object", CLASS_Abstract, UObject, UObject, UObject::Clas
 VO_CORE_CLASS(UEnum, "Enum", 0, UField, UStruct, InternalConstructor<UEnum>)
 VO_CORE_CLASS(UPackage, "Package", 0, UObject, UObject, InternalConstructor<UPackage>)
 VO_CORE_CLASS(UProperty, "Property", CLASS_Abstract, UField, UField, UObject::ClassConstructor)
+VO_CORE_CLASS(UPackageMap, "PackageMap", CLASS_NeverSaved, UObject, UObject, InternalConstructor<UPackageMap>)
+VO_CORE_CLASS(UByteProperty, "ByteProperty", 0, UProperty, UField, InternalConstructor<UByteProperty>)
+VO_CORE_CLASS(UIntProperty, "IntProperty", 0, UProperty, UField, InternalConstructor<UIntProperty>)
+VO_CORE_CLASS(UBoolProperty, "BoolProperty", 0, UProperty, UField, InternalConstructor<UBoolProperty>)
+VO_CORE_CLASS(UFloatProperty, "FloatProperty", 0, UProperty, UField, InternalConstructor<UFloatProperty>)
 VO_CORE_CLASS(UObjectProperty, "ObjectProperty", 0, UProperty, UField, InternalConstructor<UObjectProperty>)
+VO_CORE_CLASS(UClassProperty, "ClassProperty", 0, UObjectProperty, UField, InternalConstructor<UClassProperty>)
+VO_CORE_CLASS(UNameProperty, "NameProperty", 0, UProperty, UField, InternalConstructor<UNameProperty>)
+VO_CORE_CLASS(UStrProperty, "StrProperty", 0, UProperty, UField, InternalConstructor<UStrProperty>)
+VO_CORE_CLASS(UFixedArrayProperty, "FixedArrayProperty", 0, UProperty, UField, InternalConstructor<UFixedArrayProperty>)
+VO_CORE_CLASS(UArrayProperty, "ArrayProperty", 0, UProperty, UField, InternalConstructor<UArrayProperty>)
+VO_CORE_CLASS(UMapProperty, "MapProperty", 0, UProperty, UField, InternalConstructor<UMapProperty>)
 VO_CORE_CLASS(UStructProperty, "StructProperty", 0, UProperty, UField, InternalConstructor<UStructProperty>)
+
+// Integer slots that compiled code makes wider than script's 4 bytes.
+namespace
+{
+FScriptSlotSize ObjectInternalSlot;
+const FScriptSlotSize* const ObjectInternalSlotRecord =
+    RegisterScriptSlotSize(&ObjectInternalSlot, "Object", "ObjectInternal", 48, 8);
+FScriptSlotSize ExecVtblSlot;
+const FScriptSlotSize* const ExecVtblSlotRecord = RegisterScriptSlotSize(&ExecVtblSlot, "Subsystem", "ExecVtbl", 8, 8);
+}

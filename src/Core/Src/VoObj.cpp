@@ -1,5 +1,5 @@
-// Objects and their life cycle: the tables, allocation and construction, destruction, the
-// route wrappers, state frames and the serialisation of the object header.
+// Objects and their life cycle: the tables, allocation and construction, destruction and the
+// route wrappers.
 #include <algorithm>
 
 #include "CoreGlobals.h"
@@ -53,33 +53,6 @@ void RestoreKeptClass(UObject* Object, const FKeptClass& Kept)
     appMemcpy(Raw + offsetof(UClass, NativeSize), &Kept.NativeSize, sizeof(Kept.NativeSize));
 }
 #pragma GCC diagnostic pop
-
-FStateFrame* NewStateFrame(UObject* Object)
-{
-    return ::new (appMalloc(sizeof(FStateFrame), "ObjectStateFrame")) FStateFrame(Object);
-}
-}
-
-UObject::UObject(ENativeConstructor, UClass* InClass, const char* InName, const char* InPackageName, uint32_t InFlags)
-    : Index(INDEX_NONE)
-    , HashNext(nullptr)
-    , StateFrame(nullptr)
-    , PendingName(InName)
-    , _LinkerIndex(INDEX_NONE)
-    , PendingPackage(InPackageName)
-    , ObjectFlags(InFlags | RF_Native)
-    , Name(NAME_None)
-    , Class(InClass)
-{
-    check(!GObjNoRegister);
-    // Registering at once leaves the waiting list alone: Register clears HashNext.
-    if (GObjInitialized && GetClass() == UObject::StaticClass())
-    {
-        Register();
-        return;
-    }
-    HashNext = GAutoRegister;
-    GAutoRegister = this;
 }
 
 void UObject::ClassConstructor(void* Memory)
@@ -154,14 +127,6 @@ UBOOL UObject::IsBeingDeleted()
     return 0;
 }
 
-void UObject::CreateStateFrame()
-{
-    check(GetClass()!=NULL);
-    FreeStateFrame();
-    StateFrame = NewStateFrame(this);
-    SetFlags(RF_HasStateFrame);
-}
-
 void UObject::ShutdownAfterError()
 {
 }
@@ -169,25 +134,6 @@ void UObject::ShutdownAfterError()
 void UObject::PostEditChange()
 {
     RecordChange();
-}
-
-void UObject::Register()
-{
-    check(GObjInitialized);
-    const char* NameText = PendingName;
-    const char* PackageText = PendingPackage;
-    _Linker = nullptr;
-    HashNext = nullptr;
-    Outer = FindOrCreatePackage(nullptr, PackageText);
-    Name = FName(NameText);
-    _LinkerIndex = INDEX_NONE;
-    if (!Outer)
-        GError->Logf("Autoregistered object %s is unpackaged", GetQualifiedName());
-    if (Name == NAME_None)
-        GError->Logf("Autoregistered object %s has invalid name", GetQualifiedName());
-    if (FindInHash(nullptr, Outer, Name, 0))
-        GError->Logf("Autoregistered object %s already exists", GetQualifiedName());
-    AddToTable(INDEX_NONE);
 }
 
 void UObject::OnLanguageChanged()
@@ -411,35 +357,6 @@ void UObject::InitClassDefaults(uint8_t* Block, UClass* InClass)
     InitPropertyValues(Block, InClass->GetPropertiesSize(), InClass->GetSuperClass(), nullptr, 0);
 }
 
-void UObject::MoveAutoRegistrants()
-{
-    while (GAutoRegister)
-    {
-        UObject* Next = GAutoRegister->HashNext;
-        GObjRegistrants.AddItem(GAutoRegister);
-        GAutoRegister = Next;
-    }
-}
-
-void UObject::RegisterPending()
-{
-    if (++GObjRegisterDepth > 1)
-    {
-        GObjRegisterDepth--;
-        return;
-    }
-    MoveAutoRegistrants();
-    // Registering may construct more waiting objects (a package binding its code).
-    for (int32_t i = 0; i < GObjRegistrants.Num(); i++)
-    {
-        GObjRegistrants(i)->RouteRegister();
-        MoveAutoRegistrants();
-    }
-    GObjRegistrants.Empty();
-    check(!GAutoRegister);
-    GObjRegisterDepth--;
-}
-
 void UObject::AddToTable(int32_t InIndex)
 {
     if (InIndex == INDEX_NONE)
@@ -556,17 +473,6 @@ void UObject::RoutePostLoad()
         GError->Logf("%s failed to route PostLoad", GetQualifiedName());
 }
 
-void UObject::RouteRegister()
-{
-    if (Index != INDEX_NONE)
-        return;
-    int32_t i = 0;
-    while (i < GObjRegistrants.Num() && GObjRegistrants(i) != this)
-        i++;
-    check(i!=GObjRegistrants.Num());
-    Register();
-}
-
 void UObject::RouteShutdownAfterError()
 {
     if (ObjectFlags & RF_ErrorShutdown)
@@ -602,77 +508,3 @@ void UObject::StaticShutdownAfterError()
     }
 }
 
-void UObject::FreeStateFrame()
-{
-    if (!StateFrame)
-        return;
-    StateFrame->~FStateFrame();
-    appFree(StateFrame);
-    StateFrame = nullptr;
-}
-
-void UObject::Serialize(FArchive& Ar)
-{
-    SetFlags(RF_SerializeReached);
-    const bool IsClassObject = Class == UClass::StaticClass();
-    if (!IsClassObject)
-        Ar.Preload(Class);
-    const bool Visiting = !Ar.IsLoading() && !Ar.IsSaving();
-    if (Visiting || Ar.SkipBulkData)
-        Ar << Name << Outer << Class;
-    if (Visiting)
-    {
-        // A linker is a UObject at offset 0 of its record.
-        UObject* LinkerObject = reinterpret_cast<UObject*>(_Linker);
-        Ar << LinkerObject;
-        _Linker = reinterpret_cast<ULinkerLoad*>(LinkerObject);
-    }
-    if (!Ar.SkipBulkData)
-        SerializeStateFrame(Ar);
-    if (!IsClassObject)
-    {
-        if (Visiting || Ar.SkipBulkData)
-            Class->SerializeValuesUntagged(Ar, reinterpret_cast<uint8_t*>(this));
-        else
-            Class->SerializeTaggedValues(Ar, reinterpret_cast<uint8_t*>(this), Class);
-    }
-    Ar.CountBytes(Class->GetPropertiesSize(), Class->GetPropertiesSize());
-}
-
-void UObject::SerializeStateFrame(FArchive& Ar)
-{
-    if (!(ObjectFlags & RF_HasStateFrame))
-    {
-        FreeStateFrame();
-        return;
-    }
-    if (!StateFrame)
-        StateFrame = NewStateFrame(this);
-    Ar << StateFrame->Node << StateFrame->StateNode << StateFrame->ProbeMask << StateFrame->LatentAction;
-    UStruct* Node = StateFrame->Node;
-    if (!Node)
-    {
-        StateFrame->Code = nullptr;
-        return;
-    }
-    Ar.Preload(Node);
-    const uint8_t* Script = Node->Script.GetData();
-    int32_t Offset = INDEX_NONE;
-    if (StateFrame->Code)
-    {
-        if (Ar.IsSaving())
-            check(StateFrame->Code >= StateFrame->Node->Script.GetData()
-                  && StateFrame->Code < StateFrame->Node->Script.GetData() + StateFrame->Node->Script.Num());
-        Offset = static_cast<int32_t>(StateFrame->Code - Script);
-    }
-    Ar.SerializePackedIndex(Offset);
-    if (Offset == INDEX_NONE)
-        StateFrame->Code = nullptr;
-    else if (Offset < 0 || Offset >= Node->Script.Num())
-    {
-        GError->Logf("%s: Offset mismatch: %i %i", GetQualifiedName(), Offset, Node->Script.Num());
-        StateFrame->Code = nullptr;
-    }
-    else
-        StateFrame->Code = Node->Script.GetData() + Offset;
-}

@@ -1,0 +1,303 @@
+// Linking: laying structures out, building their chains and function hashes and a class's
+// replication tables, and checking a compiled-in class's layout against the script's.
+// Binding: connecting a loaded class to its compiled-in constructor.
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "CoreGlobals.h"
+#include "VoPackage.h"
+#include "VoProp.h"
+#include "VoRegistration.h"
+
+namespace
+{
+int32_t RoundUp(int32_t Value, int32_t Multiple)
+{
+    return (Value + Multiple - 1) / Multiple * Multiple;
+}
+
+// Calls Visit on every property of the structure and its supers, in field iteration order.
+template<class TVisit> void ForEachProperty(UStruct* Struct, TVisit Visit)
+{
+    for (UStruct* Level = Struct; Level; Level = Level->GetSuperStruct())
+    {
+        for (UField* Field = Level->Children; Field; Field = Field->Next)
+        {
+            if (UProperty* Property = Cast<UProperty>(Field))
+                Visit(Property);
+        }
+    }
+}
+
+void LayOutProperties(UStruct* Struct, FArchive& Ar)
+{
+    Struct->PropertiesSize = 0;
+    Struct->MinAlignment = 1;
+    if (UStruct* SuperStruct = Struct->GetSuperStruct())
+    {
+        Ar.Preload(SuperStruct);
+        Struct->PropertiesSize = RoundUp(SuperStruct->GetPropertiesSize(), 4);
+        Struct->MinAlignment = std::max(Struct->MinAlignment, SuperStruct->MinAlignment);
+    }
+    UProperty* Prev = nullptr;
+    for (UField* Field = Struct->Children; Field; Field = Field->Next)
+    {
+        Ar.Preload(Field);
+        if (Field->GetOuter() != Struct)
+            break;
+        UProperty* Property = Cast<UProperty>(Field);
+        if (!Property)
+            continue;
+        Property->Link(Ar, Prev);
+        Struct->PropertiesSize = Property->Offset + Property->ArrayDim * Property->ElementSize;
+        Struct->MinAlignment = std::max(Struct->MinAlignment, Property->Alignment);
+        Prev = Property;
+    }
+    Struct->PropertiesSize = RoundUp(Struct->PropertiesSize, std::max(Struct->MinAlignment, 4));
+}
+
+// Compiled-in classes keep their offsets: Link only sizes the properties and packs bools.
+void KeepCompiledOffsets(UStruct* Struct, FArchive& Ar)
+{
+    UProperty* Prev = nullptr;
+    for (UField* Field = Struct->Children; Field; Field = Field->Next)
+    {
+        UProperty* Property = Cast<UProperty>(Field);
+        if (!Property || Property->GetOuter() != Struct)
+            continue;
+        const int32_t SavedOffset = Property->Offset;
+        Property->Link(Ar, Prev);
+        Property->Offset = SavedOffset;
+        Prev = Property;
+    }
+}
+
+// The end of a property's replication condition in its owning class's script.
+int32_t ConditionEnd(UProperty* Property)
+{
+    FArchive Visitor;
+    int32_t iCode = Property->RepOffset;
+    Property->OwningClass()->SerializeScriptToken(iCode, Visitor);
+    return iCode;
+}
+
+bool SameCondition(UProperty* A, int32_t EndA, UProperty* B, int32_t EndB)
+{
+    const int32_t Length = EndA - A->RepOffset;
+    if (Length != EndB - B->RepOffset)
+        return false;
+    const uint8_t* CodeA = A->OwningClass()->Script.GetData() + A->RepOffset;
+    const uint8_t* CodeB = B->OwningClass()->Script.GetData() + B->RepOffset;
+    return appMemcmp(CodeA, CodeB, Length) == 0;
+}
+
+// Builds the reference, structure, constructor, config and property chains, and shares
+// replication owners among properties with byte-identical conditions.
+void BuildChains(UStruct* Struct)
+{
+    UObjectProperty** RefTail = &Struct->RefLink;
+    UStructProperty** StructTail = &Struct->StructLink;
+    UProperty** ConstructorTail = &Struct->ConstructorLink;
+    UProperty** ConfigTail = &Struct->ConfigLink;
+    UProperty** PropertyTail = &Struct->PropertyLink;
+    std::map<UProperty*, int32_t> ConditionEnds;
+    std::vector<UProperty*> Replicated;
+    ForEachProperty(Struct, [&](UProperty* Property) {
+        if (UObjectProperty* Reference = Cast<UObjectProperty>(Property))
+        {
+            *RefTail = Reference;
+            RefTail = &Reference->NextReference;
+        }
+        if (UStructProperty* Value = Cast<UStructProperty>(Property))
+        {
+            *StructTail = Value;
+            StructTail = &Value->NextStruct;
+        }
+    });
+    ForEachProperty(Struct, [&](UProperty* Property) {
+        if ((Property->PropertyFlags & CPF_Net) && !GIsEditor)
+        {
+            Property->RepOwner = Property;
+            const int32_t End = ConditionEnd(Property);
+            ConditionEnds[Property] = End;
+            for (UProperty* Earlier : Replicated)
+            {
+                const auto Found = ConditionEnds.find(Earlier);
+                check(Found != ConditionEnds.end());
+                if (SameCondition(Earlier, Found->second, Property, End))
+                    Earlier->RepOwner = Property->RepOwner;
+            }
+            Replicated.push_back(Property);
+        }
+        if (Property->PropertyFlags & CPF_NeedCtorLink)
+        {
+            *ConstructorTail = Property;
+            ConstructorTail = &Property->ConstructorLinkNext;
+        }
+        if (Property->PropertyFlags & CPF_Config)
+        {
+            *ConfigTail = Property;
+            ConfigTail = &Property->ConfigLinkNext;
+        }
+        *PropertyTail = Property;
+        PropertyTail = &Property->PropertyLinkNext;
+    });
+    *RefTail = nullptr;
+    *StructTail = nullptr;
+    *ConstructorTail = nullptr;
+    *ConfigTail = nullptr;
+    *PropertyTail = nullptr;
+}
+
+// A copy of the super's hash, then own structures at the heads of their buckets.
+void BuildFunctionHash(UState* State, UState* SuperState)
+{
+    for (int32_t i = 0; i < FUNCTION_HASH_SIZE; i++)
+        State->FunctionHash[i] = SuperState ? SuperState->FunctionHash[i] : nullptr;
+    for (UField* Field = State->Children; Field; Field = Field->Next)
+    {
+        if (!Cast<UStruct>(Field))
+            continue;
+        if (Field->GetOuter() != State)
+            break;
+        const int32_t Bucket = Field->GetFName().GetIndex() & (FUNCTION_HASH_SIZE - 1);
+        Field->FieldHashNext = State->FunctionHash[Bucket];
+        State->FunctionHash[Bucket] = Field;
+    }
+}
+
+// Fatal when script and compiled code disagree on the class's size or on an offset that
+// the class's registered offset table names.
+void CheckCompiledLayout(UClass* Class)
+{
+    if (Class->NativeSize != 0 && Class->NativeSize != Class->PropertiesSize)
+        GError->Logf("Class %s: script lays it out in %i bytes, C++ in %i", Class->GetPathText(),
+                     Class->PropertiesSize, Class->NativeSize);
+    const FCppOffsetTable* Table = GCppOffsetTables;
+    while (Table && appStricmp(Table->ClassName, Class->GetName()) != 0)
+        Table = Table->Next;
+    if (!Table)
+        return;
+    for (int32_t i = 0; i < Table->Count; i++)
+    {
+        const FCppOffsetEntry& Entry = Table->Entries[i];
+        UProperty* Property = Class->FindPropertyByName(Entry.PropertyName);
+        if (!Property || Property->GetOuter() != Class)
+        {
+            GError->Logf("Class %s: script has no variable %s", Class->GetPathText(), Entry.PropertyName);
+            return;
+        }
+        const int32_t CompiledOffset = static_cast<int32_t>(static_cast<uint32_t>(Entry.Offset));
+        if (Property->Offset != CompiledOffset)
+        {
+            GError->Logf("Class %s: %s is at %i in script, %i in C++", Class->GetPathText(), Entry.PropertyName,
+                         Property->Offset, CompiledOffset);
+            return;
+        }
+    }
+}
+
+int32_t ExportIndexOf(UField* Field)
+{
+    return Field->GetLinker() ? Field->GetLinkerIndex() : INDEX_NONE;
+}
+
+void BuildReplicationTables(UClass* Class)
+{
+    Class->NetFields.Empty();
+    Class->ClassReps = Class->GetSuperClass() ? Class->GetSuperClass()->ClassReps : TArray<FRepRecord>();
+    for (UStruct* Level = Class; Level; Level = Level->GetSuperStruct())
+    {
+        for (UField* Field = Level->Children; Field; Field = Field->Next)
+        {
+            if (Field->OwningClass() != Class)
+                return;
+            if (UProperty* Property = Cast<UProperty>(Field); Property && (Property->PropertyFlags & CPF_Net))
+            {
+                Class->NetFields.AddItem(Property);
+                if (Property->GetOuter() == Class)
+                {
+                    Property->RepIndex = static_cast<uint16_t>(Class->ClassReps.Num());
+                    for (int32_t i = 0; i < Property->ArrayDim; i++)
+                        Class->ClassReps.AddItem(FRepRecord{Property, i});
+                }
+            }
+            else if (UFunction* Function = Cast<UFunction>(Field);
+                     Function && (Function->FunctionFlags & FUNC_Net) && !Function->SuperField)
+                Class->NetFields.AddItem(Function);
+        }
+    }
+}
+
+void SortNetFields(UClass* Class)
+{
+    Class->NetFields.Shrink();
+    UField** First = Class->NetFields.GetData();
+    std::stable_sort(First, First + Class->NetFields.Num(), [](UField* A, UField* B) {
+        const int32_t IndexA = ExportIndexOf(A);
+        const int32_t IndexB = ExportIndexOf(B);
+        return IndexA != INDEX_NONE && IndexB != INDEX_NONE && IndexA < IndexB;
+    });
+}
+
+UPackage* PackageOf(UObject* Object)
+{
+    while (Object->GetOuter())
+        Object = Object->GetOuter();
+    return Cast<UPackage>(Object);
+}
+}
+
+void UStruct::Link(FArchive& Ar, UBOOL Relink)
+{
+    if (Relink)
+        LayOutProperties(this, Ar);
+    else
+        KeepCompiledOffsets(this, Ar);
+    BuildChains(this);
+}
+
+void UState::Link(FArchive& Ar, UBOOL Relink)
+{
+    Super::Link(Ar, Relink);
+    BuildFunctionHash(this, Cast<UState>(GetSuperStruct()));
+}
+
+void UClass::Link(FArchive& Ar, UBOOL Relink)
+{
+    Super::Link(Ar, Relink);
+    if (Relink)
+        CheckCompiledLayout(this);
+    if (GIsEditor)
+        return;
+    BuildReplicationTables(this);
+    SortNetFields(this);
+}
+
+void UClass::Bind()
+{
+    Super::Bind();
+    check(GIsEditor || GetSuperClass() || this==UObject::StaticClass());
+    if (!ClassConstructor && (GetFlags() & RF_Native))
+    {
+        char Symbol[NAME_SIZE + 16];
+        appSprintf(Symbol, "autoclass%s", GetCppName());
+        UPackage* Package = PackageOf(this);
+        UClass** ClassPtr = Package ? static_cast<UClass**>(FindNativeExport(Package, Symbol, 0)) : nullptr;
+        if (ClassPtr)
+        {
+            check(*ClassPtr);
+            check(*ClassPtr==this);
+            ClassConstructor = (*ClassPtr)->ClassConstructor;
+        }
+        else if (!GIsEditor)
+            GError->Logf("Can't bind to native class %s", GetPathText());
+    }
+    if (!ClassConstructor && GetSuperClass())
+    {
+        GetSuperClass()->Bind();
+        ClassConstructor = GetSuperClass()->ClassConstructor;
+    }
+    check(GIsEditor || ClassConstructor);
+}
