@@ -8,6 +8,7 @@
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
 #include "ObjectTestSupport.h"
+#include "VoParse.h"
 #include "VoStack.h"
 
 using testing::ElementsAre;
@@ -172,6 +173,26 @@ TEST_F(FindingObjects, FunctionsAndStatesComeFromTheCurrentStateThenTheClass)
               "Failed to find function Jump in Walker ObjTest.Bob");
     GIsScriptable = 0;
     EXPECT_TRUE(Log.Texts.empty());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(FindingObjects, ParseObjectFindsNamedObjectsAndNone)
+{
+    UObject* Value = Foo;
+    EXPECT_TRUE(ParseObject("TEX=none", "TEX=", Texture, Value, OUTER_ANY));
+    EXPECT_EQ(Value, nullptr);
+
+    EXPECT_TRUE(ParseObject("TEX=Foo", "TEX=", Texture, Value, OUTER_ANY));
+    EXPECT_EQ(Value, Foo);
+
+    // A name that finds nothing, or no setting at all, leaves the value alone.
+    EXPECT_FALSE(ParseObject("TEX=Missing", "TEX=", Texture, Value, OUTER_ANY));
+    EXPECT_FALSE(ParseObject("OTHER=Foo", "TEX=", Texture, Value, OUTER_ANY));
+    EXPECT_EQ(Value, Foo);
 }
 
 } // namespace

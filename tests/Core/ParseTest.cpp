@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreGlobals.h"
 #include "VoName.h"
 #include "VoParse.h"
 #include "VoTemplate.h"
@@ -108,6 +109,35 @@ TEST(Parse, NumberValues)
     float Float = 0;
     EXPECT_EQ(Parse("SCALE=1.25,", "SCALE=", Float), 1u);
     EXPECT_FLOAT_EQ(Float, 1.25f);
+}
+
+TEST(Parse, BooleanValues)
+{
+    const struct
+    {
+        const char* Stream;
+        UBOOL Found;
+        UBOOL Value;
+    } Cases[] = {
+        {"FLAG=On", 1, 1},   {"FLAG=TRUE", 1, 1},  {"FLAG=1", 1, 1},
+        {"FLAG=off", 1, 0},  {"FLAG=no", 1, 0},    {"FLAG=0", 1, 0},
+        {"FLAG=yes", 1, 0},  {"FLAG=", 1, 0},      {"OTHER=1", 0, 7},
+    };
+    for (const auto& Case : Cases)
+    {
+        UBOOL Value = 7;
+        EXPECT_EQ(ParseUBOOL(Case.Stream, "FLAG=", Value), Case.Found) << Case.Stream;
+        EXPECT_EQ(Value, Case.Value) << Case.Stream;
+    }
+
+    // The localised true word counts as well.
+    char Saved[LOCALIZED_WORD_SIZE];
+    appStrcpy(Saved, GTrue);
+    appStrcpy(GTrue, "Wahr");
+    UBOOL Value = 0;
+    EXPECT_EQ(ParseUBOOL("FLAG=wahr", "FLAG=", Value), 1u);
+    EXPECT_EQ(Value, 1u);
+    appStrcpy(GTrue, Saved);
 }
 
 TEST(Parse, NameValues)

@@ -23,6 +23,14 @@ extern UBOOL GLazyLoad;         // lazy arrays load on first use, not with their
 inline constexpr int32_t ERROR_HIST_SIZE = 4096;
 extern char GErrorHist[ERROR_HIST_SIZE];
 
+// The localised words "None", "True", "False", "Yes" and "No"; a language switch refills them.
+inline constexpr int32_t LOCALIZED_WORD_SIZE = 64;
+extern char GNone[LOCALIZED_WORD_SIZE];
+extern char GTrue[LOCALIZED_WORD_SIZE];
+extern char GFalse[LOCALIZED_WORD_SIZE];
+extern char GYes[LOCALIZED_WORD_SIZE];
+extern char GNo[LOCALIZED_WORD_SIZE];
+
 // Game frames since start, counting from 1; the game engine's tick adds one per frame.
 extern uint64_t GFrameCounter;
 

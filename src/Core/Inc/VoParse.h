@@ -10,6 +10,9 @@
 
 #include "CoreTypes.h"
 
+class UClass;
+class UObject;
+
 class FName;
 class FString;
 
@@ -37,6 +40,11 @@ UBOOL Parse(const char* Stream, const char* Match, uint32_t& Value);
 UBOOL Parse(const char* Stream, const char* Match, float& Value);
 // Exactly 32 hexadecimal digits, parts A to D in order; any other length gives a zero GUID.
 UBOOL Parse(const char* Stream, const char* Match, FGuid& Guid);
+// "On", "True", the localised true word or "1" (any case) give 1; any other value gives 0.
+UBOOL ParseUBOOL(const char* Stream, const char* Match, UBOOL& OnOff);
+// The object of class Class (or a subclass) named by the value, within Outer; "None" gives
+// null. 0 when no such object exists, with Value untouched.
+UBOOL ParseObject(const char* Stream, const char* Match, UClass* Class, UObject*& Value, UObject* Outer);
 
 // Whether the switch Param (after '-' or '/') is on the stream. Its end is not tested:
 // -STRICTER holds STRICT.

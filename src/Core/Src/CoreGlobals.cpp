@@ -15,6 +15,12 @@ UBOOL GLazyLoad = 0;
 
 char GErrorHist[ERROR_HIST_SIZE] = "";
 
+char GNone[LOCALIZED_WORD_SIZE] = "None";
+char GTrue[LOCALIZED_WORD_SIZE] = "True";
+char GFalse[LOCALIZED_WORD_SIZE] = "False";
+char GYes[LOCALIZED_WORD_SIZE] = "Yes";
+char GNo[LOCALIZED_WORD_SIZE] = "No";
+
 uint64_t GFrameCounter = 1;
 
 UBOOL GFixedClockOn = 0;

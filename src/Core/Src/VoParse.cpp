@@ -1,5 +1,6 @@
 #include "VoParse.h"
 
+#include "CoreGlobals.h"
 #include "VoName.h"
 #include "VoTemplate.h"
 #include "VoText.h"
@@ -55,6 +56,7 @@ bool IsDroppedQuote(const char* Quote, const char* FieldStart)
 constexpr int32_t ParseStringMax = 4096;
 constexpr int32_t ParseNameMax = NAME_SIZE;
 constexpr int32_t ParseGuidMax = 256;
+constexpr int32_t ParseUBOOLMax = 16;
 constexpr int32_t ParseTokenMax = 1024;
 constexpr int32_t ParseLineMax = 4096;
 }
@@ -97,6 +99,15 @@ UBOOL Parse(const char* Stream, const char* Match, FName& Name)
     if (!Parse(Stream, Match, Temp, ParseNameMax))
         return 0;
     Name = FName(Temp, FNAME_Add);
+    return 1;
+}
+
+UBOOL ParseUBOOL(const char* Stream, const char* Match, UBOOL& OnOff)
+{
+    char Temp[ParseUBOOLMax];
+    if (!Parse(Stream, Match, Temp, ParseUBOOLMax))
+        return 0;
+    OnOff = !appStricmp(Temp, "On") || !appStricmp(Temp, "True") || !appStricmp(Temp, GTrue) || !appStricmp(Temp, "1");
     return 1;
 }
 
