@@ -41,16 +41,7 @@ protected:
     void SetUp() override
     {
         FConfigTestBase::SetUp();
-        Cache = std::make_unique<FConfigCacheIni>();
-        Cache->Init(PathOf("Main.ini").c_str(), PathOf("User.ini").c_str());
-    }
-
-    // The cache writes its changed files when destroyed: that must happen while the test's
-    // file manager and folder are still in place.
-    void TearDown() override
-    {
-        Cache.reset();
-        FConfigTestBase::TearDown();
+        OpenConfigCache(false);
     }
 
     FConfigCache& Config() { return *Cache; }
@@ -73,7 +64,6 @@ protected:
         return Entries;
     }
 
-    std::unique_ptr<FConfigCacheIni> Cache;
 };
 
 TEST_F(ConfigCache, ReadsPairsExactlyAsTheyStandInTheirSections)

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
 #include "FileTestSupport.h"
 
@@ -22,10 +23,25 @@ protected:
         GFileManager = &FileManager;
     }
 
+    // The cache writes its changed files when destroyed: that happens while the test's file
+    // manager and folder are still in place.
     void TearDown() override
     {
+        if (GConfig == Cache.get())
+            GConfig = nullptr;
+        Cache.reset();
         GFileManager = SavedFileManager;
         Devices.reset();
+    }
+
+    // Opens a configuration cache over the folder's "Main.ini" and "User.ini"; with AsGConfig
+    // it serves as the program's own.
+    void OpenConfigCache(bool AsGConfig)
+    {
+        Cache = std::make_unique<FConfigCacheIni>();
+        Cache->Init(PathOf("Main.ini").c_str(), PathOf("User.ini").c_str());
+        if (AsGConfig)
+            GConfig = Cache.get();
     }
 
     std::string PathOf(std::string_view Name) const { return Folder / Name; }
@@ -35,6 +51,7 @@ protected:
 
     FFileTestFolder Folder;
     FFileManagerStd FileManager;
+    std::unique_ptr<FConfigCacheIni> Cache;
 
 private:
     std::unique_ptr<FKeptGlobalDevices> Devices;

@@ -62,8 +62,6 @@ protected:
 
     int32_t MissingTextLines() { return LogCount(NAME_Localization); }
 
-    std::unique_ptr<FConfigCacheIni> Cache;
-
 private:
     std::filesystem::path SavedDirectory;
     FConfigCache* SavedConfig = nullptr;

@@ -30,9 +30,7 @@ protected:
     void SetUp() override
     {
         FConfigTestBase::SetUp();
-        Cache = std::make_unique<FConfigCacheIni>();
-        Cache->Init(PathOf("Main.ini").c_str(), PathOf("User.ini").c_str());
-        GConfig = Cache.get();
+        OpenConfigCache(true);
         GIsStarted = 1;
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
     }
@@ -41,15 +39,11 @@ protected:
     {
         SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
         GIsStarted = 0;
-        GConfig = nullptr;
-        Cache.reset();
         FConfigTestBase::TearDown();
     }
 
     void Choose(const char* Current) { GConfig->SetString("Engine.Engine", "GameRenderDevice", Current); }
     std::string Key(const char* Name) { return GConfig->GetStr("Engine.Engine", Name); }
-
-    std::unique_ptr<FConfigCacheIni> Cache;
 };
 
 // Only the Vulkan device can exist on this system.

@@ -34,16 +34,12 @@ protected:
     void SetUp() override
     {
         FConfigTestBase::SetUp();
-        Cache = std::make_unique<FConfigCacheIni>();
-        Cache->Init(PathOf("Main.ini").c_str(), PathOf("User.ini").c_str());
-        GConfig = Cache.get();
+        OpenConfigCache(true);
         GError = &Error;
     }
 
     void TearDown() override
     {
-        GConfig = nullptr;
-        Cache.reset();
         GIsRequestingExit = 0;
         Seam::PackageSearchSettings() = Seam::FPackageSearchSettings();
         FConfigTestBase::TearDown();
@@ -52,7 +48,6 @@ protected:
     UBOOL Exec(const char* Command) { return appSystemExec(Command, Output); }
     const std::vector<std::string>& Errors() const { return Error.Texts; }
 
-    std::unique_ptr<FConfigCacheIni> Cache;
     FKeepingErrorDevice Error;
     FStringOutputDevice Output;
 };
