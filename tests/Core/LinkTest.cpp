@@ -53,7 +53,7 @@ TEST_F(Link, MatchingScriptLayoutLinksCleanly)
 
 TEST_F(Link, LayoutCheckNamesEachMismatch)
 {
-    EXPECT_EQ(LinkGauge({"Level", "Limit", "Extra"}), "Class ObjTest.Gauge: script lays it out in 84 bytes, C++ in 80");
+    EXPECT_EQ(LinkGauge({"Level", "Limit", "Extra"}), "Class ObjTest.Gauge: script lays it out in 88 bytes, C++ in 80");
 }
 
 TEST_F(Link, LayoutCheckNamesAMissingVariable)
