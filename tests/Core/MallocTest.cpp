@@ -4,12 +4,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FMallocAnsi.h"
@@ -370,6 +373,77 @@ TEST_F(FMallocWindowsTest, InitRunsOnce)
     }
 }
 
+// Libraries' threads allocate alongside the main thread. Each block carries its owner's tag at
+// both ends, so a block handed to two threads at once, or a free list torn by a race, shows.
+TEST_F(FMallocWindowsTest, ThreadsAllocatingAtOnceKeepTheHeapWhole)
+{
+    constexpr int32_t Threads = 4;
+    constexpr int32_t Rounds = 10000;
+    constexpr size_t Slots = 64;
+    std::atomic<int32_t> Torn{0};
+    auto Churn = [&](int32_t Thread)
+    {
+        std::mt19937 Random(uint32_t(Thread) + 1);
+        std::uniform_int_distribution<uint32_t> Small(1, 32768), Large(32769, 300000), Pick(0, Slots - 1);
+        std::vector<std::pair<uint8_t*, uint32_t>> Live(Slots, {nullptr, 0});
+        auto Release = [&](size_t Slot)
+        {
+            auto [Block, Size] = Live[Slot];
+            const uint8_t Tag = uint8_t(Thread * Slots + Slot);
+            if (Block && (Block[0] != Tag || Block[Size - 1] != Tag))
+                Torn++;
+            Malloc.Free(Block);
+        };
+        for (int32_t Round = 0; Round < Rounds; Round++)
+        {
+            const size_t Slot = Pick(Random);
+            Release(Slot);
+            const uint32_t Size = Round % 16 ? Small(Random) : Large(Random);
+            auto* Block = static_cast<uint8_t*>(Malloc.Malloc(Size, "Test"));
+            Block[0] = Block[Size - 1] = uint8_t(Thread * Slots + Slot);
+            Live[Slot] = {Block, Size};
+        }
+        for (size_t Slot = 0; Slot < Slots; Slot++)
+            Release(Slot);
+    };
+    std::vector<std::thread> Workers;
+    for (int32_t Thread = 0; Thread < Threads; Thread++)
+        Workers.emplace_back(Churn, Thread);
+    for (std::thread& Worker : Workers)
+        Worker.join();
+
+    EXPECT_EQ(Torn, 0);
+    const std::vector<std::string> Lines = DumpAllocs();
+    EXPECT_EQ(Lines[1], "Curr Memory  0.000M /  0.000M");
+    EXPECT_EQ(Lines[3], "Allocs           0 Current /  40000 Total");
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+}
+
+// Reporting a fatal error allocates, from inside the allocation that failed; afterwards the
+// allocator serves other threads again.
+TEST_F(FMallocWindowsTest, ErrorRaisedInsideAnAllocationMayAllocate)
+{
+    class FAllocatingError : public FOutputDeviceError
+    {
+    public:
+        explicit FAllocatingError(FMalloc& InMalloc) : Malloc(InMalloc) {}
+        void Serialize(const char* V, FName) override
+        {
+            Malloc.Free(Malloc.Malloc(64, "Error"));
+            throw FFatalError{V};
+        }
+        void HandleError() override {}
+
+    private:
+        FMalloc& Malloc;
+    } Allocating(Malloc);
+    TScopedDevice<FOutputDeviceError> Scoped(GError, &Allocating);
+
+    EXPECT_THROW(Malloc.Malloc(0xFFFFFFFFu, "Test"), FFatalError);
+    std::thread([&] { Malloc.Free(Malloc.Malloc(64, "Test")); }).join();
+    Malloc.HeapCheck();
+}
+
 TEST(FMallocAnsiTest, ServesTheRuntimeHeap)
 {
     FMallocAnsi Malloc;
@@ -409,6 +483,38 @@ TEST(MallocNewTest, AnEmptyRequestStillGetsAnAddress)
     GMalloc->Free(Block);
 }
 
+// Aligned blocks are written whole and freed: under AddressSanitizer, which serves the plain
+// allocator here, a block that overruns what GMalloc gave or a wrong address freed is reported.
+TEST(MallocNewTest, AlignedBlocksKeepTheirAlignmentAndGoBackWhole)
+{
+    for (size_t Alignment : {size_t(1), size_t(8), size_t(16), size_t(32), size_t(64), size_t(4096), size_t(65536)})
+        for (size_t Size : {size_t(0), size_t(1), size_t(100), size_t(40000)})
+        {
+            void* Block = appMallocNew(Size, Alignment);
+            EXPECT_EQ(Address(Block) % Alignment, 0u) << Alignment << " " << Size;
+            memset(Block, 0xA5, Size);
+            appFreeNew(Block, Alignment);
+        }
+    appFreeNew(nullptr, 64);
+}
+
+// The nothrow forms get null where the others stop the process.
+TEST(MallocNewTest, TryGivesNullForRequestsTooLarge)
+{
+    const struct
+    {
+        size_t Size;
+        size_t Alignment;
+    } Cases[] = {
+        {size_t(1) << 31, 0}, {SIZE_MAX, 0}, {(size_t(1) << 31) - 64, 64}, {16, size_t(1) << 31}, {16, size_t(1) << 63},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(appTryMallocNew(Case.Size, Case.Alignment), nullptr) << Case.Size << " " << Case.Alignment;
+    void* Block = appTryMallocNew(0);
+    EXPECT_NE(Block, nullptr);
+    appFreeNew(Block);
+}
+
 // 2 GB and more, however the size would narrow to 32 bits, is out of memory.
 TEST(MallocNewDeathTest, HugeRequestsAreOutOfMemory)
 {
@@ -421,6 +527,13 @@ TEST(MallocNewDeathTest, HugeRequestsAreOutOfMemory)
             },
             testing::ExitedWithCode(1), "OutOfMemory")
             << Size;
+    EXPECT_EXIT(
+        {
+            FExitingError Error;
+            GError = &Error;
+            appMallocNew(16, size_t(1) << 31);
+        },
+        testing::ExitedWithCode(1), "OutOfMemory");
 }
 
 TEST(MallocNewDeathTest, ANullFromThePlaceholderEndsTheProcess)

@@ -7,19 +7,72 @@
 // inside the free blocks. This rests on every piece of system memory starting on a 64 KB
 // boundary, so a pool owns exactly one slot. An empty pool goes straight back to the system.
 //
-// Malloc and Free of pooled sizes are constant time. No locking: main thread only.
+// Malloc and Free of pooled sizes are constant time. Every public operation takes a lock:
+// operator new serves the whole process here, so libraries' threads allocate too.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include "VoCmdLine.h"
 #include "VoMalloc.h"
 #include "VoOutputDevice.h"
 #include "VoParse.h"
 #include "VoVirtualMemory.h"
+
+// A spinlock that its holder may take again: a fatal error raised inside an allocation
+// allocates while it is reported. Sections are short, so a waiter spins, giving up its time
+// slice now and then in case the holder was preempted. Lower-case names suit std::lock_guard.
+class FMallocLock
+{
+public:
+    void lock()
+    {
+        const void* Self = ThisThread();
+        if (Owner.load(std::memory_order_relaxed) == Self)
+        {
+            Depth++;
+            return;
+        }
+        for (uint32_t Spins = 1; Busy.exchange(true, std::memory_order_acquire); )
+            while (Busy.load(std::memory_order_relaxed))
+                Wait(Spins++);
+        Owner.store(Self, std::memory_order_relaxed);
+        Depth = 1;
+    }
+
+    void unlock()
+    {
+        if (--Depth > 0)
+            return;
+        Owner.store(nullptr, std::memory_order_relaxed);
+        Busy.store(false, std::memory_order_release);
+    }
+
+private:
+    static const void* ThisThread()
+    {
+        static thread_local const char Marker = 0;
+        return &Marker;
+    }
+
+    static void Wait(uint32_t Spins)
+    {
+        if (Spins % 64 == 0)
+            std::this_thread::yield();
+        else
+            __builtin_ia32_pause();
+    }
+
+    std::atomic<bool> Busy{false};
+    std::atomic<const void*> Owner{nullptr};
+    uint32_t Depth = 0;
+};
 
 class FMallocWindows : public FMalloc
 {
@@ -31,7 +84,7 @@ public:
     void HeapCheck() override;
     void Init() override;
     void Exit() override {}
-    int32_t GetCurrentUsed() override { return SystemCurrent; }
+    int32_t GetCurrentUsed() override;
 
 private:
     static constexpr uint32_t POOL_COUNT = 49;
@@ -134,12 +187,14 @@ private:
     int32_t UsedPeak = 0;
     int32_t CurrentAllocs = 0;
     int32_t TotalAllocs = 0;
+    FMallocLock Lock;
 };
 
 // Only the class tables are set up: a static allocator starts zeroed, so the page map and the
 // counters need nothing.
 inline void FMallocWindows::Init()
 {
+    std::lock_guard Scoped(Lock);
     check(!MemInit);
     MemInit = 1;
 
@@ -164,6 +219,7 @@ inline void* FMallocWindows::Malloc(uint32_t Count, const char* /*Tag*/)
 {
     if (Count == 0)
         return nullptr;
+    std::lock_guard Scoped(Lock);
     CurrentAllocs++;
     TotalAllocs++;
     return Count < POOL_MAX ? MallocPooled(*SizeToTable[Count]) : MallocLarge(Count);
@@ -232,6 +288,7 @@ inline void FMallocWindows::Free(void* Ptr)
 {
     if (!Ptr)
         return;
+    std::lock_guard Scoped(Lock);
     CurrentAllocs--;
     FPoolInfo* Pool = FindPoolInfo(Ptr);
     if (Pool->Table != &LargeTable)
@@ -279,6 +336,7 @@ inline void* FMallocWindows::Realloc(void* Ptr, uint32_t NewCount, const char* T
     if (!Ptr)
         return Malloc(NewCount, Tag);
 
+    std::lock_guard Scoped(Lock);
     FPoolInfo* Pool = FindPoolInfo(Ptr);
     if (Pool->Table != &LargeTable)
     {
@@ -380,6 +438,7 @@ inline void FMallocWindows::AddUsed(int32_t Bytes)
 // Large allocations are not walked: their table's lists stay empty.
 inline void FMallocWindows::HeapCheck()
 {
+    std::lock_guard Scoped(Lock);
     for (FPoolTable& Table : PoolTable)
     {
         for (FPoolInfo** PoolPtr = &Table.AvailablePools; *PoolPtr; PoolPtr = &(*PoolPtr)->Next)
@@ -401,6 +460,7 @@ inline void FMallocWindows::HeapCheck()
 
 inline void FMallocWindows::DumpAllocs()
 {
+    std::lock_guard Scoped(Lock);
     HeapCheck();
     constexpr double Megabyte = 1.0 / 1024.0 * (1.0 / 1024.0);
     GLog->Log(NAME_Log, "Memory Allocation Status");
@@ -409,6 +469,12 @@ inline void FMallocWindows::DumpAllocs()
     GLog->Logf(NAME_Log, "Allocs      % 6i Current / % 6i Total", CurrentAllocs, TotalAllocs);
     if (ParseParam(appCmdLine(), "MEMSTAT"))
         DumpPoolTable();
+}
+
+inline int32_t FMallocWindows::GetCurrentUsed()
+{
+    std::lock_guard Scoped(Lock);
+    return SystemCurrent;
 }
 
 // Per class: its pools, live blocks, pool bytes, and the pool bytes not in live blocks. The

@@ -3,8 +3,9 @@
 // Every allocation of the system goes through the one global allocator `GMalloc`, naming a
 // short tag text ("FArray", "NameEntry", "MemChunk" ...) that the allocators accept but do not
 // keep. Before start-up `GMalloc` points at a placeholder that reports every use as an error.
-// No locking: the allocators run on the main thread only. Counts are 32-bit: a request of 2 GB
-// or more, like memory the system refuses, is the fatal error "OutOfMemory".
+// Allocators may be called from any thread: the program's operator new serves every library
+// in the process. Counts are 32-bit: a request of 2 GB or more, like memory the system
+// refuses, is the fatal error "OutOfMemory".
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,13 @@ inline void appFree(void* Ptr) { GMalloc->Free(Ptr); }
 // drops the error: the caller has no memory to carry on with.
 [[noreturn]] void appErrorOutOfMemory();
 
-// The body of the global operator new: GMalloc under the tag "new". It never returns null,
-// which C++ code could not survive; an allocator that yields null ends the process.
-void* appMallocNew(size_t Size);
+// The bodies of the global operators new and delete: GMalloc under the tag "new". Alignment 0
+// takes GMalloc's own (16 bytes); any other is met by over-allocating, with the address GMalloc
+// gave kept just before the block; such a block must be freed naming the same alignment.
+// appMallocNew never returns null, which C++ code could not survive: a request too large is
+// "OutOfMemory", and an allocator that yields null ends the process. appTryMallocNew, for the
+// nothrow forms, returns null in both cases instead.
+void* appMallocNew(size_t Size, size_t Alignment = 0);
+void* appTryMallocNew(size_t Size, size_t Alignment = 0);
+// Freeing null does nothing, even before an allocator is installed.
+void appFreeNew(void* Ptr, size_t Alignment = 0);

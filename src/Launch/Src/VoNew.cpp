@@ -1,15 +1,11 @@
 // The global allocation operators of the program: all C++ allocation goes through GMalloc
 // under the tag "new". Test programs keep the runtime's own operators.
+//
+// Here they replace the operators of every library in the process, which may allocate with
+// one form and free with another, so every replaceable form is defined and all meet GMalloc.
 #include <new>
 
 #include "VoMalloc.h"
-
-// Deleting null must do nothing, even before an allocator is installed.
-static void FreeFromDelete(void* Ptr)
-{
-    if (Ptr)
-        GMalloc->Free(Ptr);
-}
 
 void* operator new(size_t Size)
 {
@@ -21,22 +17,92 @@ void* operator new[](size_t Size)
     return appMallocNew(Size);
 }
 
+void* operator new(size_t Size, const std::nothrow_t&) noexcept
+{
+    return appTryMallocNew(Size);
+}
+
+void* operator new[](size_t Size, const std::nothrow_t&) noexcept
+{
+    return appTryMallocNew(Size);
+}
+
+void* operator new(size_t Size, std::align_val_t Alignment)
+{
+    return appMallocNew(Size, size_t(Alignment));
+}
+
+void* operator new[](size_t Size, std::align_val_t Alignment)
+{
+    return appMallocNew(Size, size_t(Alignment));
+}
+
+void* operator new(size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept
+{
+    return appTryMallocNew(Size, size_t(Alignment));
+}
+
+void* operator new[](size_t Size, std::align_val_t Alignment, const std::nothrow_t&) noexcept
+{
+    return appTryMallocNew(Size, size_t(Alignment));
+}
+
 void operator delete(void* Ptr) noexcept
 {
-    FreeFromDelete(Ptr);
+    appFreeNew(Ptr);
 }
 
 void operator delete[](void* Ptr) noexcept
 {
-    FreeFromDelete(Ptr);
+    appFreeNew(Ptr);
 }
 
 void operator delete(void* Ptr, size_t) noexcept
 {
-    FreeFromDelete(Ptr);
+    appFreeNew(Ptr);
 }
 
 void operator delete[](void* Ptr, size_t) noexcept
 {
-    FreeFromDelete(Ptr);
+    appFreeNew(Ptr);
+}
+
+void operator delete(void* Ptr, const std::nothrow_t&) noexcept
+{
+    appFreeNew(Ptr);
+}
+
+void operator delete[](void* Ptr, const std::nothrow_t&) noexcept
+{
+    appFreeNew(Ptr);
+}
+
+void operator delete(void* Ptr, std::align_val_t Alignment) noexcept
+{
+    appFreeNew(Ptr, size_t(Alignment));
+}
+
+void operator delete[](void* Ptr, std::align_val_t Alignment) noexcept
+{
+    appFreeNew(Ptr, size_t(Alignment));
+}
+
+void operator delete(void* Ptr, size_t, std::align_val_t Alignment) noexcept
+{
+    appFreeNew(Ptr, size_t(Alignment));
+}
+
+void operator delete[](void* Ptr, size_t, std::align_val_t Alignment) noexcept
+{
+    appFreeNew(Ptr, size_t(Alignment));
+}
+
+void operator delete(void* Ptr, std::align_val_t Alignment, const std::nothrow_t&) noexcept
+{
+    appFreeNew(Ptr, size_t(Alignment));
+}
+
+void operator delete[](void* Ptr, std::align_val_t Alignment, const std::nothrow_t&) noexcept
+{
+    appFreeNew(Ptr, size_t(Alignment));
 }
