@@ -33,12 +33,21 @@ inline constexpr uint32_t CPF_NeedCtorLink = 0x00400000; // the value owns memor
 inline constexpr int32_t PPF_Localized = 0x1;
 inline constexpr int32_t PPF_Delimited = 0x2;
 
+// Selects the constructor of properties that compiled-in code declares.
+enum ECppProperty
+{
+    EC_CppProperty
+};
+
 class UProperty : public UField
 {
     DECLARE_CLASS(UProperty, UField)
 
 public:
-    UProperty() {}
+    UProperty() : ArrayDim(1) {}
+    // A property of compiled-in code at a fixed offset, over memory that AllocateObject
+    // prepared with the outer and name; it joins the head of its outer's fields.
+    UProperty(ECppProperty, int32_t InOffset, const char* InCategory, uint32_t InFlags);
 
     // Places the property after Prev in its outer, whose PropertiesSize is the size so far.
     virtual void Link(FArchive& Ar, UProperty* Prev);
@@ -93,6 +102,7 @@ class UByteProperty : public UProperty
 
 public:
     UByteProperty() {}
+    using Super::Super;
 
     void Serialize(FArchive& Ar) override;
     void Link(FArchive& Ar, UProperty* Prev) override;
@@ -117,6 +127,7 @@ class UIntProperty : public UProperty
 
 public:
     UIntProperty() {}
+    using Super::Super;
 
     void Link(FArchive& Ar, UProperty* Prev) override;
     UBOOL Identical(const void* A, const void* B) override;
@@ -137,6 +148,7 @@ class UBoolProperty : public UProperty
 
 public:
     UBoolProperty() {}
+    using Super::Super;
 
     void Serialize(FArchive& Ar) override;
     void Link(FArchive& Ar, UProperty* Prev) override;
@@ -159,6 +171,7 @@ class UFloatProperty : public UProperty
 
 public:
     UFloatProperty() {}
+    using Super::Super;
 
     void Link(FArchive& Ar, UProperty* Prev) override;
     UBOOL Identical(const void* A, const void* B) override;
@@ -180,6 +193,7 @@ class UObjectProperty : public UProperty
 
 public:
     UObjectProperty() {}
+    using Super::Super;
 
     void Serialize(FArchive& Ar) override;
     void Link(FArchive& Ar, UProperty* Prev) override;
@@ -205,6 +219,7 @@ class UClassProperty : public UObjectProperty
 
 public:
     UClassProperty() {}
+    using Super::Super;
 
     void Serialize(FArchive& Ar) override;
     const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
@@ -218,6 +233,7 @@ class UNameProperty : public UProperty
 
 public:
     UNameProperty() {}
+    using Super::Super;
 
     void Link(FArchive& Ar, UProperty* Prev) override;
     UBOOL Identical(const void* A, const void* B) override;
@@ -239,6 +255,7 @@ class UStrProperty : public UProperty
 
 public:
     UStrProperty() {}
+    using Super::Super;
 
     void Link(FArchive& Ar, UProperty* Prev) override;
     UBOOL Identical(const void* A, const void* B) override;
@@ -260,6 +277,7 @@ class UFixedArrayProperty : public UProperty
 
 public:
     UFixedArrayProperty() {}
+    using Super::Super;
 
     void Serialize(FArchive& Ar) override;
     void Link(FArchive& Ar, UProperty* Prev) override;
@@ -285,6 +303,7 @@ class UArrayProperty : public UProperty
 
 public:
     UArrayProperty() {}
+    using Super::Super;
 
     void Serialize(FArchive& Ar) override;
     void AddCppProperty(UProperty* Property) override;
@@ -310,6 +329,7 @@ class UMapProperty : public UProperty
 
 public:
     UMapProperty() {}
+    using Super::Super;
 
     void Serialize(FArchive& Ar) override;
     void Link(FArchive& Ar, UProperty* Prev) override;
@@ -334,6 +354,7 @@ class UStructProperty : public UProperty
 
 public:
     UStructProperty() {}
+    using Super::Super;
 
     void Serialize(FArchive& Ar) override;
     void Link(FArchive& Ar, UProperty* Prev) override;
@@ -350,6 +371,17 @@ public:
 
     UStruct* Struct;
     UStructProperty* NextStruct; // next on the structure's StructLink
+};
+
+// The cursor of a walk over every property of a structure and then of each super structure.
+struct FPropertyIterator
+{
+    UStruct* Struct;
+    UField* Field;
+
+    // Moves on to the first property from Field on, continuing through the super
+    // structures; when none is left, Struct becomes null and the walk is over.
+    void SkipToProperty();
 };
 
 // Whether every property of Struct and its supers has identical values in A and B (B null:

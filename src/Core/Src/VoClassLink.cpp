@@ -20,14 +20,9 @@ int32_t RoundUp(int32_t Value, int32_t Multiple)
 // Calls Visit on every property of the structure and its supers, in field iteration order.
 template<class TVisit> void ForEachProperty(UStruct* Struct, TVisit Visit)
 {
-    for (UStruct* Level = Struct; Level; Level = Level->GetSuperStruct())
-    {
-        for (UField* Field = Level->Children; Field; Field = Field->Next)
-        {
-            if (UProperty* Property = Cast<UProperty>(Field))
-                Visit(Property);
-        }
-    }
+    FPropertyIterator It{Struct, Struct->Children};
+    for (It.SkipToProperty(); It.Struct; It.Field = It.Field->Next, It.SkipToProperty())
+        Visit(static_cast<UProperty*>(It.Field));
 }
 
 void LayOutProperties(UStruct* Struct, FArchive& Ar)

@@ -15,6 +15,13 @@ void ReportAbstract(UProperty* Property, const char* Operation)
 }
 }
 
+UProperty::UProperty(ECppProperty, int32_t InOffset, const char* InCategory, uint32_t InFlags)
+    : ArrayDim(1), PropertyFlags(InFlags), Category(InCategory), Offset(InOffset)
+{
+    SuperField = nullptr;
+    static_cast<UField*>(GetOuter())->AddCppProperty(this);
+}
+
 void UProperty::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
@@ -141,4 +148,15 @@ void UProperty::ExportCpp(FOutputDevice& Out, UBOOL IsLocal, UBOOL IsParm)
     else
         appSprintf(Text, " %s%s", GetName(), Suffix);
     Out.Log(Text);
+}
+
+void FPropertyIterator::SkipToProperty()
+{
+    while (Struct && !(Field && Field->IsA(UProperty::StaticClass())))
+    {
+        if (Field)
+            Field = Field->Next;
+        else if ((Struct = Struct->GetSuperStruct()) != nullptr)
+            Field = Struct->Children;
+    }
 }
