@@ -1,8 +1,8 @@
 #include "FFeedbackContextDialog.h"
 
 #include "CoreGlobals.h"
+#include "VoLocalize.h"
 #include "VoMessageBox.h"
-#include "VoSeams.h"
 #include "VoText.h"
 
 static bool HasUser()
@@ -13,7 +13,7 @@ static bool HasUser()
 void FFeedbackContextDialog::Serialize(const char* V, FName Event)
 {
     if (Event == NAME_UserPrompt && HasUser())
-        appMessageBox(0, Seam::LocalizeError("Warning", "Core"), V);
+        appMessageBox(0, LocalizeError("Warning", "Core"), V);
     else
         GLog->Logf(NAME_Warning, "%s", V);
 }
@@ -25,7 +25,7 @@ UBOOL FFeedbackContextDialog::AskYesNo(const char* Question, ...)
     va_start(Args, Question);
     appFormatArgs(Text, sizeof(Text), Question, Args);
     va_end(Args);
-    return HasUser() ? appMessageBox(2, Seam::LocalizeError("Question", "Core"), Text) : 0;
+    return HasUser() ? appMessageBox(2, LocalizeError("Question", "Core"), Text) : 0;
 }
 
 void FFeedbackContextDialog::BeginSlowTask(const char*, UBOOL, UBOOL)

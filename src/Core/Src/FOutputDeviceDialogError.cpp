@@ -1,9 +1,11 @@
 #include "FOutputDeviceDialogError.h"
 
 #include "CoreGlobals.h"
+#include "VoConfig.h"
 #include "VoInit.h"
+#include "VoLocalize.h"
 #include "VoMessageBox.h"
-#include "VoSeams.h"
+#include "VoObjBas.h"
 #include "VoText.h"
 
 void FOutputDeviceDialogError::Serialize(const char* Msg, FName Event)
@@ -30,14 +32,14 @@ void FOutputDeviceDialogError::BeginError(const char* Msg, FName Event)
     ErrorType = Event;
     GLog->Log(NAME_Critical, "appError called:");
     GLog->Logf(NAME_Critical, "%s", Msg);
-    Seam::StaticShutdownAfterError();
+    UObject::StaticShutdownAfterError();
     appStrncpy(GErrorHist, Msg, ERROR_HIST_SIZE);
     ErrorPos = appStrlen(GErrorHist);
 }
 
 static const char* CriticalErrorTitle()
 {
-    return Seam::ConfigExists() ? Seam::LocalizeError("Critical", "Window") : "Critical Error At Startup";
+    return GConfig ? LocalizeError("Critical", "Window") : "Critical Error At Startup";
 }
 
 // Runs after an error unwound anything at all, so nothing may escape from here: main must
@@ -50,7 +52,7 @@ void FOutputDeviceDialogError::HandleError()
         GIsRunning = 0;
         GIsCriticalError = 1;
         GLogHook = nullptr;
-        Seam::StaticShutdownAfterError();
+        UObject::StaticShutdownAfterError();
         GErrorHist[ErrorType == NAME_FriendlyError ? ErrorPos : ERROR_HIST_SIZE - 1] = 0;
         if (GIsClient || GIsEditor || !GIsStarted)
             appMessageBox(1, CriticalErrorTitle(), GErrorHist);

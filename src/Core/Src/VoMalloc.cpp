@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "VoLocalize.h"
 #include "VoOutputDevice.h"
-#include "VoSeams.h"
 
 int32_t GPageSize = 0;
 
 void appErrorOutOfMemory()
 {
-    const char* Text = Seam::LocalizeError("OutOfMemory", "Core");
+    const char* Text = LocalizeError("OutOfMemory", "Core");
     GError->Log(Text);
     // Only a device that drops errors, the placeholder before start-up, comes back here.
     fprintf(stderr, "%s\n", Text);

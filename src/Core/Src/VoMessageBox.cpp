@@ -3,9 +3,10 @@
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_messagebox.h>
 
+#include "VoConfig.h"
+#include "VoLocalize.h"
 #include "VoMalloc.h"
 #include "VoOutputDevice.h"
-#include "VoSeams.h"
 #include "VoText.h"
 
 // SDL takes UTF-8; a Windows-1252 character needs at most three bytes of it.
@@ -22,11 +23,11 @@ static void LogNotShown()
 
 static UBOOL AskYesNo(const char* Title, const char* Text)
 {
-    const bool Localized = Seam::ConfigExists();
+    const bool Localized = GConfig != nullptr;
     char Yes[64];
     char No[64];
-    appAnsiToUtf8(Localized ? Seam::LocalizeGeneral("Yes", "Core") : "Yes", Yes, sizeof(Yes));
-    appAnsiToUtf8(Localized ? Seam::LocalizeGeneral("No", "Core") : "No", No, sizeof(No));
+    appAnsiToUtf8(Localized ? LocalizeGeneral("Yes", "Core") : "Yes", Yes, sizeof(Yes));
+    appAnsiToUtf8(Localized ? LocalizeGeneral("No", "Core") : "No", No, sizeof(No));
     const SDL_MessageBoxButtonData Buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, Yes},
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, No},
