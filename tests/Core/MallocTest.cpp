@@ -373,15 +373,100 @@ TEST_F(FMallocWindowsTest, InitRunsOnce)
     }
 }
 
-// Libraries' threads allocate alongside the main thread. Each block carries its owner's tag at
-// both ends, so a block handed to two threads at once, or a free list torn by a race, shows.
-TEST_F(FMallocWindowsTest, ThreadsAllocatingAtOnceKeepTheHeapWhole)
+// The operator new functions with the pooled allocator installed as GMalloc on this thread.
+class FMallocNewTest : public FMallocWindowsTest
+{
+protected:
+    TScopedDevice<FMalloc> ScopedMalloc{GMalloc, &Malloc};
+
+    // Frees the blocks other threads queued: any call on GMalloc's thread does.
+    static void CallOnMallocThread() { appFreeNew(appMallocNew(16)); }
+
+    void ExpectNothingLive()
+    {
+        const std::vector<std::string> Lines = DumpAllocs();
+        EXPECT_EQ(Lines[1], "Curr Memory  0.000M /  0.000M");
+        EXPECT_EQ(Lines[3].substr(0, 28), "Allocs           0 Current /");
+        EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+    }
+};
+
+TEST_F(FMallocWindowsTest, SlotsAreOwnedFromCommitUntilRelease)
+{
+    void* Pooled = Malloc.Malloc(100, "Test");
+    void* Large = Malloc.Malloc(40000, "Test");
+    void* Heap = malloc(100);
+    const uintptr_t PoolSlot = Address(Pooled) & ~(SLOT - 1);
+    // The last slot of a reservation is held whole, even past its last page.
+    for (uintptr_t Inside : {PoolSlot, PoolSlot + SLOT - 1, Address(Large), Address(Large) + SLOT - 1})
+        EXPECT_TRUE(appIsVirtualAddress(reinterpret_cast<void*>(Inside))) << std::hex << Inside;
+    EXPECT_FALSE(appIsVirtualAddress(Heap));
+    EXPECT_FALSE(appIsVirtualAddress(nullptr));
+    EXPECT_FALSE(appIsVirtualAddress(reinterpret_cast<void*>(~uintptr_t(0))));
+
+    Malloc.Free(Pooled);
+    Malloc.Free(Large);
+    free(Heap);
+    EXPECT_FALSE(appIsVirtualAddress(reinterpret_cast<void*>(PoolSlot)));
+    EXPECT_FALSE(appIsVirtualAddress(Large));
+}
+
+// Other threads get the C runtime's heap even when GMalloc could not serve them at all.
+TEST_F(FMallocNewTest, OtherThreadsUseTheRuntimeHeap)
+{
+    FMallocError Placeholder;
+    TScopedDevice<FMalloc> Scoped(GMalloc, &Placeholder);
+    std::thread(
+        []
+        {
+            for (size_t Alignment : {size_t(0), size_t(64), size_t(4096)})
+            {
+                void* Block = appMallocNew(100, Alignment);
+                EXPECT_FALSE(appIsVirtualAddress(Block)) << Alignment;
+                memset(Block, 0xA5, 100);
+                appFreeNew(Block, Alignment);
+            }
+        })
+        .join();
+}
+
+// A pooled block freed on another thread waits for GMalloc's thread; a heap block comes back
+// to GMalloc's thread and goes to the heap.
+TEST_F(FMallocNewTest, BlocksFreedAcrossThreadsReachTheirOwnAllocator)
+{
+    for (size_t Alignment : {size_t(0), size_t(64)})
+    {
+        void* Pooled = appMallocNew(100, Alignment);
+        EXPECT_TRUE(appIsVirtualAddress(Pooled));
+        void* Heap = nullptr;
+        std::thread(
+            [&]
+            {
+                appFreeNew(Pooled, Alignment);
+                Heap = appMallocNew(100, Alignment);
+            })
+            .join();
+        EXPECT_EQ(Malloc.GetCurrentUsed(), 65536) << Alignment;
+
+        appFreeNew(Heap, Alignment);
+        ExpectNothingLive();
+    }
+}
+
+// Libraries' threads allocate and free alongside the main thread and free its blocks. Each
+// block carries its owner's tag at both ends, so a block handed out twice, or a queue of
+// foreign frees torn by a race, shows.
+TEST_F(FMallocNewTest, ThreadsAllocatingAtOnceKeepTheHeapsWhole)
 {
     constexpr int32_t Threads = 4;
     constexpr int32_t Rounds = 10000;
     constexpr size_t Slots = 64;
     std::atomic<int32_t> Torn{0};
-    auto Churn = [&](int32_t Thread)
+    // Blocks of the main thread, for the workers to free.
+    std::atomic<uint8_t*> Handed[Threads] = {};
+    std::atomic<int32_t> Working{Threads};
+
+    auto Churn = [&](int32_t Thread, bool bMallocThread)
     {
         std::mt19937 Random(uint32_t(Thread) + 1);
         std::uniform_int_distribution<uint32_t> Small(1, 32768), Large(32769, 300000), Pick(0, Slots - 1);
@@ -392,35 +477,45 @@ TEST_F(FMallocWindowsTest, ThreadsAllocatingAtOnceKeepTheHeapWhole)
             const uint8_t Tag = uint8_t(Thread * Slots + Slot);
             if (Block && (Block[0] != Tag || Block[Size - 1] != Tag))
                 Torn++;
-            Malloc.Free(Block);
+            appFreeNew(Block);
         };
         for (int32_t Round = 0; Round < Rounds; Round++)
         {
             const size_t Slot = Pick(Random);
             Release(Slot);
             const uint32_t Size = Round % 16 ? Small(Random) : Large(Random);
-            auto* Block = static_cast<uint8_t*>(Malloc.Malloc(Size, "Test"));
+            auto* Block = static_cast<uint8_t*>(appMallocNew(Size));
             Block[0] = Block[Size - 1] = uint8_t(Thread * Slots + Slot);
             Live[Slot] = {Block, Size};
+            if (bMallocThread)
+                appFreeNew(Handed[Round % Threads].exchange(static_cast<uint8_t*>(appMallocNew(16))));
+            else
+                appFreeNew(Handed[Thread].exchange(nullptr));
         }
         for (size_t Slot = 0; Slot < Slots; Slot++)
             Release(Slot);
     };
     std::vector<std::thread> Workers;
     for (int32_t Thread = 0; Thread < Threads; Thread++)
-        Workers.emplace_back(Churn, Thread);
+        Workers.emplace_back(
+            [&, Thread]
+            {
+                Churn(Thread, false);
+                Working--;
+            });
+    while (Working > 0)
+        Churn(Threads, true);
     for (std::thread& Worker : Workers)
         Worker.join();
+    for (std::atomic<uint8_t*>& Left : Handed)
+        appFreeNew(Left.exchange(nullptr));
+    CallOnMallocThread();
 
     EXPECT_EQ(Torn, 0);
-    const std::vector<std::string> Lines = DumpAllocs();
-    EXPECT_EQ(Lines[1], "Curr Memory  0.000M /  0.000M");
-    EXPECT_EQ(Lines[3], "Allocs           0 Current /  40000 Total");
-    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+    ExpectNothingLive();
 }
 
-// Reporting a fatal error allocates, from inside the allocation that failed; afterwards the
-// allocator serves other threads again.
+// Reporting a fatal error allocates, from inside the allocation that failed.
 TEST_F(FMallocWindowsTest, ErrorRaisedInsideAnAllocationMayAllocate)
 {
     class FAllocatingError : public FOutputDeviceError
@@ -440,7 +535,6 @@ TEST_F(FMallocWindowsTest, ErrorRaisedInsideAnAllocationMayAllocate)
     TScopedDevice<FOutputDeviceError> Scoped(GError, &Allocating);
 
     EXPECT_THROW(Malloc.Malloc(0xFFFFFFFFu, "Test"), FFatalError);
-    std::thread([&] { Malloc.Free(Malloc.Malloc(64, "Test")); }).join();
     Malloc.HeapCheck();
 }
 
@@ -536,10 +630,13 @@ TEST(MallocNewDeathTest, HugeRequestsAreOutOfMemory)
         testing::ExitedWithCode(1), "OutOfMemory");
 }
 
+// The placeholder installed on GMalloc's own thread.
 TEST(MallocNewDeathTest, ANullFromThePlaceholderEndsTheProcess)
 {
     EXPECT_DEATH(
         {
+            static FMallocWindows Owner;
+            Owner.Init();
             static FMallocError Placeholder;
             GMalloc = &Placeholder;
             appMallocNew(16);

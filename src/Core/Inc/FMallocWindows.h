@@ -7,72 +7,20 @@
 // inside the free blocks. This rests on every piece of system memory starting on a 64 KB
 // boundary, so a pool owns exactly one slot. An empty pool goes straight back to the system.
 //
-// Malloc and Free of pooled sizes are constant time. Every public operation takes a lock:
-// operator new serves the whole process here, so libraries' threads allocate too.
+// Malloc and Free of pooled sizes are constant time. There is no locking: only the thread that
+// called Init may use it; operator new serves the others from the C runtime's heap.
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <initializer_list>
-#include <mutex>
 #include <new>
-#include <thread>
 
 #include "VoCmdLine.h"
 #include "VoMalloc.h"
 #include "VoOutputDevice.h"
 #include "VoParse.h"
 #include "VoVirtualMemory.h"
-
-// A spinlock that its holder may take again: a fatal error raised inside an allocation
-// allocates while it is reported. Sections are short, so a waiter spins, giving up its time
-// slice now and then in case the holder was preempted. Lower-case names suit std::lock_guard.
-class FMallocLock
-{
-public:
-    void lock()
-    {
-        const void* Self = ThisThread();
-        if (Owner.load(std::memory_order_relaxed) == Self)
-        {
-            Depth++;
-            return;
-        }
-        for (uint32_t Spins = 1; Busy.exchange(true, std::memory_order_acquire); )
-            while (Busy.load(std::memory_order_relaxed))
-                Wait(Spins++);
-        Owner.store(Self, std::memory_order_relaxed);
-        Depth = 1;
-    }
-
-    void unlock()
-    {
-        if (--Depth > 0)
-            return;
-        Owner.store(nullptr, std::memory_order_relaxed);
-        Busy.store(false, std::memory_order_release);
-    }
-
-private:
-    static const void* ThisThread()
-    {
-        static thread_local const char Marker = 0;
-        return &Marker;
-    }
-
-    static void Wait(uint32_t Spins)
-    {
-        if (Spins % 64 == 0)
-            std::this_thread::yield();
-        else
-            __builtin_ia32_pause();
-    }
-
-    std::atomic<bool> Busy{false};
-    std::atomic<const void*> Owner{nullptr};
-    uint32_t Depth = 0;
-};
 
 class FMallocWindows : public FMalloc
 {
@@ -187,16 +135,15 @@ private:
     int32_t UsedPeak = 0;
     int32_t CurrentAllocs = 0;
     int32_t TotalAllocs = 0;
-    FMallocLock Lock;
 };
 
 // Only the class tables are set up: a static allocator starts zeroed, so the page map and the
 // counters need nothing.
 inline void FMallocWindows::Init()
 {
-    std::lock_guard Scoped(Lock);
     check(!MemInit);
     MemInit = 1;
+    appSetMallocThread();
 
     GPageSize = appVirtualPageSize();
     check(!(GPageSize&(GPageSize-1)));
@@ -219,7 +166,6 @@ inline void* FMallocWindows::Malloc(uint32_t Count, const char* /*Tag*/)
 {
     if (Count == 0)
         return nullptr;
-    std::lock_guard Scoped(Lock);
     CurrentAllocs++;
     TotalAllocs++;
     return Count < POOL_MAX ? MallocPooled(*SizeToTable[Count]) : MallocLarge(Count);
@@ -288,7 +234,6 @@ inline void FMallocWindows::Free(void* Ptr)
 {
     if (!Ptr)
         return;
-    std::lock_guard Scoped(Lock);
     CurrentAllocs--;
     FPoolInfo* Pool = FindPoolInfo(Ptr);
     if (Pool->Table != &LargeTable)
@@ -336,7 +281,6 @@ inline void* FMallocWindows::Realloc(void* Ptr, uint32_t NewCount, const char* T
     if (!Ptr)
         return Malloc(NewCount, Tag);
 
-    std::lock_guard Scoped(Lock);
     FPoolInfo* Pool = FindPoolInfo(Ptr);
     if (Pool->Table != &LargeTable)
     {
@@ -438,7 +382,6 @@ inline void FMallocWindows::AddUsed(int32_t Bytes)
 // Large allocations are not walked: their table's lists stay empty.
 inline void FMallocWindows::HeapCheck()
 {
-    std::lock_guard Scoped(Lock);
     for (FPoolTable& Table : PoolTable)
     {
         for (FPoolInfo** PoolPtr = &Table.AvailablePools; *PoolPtr; PoolPtr = &(*PoolPtr)->Next)
@@ -460,7 +403,6 @@ inline void FMallocWindows::HeapCheck()
 
 inline void FMallocWindows::DumpAllocs()
 {
-    std::lock_guard Scoped(Lock);
     HeapCheck();
     constexpr double Megabyte = 1.0 / 1024.0 * (1.0 / 1024.0);
     GLog->Log(NAME_Log, "Memory Allocation Status");
@@ -473,7 +415,6 @@ inline void FMallocWindows::DumpAllocs()
 
 inline int32_t FMallocWindows::GetCurrentUsed()
 {
-    std::lock_guard Scoped(Lock);
     return SystemCurrent;
 }
 

@@ -3,8 +3,7 @@
 // Every allocation of the system goes through the one global allocator `GMalloc`, naming a
 // short tag text ("FArray", "NameEntry", "MemChunk" ...) that the allocators accept but do not
 // keep. Before start-up `GMalloc` points at a placeholder that reports every use as an error.
-// Allocators may be called from any thread: the program's operator new serves every library
-// in the process. Counts are 32-bit: a request of 2 GB or more, like memory the system
+// Allocators take no locks: GMalloc serves the thread that initialised it. Counts are 32-bit: a request of 2 GB or more, like memory the system
 // refuses, is the fatal error "OutOfMemory".
 #pragma once
 
@@ -38,9 +37,17 @@ inline void appFree(void* Ptr) { GMalloc->Free(Ptr); }
 // drops the error: the caller has no memory to carry on with.
 [[noreturn]] void appErrorOutOfMemory();
 
-// The bodies of the global operators new and delete: GMalloc under the tag "new". Alignment 0
-// takes GMalloc's own (16 bytes); any other is met by over-allocating, with the address GMalloc
-// gave kept just before the block; such a block must be freed naming the same alignment.
+// Makes the calling thread the one whose operator new GMalloc serves; the pooled allocator's
+// Init calls it.
+void appSetMallocThread();
+
+// The bodies of the global operators new and delete, which serve every library and thread of
+// the process. On GMalloc's thread they use GMalloc under the tag "new"; other threads, and any
+// thread before GMalloc's is set, use the C runtime's heap. A block goes back to the allocator
+// that gave it, found from its address alone; a pooled block freed on another thread is queued
+// and freed by GMalloc's thread on its next call. Alignment 0 takes the allocator's own (16
+// bytes); any other is met by over-allocating, with the address the allocator gave kept just
+// before the block; such a block must be freed naming the same alignment.
 // appMallocNew never returns null, which C++ code could not survive: a request too large is
 // "OutOfMemory", and an allocator that yields null ends the process. appTryMallocNew, for the
 // nothrow forms, returns null in both cases instead.

@@ -1,12 +1,15 @@
 #include "VoMalloc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "VoLocalize.h"
 #include "VoOutputDevice.h"
+#include "VoVirtualMemory.h"
 
 int32_t GPageSize = 0;
 
@@ -22,6 +25,45 @@ void appErrorOutOfMemory()
 namespace
 {
 constexpr size_t NEW_LIMIT = 0x80000000u;
+
+// Only its address matters: it tells the threads apart without a call.
+thread_local char GThreadMarker;
+std::atomic<const char*> GMallocThread{nullptr};
+
+bool IsMallocThread()
+{
+    return GMallocThread.load(std::memory_order_relaxed) == &GThreadMarker;
+}
+
+// A pooled block freed on another thread, linked through its own first bytes (every block has
+// at least 16) until GMalloc's thread frees it. Only that thread takes from the stack, and it
+// takes all at once, so pushes need no protection against reuse of a popped head.
+struct FForeignFree
+{
+    FForeignFree* Next;
+};
+std::atomic<FForeignFree*> GForeignFrees{nullptr};
+
+void QueueForeignFree(void* Ptr)
+{
+    auto* Block = new (Ptr) FForeignFree{GForeignFrees.load(std::memory_order_relaxed)};
+    while (!GForeignFrees.compare_exchange_weak(Block->Next, Block, std::memory_order_release, std::memory_order_relaxed))
+    {
+    }
+}
+
+void FreeForeignFrees()
+{
+    if (!GForeignFrees.load(std::memory_order_relaxed))
+        return;
+    FForeignFree* Block = GForeignFrees.exchange(nullptr, std::memory_order_acquire);
+    while (Block)
+    {
+        FForeignFree* Next = Block->Next;
+        GMalloc->Free(Block);
+        Block = Next;
+    }
+}
 
 // Room for the worst placement of an aligned block and for the address kept before it.
 size_t AlignmentOverhead(size_t Alignment)
@@ -44,21 +86,36 @@ void* AlignWithinBlock(void* Raw, size_t Alignment)
 }
 } // namespace
 
-void* appTryMallocNew(size_t Size, size_t Alignment)
+void appSetMallocThread()
 {
-    if (!NewRequestFits(Size, Alignment))
-        return nullptr;
+    GMallocThread.store(&GThreadMarker, std::memory_order_relaxed);
+}
+
+namespace
+{
+// The request is known to fit.
+void* MallocNewFitting(size_t Size, size_t Alignment)
+{
+    const bool bMallocThread = IsMallocThread();
+    if (bMallocThread)
+        FreeForeignFrees();
     // Every C++ allocation, even of nothing, needs an address of its own.
     const size_t Bytes = std::max<size_t>(Size + AlignmentOverhead(Alignment), 1);
-    void* Raw = GMalloc->Malloc(uint32_t(Bytes), "new");
+    void* Raw = bMallocThread ? GMalloc->Malloc(uint32_t(Bytes), "new") : malloc(Bytes);
     return Raw && Alignment ? AlignWithinBlock(Raw, Alignment) : Raw;
+}
+} // namespace
+
+void* appTryMallocNew(size_t Size, size_t Alignment)
+{
+    return NewRequestFits(Size, Alignment) ? MallocNewFitting(Size, Alignment) : nullptr;
 }
 
 void* appMallocNew(size_t Size, size_t Alignment)
 {
     if (!NewRequestFits(Size, Alignment))
         appErrorOutOfMemory();
-    void* Ptr = appTryMallocNew(Size, Alignment);
+    void* Ptr = MallocNewFitting(Size, Alignment);
     if (!Ptr)
     {
         fprintf(stderr, "operator new: no memory for %zu bytes (allocator not initialised?)\n", Size);
@@ -67,11 +124,21 @@ void* appMallocNew(size_t Size, size_t Alignment)
     return Ptr;
 }
 
+// Only the pooled allocator takes memory from appVirtualAlloc; the plain one, like the other
+// threads, uses the C runtime's heap, so whatever is not pooled goes back there.
 void appFreeNew(void* Ptr, size_t Alignment)
 {
+    const bool bMallocThread = IsMallocThread();
+    if (bMallocThread)
+        FreeForeignFrees();
     if (!Ptr)
         return;
     if (Alignment)
         memcpy(&Ptr, static_cast<uint8_t*>(Ptr) - sizeof(void*), sizeof(Ptr));
-    GMalloc->Free(Ptr);
+    if (!appIsVirtualAddress(Ptr))
+        free(Ptr);
+    else if (bMallocThread)
+        GMalloc->Free(Ptr);
+    else
+        QueueForeignFree(Ptr);
 }

@@ -1,8 +1,10 @@
-// The global allocation operators of the program: all C++ allocation goes through GMalloc
-// under the tag "new". Test programs keep the runtime's own operators.
+// The global allocation operators of the program: C++ allocation on GMalloc's thread goes
+// through GMalloc under the tag "new", on other threads to the C runtime's heap. Test programs
+// keep the runtime's own operators.
 //
 // Here they replace the operators of every library in the process, which may allocate with
-// one form and free with another, so every replaceable form is defined and all meet GMalloc.
+// one form and free with another, so every replaceable form is defined and all meet in the
+// same functions.
 #include <new>
 
 #include "VoMalloc.h"
