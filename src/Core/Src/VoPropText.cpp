@@ -65,6 +65,26 @@ struct FScratchText
     TArray<char> Text;
 };
 
+// Exports Count elements of Inner as "(a,b,...)". Defaults gives element i's default value,
+// or null for none.
+template <typename DefaultOf>
+void ExportElementList(char* ValueStr, int32_t ValueSize, UProperty* Inner, const uint8_t* Values, int32_t Count,
+                       DefaultOf Defaults, int32_t PortFlags)
+{
+    FScratchText Item(ValueSize);
+    ValueStr[0] = 0;
+    Append(ValueStr, ValueSize, "(");
+    for (int32_t i = 0; i < Count; i++)
+    {
+        Inner->ExportTextItem(*Item, Item.Size(), Values + i * Inner->ElementSize, Defaults(i),
+                              PortFlags | PPF_Delimited);
+        if (i > 0)
+            Append(ValueStr, ValueSize, ",");
+        Append(ValueStr, ValueSize, *Item);
+    }
+    Append(ValueStr, ValueSize, ")");
+}
+
 // Skips the value of a structure member no property took: up to a newline, counting nested
 // parentheses, stopping at "," or ")" outside them. Null when the text ends inside them.
 const char* SkipMemberValue(const char* Buffer)
@@ -494,20 +514,11 @@ void UArrayProperty::ExportTextItem(char* ValueStr, int32_t ValueSize, const uin
     const FArray* Array = reinterpret_cast<const FArray*>(PropertyValue);
     const FArray* Delta = reinterpret_cast<const FArray*>(DefaultValue);
     const int32_t DeltaCount = Delta ? Delta->Num() : 0;
-    FScratchText Item(ValueSize);
-    ValueStr[0] = 0;
-    Append(ValueStr, ValueSize, "(");
-    for (int32_t i = 0; i < Array->Num(); i++)
-    {
-        const int32_t At = i * Inner->ElementSize;
-        const uint8_t* DeltaElement = i < DeltaCount ? static_cast<const uint8_t*>(Delta->GetData()) + At : nullptr;
-        Inner->ExportTextItem(*Item, Item.Size(), static_cast<const uint8_t*>(Array->GetData()) + At, DeltaElement,
-                              PortFlags | PPF_Delimited);
-        if (i > 0)
-            Append(ValueStr, ValueSize, ",");
-        Append(ValueStr, ValueSize, *Item);
-    }
-    Append(ValueStr, ValueSize, ")");
+    const auto DeltaElement = [&](int32_t i) -> const uint8_t* {
+        return i < DeltaCount ? static_cast<const uint8_t*>(Delta->GetData()) + i * Inner->ElementSize : nullptr;
+    };
+    ExportElementList(ValueStr, ValueSize, Inner, static_cast<const uint8_t*>(Array->GetData()), Array->Num(),
+                      DeltaElement, PortFlags);
 }
 
 const char* UArrayProperty::ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags)
@@ -535,19 +546,10 @@ const char* UArrayProperty::ImportText(const char* Buffer, uint8_t* Data, int32_
 void UFixedArrayProperty::ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue,
                                          const uint8_t* DefaultValue, int32_t PortFlags)
 {
-    FScratchText Item(ValueSize);
-    ValueStr[0] = 0;
-    Append(ValueStr, ValueSize, "(");
-    for (int32_t i = 0; i < Count; i++)
-    {
-        const int32_t At = i * Inner->ElementSize;
-        Inner->ExportTextItem(*Item, Item.Size(), PropertyValue + At, DefaultValue ? DefaultValue + At : nullptr,
-                              PortFlags | PPF_Delimited);
-        if (i > 0)
-            Append(ValueStr, ValueSize, ",");
-        Append(ValueStr, ValueSize, *Item);
-    }
-    Append(ValueStr, ValueSize, ")");
+    const auto DefaultElement = [&](int32_t i) -> const uint8_t* {
+        return DefaultValue ? DefaultValue + i * Inner->ElementSize : nullptr;
+    };
+    ExportElementList(ValueStr, ValueSize, Inner, PropertyValue, Count, DefaultElement, PortFlags);
 }
 
 const char* UFixedArrayProperty::ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags)
