@@ -11,7 +11,7 @@
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
 #include "VoLocalize.h"
-#include "VoLocalizeSeam.h"
+#include "SystemObjectTestSupport.h"
 #include "VoParse.h"
 
 namespace
@@ -45,14 +45,16 @@ protected:
         Cache = std::make_unique<FConfigCacheIni>();
         GConfig = Cache.get();
         GIsStarted = 1;
-        Seam::SetLanguage("int");
+        UObject::SetLanguage("int");
         WriteFileBytes("LocTest.int", "[Errors]\nOnlyInt=Int text\nBoth=Int both\nInFile=File text\n");
         WriteFileBytes("LocTest.det", "[Errors]\nOnlyDet=Det text\nBoth=Det both\n");
+        // The language switch reads the localised words from here.
+        WriteFileBytes("Core.int", "[General]\nNone=None\nTrue=True\nFalse=False\nYes=Yes\nNo=No\n");
     }
 
     void TearDown() override
     {
-        Seam::SetLanguage("int");
+        UObject::SetLanguage("int");
         GIsStarted = SavedStarted;
         GConfig = SavedConfig;
         Cache.reset();
@@ -80,7 +82,7 @@ TEST_F(Localization, BeforeStartUpEveryLookupYieldsItsKey)
 
 TEST_F(Localization, FallsBackFromTheLanguageToIntToTheBuiltInTexts)
 {
-    Seam::SetLanguage("det");
+    UObject::SetLanguage("det");
     EXPECT_STREQ(Localize("Errors", "Both", "LocTest"), "Det both");
     EXPECT_STREQ(Localize("Errors", "OnlyDet", "LocTest"), "Det text");
     EXPECT_STREQ(Localize("Errors", "OnlyInt", "LocTest"), "Int text");
@@ -105,7 +107,7 @@ TEST_F(Localization, AMissingTextIsLoggedOnceAndMarkedInTheInternationalLanguage
 {
     for (const char* Language : {"int", "det"})
     {
-        Seam::SetLanguage(Language);
+        UObject::SetLanguage(Language);
         Log() = FKeepingDevice();
         EXPECT_STREQ(Localize("Errors", "Foo", "Core"), "<?int?Core.Errors.Foo?>") << Language;
         EXPECT_EQ(Log().Texts, std::vector<std::string>{"No localization: Core.Errors.Foo (int)"});
@@ -115,7 +117,7 @@ TEST_F(Localization, AMissingTextIsLoggedOnceAndMarkedInTheInternationalLanguage
 
 TEST_F(Localization, OptionalLookupsOfMissingTextsAreEmptyAndSilent)
 {
-    Seam::SetLanguage("det");
+    UObject::SetLanguage("det");
     EXPECT_STREQ(Localize("Errors", "Foo", "LocTest", nullptr, 1), "");
     EXPECT_STREQ(Localize("Errors", "Foo", "NoSuchPackage", nullptr, 1), "");
     EXPECT_EQ(MissingTextLines(), 0);
@@ -154,21 +156,22 @@ protected:
     void SetUp() override
     {
         Localization::SetUp();
-        Seam::FPackageSearchSettings& Settings = Seam::PackageSearchSettings();
-        Settings.Paths.Empty();
-        Settings.Paths.AddItem("Maps\\*.unr");
-        Settings.Paths.AddItem("System\\*.u");
-        Settings.CachePath = "Cache";
-        Settings.CacheExt = ".uxx";
+        System = std::make_unique<FTestSystemObject>();
+        GSys->Paths.AddItem("Maps\\*.unr");
+        GSys->Paths.AddItem("System\\*.u");
+        GSys->CachePath = "Cache";
+        GSys->CacheExt = ".uxx";
         for (const char* Directory : {"Maps", "System", "Cache"})
             std::filesystem::create_directory(Directory);
     }
 
     void TearDown() override
     {
-        Seam::PackageSearchSettings() = Seam::FPackageSearchSettings();
+        System.reset();
         Localization::TearDown();
     }
+
+    std::unique_ptr<FTestSystemObject> System;
 
     // The path found, or "-" when nothing was.
     std::string Find(const char* In, const FGuid* Guid = nullptr)
@@ -192,7 +195,7 @@ TEST_F(PackageSearch, TriesTheNameThenEachPathWithTheLanguageVariantFirst)
     EXPECT_EQ(Find("Nothing"), "-");
     EXPECT_EQ(Find("Level.DLL"), "-");
 
-    Seam::SetLanguage("det");
+    UObject::SetLanguage("det");
     EXPECT_EQ(Find("Level"), "Maps\\Level.det_unr");
     EXPECT_EQ(Find("Engine"), "System\\Engine.u");
 }
@@ -261,7 +264,7 @@ TEST_F(PackageSearch, PathsLongerThanTheBufferAreNeverTaken)
     WriteFileBytes(Deep + "/Far.unr", "");
     std::string DeepPattern = Deep;
     std::replace(DeepPattern.begin(), DeepPattern.end(), '/', '\\');
-    Seam::PackageSearchSettings().Paths.AddItem(*FString::Printf("%s\\*.unr", DeepPattern.c_str()));
+    GSys->Paths.AddItem(*FString::Printf("%s\\*.unr", DeepPattern.c_str()));
 
     EXPECT_EQ(Find("Far"), DeepPattern + "\\Far.unr");
 

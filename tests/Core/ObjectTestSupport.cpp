@@ -2,25 +2,75 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "CoreGlobals.h"
 
 namespace
 {
+// The names that registration added, by index. Registered objects keep their name indices
+// for the whole process, but the name table may be restarted between tests, which keeps only
+// the hard-coded names; these are then put back at the same indices.
+std::vector<std::pair<int32_t, std::string>>& RegisteredNames()
+{
+    static std::vector<std::pair<int32_t, std::string>> Names;
+    return Names;
+}
+
+void RecordRegisteredNames()
+{
+    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
+    {
+        const FNameEntry* Entry = FName::GetEntry(i);
+        if (Entry && !(Entry->Flags & RF_Native))
+            RegisteredNames().emplace_back(i, Entry->Name);
+    }
+}
+
+// In a restarted table new names take the next index; filler names occupy the indices in
+// between and go again afterwards. A slot that is taken already is left as it is.
+void RestoreRegisteredNames()
+{
+    std::vector<int32_t> Fillers;
+    for (const auto& [Index, Text] : RegisteredNames())
+    {
+        if (FName::GetEntry(Index))
+            continue;
+        // A new name fills a freed slot first: then the table is not a restarted one.
+        bool Growing = true;
+        while (Growing && FName::GetMaxNames() < Index)
+        {
+            const int32_t Before = FName::GetMaxNames();
+            Fillers.push_back(FName(("RegisteredNameFiller" + std::to_string(Fillers.size())).c_str()).GetIndex());
+            Growing = FName::GetMaxNames() > Before;
+        }
+        if (Growing && FName::GetMaxNames() == Index)
+            FName(Text.c_str());
+    }
+    for (int32_t Filler : Fillers)
+        FName::DeleteEntry(Filler);
+}
+}
+
 // What start-up does for the object system, minus what later parts add to it. Compiled-in
 // objects register once per process; the transient package stays with them.
 void RegisterObjectsOnce()
 {
     static bool Registered = false;
     if (Registered)
+    {
+        RestoreRegisteredNames();
         return;
+    }
     Registered = true;
     GObjNoRegister = 1;
     UObject::RegisterPending();
     GTransientPackage = static_cast<UPackage*>(
         UObject::ConstructObject(UPackage::StaticClass(), nullptr, NAME_Transient, 0, nullptr, GError));
     UObject::AddRootObject(GTransientPackage);
-}
+    RecordRegisteredNames();
 }
 
 std::string FatalErrorOf(const std::function<void()>& Call)

@@ -4,8 +4,8 @@
 //
 // The object system has no shutdown that could be undone: its compiled-in objects register
 // once per process and stay. Between tests it is switched off again, with the name table
-// when a test started that (the objects that stay have hard-coded names only), and the
-// objects a test made are destroyed when it ends.
+// when a test started that (the names registration added are put back when the table
+// starts again), and the objects a test made are destroyed when it ends.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,11 @@ public:
     void Serialize(const char* V, FName) override { throw std::string(V); }
     void HandleError() override {}
 };
+
+// Registers the compiled-in objects and makes the transient package, once per process; later
+// calls put the names that registration added back into a restarted name table. The name
+// table must be up and GObjInitialized set.
+void RegisterObjectsOnce();
 
 // The text of the fatal error that Call raises, or "" when it raises none.
 std::string FatalErrorOf(const std::function<void()>& Call);

@@ -20,6 +20,7 @@
 #include "FConfigCacheIni.h"
 #include "VoConfig.h"
 #include "VoName.h"
+#include "VoObjBas.h"
 #include "VoPlatform.h"
 
 using testing::Contains;
@@ -174,7 +175,8 @@ TEST_F(PlatformServices, DetectionNamesTheSystemAndProcessor)
 }
 
 // The platform start changes process-wide state (signal handler, name flags, SDL's log
-// output, the random seed), so it runs in a child.
+// output, the random seed) and makes the system object, so it runs in a fresh child, where
+// the object system starts as Core start-up starts it.
 class PlatformStart : public PlatformServices
 {
 protected:
@@ -183,6 +185,7 @@ protected:
         FName::StaticInit();
         GConfig = FConfigCacheIni::Factory();
         GConfig->Init(PathOf("System.ini").c_str(), PathOf("User.ini").c_str());
+        UObject::InitObjectSubsystem();
         Log().Texts.clear();
         appStartPlatform();
         SDL_Log("hello %s", "\xC3\xBC");
@@ -206,6 +209,7 @@ protected:
 
 TEST_F(PlatformStart, LogsMachineAndBridgesSdlLog)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     WriteFileBytes(PathOf("System.ini"), "[Core.System]\r\nSuppress=DevNet\r\nSuppress=DevLoad\r\n");
     EXPECT_EXIT(StartAndCheckLines(), ExitedWithCode(0), "");
 }

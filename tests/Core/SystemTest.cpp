@@ -14,9 +14,8 @@
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
 #include "FStringOutputDevice.h"
-#include "VoLocalizeSeam.h"
 #include "VoSystem.h"
-#include "VoSystemSeam.h"
+#include "SystemObjectTestSupport.h"
 
 using testing::ElementsAre;
 using testing::ExitedWithCode;
@@ -41,7 +40,6 @@ protected:
     void TearDown() override
     {
         GIsRequestingExit = 0;
-        Seam::PackageSearchSettings() = Seam::FPackageSearchSettings();
         FConfigTestBase::TearDown();
     }
 
@@ -149,14 +147,15 @@ protected:
         std::filesystem::create_directory(PathOf("Cache"));
     }
 
-    // Reads the settings as the platform start does.
+    // The settings of the system object that drive the purge.
     void Configure(int32_t PurgeCacheDays)
     {
-        WriteFileBytes(PathOf("Main.ini"), "[Core.System]\r\nPurgeCacheDays=" + std::to_string(PurgeCacheDays) +
-                                               "\r\nCachePath=" + CacheFolder() + "\r\nCacheExt=.uxx\r\n");
-        GConfig->Flush(1);
-        Seam::CreateSystemObject();
+        GSys->PurgeCacheDays = PurgeCacheDays;
+        GSys->CachePath = CacheFolder().c_str();
+        GSys->CacheExt = ".uxx";
     }
+
+    FTestSystemObject System;
 
     std::string CacheFolder() { return PathOf("Cache"); }
 

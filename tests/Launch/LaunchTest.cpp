@@ -188,6 +188,7 @@ TEST_F(Launch, FreshInstallationStartsAndShutsDownInOrder)
         "Init: Command line: -foo",
         "Init: Base directory: " + System().string() + "/",
         "Init: Character set: ANSI",
+        "Init: Object subsystem initialized",
         "Init: Computer: ",
         "Init: User: ",
         "Init: Memory total: Phys=",
@@ -195,6 +196,8 @@ TEST_F(Launch, FreshInstallationStartsAndShutsDownInOrder)
         "Log: Memory System: High",
         "Init: Processors=",
         "Exit: appPreExit",
+        "Log: Purging garbage",
+        "Exit: Object subsystem successfully closed.",
         "Exit: appExit",
     })) << LogText();
     ASSERT_GE(Lines.size(), 2u);
@@ -211,6 +214,7 @@ TEST_F(Launch, SuppressDoesNotHideStartUpLines)
     const std::string Log = LogText();
     EXPECT_THAT(Log, HasSubstr("Init: Build: 102\r\n"));
     EXPECT_THAT(Log, HasSubstr("Init: Character set: ANSI\r\n"));
+    EXPECT_THAT(Log, HasSubstr("Init: Object subsystem initialized\r\n"));
     EXPECT_THAT(Log, Not(HasSubstr("Init: Computer: ")));
     EXPECT_THAT(Log, HasSubstr("Log: Memory System: "));
 }

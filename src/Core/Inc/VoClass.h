@@ -215,6 +215,8 @@ public:
     void Serialize(FArchive& Ar) override;
     UBOOL PacksBools() override;
     UStruct* GetSuperStruct() override;
+    // Func: the script executor, the native of iNative, or the native exported by name.
+    void Bind() override;
 
     uint32_t FunctionFlags;
     uint16_t iNative;           // native number, 0 for none

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <concepts>
+#include <initializer_list>
 #include <new>
 #include <utility>
 
@@ -36,9 +37,11 @@ class UFunction;
 class ULinkerLoad;
 class UObject;
 class UPackage;
+class UPackageMap;
 class UState;
 struct FFrame;
 struct FGuid;
+struct FPublicObjectEntry;
 struct FStateFrame;
 
 // Builds an object of a class in place, over memory that AllocateObject prepared.
@@ -147,6 +150,12 @@ public:
     // Lets every object release what it holds after a fatal error; runs once.
     static void StaticShutdownAfterError();
 
+    // The script interpreter (VoScript*.cpp): the Func of every function with a script body,
+    // the reset of the runaway limits, and whether a probe event may reach script.
+    static void ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result);
+    static void ResetScriptLimits();
+    UBOOL IsProbeEnabled(FName ProbeName) const;
+
     // Finding objects (VoObjFind). A dotted name ("Engine.Actor", "ini:Section.Key") is
     // resolved first; OUTER_ANY searches every outer, top-level objects first.
     static UObject* FindObject(UClass* Class, UObject* InOuter, const char* InName, UBOOL ExactClass = 0);
@@ -155,9 +164,71 @@ public:
     // Turns InName's leading dotted parts into InOuter; 0 when a part cannot be resolved.
     static UBOOL ResolvePath(UObject*& InOuter, const char*& InName, UBOOL Create, UBOOL Throw);
 
+    // Loading from package files (VoLoad*). Objects made inside a load bracket are read and
+    // post-loaded when the outermost bracket ends. LoadFlags are the LOAD_ bits (VoLinker.h).
+    static void BeginLoad();
+    static void EndLoad();
+    static ULinkerLoad* GetLoader(int32_t i);
+    // The reader of a package, opened when missing; null after a reported failure.
+    static ULinkerLoad* OpenPackageLinker(UObject* InOuter, const char* InFilename, uint32_t LoadFlags,
+                                          UPackageMap* Sandbox, const FGuid* CompatibleGuid);
+    static UObject* LoadPackage(UObject* InOuter, const char* Filename, uint32_t LoadFlags);
+    // InName may be a dotted path below InOuter.
+    static UObject* LoadObject(UClass* ObjectClass, UObject* InOuter, const char* InName, const char* Filename,
+                               uint32_t LoadFlags, UPackageMap* Sandbox);
+    static UClass* LoadClass(UClass* BaseClass, UObject* InOuter, const char* InName, const char* Filename,
+                             uint32_t LoadFlags, UPackageMap* Sandbox);
+    // Destroys the readers of InOuter (all when null), or only detaches their objects.
+    static void DetachLoaders(UObject* InOuter, UBOOL DetachExportsOnly, UBOOL ForceLazyLoad);
+    // Saving to a package file (VoSave*): Base (or null) and the objects of InOuter that carry
+    // one of TopLevelFlags, with everything they reference inside InOuter. Conform, the reader
+    // of an earlier version (of another package object: InOuter's readers are closed first),
+    // keeps that version's indices. 1 on success; a failure goes to Error and leaves Filename
+    // as it was.
+    static UBOOL SavePackage(UObject* InOuter, UObject* Base, uint32_t TopLevelFlags, const char* Filename,
+                             FOutputDevice* Error, ULinkerLoad* Conform);
+    // Reports a caught load error as LoadFlags ask: the localised Format filled with Args.
+    static void ReportLoadFailure(uint32_t LoadFlags, const char* Error, const char* Format,
+                                  std::initializer_list<const char*> Args);
+    // Moves the compiled-in objects of a package that start-up set aside back to the end of
+    // GAutoRegister, in their order (VoPackage: a package object binding its code).
+    static void UndeferRegistrants(const char* PackageName);
+
     // Configuration and localised values of the object (or of a class's default object).
     void LoadConfig(UBOOL Propagate = 0, UClass* InClass = nullptr, const char* Filename = nullptr);
     void LoadLocalizedValues(UBOOL Propagate = 0, UClass* InClass = nullptr);
+    // Writes every property carrying all of RequiredFlags (CPF_Config by default), flushes the
+    // configuration and reloads the defaults of the whole configuration family.
+    void SaveConfig(uint32_t RequiredFlags = 0x00004000, const char* Filename = nullptr);
+    // Copies the class's section from its template ini and reloads defaults and instances.
+    static void ResetConfig(UClass* Class);
+    // The current language's file extension ("int" at start), at most 63 characters.
+    static const char* GetLanguage();
+    // Switches the language, refills the localised words and re-reads every localised value.
+    static void SetLanguage(const char* LanguageExt);
+
+    // The object subsystem (VoObjSubsystem): start-up after the name table, the per-tick
+    // check, shutdown, and the console commands of the object system (1 when handled).
+    static void InitObjectSubsystem();
+    static void ObjectSubsystemTick();
+    static void ExitObjectSubsystem();
+    static UBOOL ExecObjectCommand(const char* Cmd, FOutputDevice& Ar);
+
+    // Garbage collection (VoGarbage): keeps what the roots and the objects carrying one of
+    // KeepFlags reach, and destroys the rest.
+    static void GarbageCollect(uint32_t KeepFlags);
+    // Passes the roots, then every object sharing a bit with KeepFlags and carrying all of
+    // RequiredFlags, through the archive as object references.
+    static void SerializeRoots(FArchive& Ar, uint32_t KeepFlags, uint32_t RequiredFlags);
+    // Destroys and frees every object still flagged RF_Unreachable and deletes unused names.
+    static void PurgeGarbage();
+
+    // Public objects of the localisation files (VoPublicObjects): builds the lists unless they
+    // are for the current language already, and copies the entries of a class (and, for class
+    // objects, of a meta-class) into Results.
+    static void CachePublicObjects(UBOOL ForceRefresh);
+    static void ListPublicObjects(TArray<FPublicObjectEntry>& Results, UClass* Class, UClass* MetaClass,
+                                  UBOOL ForceRefresh);
 
     // Whether the class is the object's class or one of its bases; a null class is.
     UBOOL IsA(const UClass* SomeBase) const;
@@ -212,6 +283,8 @@ private:
     static UObject* FindInHash(UClass* InClass, UObject* InOuter, FName InName, UBOOL ExactClass);
     static void ReportConflicts(UClass* InClass, UObject* InOuter, FName InName);
     static void MoveAutoRegistrants();
+    // Moves the waiting objects of packages other than Core and Engine to GDeferredRegistrants.
+    static void DeferOtherPackages();
 
     int32_t Index;
     UObject* HashNext;
@@ -342,4 +415,8 @@ extern int32_t GObjNoRegister;          // compiled-in objects may no longer be 
 extern int32_t GObjRegisterDepth;       // nesting of RegisterPending; unregistered classes allocate meanwhile
 extern UPackage* GTransientPackage;     // outer of objects allocated without one
 extern int32_t GReportConflicts;        // the "CONFLICTS" switch
+extern TMap<FName, FName>* GObjPackageRemap; // packages LoadObject tries in place of one that failed
 extern int32_t GShutdownAfterErrorDone;
+extern int32_t GNoGarbagePurge;         // the "NOGC" switch: collections tag but never purge
+extern int32_t GPurgeNatives;           // the shutdown purge destroys compiled-in objects too
+extern int32_t GGarbageRefs;            // object references visited by the last tagging

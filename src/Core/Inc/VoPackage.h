@@ -4,6 +4,10 @@
 // name with `UObject::FindOrCreatePackage`. Its record is 88 bytes: the object header, the
 // registration record its compiled-in code is bound to, whether binding was tried, and the
 // package flags of its file.
+//
+// A top-level package binds once, when it is constructed: to the compiled-in code that
+// registered under its name (the first registration record of that package name, without
+// case), whose objects that start-up set aside register then. Groups never bind.
 #pragma once
 
 #include "VoObjBas.h"
@@ -19,7 +23,11 @@ class UPackage : public UObject
     DECLARE_CLASS(UPackage, UObject)
 
 public:
-    UPackage() {}
+    // Binds a top-level package to its compiled-in code.
+    UPackage();
+
+    void Destroy() override;
+    void Serialize(FArchive& Ar) override;
 
     FNativeExportEntry* BoundRecord; // the first registration record of the package, or null
     int32_t BindAttempted;           // the search for compiled-in code has run

@@ -4,7 +4,8 @@
 // (Node), the object it runs for, the next token (Code) and the block of parameters and
 // locals. It is also the output device of script errors, which it reports with the object,
 // the node and the code offset. A state frame is an object's position in its state code,
-// owned by the object. Main thread only.
+// owned by the object. Main thread only. Step and the readers are defined in VoScript.h,
+// which code that runs script includes.
 #pragma once
 
 #include "VoOutputDevice.h"
@@ -20,6 +21,22 @@ struct FFrame : public FOutputDevice
 
     // Critical events (or any event under "STRICT") are fatal; others are script warnings.
     void Serialize(const char* V, FName Event) override;
+
+    // Runs the token at Code in Context, its value (if any) written to Result.
+    void Step(UObject* Context, void* Result);
+    // Operands at Code, unaligned; each advances Code past what it read.
+    uint8_t ReadByte();
+    uint16_t ReadWord();
+    int32_t ReadInt();
+    float ReadFloat();
+    FName ReadName();
+    UObject* ReadObject(); // null for an index outside GObjObjects
+    // Moves Code to an offset of Node's Script, or past Count bytes of code. Code comes from
+    // packages: a target outside Node's Script is a fatal script error, never followed.
+    void JumpTo(int32_t Offset);
+    void SkipCode(int32_t Count);
+    // Fatal: Code would leave Node's Script.
+    void ReportCodeOutOfRange(int32_t Offset);
 
     UStruct* Node;   // the function or state whose code runs
     UObject* Object; // the object the code runs for

@@ -506,4 +506,39 @@ inline FArchive& operator<<(FArchive& Ar, TArray<uint8_t>& Array)
     return Ar;
 }
 
+// Lazy arrays in package files (VoLinkerLazy.cpp). From package version 62 the array follows
+// the 4-byte file offset just behind it, so that a reader can skip it; older files are
+// skipped by the count. A package reader attaches the array to itself and loads it at once
+// unless lazy loading is on; any other loading archive reads it in place.
+int32_t appBeginLazyArrayLoad(FArchive& Ar, FLazyLoader& Lazy, UBOOL& LoadNow);
+void appEndLazyArrayLoad(FArchive& Ar, const FLazyLoader& Lazy, int32_t SkipTo, int32_t ElementSize);
+int32_t appBeginLazyArraySave(FArchive& Ar);
+void appEndLazyArraySave(FArchive& Ar, int32_t Placeholder);
+
+template<class T> FArchive& operator<<(FArchive& Ar, TLazyArray<T>& Array)
+{
+    if (Ar.IsLoading())
+    {
+        UBOOL LoadNow = 0;
+        const int32_t SkipTo = appBeginLazyArrayLoad(Ar, Array, LoadNow);
+        if (Array.SavedArchive != &Ar)
+            Ar << static_cast<TArray<T>&>(Array);
+        else
+        {
+            if (LoadNow)
+                Array.Load();
+            appEndLazyArrayLoad(Ar, Array, SkipTo, sizeof(T));
+        }
+    }
+    else if (Ar.IsSaving())
+    {
+        const int32_t Placeholder = appBeginLazyArraySave(Ar);
+        Ar << static_cast<TArray<T>&>(Array);
+        appEndLazyArraySave(Ar, Placeholder);
+    }
+    else
+        Ar << static_cast<TArray<T>&>(Array);
+    return Ar;
+}
+
 #undef VoTemplateCheck

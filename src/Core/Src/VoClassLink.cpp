@@ -1,6 +1,7 @@
 // Linking: laying structures out, building their chains and function hashes and a class's
 // replication tables, and checking a compiled-in class's layout against the script's.
-// Binding: connecting a loaded class to its compiled-in constructor.
+// Binding: connecting a loaded class to its compiled-in constructor, and a function to the
+// code that runs it (the script executor, a numbered native or a native exported by name).
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "VoPackage.h"
 #include "VoProp.h"
 #include "VoRegistration.h"
+#include "VoScript.h"
 
 namespace
 {
@@ -295,4 +297,30 @@ void UClass::Bind()
         ClassConstructor = GetSuperClass()->ClassConstructor;
     }
     check(GIsEditor || ClassConstructor);
+}
+
+void UFunction::Bind()
+{
+    Super::Bind();
+    if (!(FunctionFlags & FUNC_Native))
+    {
+        check(iNative==0);
+        Func = &UObject::ExecScriptFunction;
+        return;
+    }
+    if (iNative)
+    {
+        check(iNative<EX_Max);
+        check(GNatives[iNative]!=0);
+        Func = GNatives[iNative];
+        return;
+    }
+    UClass* Owner = OwningClass();
+    UPackage* Package = Owner ? PackageOf(Owner) : nullptr;
+    if (!Package)
+        return;
+    char Symbol[NAME_SIZE * 2 + 16];
+    appSprintf(Symbol, "int%sexec%s", Owner->GetCppName(), GetName());
+    if (auto* Cell = static_cast<FNativeHandler*>(FindNativeExport(Package, Symbol, 1)))
+        Func = *Cell;
 }

@@ -6,46 +6,21 @@
 // Static initialisation allocates nothing: the constructors only fill fields and chain the
 // objects on GAutoRegister, and the registration records are only pushed on their lists.
 // Every class pushes its export record ("autoclass" and its compiled-in name) after it.
-#include <utility>
-
 #include "VoClass.h"
+#include "VoCommandlet.h"
+#include "VoCoreRegistration.h"
+#include "VoExporter.h"
+#include "VoFactory.h"
+#include "VoLinker.h"
+#include "VoLinkerSave.h"
+#include "VoNativeTable.h"
 #include "VoPackage.h"
 #include "VoPackageMap.h"
 #include "VoProp.h"
+#include "VoPublicObjects.h"
 #include "VoRegistration.h"
-
-namespace
-{
-template<class T> union TStaticObject
-{
-    template<class... TArgs> explicit TStaticObject(TArgs&&... Args) : Object(std::forward<TArgs>(Args)...) {}
-    ~TStaticObject() {}
-
-    T Object;
-};
-
-// RF_Public, RF_NeverSaved, RF_EditorKeep and RF_Native: 0x04084004.
-constexpr uint32_t CORE_CLASS_FLAGS = RF_Public | RF_NeverSaved | RF_EditorKeep | RF_Native;
-}
-
-// A class of package Core: its compiled size (which package files rely on), flags, super and
-// within classes, class and static constructors. A class that is its own super has none.
-#define VO_CORE_CLASS(TClass, NameText, Size, Flags, TSuper, TWithin, Constructor)                            \
-    static_assert(sizeof(TClass) == (Size), #TClass " must be " #Size " bytes");                                \
-    namespace                                                                                                  \
-    {                                                                                                          \
-    TStaticObject<UClass> TClass##ClassObject(EC_NativeConstructor, Size, Flags, TSuper::StaticClass(),        \
-                                              TWithin::StaticClass(), FGuid(), NameText, "Core", "System",     \
-                                              CORE_CLASS_FLAGS, Constructor, UObject::StaticConstructor);      \
-    constinit UClass* TClass##ClassCell = &TClass##ClassObject.Object;                                         \
-    FNativeExportEntry TClass##ExportEntry;                                                                    \
-    const FNativeExportEntry* const TClass##Export =                                                           \
-        RegisterNativeExport(&TClass##ExportEntry, "Core", "autoclass" #TClass, &TClass##ClassCell);          \
-    }                                                                                                          \
-    UClass* TClass::StaticClass()                                                                              \
-    {                                                                                                          \
-        return &TClass##ClassObject.Object;                                                                    \
-    }
+#include "VoScript.h"
+#include "VoTextBuffer.h"
 
 // An integer slot that compiled code makes wider than script's 4 bytes.
 #define VO_CORE_SLOT(ClassText, PropertyText, Size, Alignment)                                                 \
@@ -57,8 +32,11 @@ constexpr uint32_t CORE_CLASS_FLAGS = RF_Public | RF_NeverSaved | RF_EditorKeep 
     }
 
 // In Core's registration order, which the object system's start keeps. The classes of the
-// exporters, factories, text buffers, linkers, subsystems, commandlets and languages register
-// in their own files.
+// subsystems register in their own files.
+VO_CORE_CLASS_STATIC(UExporter, "Exporter", 104, CLASS_Abstract, UObject, UObject, UObject::ClassConstructor,
+                     UExporter::StaticConstructor)
+VO_CORE_CLASS_STATIC(UFactory, "Factory", 160, CLASS_Abstract, UObject, UObject, UObject::ClassConstructor,
+                     UFactory::StaticConstructor)
 VO_CORE_CLASS(UField, "Field", 96, CLASS_Abstract, UObject, UObject, UObject::ClassConstructor)
 VO_CORE_CLASS(UStruct, "Struct", 192, 0, UField, UObject, InternalConstructor<UStruct>)
 VO_CORE_CLASS(UState, "State", 2264, 0, UStruct, UObject, InternalConstructor<UState>)
@@ -68,9 +46,27 @@ VO_CORE_CLASS(UConst, "Const", 112, 0, UField, UStruct, InternalConstructor<UCon
 VO_CORE_CLASS(UPackageMap, "PackageMap", 176, CLASS_NeverSaved, UObject, UObject, InternalConstructor<UPackageMap>)
 VO_CORE_CLASS(UObject, "Object", 72, CLASS_Abstract, UObject, UObject, UObject::ClassConstructor)
 VO_CORE_SLOT(Object, ObjectInternal, 48, 8)
+// Class Object's natives register from their own files; referring to their table keeps those
+// files in the program when Core is linked as a static library.
+[[gnu::used]] static const FNativeHandler* const ObjectNativesAnchor = GObjectNatives;
+VO_CORE_CLASS(UTextBuffer, "TextBuffer", 104, 0, UObject, UObject, InternalConstructor<UTextBuffer>)
 VO_CORE_CLASS(UEnum, "Enum", 112, 0, UField, UStruct, InternalConstructor<UEnum>)
+VO_CORE_CLASS(ULinker, "Linker", 232, CLASS_NeverSaved, UObject, UObject, InternalConstructor<ULinker>)
+VO_CORE_CLASS(ULinkerLoad, "LinkerLoad", 1344, CLASS_NeverSaved, ULinker, UObject, InternalConstructor<ULinkerLoad>)
+VO_CORE_CLASS(ULinkerSave, "LinkerSave", 328, CLASS_NeverSaved, ULinker, UObject, InternalConstructor<ULinkerSave>)
 VO_CORE_SLOT(Subsystem, ExecVtbl, 8, 8)
+// The native Main of Commandlet, reached by name only.
+VO_IMPLEMENT_NATIVE("Core", UCommandlet, Main, -1)
+{
+    static_cast<UCommandlet*>(Context)->execMain(Stack, Result);
+}
+VO_CORE_CLASS(UCommandlet, "Commandlet", 656, CLASS_Abstract | CLASS_NeverSaved | CLASS_Localized, UObject, UObject,
+              InternalConstructor<UCommandlet>)
 VO_CORE_CLASS(UPackage, "Package", 88, 0, UObject, UObject, InternalConstructor<UPackage>)
+VO_CORE_CLASS_STATIC(UTextBufferFactory, "TextBufferFactory", 160, 0, UFactory, UObject,
+                     InternalConstructor<UTextBufferFactory>, UTextBufferFactory::StaticConstructor)
+VO_CORE_CLASS(ULanguage, "Language", 80, CLASS_Abstract | CLASS_NeverSaved, UObject, UObject,
+              UObject::ClassConstructor)
 VO_CORE_CLASS(UProperty, "Property", 160, CLASS_Abstract, UField, UField, UObject::ClassConstructor)
 VO_CORE_CLASS(UByteProperty, "ByteProperty", 168, 0, UProperty, UField, InternalConstructor<UByteProperty>)
 VO_CORE_CLASS(UIntProperty, "IntProperty", 160, 0, UProperty, UField, InternalConstructor<UIntProperty>)

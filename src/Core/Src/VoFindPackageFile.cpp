@@ -3,9 +3,9 @@
 #include "VoArchive.h"
 #include "VoFile.h"
 #include "VoLocalize.h"
-#include "VoLocalizeSeam.h"
 #include "VoOutputDevice.h"
 #include "VoParse.h"
+#include "VoSystemClass.h"
 #include "VoTemplate.h"
 
 namespace
@@ -24,11 +24,12 @@ struct FSearchLocation
 // the package's GUID is known.
 TArray<FSearchLocation> GetSearchLocations(const char* In, const FGuid* Guid)
 {
-    const Seam::FPackageSearchSettings& Settings = Seam::PackageSearchSettings();
     TArray<FSearchLocation> Locations;
-    for (int32_t i = 0; i < Settings.Paths.Num(); i++)
+    if (!GSys)
+        return Locations;
+    for (int32_t i = 0; i < GSys->Paths.Num(); i++)
     {
-        const FString& Path = Settings.Paths(i);
+        const FString& Path = GSys->Paths(i);
         const char* Star = appStrchr(*Path, '*');
         int32_t FolderLength = Star ? static_cast<int32_t>(Star - *Path) : Path.Len();
         Locations.AddItem({Path.Left(FolderLength), FString(In), FString(Star ? Star + 1 : ""), false});
@@ -36,7 +37,7 @@ TArray<FSearchLocation> GetSearchLocations(const char* In, const FGuid* Guid)
     if (Guid)
     {
         FString GuidText = FString::Printf("%08X%08X%08X%08X", Guid->A, Guid->B, Guid->C, Guid->D);
-        Locations.AddItem({Settings.CachePath + "\\", GuidText, Settings.CacheExt, true});
+        Locations.AddItem({GSys->CachePath + "\\", GuidText, GSys->CacheExt, true});
     }
     return Locations;
 }
@@ -121,7 +122,7 @@ UBOOL appFindPackageFile(const char* In, const FGuid* Guid, char* Out, int32_t O
 {
     if (IsLibraryName(In))
         return 0;
-    const char* Language = Seam::GetLanguage();
+    const char* Language = UObject::GetLanguage();
     const bool InHasExtension = HasExtension(In);
     FPathProbe Probe(Out, OutSize);
     if (InHasExtension && Probe.Exists(FString(In)))

@@ -5,14 +5,13 @@
 #include "VoConfig.h"
 #include "VoFile.h"
 #include "VoLocalize.h"
-#include "VoLocalizeSeam.h"
 #include "VoMalloc.h"
 #include "VoMem.h"
+#include "VoObjBas.h"
 #include "VoName.h"
 #include "VoOutputDevice.h"
 #include "VoParse.h"
 #include "VoPlatform.h"
-#include "VoSystemSeam.h"
 #include "VoText.h"
 
 char GPackage[PACKAGE_NAME_SIZE] = "Launch";
@@ -92,8 +91,8 @@ void appInit(const char* Package, const char* CmdLine, FMalloc* Malloc, FOutputD
     GConfig->Init(MainIni, UserIni);
     char Language[256];
     if (GConfig->GetString("Engine.Engine", "Language", Language, sizeof(Language)))
-        Seam::SetLanguage(Language);
-    Seam::InitObjectSubsystem();
+        UObject::SetLanguage(Language);
+    UObject::InitObjectSubsystem();
     GMem.Init(65536);
     appStartPlatform();
 }
@@ -102,7 +101,7 @@ void appPreExit()
 {
     GLog->Log(NAME_Exit, "appPreExit");
     GMem.Exit();
-    Seam::ExitObjectSubsystem();
+    UObject::ExitObjectSubsystem();
 }
 
 void appExit()

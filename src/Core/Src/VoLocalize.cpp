@@ -2,7 +2,7 @@
 
 #include "CoreGlobals.h"
 #include "VoConfig.h"
-#include "VoLocalizeSeam.h"
+#include "VoObjBas.h"
 #include "VoOutputDevice.h"
 #include "VoTemplate.h"
 
@@ -44,7 +44,7 @@ const char* Localize(const char* Section, const char* Key, const char* Package, 
         return Result;
     }
     if (!LangExt)
-        LangExt = Seam::GetLanguage();
+        LangExt = UObject::GetLanguage();
     if (LookUpLocalized(Section, Key, Package, LangExt, Result))
         return Result;
     if (appStricmp(LangExt, "int") != 0)

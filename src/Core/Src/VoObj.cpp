@@ -4,6 +4,7 @@
 
 #include "CoreGlobals.h"
 #include "VoClass.h"
+#include "VoLinker.h"
 #include "VoObjPrivate.h"
 #include "VoPackage.h"
 #include "VoProp.h"
@@ -446,7 +447,12 @@ UBOOL UObject::IsValidObject(const UObject* Object)
 void UObject::SetLinker(ULinkerLoad* Linker, int32_t LinkerIndex)
 {
     if (_Linker)
-        Seam::DetachFromLinkerExport(_Linker, _LinkerIndex, this);
+    {
+        FExportEntry& Export = _Linker->ExportMap(_LinkerIndex);
+        check(_Linker->ExportMap(_LinkerIndex)._Object!=NULL);
+        check(_Linker->ExportMap(_LinkerIndex)._Object==this);
+        Export._Object = nullptr;
+    }
     _Linker = Linker;
     _LinkerIndex = LinkerIndex;
 }

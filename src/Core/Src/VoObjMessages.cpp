@@ -7,7 +7,7 @@
 
 namespace
 {
-FLocalizeFallback Abstract, NotWithin, NoReplace, ObjectNotFound, ConfigNotFound;
+FLocalizeFallback Abstract, NotWithin, NoReplace, ObjectNotFound, ConfigNotFound, BadProperty;
 
 [[maybe_unused]] const FLocalizeFallback* const Registered[] = {
     RegisterLocalizeFallback(&Abstract, "Core", "Errors", "Abstract", "Can't create object %s: class %s is abstract"),
@@ -16,6 +16,7 @@ FLocalizeFallback Abstract, NotWithin, NoReplace, ObjectNotFound, ConfigNotFound
     RegisterLocalizeFallback(&NoReplace, "Core", "Errors", "NoReplace", "Can't replace %s with %s"),
     RegisterLocalizeFallback(&ObjectNotFound, "Core", "Errors", "ObjectNotFound", "Failed to find object '%s %s.%s'"),
     RegisterLocalizeFallback(&ConfigNotFound, "Core", "Errors", "ConfigNotFound", "Can't find '%s' in configuration"),
+    RegisterLocalizeFallback(&BadProperty, "Core", "Errors", "BadProperty", "'%s': Bad or missing property '%s'"),
 };
 }
 

@@ -12,9 +12,10 @@
 #include "VoCmdLine.h"
 #include "VoInit.h"
 #include "VoOutputDevice.h"
+#include "VoPackage.h"
 #include "VoParse.h"
 #include "VoPlatform.h"
-#include "VoSystemSeam.h"
+#include "VoSystemClass.h"
 #include "VoText.h"
 
 namespace
@@ -54,6 +55,18 @@ bool ReadProcessorName(char* Name, int32_t Size)
     return Found;
 }
 
+// The system object reads its settings as every class's defaults do, when its class
+// registers; the categories of "Suppress" are then flagged for the rest of the run.
+void CreateSystemObject()
+{
+    UObject* Memory = UObject::AllocateObject(USystem::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0,
+                                              nullptr, GError);
+    GSys = ConstructInPlace<USystem>(Memory);
+    UObject::AddRootObject(GSys);
+    for (int32_t i = 0; i < GSys->Suppress.Num(); i++)
+        GSys->Suppress(i).SetFlags(RF_Suppress);
+}
+
 void LogMemory()
 {
     const int32_t Megabytes = SDL_GetSystemRAM();
@@ -78,7 +91,7 @@ void appDetectPlatform()
 void appStartPlatform()
 {
     SDL_SetLogOutputFunction(appSdlLogOutput, nullptr);
-    Seam::CreateSystemObject();
+    CreateSystemObject();
     appInstallInterruptHandler();
     appRandSeed(static_cast<int32_t>(std::time(nullptr)));
     GLog->Logf(NAME_Init, "Computer: %s", appComputerName());

@@ -3,10 +3,9 @@
 
 #include "FFileManagerStdNative.h"
 #include "VoFile.h"
-#include "VoLocalizeSeam.h"
 #include "VoOutputDevice.h"
 #include "VoSystem.h"
-#include "VoSystemSeam.h"
+#include "VoSystemClass.h"
 
 namespace
 {
@@ -51,8 +50,7 @@ void PurgeOutdatedFiles(const FString& CachePath, const FString& CacheExt, int32
 
 void appPurgeCache()
 {
-    const Seam::FPackageSearchSettings& Settings = Seam::PackageSearchSettings();
-    DeleteTemporaryFiles(Settings.CachePath);
-    if (const int32_t MaxDays = Seam::SystemPurgeCacheDays())
-        PurgeOutdatedFiles(Settings.CachePath, Settings.CacheExt, MaxDays);
+    DeleteTemporaryFiles(GSys->CachePath);
+    if (GSys->PurgeCacheDays)
+        PurgeOutdatedFiles(GSys->CachePath, GSys->CacheExt, GSys->PurgeCacheDays);
 }

@@ -1,0 +1,138 @@
+// String concatenation and comparison in a script loop, against Lua 5.4 doing the same.
+//
+// The script function runs, per iteration: S = A $ B; Count += (S == C); Count -= (S < C);
+// I++ — a concatenation (one new string), two comparisons and the loop's own int natives,
+// all through bytecode. The Lua program does the same with its own strings, timed by
+// os.clock inside the "lua5.4" interpreter, so its start-up is not counted. After the Google
+// Benchmark of the script loop, main times both loops over the same number of iterations
+// and prints the ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "FMallocWindows.h"
+#include "../tests/Core/ScriptAssembler.h"
+#include "CoreGlobals.h"
+#include "VoNativeTable.h"
+#include "VoPackage.h"
+
+namespace
+{
+constexpr int32_t LOOP_COUNT = 1000000;
+
+// A class whose event Run loops Count times (its int parameter).
+struct FStringLoop
+{
+    UObject* Object = nullptr;
+    UFunction* Run = nullptr;
+
+    FStringLoop()
+    {
+        FScriptBuilder Builder(UObject::FindOrCreatePackage(nullptr, "StringBench"));
+        UClass* Class = Builder.Class("StringLooper");
+        Run = Builder.Function(Class, "Run");
+        UIntProperty* Count = Builder.Parm<UIntProperty>(Run, "Count");
+        UStrProperty* A = Builder.Property<UStrProperty>(Run, "A");
+        UStrProperty* B = Builder.Property<UStrProperty>(Run, "B");
+        UStrProperty* C = Builder.Property<UStrProperty>(Run, "C");
+        UStrProperty* S = Builder.Property<UStrProperty>(Run, "S");
+        UIntProperty* I = Builder.Property<UIntProperty>(Run, "I");
+        UIntProperty* Matches = Builder.Property<UIntProperty>(Run, "Matches");
+
+        FScriptAssembler Code;
+        Code.Let().Local(A).StringConst("hello ");
+        Code.Let().Local(B).StringConst("world");
+        Code.Let().Local(C).StringConst("hello world");
+        const FScriptAssembler::FLabel Loop = Code.NewLabel(), Done = Code.NewLabel();
+        Code.Mark(Loop).JumpIfNot(Done).Native(OBJECT_NATIVE_Less_IntInt).Local(I).Local(Count).EndParms();
+        Code.Let().Local(S).Native(OBJECT_NATIVE_Concat_StringString).Local(A).Local(B).EndParms();
+        Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Local(Matches);
+        Code.Op(EX_BoolToInt).Native(OBJECT_NATIVE_EqualEqual_StringString).Local(S).Local(C).EndParms().EndParms();
+        Code.Native(OBJECT_NATIVE_SubtractEqual_IntInt).Local(Matches);
+        Code.Op(EX_BoolToInt).Native(OBJECT_NATIVE_Less_StringString).Local(S).Local(C).EndParms().EndParms();
+        Code.Native(OBJECT_NATIVE_AddAdd_PreInt).Local(I).EndParms();
+        Code.Jump(Loop).Mark(Done).Return().Nothing();
+        Builder.Finish(Run, Code);
+        Builder.LinkClass(Class);
+        Object = Builder.Object(Class, "Looper", false);
+    }
+
+    void operator()(int32_t Count)
+    {
+        UObject::ResetScriptLimits();
+        Object->CallEvent(Run, &Count);
+    }
+};
+
+FStringLoop& Looper()
+{
+    static FStringLoop Made;
+    return Made;
+}
+
+void BM_ScriptStringLoop(benchmark::State& State)
+{
+    const int32_t Count = static_cast<int32_t>(State.range(0));
+    for (auto _ : State)
+        Looper()(Count);
+    State.SetItemsProcessed(State.iterations() * Count);
+}
+BENCHMARK(BM_ScriptStringLoop)->Arg(1000)->Arg(100000);
+
+double ScriptSeconds(int32_t Count)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    Looper()(Count);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// The same loop in Lua; the interpreter reports the seconds of the loop alone.
+double LuaSeconds(int32_t Count)
+{
+    const std::string Program = "local a, b, c = 'hello ', 'world', 'hello world' "
+                                "local matches, n = 0, " + std::to_string(Count) + " "
+                                "local t = os.clock() "
+                                "local i = 0 "
+                                "while i < n do "
+                                "  local s = a .. b "
+                                "  if s == c then matches = matches + 1 end "
+                                "  if s < c then matches = matches - 1 end "
+                                "  i = i + 1 "
+                                "end "
+                                "io.write(os.clock() - t)";
+    FILE* Pipe = popen(("lua5.4 -e \"" + Program + "\"").c_str(), "r");
+    if (!Pipe)
+        return -1.0;
+    double Seconds = -1.0;
+    if (std::fscanf(Pipe, "%lf", &Seconds) != 1)
+        Seconds = -1.0;
+    pclose(Pipe);
+    return Seconds;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    static FMallocWindows Malloc;
+    Malloc.Init();
+    GMalloc = &Malloc;
+    GLog = GNull;
+    FName::StaticInit();
+    UObject::InitObjectSubsystem();
+    GIsScriptable = 1;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const double Script = ScriptSeconds(LOOP_COUNT);
+    const double Lua = LuaSeconds(LOOP_COUNT);
+    std::printf("%d iterations: script %.3f s, lua5.4 %.3f s", LOOP_COUNT, Script, Lua);
+    if (Lua > 0.0)
+        std::printf(", script / lua = %.2f\n", Script / Lua);
+    else
+        std::printf(", lua5.4 did not run\n");
+    return 0;
+}

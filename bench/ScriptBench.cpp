@@ -1,0 +1,225 @@
+// The interpreter's hot paths: a script loop, script calls and events from native code.
+//
+// - Loop: while (I < Count) I = I + 1; ten tokens dispatched per iteration (JumpIfNot,
+//   Less_IntInt, two LocalVariable, Let, LocalVariable, Add_IntInt, LocalVariable, IntOne,
+//   Jump), reported as ns per token and compared with the same loop in Lua 5.4 (timed by
+//   os.clock inside "lua5.4", so its start-up is not counted).
+// - Calls: the loop with I = Sum(I, 1), a two-parameter script function, per iteration.
+// - Events: CallEvent of a two-parameter event from native code.
+// Every allocation goes through a counting allocator: a call without string parameters
+// must make none, which main checks after the benchmarks.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "../tests/Core/ScriptAssembler.h"
+#include "CoreGlobals.h"
+#include "FMallocWindows.h"
+#include "VoNativeTable.h"
+#include "VoPackage.h"
+
+namespace
+{
+constexpr int32_t LOOP_COUNT = 10000000;
+constexpr int32_t CALL_COUNT = 1000000;
+constexpr int32_t TOKENS_PER_ITERATION = 10;
+
+// Forwards to the pooled allocator and counts every request.
+class FCountingMalloc : public FMalloc
+{
+public:
+    explicit FCountingMalloc(FMalloc& InInner) : Inner(InInner) {}
+
+    void* Malloc(uint32_t Count, const char* Tag) override
+    {
+        Calls++;
+        return Inner.Malloc(Count, Tag);
+    }
+    void* Realloc(void* Ptr, uint32_t NewCount, const char* Tag) override
+    {
+        Calls++;
+        return Inner.Realloc(Ptr, NewCount, Tag);
+    }
+    void Free(void* Ptr) override
+    {
+        Calls += Ptr != nullptr;
+        Inner.Free(Ptr);
+    }
+    void DumpAllocs() override { Inner.DumpAllocs(); }
+    void HeapCheck() override { Inner.HeapCheck(); }
+    void Init() override { Inner.Init(); }
+    void Exit() override { Inner.Exit(); }
+    int32_t GetCurrentUsed() override { return Inner.GetCurrentUsed(); }
+
+    int64_t Calls = 0;
+
+private:
+    FMalloc& Inner;
+};
+
+// Class Bench with the loop, the calling loop, Sum and the event Ping.
+struct FScripts
+{
+    UObject* Object = nullptr;
+    UFunction* Loop = nullptr;
+    UFunction* CallLoop = nullptr;
+    UFunction* Ping = nullptr;
+
+    FScripts()
+    {
+        FScriptBuilder Builder(UObject::FindOrCreatePackage(nullptr, "ScriptBench"));
+        UClass* Class = Builder.Class("Bench");
+        auto* Hits = Builder.Property<UIntProperty>(Class, "Hits");
+
+        UFunction* Sum = Builder.Function(Class, "Sum");
+        auto* A = Builder.Parm<UIntProperty>(Sum, "A");
+        auto* B = Builder.Parm<UIntProperty>(Sum, "B");
+        Builder.Parm<UIntProperty>(Sum, "ReturnValue", CPF_ReturnParm);
+        FScriptAssembler SumCode;
+        SumCode.Return().Native(OBJECT_NATIVE_Add_IntInt).Local(A).Local(B).EndParms();
+        Builder.Finish(Sum, SumCode);
+
+        Loop = MakeLoop(Builder, Class, "Loop", nullptr);
+        CallLoop = MakeLoop(Builder, Class, "CallLoop", Sum);
+
+        Ping = Builder.Function(Class, "Ping");
+        auto* First = Builder.Parm<UIntProperty>(Ping, "First");
+        Builder.Parm<UIntProperty>(Ping, "Second");
+        FScriptAssembler PingCode;
+        PingCode.Let().Instance(Hits).Local(First).Return().Nothing();
+        Builder.Finish(Ping, PingCode);
+
+        Builder.LinkClass(Class);
+        Object = Builder.Object(Class, "Bencher");
+    }
+
+    // while (I < Count) I = I + 1, or I = Sum(I, 1) when Sum is given.
+    static UFunction* MakeLoop(FScriptBuilder& Builder, UClass* Class, const char* Name, UFunction* Sum)
+    {
+        UFunction* Function = Builder.Function(Class, Name);
+        auto* Count = Builder.Parm<UIntProperty>(Function, "Count");
+        auto* I = Builder.Property<UIntProperty>(Function, "I");
+        FScriptAssembler Code;
+        const auto Top = Code.NewLabel(), Done = Code.NewLabel();
+        Code.Mark(Top).JumpIfNot(Done).Native(OBJECT_NATIVE_Less_IntInt).Local(I).Local(Count).EndParms();
+        Code.Let().Local(I);
+        if (Sum)
+            Code.FinalFunction(Sum).Local(I).IntOne().EndParms();
+        else
+            Code.Native(OBJECT_NATIVE_Add_IntInt).Local(I).IntOne().EndParms();
+        Code.Jump(Top).Mark(Done).Return().Nothing();
+        Builder.Finish(Function, Code);
+        return Function;
+    }
+
+    void Run(UFunction* Function, int32_t Count)
+    {
+        UObject::ResetScriptLimits();
+        Object->CallEvent(Function, &Count);
+    }
+
+    void Event(int32_t Value)
+    {
+        int32_t Parms[2] = {Value, 0};
+        Object->CallEvent(Ping, Parms);
+    }
+};
+
+FScripts& Scripts()
+{
+    static FScripts Made;
+    return Made;
+}
+
+void BM_ScriptLoop(benchmark::State& State)
+{
+    for (auto _ : State)
+        Scripts().Run(Scripts().Loop, LOOP_COUNT);
+    State.counters["ns/token"] = benchmark::Counter(
+        static_cast<double>(State.iterations()) * LOOP_COUNT * TOKENS_PER_ITERATION,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptCalls(benchmark::State& State)
+{
+    for (auto _ : State)
+        Scripts().Run(Scripts().CallLoop, CALL_COUNT);
+    State.counters["ns/call"] = benchmark::Counter(static_cast<double>(State.iterations()) * CALL_COUNT,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ScriptCalls)->Unit(benchmark::kMillisecond);
+
+void BM_Events(benchmark::State& State)
+{
+    for (auto _ : State)
+    {
+        for (int32_t i = 0; i < CALL_COUNT; i++)
+            Scripts().Event(i);
+    }
+    State.counters["ns/event"] = benchmark::Counter(static_cast<double>(State.iterations()) * CALL_COUNT,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Events)->Unit(benchmark::kMillisecond);
+
+template<class TRun> double Seconds(TRun Run)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    Run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// The same loop in Lua; the interpreter reports the seconds of the loop alone.
+double LuaSeconds(int32_t Count)
+{
+    const std::string Program = "local n, i = " + std::to_string(Count) + ", 0 "
+                                "local t = os.clock() "
+                                "while i < n do i = i + 1 end "
+                                "io.write(os.clock() - t)";
+    FILE* Pipe = popen(("lua5.4 -e \"" + Program + "\"").c_str(), "r");
+    if (!Pipe)
+        return -1.0;
+    double Result = -1.0;
+    if (std::fscanf(Pipe, "%lf", &Result) != 1)
+        Result = -1.0;
+    pclose(Pipe);
+    return Result;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    static FMallocWindows Pooled;
+    static FCountingMalloc Counting(Pooled);
+    Counting.Init();
+    GMalloc = &Counting;
+    GLog = GNull;
+    FName::StaticInit();
+    UObject::InitObjectSubsystem();
+    GIsScriptable = 1;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    Scripts().Run(Scripts().CallLoop, 10);
+    const int64_t Before = Counting.Calls;
+    Scripts().Run(Scripts().CallLoop, CALL_COUNT);
+    for (int32_t i = 0; i < CALL_COUNT; i++)
+        Scripts().Event(i);
+    const int64_t Allocations = Counting.Calls - Before;
+    std::printf("allocator calls during %d script calls and %d events: %lld\n", CALL_COUNT, CALL_COUNT,
+                static_cast<long long>(Allocations));
+
+    const double Script = Seconds([] { Scripts().Run(Scripts().Loop, LOOP_COUNT); });
+    const double Lua = LuaSeconds(LOOP_COUNT);
+    std::printf("%d iterations: script %.3f s (%.2f ns/token), lua5.4 %.3f s", LOOP_COUNT, Script,
+                Script * 1e9 / (static_cast<double>(LOOP_COUNT) * TOKENS_PER_ITERATION), Lua);
+    if (Lua > 0.0)
+        std::printf(", script / lua = %.2f\n", Script / Lua);
+    else
+        std::printf(", lua5.4 did not run\n");
+    return Allocations == 0 ? 0 : 1;
+}

@@ -1,0 +1,36 @@
+// What the natives of the base object class share (VoNative*.cpp).
+//
+// The handlers follow the operand rules of the interpreter (VoScript.h): operands evaluated
+// in declaration order into locals, out operands through GPropertyAddress, the end token
+// skipped after the last one. No numeric handler reports an error or allocates: every edge
+// value has a defined result, which the rules below fix.
+#pragma once
+
+#include "VoNativeTable.h"
+
+// Float to int for script: toward zero; a NaN or a value outside the int range gives
+// INT32_MIN (what the hardware's truncating conversion yields, without the undefined
+// behaviour of a C++ cast).
+inline int32_t ScriptFloatToInt(float Value)
+{
+    if (!(Value >= -2147483648.0f && Value < 2147483648.0f))
+        return INT32_MIN;
+    return static_cast<int32_t>(Value);
+}
+
+// The reciprocal that vector and rotator divisions multiply by: computed in double
+// precision and rounded to float once. A zero divisor gives an infinity.
+inline float ScriptReciprocal(float Divisor)
+{
+    return static_cast<float>(1.0 / static_cast<double>(Divisor));
+}
+
+// The default object of a class, asserting that the defaults block has the class's layout
+// ("Defaults.Num()==GetPropertiesSize()", fatal).
+UObject* CheckedDefaultObject(UClass* Class);
+
+// Writes a bool result as exactly 0 or 1.
+inline void SetBoolResult(void* Result, bool Value)
+{
+    *static_cast<UBOOL*>(Result) = Value ? 1 : 0;
+}

@@ -1,0 +1,187 @@
+// Variable tokens: addressing locals, instance and default values, bools, static and
+// dynamic array elements, structure members, and the object context that selects whose
+// variables a member expression reads. Each leaves GProperty and GPropertyAddress behind
+// for assignment and out parameters, and copies the value to Result when one is wanted.
+#include "VoNativeTable.h"
+#include "VoScriptPrivate.h"
+
+namespace
+{
+UProperty* ReadProperty(FFrame& Stack)
+{
+    return RequireOperand<UProperty>(Stack, Stack.ReadObject(), "property");
+}
+
+void Address(FFrame& Stack, void* Result, UProperty* Property, uint8_t* Value)
+{
+    GProperty = Property;
+    GPropertyAddress = Value;
+    if (Result)
+        CopyCompleteToResult(Stack, Result, Property, Value);
+}
+
+// The index of an element, clamped into 0..Count-1 with a warning when it lies outside.
+int32_t ClampIndex(FFrame& Stack, int32_t Index, int32_t Count)
+{
+    if (Index >= 0 && Index < Count)
+        return Index;
+    Stack.Logf("Accessed array out of bounds (%i/%i)", Index, Count);
+    return Index < 0 ? 0 : Count - 1;
+}
+}
+
+VO_OBJECT_NATIVE(LocalVariable)
+{
+    UProperty* Property = ReadProperty(Stack);
+    if (!Stack.Locals)
+        return Stack.Logf(NAME_Critical, "Local variable %s outside a function", Property->GetName());
+    Address(Stack, Result, Property, Stack.Locals + Property->Offset);
+}
+
+VO_OBJECT_NATIVE(InstanceVariable)
+{
+    UProperty* Property = ReadProperty(Stack);
+    Address(Stack, Result, Property, reinterpret_cast<uint8_t*>(Context) + Property->Offset);
+}
+
+VO_OBJECT_NATIVE(DefaultVariable)
+{
+    UProperty* Property = ReadProperty(Stack);
+    TArray<uint8_t>& Defaults = Context->GetClass()->Defaults;
+    if (Property->Offset + Property->ArrayDim * Property->ElementSize > Defaults.Num())
+        return Stack.Logf(NAME_Critical, "Default of %s outside the class's defaults", Property->GetName());
+    Address(Stack, Result, Property, Defaults.GetData() + Property->Offset);
+}
+
+// The variable token that follows names a bool property; it runs without a result and the
+// bit is read from the word it addressed.
+VO_OBJECT_NATIVE(BoolVariable)
+{
+    int32_t Index;
+    appMemcpy(&Index, Stack.Code + 1, sizeof(Index));
+    UObject* Operand = Index >= 0 && Index < GObjObjects.Num() ? GObjObjects(Index) : nullptr;
+    // The variable token's operand is checked at load as a property, not as a bool.
+    UBoolProperty* Property = RequireOperand<UBoolProperty>(Stack, Cast<UBoolProperty>(Operand), "bool property");
+    Stack.Step(Context, nullptr);
+    GProperty = Property;
+    if (!Result)
+        return;
+    uint32_t Word = 0;
+    if (GPropertyAddress)
+        appMemcpy(&Word, GPropertyAddress, sizeof(Word));
+    *static_cast<UBOOL*>(Result) = (Word & Property->BitMask) ? 1 : 0;
+}
+
+VO_OBJECT_NATIVE(ArrayElement)
+{
+    P_GET_INT(Index);
+    GProperty = nullptr;
+    Stack.Step(Context, nullptr);
+    if (!GProperty || !GPropertyAddress)
+        return;
+    Index = ClampIndex(Stack, Index, GProperty->ArrayDim);
+    GPropertyAddress += Index * GProperty->ElementSize;
+    if (Result)
+        CopySingleToResult(Stack, Result, GProperty, GPropertyAddress);
+}
+
+// An element of a dynamic array: the element's property and address become the addressed
+// variable. An index outside the array is clamped with a warning; an empty array has no
+// element to stand in, which is a fatal script error.
+VO_OBJECT_NATIVE(DynArrayElement)
+{
+    P_GET_INT(Index);
+    GProperty = nullptr;
+    GPropertyAddress = nullptr;
+    Stack.Step(Context, nullptr);
+    if (!GPropertyAddress)
+        return;
+    check(GProperty);
+    check(GProperty->IsA(UArrayProperty::StaticClass()));
+    UProperty* Inner = static_cast<UArrayProperty*>(GProperty)->Inner;
+    auto* Array = reinterpret_cast<FArray*>(GPropertyAddress);
+    if (Array->Num() == 0)
+        return Stack.Logf(NAME_Critical, "Accessed array out of bounds (%i/%i)", Index, 0);
+    Index = ClampIndex(Stack, Index, Array->Num());
+    Address(Stack, Result, Inner, static_cast<uint8_t*>(Array->GetData()) + Index * Inner->ElementSize);
+}
+
+VO_OBJECT_NATIVE(StructMember)
+{
+    UProperty* Member = ReadProperty(Stack);
+    UStruct* Struct = Cast<UStruct>(Member->GetOuter());
+    if (!Struct)
+        GError->Logf("Cast of %s to %s failed", UObject::QualifiedNameOf(Member->GetOuter()), "Struct");
+    uint8_t* Temporary = VO_STACK_BLOCK(Struct->GetPropertiesSize());
+    appMemset(Temporary, 0, StackBlockSize(Struct->GetPropertiesSize()));
+    GPropertyAddress = nullptr;
+    Stack.Step(Context, Temporary);
+    GProperty = Member;
+    if (GPropertyAddress)
+        GPropertyAddress += Member->Offset;
+    if (Result)
+        CopyCompleteToResult(Stack, Result, Member, Temporary + Member->Offset);
+    Struct->DestroyValues(Temporary);
+}
+
+// A member of another object. Through None the member is skipped, nothing is addressed and
+// the result is zeroed.
+VO_OBJECT_NATIVE(Context)
+{
+    UObject* NewContext = nullptr;
+    Stack.Step(Context, &NewContext);
+    if (NewContext)
+    {
+        Stack.Code += 3;
+        return Stack.Step(NewContext, Result);
+    }
+    Stack.Logf("Accessed None");
+    const uint16_t Skip = Stack.ReadWord();
+    const uint8_t Size = Stack.ReadByte();
+    Stack.SkipCode(Skip);
+    GPropertyAddress = nullptr;
+    GProperty = nullptr;
+    if (Result)
+    {
+        CheckResultSize(Stack, Result, Size);
+        appMemset(Result, 0, Size);
+    }
+}
+
+VO_OBJECT_NATIVE(Let)
+{
+    GPropertyAddress = nullptr;
+    Stack.Step(Stack.Object, nullptr);
+    if (GPropertyAddress)
+        return Stack.Step(Stack.Object, GPropertyAddress);
+    Stack.Logf(NAME_ScriptWarning, "Attempt to assigned variable through None");
+    alignas(16) static uint8_t Discarded[SCRIPT_SCRATCH_SIZE];
+    appMemset(Discarded, 0, 16);
+    GPropertyAddress = Discarded;
+    FScratchGuard Guard(Discarded, sizeof(Discarded));
+    Stack.Step(Stack.Object, Discarded);
+}
+
+VO_OBJECT_NATIVE(LetBool)
+{
+    GPropertyAddress = nullptr;
+    GProperty = nullptr;
+    Stack.Step(Stack.Object, nullptr);
+    uint8_t* Address = GPropertyAddress;
+    UProperty* BoolProperty = GProperty;
+    P_GET_UBOOL(Value);
+    if (!Address)
+        return;
+    check(BoolProperty);
+    check(BoolProperty->IsA(UBoolProperty::StaticClass()));
+    const uint32_t Mask = static_cast<UBoolProperty*>(BoolProperty)->BitMask;
+    uint32_t Word;
+    appMemcpy(&Word, Address, sizeof(Word));
+    Word = Value ? (Word | Mask) : (Word & ~Mask);
+    appMemcpy(Address, &Word, sizeof(Word));
+}
+
+VO_OBJECT_NATIVE(Self)
+{
+    *static_cast<UObject**>(Result) = Context;
+}

@@ -1,0 +1,36 @@
+// The package reader's view of its file.
+#pragma once
+
+#include "VoLinker.h"
+
+// Wraps the file reader: every read and seek is checked against the file's size and, while
+// an export is read, reads against the end of that export's bytes. A violation is a thrown
+// load error naming the file, so damaged data never reads out of bounds or on into the next
+// object.
+class FLinkerFile : public FArchive
+{
+public:
+    FLinkerFile(FArchive* InFile, const char* InFilename);
+    ~FLinkerFile() override;
+    FLinkerFile(const FLinkerFile&) = delete;
+    FLinkerFile& operator=(const FLinkerFile&) = delete;
+
+    void Serialize(void* V, int32_t Length) override;
+    void Seek(int32_t InPos) override;
+    int32_t Tell() override { return Pos; }
+    int32_t TotalSize() override { return Size; }
+    void Precache(int32_t HintCount) override { File->Precache(HintCount); }
+
+    // Reads stop at Limit (INDEX_NONE: at the file's end); returns the limit before.
+    int32_t SetLimit(int32_t InLimit);
+
+private:
+    FArchive* File;
+    FString Filename;
+    int32_t Size;
+    int32_t Pos = 0;
+    int32_t Limit = INDEX_NONE;
+};
+
+// Throws the load error "CorruptPackage" for a file with a formatted reason.
+[[noreturn]] void appThrowCorruptPackage(const char* Filename, const char* Fmt, ...) VO_PRINTF(2, 3);

@@ -1,0 +1,145 @@
+// Calls from script: arguments evaluated straight into the callee's block on the machine
+// stack, the body run statement by statement, out parameters copied back.
+#include "CoreGlobals.h"
+#include "VoPlatform.h"
+#include "VoScriptPrivate.h"
+
+FScriptScratch GScriptScratch;
+
+namespace
+{
+// A parameter whose argument addressed a caller's variable, to be written back.
+struct FOutParm
+{
+    UProperty* Property;
+    uint8_t* Address;
+};
+
+// Evaluates the caller's arguments into Locals, recording out parameters that addressed a
+// variable. An argument for which the function has no parameter is a fatal script error.
+int32_t ReadArguments(FFrame& Stack, UFunction* Function, uint8_t* Locals, FOutParm* Outs, int32_t MaxOuts)
+{
+    int32_t NumOuts = 0;
+    if (*Stack.Code == EX_EndFunctionParms)
+    {
+        Stack.Code++;
+        return 0;
+    }
+    for (UField* Field = Function->Children; *Stack.Code != EX_EndFunctionParms; Field = Field->Next)
+    {
+        UProperty* Parm = RequireOperand<UProperty>(Stack, Cast<UProperty>(Field), "parameter");
+        GPropertyAddress = nullptr;
+        Stack.Step(Stack.Object, Locals + Parm->Offset);
+        if ((Parm->PropertyFlags & CPF_OutParm) && GPropertyAddress)
+        {
+            if (NumOuts == MaxOuts)
+                Stack.Logf(NAME_Critical, "Too many out parameters for %s", Function->GetName());
+            Outs[NumOuts++] = {Parm, GPropertyAddress};
+        }
+    }
+    Stack.Code++;
+    return NumOuts;
+}
+
+// The token at Code; fatal when the body runs off its code (no return, or a Stop).
+uint8_t RequireCode(FFrame& Stack, UFunction* Function)
+{
+    const uintptr_t Offset =
+        reinterpret_cast<uintptr_t>(Stack.Code) - reinterpret_cast<uintptr_t>(Function->Script.GetData());
+    if (Offset >= static_cast<uintptr_t>(Function->Script.Num()))
+        Stack.Logf(NAME_Critical, "Function %s runs off its code", Function->GetName());
+    return *Stack.Code;
+}
+
+void CallNative(UObject* Callee, FFrame& Stack, void* Result, UFunction* Function)
+{
+    if (Callee->GetFlags() & RF_TraceScript)
+        TraceCall(Callee, 0, "**", "EXEC ", Function->GetFName());
+    Function->Func(Callee, Stack, Result);
+}
+
+void RunTracedBody(UObject* Callee, FFrame& NewStack, void* Result, UFunction* Function)
+{
+    TraceCall(Callee, 2, "++", "FUNC ", Function->GetFName());
+    const double Start = ScriptTraceSeconds();
+    UObject::ExecScriptFunction(Callee, NewStack, Result);
+    int32_t ResultWord = 0;
+    if (Result)
+        appMemcpy(&ResultWord, Result, sizeof(ResultWord));
+    Callee->TraceScriptf(-2, "-- [%.2f][%d] FUNC : %s - %s - %s (%d)", (ScriptTraceSeconds() - Start) * 1000.0,
+                         static_cast<int32_t>(GFrameCounter), Callee->GetName(), *Callee->GetStateName(),
+                         Function->GetName(), ResultWord != 0);
+}
+}
+
+void UObject::CallFunctionFromStack(FFrame& Stack, void* Result, UFunction* Function)
+{
+    if (Function->iNative)
+        return CallNative(this, Stack, Result, Function);
+    UBOOL TakenElsewhere = 0;
+    if (Function->FunctionFlags & FUNC_Native)
+    {
+        // Overrides fill the block with up to the function's parameters.
+        const int32_t RemoteSize = Function->ParmsSize > SCRIPT_SCRATCH_SIZE ? Function->ParmsSize
+                                                                               : SCRIPT_SCRATCH_SIZE;
+        uint8_t* RemoteParms = VO_STACK_BLOCK(RemoteSize);
+        appMemset(RemoteParms, 0, RemoteSize);
+        TakenElsewhere = TryRemoteCall(Function, RemoteParms, &Stack);
+        if (!TakenElsewhere)
+            return CallNative(this, Stack, Result, Function);
+    }
+    uint8_t* Locals = VO_STACK_BLOCK(Function->PropertiesSize);
+    appMemset(Locals, 0, StackBlockSize(Function->PropertiesSize));
+    FFrame NewStack(this, Function, Function->Script.GetData(), Locals);
+
+    const int32_t MaxOuts = Function->NumParms > SCRIPT_MAX_OUT_PARMS ? Function->NumParms : SCRIPT_MAX_OUT_PARMS;
+    FOutParm* Outs = static_cast<FOutParm*>(__builtin_alloca(MaxOuts * sizeof(FOutParm)));
+    const int32_t NumOuts = ReadArguments(Stack, Function, Locals, Outs, MaxOuts);
+
+    if (!TakenElsewhere)
+    {
+        if (GetFlags() & RF_TraceScript)
+            RunTracedBody(this, NewStack, Result, Function);
+        else
+            ExecScriptFunction(this, NewStack, Result);
+    }
+    for (int32_t i = NumOuts - 1; i >= 0; i--)
+        Outs[i].Property->CopyCompleteValue(Outs[i].Address, Locals + Outs[i].Property->Offset);
+    Function->DestroyValues(Locals);
+}
+
+void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
+{
+    UFunction* Function = static_cast<UFunction*>(Stack.Node);
+    if (Context->TryRemoteCall(Function, Stack.Locals, nullptr))
+        return;
+    if (!Context->IsProbeEnabled(Function->GetFName()))
+        return;
+    const uint32_t Singular = Function->FunctionFlags & FUNC_Singular;
+    if (Singular & Context->GetFlags())
+        return;
+    Context->SetFlags(Singular);
+    if (++GScriptCallDepth > SCRIPT_MAX_CALL_DEPTH)
+        Stack.Logf(NAME_Critical, "Infinite script recursion (%i calls) detected", SCRIPT_MAX_CALL_DEPTH);
+
+    alignas(16) uint8_t Scratch[SCRIPT_SCRATCH_SIZE];
+    appMemset(Scratch, 0, 16);
+    {
+        FScratchGuard Guard(Scratch, sizeof(Scratch));
+        while (RequireCode(Stack, Function) != EX_Return)
+            Stack.Step(Stack.Object, Scratch);
+    }
+    Stack.Code++;
+    RequireCode(Stack, Function);
+    if (Result)
+        Stack.Step(Stack.Object, Result);
+    else
+    {
+        // A return value nobody asked for lands in the scratch.
+        FScratchGuard Guard(Scratch, sizeof(Scratch));
+        Stack.Step(Stack.Object, Scratch);
+    }
+
+    Context->ClearFlags(Singular);
+    GScriptCallDepth--;
+}

@@ -1,0 +1,67 @@
+// Calls from native code into script: events and functions with a parameter block laid
+// out like the function's parameters, and the probe mask that filters events.
+#include "CoreGlobals.h"
+#include "VoPlatform.h"
+#include "VoScriptPrivate.h"
+
+namespace
+{
+bool MayRunEvent(UObject* Object, UFunction* Function, void* Parms)
+{
+    if (!GIsScriptable || !Object->IsProbeEnabled(Function->GetFName()) || Object->IsBeingDeleted())
+        return false;
+    if (Function->iNative)
+        return false;
+    return !((Function->FunctionFlags & FUNC_Native) && Object->TryRemoteCall(Function, Parms, nullptr));
+}
+
+// Runs the function on a copy of Parms extended to its locals, and copies the parameters
+// (out parameters and the return value among them) back.
+void RunEvent(UObject* Object, UFunction* Function, uint8_t* Parms)
+{
+    uint8_t* Locals = VO_STACK_BLOCK(Function->PropertiesSize);
+    const int32_t ParmsSize = Function->ParmsSize < Function->PropertiesSize ? Function->ParmsSize
+                                                                              : Function->PropertiesSize;
+    if (ParmsSize > 0)
+        appMemcpy(Locals, Parms, ParmsSize);
+    appMemset(Locals + ParmsSize, 0, StackBlockSize(Function->PropertiesSize) - ParmsSize);
+    FFrame NewStack(Object, Function, Function->Script.GetData(), Locals);
+    void* Result = Function->ReturnValueOffset != NO_OFFSET16 ? Locals + Function->ReturnValueOffset : nullptr;
+    Function->Func(Object, NewStack, Result);
+    if (ParmsSize > 0)
+        appMemcpy(Parms, Locals, ParmsSize);
+    for (UProperty* Property = Function->ConstructorLink; Property; Property = Property->ConstructorLinkNext)
+    {
+        if (Property->Offset >= Function->ParmsSize)
+            Property->DestroyValue(Locals + Property->Offset);
+    }
+}
+}
+
+void UObject::CallEvent(UFunction* Function, void* Parms)
+{
+    if (!MayRunEvent(this, Function, Parms))
+        return;
+    if (++GScriptEntryDepth == 1)
+        GScriptTimeCycles -= static_cast<int32_t>(appCycles());
+    const bool Traced = GetFlags() & RF_TraceScript;
+    double Start = 0.0;
+    if (Traced)
+    {
+        TraceCall(this, 2, "++", "EVENT", Function->GetFName());
+        Start = ScriptTraceSeconds();
+    }
+    RunEvent(this, Function, static_cast<uint8_t*>(Parms));
+    if (Traced)
+        TraceScriptf(-2, "-- [%.2f][%d] EVENT: %s - %s - %s", (ScriptTraceSeconds() - Start) * 1000.0,
+                     static_cast<int32_t>(GFrameCounter), GetName(), *GetStateName(), Function->GetName());
+    if (--GScriptEntryDepth == 0)
+        GScriptTimeCycles += static_cast<int32_t>(appCycles()) - 34;
+}
+
+UBOOL UObject::IsProbeEnabled(FName ProbeName) const
+{
+    if (!IsProbeName(ProbeName) || !StateFrame)
+        return 1;
+    return (StateFrame->ProbeMask >> (ProbeName.GetIndex() - PROBE_NAME_FIRST)) & 1;
+}

@@ -1,0 +1,76 @@
+// What the interpreter's sources share: the stack blocks of a call, the statement scratch
+// and its check, and the object flags that only the interpreter uses.
+#pragma once
+
+#include "VoProp.h"
+#include "VoScript.h"
+
+// Set on an object while its EndState event runs.
+inline constexpr uint32_t RF_InEndState = 0x00002000;
+
+// A block on the machine stack: the size rounded up to 8 bytes, at least 8.
+inline int32_t StackBlockSize(int32_t Size)
+{
+    return Size > 0 ? (Size + 7) & ~7 : 8;
+}
+#define VO_STACK_BLOCK(Size) static_cast<uint8_t*>(__builtin_alloca(StackBlockSize(Size)))
+
+// The fixed-size scratch block that a statement, a switch or an assignment through None
+// is evaluated into. A value that does not fit (a large structure or static array) is a
+// fatal script error instead of an overflow: every copy of a property's value into a
+// result goes through CopyToResult, which knows the scratch in use.
+struct FScriptScratch
+{
+    uint8_t* Data = nullptr;
+    int32_t Size = 0;
+};
+extern FScriptScratch GScriptScratch;
+
+// Makes Block the scratch in use until the guard ends, then restores the previous one.
+class FScratchGuard
+{
+public:
+    FScratchGuard(uint8_t* Block, int32_t Size) : Saved(GScriptScratch) { GScriptScratch = {Block, Size}; }
+    ~FScratchGuard() { GScriptScratch = Saved; }
+    FScratchGuard(const FScratchGuard&) = delete;
+    FScratchGuard& operator=(const FScratchGuard&) = delete;
+
+private:
+    FScriptScratch Saved;
+};
+
+// Fatal when Result is the scratch in use and Size bytes do not fit in it.
+inline void CheckResultSize(FFrame& Stack, void* Result, int32_t Size)
+{
+    if (Result == GScriptScratch.Data && Size > GScriptScratch.Size)
+        Stack.Logf(NAME_Critical, "Value of %i bytes exceeds the %i-byte scratch", Size, GScriptScratch.Size);
+}
+
+// Every element of Property's value at Src into Result.
+inline void CopyCompleteToResult(FFrame& Stack, void* Result, UProperty* Property, const void* Src)
+{
+    CheckResultSize(Stack, Result, Property->ArrayDim * Property->ElementSize);
+    Property->CopyCompleteValue(Result, Src);
+}
+
+// One element of Property's value at Src into Result.
+inline void CopySingleToResult(FFrame& Stack, void* Result, UProperty* Property, const void* Src)
+{
+    CheckResultSize(Stack, Result, Property->ElementSize);
+    Property->CopySingleValue(Result, Src);
+}
+
+// Fatal when an object operand that must name a T names no object (damaged code, or a
+// reference that the collector cleared). The operand's class was checked when the code was
+// loaded (SerializeScriptToken), so the hot path pays for a null test only.
+template<class T> T* RequireOperand(FFrame& Stack, UObject* Operand, const char* What)
+{
+    if (!Operand)
+        Stack.Logf(NAME_Critical, "Missing %s operand", What);
+    return static_cast<T*>(Operand);
+}
+
+// Writes a trace line for a call: "<prefix> [-.--][frame] <kind>: object - state - name".
+void TraceCall(UObject* Object, int32_t IndentChange, const char* Prefix, const char* Kind, FName Function);
+// The clock of the trace's times: the fixed clock while the harness runs one.
+double ScriptTraceSeconds();

@@ -1,0 +1,234 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "FStringOutputDevice.h"
+#include "ObjectSystemRunSupport.h"
+#include "VoGarbage.h"
+
+using testing::ElementsAre;
+
+namespace
+{
+
+// A started object system with a class Node of package GcTest, whose objects hold two
+// object references, Next and Other. The class is a root, so it outlives every collection.
+class FNodeWorld : public FObjectSystemRun
+{
+public:
+    explicit FNodeWorld(const char* CmdLine = "Tarvex") : FObjectSystemRun("", CmdLine)
+    {
+        UObject::InitObjectSubsystem();
+        Package = UObject::FindOrCreatePackage(nullptr, "GcTest");
+        UObject::AddRootObject(Package);
+        Node = static_cast<UClass*>(
+            UObject::ConstructObject(UClass::StaticClass(), Package, FName("Node"), 0, nullptr, GError));
+        Node->SuperField = UObject::StaticClass();
+        Node->ClassConstructor = UObject::ClassConstructor;
+        Node->FriendlyName = Node->GetFName();
+        Next = Declare("Next");
+        Other = Declare("Other");
+        FArchive Plain;
+        Node->Link(Plain, 1);
+        Node->Defaults.AddZeroed(Node->GetPropertiesSize());
+        UObject::InitClassDefaults(Node->Defaults.GetData(), Node);
+        UObject::AddRootObject(Node);
+    }
+
+    UObject* Make(const char* Name) const
+    {
+        return UObject::ConstructObject(Node, Package, Name ? FName(Name) : FName(), 0, nullptr, GError);
+    }
+
+    static UObject*& Ref(UObject* Object, UObjectProperty* Property)
+    {
+        return *reinterpret_cast<UObject**>(reinterpret_cast<uint8_t*>(Object) + Property->Offset);
+    }
+
+    // Whether the object still sits in its slot (checked before anything new is allocated).
+    static bool Alive(UObject* Object, int32_t Index) { return GObjObjects(Index) == Object; }
+
+    UPackage* Package;
+    UClass* Node;
+    UObjectProperty* Next;
+    UObjectProperty* Other;
+
+private:
+    UObjectProperty* Declare(const char* Name)
+    {
+        auto* Property = static_cast<UObjectProperty*>(
+            UObject::ConstructObject(UObjectProperty::StaticClass(), Node, FName(Name), 0, nullptr, GError));
+        Property->ArrayDim = 1;
+        Property->PropertyClass = UObject::StaticClass();
+        UField** Tail = &Node->Children;
+        while (*Tail)
+            Tail = &(*Tail)->Next;
+        *Tail = Property;
+        return Property;
+    }
+};
+
+TEST(GarbageCollection, ARootOnlyObjectSurvivesUntilItLeavesTheRootSet)
+{
+    RunInFreshProcess([] {
+        FNodeWorld World;
+        UObject* Kept = World.Make("Kept");
+        UObject* Held = World.Make("Held");
+        FNodeWorld::Ref(Kept, World.Next) = Held;
+        const int32_t KeptIndex = Kept->GetIndex();
+        const int32_t HeldIndex = Held->GetIndex();
+        UObject::AddRootObject(Kept);
+
+        UObject::GarbageCollect(RF_Native);
+        EXPECT_TRUE(FNodeWorld::Alive(Kept, KeptIndex));
+        EXPECT_TRUE(FNodeWorld::Alive(Held, HeldIndex));
+
+        UObject::RemoveRootObject(Kept);
+        UObject::GarbageCollect(RF_Native);
+        EXPECT_EQ(GObjObjects(KeptIndex), nullptr);
+        EXPECT_EQ(GObjObjects(HeldIndex), nullptr);
+        EXPECT_EQ(GObjAvailable.Last(), KeptIndex > HeldIndex ? KeptIndex : HeldIndex);
+        EXPECT_TRUE(World.Logged("Collecting garbage"));
+        EXPECT_TRUE(World.Logged("Purging garbage"));
+        UObject::ExitObjectSubsystem();
+    });
+}
+
+TEST(GarbageCollection, ReferencesToPendingDeleteObjectsAreCut)
+{
+    RunInFreshProcess([] {
+        FNodeWorld World;
+        UObject* Root = World.Make("Root");
+        UObject* Doomed = World.Make("Doomed");
+        UObject* Behind = World.Make("Behind");
+        FNodeWorld::Ref(Root, World.Next) = Doomed;
+        FNodeWorld::Ref(Root, World.Other) = Root;
+        FNodeWorld::Ref(Doomed, World.Next) = Behind;
+        const int32_t DoomedIndex = Doomed->GetIndex();
+        const int32_t BehindIndex = Behind->GetIndex();
+        UObject::AddRootObject(Root);
+        Doomed->SetFlags(RF_PendingDelete);
+
+        UObject::GarbageCollect(RF_Native);
+        EXPECT_EQ(FNodeWorld::Ref(Root, World.Next), nullptr);
+        EXPECT_EQ(FNodeWorld::Ref(Root, World.Other), Root);
+        EXPECT_EQ(GObjObjects(DoomedIndex), nullptr);
+        EXPECT_EQ(GObjObjects(BehindIndex), nullptr);
+        UObject::ExitObjectSubsystem();
+    });
+}
+
+// Nothing kept but the roots: compiled-in objects stay in their slots all the same.
+TEST(GarbageCollection, CompiledInObjectsAreNeverFreed)
+{
+    RunInFreshProcess([] {
+        FNodeWorld World;
+        UObject* Loose = World.Make("Loose");
+        const int32_t LooseIndex = Loose->GetIndex();
+        UObject::GarbageCollect(0);
+        EXPECT_EQ(GObjObjects(LooseIndex), nullptr);
+        for (UClass* Class : {UObject::StaticClass(), UClass::StaticClass(), UPackage::StaticClass()})
+        {
+            EXPECT_TRUE(FNodeWorld::Alive(Class, Class->GetIndex()));
+            EXPECT_FALSE(Class->GetFlags() & RF_DestroyStarted);
+        }
+        // Their own parts went with the collection: the shutdown would find them gone.
+    });
+}
+
+TEST(GarbageCollection, UnusedNamesGoAndHardCodedNamesStay)
+{
+    RunInFreshProcess([] {
+        FNodeWorld World;
+        World.Make("OnlyUsedHere");
+        EXPECT_NE(FName("OnlyUsedHere", FNAME_Find), FName(NAME_None));
+        UObject::GarbageCollect(RF_Native);
+        EXPECT_EQ(FName("OnlyUsedHere", FNAME_Find), FName(NAME_None));
+        EXPECT_EQ(FName("Node", FNAME_Find), World.Node->GetFName());
+        EXPECT_EQ(FName("Exit", FNAME_Find), FName(NAME_Exit));
+        UObject::ExitObjectSubsystem();
+    });
+}
+
+// A recursive walk would need one stack frame chain per link and overflow long before.
+TEST(GarbageCollection, ALongChainIsWalkedWithoutDeepRecursion)
+{
+    RunInFreshProcess([] {
+        FNodeWorld World;
+        constexpr int32_t Length = 50000;
+        UObject* Head = World.Make(nullptr);
+        UObject::AddRootObject(Head);
+        UObject* Tail = Head;
+        for (int32_t i = 1; i < Length; i++)
+        {
+            UObject* Link = World.Make(nullptr);
+            FNodeWorld::Ref(Tail, World.Next) = Link;
+            Tail = Link;
+        }
+        UObject* Loose = World.Make("Loose");
+        const int32_t TailIndex = Tail->GetIndex();
+        const int32_t LooseIndex = Loose->GetIndex();
+        UObject::GarbageCollect(RF_Native);
+        EXPECT_TRUE(FNodeWorld::Alive(Tail, TailIndex));
+        EXPECT_EQ(GObjObjects(LooseIndex), nullptr);
+
+        const TArray<UObject*> Route = FArchiveTraceRoute::RouteTo(Tail);
+        ASSERT_EQ(Route.Num(), Length);
+        EXPECT_EQ(Route(0), Head);
+        EXPECT_EQ(Route(Length - 1), Tail);
+    });
+}
+
+TEST(GarbageCollection, WithoutPurgingOnlyTheConsoleCollectionFrees)
+{
+    RunInFreshProcess([] {
+        FNodeWorld World("Tarvex -NOGC");
+        UObject* Loose = World.Make("Loose");
+        const int32_t LooseIndex = Loose->GetIndex();
+        UObject::GarbageCollect(RF_Native);
+        EXPECT_TRUE(World.Logged("Not purging garbage"));
+        EXPECT_TRUE(FNodeWorld::Alive(Loose, LooseIndex));
+
+        FStringOutputDevice Out;
+        EXPECT_TRUE(UObject::ExecObjectCommand("OBJ GARBAGE", Out));
+        EXPECT_EQ(GObjObjects(LooseIndex), nullptr);
+        EXPECT_EQ(GNoGarbagePurge, 1);
+    });
+}
+
+TEST(GarbageCollection, ObjRefsListsReferencersAndTheShortestRoute)
+{
+    RunInFreshProcess([] {
+        FNodeWorld World;
+        UObject* Root = World.Make("Root");
+        UObject* Middle = World.Make("Middle");
+        UObject* Target = World.Make("Target");
+        UObject* Unrooted = World.Make("Unrooted");
+        UObject::AddRootObject(Root);
+        FNodeWorld::Ref(Root, World.Next) = Middle;
+        FNodeWorld::Ref(Middle, World.Next) = Target;
+        FNodeWorld::Ref(Unrooted, World.Other) = Target;
+
+        FKeepingDevice Out;
+        EXPECT_TRUE(UObject::ExecObjectCommand("OBJ REFS CLASS=Node NAME=Target", Out));
+        EXPECT_THAT(Out.Texts, ElementsAre("", "Referencers of Node GcTest.Target:", "   Node GcTest.Middle",
+                                           "   Node GcTest.Unrooted", "", "Shortest reachability from root to "
+                                           "Node GcTest.Target:",
+                                           "   Node GcTest.Root (root)", "   Node GcTest.Middle",
+                                           "   Node GcTest.Target", ""));
+
+        Out.Texts.clear();
+        UObject::ExecObjectCommand("OBJ REFS CLASS=Node NAME=Unrooted", Out);
+        EXPECT_THAT(Out.Texts, ElementsAre("", "Referencers of Node GcTest.Unrooted:", "",
+                                           "Shortest reachability from root to Node GcTest.Unrooted:",
+                                           "   (Object is not currently rooted)", ""));
+
+        EXPECT_THAT(FArchiveTraceRoute::RouteTo(Root).Num(), 1);
+        Out.Texts.clear();
+        UObject::ExecObjectCommand("OBJ REFS CLASS=Class NAME=Object", Out);
+        ASSERT_GE(Out.Texts.size(), 2u);
+        EXPECT_EQ(Out.Texts[Out.Texts.size() - 2], "   Class Core.Object (native)");
+        UObject::ExecObjectCommand("OBJ REFS CLASS=Class NAME=NoSuchClass", Out);
+    });
+}
+
+}

@@ -1,0 +1,252 @@
+// Loading objects and packages: the load bracket, dotted paths, memory-only loads, imports
+// between packages, failures and their reports, on packages that the python3 tool writes.
+#include <functional>
+
+#include "LoaderTestSupport.h"
+#include "VoPackage.h"
+#include "VoPackageMap.h"
+#include "VoTextBuffer.h"
+
+namespace
+{
+// Notes its post-loads, and may run something while its data is read.
+class UCounted : public UObject
+{
+public:
+    UCounted() {}
+    void Serialize(FArchive& Ar) override
+    {
+        UObject::Serialize(Ar);
+        if (OnSerialize)
+            OnSerialize(this);
+    }
+    void PostLoad() override
+    {
+        UObject::PostLoad();
+        PostLoaded.push_back(GetName());
+    }
+    static inline std::vector<std::string> PostLoaded;
+    static inline std::function<void(UCounted*)> OnSerialize;
+};
+
+constexpr uint32_t PUBLIC_EXPORT = 0x00070004;
+
+// Imports -1 Core, -2 Core.Package, -3 ObjTest, -4 ObjTest.Counted, then Extra.
+std::string PackageOf(const std::string& Exports, const std::string& Extra = "")
+{
+    return R"({"version": 73, "names": ["None"], "guid": [1, 2, 3, 4],
+        "imports": [{"class_package": "Core", "class_name": "Package", "outer": 0, "name": "Core"},
+                    {"class_package": "Core", "class_name": "Class", "outer": -1, "name": "Package"},
+                    {"class_package": "Core", "class_name": "Package", "outer": 0, "name": "ObjTest"},
+                    {"class_package": "Core", "class_name": "Class", "outer": -3, "name": "Counted"})"
+           + Extra + R"(], "exports": [)" + Exports + "]}";
+}
+
+std::string CountedExport(const char* Name, int32_t Health, int32_t Outer = 0, uint32_t Flags = PUBLIC_EXPORT)
+{
+    return R"({"class": -4, "outer": )" + std::to_string(Outer) + R"(, "name": ")" + Name
+           + R"(", "flags": )" + std::to_string(Flags) + R"(, "properties": [{"name": "Health", "type": "int", "value": )"
+           + std::to_string(Health) + "}]}";
+}
+
+class Loading : public FLoaderTest
+{
+protected:
+    void SetUp() override
+    {
+        FLoaderTest::SetUp();
+        UCounted::PostLoaded.clear();
+        UCounted::OnSerialize = nullptr;
+        EmptyPackage("Core");
+        EmptyPackage("ObjTest");
+        Counted = ImportableClass("Counted", InternalConstructor<UCounted>, sizeof(UCounted));
+        Add<UIntProperty>(Counted, "Health");
+        Finish(Counted);
+        // Stuff: Group, Group.First, Second, and the private Hidden.
+        Generate(PackageOf(R"({"class": -2, "name": "Group", "flags": 458756, "properties": []}, )"
+                           + CountedExport("First", 5, 1) + ", " + CountedExport("Second", 6) + ", "
+                           + CountedExport("Hidden", 7, 0, 0x00070000)),
+                 "Stuff.u");
+    }
+
+    void TearDown() override
+    {
+        UCounted::OnSerialize = nullptr;
+        FLoaderTest::TearDown();
+    }
+
+    int32_t Health(UObject* Object) { return *reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(Object) + 72); }
+
+    UObject* Find(const char* Path) { return UObject::FindObject(Counted, nullptr, Path); }
+
+    UClass* Counted = nullptr;
+};
+}
+
+TEST_F(Loading, APackageLoadsAndPostLoadsEveryExportOnce)
+{
+    UObject* Package = UObject::LoadPackage(nullptr, "Stuff", LOAD_None);
+    ASSERT_NE(Package, nullptr);
+    EXPECT_STREQ(Package->GetName(), "Stuff");
+    UObject* First = Find("Stuff.Group.First");
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(Health(First), 5);
+    EXPECT_EQ(First->GetFlags() & (RF_NeedLoad | RF_NeedPostLoad), 0u);
+    EXPECT_EQ(First->GetLinker(), ReaderOf(Package));
+    EXPECT_EQ(UCounted::PostLoaded, (std::vector<std::string>{"First", "Second", "Hidden"}));
+    EXPECT_EQ(GObjBeginLoadCount, 0);
+    EXPECT_EQ(GObjLoaded.Num(), 0);
+}
+
+TEST_F(Loading, ADottedPathMakesItsGroupsAndLoadsTheObject)
+{
+    UObject* First = UObject::LoadObject(Counted, nullptr, "Stuff.Group.First", nullptr, LOAD_None, nullptr);
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(Health(First), 5);
+    UObject* Group = UObject::FindObject(UPackage::StaticClass(), nullptr, "Stuff.Group");
+    ASSERT_NE(Group, nullptr);
+    EXPECT_EQ(First->GetOuter(), Group);
+    EXPECT_FALSE(static_cast<UPackage*>(Group)->BoundRecord);
+    // Only what the object needed was made.
+    EXPECT_EQ(Find("Stuff.Second"), nullptr);
+}
+
+TEST_F(Loading, AMemoryOnlyLoadFindsOnlyWhatIsLoaded)
+{
+    const uint32_t Quiet = LOAD_MemoryOnly | LOAD_NoWarnDevice;
+    EXPECT_EQ(UObject::LoadObject(Counted, nullptr, "Stuff.Second", nullptr, Quiet, nullptr), nullptr);
+    EXPECT_TRUE(Logged("Failed to load 'Counted Stuff.Second'"));
+    EXPECT_EQ(GObjLoaders.Num(), 0);
+    UObject::LoadPackage(nullptr, "Stuff", LOAD_None);
+    EXPECT_NE(UObject::LoadObject(Counted, nullptr, "Stuff.Second", nullptr, Quiet, nullptr), nullptr);
+}
+
+TEST_F(Loading, LoadClassRefusesAClassOfAnotherBase)
+{
+    EXPECT_EQ(UObject::LoadClass(UTextBuffer::StaticClass(), nullptr, "ObjTest.Counted", nullptr, LOAD_NoWarnDevice,
+                                 nullptr),
+              nullptr);
+    EXPECT_TRUE(Logged("Class ObjTest.Counted is not a child class of Class Core.TextBuffer"));
+    EXPECT_EQ(UObject::LoadClass(UObject::StaticClass(), nullptr, "ObjTest.Counted", nullptr, LOAD_None, nullptr),
+              Counted);
+}
+
+TEST_F(Loading, AnOpenReaderIsReusedAndItsGuidChecked)
+{
+    UObject::BeginLoad();
+    ULinkerLoad* Reader = UObject::OpenPackageLinker(nullptr, "Stuff", LOAD_None, nullptr, nullptr);
+    ASSERT_NE(Reader, nullptr);
+    EXPECT_EQ(UObject::OpenPackageLinker(Reader->LinkerRoot, nullptr, LOAD_None, nullptr, nullptr), Reader);
+    const FGuid Other{9, 9, 9, 9};
+    EXPECT_EQ(ThrownBy([&] { UObject::OpenPackageLinker(nullptr, "Stuff", LOAD_Throw, nullptr, &Other); }),
+              "Package 'Stuff' version mismatch");
+    const FGuid Same{1, 2, 3, 4};
+    EXPECT_EQ(UObject::OpenPackageLinker(nullptr, "Stuff", LOAD_None, nullptr, &Same), Reader);
+    UObject::EndLoad();
+}
+
+TEST_F(Loading, APrivateImportFailsUnlessBrokenImportsAreAllowed)
+{
+    UClass* LodMesh = ImportableClass("LodMesh", UObject::ClassConstructor, sizeof(UObject));
+    Finish(LodMesh);
+    Generate(PackageOf(R"({"class": -5, "name": "Rock", "flags": 458756, "properties": []})",
+                       R"(, {"class_package": "Core", "class_name": "Class", "outer": -3, "name": "LodMesh"})"),
+             "Meshes.u");
+    // Client imports Stuff.Hidden, which is private, and a Mesh Rock that Meshes holds as a LodMesh.
+    Generate(R"({"version": 73, "names": ["None"],
+        "imports": [{"class_package": "Core", "class_name": "Package", "outer": 0, "name": "Stuff"},
+                    {"class_package": "ObjTest", "class_name": "Counted", "outer": -1, "name": "Hidden"},
+                    {"class_package": "Core", "class_name": "Package", "outer": 0, "name": "Meshes"},
+                    {"class_package": "ObjTest", "class_name": "Mesh", "outer": -3, "name": "Rock"}]})",
+             "Client.u");
+    EXPECT_EQ(UObject::LoadPackage(nullptr, "Client", LOAD_NoWarnDevice), nullptr);
+    EXPECT_TRUE(Logged("Failed to load package: Can't import private Counted Counted Stuff.Hidden"));
+
+    auto* Client = static_cast<UPackage*>(UObject::LoadPackage(nullptr, "Client", LOAD_AllowBrokenImports));
+    ASSERT_NE(Client, nullptr);
+    EXPECT_NE(Client->PackageFlags & PKG_BrokenLinks, 0u);
+    EXPECT_TRUE(Logged("ERROR: Broken import: Counted Counted Stuff.Hidden (file "));
+    ULinkerLoad* Reader = ReaderOf(Client);
+    ASSERT_NE(Reader, nullptr);
+    EXPECT_EQ(Reader->IndexToObject(-2), nullptr);
+    EXPECT_STREQ(*Reader->ImportMap(3).ClassName, "LodMesh");
+    EXPECT_EQ(Reader->ImportMap(3).SourceIndex, 0);
+}
+
+TEST_F(Loading, ANestedLoadLeavesReadingAndPostLoadToTheOutermostEnd)
+{
+    Generate(PackageOf(CountedExport("Third", 3)), "Other.u");
+    std::vector<std::string> PostLoadedInside;
+    UObject* Third = nullptr;
+    UCounted::OnSerialize = [&](UCounted* Object) {
+        if (std::string(Object->GetName()) != "First")
+            return;
+        Third = UObject::LoadObject(Counted, nullptr, "Other.Third", nullptr, LOAD_None, nullptr);
+        PostLoadedInside = UCounted::PostLoaded;
+    };
+    try
+    {
+        UObject::LoadPackage(nullptr, "Stuff", LOAD_None);
+    }
+    catch (const std::string& Fatal)
+    {
+        FAIL() << Fatal;
+    }
+    ASSERT_NE(Third, nullptr);
+    EXPECT_TRUE(PostLoadedInside.empty());
+    EXPECT_EQ(Health(Third), 3);
+    EXPECT_EQ(UCounted::PostLoaded, (std::vector<std::string>{"First", "Second", "Hidden", "Third"}));
+}
+
+TEST_F(Loading, AnObjectMissingFromTarvexIIsLookedForInTarvexShare)
+{
+    Generate(PackageOf(CountedExport("Shared", 8)), "TarvexShare.u");
+    UObject* TarvexI = UObject::FindOrCreatePackage(nullptr, "TarvexI");
+    UObject* Shared = UObject::LoadObject(Counted, TarvexI, "Shared", nullptr, LOAD_NoWarnDevice, nullptr);
+    ASSERT_NE(Shared, nullptr);
+    EXPECT_STREQ(Shared->GetOuter()->GetName(), "TarvexShare");
+    EXPECT_EQ(Health(Shared), 8);
+    // Missing from both: with LOAD_Throw the retry's own failure comes out.
+    const std::string Thrown = ThrownBy(
+        [&] { UObject::LoadObject(Counted, TarvexI, "Nowhere", nullptr, LOAD_Throw | LOAD_NoWarnDevice, nullptr); });
+    EXPECT_EQ(Thrown, "Failed to find object 'Counted TarvexShare.Nowhere'");
+}
+
+TEST_F(Loading, DetachingExportsKeepsTheReaderOpen)
+{
+    UObject::LoadPackage(nullptr, "Stuff", LOAD_None);
+    UObject* First = Find("Stuff.Group.First");
+    ULinkerLoad* Reader = First->GetLinker();
+    UObject::DetachLoaders(Reader->LinkerRoot, 1, 0);
+    EXPECT_EQ(First->GetLinker(), nullptr);
+    EXPECT_EQ(Reader->ExportMap(1)._Object, nullptr);
+    EXPECT_EQ(GObjLoaders.Num(), 3); // Core, ObjTest and Stuff
+    UObject::DetachLoaders(Reader->LinkerRoot, 0, 1);
+    EXPECT_EQ(GObjLoaders.Num(), 2);
+}
+
+TEST_F(Loading, ASandboxAdmitsOnlyItsPackagesAndNumbersTheirExports)
+{
+    auto* Map = static_cast<UPackageMap*>(Make(UPackageMap::StaticClass(), "Sandbox"));
+    EXPECT_EQ(UObject::LoadObject(Counted, nullptr, "Stuff.Second", nullptr, LOAD_NoWarnDevice, Map), nullptr);
+    EXPECT_TRUE(Logged("Package 'Stuff' is not accessible in this sandbox"));
+
+    UObject* Second = UObject::LoadObject(Counted, nullptr, "Stuff.Second", nullptr, LOAD_None, nullptr);
+    ASSERT_NE(Second, nullptr);
+    FPackageInfo& Info = *new (Map->List) FPackageInfo;
+    Info.Parent = Second->GetOuter();
+    Info.Linker = Second->GetLinker();
+    Map->LinkerMap.Set(Info.Linker, 0);
+    EXPECT_TRUE(Map->HasPackage(Second->GetOuter()));
+    EXPECT_EQ(UObject::LoadObject(Counted, nullptr, "Stuff.Second", nullptr, LOAD_None, Map), Second);
+    // Not numbered yet, then exports 0 to 2 from 10 on.
+    EXPECT_EQ(Map->ObjectToIndex(Second), INDEX_NONE);
+    Info.ObjectBase = 10;
+    Info.ObjectCount = 3;
+    EXPECT_EQ(Map->ObjectToIndex(Second), 12);
+    Info.ObjectCount = 2;
+    EXPECT_EQ(Map->ObjectToIndex(Second), INDEX_NONE);
+    EXPECT_EQ(Map->ObjectToIndex(Counted), INDEX_NONE);
+    EXPECT_EQ(Map->ObjectToIndex(nullptr), INDEX_NONE);
+    Map->List.Empty();
+}
