@@ -8,6 +8,11 @@ function(tarvex_module target dir)
     else()
         target_include_directories(${target} PUBLIC ${dir})
     endif()
+    # Classes and natives register themselves from static initialisers that nothing else
+    # refers to, so a program takes every object file of the module: programs link
+    # ${target}Whole, never the archive itself (one link may not name it both ways).
+    add_library(${target}Whole INTERFACE)
+    target_link_libraries(${target}Whole INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
 endfunction()
 
 # One test program per test folder, run by CTest test by test.

@@ -97,10 +97,6 @@ inline constexpr int32_t OBJECT_NATIVE_COUNT = 0 VO_OBJECT_NATIVES(VO_OBJECT_NAT
 #undef VO_OBJECT_NATIVE_ONE
 static_assert(OBJECT_NATIVE_COUNT == 254, "the base object class has 254 natives");
 
-// Every handler of the list, in list order. Core's registration refers to this table so that
-// the linker keeps each file that defines a handler (and registers it) in the program.
-extern const FNativeHandler GObjectNatives[OBJECT_NATIVE_COUNT];
-
 // Defines the native Name of the base object class under its number from the list above;
 // a name missing from the list does not compile. The handler's body follows.
 #define VO_OBJECT_NATIVE(Name) VO_IMPLEMENT_NATIVE("Core", UObject, Name, OBJECT_NATIVE_##Name)

@@ -13,7 +13,6 @@
 #include "VoFactory.h"
 #include "VoLinker.h"
 #include "VoLinkerSave.h"
-#include "VoNativeTable.h"
 #include "VoPackage.h"
 #include "VoPackageMap.h"
 #include "VoProp.h"
@@ -46,9 +45,6 @@ VO_CORE_CLASS(UConst, "Const", 112, 0, UField, UStruct, InternalConstructor<UCon
 VO_CORE_CLASS(UPackageMap, "PackageMap", 176, CLASS_NeverSaved, UObject, UObject, InternalConstructor<UPackageMap>)
 VO_CORE_CLASS(UObject, "Object", 72, CLASS_Abstract, UObject, UObject, UObject::ClassConstructor)
 VO_CORE_SLOT(Object, ObjectInternal, 48, 8)
-// Class Object's natives register from their own files; referring to their table keeps those
-// files in the program when Core is linked as a static library.
-[[gnu::used]] static const FNativeHandler* const ObjectNativesAnchor = GObjectNatives;
 VO_CORE_CLASS(UTextBuffer, "TextBuffer", 104, 0, UObject, UObject, InternalConstructor<UTextBuffer>)
 VO_CORE_CLASS(UEnum, "Enum", 112, 0, UField, UStruct, InternalConstructor<UEnum>)
 VO_CORE_CLASS(ULinker, "Linker", 232, CLASS_NeverSaved, UObject, UObject, InternalConstructor<ULinker>)

@@ -2,7 +2,6 @@
 #include "VoScript.h"
 
 #include "CoreGlobals.h"
-#include "VoNativeTable.h"
 
 // Zero-initialised before any static initialiser runs, so registrations from every file work
 // whatever the order of initialisation.
@@ -19,16 +18,6 @@ namespace
 {
 constinit bool GNativesFilled = false;
 }
-
-// Core's step of the static registration: the numbered and named records of the base object
-// class's natives. Each handler's file registers its own records during static
-// initialisation; nothing else refers to those files, so a program linked from the static
-// library would leave them out. Taking every handler's address here pulls them in wherever
-// script can run.
-extern const FNativeHandler GObjectNativeHandlers[];
-#define VO_OBJECT_NATIVE_ADDRESS(Name, Number) &UObjectNatives::exec##Name,
-constinit const FNativeHandler GObjectNativeHandlers[] = {VO_OBJECT_NATIVES(VO_OBJECT_NATIVE_ADDRESS)};
-#undef VO_OBJECT_NATIVE_ADDRESS
 
 uint8_t RegisterNativeNumber(int32_t Number, FNativeHandler Handler)
 {
