@@ -98,6 +98,23 @@ TEST_F(PropertyText, ArraysAndFixedArraysRoundTrip)
     Words->DestroyValue(Data);
 }
 
+// Importing over strings that already hold text releases them (the leak checker sees the rest).
+TEST_F(PropertyText, FixedArrayImportReleasesTheOldStrings)
+{
+    UStruct* Holder = MakeStruct("Holder");
+    auto* Names = Add<UFixedArrayProperty>(Holder, "Names");
+    Names->Inner = MakeInner<UStrProperty>(Names);
+    Names->Count = 2;
+    Link(Holder);
+
+    FString Strings[2];
+    auto* Data = reinterpret_cast<uint8_t*>(Strings);
+    EXPECT_STREQ(Names->ImportText("(first,second)", Data, 0), "");
+    EXPECT_STREQ(Names->ImportText("(third,fourth)", Data, 0), "");
+    EXPECT_STREQ(*Strings[0], "third");
+    EXPECT_STREQ(*Strings[1], "fourth");
+}
+
 TEST_F(PropertyText, ObjectReferencesByPathAndByClass)
 {
     UObject* First = Make(UPackage::StaticClass(), "First");

@@ -556,6 +556,8 @@ const char* UFixedArrayProperty::ImportText(const char* Buffer, uint8_t* Data, i
 {
     if (*Buffer != '(')
         return nullptr;
+    // The elements start from zero; what the old ones own is released first, not leaked.
+    DestroyValue(Data);
     appMemset(Data, 0, ElementSize);
     Buffer++;
     for (int32_t i = 0; i < Count; i++)
