@@ -15,6 +15,15 @@ function(tarvex_module target dir)
     target_link_libraries(${target}Whole INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
 endfunction()
 
+# Tests run python3 often; a version manager's shim in front of it costs seconds a start, so
+# tests find the interpreter itself first on their PATH.
+execute_process(COMMAND python3 -c "import os, sys; sys.stdout.write(os.path.dirname(sys.executable))"
+    OUTPUT_VARIABLE TARVEX_PYTHON_DIR RESULT_VARIABLE python_found)
+if(NOT python_found EQUAL 0)
+    message(FATAL_ERROR "The tests need python3, which was not found (scripts/setup installs it)")
+endif()
+set(TARVEX_TEST_PATH "${TARVEX_PYTHON_DIR}:$ENV{PATH}")
+
 # One test program per test folder, run by CTest test by test.
 function(tarvex_test_suite target dir)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -25,5 +34,5 @@ function(tarvex_test_suite target dir)
     target_link_libraries(${target} PRIVATE TarvexTestSupport ${ARGN})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "TARVEX_TOOLS=${PROJECT_SOURCE_DIR}/tests/tools;ASAN_OPTIONS=detect_leaks=1")
+        PROPERTIES ENVIRONMENT "TARVEX_TOOLS=${PROJECT_SOURCE_DIR}/tests/tools;ASAN_OPTIONS=detect_leaks=1;PATH=${TARVEX_TEST_PATH}")
 endfunction()
