@@ -4,8 +4,7 @@
 // Every object holds ten references: the first to the next object (so that one root reaches
 // them all and the collection frees nothing), the other nine spread over the whole set. Each
 // iteration tags every object and reference from the roots and runs the purge's passes.
-#include <benchmark/benchmark.h>
-
+#include "BenchSupport.h"
 #include "FMallocWindows.h"
 #include "VoClass.h"
 #include "VoPackage.h"
@@ -71,7 +70,7 @@ int32_t LiveObjects()
 
 void BM_FullCollection(benchmark::State& State)
 {
-    static const FPopulation Population = MakePopulation();
+    [[maybe_unused]] static const FPopulation Population = MakePopulation(); // made once, kept alive by its roots
     const int32_t ObjectsBefore = LiveObjects();
     for (auto _ : State)
         UObject::GarbageCollect(RF_Native);
@@ -87,14 +86,7 @@ BENCHMARK(BM_FullCollection)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     static FMallocWindows Malloc;
-    Malloc.Init();
-    GMalloc = &Malloc;
-    GLog = GNull;
-    FName::StaticInit();
-    UObject::InitObjectSubsystem();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    StartObjectBench(Malloc);
+    RunRegisteredBenchmarks(argc, argv);
     return 0;
 }

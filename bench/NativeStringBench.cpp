@@ -6,17 +6,12 @@
 // os.clock inside the "lua5.4" interpreter, so its start-up is not counted. After the Google
 // Benchmark of the script loop, main times both loops over the same number of iterations
 // and prints the ratio.
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdio>
 #include <string>
 
+#include "BenchSupport.h"
 #include "FMallocWindows.h"
 #include "../tests/Core/ScriptAssembler.h"
-#include "CoreGlobals.h"
 #include "VoNativeTable.h"
-#include "VoPackage.h"
 
 namespace
 {
@@ -81,15 +76,8 @@ void BM_ScriptStringLoop(benchmark::State& State)
 }
 BENCHMARK(BM_ScriptStringLoop)->Arg(1000)->Arg(100000);
 
-double ScriptSeconds(int32_t Count)
-{
-    const auto Start = std::chrono::steady_clock::now();
-    Looper()(Count);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
 // The same loop in Lua; the interpreter reports the seconds of the loop alone.
-double LuaSeconds(int32_t Count)
+double LuaLoopSeconds(int32_t Count)
 {
     const std::string Program = "local a, b, c = 'hello ', 'world', 'hello world' "
                                 "local matches, n = 0, " + std::to_string(Count) + " "
@@ -102,37 +90,20 @@ double LuaSeconds(int32_t Count)
                                 "  i = i + 1 "
                                 "end "
                                 "io.write(os.clock() - t)";
-    FILE* Pipe = popen(("lua5.4 -e \"" + Program + "\"").c_str(), "r");
-    if (!Pipe)
-        return -1.0;
-    double Seconds = -1.0;
-    if (std::fscanf(Pipe, "%lf", &Seconds) != 1)
-        Seconds = -1.0;
-    pclose(Pipe);
-    return Seconds;
+    return LuaSeconds(Program);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     static FMallocWindows Malloc;
-    Malloc.Init();
-    GMalloc = &Malloc;
-    GLog = GNull;
-    FName::StaticInit();
-    UObject::InitObjectSubsystem();
+    StartObjectBench(Malloc);
     GIsScriptable = 1;
+    RunRegisteredBenchmarks(argc, argv);
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    const double Script = ScriptSeconds(LOOP_COUNT);
-    const double Lua = LuaSeconds(LOOP_COUNT);
+    const double Script = WallSeconds([] { Looper()(LOOP_COUNT); });
+    const double Lua = LuaLoopSeconds(LOOP_COUNT);
     std::printf("%d iterations: script %.3f s, lua5.4 %.3f s", LOOP_COUNT, Script, Lua);
-    if (Lua > 0.0)
-        std::printf(", script / lua = %.2f\n", Script / Lua);
-    else
-        std::printf(", lua5.4 did not run\n");
+    PrintLuaRatio(Script, Lua);
     return 0;
 }

@@ -2,11 +2,10 @@
 //
 // The objects lie in 100 groups of 1000 in one package, as a loaded level's do; the object
 // hash has 4096 bins, so its chains hold about 25 objects each.
-#include <benchmark/benchmark.h>
-
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "FMallocWindows.h"
 #include "VoClass.h"
 #include "VoPackage.h"
@@ -22,17 +21,6 @@ public:
     UBenchThing() {}
     int32_t Value;
 };
-
-// What start-up does for the object system: the compiled-in classes, the transient package.
-void StartObjectSystem()
-{
-    FName::StaticInit();
-    GObjNoRegister = 1;
-    GObjInitialized = 1;
-    UObject::RegisterPending();
-    GTransientPackage = static_cast<UPackage*>(
-        UObject::ConstructObject(UPackage::StaticClass(), nullptr, NAME_Transient, 0, nullptr, GError));
-}
 
 struct FPopulation
 {
@@ -142,10 +130,7 @@ int main(int argc, char** argv)
     static FMallocWindows Malloc;
     Malloc.Init();
     GMalloc = &Malloc;
-    StartObjectSystem();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    StartCompiledInObjects();
+    RunRegisteredBenchmarks(argc, argv);
     return 0;
 }

@@ -5,13 +5,12 @@
 // an object of a class held in memory with an int and a 500-character string; a load makes
 // every object, reads its tagged values and post-loads it. The objects and the reader are
 // thrown away between iterations, outside the timing.
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "CoreGlobals.h"
 #include "FFileManagerStd.h"
 #include "FMallocWindows.h"
@@ -28,14 +27,11 @@ const std::filesystem::path Folder = "/tmp/PackageLoadBench";
 
 FFileManagerStd FileManager;
 
+// The object system with a client's and server's flags and a system object that searches the
+// package folder.
 void StartObjectSystem()
 {
-    FName::StaticInit();
-    GObjNoRegister = 1;
-    GObjInitialized = 1;
-    UObject::RegisterPending();
-    GTransientPackage = static_cast<UPackage*>(
-        UObject::ConstructObject(UPackage::StaticClass(), nullptr, NAME_Transient, 0, nullptr, GError));
+    StartCompiledInObjects();
     GFileManager = &FileManager;
     GIsClient = 1;
     GIsServer = 1;
@@ -168,9 +164,6 @@ int main(int argc, char** argv)
     StartObjectSystem();
     MakeClass();
     WritePackages();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunRegisteredBenchmarks(argc, argv);
     return 0;
 }

@@ -8,17 +8,12 @@
 // - Events: CallEvent of a two-parameter event from native code.
 // Every allocation goes through a counting allocator: a call without string parameters
 // must make none, which main checks after the benchmarks.
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "../tests/Core/ScriptAssembler.h"
-#include "CoreGlobals.h"
+#include "BenchSupport.h"
 #include "FMallocWindows.h"
 #include "VoNativeTable.h"
-#include "VoPackage.h"
 
 namespace
 {
@@ -164,28 +159,14 @@ void BM_Events(benchmark::State& State)
 }
 BENCHMARK(BM_Events)->Unit(benchmark::kMillisecond);
 
-template<class TRun> double Seconds(TRun Run)
-{
-    const auto Start = std::chrono::steady_clock::now();
-    Run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
 // The same loop in Lua; the interpreter reports the seconds of the loop alone.
-double LuaSeconds(int32_t Count)
+double LuaLoopSeconds(int32_t Count)
 {
     const std::string Program = "local n, i = " + std::to_string(Count) + ", 0 "
                                 "local t = os.clock() "
                                 "while i < n do i = i + 1 end "
                                 "io.write(os.clock() - t)";
-    FILE* Pipe = popen(("lua5.4 -e \"" + Program + "\"").c_str(), "r");
-    if (!Pipe)
-        return -1.0;
-    double Result = -1.0;
-    if (std::fscanf(Pipe, "%lf", &Result) != 1)
-        Result = -1.0;
-    pclose(Pipe);
-    return Result;
+    return LuaSeconds(Program);
 }
 } // namespace
 
@@ -193,16 +174,9 @@ int main(int argc, char** argv)
 {
     static FMallocWindows Pooled;
     static FCountingMalloc Counting(Pooled);
-    Counting.Init();
-    GMalloc = &Counting;
-    GLog = GNull;
-    FName::StaticInit();
-    UObject::InitObjectSubsystem();
+    StartObjectBench(Counting);
     GIsScriptable = 1;
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunRegisteredBenchmarks(argc, argv);
 
     Scripts().Run(Scripts().CallLoop, 10);
     const int64_t Before = Counting.Calls;
@@ -213,13 +187,10 @@ int main(int argc, char** argv)
     std::printf("allocator calls during %d script calls and %d events: %lld\n", CALL_COUNT, CALL_COUNT,
                 static_cast<long long>(Allocations));
 
-    const double Script = Seconds([] { Scripts().Run(Scripts().Loop, LOOP_COUNT); });
-    const double Lua = LuaSeconds(LOOP_COUNT);
+    const double Script = WallSeconds([] { Scripts().Run(Scripts().Loop, LOOP_COUNT); });
+    const double Lua = LuaLoopSeconds(LOOP_COUNT);
     std::printf("%d iterations: script %.3f s (%.2f ns/token), lua5.4 %.3f s", LOOP_COUNT, Script,
                 Script * 1e9 / (static_cast<double>(LOOP_COUNT) * TOKENS_PER_ITERATION), Lua);
-    if (Lua > 0.0)
-        std::printf(", script / lua = %.2f\n", Script / Lua);
-    else
-        std::printf(", lua5.4 did not run\n");
+    PrintLuaRatio(Script, Lua);
     return Allocations == 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,4 +57,41 @@ protected:
 private:
     std::unique_ptr<FKeptGlobalDevices> Devices;
     FFileManager* SavedFileManager = nullptr;
+};
+
+// A configuration cache over "Main.ini" and "User.ini" in a fresh folder, serving as GConfig
+// through the standard file manager, for tests that bring up their own object system. The
+// folder is the current one meanwhile, so relative names (per-object files, templates,
+// localisation files) are found there. The cache goes first when the scope ends, so it
+// writes its changed files into the folder; then the file manager and folder are put back.
+class FConfigFolderScope
+{
+public:
+    FConfigFolderScope()
+    {
+        std::filesystem::current_path(Folder.Path());
+        GFileManager = &FileManager;
+        Cache = std::make_unique<FConfigCacheIni>();
+        Cache->Init("Main.ini", "User.ini");
+        GConfig = Cache.get();
+    }
+
+    ~FConfigFolderScope()
+    {
+        GConfig = nullptr;
+        Cache.reset();
+        GFileManager = SavedFileManager;
+        std::filesystem::current_path(SavedDirectory);
+    }
+
+    FConfigFolderScope(const FConfigFolderScope&) = delete;
+    FConfigFolderScope& operator=(const FConfigFolderScope&) = delete;
+
+    FFileTestFolder Folder;
+
+private:
+    FFileManagerStd FileManager;
+    FFileManager* SavedFileManager = GFileManager;
+    std::filesystem::path SavedDirectory = std::filesystem::current_path();
+    std::unique_ptr<FConfigCacheIni> Cache;
 };

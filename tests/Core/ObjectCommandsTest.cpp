@@ -2,15 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ConfigTestSupport.h"
 #include "CoreGlobals.h"
-#include "FConfigCacheIni.h"
-#include "FFileManagerStd.h"
 #include "FStringOutputDevice.h"
 #include "PropertyTestSupport.h"
 #include "VoStack.h"
@@ -133,12 +131,7 @@ protected:
     void SetUp() override
     {
         ObjectCommands::SetUp();
-        SavedDirectory = std::filesystem::current_path();
-        std::filesystem::current_path(Folder.Path());
-        GFileManager = &FileManager;
-        Cache = std::make_unique<FConfigCacheIni>();
-        Cache->Init("Main.ini", "User.ini");
-        GConfig = Cache.get();
+        Config.emplace();
         Tuned = MakeClass("Tuned", UObject::ClassConstructor, sizeof(UObject), nullptr, CLASS_Config);
         Tuned->ClassConfigName = NAME_System;
         Level = Add<UIntProperty>(Tuned, "Level", 1, CPF_Config);
@@ -149,20 +142,13 @@ protected:
 
     void TearDown() override
     {
-        GConfig = nullptr;
-        Cache.reset();
-        GFileManager = SavedFileManager;
-        std::filesystem::current_path(SavedDirectory);
+        Config.reset();
         ObjectCommands::TearDown();
     }
 
     int32_t LevelOf(UObject* Object) { return *reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(Object) + Level->Offset); }
 
-    FFileTestFolder Folder;
-    FFileManagerStd FileManager;
-    FFileManager* SavedFileManager = GFileManager;
-    std::unique_ptr<FConfigCacheIni> Cache;
-    std::filesystem::path SavedDirectory;
+    std::optional<FConfigFolderScope> Config;
     UClass* Tuned = nullptr;
     UIntProperty* Level = nullptr;
 };
@@ -173,7 +159,7 @@ TEST_F(PropertyCommands, SetReachesObjectsDefaultsAndTheConfiguration)
     EXPECT_EQ(Exec("SET Tuned Level 42"), 1u);
     EXPECT_EQ(LevelOf(One), 42);
     EXPECT_EQ(LevelOf(Tuned->GetDefaultObject()), 42);
-    EXPECT_EQ(ReadFileBytes(Folder.Path() / "Main.ini"), "[ObjTest.Tuned]\r\nLevel=42\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(Config->Folder.Path() / "Main.ini"), "[ObjTest.Tuned]\r\nLevel=42\r\n\r\n");
     EXPECT_EQ(Exec("GET ObjTest.Tuned level"), 1u);
     EXPECT_THAT(Out.Texts, ElementsAre("42"));
 }

@@ -1,13 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 
+#include "ConfigTestSupport.h"
 #include "CoreGlobals.h"
-#include "FConfigCacheIni.h"
-#include "FFileManagerStd.h"
 #include "PropertyTestSupport.h"
 #include "VoConfig.h"
 
@@ -25,20 +23,12 @@ protected:
     void SetUp() override
     {
         FPropertyTest::SetUp();
-        SavedDirectory = std::filesystem::current_path();
-        std::filesystem::current_path(Folder.Path());
-        GFileManager = &FileManager;
-        Cache = std::make_unique<FConfigCacheIni>();
-        Cache->Init("Main.ini", "User.ini");
-        GConfig = Cache.get();
+        Config.emplace();
     }
 
     void TearDown() override
     {
-        GConfig = nullptr;
-        Cache.reset();
-        GFileManager = SavedFileManager;
-        std::filesystem::current_path(SavedDirectory);
+        Config.reset();
         FPropertyTest::TearDown();
     }
 
@@ -81,17 +71,13 @@ protected:
 
     void WriteIni(const char* Name, const std::string& Text)
     {
-        WriteFileBytes(Folder.Path() / Name, Text);
+        WriteFileBytes(Config->Folder.Path() / Name, Text);
         GConfig->Flush(1);
     }
 
-    std::string ReadIni(const char* Name) { return ReadFileBytes(Folder.Path() / Name); }
+    std::string ReadIni(const char* Name) { return ReadFileBytes(Config->Folder.Path() / Name); }
 
-    FFileTestFolder Folder;
-    FFileManagerStd FileManager;
-    FFileManager* SavedFileManager = GFileManager;
-    std::unique_ptr<FConfigCacheIni> Cache;
-    std::filesystem::path SavedDirectory;
+    std::optional<FConfigFolderScope> Config;
 };
 
 TEST_F(ObjectConfig, StaticArrayElementsHaveIndexedKeysAndAGapKeepsItsValue)
@@ -236,7 +222,7 @@ protected:
     {
         ObjectConfig::SetUp();
         GIsStarted = 1;
-        WriteFileBytes(Folder.Path() / "Core.int", "[General]\nNone=None\nTrue=True\nFalse=False\nYes=Yes\nNo=No\n");
+        WriteFileBytes(Config->Folder.Path() / "Core.int", "[General]\nNone=None\nTrue=True\nFalse=False\nYes=Yes\nNo=No\n");
     }
 
     void TearDown() override
@@ -255,8 +241,8 @@ TEST_F(LocalizedValues, FollowTheLanguageAndKeepMissingOnes)
     auto* Title = Add<UStrProperty>(Titled, "Title", 1, CPF_Localized);
     auto* Hint = Add<UStrProperty>(Titled, "Hint", 1, CPF_Localized);
     Finish(Titled);
-    WriteFileBytes(Folder.Path() / "ObjTest.int", "[Thing]\nTitle=Hello\nHint=Int hint\n[Titled]\nTitle=Default\n");
-    WriteFileBytes(Folder.Path() / "ObjTest.det", "[Thing]\nTitle=Hallo\n");
+    WriteFileBytes(Config->Folder.Path() / "ObjTest.int", "[Thing]\nTitle=Hello\nHint=Int hint\n[Titled]\nTitle=Default\n");
+    WriteFileBytes(Config->Folder.Path() / "ObjTest.det", "[Thing]\nTitle=Hallo\n");
     UObject* Object = Make(Titled, "Thing");
 
     Object->LoadLocalizedValues();
@@ -279,7 +265,7 @@ TEST_F(LocalizedValues, LongLanguagesAndWordsAreCutToTheirBuffers)
 {
     const std::string Language(100, 'x');
     const std::string Word(300, 'w');
-    WriteFileBytes(Folder.Path() / ("Core." + Language.substr(0, 63) + ".ini"),
+    WriteFileBytes(Config->Folder.Path() / ("Core." + Language.substr(0, 63) + ".ini"),
                    "[General]\nNone=" + Word + "\nTrue=T\nFalse=F\nYes=Y\nNo=N\n");
     UObject::SetLanguage(Language.c_str());
     EXPECT_EQ(std::string(UObject::GetLanguage()), Language.substr(0, 63));

@@ -209,6 +209,33 @@ TEST_F(ScriptCall, OmittedArgumentsKeepTheirPresetAndTheEndTokenIsReadOnce)
     EXPECT_EQ(Call(Caller), 0);
 }
 
+// Statements share one scratch block: a string that a call left there would be leaked (the
+// leak checker of the test build finds it) and, once the next value overwrote part of it,
+// assigned to as a broken string.
+TEST_F(ScriptCall, ReturnValuesOfCallsAsStatementsAreReleased)
+{
+    UFunction* Named = B->Function(Thing, "Named");
+    B->Parm<UStrProperty>(Named, "ReturnValue", CPF_ReturnParm);
+    FScriptAssembler NamedBody;
+    NamedBody.Return().StringConst("a name long enough to be worth leaking");
+    B->Finish(Named, NamedBody);
+    UFunction* Counted = IntFunction("Counted");
+    FScriptAssembler CountedBody;
+    CountedBody.Return().IntConst(5);
+    B->Finish(Counted, CountedBody);
+    Instantiate();
+
+    FScriptAssembler Code;
+    Code.FinalFunction(Named).EndParms();
+    Code.FinalFunction(Counted).EndParms();
+    Code.FinalFunction(Named).EndParms();
+    Code.Return().Nothing();
+    UFunction* Statements = B->Function(Thing, "Statements");
+    B->Finish(Statements, Code);
+    Call(Statements);
+    EXPECT_EQ(Call(Counted), 5);
+}
+
 TEST_F(ScriptCall, ArgumentWithoutAParameterIsFatal)
 {
     UFunction* NoParms = B->Function(Thing, "NoParms");

@@ -117,6 +117,35 @@ TEST_F(ScriptToken, AssignmentThroughNoneWarnsTwiceAndStillRunsTheRightSide)
     EXPECT_EQ(Value<int32_t>(Hit), 1);
 }
 
+// The leak checker of the test build finds a string that such an assignment leaves behind:
+// a constant's, a called function's, each written into the same static block.
+TEST_F(ScriptToken, StringAssignedThroughNoneIsReleasedAndOtherValuesAreLeftAlone)
+{
+    auto* Text = B->Property<UStrProperty>(Thing, "Text");
+    auto* A = B->Property<UIntProperty>(Thing, "A");
+    UFunction* Named = B->Function(Thing, "Named");
+    B->Parm<UStrProperty>(Named, "ReturnValue", CPF_ReturnParm);
+    FScriptAssembler Body;
+    Body.Return().StringConst("a name long enough to be worth leaking");
+    B->Finish(Named, Body);
+    Instantiate();
+
+    auto AssignThroughNone = [](FScriptAssembler& Code, UProperty* Member) -> FScriptAssembler& {
+        Code.Let().Context().NoObject();
+        auto Skip = Code.ContextMember(static_cast<uint8_t>(Member->ElementSize));
+        return Code.Instance(Member).EndSkip(Skip);
+    };
+    FScriptAssembler Code;
+    AssignThroughNone(Code, Text).StringConst("a text long enough to be worth leaking");
+    AssignThroughNone(Code, A).IntConst(7);
+    AssignThroughNone(Code, Text).FinalFunction(Named).EndParms();
+    AssignThroughNone(Code, Text).StringConst("and a second one");
+    Code.Return().Nothing();
+    Run(Code);
+    EXPECT_EQ(Warnings().size(), 8u);
+    EXPECT_EQ(Value<FString>(Text).Len(), 0);
+}
+
 TEST_F(ScriptToken, ContextOnNoneYieldsZeroAndEmptyAndOnAnObjectItsMember)
 {
     auto* A = B->Property<UIntProperty>(Thing, "A");

@@ -15,11 +15,13 @@
 class FArchiveReferenceWalk : public FArchive
 {
 public:
+    FArchiveReferenceWalk();
     FArchive& operator<<(UObject*& Object) override;
 
 protected:
-    // Every reference, when its object passes it: may clear it (null ends there).
-    virtual void Pass(UObject*& Object) = 0;
+    // Every reference, when its object passes it: may clear it (null ends there). False when
+    // meeting the object could change nothing, so that the walk need not note it.
+    virtual bool Pass(UObject*& Object) = 0;
     // Every non-null reference in walking order, with the object that passed it (null for a
     // reference passed from outside any walk) and that object's depth plus one (0 from
     // outside). True when the object's own references are to be walked.
@@ -37,15 +39,37 @@ private:
         int32_t End;
     };
 
+    // The references noted and not yet met, in blocks that never move: a walk down a long
+    // chain notes over ten times as many references as it has frames, and one array would
+    // copy them all each time it grew. The blocks stay until the archive goes.
+    class FNotedStack
+    {
+    public:
+        FNotedStack() = default;
+        FNotedStack(const FNotedStack&) = delete;
+        FNotedStack& operator=(const FNotedStack&) = delete;
+        ~FNotedStack();
+
+        void Push(UObject* Object);
+        UObject* operator()(int32_t Index) const { return Blocks(Index >> BLOCK_BITS)[Index & (BLOCK_SIZE - 1)]; }
+
+        int32_t Count = 0; // in use; a frame that ends drops its own by lowering it
+
+    private:
+        static constexpr int32_t BLOCK_BITS = 16;
+        static constexpr int32_t BLOCK_SIZE = 1 << BLOCK_BITS;
+
+        TArray<UObject**> Blocks;
+    };
+
     void Visit(UObject* Object, UObject* Referencer, int32_t Depth);
     void Drain();
 
-    // Both stacks keep their storage while they shrink (their counts say how much is in use):
-    // an array that gave memory back on every pop would copy itself over and over.
+    // The frames keep their storage while they shrink (the count says how much is in use): an
+    // array that gave memory back on every pop would copy itself over and over.
     TArray<FWalkFrame> Frames;
-    TArray<UObject*> Noted;
+    FNotedStack Noted;
     int32_t FrameCount = 0;
-    int32_t NotedCount = 0;
     bool Serializing = false;
 };
 
@@ -65,7 +89,7 @@ public:
     FArchive& operator<<(FName& Name) override;
 
 protected:
-    void Pass(UObject*& Object) override;
+    bool Pass(UObject*& Object) override;
     bool Meet(UObject* Object, UObject* Referencer, int32_t Depth) override;
     void Walked(UObject* Object) override;
 };
@@ -85,7 +109,7 @@ public:
     };
 
 protected:
-    void Pass(UObject*& /*Object*/) override {}
+    bool Pass(UObject*& /*Object*/) override { return true; }
     bool Meet(UObject* Object, UObject* Referencer, int32_t Depth) override;
 
 private:

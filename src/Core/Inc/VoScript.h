@@ -135,6 +135,15 @@ inline constexpr int32_t SCRIPT_MAX_CALL_DEPTH = 250;     // nested script funct
 inline constexpr int32_t SCRIPT_MAX_JUMPS = 10000000;     // jumps between two ResetScriptLimits
 inline constexpr int32_t SCRIPT_SCRATCH_SIZE = 1024;      // statement results, switch operands
 inline constexpr int32_t SCRIPT_MAX_OUT_PARMS = 16;       // out parameters recorded by a call
+// Package data is outside input; both bounds are checked when a package is read.
+// Expressions nested inside one another: compiled script stays far below (a long chain of
+// string concatenations is the deepest), and each level recurses on the machine stack when
+// it is loaded and again when it runs (a switch level takes over 2 KB there).
+inline constexpr int32_t SCRIPT_MAX_TOKEN_DEPTH = 1000;
+// A function's block of parameters and locals, reserved on the machine stack per call:
+// compiled functions take a few hundred bytes, and SCRIPT_MAX_CALL_DEPTH nested calls of
+// this size (4 MB) still fit the usual 8 MB main-thread stack.
+inline constexpr int32_t SCRIPT_MAX_LOCALS_SIZE = 16 * 1024;
 // The probe events: hard-coded names 300 to 363, bit (name - 300) of a probe mask.
 inline constexpr int32_t PROBE_NAME_FIRST = 300;
 inline constexpr int32_t PROBE_NAME_LAST = 363;

@@ -26,12 +26,6 @@ bool IsStringToken(uint8_t Token)
            (Token >= EX_ByteToString && Token <= EX_RotatorToString);
 }
 
-void ReleaseString(uint8_t* Block)
-{
-    reinterpret_cast<FString*>(Block)->~FString();
-    appMemset(Block, 0, sizeof(FString));
-}
-
 // The switch value and the case values compare as Size bytes, or as strings without case.
 bool CaseMatches(const uint8_t* Value, const uint8_t* CaseValue, uint8_t Size)
 {
@@ -67,14 +61,14 @@ VO_OBJECT_NATIVE(Switch)
     appMemset(Value, 0, sizeof(Value));
     appMemset(CaseValue, 0, sizeof(CaseValue));
     {
-        FScratchGuard Guard(Value, sizeof(Value));
+        FScratchGuard Guard(Value, sizeof(Value), false);
         Stack.Step(Stack.Object, Value);
     }
     Stack.Code++;
     for (uint16_t Next = Stack.ReadWord(); Next != 0xFFFF; Next = Stack.ReadWord())
     {
         {
-            FScratchGuard Guard(CaseValue, sizeof(CaseValue));
+            FScratchGuard Guard(CaseValue, sizeof(CaseValue), false);
             Stack.Step(Stack.Object, CaseValue);
         }
         if (CaseMatches(Value, CaseValue, Size))
@@ -100,7 +94,7 @@ VO_OBJECT_NATIVE(Case)
     appMemset(Discarded, 0, 16);
     const bool IsString = IsStringToken(*Stack.Code);
     {
-        FScratchGuard Guard(Discarded, sizeof(Discarded));
+        FScratchGuard Guard(Discarded, sizeof(Discarded), true);
         GProperty = nullptr;
         Stack.Step(Stack.Object, Discarded);
     }

@@ -4,7 +4,8 @@
 // form keeps its length and every code offset stays valid.
 //
 // Package data is outside input: a token whose operands would run past the script's
-// memory size is refused as a mismatch before anything is written there.
+// memory size is refused as a mismatch before anything is written there, and so is code
+// that nests expressions deeper than SCRIPT_MAX_TOKEN_DEPTH, since each level recurses here.
 #include "CoreGlobals.h"
 #include "VoScriptPrivate.h"
 
@@ -18,6 +19,24 @@ public:
     uint8_t Expression();
 
 private:
+    // Holds the nesting level of the expression being transferred for its lifetime.
+    class FNesting
+    {
+    public:
+        explicit FNesting(FScriptTransfer& InOwner) : Owner(InOwner)
+        {
+            if (++Owner.Depth > SCRIPT_MAX_TOKEN_DEPTH)
+                GError->Logf("Script serialization mismatch: expressions nest deeper than %i at %i",
+                             SCRIPT_MAX_TOKEN_DEPTH, Owner.iCode);
+        }
+        ~FNesting() { Owner.Depth--; }
+        FNesting(const FNesting&) = delete;
+        FNesting& operator=(const FNesting&) = delete;
+
+    private:
+        FScriptTransfer& Owner;
+    };
+
     uint8_t* Reserve(int32_t Size)
     {
         if (Size > Struct->Script.Num() - iCode)
@@ -95,10 +114,12 @@ private:
     UStruct* Struct;
     int32_t& iCode;
     FArchive& Ar;
+    int32_t Depth = 0;
 };
 
 uint8_t FScriptTransfer::Expression()
 {
+    FNesting Nesting(*this);
     const uint8_t Token = Byte();
     Operands(Token);
     return Token;

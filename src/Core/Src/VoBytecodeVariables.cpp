@@ -20,6 +20,28 @@ void Address(FFrame& Stack, void* Result, UProperty* Property, uint8_t* Value)
         CopyCompleteToResult(Stack, Result, Property, Value);
 }
 
+// The member expression that the last Context on None skipped.
+struct FSkippedMember
+{
+    const uint8_t* Code = nullptr;
+    int32_t Size = 0;
+};
+FSkippedMember GSkippedMember;
+
+// The string variable that the last skipped member names, or null. An assignment through
+// None writes its value, of the variable's type, into a static block, where a string must be
+// released again. The operand is read only when the whole variable token lies in the skip.
+UStrProperty* SkippedStringVariable(FFrame& Stack)
+{
+    const uint8_t* Code = GSkippedMember.Code;
+    if (!Code || GSkippedMember.Size < 5)
+        return nullptr;
+    if (*Code != EX_LocalVariable && *Code != EX_InstanceVariable && *Code != EX_DefaultVariable)
+        return nullptr;
+    FFrame Operand(Stack.Object, Stack.Node, const_cast<uint8_t*>(Code + 1), nullptr);
+    return Cast<UStrProperty>(Operand.ReadObject());
+}
+
 // The index of an element, clamped into 0..Count-1 with a warning when it lies outside.
 int32_t ClampIndex(FFrame& Stack, int32_t Index, int32_t Count)
 {
@@ -138,6 +160,7 @@ VO_OBJECT_NATIVE(Context)
     Stack.Logf("Accessed None");
     const uint16_t Skip = Stack.ReadWord();
     const uint8_t Size = Stack.ReadByte();
+    GSkippedMember = {Stack.Code, Skip};
     Stack.SkipCode(Skip);
     GPropertyAddress = nullptr;
     GProperty = nullptr;
@@ -148,18 +171,28 @@ VO_OBJECT_NATIVE(Context)
     }
 }
 
+// Through None the value still runs for its side effects and lands in a static block. When
+// the variable was a string member of None, the string is released there; a value of another
+// kind that owns memory, assigned through None some other way, is still left behind.
 VO_OBJECT_NATIVE(Let)
 {
     GPropertyAddress = nullptr;
+    GSkippedMember = {};
+    const bool ThroughContext = *Stack.Code == EX_Context;
     Stack.Step(Stack.Object, nullptr);
     if (GPropertyAddress)
         return Stack.Step(Stack.Object, GPropertyAddress);
     Stack.Logf(NAME_ScriptWarning, "Attempt to assigned variable through None");
+    const bool IsString = ThroughContext && SkippedStringVariable(Stack);
     alignas(16) static uint8_t Discarded[SCRIPT_SCRATCH_SIZE];
     appMemset(Discarded, 0, 16);
     GPropertyAddress = Discarded;
-    FScratchGuard Guard(Discarded, sizeof(Discarded));
-    Stack.Step(Stack.Object, Discarded);
+    {
+        FScratchGuard Guard(Discarded, sizeof(Discarded), true);
+        Stack.Step(Stack.Object, Discarded);
+    }
+    if (IsString)
+        ReleaseString(Discarded);
 }
 
 VO_OBJECT_NATIVE(LetBool)

@@ -3,25 +3,33 @@
 
 #include "VoClass.h"
 
-namespace
+FArchiveReferenceWalk::FNotedStack::~FNotedStack()
 {
-template<class T> void PushAt(TArray<T>& Stack, int32_t& Count, const T& Item)
+    for (int32_t i = 0; i < Blocks.Num(); i++)
+        delete[] Blocks(i);
+}
+
+void FArchiveReferenceWalk::FNotedStack::Push(UObject* Object)
 {
-    if (Count < Stack.Num())
-        Stack(Count) = Item;
-    else
-        Stack.AddItem(Item);
+    if (Count >> BLOCK_BITS == Blocks.Num())
+        Blocks.AddItem(new UObject*[BLOCK_SIZE]);
+    Blocks(Count >> BLOCK_BITS)[Count & (BLOCK_SIZE - 1)] = Object;
     Count++;
 }
+
+// Each object is walked once, so the frames never outnumber the objects: room for them all
+// from the start spares every copy as the walk deepens.
+FArchiveReferenceWalk::FArchiveReferenceWalk()
+{
+    Frames.Empty(GObjObjects.Num());
 }
 
 FArchive& FArchiveReferenceWalk::operator<<(UObject*& Object)
 {
-    Pass(Object);
-    if (!Object)
+    if (!Pass(Object) || !Object)
         return *this;
     if (Serializing)
-        PushAt(Noted, NotedCount, Object);
+        Noted.Push(Object);
     else
     {
         Visit(Object, nullptr, 0);
@@ -36,11 +44,16 @@ void FArchiveReferenceWalk::Visit(UObject* Object, UObject* Referencer, int32_t 
 {
     if (!Meet(Object, Referencer, Depth))
         return;
-    const int32_t First = NotedCount;
+    const int32_t First = Noted.Count;
     Serializing = true;
     Object->Serialize(*this);
     Serializing = false;
-    PushAt(Frames, FrameCount, {Object, Depth + 1, First, First, NotedCount});
+    const FWalkFrame Frame{Object, Depth + 1, First, First, Noted.Count};
+    if (FrameCount < Frames.Num())
+        Frames(FrameCount) = Frame;
+    else
+        Frames.AddItem(Frame);
+    FrameCount++;
     Walked(Object);
 }
 
@@ -51,7 +64,7 @@ void FArchiveReferenceWalk::Drain()
         FWalkFrame& Top = Frames(FrameCount - 1);
         if (Top.Next == Top.End)
         {
-            NotedCount = Top.First;
+            Noted.Count = Top.First;
             FrameCount--;
             continue;
         }
@@ -86,11 +99,13 @@ FArchive& FArchiveTagUsed::operator<<(FName& Name)
     return *this;
 }
 
-void FArchiveTagUsed::Pass(UObject*& Object)
+// An object already reached stays reached, so meeting it again would do nothing.
+bool FArchiveTagUsed::Pass(UObject*& Object)
 {
     GGarbageRefs++;
     if (Object && (Object->GetFlags() & RF_PendingDelete))
         Object = nullptr;
+    return Object && (Object->GetFlags() & RF_Unreachable);
 }
 
 bool FArchiveTagUsed::Meet(UObject* Object, UObject* Referencer, int32_t)

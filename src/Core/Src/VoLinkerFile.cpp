@@ -26,8 +26,23 @@ void FLinkerFile::Serialize(void* V, int32_t Length)
         appThrowCorruptPackage(*Filename, "reading %i bytes at %i runs past the end of the object's data at %i",
                                Length, Pos, Limit);
     }
+    FollowSeek();
     File->Serialize(V, Length);
     Pos += Length;
+    FilePos = Pos;
+}
+
+void FLinkerFile::Precache(int32_t HintCount)
+{
+    FollowSeek();
+    File->Precache(HintCount);
+}
+
+void FLinkerFile::FollowSeek()
+{
+    if (FilePos != Pos)
+        File->Seek(Pos);
+    FilePos = Pos;
 }
 
 void FLinkerFile::Seek(int32_t InPos)
@@ -36,8 +51,6 @@ void FLinkerFile::Seek(int32_t InPos)
     if (InPos < 0 || InPos > Stop)
         appThrowCorruptPackage(*Filename, "position %i lies outside %s (%i bytes)", InPos,
                                Limit == INDEX_NONE ? "the file" : "the object's data", Stop);
-    if (InPos != Pos)
-        File->Seek(InPos);
     Pos = InPos;
 }
 

@@ -6,7 +6,8 @@
 // Wraps the file reader: every read and seek is checked against the file's size and, while
 // an export is read, reads against the end of that export's bytes. A violation is a thrown
 // load error naming the file, so damaged data never reads out of bounds or on into the next
-// object.
+// object. A seek only notes the position; the file follows at the next read, so that the
+// return to an outer read after each export costs nothing when another export comes next.
 class FLinkerFile : public FArchive
 {
 public:
@@ -19,16 +20,20 @@ public:
     void Seek(int32_t InPos) override;
     int32_t Tell() override { return Pos; }
     int32_t TotalSize() override { return Size; }
-    void Precache(int32_t HintCount) override { File->Precache(HintCount); }
+    void Precache(int32_t HintCount) override;
 
     // Reads stop at Limit (INDEX_NONE: at the file's end); returns the limit before.
     int32_t SetLimit(int32_t InLimit);
 
 private:
+    // Moves the file to Pos when a seek left it elsewhere.
+    void FollowSeek();
+
     FArchive* File;
     FString Filename;
     int32_t Size;
     int32_t Pos = 0;
+    int32_t FilePos = 0; // where the file stands
     int32_t Limit = INDEX_NONE;
 };
 

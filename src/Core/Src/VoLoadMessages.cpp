@@ -1,21 +1,12 @@
 // The package loader's localised Core texts and their built-in wording, used when no Core
 // localisation file holds them.
-#include <iterator>
-
 #include "VoLinker.h"
 #include "VoLocalize.h"
 #include "VoObjPrivate.h"
 
 namespace
 {
-struct FLoaderText
-{
-    const char* Section;
-    const char* Key;
-    const char* Value;
-};
-
-constexpr FLoaderText LoaderTexts[] = {
+TLocalizeFallbackTable LoaderTexts("Core", {
     {"Errors", "OpenFailed", "Failed to open file"},
     {"Errors", "LinkerExists", "Package %s already has a file reader"},
     {"Errors", "BinaryFormat", "The file '%s' contains unrecognizable data"},
@@ -40,16 +31,7 @@ constexpr FLoaderText LoaderTexts[] = {
     {"Errors", "NoFindImport", "Can't find a factory to import '%s'"},
     {"Progress", "Loading", "Loading file %s..."},
     {"Query", "OldVersion", "The file %s was saved by a previous version which is not backwards compatible with this one. Reading it will likely fail, and may cause a crash. Do you want to try anyway?"},
-};
-
-FLocalizeFallback Records[std::size(LoaderTexts)];
-
-[[maybe_unused]] const bool Registered = [] {
-    for (size_t i = 0; i < std::size(LoaderTexts); i++)
-        RegisterLocalizeFallback(&Records[i], "Core", LoaderTexts[i].Section, LoaderTexts[i].Key,
-                                 LoaderTexts[i].Value);
-    return true;
-}();
+});
 }
 
 void appThrowCoreError(const char* Key, std::initializer_list<const char*> Args)

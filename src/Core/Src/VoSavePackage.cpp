@@ -4,8 +4,6 @@
 // target only when complete, so that a failed save never damages the package it replaces:
 // a failure while writing deletes the temporary file and leaves the target as it was; a
 // failed move keeps both the target and the complete temporary file and reports the error.
-#include <iterator>
-
 #include "CoreGlobals.h"
 #include "VoClass.h"
 #include "VoFile.h"
@@ -20,30 +18,14 @@ namespace
 {
 // The writer's localised Core texts and their built-in wording, used when no Core
 // localisation file holds them.
-struct FSaverText
-{
-    const char* Section;
-    const char* Key;
-    const char* Value;
-};
-
-constexpr FSaverText SaverTexts[] = {
+TLocalizeFallbackTable SaverTexts("Core", {
     {"Errors", "TransientImport", "Transient object imported: %s"},
     {"Errors", "FailedSavePrivate", "Can't save %s: Graph is linked to external private object %s"},
     {"Errors", "SaveWarning", "Error saving '%s'"},
     {"Errors", "SaveTempPath", "Can't save '%s': the path of its temporary file would be too long"},
     {"Progress", "Saving", "Saving file %s..."},
     {"Progress", "Closing", "Closing"},
-};
-
-FLocalizeFallback SaverTextRecords[std::size(SaverTexts)];
-
-[[maybe_unused]] const bool SaverTextsRegistered = [] {
-    for (size_t i = 0; i < std::size(SaverTexts); i++)
-        RegisterLocalizeFallback(&SaverTextRecords[i], "Core", SaverTexts[i].Section, SaverTexts[i].Key,
-                                 SaverTexts[i].Value);
-    return true;
-}();
+});
 
 constexpr char TEMP_FILE_NAME[] = "Save.tmp";
 // Room for the temporary file's path, terminator included.

@@ -51,6 +51,29 @@ uint8_t RequireCode(FFrame& Stack, UFunction* Function)
     return *Stack.Code;
 }
 
+// The return value of Function when Result is a scratch that discards it, else null. Its place
+// is zeroed, so the value is written there as into a fresh variable, and whatever the value
+// owns can be freed as soon as the call is over.
+UProperty* DiscardedReturnValue(UFunction* Function, void* Result)
+{
+    if (!Result || Result != GScriptScratch.Data || !GScriptScratch.Discards)
+        return nullptr;
+    for (UField* Field = Function->Children; Field; Field = Field->Next)
+    {
+        UProperty* Parm = Cast<UProperty>(Field);
+        if (!Parm || !(Parm->PropertyFlags & CPF_Parm))
+            return nullptr;
+        if (!(Parm->PropertyFlags & CPF_ReturnParm))
+            continue;
+        // A value too large for the scratch is fatal when the function writes it.
+        if (Parm->ElementSize > GScriptScratch.Size)
+            return nullptr;
+        appMemset(Result, 0, Parm->ElementSize);
+        return Parm;
+    }
+    return nullptr;
+}
+
 void CallNative(UObject* Callee, FFrame& Stack, void* Result, UFunction* Function)
 {
     if (Callee->GetFlags() & RF_TraceScript)
@@ -88,6 +111,7 @@ void UObject::CallFunctionFromStack(FFrame& Stack, void* Result, UFunction* Func
         if (!TakenElsewhere)
             return CallNative(this, Stack, Result, Function);
     }
+    UProperty* Discarded = DiscardedReturnValue(Function, Result);
     uint8_t* Locals = VO_STACK_BLOCK(Function->PropertiesSize);
     appMemset(Locals, 0, StackBlockSize(Function->PropertiesSize));
     FFrame NewStack(this, Function, Function->Script.GetData(), Locals);
@@ -106,6 +130,8 @@ void UObject::CallFunctionFromStack(FFrame& Stack, void* Result, UFunction* Func
     for (int32_t i = NumOuts - 1; i >= 0; i--)
         Outs[i].Property->CopyCompleteValue(Outs[i].Address, Locals + Outs[i].Property->Offset);
     Function->DestroyValues(Locals);
+    if (Discarded)
+        Discarded->DestroyValue(Result);
 }
 
 void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
@@ -122,12 +148,16 @@ void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
     if (++GScriptCallDepth > SCRIPT_MAX_CALL_DEPTH)
         Stack.Logf(NAME_Critical, "Infinite script recursion (%i calls) detected", SCRIPT_MAX_CALL_DEPTH);
 
+    // Before each statement the head of the scratch is zeroed again: a string that a native
+    // left there must not be overwritten in part and then assigned to by the next statement.
     alignas(16) uint8_t Scratch[SCRIPT_SCRATCH_SIZE];
-    appMemset(Scratch, 0, 16);
     {
-        FScratchGuard Guard(Scratch, sizeof(Scratch));
+        FScratchGuard Guard(Scratch, sizeof(Scratch), true);
         while (RequireCode(Stack, Function) != EX_Return)
+        {
+            appMemset(Scratch, 0, 16);
             Stack.Step(Stack.Object, Scratch);
+        }
     }
     Stack.Code++;
     RequireCode(Stack, Function);
@@ -136,8 +166,12 @@ void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
     else
     {
         // A return value nobody asked for lands in the scratch.
-        FScratchGuard Guard(Scratch, sizeof(Scratch));
+        appMemset(Scratch, 0, 16);
+        FScratchGuard Guard(Scratch, sizeof(Scratch), true);
+        UProperty* Discarded = DiscardedReturnValue(Function, Scratch);
         Stack.Step(Stack.Object, Scratch);
+        if (Discarded)
+            Discarded->DestroyValue(Scratch);
     }
 
     Context->ClearFlags(Singular);

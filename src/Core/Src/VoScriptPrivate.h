@@ -19,10 +19,13 @@ inline int32_t StackBlockSize(int32_t Size)
 // is evaluated into. A value that does not fit (a large structure or static array) is a
 // fatal script error instead of an overflow: every copy of a property's value into a
 // result goes through CopyToResult, which knows the scratch in use.
+// A scratch that discards its value (a statement's, an assignment's through None) lets a
+// called function free what its return value owns as soon as it is written there.
 struct FScriptScratch
 {
     uint8_t* Data = nullptr;
     int32_t Size = 0;
+    bool Discards = false;
 };
 extern FScriptScratch GScriptScratch;
 
@@ -30,7 +33,11 @@ extern FScriptScratch GScriptScratch;
 class FScratchGuard
 {
 public:
-    FScratchGuard(uint8_t* Block, int32_t Size) : Saved(GScriptScratch) { GScriptScratch = {Block, Size}; }
+    FScratchGuard(uint8_t* Block, int32_t Size, bool Discards)
+        : Saved(GScriptScratch)
+    {
+        GScriptScratch = {Block, Size, Discards};
+    }
     ~FScratchGuard() { GScriptScratch = Saved; }
     FScratchGuard(const FScratchGuard&) = delete;
     FScratchGuard& operator=(const FScratchGuard&) = delete;
@@ -38,6 +45,13 @@ public:
 private:
     FScriptScratch Saved;
 };
+
+// Frees the string that a value written into a scratch block left there and zeroes its place.
+inline void ReleaseString(uint8_t* Block)
+{
+    reinterpret_cast<FString*>(Block)->~FString();
+    appMemset(Block, 0, sizeof(FString));
+}
 
 // Fatal when Result is the scratch in use and Size bytes do not fit in it.
 inline void CheckResultSize(FFrame& Stack, void* Result, int32_t Size)

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ScriptTestSupport.h"
+
+namespace
+{
+class ScriptLimits : public FScriptTest
+{
+protected:
+    // A function whose locals are one static array of Count ints, laid out and bound.
+    UFunction* FunctionWithLocals(const char* Name, int32_t Count)
+    {
+        UFunction* Function = B->Function(Thing, Name);
+        B->Property<UIntProperty>(Function, "Block", 0, Count);
+        FScriptAssembler Body;
+        Body.Return().Nothing();
+        B->Finish(Function, Body);
+        return Function;
+    }
+
+    // Saves the function and loads it back in place, as a package reader would; the fatal
+    // error on the way, if any.
+    static std::string Reload(UFunction* Function)
+    {
+        FObjectArchive Ar;
+        Function->Serialize(Ar);
+        Ar.StartLoading();
+        return FatalErrorOf([&] { Function->Serialize(Ar); });
+    }
+
+    // A package stream of Depth Return tokens nested one inside the next, ending in Nothing.
+    static std::string TransferNested(UFunction* Function, int32_t Depth)
+    {
+        FScriptAssembler Code;
+        for (int32_t i = 0; i < Depth; i++)
+            Code.Return();
+        Code.Nothing();
+        Code.InstallInto(Function);
+        FObjectArchive Saved;
+        int32_t iCode = 0;
+        Saved.Serialize(Function->Script.GetData(), Function->Script.Num());
+        Saved.StartLoading();
+        return FatalErrorOf([&] { Function->SerializeScriptToken(iCode, Saved); });
+    }
+};
+
+TEST_F(ScriptLimits, LoadedLocalsUpToTheLimitRunBeyondItAreRefused)
+{
+    UFunction* Largest = FunctionWithLocals("Largest", SCRIPT_MAX_LOCALS_SIZE / 4);
+    EXPECT_EQ(Reload(Largest), "");
+    EXPECT_EQ(Largest->PropertiesSize, SCRIPT_MAX_LOCALS_SIZE);
+    Instantiate();
+    Call(Largest);
+
+    UFunction* Oversized = FunctionWithLocals("Oversized", SCRIPT_MAX_LOCALS_SIZE / 4 + 1);
+    char Expected[128];
+    appSprintf(Expected, "%s: parameters and locals take %i bytes, more than the %i allowed",
+               "Function ObjTest.Thing.Oversized", SCRIPT_MAX_LOCALS_SIZE + 4, SCRIPT_MAX_LOCALS_SIZE);
+    EXPECT_EQ(Reload(Oversized), Expected);
+}
+
+TEST_F(ScriptLimits, NestingBeyondTheLimitIsAMismatchNotAStackOverflow)
+{
+    UFunction* Function = B->Function(Thing, "Nested");
+    EXPECT_EQ(TransferNested(Function, SCRIPT_MAX_TOKEN_DEPTH - 1), "");
+
+    char Expected[96];
+    appSprintf(Expected, "Script serialization mismatch: expressions nest deeper than %i at %i", SCRIPT_MAX_TOKEN_DEPTH,
+               SCRIPT_MAX_TOKEN_DEPTH);
+    EXPECT_EQ(TransferNested(Function, SCRIPT_MAX_TOKEN_DEPTH), Expected);
+    // A damaged package nests far deeper than any stack would hold.
+    EXPECT_EQ(TransferNested(Function, 200'000), Expected);
+}
+}
