@@ -96,6 +96,19 @@ public:
     UProperty* RepOwner;        // the property whose replication condition this one shares
 };
 
+// The operations that every type of property implements for its own values.
+#define DECLARE_PROPERTY_VALUE_OPERATIONS                                                                      \
+    void Link(FArchive& Ar, UProperty* Prev) override;                                                         \
+    UBOOL Identical(const void* A, const void* B) override;                                                    \
+    void ExportCppType(FOutputDevice& Out) override;                                                           \
+    void SerializeItem(FArchive& Ar, void* Value) override;                                                    \
+    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;                              \
+    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue,                       \
+                        const uint8_t* DefaultValue, int32_t PortFlags) override;                              \
+    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;                     \
+    void CopySingleValue(void* Dest, const void* Src) override;                                                \
+    int32_t GetTypeId() override;
+
 class UByteProperty : public UProperty
 {
     DECLARE_CLASS(UByteProperty, UProperty)
@@ -105,17 +118,8 @@ public:
     using Super::Super;
 
     void Serialize(FArchive& Ar) override;
-    void Link(FArchive& Ar, UProperty* Prev) override;
-    UBOOL Identical(const void* A, const void* B) override;
-    void ExportCppType(FOutputDevice& Out) override;
-    void SerializeItem(FArchive& Ar, void* Value) override;
-    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
-    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
-                        int32_t PortFlags) override;
-    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
-    void CopySingleValue(void* Dest, const void* Src) override;
+    DECLARE_PROPERTY_VALUE_OPERATIONS
     void CopyCompleteValue(void* Dest, const void* Src) override;
-    int32_t GetTypeId() override;
 
     UEnum* Enum; // names the values, or null
 };
@@ -129,17 +133,8 @@ public:
     UIntProperty() {}
     using Super::Super;
 
-    void Link(FArchive& Ar, UProperty* Prev) override;
-    UBOOL Identical(const void* A, const void* B) override;
-    void ExportCppType(FOutputDevice& Out) override;
-    void SerializeItem(FArchive& Ar, void* Value) override;
-    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
-    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
-                        int32_t PortFlags) override;
-    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
-    void CopySingleValue(void* Dest, const void* Src) override;
+    DECLARE_PROPERTY_VALUE_OPERATIONS
     void CopyCompleteValue(void* Dest, const void* Src) override;
-    int32_t GetTypeId() override;
 };
 
 class UBoolProperty : public UProperty
@@ -151,16 +146,7 @@ public:
     using Super::Super;
 
     void Serialize(FArchive& Ar) override;
-    void Link(FArchive& Ar, UProperty* Prev) override;
-    UBOOL Identical(const void* A, const void* B) override;
-    void ExportCppType(FOutputDevice& Out) override;
-    void SerializeItem(FArchive& Ar, void* Value) override;
-    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
-    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
-                        int32_t PortFlags) override;
-    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
-    void CopySingleValue(void* Dest, const void* Src) override;
-    int32_t GetTypeId() override;
+    DECLARE_PROPERTY_VALUE_OPERATIONS
 
     uint32_t BitMask; // the bit of the 32-bit word at Offset that holds the value
 };
@@ -173,17 +159,8 @@ public:
     UFloatProperty() {}
     using Super::Super;
 
-    void Link(FArchive& Ar, UProperty* Prev) override;
-    UBOOL Identical(const void* A, const void* B) override;
-    void ExportCppType(FOutputDevice& Out) override;
-    void SerializeItem(FArchive& Ar, void* Value) override;
-    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
-    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
-                        int32_t PortFlags) override;
-    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
-    void CopySingleValue(void* Dest, const void* Src) override;
+    DECLARE_PROPERTY_VALUE_OPERATIONS
     void CopyCompleteValue(void* Dest, const void* Src) override;
-    int32_t GetTypeId() override;
 };
 
 // A reference to an object of PropertyClass (one pointer per element).
@@ -196,17 +173,8 @@ public:
     using Super::Super;
 
     void Serialize(FArchive& Ar) override;
-    void Link(FArchive& Ar, UProperty* Prev) override;
-    UBOOL Identical(const void* A, const void* B) override;
-    void ExportCppType(FOutputDevice& Out) override;
-    void SerializeItem(FArchive& Ar, void* Value) override;
-    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
-    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
-                        int32_t PortFlags) override;
-    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
-    void CopySingleValue(void* Dest, const void* Src) override;
+    DECLARE_PROPERTY_VALUE_OPERATIONS
     void CopyCompleteValue(void* Dest, const void* Src) override;
-    int32_t GetTypeId() override;
 
     UClass* PropertyClass;
     UObjectProperty* NextReference; // next on the structure's RefLink
@@ -235,17 +203,8 @@ public:
     UNameProperty() {}
     using Super::Super;
 
-    void Link(FArchive& Ar, UProperty* Prev) override;
-    UBOOL Identical(const void* A, const void* B) override;
-    void ExportCppType(FOutputDevice& Out) override;
-    void SerializeItem(FArchive& Ar, void* Value) override;
-    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
-    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
-                        int32_t PortFlags) override;
-    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
-    void CopySingleValue(void* Dest, const void* Src) override;
+    DECLARE_PROPERTY_VALUE_OPERATIONS
     void CopyCompleteValue(void* Dest, const void* Src) override;
-    int32_t GetTypeId() override;
 };
 
 // An FString per element.
@@ -257,17 +216,8 @@ public:
     UStrProperty() {}
     using Super::Super;
 
-    void Link(FArchive& Ar, UProperty* Prev) override;
-    UBOOL Identical(const void* A, const void* B) override;
-    void ExportCppType(FOutputDevice& Out) override;
-    void SerializeItem(FArchive& Ar, void* Value) override;
-    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
-    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
-                        int32_t PortFlags) override;
-    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
-    void CopySingleValue(void* Dest, const void* Src) override;
+    DECLARE_PROPERTY_VALUE_OPERATIONS
     void DestroyValue(void* Dest) override;
-    int32_t GetTypeId() override;
 };
 
 // Count values of Inner held in one element.
@@ -280,17 +230,8 @@ public:
     using Super::Super;
 
     void Serialize(FArchive& Ar) override;
-    void Link(FArchive& Ar, UProperty* Prev) override;
-    UBOOL Identical(const void* A, const void* B) override;
-    void ExportCppType(FOutputDevice& Out) override;
-    void SerializeItem(FArchive& Ar, void* Value) override;
-    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
-    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
-                        int32_t PortFlags) override;
-    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
-    void CopySingleValue(void* Dest, const void* Src) override;
+    DECLARE_PROPERTY_VALUE_OPERATIONS
     void DestroyValue(void* Dest) override;
-    int32_t GetTypeId() override;
 
     UProperty* Inner;
     int32_t Count;
@@ -307,17 +248,8 @@ public:
 
     void Serialize(FArchive& Ar) override;
     void AddCppProperty(UProperty* Property) override;
-    void Link(FArchive& Ar, UProperty* Prev) override;
-    UBOOL Identical(const void* A, const void* B) override;
-    void ExportCppType(FOutputDevice& Out) override;
-    void SerializeItem(FArchive& Ar, void* Value) override;
-    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
-    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
-                        int32_t PortFlags) override;
-    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
-    void CopySingleValue(void* Dest, const void* Src) override;
+    DECLARE_PROPERTY_VALUE_OPERATIONS
     void DestroyValue(void* Dest) override;
-    int32_t GetTypeId() override;
 
     UProperty* Inner;
 };
@@ -332,16 +264,7 @@ public:
     using Super::Super;
 
     void Serialize(FArchive& Ar) override;
-    void Link(FArchive& Ar, UProperty* Prev) override;
-    UBOOL Identical(const void* A, const void* B) override;
-    void ExportCppType(FOutputDevice& Out) override;
-    void SerializeItem(FArchive& Ar, void* Value) override;
-    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
-    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
-                        int32_t PortFlags) override;
-    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
-    void CopySingleValue(void* Dest, const void* Src) override;
-    int32_t GetTypeId() override;
+    DECLARE_PROPERTY_VALUE_OPERATIONS
 
     UProperty* Key;
     UProperty* Value;
@@ -357,17 +280,8 @@ public:
     using Super::Super;
 
     void Serialize(FArchive& Ar) override;
-    void Link(FArchive& Ar, UProperty* Prev) override;
-    UBOOL Identical(const void* A, const void* B) override;
-    void ExportCppType(FOutputDevice& Out) override;
-    void SerializeItem(FArchive& Ar, void* Value) override;
-    UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value) override;
-    void ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue, const uint8_t* DefaultValue,
-                        int32_t PortFlags) override;
-    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
-    void CopySingleValue(void* Dest, const void* Src) override;
+    DECLARE_PROPERTY_VALUE_OPERATIONS
     void DestroyValue(void* Dest) override;
-    int32_t GetTypeId() override;
 
     UStruct* Struct;
     UStructProperty* NextStruct; // next on the structure's StructLink
