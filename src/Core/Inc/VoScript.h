@@ -183,28 +183,28 @@ inline uint8_t FFrame::ReadByte()
     return *Code++;
 }
 
-inline uint16_t FFrame::ReadWord()
+// Code operands are packed without alignment.
+template<class T> inline T ReadCodeOperand(uint8_t*& Code)
 {
-    uint16_t Value;
+    T Value;
     appMemcpy(&Value, Code, sizeof(Value));
     Code += sizeof(Value);
     return Value;
+}
+
+inline uint16_t FFrame::ReadWord()
+{
+    return ReadCodeOperand<uint16_t>(Code);
 }
 
 inline int32_t FFrame::ReadInt()
 {
-    int32_t Value;
-    appMemcpy(&Value, Code, sizeof(Value));
-    Code += sizeof(Value);
-    return Value;
+    return ReadCodeOperand<int32_t>(Code);
 }
 
 inline float FFrame::ReadFloat()
 {
-    float Value;
-    appMemcpy(&Value, Code, sizeof(Value));
-    Code += sizeof(Value);
-    return Value;
+    return ReadCodeOperand<float>(Code);
 }
 
 // A name index that names no entry of the table (damaged code) reads as None.
