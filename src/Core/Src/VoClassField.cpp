@@ -141,27 +141,42 @@ UStruct* UStruct::GetSuperStruct()
     return static_cast<UStruct*>(SuperField);
 }
 
+namespace
+{
+// Clears the references of an object property's elements to objects being deleted; the
+// editor also records the change on each such object.
+void ClearDeletedElements(UObjectProperty* Property, uint8_t* Data, UBOOL RecordChanges)
+{
+    UObject** LinkedObjects = reinterpret_cast<UObject**>(Data + Property->Offset);
+    for (int32_t k = 0; k < Property->ArrayDim; k++)
+    {
+        if (!LinkedObjects[k])
+            continue;
+        check(LinkedObjects[k]->IsValid());
+        if (LinkedObjects[k]->IsBeingDeleted())
+        {
+            if (RecordChanges)
+                LinkedObjects[k]->RecordChange();
+            LinkedObjects[k] = nullptr;
+        }
+    }
+}
+
+void ClearDeletedInStructs(UStructProperty* Property, uint8_t* Data)
+{
+    for (int32_t i = 0; i < Property->ArrayDim; i++)
+        Property->Struct->ClearDeletedReferences(Data + Property->Offset + i * Property->ElementSize);
+}
+}
+
 void UStruct::ClearDeletedReferences(uint8_t* Data)
 {
     if (!GIsEditor)
     {
         for (UObjectProperty* Property = RefLink; Property; Property = Property->NextReference)
-        {
-            UObject** LinkedObjects = reinterpret_cast<UObject**>(Data + Property->Offset);
-            for (int32_t k = 0; k < Property->ArrayDim; k++)
-            {
-                if (!LinkedObjects[k])
-                    continue;
-                check(LinkedObjects[k]->IsValid());
-                if (LinkedObjects[k]->IsBeingDeleted())
-                    LinkedObjects[k] = nullptr;
-            }
-        }
+            ClearDeletedElements(Property, Data, 0);
         for (UStructProperty* Property = StructLink; Property; Property = Property->NextStruct)
-        {
-            for (int32_t i = 0; i < Property->ArrayDim; i++)
-                Property->Struct->ClearDeletedReferences(Data + Property->Offset + i * Property->ElementSize);
-        }
+            ClearDeletedInStructs(Property, Data);
         return;
     }
     // The editor walks the fields themselves: its structures may not be linked.
@@ -170,26 +185,9 @@ void UStruct::ClearDeletedReferences(uint8_t* Data)
         for (UField* Field = Struct->Children; Field; Field = Field->Next)
         {
             if (UObjectProperty* Property = Cast<UObjectProperty>(Field))
-            {
-                UObject** LinkedObjects = reinterpret_cast<UObject**>(Data + Property->Offset);
-                for (int32_t k = 0; k < Property->ArrayDim; k++)
-                {
-                    if (!LinkedObjects[k])
-                        continue;
-                    check(LinkedObjects[k]->IsValid());
-                    if (LinkedObjects[k]->IsBeingDeleted())
-                    {
-                        LinkedObjects[k]->RecordChange();
-                        LinkedObjects[k] = nullptr;
-                    }
-                }
-            }
+                ClearDeletedElements(Property, Data, 1);
             else if (Field->GetClass() == UStructProperty::StaticClass())
-            {
-                UStructProperty* Property = static_cast<UStructProperty*>(Field);
-                for (int32_t i = 0; i < Property->ArrayDim; i++)
-                    Property->Struct->ClearDeletedReferences(Data + Property->Offset + i * Property->ElementSize);
-            }
+                ClearDeletedInStructs(static_cast<UStructProperty*>(Field), Data);
         }
     }
 }
