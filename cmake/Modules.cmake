@@ -8,6 +8,10 @@ function(tarvex_module target dir)
     else()
         target_include_directories(${target} PUBLIC ${dir})
     endif()
+    # A module's areas (Src/<Area>) reach each other's private headers as "<Area>/<Header>".
+    if(EXISTS ${dir}/Src)
+        target_include_directories(${target} PRIVATE ${dir}/Src)
+    endif()
     # Classes and natives register themselves from static initialisers that nothing else
     # refers to, so a program takes every object file of the module: programs link
     # ${target}Whole, never the archive itself (one link may not name it both ways).
