@@ -6,43 +6,8 @@
 
 #include "../../Core/FileTestSupport.h"
 #include "CoreGlobals.h"
+#include "CountingMalloc.h"
 #include "VoFrameTimeStats.h"
-#include "VoMalloc.h"
-
-namespace
-{
-// Counts what passes through to the allocator it wraps.
-class FCountingMalloc : public FMalloc
-{
-public:
-    explicit FCountingMalloc(FMalloc& InInner) : Inner(InInner) {}
-    void* Malloc(uint32_t Count, const char* Tag) override
-    {
-        Calls++;
-        return Inner.Malloc(Count, Tag);
-    }
-    void* Realloc(void* Ptr, uint32_t NewCount, const char* Tag) override
-    {
-        Calls++;
-        return Inner.Realloc(Ptr, NewCount, Tag);
-    }
-    void Free(void* Ptr) override
-    {
-        Calls++;
-        Inner.Free(Ptr);
-    }
-    void DumpAllocs() override {}
-    void HeapCheck() override {}
-    void Init() override {}
-    void Exit() override {}
-    int32_t GetCurrentUsed() override { return Inner.GetCurrentUsed(); }
-
-    int32_t Calls = 0;
-
-private:
-    FMalloc& Inner;
-};
-} // namespace
 
 // A fresh record on the harness's fixed clock, which starts at 100 seconds; the log is kept.
 class FrameTimeStatsTest : public testing::Test
@@ -216,12 +181,13 @@ TEST_F(FrameTimeStatsTest, LongMapNamesAreCut)
 
 TEST_F(FrameTimeStatsTest, FramesDoNotAllocate)
 {
-    FCountingMalloc Counting(*GMalloc);
-    FMalloc* Saved = GMalloc;
-    GMalloc = &Counting;
     BeginMap("Town");
-    Run(2000, 16.0);
-    GMalloc = Saved;
-    EXPECT_EQ(Counting.Calls, 0);
+    int32_t Calls;
+    {
+        FCountingMallocScope Counting;
+        Run(2000, 16.0);
+        Calls = Counting.Calls;
+    }
+    EXPECT_EQ(Calls, 0);
     EXPECT_GT(Stats->MapFrames, 1000);
 }
