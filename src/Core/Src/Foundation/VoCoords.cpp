@@ -102,6 +102,72 @@ FCoords FCoords::Inverse() const
         FVector(V, Z.X * X.Y - Z.Y * X.X, X.X * Y.Y - X.Y * Y.X) * K);
 }
 
+FCoords FCoords::Transpose() const
+{
+    return FCoords(-(Origin.TransformVectorBy(*this)), FVector(XAxis.X, YAxis.X, ZAxis.X),
+                   FVector(XAxis.Y, YAxis.Y, ZAxis.Y), FVector(XAxis.Z, YAxis.Z, ZAxis.Z));
+}
+
+float SnapShearRate(float Rate)
+{
+    const double X = Rate;
+    const double Snapped = X < -0.65 ? X + 0.15
+                         : X > 0.65  ? X - 0.15
+                         : X < -0.55 ? -0.5
+                         : X > 0.55  ? 0.5
+                         : X < -0.05 ? X + 0.05
+                         : X > 0.05  ? X - 0.05
+                                     : 0.0;
+    return static_cast<float>(Snapped);
+}
+
+namespace
+{
+// The unit frame with Rate at the entry that the shear axis picks: 1 XAxis.Y, 2 XAxis.Z,
+// 3 YAxis.X, 4 YAxis.Z, 5 ZAxis.X, 6 ZAxis.Y; any other axis shears nothing.
+FCoords ShearFrame(uint8_t ShearAxis, float Rate)
+{
+    FCoords Shear = GMath.UnitCoords;
+    switch (ShearAxis)
+    {
+    case 1: Shear.XAxis.Y = Rate; break;
+    case 2: Shear.XAxis.Z = Rate; break;
+    case 3: Shear.YAxis.X = Rate; break;
+    case 4: Shear.YAxis.Z = Rate; break;
+    case 5: Shear.ZAxis.X = Rate; break;
+    case 6: Shear.ZAxis.Y = Rate; break;
+    default: break;
+    }
+    return Shear;
+}
+
+FVector Times(const FVector& A, const FVector& B)
+{
+    return FVector(A.X * B.X, A.Y * B.Y, A.Z * B.Z);
+}
+
+FVector Over(const FVector& A, const FVector& B)
+{
+    return FVector(A.X / B.X, A.Y / B.Y, A.Z / B.Z);
+}
+} // namespace
+
+FCoords FCoords::DivideByScale(const FScale& Scale) const
+{
+    FCoords Sheared = *this;
+    Sheared *= ShearFrame(Scale.ShearAxis, SnapShearRate(Scale.ShearRate));
+    const FVector& S = Scale.Scale;
+    return FCoords(Over(Sheared.Origin, S), Times(Sheared.XAxis, S), Times(Sheared.YAxis, S), Times(Sheared.ZAxis, S));
+}
+
+FCoords FCoords::MultiplyByScale(const FScale& Scale) const
+{
+    const FVector& S = Scale.Scale;
+    FCoords Scaled(Times(Origin, S), Over(XAxis, S), Over(YAxis, S), Over(ZAxis, S));
+    Scaled *= ShearFrame(Scale.ShearAxis, -SnapShearRate(Scale.ShearRate));
+    return Scaled;
+}
+
 FRotator FCoords::OrthoRotation() const
 {
     FRotator R(static_cast<int32_t>(appAtan2(XAxis.Z, XAxis.Size2D()) * 32768.0 / PI),
