@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -225,6 +227,34 @@ TEST(BitStream, SetDataCutsAPieceOutOfAnotherReader)
     EXPECT_EQ(Payload.GetData()[0], 0);
 }
 
+// A count from a packet is checked against what the packet holds before a string or array
+// is sized for it: a forged count allocates nothing and sets the error.
+TEST(BitStream, CountsFromAPacketAreCheckedBeforeAllocating)
+{
+    FBitWriter Writer(64);
+    int32_t Forged = 0x7FFFFFFF;
+    Writer.SerializePackedIndex(Forged);
+    FBitReader Reader(Writer.GetData(), Writer.GetNumBits());
+    FString Text;
+    Reader << Text;
+    EXPECT_TRUE(Reader.IsError());
+    EXPECT_EQ(Text.Num(), 0);
+    EXPECT_EQ(Text.Max(), 0);
+
+    FBitWriter Honest(64);
+    uint8_t Head = 1;
+    Honest.SerializeBits(&Head, 3);
+    FString Hello("Hi");
+    Honest << Hello;
+    FBitReader Back(Honest.GetData(), Honest.GetNumBits());
+    Back.SerializeBits(&Head, 3);
+    FString Read;
+    Back << Read;
+    EXPECT_FALSE(Back.IsError());
+    EXPECT_STREQ(*Read, "Hi");
+    EXPECT_TRUE(Back.AtEnd());
+}
+
 // One bit at a time, as the format defines it: the yardstick for the word-wise copies.
 class FReferenceBits
 {
@@ -275,14 +305,68 @@ TEST(BitStream, PiecesMatchTheBitByBitDefinition)
         int32_t Pos = 0;
         for (int32_t Length : Lengths)
         {
-            // A destination of exactly the piece's bytes, so that ASan sees any overrun.
-            std::vector<uint8_t> Dest((Length + 7) / 8);
+            // A destination of exactly the piece's bytes, so that ASan sees any overrun, and
+            // dirty, so that a byte the read leaves alone shows.
+            std::vector<uint8_t> Dest((Length + 7) / 8, 0xFF);
             Reader.SerializeBits(Dest.data(), Length);
             ASSERT_EQ(Dest, Reference.Read(Pos, Length)) << "piece of " << Length << " at " << Pos;
             Pos += Length;
         }
         EXPECT_EQ(Reader.GetPosBits(), Writer.GetNumBits());
         EXPECT_FALSE(Reader.IsError());
+    }
+}
+
+// The integer encoding as defined, one bit at a time: the bits of Value below Max.
+std::vector<int> DefinedIntBits(uint32_t Value, uint32_t Max)
+{
+    std::vector<int> Bits;
+    uint32_t Sent = 0;
+    for (uint32_t Mask = 1; Mask && Sent + Mask < Max; Mask <<= 1)
+    {
+        Bits.push_back((Value & Mask) != 0);
+        Sent += Value & Mask;
+    }
+    return Bits;
+}
+
+// Random values (some at or above their maximum) below random maxima, each written after a
+// random number of bits, travel as defined; each is read back from a stream that ends right
+// after it, so that reads near the end take the bit-by-bit path.
+TEST(BitStream, IntegersMatchTheDefinition)
+{
+    std::mt19937 Random(99);
+    const uint32_t Maxima[] = {0, 1, 2, 3, 8, 1023, 1024, 16384, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFFF};
+    for (int32_t Round = 0; Round < 2000; Round++)
+    {
+        const uint32_t Max = Round % 2 ? Maxima[Random() % std::size(Maxima)] : static_cast<uint32_t>(Random());
+        const uint32_t Value = Random() % 3 ? (Max ? static_cast<uint32_t>(Random()) % Max : 0)
+                                            : static_cast<uint32_t>(Random());
+        const int32_t Offset = static_cast<int32_t>(Random() % 16);
+        SCOPED_TRACE(testing::Message() << Value << " below " << Max << " at " << Offset);
+        FBitWriter Writer(64);
+        for (int32_t i = 0; i < Offset; i++)
+            Writer.WriteBit(Random() & 1);
+        Writer.WriteInt(Value, Max);
+        std::vector<int> Written = BitsOf(Writer);
+        Written.erase(Written.begin(), Written.begin() + Offset);
+        const std::vector<int> Defined = DefinedIntBits(Value, Max);
+        ASSERT_EQ(Written, Defined);
+
+        uint32_t Expected = 0;
+        for (size_t i = 0; i < Defined.size(); i++)
+            Expected |= static_cast<uint32_t>(Defined[i]) << i;
+        for (int32_t Slack : {0, 40})
+        {
+            FBitReader Reader(nullptr, Writer.GetNumBits() + Slack);
+            if (Writer.GetNumBytes())
+                std::memcpy(Reader.GetData(), Writer.GetData(), static_cast<size_t>(Writer.GetNumBytes()));
+            for (int32_t i = 0; i < Offset; i++)
+                Reader.ReadBit();
+            ASSERT_EQ(Reader.ReadInt(Max), Expected);
+            ASSERT_EQ(Reader.GetPosBits(), Writer.GetNumBits());
+            ASSERT_FALSE(Reader.IsError());
+        }
     }
 }
 

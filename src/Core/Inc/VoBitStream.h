@@ -82,6 +82,12 @@ public:
     // of the bits read, with Pos at the end.
     void SerializeInt(uint32_t& Value, uint32_t Max) override;
     UBOOL AtEnd() override { return Error || Pos == Num; }
+    // The position and size in whole bytes, so that a count read from a packet (of a string
+    // or an array) is checked against the bytes the packet still holds before anything is
+    // allocated for it (FArchive::IsLoadedCountSound). The size rounds up: the check never
+    // refuses what the bits could hold, and the read itself catches the rest.
+    int32_t Tell() override { return Pos >> 3; }
+    int32_t TotalSize() override { return (Num + 7) >> 3; }
 
     uint8_t ReadBit();
     uint32_t ReadInt(uint32_t Max);

@@ -1,16 +1,20 @@
-// Bit streams. Bits move in 64-bit words where a whole word remains and byte by byte for the
-// rest; both give exactly the bits of the one-bit-at-a-time definition, and no word access
-// reaches past the bytes that the bits themselves occupy.
+// Bit streams. Pieces of up to 56 bits (integers, flags, short fields: most of a packet) go
+// through one 64-bit register; longer ones move in 64-bit words with a byte-wise tail. Every
+// path gives exactly the bits of the one-bit-at-a-time definition, and no access reaches past
+// the bytes that the bits themselves occupy.
 #include "VoBitStream.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 
 #include "VoOutputDevice.h"
-#include "VoText.h"
 
 namespace
 {
+// The longest piece that fits one register at any bit offset, in whole bytes.
+constexpr int32_t SmallPieceBits = 56;
+
 uint64_t LoadWord(const uint8_t* Bytes)
 {
     uint64_t Word;
@@ -23,17 +27,42 @@ void StoreWord(uint8_t* Bytes, uint64_t Word)
     std::memcpy(Bytes, &Word, sizeof(Word));
 }
 
-// The low Count bits of a byte set, for Count from 0 to 8.
-uint8_t LowBits(int32_t Count)
+// The low Count bits set, for Count from 0 to 63.
+uint64_t LowBits(int32_t Count)
 {
-    return static_cast<uint8_t>((1u << Count) - 1);
+    return (uint64_t{1} << Count) - 1;
+}
+
+// The Count (at most SmallPieceBits) bits of Src from bit SrcBit on.
+uint64_t PeekSmall(const uint8_t* Src, int64_t SrcBit, int32_t Count)
+{
+    const uint8_t* In = Src + (SrcBit >> 3);
+    const int32_t Shift = static_cast<int32_t>(SrcBit & 7);
+    uint64_t Word = 0;
+    for (int32_t k = 0; k < (Shift + Count + 7) >> 3; k++)
+        Word |= static_cast<uint64_t>(In[k]) << (8 * k);
+    return (Word >> Shift) & LowBits(Count);
+}
+
+// ORs the Count (at most SmallPieceBits) low bits of Bits into Dest from bit DestBit on.
+void OrSmall(uint8_t* Dest, int64_t DestBit, uint64_t Bits, int32_t Count)
+{
+    uint8_t* Out = Dest + (DestBit >> 3);
+    const int32_t Shift = static_cast<int32_t>(DestBit & 7);
+    const uint64_t Word = (Bits & LowBits(Count)) << Shift;
+    for (int32_t k = 0; k < (Shift + Count + 7) >> 3; k++)
+        Out[k] |= static_cast<uint8_t>(Word >> (8 * k));
 }
 
 // ORs the first Count bits of Src into Dest from bit DestBit on; Dest is zero from there.
 void OrBitsAt(uint8_t* Dest, int64_t DestBit, const uint8_t* Src, int32_t Count)
 {
-    if (Count <= 0)
+    if (Count <= SmallPieceBits)
+    {
+        if (Count > 0)
+            OrSmall(Dest, DestBit, PeekSmall(Src, 0, Count), Count);
         return;
+    }
     uint8_t* Out = Dest + (DestBit >> 3);
     const int32_t Shift = static_cast<int32_t>(DestBit & 7);
     if (!Shift)
@@ -50,21 +79,31 @@ void OrBitsAt(uint8_t* Dest, int64_t DestBit, const uint8_t* Src, int32_t Count)
         StoreWord(Out, LoadWord(Out) | (Word << Shift));
         Out[8] |= static_cast<uint8_t>(Word >> (64 - Shift));
     }
-    for (; Count > 0; Count -= 8, Src++, Out++)
+    // The rest in register-sized pieces of whole bytes.
+    for (; Count > 0; Count -= SmallPieceBits, Src += SmallPieceBits / 8, Out += SmallPieceBits / 8)
     {
-        const int32_t Bits = Count < 8 ? Count : 8;
-        const uint8_t Byte = *Src & LowBits(Bits);
-        Out[0] |= static_cast<uint8_t>(Byte << Shift);
-        if (Shift + Bits > 8)
-            Out[1] |= static_cast<uint8_t>(Byte >> (8 - Shift));
+        const int32_t Piece = Count < SmallPieceBits ? Count : SmallPieceBits;
+        OrSmall(Out, Shift, PeekSmall(Src, 0, Piece), Piece);
     }
 }
 
-// Copies Count bits of Src from bit SrcBit on to the start of Dest, whose bytes are zero.
+// Stores the Count low bits of Bits in the first (Count + 7) / 8 bytes of Dest.
+void StoreSmall(uint8_t* Dest, uint64_t Bits, int32_t Count)
+{
+    for (int32_t k = 0; k < (Count + 7) >> 3; k++)
+        Dest[k] = static_cast<uint8_t>(Bits >> (8 * k));
+}
+
+// Copies Count bits of Src from bit SrcBit on to the start of Dest, writing each of its first
+// (Count + 7) / 8 bytes, the bits past Count as zero.
 void CopyBitsFrom(uint8_t* Dest, const uint8_t* Src, int64_t SrcBit, int32_t Count)
 {
-    if (Count <= 0)
+    if (Count <= SmallPieceBits)
+    {
+        if (Count > 0)
+            StoreSmall(Dest, PeekSmall(Src, SrcBit, Count), Count);
         return;
+    }
     const uint8_t* In = Src + (SrcBit >> 3);
     const int32_t Shift = static_cast<int32_t>(SrcBit & 7);
     if (!Shift)
@@ -76,28 +115,30 @@ void CopyBitsFrom(uint8_t* Dest, const uint8_t* Src, int64_t SrcBit, int32_t Cou
     }
     for (; Count >= 64; Count -= 64, In += 8, Dest += 8)
         StoreWord(Dest, (LoadWord(In) >> Shift) | (static_cast<uint64_t>(In[8]) << (64 - Shift)));
-    for (; Count > 0; Count -= 8, In++, Dest++)
+    for (; Count > 0; Count -= SmallPieceBits, In += SmallPieceBits / 8, Dest += SmallPieceBits / 8)
     {
-        const int32_t Bits = Count < 8 ? Count : 8;
-        uint32_t Byte = In[0] >> Shift;
-        if (Shift + Bits > 8)
-            Byte |= static_cast<uint32_t>(In[1]) << (8 - Shift);
-        *Dest = static_cast<uint8_t>(Byte) & LowBits(Bits);
+        const int32_t Piece = Count < SmallPieceBits ? Count : SmallPieceBits;
+        StoreSmall(Dest, PeekSmall(In, Shift, Piece), Piece);
     }
 }
 
-// How many bits of Value travel below Max, lowest first: a bit goes only while the bits sent
-// so far plus that bit's weight stay below Max (unsigned, so no sum wraps).
-int32_t IntBitCount(uint32_t Value, uint32_t Max)
+// The bits an integer below Max may need: ceil(log2(Max)), 0 for a Max of 0 or 1.
+int32_t IntRoom(uint32_t Max)
 {
-    int32_t Count = 0;
-    uint32_t Sent = 0;
-    for (uint32_t Mask = 1; Mask && Sent + Mask < Max; Mask <<= 1, Count++)
-    {
-        if (Value & Mask)
-            Sent += Mask;
-    }
-    return Count;
+    return Max <= 1 ? 0 : std::bit_width(Max - 1);
+}
+
+// How many bits of a value travel below Max. The definition sends bits from the lowest up
+// while the bits sent so far plus the next bit's weight stay below Max: every bit below the
+// room's top always passes (2^(Room-1) < Max), and the top bit goes only when the low bits
+// (Low) leave it room.
+int32_t IntBitCount(uint32_t Low, uint32_t Max)
+{
+    const int32_t Room = IntRoom(Max);
+    if (!Room)
+        return 0;
+    const uint64_t Top = uint64_t{1} << (Room - 1);
+    return (Low & (Top - 1)) + Top < Max ? Room : Room - 1;
 }
 }
 
@@ -142,13 +183,11 @@ void FBitWriter::SerializeBits(void* Src, int32_t LengthBits)
 void FBitWriter::SerializeInt(uint32_t& Value, uint32_t MaxValue)
 {
     // The room is what the maximum needs, even when this value takes a bit less.
-    if (!HasRoomFor(appCeilLogTwo(MaxValue)))
+    if (!HasRoomFor(IntRoom(MaxValue)))
         return;
-    // The bits go from a little-endian copy of the value, whose low bits are those sent.
-    uint8_t Bytes[sizeof(uint32_t)];
-    for (uint32_t i = 0; i < sizeof(Bytes); i++)
-        Bytes[i] = static_cast<uint8_t>(Value >> (8 * i));
-    AppendBits(Bytes, IntBitCount(Value, MaxValue));
+    const int32_t Count = IntBitCount(Value, MaxValue);
+    OrSmall(Buffer.GetData(), Num, Value, Count);
+    Num += Count;
 }
 
 void FBitWriter::WriteBit(uint8_t In)
@@ -170,7 +209,7 @@ void FBitWriterPosition::Restore(FBitWriter& Writer) const
     check(Num >= 0 && Num <= Writer.Max);
     uint8_t* Bytes = Writer.Buffer.GetData();
     if (Num & 7)
-        Bytes[Num >> 3] &= LowBits(Num & 7);
+        Bytes[Num >> 3] &= static_cast<uint8_t>(LowBits(Num & 7));
     const int32_t Kept = (Num + 7) >> 3;
     const int32_t Used = (Writer.Num + 7) >> 3;
     if (Used > Kept)
@@ -210,18 +249,28 @@ void FBitReader::SerializeBits(void* Dest, int32_t LengthBits)
         Error |= LengthBits < 0;
         return;
     }
-    std::memset(Dest, 0, static_cast<size_t>((int64_t{LengthBits} + 7) >> 3));
     if (int64_t{Pos} + LengthBits > Num)
     {
+        std::memset(Dest, 0, static_cast<size_t>((int64_t{LengthBits} + 7) >> 3));
         Error = 1;
         return;
     }
+    // The copy writes every byte of the destination, the bits past LengthBits as zero.
     CopyBitsFrom(static_cast<uint8_t*>(Dest), Buffer.GetData(), Pos, LengthBits);
     Pos += LengthBits;
 }
 
 void FBitReader::SerializeInt(uint32_t& Value, uint32_t MaxValue)
 {
+    if (const int32_t Room = IntRoom(MaxValue); int64_t{Pos} + Room <= Num)
+    {
+        const uint64_t Bits = Room ? PeekSmall(Buffer.GetData(), Pos, Room) : 0;
+        const int32_t Count = IntBitCount(static_cast<uint32_t>(Bits), MaxValue);
+        Value = static_cast<uint32_t>(Bits & LowBits(Count));
+        Pos += Count;
+        return;
+    }
+    // Near the end: bit by bit, keeping what was read when the bits run out.
     uint32_t Result = 0;
     for (uint32_t Mask = 1; Mask && Result + Mask < MaxValue; Mask <<= 1)
     {
