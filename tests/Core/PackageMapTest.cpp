@@ -338,6 +338,36 @@ TEST_F(PackageMap, CopiesShareNoClassCaches)
     EXPECT_EQ(Again->ObjectToIndex(Object), 1);
 }
 
+// What a map keeps through its object serialisation: the packages and linkers, not the
+// numbering, and the classes of its caches but not the records.
+TEST_F(PackageMap, SerialisesItsPackagesAndTheClassesOfItsCaches)
+{
+    ULinkerLoad* First = Saved("NetA", {"A0"});
+    ULinkerLoad* Second = Saved("NetB", {"B0"});
+    ASSERT_TRUE(First && Second);
+    UPackageMap* Map = NewMap();
+    Map->AddLinker(First);
+    Map->AddLinker(Second);
+    Map->Compute();
+    Map->ClassCacheMap.Add(Node, new FClassCache);
+
+    FObjectArchive Ar;
+    Map->Serialize(Ar);
+    Ar.StartLoading();
+    UPackageMap* Back = NewMap();
+    Back->Serialize(Ar);
+    EXPECT_FALSE(Ar.IsError());
+    EXPECT_EQ(Ar.Tell(), Ar.TotalSize());
+    ASSERT_EQ(Back->List.Num(), 2);
+    EXPECT_EQ(Back->List(1).Parent, Second->LinkerRoot);
+    EXPECT_EQ(Back->List(1).Linker, Second);
+    EXPECT_EQ(Back->List(1).ObjectCount, INDEX_NONE);
+    EXPECT_EQ(Back->List(1).Url.Num(), 0);
+    ASSERT_TRUE(Back->LinkerMap.Find(Second));
+    EXPECT_EQ(*Back->LinkerMap.Find(Second), 1);
+    EXPECT_EQ(Back->ClassCacheMap.Num(), 0);
+}
+
 // A map that numbers the objects it is given: class caches built from in-memory classes.
 class UNumberingMap : public UPackageMap
 {
