@@ -309,6 +309,20 @@ TEST_F(PackageMap, ExportsAreMadeOnceAndOnlyWhenTheRunWantsThem)
     EXPECT_EQ(Map->IndexToObject(ExportNamed(Unverified, "Orphan"), 1), nullptr);
     EXPECT_TRUE(Logged("MapNode NetF.Orphan not created: its class is not loaded"));
     EXPECT_EQ(GObjBeginLoadCount, 0);
+
+    // A class import resolved to something other than a class is a damaged package: the load
+    // error stays a line of the network log, and the load bracket closes.
+    Make(Node, "Forged", SourceOf("NetG"))->SetFlags(RF_Public);
+    ULinkerLoad* Damaged = SaveAndOpen("NetG");
+    ASSERT_TRUE(Damaged);
+    Damaged->ImportMap(ImportNamed(Damaged, "MapNode")).XObject = TestPackage;
+    UPackageMap* Other = NewMap();
+    Other->AddLinker(Damaged);
+    Other->Compute();
+    const int32_t Forged = ExportNamed(Damaged, "Forged");
+    EXPECT_EQ(Other->IndexToObject(Forged, 1), nullptr);
+    EXPECT_TRUE(Logged("Export " + std::to_string(Forged) + " of " + *Damaged->Filename + " not created: "));
+    EXPECT_EQ(GObjBeginLoadCount, 0);
 }
 
 TEST_F(PackageMap, CopiesShareNoClassCaches)
