@@ -48,8 +48,14 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     const FExportEntry Export = ExportMap(i);
     check(Export.ObjectName!=NAME_None || !(Export.ObjectFlags&RF_Public));
     UObject* ClassObject = Export.ClassIndex ? IndexToObject(Export.ClassIndex) : UClass::StaticClass();
-    // A class index that names no class (or an import left unresolved) is damaged data.
-    if (!ClassObject || ClassObject->GetClass() != UClass::StaticClass())
+    // A class import left unresolved (a broken link the load tolerated) makes no object;
+    // a class index that names something other than a class is damaged data.
+    if (!ClassObject)
+    {
+        GLog->Logf(NAME_DevLoad, "%s not created: its class is not loaded", ExportFullName(i));
+        return nullptr;
+    }
+    if (ClassObject->GetClass() != UClass::StaticClass())
         appThrowCorruptPackage(*Filename, "the class of %s is %s, not a class", ExportFullName(i),
                                QualifiedNameOf(ClassObject));
     auto* LoadClass = static_cast<UClass*>(ClassObject);
