@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "CoreGlobals.h"
+#include "Object/VoObjPrivate.h"
 #include "VoPackage.h"
 #include "VoProp.h"
 
