@@ -1,0 +1,146 @@
+// The Engine package's classes: every class name, and the list of the classes declared so far
+// with their registration records.
+//
+// VO_ENGINE_CLASSES lists each declared class once: C(Class, Super, ClassFlags, Within,
+// Config, StaticConstructor), where StaticConstructor is Default (the empty one of UObject) or
+// Own (the class's own). A class joins the package by a line here and its declaration with
+// its property list (VoClassSchema.h) in the header of its family.
+#pragma once
+
+#include <cstdint>
+
+struct FClassSchema;
+
+// Every class of the package, so that property lists can refer to classes declared later.
+class AActor;
+class ABrush;
+class AButtonMarker;
+class ACamera;
+class ACarcass;
+class ADecal;
+class ADecoration;
+class AEffects;
+class AGameInfo;
+class AGameReplicationInfo;
+class AHUD;
+class AInfo;
+class AInternetInfo;
+class AInterpolationPoint;
+class AInventory;
+class AInventorySpot;
+class AKeypoint;
+class ALevelInfo;
+class ALiftCenter;
+class ALiftExit;
+class ALight;
+class AMenu;
+class AMover;
+class AMutator;
+class ANavigationPoint;
+class APathNode;
+class APawn;
+class APlayerPawn;
+class APlayerReplicationInfo;
+class APlayerStart;
+class AProjectile;
+class AReplicationInfo;
+class ASavedMove;
+class AScout;
+class ASkyZoneInfo;
+class ASpecialEvent;
+class AStatLog;
+class AStatLogFile;
+class ATeleporter;
+class ATimeDemo;
+class ATrigger;
+class ATriggerLight;
+class ATriggerMarker;
+class ATriggers;
+class AWarpZoneInfo;
+class AWarpZoneMarker;
+class AWeapon;
+class AZETH_BeamFX;
+class AZETH_Camera;
+class AZETH_ChainSpark;
+class AZETH_Commander;
+class AZETH_Dialog;
+class AZETH_DialogInput;
+class AZETH_Director;
+class AZETH_Document;
+class AZETH_EXP_Smoke;
+class AZETH_Engine;
+class AZETH_Generator;
+class AZETH_Hud;
+class AZETH_InterpolationPoint;
+class AZETH_NavigationAssist;
+class AZETH_Particle;
+class AZETH_Pawn;
+class AZETH_PlayerPawn;
+class AZETH_PlayerStart;
+class AZETH_ProbewandInfo;
+class AZETH_RenderConstraint;
+class AZETH_Sparks;
+class AZETH_Spline;
+class AZETH_Sprite;
+class AZETH_Tangent;
+class AZETH_Weather;
+class AZoneInfo;
+class Alocationid;
+class UActorChannel;
+class UAudioSubsystem;
+class UBitmap;
+class UBspNodes;
+class UBspSurfs;
+class UCanvas;
+class UChannel;
+class UClient;
+class UConsole;
+class UControlChannel;
+class UDemoPlayPendingLevel;
+class UDemoRecConnection;
+class UDemoRecDriver;
+class UEngine;
+class UFileChannel;
+class UFliTexture;
+class UFont;
+class UGameEngine;
+class UInput;
+class ULevel;
+class ULevelBase;
+class ULevelSummary;
+class ULodMesh;
+class UMesh;
+class UModel;
+class UMusic;
+class UNetConnection;
+class UNetDriver;
+class UNetPendingLevel;
+class UPackageMapLevel;
+class UPalette;
+class UPendingLevel;
+class UPlayer;
+class UPolys;
+class UPrimitive;
+class URenderBase;
+class URenderDevice;
+class URenderIterator;
+class UScriptedTexture;
+class UServerCommandlet;
+class USound;
+class UTexture;
+class UVectors;
+class UVerts;
+class UViewport;
+class UY3DFLIC;
+class UY3DMESHSTATE;
+class UZETH_DllObject;
+class UZETH_MultiMesh;
+
+#define VO_ENGINE_CLASSES(C) C(AActor, UObject, CLASS_ReplicationList, UObject, System, Default)
+
+// The package name text of every record of the Engine package.
+extern char GEnginePackage[];
+
+// The descriptor tables of the declared classes, in list order.
+extern const FClassSchema GEngineClassSchemas[];
+extern const int32_t GEngineClassCount;

@@ -1,0 +1,13 @@
+// The Engine package's class registrations, one per line of its class list.
+#include "VoActor.h"
+#include "VoClassRegistration.h"
+#include "VoEngineClasses.h"
+
+// Writable, as every record points at this one text.
+char GEnginePackage[] = "Engine";
+
+#define VO_IMPLEMENT_ENGINE_CLASS(...) VO_IMPLEMENT_CLASS(GEnginePackage, __VA_ARGS__)
+VO_ENGINE_CLASSES(VO_IMPLEMENT_ENGINE_CLASS)
+
+const FClassSchema GEngineClassSchemas[] = {VO_ENGINE_CLASSES(VO_CLASS_SCHEMA_ENTRY)};
+const int32_t GEngineClassCount = static_cast<int32_t>(std::size(GEngineClassSchemas));
