@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "VoClassSchema.h"
-#include "VoActor.h"
 #include "VoEngineClasses.h"
+#include "VoGameplayClasses.h"
+#include "VoInfoClasses.h"
+#include "VoItemClasses.h"
+#include "VoPawnClasses.h"
 
 namespace
 {
@@ -58,6 +67,71 @@ VO_CLASS_SCHEMA(UFlagRun)
 
 namespace
 {
+// Property names of a schema, in list order, without bools.
+std::vector<std::string> ValueNames(const FClassSchema& Schema, int32_t First = 0)
+{
+    std::vector<std::string> Names;
+    for (int32_t i = First; i < Schema.Count; i++)
+    {
+        if (Schema.Properties[i].Kind != EScriptKind::Bool)
+            Names.push_back(Schema.Properties[i].Name);
+    }
+    return Names;
+}
+
+std::map<std::string, std::vector<std::string>> CheckedInTables()
+{
+    std::ifstream File(std::filesystem::path(__FILE__).parent_path() / "EngineOffsetTables.txt");
+    std::map<std::string, std::vector<std::string>> Tables;
+    std::string Line;
+    while (std::getline(File, Line))
+    {
+        if (Line.empty() || Line[0] == '#')
+            continue;
+        std::istringstream Words(Line.substr(Line.find(':') + 1));
+        std::vector<std::string>& Entries = Tables[Line.substr(0, Line.find(':'))];
+        for (std::string Word; Words >> Word;)
+            Entries.push_back(Word);
+    }
+    return Tables;
+}
+
+TEST(ClassSchema, OffsetTablesNameTheCheckedInClassesAndProperties)
+{
+    std::map<std::string, std::vector<std::string>> Registered;
+    int32_t Entries = 0;
+    for (const FCppOffsetTable* Table = GCppOffsetTables; Table; Table = Table->Next)
+    {
+        EXPECT_EQ(Registered.count(Table->ClassName), 0u) << Table->ClassName;
+        std::vector<std::string>& Names = Registered[Table->ClassName];
+        for (int32_t i = 0; i < Table->Count; i++)
+        {
+            Names.push_back(Table->Entries[i].PropertyName);
+            if (i > 0)
+            {
+                EXPECT_GT(Table->Entries[i].Offset, Table->Entries[i - 1].Offset) << Table->ClassName;
+            }
+        }
+        Entries += Table->Count;
+    }
+    EXPECT_EQ(Registered.size(), 61u);
+    EXPECT_EQ(Entries, 1384);
+    EXPECT_EQ(Registered, CheckedInTables());
+}
+
+TEST(ClassSchema, SlotSizesAreEightBytesAtEight)
+{
+    std::map<std::string, FScriptSlotSize> Slots;
+    for (const FScriptSlotSize* Slot = GScriptSlotSizes; Slot; Slot = Slot->Next)
+        Slots[std::string(Slot->ClassName) + "." + Slot->PropertyName] = *Slot;
+    for (const char* Name : {"StatLog.Context", "StatLogFile.LogAr", "TimeDemo.FileAr"})
+    {
+        ASSERT_EQ(Slots.count(Name), 1u) << Name;
+        EXPECT_EQ(Slots[Name].Size, 8) << Name;
+        EXPECT_EQ(Slots[Name].Alignment, 8) << Name;
+    }
+}
+
 TEST(ClassSchema, ADerivedClassStartsPastItsBasesTailPadding)
 {
     static_assert(sizeof(UTailBase) == 80);
@@ -93,10 +167,22 @@ TEST(ClassSchema, MembersFitTheirKinds)
     static_assert(KObject<AActor, FCppName{"AActor"}>::TypeName[0] == 'A' &&
                   KObject<AActor, FCppName{"AActor"}>::TypeName[1] == 'c');
 }
+
+TEST(ClassSchema, ProbewandTextsBeginTheOwnPropertiesOfFourClasses)
+{
+    const std::vector<std::string> Seven = {"ProbewandName", "ProbewandBig1", "ProbewandBig2", "ProbewandSub1",
+                                            "ProbewandSub2", "ProbewandSub3", "ScanString"};
+    for (const FClassSchema& Schema : {MakeClassSchema<ADecoration>(), MakeClassSchema<AInventory>(),
+                                       MakeClassSchema<APawn>()})
+    {
+        const std::vector<std::string> Names = ValueNames(Schema);
+        EXPECT_EQ(std::vector<std::string>(Names.begin(), Names.begin() + 7), Seven);
+    }
+    const std::vector<std::string> Probewand = ValueNames(MakeClassSchema<AZETH_ProbewandInfo>());
+    EXPECT_EQ(Probewand.front(), "GroupName");
+    EXPECT_EQ(std::vector<std::string>(Probewand.begin() + 1, Probewand.end()), Seven);
 }
 
-namespace
-{
 TEST(ClassSchema, ActorRegistersItsTableAfterItsFirstFlagWord)
 {
     const FCppOffsetTable* Table = GCppOffsetTables;

@@ -136,7 +136,74 @@ class UY3DMESHSTATE;
 class UZETH_DllObject;
 class UZETH_MultiMesh;
 
-#define VO_ENGINE_CLASSES(C) C(AActor, UObject, CLASS_ReplicationList, UObject, System, Default)
+#define VO_ENGINE_CLASSES(C)                                                                                     \
+    C(AActor, UObject, CLASS_ReplicationList, UObject, System, Default)                                          \
+    C(AInfo, AActor, 0, UObject, System, Default)                                                                \
+    C(AGameInfo, AInfo, CLASS_Config, UObject, System, Default)                                                  \
+    C(AMutator, AInfo, 0, UObject, System, Default)                                                              \
+    C(AReplicationInfo, AInfo, 0, UObject, System, Default)                                                      \
+    C(AGameReplicationInfo, AReplicationInfo, CLASS_ReplicationList | CLASS_Config, UObject, System, Default)    \
+    C(APlayerReplicationInfo, AReplicationInfo, CLASS_ReplicationList, UObject, System, Default)                 \
+    C(ASavedMove, AInfo, 0, UObject, System, Default)                                                            \
+    C(AStatLog, AInfo, CLASS_Config, UObject, System, Default)                                                   \
+    C(AStatLogFile, AStatLog, CLASS_Config, UObject, System, Default)                                            \
+    C(ATimeDemo, AInfo, 0, UObject, System, Default)                                                             \
+    C(AZoneInfo, AInfo, CLASS_ReplicationList, UObject, System, Default)                                         \
+    C(ALevelInfo, AZoneInfo, 0, UObject, System, Default)                                                        \
+    C(AWarpZoneInfo, AZoneInfo, 0, UObject, System, Default)                                                     \
+    C(ULevelSummary, UObject, 0, UObject, System, Default)                                                       \
+    C(ABrush, AActor, 0, UObject, System, Default)                                                               \
+    C(AMover, ABrush, CLASS_ReplicationList, UObject, System, Default)                                           \
+    C(APawn, AActor, CLASS_ReplicationList | CLASS_Config, UObject, System, Default)                             \
+    C(APlayerPawn, APawn, CLASS_ReplicationList | CLASS_Config, UObject, System, Default)                        \
+    C(AZETH_Pawn, APawn, CLASS_Config, UObject, System, Default)                                                 \
+    C(AZETH_PlayerPawn, APlayerPawn, CLASS_Config, UObject, System, Default)                                     \
+    C(ANavigationPoint, AActor, 0, UObject, System, Default)                                                     \
+    C(AInventorySpot, ANavigationPoint, 0, UObject, System, Default)                                             \
+    C(ALiftCenter, ANavigationPoint, 0, UObject, System, Default)                                                \
+    C(ALiftExit, ANavigationPoint, 0, UObject, System, Default)                                                  \
+    C(APlayerStart, ANavigationPoint, 0, UObject, System, Default)                                               \
+    C(AZETH_PlayerStart, APlayerStart, 0, UObject, System, Default)                                              \
+    C(ATeleporter, ANavigationPoint, 0, UObject, System, Default)                                                \
+    C(AWarpZoneMarker, ANavigationPoint, 0, UObject, System, Default)                                            \
+    C(AZETH_NavigationAssist, ANavigationPoint, 0, UObject, System, Default)                                     \
+    C(AInventory, AActor, CLASS_ReplicationList, UObject, System, Default)                                       \
+    C(AWeapon, AInventory, 0, UObject, System, Default)                                                          \
+    C(ADecoration, AActor, 0, UObject, System, Default)                                                          \
+    C(ACarcass, ADecoration, 0, UObject, System, Default)                                                        \
+    C(AProjectile, AActor, 0, UObject, System, Default)                                                          \
+    C(AZETH_BeamFX, AProjectile, 0, UObject, System, Default)                                                    \
+    C(AEffects, AActor, 0, UObject, System, Default)                                                             \
+    C(AZETH_ChainSpark, AEffects, 0, UObject, System, Default)                                                   \
+    C(AZETH_Generator, AEffects, 0, UObject, System, Default)                                                    \
+    C(AZETH_Sparks, AEffects, 0, UObject, System, Default)                                                       \
+    C(AZETH_Sprite, AEffects, 0, UObject, System, Default)                                                       \
+    C(AZETH_EXP_Smoke, AZETH_Sprite, 0, UObject, System, Default)                                                \
+    C(AZETH_Weather, AEffects, 0, UObject, System, Default)                                                      \
+    C(ADecal, AActor, 0, UObject, System, Default)                                                               \
+    C(UZETH_DllObject, UObject, 0, UObject, System, Default)                                                     \
+    C(UZETH_MultiMesh, UZETH_DllObject, 0, UObject, System, Default)                                             \
+    C(AKeypoint, AActor, 0, UObject, System, Default)                                                            \
+    C(AInterpolationPoint, AKeypoint, 0, UObject, System, Default)                                               \
+    C(AZETH_InterpolationPoint, AKeypoint, 0, UObject, System, Default)                                          \
+    C(Alocationid, AKeypoint, 0, UObject, System, Default)                                                       \
+    C(ALight, AActor, 0, UObject, System, Default)                                                               \
+    C(ATriggerLight, ALight, 0, UObject, System, Default)                                                        \
+    C(ATriggers, AActor, 0, UObject, System, Default)                                                            \
+    C(ATrigger, ATriggers, 0, UObject, System, Default)                                                          \
+    C(ASpecialEvent, ATriggers, 0, UObject, System, Default)                                                     \
+    C(AHUD, AActor, CLASS_Config, UObject, System, Default)                                                      \
+    C(AZETH_Hud, AHUD, CLASS_Config, UObject, System, Default)                                                   \
+    C(AMenu, AActor, 0, UObject, System, Default)                                                                \
+    C(AZETH_Camera, AActor, 0, UObject, System, Default)                                                         \
+    C(AZETH_Commander, AActor, 0, UObject, System, Default)                                                      \
+    C(AZETH_Spline, AActor, 0, UObject, System, Default)                                                         \
+    C(AZETH_Director, AZETH_Spline, 0, UObject, System, Default)                                                 \
+    C(AZETH_Dialog, AActor, 0, UObject, System, Default)                                                         \
+    C(AZETH_Engine, AActor, 0, UObject, System, Default)                                                         \
+    C(AZETH_DialogInput, AZETH_Engine, 0, UObject, System, Default)                                              \
+    C(AZETH_Document, AActor, 0, UObject, System, Default)                                                       \
+    C(AZETH_ProbewandInfo, AActor, 0, UObject, System, Default)
 
 // The package name text of every record of the Engine package.
 extern char GEnginePackage[];

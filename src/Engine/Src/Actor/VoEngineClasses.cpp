@@ -1,7 +1,15 @@
 // The Engine package's class registrations, one per line of its class list.
-#include "VoActor.h"
+#include "VoBrushClasses.h"
 #include "VoClassRegistration.h"
+#include "VoEffectClasses.h"
 #include "VoEngineClasses.h"
+#include "VoGameplayClasses.h"
+#include "VoInfoClasses.h"
+#include "VoItemClasses.h"
+#include "VoMarkerClasses.h"
+#include "VoNavigationClasses.h"
+#include "VoPawnClasses.h"
+#include "VoZoneClasses.h"
 
 // Writable, as every record points at this one text.
 char GEnginePackage[] = "Engine";
