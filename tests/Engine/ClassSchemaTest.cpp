@@ -13,6 +13,7 @@
 #include "VoInfoClasses.h"
 #include "VoItemClasses.h"
 #include "VoPawnClasses.h"
+#include "VoText.h"
 
 namespace
 {
@@ -102,6 +103,8 @@ TEST(ClassSchema, OffsetTablesNameTheCheckedInClassesAndProperties)
     int32_t Entries = 0;
     for (const FCppOffsetTable* Table = GCppOffsetTables; Table; Table = Table->Next)
     {
+        if (appStrnicmp(Table->ClassName, "Test", 4) == 0)
+            continue; // the test package's own tables
         EXPECT_EQ(Registered.count(Table->ClassName), 0u) << Table->ClassName;
         std::vector<std::string>& Names = Registered[Table->ClassName];
         for (int32_t i = 0; i < Table->Count; i++)

@@ -121,15 +121,6 @@ template<class TInner> struct KArray : TScriptKind<TArray<typename TInner::Type>
 template<class TKind, int32_t ArrayDim>
 using TScriptMember = std::conditional_t<ArrayDim == 1, typename TKind::Type, typename TKind::Type[ArrayDim]>;
 
-// Bytes that fill a base's tail padding; none when the base ends on its alignment.
-template<size_t N> struct TPadBytes
-{
-    uint8_t Bytes[N];
-};
-template<> struct TPadBytes<0>
-{
-};
-
 // Where g++ would place a first member after TBase: the end of its data, which is less than
 // its size when the base ends off its alignment.
 template<class TBase> struct TBaseEnd : TBase
@@ -146,9 +137,10 @@ template<class TBase> inline constexpr size_t BASE_TAIL_PAD = sizeof(TBase) - of
 #define VO_BOOL_MEMBER(Name, Flags) uint32_t Name : 1;
 #define VO_BOOL_RUN_MEMBERS(Bits) uint32_t : 0; Bits uint32_t : 0;
 
-// The members of a class's list, after the pad that keeps them off the base's tail.
+// The members of a class's list, after an unnamed pad over the base's tail padding (none when
+// the base ends on its alignment: a zero-width field there moves nothing).
 #define VO_DECLARE_PROPERTIES(List)                                                                            \
-    [[no_unique_address]] TPadBytes<BASE_TAIL_PAD<Super>> BaseTailPad;                                         \
+    uint64_t : BASE_TAIL_PAD<Super> * 8;                                                                       \
     List(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
 
 // One property as the descriptor table holds it. Bools have no offset of their own that C++
@@ -310,4 +302,11 @@ template<class T> constexpr FClassSchema MakeClassSchema()
     using TSchema = TClassSchemaOf<T>;
     return {&T::StaticClass, TSchema::Properties, TSchema::Count, static_cast<int32_t>(sizeof(T)),
             &ConstructKeepingValues<T>};
+}
+
+// The descriptor table of a script structure that a native struct T mirrors.
+template<class T> constexpr FClassSchema MakeStructSchema()
+{
+    using TSchema = TClassSchemaOf<T>;
+    return {nullptr, TSchema::Properties, TSchema::Count, static_cast<int32_t>(sizeof(T)), nullptr};
 }

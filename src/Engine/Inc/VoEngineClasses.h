@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class UClass;
 struct FClassSchema;
 
 // Every class of the package, so that property lists can refer to classes declared later.
@@ -205,9 +206,22 @@ class UZETH_MultiMesh;
     C(AZETH_Document, AActor, 0, UObject, System, Default)                                                       \
     C(AZETH_ProbewandInfo, AActor, 0, UObject, System, Default)
 
+// The script structures of the package that native structs mirror: S(Struct, OwnerClass).
+#define VO_ENGINE_STRUCTS(S) S(FPointRegion, AActor)
+
 // The package name text of every record of the Engine package.
 extern char GEnginePackage[];
 
 // The descriptor tables of the declared classes, in list order.
 extern const FClassSchema GEngineClassSchemas[];
 extern const int32_t GEngineClassCount;
+
+// A script structure that a native struct mirrors, and the class that declares it.
+struct FStructSchema
+{
+    const char* Name; // the script name
+    UClass* (*Owner)();
+    const FClassSchema* Schema;
+};
+extern const FStructSchema GEngineStructSchemas[];
+extern const int32_t GEngineStructCount;

@@ -19,3 +19,12 @@ VO_ENGINE_CLASSES(VO_IMPLEMENT_ENGINE_CLASS)
 
 const FClassSchema GEngineClassSchemas[] = {VO_ENGINE_CLASSES(VO_CLASS_SCHEMA_ENTRY)};
 const int32_t GEngineClassCount = static_cast<int32_t>(std::size(GEngineClassSchemas));
+
+namespace
+{
+#define VO_STRUCT_SCHEMA(TStruct, TOwner) constexpr FClassSchema TStruct##Schema = MakeStructSchema<TStruct>();
+VO_ENGINE_STRUCTS(VO_STRUCT_SCHEMA)
+}
+#define VO_STRUCT_SCHEMA_ENTRY(TStruct, TOwner) {#TStruct + 1, &TOwner::StaticClass, &TStruct##Schema},
+const FStructSchema GEngineStructSchemas[] = {VO_ENGINE_STRUCTS(VO_STRUCT_SCHEMA_ENTRY)};
+const int32_t GEngineStructCount = static_cast<int32_t>(std::size(GEngineStructSchemas));
