@@ -1,5 +1,6 @@
 // The fixture packages in a new process: Core.u, Engine.u and TestGame.u as the fixture tool
-// wrote them load and bind, and every class passes the layout check.
+// wrote them load and bind, every class passes the layout check, and each broken variant
+// stops the load with its fatal error.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -148,4 +149,31 @@ TEST(FixturePackages, SlotsWidenOnlyNativeIntegersAndDerivedClassesStartOnTheRou
         EXPECT_EQ(UTestChild::StaticClass()->FindPropertyByName("ChildValue")->Offset, 80);
     });
 }
+
+struct FBrokenVariant
+{
+    const char* Variant;
+    const char* Error;
+};
+
+class BrokenFixture : public testing::TestWithParam<FBrokenVariant>
+{
+};
+
+TEST_P(BrokenFixture, StopsTheLoadWithItsError)
+{
+    RunInFreshProcess([] {
+        FFixtureGame Game(GetParam().Variant);
+        EXPECT_EQ(Game.Load("TestGame"), GetParam().Error);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FixturePackages, BrokenFixture,
+    testing::Values(FBrokenVariant{"Break-size", "Class TestGame.TestChild: script lays it out in 96 bytes, C++ in 88"},
+                    FBrokenVariant{"Break-missing", "Class TestGame.TestCase: script has no variable Second"},
+                    FBrokenVariant{"Break-inherited", "Class TestGame.TestChild: script has no variable ChildValue"},
+                    FBrokenVariant{"Break-offset", "Class TestGame.TestCase: First is at 76 in script, 72 in C++"},
+                    FBrokenVariant{"Break-slot", "Script slot TestLayout.Pair: 8 bytes for 3 elements"}),
+    [](const testing::TestParamInfo<FBrokenVariant>& Info) { return std::string(Info.param.Variant + 6); });
 }

@@ -1,10 +1,13 @@
 // mkfixture: writes the script packages of the tests, Core.u, Engine.u and TestGame.u, with the
 // program's own package writer, from the schemas of the registered native classes.
 //
-//   mkfixture <System folder>
+//   mkfixture <System folder> [--break=<kind>]
 //
 // The Core starts in a temporary folder; script data is built onto the registered classes and
-// linked, so the linker's layout check runs on every class before anything is written.
+// linked, so the linker's layout check runs on every class before anything is written. With
+// --break, TestGame.u carries one class whose script disagrees with its native layout in the
+// way the kind names (size, missing, inherited, offset, slot); that class alone is linked
+// without the check, so that loading the package must find the fault.
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,7 +50,8 @@ public:
 
 [[noreturn]] void Usage(const char* Text)
 {
-    std::fprintf(stderr, "mkfixture: %s\nusage: mkfixture <System folder>\n", Text);
+    std::fprintf(stderr, "mkfixture: %s\nusage: mkfixture <System folder> [--break=size|missing|inherited|offset|slot]\n",
+                 Text);
     std::exit(2);
 }
 
@@ -85,6 +89,51 @@ private:
     FExitingError Error;
     FFileManagerStd FileManager;
     FConfigCacheIni Config;
+};
+
+// Links one class while the offset tables, slot sizes and native size are out of the way.
+class FUncheckedLink
+{
+public:
+    explicit FUncheckedLink(UClass* InClass)
+        : Class(InClass), Tables(GCppOffsetTables), Slots(GScriptSlotSizes), NativeSize(InClass->NativeSize)
+    {
+        GCppOffsetTables = nullptr;
+        GScriptSlotSizes = nullptr;
+        Class->NativeSize = 0;
+    }
+    ~FUncheckedLink()
+    {
+        GCppOffsetTables = Tables;
+        GScriptSlotSizes = Slots;
+        Class->NativeSize = NativeSize;
+    }
+
+private:
+    UClass* Class;
+    FCppOffsetTable* Tables;
+    FScriptSlotSize* Slots;
+    int32_t NativeSize;
+};
+
+// A schema's properties with one fault, as the broken variants declare them.
+struct FBrokenSchema
+{
+    std::vector<FPropertySchema> Properties;
+    std::vector<std::string> Names;
+
+    explicit FBrokenSchema(const FClassSchema& Schema) : Properties(Schema.Properties, Schema.Properties + Schema.Count)
+    {
+        Names.reserve(Properties.size() + 1);
+    }
+    void Rename(int32_t i, const char* Name) { Properties[i].Name = Names.emplace_back(Name).c_str(); }
+    FClassSchema As(const FClassSchema& Schema) const
+    {
+        FClassSchema Result = Schema;
+        Result.Properties = Properties.data();
+        Result.Count = static_cast<int32_t>(Properties.size());
+        return Result;
+    }
 };
 
 void MarkForSave(UObject* Object)
@@ -186,24 +235,52 @@ void BuildFunctions(FFixtureScript& Script)
 #undef VO_FIXTURE_FUNCTION
 }
 
-void BuildTestClass(FFixtureScript& Script, const FClassSchema& Schema)
+// A TestGame class from its schema, or from the schema with the fault of the broken kind.
+void BuildTestClass(FFixtureScript& Script, const FClassSchema& Schema, const std::string& Break)
 {
     UClass* Class = Schema.StaticClass();
-    Script.Properties(Class, Schema);
-    if (Class == UTestLayout::StaticClass())
+    const std::string Name = Class->GetName();
+    FBrokenSchema Broken(Schema);
+    bool IsBroken = true;
+    if (Break == "size" && Name == "TestChild")
+        Broken.Properties.push_back(
+            {"Extra", EScriptKind::Object, 0, 8, 1, 0, false, "Object", EScriptKind::Object, nullptr, nullptr});
+    else if (Break == "missing" && Name == "TestCase")
+        Broken.Rename(1, "Other");
+    else if (Break == "inherited" && Name == "TestChild")
+        Broken.Rename(0, "Spare");
+    else if (Break == "inherited" && Name == "TestBase")
+        Broken.Rename(0, "ChildValue");
+    else if (Break == "offset" && Name == "TestCase")
+        std::swap(Broken.Properties[0], Broken.Properties[1]);
+    else if (Break == "slot" && Name == "TestLayout")
+    {
+        for (FPropertySchema& Property : Broken.Properties)
+            Property.ArrayDim = std::strcmp(Property.Name, "Pair") == 0 ? 3 : Property.ArrayDim;
+    }
+    else
+        IsBroken = false;
+    Script.Properties(Class, Broken.As(Schema));
+    if (Name == "TestLayout")
     {
         BuildModeEnum(Class);
         BuildFunctions(Script);
     }
-    Script.Link(Class);
+    if (IsBroken)
+    {
+        FUncheckedLink Unchecked(Class);
+        Script.Link(Class);
+    }
+    else
+        Script.Link(Class);
     MarkForSave(Class);
 }
 
-void WriteTestGame(const std::filesystem::path& System)
+void WriteTestGame(const std::filesystem::path& System, const std::string& Break)
 {
     UPackage* TestGame = UObject::FindOrCreatePackage(nullptr, GTestGamePackage);
     FFixtureScript Script(TestGame);
-#define VO_FIXTURE_TEST_CLASS(TClass, ...) BuildTestClass(Script, MakeClassSchema<TClass>());
+#define VO_FIXTURE_TEST_CLASS(TClass, ...) BuildTestClass(Script, MakeClassSchema<TClass>(), Break);
     VO_TESTGAME_CLASSES(VO_FIXTURE_TEST_CLASS)
 #undef VO_FIXTURE_TEST_CLASS
     UClass* Layout = UTestLayout::StaticClass();
@@ -224,8 +301,17 @@ void WriteTestGame(const std::filesystem::path& System)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc < 2 || argc > 3)
         Usage("wrong arguments");
+    std::string Break;
+    if (argc == 3)
+    {
+        if (std::strncmp(argv[2], "--break=", 8) != 0)
+            Usage("unknown option");
+        Break = argv[2] + 8;
+        if (Break != "size" && Break != "missing" && Break != "inherited" && Break != "offset" && Break != "slot")
+            Usage("unknown kind of break");
+    }
     const std::filesystem::path System = std::filesystem::absolute(argv[1]);
     std::error_code Error;
     std::filesystem::create_directories(System, Error);
@@ -236,7 +322,7 @@ int main(int argc, char** argv)
     FCoreRun Run;
     WriteCore(System);
     WriteEngine(System);
-    WriteTestGame(System);
+    WriteTestGame(System, Break);
     WriteLayout(System.parent_path() / "Layout.txt");
     return 0;
 }
