@@ -91,19 +91,25 @@ private:
     FConfigCacheIni Config;
 };
 
-// Links one class while the offset tables, slot sizes and native size are out of the way.
+// Keeps the offset tables, slot sizes and native size out of the way while one class links
+// (none when given null).
 class FUncheckedLink
 {
 public:
     explicit FUncheckedLink(UClass* InClass)
-        : Class(InClass), Tables(GCppOffsetTables), Slots(GScriptSlotSizes), NativeSize(InClass->NativeSize)
+        : Class(InClass), Tables(GCppOffsetTables), Slots(GScriptSlotSizes),
+          NativeSize(InClass ? InClass->NativeSize : 0)
     {
+        if (!Class)
+            return;
         GCppOffsetTables = nullptr;
         GScriptSlotSizes = nullptr;
         Class->NativeSize = 0;
     }
     ~FUncheckedLink()
     {
+        if (!Class)
+            return;
         GCppOffsetTables = Tables;
         GScriptSlotSizes = Slots;
         Class->NativeSize = NativeSize;
@@ -198,7 +204,7 @@ void WriteEngine(const std::filesystem::path& System)
     for (int32_t i = 0; i < GEngineStructCount; i++)
         Script.Struct(GEngineStructSchemas[i].Owner(), GEngineStructSchemas[i].Name, *GEngineStructSchemas[i].Schema);
     for (int32_t i = 0; i < GEngineClassCount; i++)
-        MarkForSave(Script.Class(GEngineClassSchemas[i]));
+        MarkForSave(Script.Class(GEngineClassSchemas[i], GEngineFunctionSchemas, GEngineFunctionCount));
     Save(Engine, System / "Engine.u");
 }
 
@@ -220,20 +226,7 @@ void BuildModeEnum(UClass* Layout)
     static_cast<UByteProperty*>(Layout->FindPropertyByName("Mode"))->Enum = Modes;
 }
 
-void BuildFunctions(FFixtureScript& Script)
-{
-#define VO_FIXTURE_FUNCTION(TClass, Name, Number, Flags, TParms)                                               \
-    {                                                                                                          \
-        UFunction* Function = Script.Builder.Function(TClass::StaticClass(), #Name, Flags, Number);            \
-        Script.Properties(Function, MakeStructSchema<TParms>());                                               \
-        FScriptAssembler Code;                                                                                 \
-        if (!((Flags) & FUNC_Native))                                                                          \
-            Code.Return().Nothing();                                                                           \
-        Script.Builder.Finish(Function, Code);                                                                 \
-    }
-    VO_TESTGAME_FUNCTIONS(VO_FIXTURE_FUNCTION)
-#undef VO_FIXTURE_FUNCTION
-}
+constexpr FFunctionSchema TestGameFunctions[] = {VO_TESTGAME_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)};
 
 // A TestGame class from its schema, or from the schema with the fault of the broken kind.
 void BuildTestClass(FFixtureScript& Script, const FClassSchema& Schema, const std::string& Break)
@@ -260,19 +253,8 @@ void BuildTestClass(FFixtureScript& Script, const FClassSchema& Schema, const st
     }
     else
         IsBroken = false;
-    Script.Properties(Class, Broken.As(Schema));
-    if (Name == "TestLayout")
-    {
-        BuildModeEnum(Class);
-        BuildFunctions(Script);
-    }
-    if (IsBroken)
-    {
-        FUncheckedLink Unchecked(Class);
-        Script.Link(Class);
-    }
-    else
-        Script.Link(Class);
+    FUncheckedLink Unchecked(IsBroken ? Class : nullptr);
+    Script.Class(Broken.As(Schema), TestGameFunctions, static_cast<int32_t>(std::size(TestGameFunctions)));
     MarkForSave(Class);
 }
 
@@ -284,6 +266,7 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     VO_TESTGAME_CLASSES(VO_FIXTURE_TEST_CLASS)
 #undef VO_FIXTURE_TEST_CLASS
     UClass* Layout = UTestLayout::StaticClass();
+    BuildModeEnum(Layout);
     DefaultOf<int32_t>(Layout, "Count") = 7;
     DefaultOf<float>(Layout, "Scale") = 1.5f;
     DefaultOf<FString>(Layout, "Text") = "seven";

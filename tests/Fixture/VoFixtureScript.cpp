@@ -151,10 +151,26 @@ UStruct* FFixtureScript::Struct(UClass* Owner, const char* Name, const FClassSch
     return Made;
 }
 
-UClass* FFixtureScript::Class(const FClassSchema& Schema)
+UFunction* FFixtureScript::Function(const FFunctionSchema& Schema)
+{
+    UFunction* Made = Builder.Function(Schema.Owner(), Schema.Name, Schema.Flags, static_cast<uint16_t>(Schema.Native));
+    Properties(Made, Schema.Parms);
+    FScriptAssembler Code;
+    if (!(Schema.Flags & FUNC_Native))
+        Code.Return().Nothing();
+    Builder.Finish(Made, Code);
+    return Made;
+}
+
+UClass* FFixtureScript::Class(const FClassSchema& Schema, const FFunctionSchema* Functions, int32_t FunctionCount)
 {
     UClass* Made = Schema.StaticClass();
     Properties(Made, Schema);
+    for (int32_t i = 0; i < FunctionCount; i++)
+    {
+        if (Functions[i].Owner() == Made)
+            Function(Functions[i]);
+    }
     Link(Made);
     return Made;
 }

@@ -21,8 +21,11 @@ public:
     UStruct* Struct(UClass* Owner, const char* Name, const FClassSchema& Schema);
     // The properties of the schema appended to Outer's fields, in order.
     void Properties(UStruct* Outer, const FClassSchema& Schema);
-    // A compiled-in class with its schema's properties, linked: the layout check runs.
-    UClass* Class(const FClassSchema& Schema);
+    // A compiled-in class with its schema's properties and the functions of the list that it
+    // owns, linked: the layout check runs.
+    UClass* Class(const FClassSchema& Schema, const FFunctionSchema* Functions, int32_t FunctionCount);
+    // A function of the class, with its parameters, bound (natives) or with an empty body.
+    UFunction* Function(const FFunctionSchema& Schema);
     // Lays the class out and gives it zeroed defaults (its functions are finished already).
     void Link(UClass* Class) { Builder.LinkClass(Class); }
 

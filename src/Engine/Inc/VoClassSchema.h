@@ -310,3 +310,18 @@ template<class T> constexpr FClassSchema MakeStructSchema()
     using TSchema = TClassSchemaOf<T>;
     return {nullptr, TSchema::Properties, TSchema::Count, static_cast<int32_t>(sizeof(T)), nullptr};
 }
+
+// A script function of a package's function list, F(Class, Name, NativeNumber, FunctionFlags,
+// Parms): Parms is the record of its parameters in declaration order, the result last, which
+// native code passes to CallEvent; a native (FUNC_Native) with number 0 binds by name, and a
+// function without FUNC_Native gets an empty body.
+struct FFunctionSchema
+{
+    UClass* (*Owner)();
+    const char* Name;
+    int32_t Native;
+    uint32_t Flags;
+    FClassSchema Parms;
+};
+#define VO_FUNCTION_SCHEMA_ENTRY(TClass, Name, Number, Flags, TParms)                                          \
+    FFunctionSchema{&TClass::StaticClass, #Name, Number, Flags, MakeStructSchema<TParms>()},

@@ -11,6 +11,7 @@
 
 class UClass;
 struct FClassSchema;
+struct FFunctionSchema;
 
 // Every class of the package, so that property lists can refer to classes declared later.
 class AActor;
@@ -209,6 +210,9 @@ class UZETH_MultiMesh;
 // The script structures of the package that native structs mirror: S(Struct, OwnerClass).
 #define VO_ENGINE_STRUCTS(S) S(FPointRegion, AActor)
 
+// The package's script functions that native code binds or calls (see FFunctionSchema).
+#define VO_ENGINE_FUNCTIONS(F)
+
 // The package name text of every record of the Engine package.
 extern char GEnginePackage[];
 
@@ -225,3 +229,5 @@ struct FStructSchema
 };
 extern const FStructSchema GEngineStructSchemas[];
 extern const int32_t GEngineStructCount;
+extern const FFunctionSchema GEngineFunctionSchemas[];
+extern const int32_t GEngineFunctionCount;

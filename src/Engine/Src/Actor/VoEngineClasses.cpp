@@ -28,3 +28,6 @@ VO_ENGINE_STRUCTS(VO_STRUCT_SCHEMA)
 #define VO_STRUCT_SCHEMA_ENTRY(TStruct, TOwner) {#TStruct + 1, &TOwner::StaticClass, &TStruct##Schema},
 const FStructSchema GEngineStructSchemas[] = {VO_ENGINE_STRUCTS(VO_STRUCT_SCHEMA_ENTRY)};
 const int32_t GEngineStructCount = static_cast<int32_t>(std::size(GEngineStructSchemas));
+
+const FFunctionSchema GEngineFunctionSchemas[] = {VO_ENGINE_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY) FFunctionSchema{}};
+const int32_t GEngineFunctionCount = static_cast<int32_t>(std::size(GEngineFunctionSchemas)) - 1;
