@@ -225,6 +225,17 @@
     V(Class, URenderIterator, RenderIteratorClass, 1, 0, T) /* chosen */    \
     V(Object, URenderIterator, RenderInterface, 1, 0, T)
 
+// The seven probe-wand texts with which four classes (decorations, inventory, pawns and the
+// game's probe-wand info) begin their own properties; each declares them itself.
+#define VO_PROBEWAND_TEXTS(V)                                                                                  \
+    V(Str, _, ProbewandName, 1, 0, T)                                                                          \
+    V(Str, _, ProbewandBig1, 1, 0, T)                                                                          \
+    V(Str, _, ProbewandBig2, 1, 0, T)                                                                          \
+    V(Str, _, ProbewandSub1, 1, 0, T)                                                                          \
+    V(Str, _, ProbewandSub2, 1, 0, T)                                                                          \
+    V(Str, _, ProbewandSub3, 1, 0, T)                                                                          \
+    V(Str, _, ScanString, 1, 0, T)
+
 class AActor : public UObject
 {
     DECLARE_CLASS(AActor, UObject)

@@ -254,13 +254,7 @@ VO_CLASS_SCHEMA(AZETH_Document)
 
 #define VO_PROPERTIES_AZETH_ProbewandInfo(V, B, BOOLS) \
     V(Str, _, GroupName, 1, 0, T) /* chosen */    \
-    V(Str, _, ProbewandName, 1, 0, T)             \
-    V(Str, _, ProbewandBig1, 1, 0, T)             \
-    V(Str, _, ProbewandBig2, 1, 0, T)             \
-    V(Str, _, ProbewandSub1, 1, 0, T)             \
-    V(Str, _, ProbewandSub2, 1, 0, T)             \
-    V(Str, _, ProbewandSub3, 1, 0, T)             \
-    V(Str, _, ScanString, 1, 0, T)
+    VO_PROBEWAND_TEXTS(V)
 
 class AZETH_ProbewandInfo : public AActor
 {

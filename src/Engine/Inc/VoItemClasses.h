@@ -7,13 +7,7 @@
 #include "VoActor.h"
 
 #define VO_PROPERTIES_AInventory(V, B, BOOLS)                             \
-    V(Str, _, ProbewandName, 1, 0, T)                                     \
-    V(Str, _, ProbewandBig1, 1, 0, T)                                     \
-    V(Str, _, ProbewandBig2, 1, 0, T)                                     \
-    V(Str, _, ProbewandSub1, 1, 0, T)                                     \
-    V(Str, _, ProbewandSub2, 1, 0, T)                                     \
-    V(Str, _, ProbewandSub3, 1, 0, T)                                     \
-    V(Str, _, ScanString, 1, 0, T)                                        \
+    VO_PROBEWAND_TEXTS(V) \
     V(Float, _, AutoSwitchPriority, 1, 0, T) /* chosen */                 \
     V(Float, _, InventoryGroup, 1, 0, T) /* chosen */                     \
     V(Str, _, PickupMessage, 1, 0, T) /* chosen */                        \
@@ -121,13 +115,7 @@ public:
 VO_CLASS_SCHEMA(AWeapon)
 
 #define VO_PROPERTIES_ADecoration(V, B, BOOLS)                     \
-    V(Str, _, ProbewandName, 1, 0, T)                              \
-    V(Str, _, ProbewandBig1, 1, 0, T)                              \
-    V(Str, _, ProbewandBig2, 1, 0, T)                              \
-    V(Str, _, ProbewandSub1, 1, 0, T)                              \
-    V(Str, _, ProbewandSub2, 1, 0, T)                              \
-    V(Str, _, ProbewandSub3, 1, 0, T)                              \
-    V(Str, _, ScanString, 1, 0, T)                                 \
+    VO_PROBEWAND_TEXTS(V) \
     V(Class, AActor, EffectWhenDestroyed, 1, 0, T) /* chosen */    \
     V(Object, USound, PushSound, 1, 0, T) /* chosen */             \
     V(Byte, _, numLandings, 1, 0, T) /* chosen */                  \

@@ -17,19 +17,21 @@ public:
 };
 VO_CLASS_SCHEMA(AKeypoint)
 
-#define VO_PROPERTIES_AInterpolationPoint(V, B, BOOLS) \
-    V(Int, _, Position, 1, 0, T)                     \
-    V(Float, _, RateModifier, 1, 0, T)               \
-    V(Float, _, GameSpeedModifier, 1, 0, T)          \
-    V(Float, _, FovModifier, 1, 0, T)                \
-    BOOLS(                                           \
-        B(bPointBit0, 0) /* chosen */                \
-        B(bSkipPoint, 0)                             \
-    )                                                \
-    V(Float, _, ScreenFlashScale, 1, 0, T)           \
-    V(Struct, FVector, ScreenFlashFog, 1, 0, T)      \
-    V(Object, AInterpolationPoint, Prev, 1, 0, T)    \
-    V(Object, AInterpolationPoint, Next, 1, 0, T)
+// Both interpolation points declare the same eight properties, each for itself; Prev and Next
+// link points of the declaring class.
+#define VO_INTERPOLATION_POINT_PROPERTIES(V, B, BOOLS, TPoint)                                                 \
+    V(Int, _, Position, 1, 0, T)                                                                               \
+    V(Float, _, RateModifier, 1, 0, T)                                                                         \
+    V(Float, _, GameSpeedModifier, 1, 0, T)                                                                    \
+    V(Float, _, FovModifier, 1, 0, T)                                                                          \
+    BOOLS(B(bPointBit0, 0) /* chosen */                                                                        \
+          B(bSkipPoint, 0))                                                                                    \
+    V(Float, _, ScreenFlashScale, 1, 0, T)                                                                     \
+    V(Struct, FVector, ScreenFlashFog, 1, 0, T)                                                                \
+    V(Object, TPoint, Prev, 1, 0, T)                                                                           \
+    V(Object, TPoint, Next, 1, 0, T)
+#define VO_PROPERTIES_AInterpolationPoint(V, B, BOOLS)                                                         \
+    VO_INTERPOLATION_POINT_PROPERTIES(V, B, BOOLS, AInterpolationPoint)
 
 class AInterpolationPoint : public AKeypoint
 {
@@ -40,19 +42,8 @@ public:
 };
 VO_CLASS_SCHEMA(AInterpolationPoint)
 
-#define VO_PROPERTIES_AZETH_InterpolationPoint(V, B, BOOLS) \
-    V(Int, _, Position, 1, 0, T)                          \
-    V(Float, _, RateModifier, 1, 0, T)                    \
-    V(Float, _, GameSpeedModifier, 1, 0, T)               \
-    V(Float, _, FovModifier, 1, 0, T)                     \
-    BOOLS(                                                \
-        B(bPointBit0, 0) /* chosen */                     \
-        B(bSkipPoint, 0)                                  \
-    )                                                     \
-    V(Float, _, ScreenFlashScale, 1, 0, T)                \
-    V(Struct, FVector, ScreenFlashFog, 1, 0, T)           \
-    V(Object, AZETH_InterpolationPoint, Prev, 1, 0, T)    \
-    V(Object, AZETH_InterpolationPoint, Next, 1, 0, T)
+#define VO_PROPERTIES_AZETH_InterpolationPoint(V, B, BOOLS)                                                    \
+    VO_INTERPOLATION_POINT_PROPERTIES(V, B, BOOLS, AZETH_InterpolationPoint)
 
 class AZETH_InterpolationPoint : public AKeypoint
 {

@@ -15,13 +15,7 @@
         B(bCautiousWalk, 0)                                               \
         B(bOnSteepSlope, 0)                                               \
     )                                                                     \
-    V(Str, _, ProbewandName, 1, 0, T)                                     \
-    V(Str, _, ProbewandBig1, 1, 0, T)                                     \
-    V(Str, _, ProbewandBig2, 1, 0, T)                                     \
-    V(Str, _, ProbewandSub1, 1, 0, T)                                     \
-    V(Str, _, ProbewandSub2, 1, 0, T)                                     \
-    V(Str, _, ProbewandSub3, 1, 0, T)                                     \
-    V(Str, _, ScanString, 1, 0, T)                                        \
+    VO_PROBEWAND_TEXTS(V) \
     V(Float, _, ColdBreath, 1, 0, T) /* chosen */                         \
     V(Object, AActor, MovementConstraintActor, 1, 0, T) /* chosen */      \
     V(Name, _, MovementConstraintActorTag, 1, 0, T) /* chosen */          \
