@@ -14,10 +14,11 @@
 #include "VoPlatform.h"
 #include "VoRegistration.h"
 #include "VoTestGameClasses.h"
+#include "VoText.h"
 
 namespace
 {
-// The object system over a copy of one fixture game folder's System folder.
+// The object system over a copy of one fixture game folder (System, Maps, Save, Logs).
 class FFixtureGame
 {
 public:
@@ -31,16 +32,15 @@ public:
         appStartPlatform();
     }
 
-    // The folder a copy of the variant's packages is in.
+    // The System folder of a copy of the variant's game folder.
     static std::filesystem::path FolderOf(const char* Variant)
     {
         static FFileTestFolder Copies;
-        const std::filesystem::path System = std::filesystem::path(Copies / Variant) / "System";
-        std::filesystem::create_directories(System);
-        for (const char* File : {"Core.u", "Engine.u", "TestGame.u"})
-            std::filesystem::copy_file(std::filesystem::path(TARVEX_FIXTURE_DIR) / Variant / "System" / File,
-                                       System / File, std::filesystem::copy_options::overwrite_existing);
-        return System;
+        const std::filesystem::path Game = Copies / Variant;
+        std::filesystem::copy(std::filesystem::path(TARVEX_FIXTURE_DIR) / Variant, Game,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        return Game / "System";
     }
 
     // Loads a package; the text of the fatal error that stopped it, or "".
@@ -147,6 +147,22 @@ TEST(FixturePackages, SlotsWidenOnlyNativeIntegersAndDerivedClassesStartOnTheRou
         EXPECT_EQ(Plain->FindPropertyByName("Pair")->ElementSize, 4);
         EXPECT_EQ(UTestBase::StaticClass()->FindPropertyByName("BaseValue")->Offset, 72);
         EXPECT_EQ(UTestChild::StaticClass()->FindPropertyByName("ChildValue")->Offset, 80);
+    });
+}
+
+// TestCase's table is registered in lower case after a stale one in the class's own spelling
+// whose offsets are swapped: the load passes only if the first match, without case, counts.
+TEST(FixturePackages, TheFirstTableMatchingWithoutCaseCounts)
+{
+    const FCppOffsetTable* First = GCppOffsetTables;
+    while (First && appStricmp(First->ClassName, "TestCase") != 0)
+        First = First->Next;
+    ASSERT_NE(First, nullptr);
+    EXPECT_STREQ(First->ClassName, "testcase");
+    RunInFreshProcess([] {
+        FFixtureGame Game("Game");
+        EXPECT_EQ(Game.Load("TestGame"), "");
+        EXPECT_EQ(UTestCase::StaticClass()->FindPropertyByName("First")->Offset, 72);
     });
 }
 

@@ -3,6 +3,7 @@
 //
 //   mkfixture <System folder> [--break=<kind>]
 //
+// The System folder's parent becomes a game folder, with Maps, Save and Logs beside System.
 // The Core starts in a temporary folder; script data is built onto the registered classes and
 // linked, so the linker's layout check runs on every class before anything is written. With
 // --break, TestGame.u carries one class whose script disagrees with its native layout in the
@@ -296,8 +297,10 @@ int main(int argc, char** argv)
             Usage("unknown kind of break");
     }
     const std::filesystem::path System = std::filesystem::absolute(argv[1]);
+    // A game folder: the packages in System, and the folders a run writes to beside it.
     std::error_code Error;
-    std::filesystem::create_directories(System, Error);
+    for (const char* Folder : {"System", "Maps", "Save", "Logs"})
+        std::filesystem::create_directories(System.parent_path() / Folder, Error);
     // The plain allocator, as in the test programs.
     static FMallocAnsi Malloc;
     Malloc.Init();
