@@ -15,12 +15,12 @@
         B(bAnimLooping, 0)                                                  \
         B(bActorBit5, 0) /* chosen */                                       \
         B(bAnimNotify, 0)                                                   \
-        B(bAnimByOwner, 0)                                                  \
+        B(bAnimByOwner, 0) /* chosen */                                     \
         B(bDeleteMe, 0)                                                     \
         B(bPendingBrushUpdate, 0)                                           \
         B(bActorBit10, 0) /* chosen */                                      \
         B(bLightingDirty, 0)                                                \
-        B(bActorBit12, 0) /* chosen */                                      \
+        B(bMovingLight, 0)                                                  \
         B(bActorBit13, 0) /* chosen */                                      \
         B(bActorBit14, 0) /* chosen */                                      \
         B(bActorBit15, 0) /* chosen */                                      \
@@ -28,10 +28,10 @@
         B(bActorBit17, 0) /* chosen */                                      \
         B(bActorBit18, 0) /* chosen */                                      \
         B(bActorBit19, 0) /* chosen */                                      \
-        B(bActorBit20, 0) /* chosen */                                      \
+        B(bSkipLightOcclusion, 0)                                           \
         B(bActorBit21, 0) /* chosen */                                      \
         B(bActorBit22, 0) /* chosen */                                      \
-        B(bActorBit23, 0) /* chosen */                                      \
+        B(bInactive, 0)                                                     \
         B(bPawnActor, 0)                                                    \
         B(bReplicateOnce, 0)                                                \
         B(bActorBit26, 0) /* chosen */                                      \
@@ -74,7 +74,7 @@
     V(Object, AActor, Touching, 4, 0, T)                                    \
     V(Object, AActor, Deleted, 1, 0, T) /* chosen */                        \
     V(Int, _, CollisionTag, 1, 0, T) /* chosen */                           \
-    V(Int, _, LightingTag, 1, 0, T) /* chosen */                            \
+    V(Int, _, LightingTag, 1, 0, T)                                         \
     V(Int, _, NetTag, 1, 0, T) /* chosen */                                 \
     V(Int, _, OtherTag, 1, 0, T) /* chosen */                               \
     V(Int, _, ExtraTag, 1, 0, T) /* chosen */                               \
@@ -85,6 +85,11 @@
     V(Struct, FVector, ColLocation, 1, 0, T) /* chosen */                   \
     V(Struct, FVector, Velocity, 1, 0, T)                                   \
     V(Struct, FVector, Acceleration, 1, 0, T)                               \
+    BOOLS(                                                                  \
+        B(bHiddenEd, 0) /* chosen */                                        \
+        B(bEditorBit1, 0) /* chosen */                                      \
+        B(bEdSelected, 0)                                                   \
+    )                                                                       \
     V(Float, _, OddsOfAppearing, 1, 0, T) /* chosen */                      \
     V(Byte, _, DrawType, 1, 0, T)                                           \
     V(Byte, _, Style, 1, 0, T)                                              \
@@ -102,13 +107,14 @@
     BOOLS(                                                                  \
         B(bUnlit, 0)                                                        \
         B(bDisplayBit1, 0) /* chosen */                                     \
-        B(bParticles, 0)                                                    \
-        B(bDisplayBit3, 0) /* chosen */                                     \
+        B(bMeshParticles, 0)                                                \
+        B(bParticleSkinByAge, 0)                                            \
         B(bMeshEnviroMap, 0)                                                \
+        B(bDisplayBit5, 0) /* chosen */                                     \
     )                                                                       \
     V(Float, _, ActorVisibilityRadius, 1, 0, T) /* chosen */                \
     BOOLS(                                                                  \
-        B(bRelevanceBit0, 0) /* chosen */                                   \
+        B(bOwnerNoSee, 0) /* chosen */                                      \
         B(bOnlyOwnerSee, 0)                                                 \
         B(bAlwaysSendVelocity, 0)                                           \
         B(bRelevanceBit3, 0) /* chosen */                                   \
@@ -118,6 +124,9 @@
         B(bNeverSendPlacement, 0)                                           \
     )                                                                       \
     V(Object, UTexture, MultiSkins, 8, 0, T)                                \
+    BOOLS(                                                                  \
+        B(bNoMeshLod, 0)                                                    \
+    )                                                                       \
     V(Byte, _, SoundRadius, 1, 0, T)                                        \
     V(Byte, _, SoundVolume, 1, 0, T)                                        \
     V(Byte, _, SoundPitch, 1, 0, T)                                         \
@@ -150,20 +159,20 @@
     V(Byte, _, VolumeBrightness, 1, 0, T)                                   \
     V(Byte, _, VolumeRadius, 1, 0, T)                                       \
     V(Byte, _, VolumeFog, 1, 0, T) /* chosen */                             \
-    V(Byte, _, DodgeDir, 1, 0, T) /* chosen */                              \
-    V(Float, _, Mass, 1, 0, T)                                              \
-    V(Float, _, Buoyancy, 1, 0, T)                                          \
     BOOLS(                                                                  \
         B(bSpecialLit, 0)                                                   \
-        B(bMovementBit1, 0) /* chosen */                                    \
-        B(bMovementBit2, 0) /* chosen */                                    \
-        B(bMovementBit3, 0) /* chosen */                                    \
+        B(bShadowCaster, 0)                                                 \
+        B(bCorona, 0) /* chosen */                                          \
+        B(bLightBit3, 0) /* chosen */                                       \
         B(bBounce, 0)                                                       \
         B(bFixedRotationDir, 0)                                             \
         B(bRotateToDesired, 0)                                              \
         B(bInterpolating, 0)                                                \
         B(bJustFarMoved, 0)                                                 \
     )                                                                       \
+    V(Byte, _, DodgeDir, 1, 0, T) /* chosen */                              \
+    V(Float, _, Mass, 1, 0, T)                                              \
+    V(Float, _, Buoyancy, 1, 0, T)                                          \
     V(Struct, FRotator, RotationRate, 1, 0, T)                              \
     V(Struct, FRotator, DesiredRotation, 1, 0, T)                           \
     V(Float, _, PhysAlpha, 1, 0, T)                                         \
@@ -188,6 +197,9 @@
     V(Struct, FRotator, PreRotate, 1, 0, T) /* chosen */                    \
     V(Name, _, Speaker_Tag, 1, 0, T) /* chosen */                           \
     V(Name, _, Dialogue_Tag, 1, 0, T) /* chosen */                          \
+    BOOLS(                                                                  \
+        B(bNotInChildFrames, 0) /* chosen */                                \
+    )                                                                       \
     V(Byte, _, RenderDetail, 1, 0, T) /* chosen */                          \
     V(Float, _, Specular, 1, 0, T) /* chosen */                             \
     V(Int, _, bubbles, 1, 0, T) /* chosen */                                \
@@ -195,35 +207,61 @@
     V(Str, _, FileName, 1, 0, T)                                            \
     V(Name, _, PreferredExitFrozenState, 1, 0, T) /* chosen */              \
     V(Float, _, LastRenderTime, 1, 0, T) /* chosen */                       \
+    V(Byte, _, RenderFlags, 1, 0, N) /* chosen: bit 7 is bGhost */          \
     V(Int, _, AnimType, 1, 0, T)                                            \
     V(Object, UY3DMESHSTATE, Y3DOurMeshState, 1, 0, T)                      \
+    BOOLS(                                                                  \
+        B(bY3DPreRender, 0) /* chosen */                                    \
+    )                                                                       \
     V(Int, _, ManagedIndex, 1, 0, T) /* chosen */                           \
-    V(Int, _, ScriptCycles, 1, 0, T) /* chosen */                           \
-    V(Float, _, AveScriptCycles, 1, 0, T) /* chosen */                      \
+    V(Float, _, ScriptCycles, 1, 0, T)                                      \
+    V(Float, _, AveScriptCycles, 1, 0, T)                                   \
     V(Int, _, NumWarnings, 1, 0, T)                                         \
     V(Int, _, NumLogs, 1, 0, T)                                             \
+    BOOLS(                                                                  \
+        B(bCallBit0, 0) /* chosen */                                        \
+        B(bNetCallReceived, 0)                                              \
+    )                                                                       \
     V(Object, UTexture, FloorShadow, 1, 0, T) /* chosen */                  \
     V(Object, AActor, FloorShadowActor, 1, 0, T) /* chosen */               \
     V(Object, AActor, ShadowLightActor, 1, 0, T) /* chosen */               \
     V(Float, _, ShadowBrightness, 1, 0, T) /* chosen */                     \
+    BOOLS(                                                                  \
+        B(bCastMeshShadow, 0)                                               \
+    )                                                                       \
     V(Int, _, HitSurface, 1, 0, T) /* chosen */                             \
     V(Object, UTexture, HitTexture, 1, 0, T) /* chosen */                   \
     V(Object, UTexture, FloorTexture, 1, 0, T)                              \
     V(Object, UZETH_MultiMesh, MultiMesh, 1, 0, T)                          \
+    BOOLS(                                                                  \
+        B(bPoolBit0, 0) /* chosen */                                        \
+        B(bSingleAlphaPass, 0)                                              \
+    )                                                                       \
     V(Struct, FVector, ColorFilter, 1, 0, T)                                \
     V(Float, _, MotionBlur, 1, 0, T) /* chosen */                           \
+    BOOLS(                                                                  \
+        B(bMultiTexture, 0)                                                 \
+        B(bMultiTextureTwoEnviro, 0)                                        \
+    )                                                                       \
     V(Object, UTexture, MultiTextureTwo, 1, 0, T) /* chosen */              \
     V(Byte, _, MultiTextureOneStyle, 1, 0, T) /* chosen */                  \
     V(Byte, _, MultiTextureTwoStyle, 1, 0, T) /* chosen */                  \
     V(Float, _, MultiTextureOneScaleGlow, 1, 0, T) /* chosen */             \
     V(Float, _, MultiTextureTwoScaleGlow, 1, 0, T) /* chosen */             \
+    BOOLS(                                                                  \
+        B(bMultiTextureOneUnlit, 0)                                         \
+        B(bMultiTextureTwoUnlit, 0)                                         \
+    )                                                                       \
     V(Byte, _, MultiTextureTwoFatness, 1, 0, T) /* chosen */                \
     V(Object, AZETH_Commander, AnimCommander, 1, 0, T) /* chosen */         \
     V(Object, AZETH_Commander, MoveCommander, 1, 0, T) /* chosen */         \
     V(Object, AActor, ActorList, 1, 0, T) /* chosen */                      \
     V(Object, AActor, EnemyList, 1, 0, T) /* chosen */                      \
     V(Class, URenderIterator, RenderIteratorClass, 1, 0, T) /* chosen */    \
-    V(Object, URenderIterator, RenderInterface, 1, 0, T)
+    V(Object, URenderIterator, RenderInterface, 1, 0, T)                    \
+    BOOLS(                                                                  \
+        B(bDrawnFromCanvas, 0) /* chosen */                                 \
+    )
 
 // The seven probe-wand texts with which four classes (decorations, inventory, pawns and the
 // game's probe-wand info) begin their own properties; each declares them itself.

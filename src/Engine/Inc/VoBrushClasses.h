@@ -38,6 +38,13 @@ VO_CLASS_SCHEMA(ABrush)
     V(Float, _, StayOpenTime, 1, 0, T) /* chosen */                \
     V(Float, _, OtherTime, 1, 0, T) /* chosen */                   \
     V(Int, _, EncroachDamage, 1, 0, T) /* chosen */                \
+    BOOLS(                                                         \
+        B(bMoverBit0, 0) /* chosen */                              \
+        B(bMoverBit1, 0) /* chosen */                              \
+        B(bMoverBit2, 0) /* chosen */                              \
+        B(bMoverBit3, 0) /* chosen */                              \
+        B(bDynamicLightMover, 0)                                   \
+    )                                                              \
     V(Name, _, PlayerBumpEvent, 1, 0, T) /* chosen */              \
     V(Name, _, BumpEvent, 1, 0, T) /* chosen */                    \
     V(Object, AActor, SavedTrigger, 1, 0, T) /* chosen */          \

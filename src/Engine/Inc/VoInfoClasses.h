@@ -21,7 +21,7 @@ VO_CLASS_SCHEMA(AInfo)
     V(Int, _, ItemGoals, 1, 0, T) /* chosen */                                    \
     V(Int, _, KillGoals, 1, 0, T) /* chosen */                                    \
     V(Int, _, SecretGoals, 1, 0, T) /* chosen */                                  \
-    V(Int, _, Difficulty, 1, 0, T) /* chosen */                                   \
+    V(Byte, _, Difficulty, 1, 0, T)                                               \
     BOOLS(                                                                        \
         B(bGameBit0, 0) /* chosen */                                              \
         B(bGameBit1, 0) /* chosen */                                              \

@@ -7,9 +7,16 @@
 #include "VoActor.h"
 
 #define VO_PROPERTIES_AInventory(V, B, BOOLS)                             \
-    VO_PROBEWAND_TEXTS(V) \
+    VO_PROBEWAND_TEXTS(V)                                                 \
     V(Float, _, AutoSwitchPriority, 1, 0, T) /* chosen */                 \
     V(Float, _, InventoryGroup, 1, 0, T) /* chosen */                     \
+    BOOLS(                                                                \
+        B(bInventoryBit0, 0) /* chosen */                                 \
+        B(bInventoryBit1, 0) /* chosen */                                 \
+        B(bInventoryBit2, 0) /* chosen */                                 \
+        B(bInventoryBit3, 0) /* chosen */                                 \
+        B(bCarried, 0)                                                    \
+    )                                                                     \
     V(Str, _, PickupMessage, 1, 0, T) /* chosen */                        \
     V(Str, _, itemName, 1, 0, T) /* chosen */                             \
     V(Str, _, ItemArticle, 1, 0, T) /* chosen */                          \

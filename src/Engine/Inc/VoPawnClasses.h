@@ -15,12 +15,12 @@
         B(bCautiousWalk, 0)                                               \
         B(bOnSteepSlope, 0)                                               \
     )                                                                     \
-    VO_PROBEWAND_TEXTS(V) \
+    VO_PROBEWAND_TEXTS(V)                                                 \
     V(Float, _, ColdBreath, 1, 0, T) /* chosen */                         \
     V(Object, AActor, MovementConstraintActor, 1, 0, T) /* chosen */      \
     V(Name, _, MovementConstraintActorTag, 1, 0, T) /* chosen */          \
     V(Float, _, ExpressionData, 1, 0, T) /* chosen */                     \
-    V(Float, _, FacialExpression, 1, 0, T) /* chosen */                   \
+    V(Byte, _, FacialExpression, 1, 0, T)                                 \
     V(Object, AActor, HeadTarget, 1, 0, T) /* chosen */                   \
     V(Struct, FRotator, HeadRotator, 1, 0, T) /* chosen */                \
     V(Struct, FRotator, TalkRotator, 1, 0, T) /* chosen */                \
@@ -127,8 +127,8 @@
     V(Float, _, ReducedDamagePct, 1, 0, T) /* chosen */                   \
     V(Float, _, DropWhenKilled, 1, 0, T) /* chosen */                     \
     V(Float, _, UnderWaterTime, 1, 0, T) /* chosen */                     \
-    V(Object, AActor, AttitudeToPlayer, 1, 0, T) /* chosen */             \
-    V(Float, _, Intelligence, 1, 0, T) /* chosen */                       \
+    V(Byte, _, AttitudeToPlayer, 1, 0, T) /* chosen */                    \
+    V(Byte, _, Intelligence, 1, 0, T) /* chosen */                        \
     V(Float, _, Skill, 1, 0, T)                                           \
     V(Float, _, SpecialGoal, 1, 0, T) /* chosen */                        \
     V(Float, _, SpecialPause, 1, 0, T) /* chosen */                       \
@@ -198,14 +198,14 @@ VO_CLASS_SCHEMA(APawn)
     V(Float, _, LandBob, 1, 0, T) /* chosen */                                    \
     V(Float, _, AppliedBob, 1, 0, T) /* chosen */                                 \
     V(Float, _, bobtime, 1, 0, T) /* chosen */                                    \
-    V(Int, _, ShowFlags, 1, 0, T) /* chosen */                                    \
-    V(Float, _, RendMap, 1, 0, T) /* chosen */                                    \
+    V(Int, _, ShowFlags, 1, 0, T)                                                 \
+    V(Int, _, RendMap, 1, 0, T)                                                   \
     V(Float, _, Misc1, 1, 0, T) /* chosen */                                      \
     V(Float, _, Misc2, 1, 0, T) /* chosen */                                      \
     V(Object, AActor, ViewTarget, 1, 0, T)                                        \
     V(Struct, FVector, FlashScale, 1, 0, T) /* chosen */                          \
     V(Struct, FVector, FlashFog, 1, 0, T) /* chosen */                            \
-    V(Float, _, myHUD, 1, 0, T) /* chosen */                                      \
+    V(Object, AHUD, myHUD, 1, 0, T)                                               \
     V(Float, _, Scoring, 1, 0, T) /* chosen */                                    \
     V(Class, AActor, HUDType, 1, 0, T) /* chosen */                               \
     V(Class, AActor, ScoringType, 1, 0, T) /* chosen */                           \
@@ -217,10 +217,10 @@ VO_CLASS_SCHEMA(APawn)
     V(Struct, FVector, InstantFog, 1, 0, T) /* chosen */                          \
     V(Float, _, DesiredFOV, 1, 0, T) /* chosen */                                 \
     V(Float, _, DefaultFOV, 1, 0, T) /* chosen */                                 \
-    V(Object, UMusic, Song, 1, 0, T) /* chosen */                                 \
-    V(Byte, _, SongSection, 1, 0, T) /* chosen */                                 \
-    V(Byte, _, CdTrack, 1, 0, T) /* chosen */                                     \
-    V(Float, _, Transition, 1, 0, T) /* chosen */                                 \
+    V(Object, UMusic, Song, 1, 0, T)                                              \
+    V(Byte, _, SongSection, 1, 0, T)                                              \
+    V(Byte, _, CdTrack, 1, 0, T)                                                  \
+    V(Byte, _, Transition, 1, 0, T)                                               \
     V(Float, _, shaketimer, 1, 0, T) /* chosen */                                 \
     V(Float, _, shakemag, 1, 0, T) /* chosen */                                   \
     V(Float, _, shakevert, 1, 0, T) /* chosen */                                  \
@@ -228,8 +228,10 @@ VO_CLASS_SCHEMA(APawn)
     V(Float, _, verttimer, 1, 0, T) /* chosen */                                  \
     V(Int, _, CarcassType, 1, 0, T) /* chosen */                                  \
     V(Float, _, MyAutoAim, 1, 0, T) /* chosen */                                  \
+    V(Float, _, Handedness, 1, 0, T) /* chosen */                                 \
+    V(Object, USound, JumpSound, 1, 0, T) /* chosen */                            \
     BOOLS(                                                                        \
-        B(bPlayerBit0, 0) /* chosen */                                            \
+        B(bAdmin, 0)                                                              \
         B(bPlayerBit1, 0) /* chosen */                                            \
         B(bPlayerBit2, 0) /* chosen */                                            \
         B(bPlayerBit3, 0) /* chosen */                                            \
@@ -243,9 +245,12 @@ VO_CLASS_SCHEMA(APawn)
         B(bPlayerBit11, 0) /* chosen */                                           \
         B(bPlayerBit12, 0) /* chosen */                                           \
         B(bForcedDuck, 0)                                                         \
+        B(bPlayerBit14, 0) /* chosen */                                           \
+        B(bPlayerBit15, 0) /* chosen */                                           \
+        B(bPlayerBit16, 0) /* chosen */                                           \
+        B(bPlayerBit17, 0) /* chosen */                                           \
+        B(bPoorConnection, 0) /* chosen */                                        \
     )                                                                             \
-    V(Float, _, Handedness, 1, 0, T) /* chosen */                                 \
-    V(Object, USound, JumpSound, 1, 0, T) /* chosen */                            \
     V(Int, _, ZoomLevel, 1, 0, T) /* chosen */                                    \
     V(Float, _, SpecialMenu, 1, 0, T) /* chosen */                                \
     V(Str, _, DelayedCommand, 1, 0, T)                                            \

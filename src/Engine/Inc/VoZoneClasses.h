@@ -29,7 +29,7 @@
     V(Object, AZoneInfo, SkyZone, 1, 0, T) /* chosen */          \
     BOOLS(                                                       \
         B(bZoneIsWater, 0)                                       \
-        B(bZoneBit1, 0) /* chosen */                             \
+        B(bVolumetricFogZone, 0)                                 \
         B(bZoneBit2, 0) /* chosen */                             \
         B(bZoneBit3, 0) /* chosen */                             \
         B(bZoneBit4, 0) /* chosen */                             \
@@ -95,10 +95,22 @@ VO_CLASS_SCHEMA(AZoneInfo)
     V(Str, _, LocalizedPkg, 1, 0, T) /* chosen */                      \
     V(Float, _, Pauser, 1, 0, T) /* chosen */                          \
     BOOLS(                                                             \
-        B(bPlayBit0, 0) /* chosen */                                   \
+        B(bLonePlayer, 0) /* chosen */                                 \
         B(bPlayBegun, 0)                                               \
+        B(bPlayBit2, 0) /* chosen */                                   \
+        B(bPlayBit3, 0) /* chosen */                                   \
+        B(bDropDetail, 0)                                              \
+        B(bPlayBit5, 0) /* chosen */                                   \
+        B(bPlayBit6, 0) /* chosen */                                   \
+        B(bForceLitMode, 0) /* chosen */                               \
     )                                                                  \
     V(Object, ULevelSummary, Summary, 1, 0, T) /* chosen */            \
+    BOOLS(                                                             \
+        B(bDetailBit0, 0) /* chosen */                                 \
+        B(bDetailBit1, 0) /* chosen */                                 \
+        B(bDetailBit2, 0) /* chosen */                                 \
+        B(bHighDetailMode, 0) /* chosen */                             \
+    )                                                                  \
     V(Int, _, UnHideFlag, 1, 0, T) /* chosen */                        \
     V(Object, UMusic, Song, 1, 0, T) /* chosen */                      \
     V(Byte, _, SongSection, 1, 0, T) /* chosen */                      \
@@ -121,10 +133,10 @@ VO_CLASS_SCHEMA(AZoneInfo)
     V(Str, _, DialogFile, 1, 0, T) /* chosen */                        \
     V(Object, AActor, Talker, 1, 0, T) /* chosen */                    \
     V(Object, AActor, Listener, 1, 0, T) /* chosen */                  \
-    V(Int, _, CurrentLineType, 1, 0, T) /* chosen */                   \
+    V(Name, _, CurrentLineType, 1, 0, T)                               \
     V(Int, _, CurrentLineIndex, 1, 0, T) /* chosen */                  \
     V(Int, _, CurrentLineFlags, 1, 0, T) /* chosen */                  \
-    V(Object, UPlayer, Player, 1, 0, T)                                \
+    V(Object, APlayerPawn, Player, 1, 0, T)                            \
     V(Float, _, SmallestRadius, 1, 0, T) /* chosen */                  \
     V(Float, _, SmallestHeight, 1, 0, T) /* chosen */                  \
     V(Float, _, NormalRadius, 1, 0, T)                                 \
