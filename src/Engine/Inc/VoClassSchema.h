@@ -9,7 +9,7 @@
 //   as 32-bit bit-fields of one run, and a pad where the base class ends off its alignment, so
 //   that the compiler cannot put the first member into the base's tail padding;
 // - the descriptor table {name, kind, offset, size, flags} with a compile-time check that each
-//   member's C++ type fits its kind (TClassSchema);
+//   member's C++ type fits its kind (VO_CLASS_SCHEMA);
 // - the class's offset-table entries and script slot sizes, registered before main.
 //
 // A list is a macro of three parameters (V, B, BOOLS):
@@ -21,8 +21,10 @@
 // property belongs to the class's offset table, N when it does not. Native-only members
 // follow the list in the class body.
 //
-// A line whose type no written description gives is marked `// chosen` in its list: its kind
+// A line whose type no written description gives is marked /* chosen */ in its list: its kind
 // is this code base's choice, made once and kept by every package the fixture tool writes.
+// A package adds a class list, a struct list and a function list in the same form (see
+// VoEngineClasses.h); parameter records of functions are declared like structs.
 #pragma once
 
 #include <cstddef>
