@@ -23,7 +23,7 @@ class FFixtureGame
 {
 public:
     explicit FFixtureGame(const char* Variant)
-        : Run("[Core.System]\r\nPaths=" + (FolderOf(Variant) / "*.u").string() + "\r\n")
+        : Run("[Core.System]\r\nPaths=" + (CopyGame(Copy, Variant) / "*.u").string() + "\r\n")
     {
         GIsClient = 1;
         GIsServer = 1;
@@ -32,14 +32,12 @@ public:
         appStartPlatform();
     }
 
-    // The System folder of a copy of the variant's game folder.
-    static std::filesystem::path FolderOf(const char* Variant)
+    // Copies the variant's game folder into Folder; its System folder.
+    static std::filesystem::path CopyGame(const FFileTestFolder& Folder, const char* Variant)
     {
-        static FFileTestFolder Copies;
-        const std::filesystem::path Game = Copies / Variant;
+        const std::filesystem::path Game = Folder / Variant;
         std::filesystem::copy(std::filesystem::path(TARVEX_FIXTURE_DIR) / Variant, Game,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
+                              std::filesystem::copy_options::recursive);
         return Game / "System";
     }
 
@@ -58,6 +56,10 @@ public:
         return "";
     }
 
+private:
+    FFileTestFolder Copy; // before Run, whose configuration names it
+
+public:
     FObjectSystemRun Run;
 };
 
