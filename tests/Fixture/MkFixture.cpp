@@ -22,6 +22,7 @@
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
 #include "FMallocAnsi.h"
+#include "FStringOutputDevice.h"
 #include "VoClassRegistration.h"
 #include "VoCmdLine.h"
 #include "VoFixtureScript.h"
@@ -36,7 +37,7 @@ public:
     void Serialize(const char*, FName) override {}
 };
 
-// A fatal error ends the tool with its text.
+// A fatal error ends the tool with its text, taking the temporary folder away first.
 class FExitingError : public FOutputDeviceError
 {
 public:
@@ -44,9 +45,14 @@ public:
     {
         std::fprintf(stderr, "mkfixture: %s\n", V);
         std::fflush(stderr);
+        std::error_code Ignored;
+        if (!Folder.empty())
+            std::filesystem::remove_all(Folder, Ignored);
         std::_Exit(1);
     }
     void HandleError() override {}
+
+    std::filesystem::path Folder;
 };
 
 [[noreturn]] void Usage(const char* Text)
@@ -71,6 +77,7 @@ public:
         if (!mkdtemp(Pattern))
             Usage("cannot make a temporary folder");
         Folder = Pattern;
+        Error.Folder = Folder;
         FName::StaticInit();
         Config.Init((Folder / "Main.ini").c_str(), (Folder / "User.ini").c_str());
         GConfig = &Config;
@@ -151,8 +158,9 @@ void MarkForSave(UObject* Object)
 
 void Save(UObject* Package, const std::filesystem::path& File)
 {
-    if (!UObject::SavePackage(Package, nullptr, RF_ListMark, File.c_str(), GError, nullptr))
-        Usage(("cannot write " + File.string()).c_str());
+    FStringOutputDevice Reason;
+    if (!UObject::SavePackage(Package, nullptr, RF_ListMark, File.c_str(), &Reason, nullptr))
+        GError->Logf("Cannot write %s: %s", File.c_str(), *Reason);
     for (FObjectIterator It; It; ++It)
         It->ClearFlags(RF_ListMark);
 }
@@ -174,7 +182,7 @@ void WriteLayout(const std::filesystem::path& File)
 {
     std::FILE* Out = std::fopen(File.c_str(), "w");
     if (!Out)
-        Usage(("cannot write " + File.string()).c_str());
+        GError->Logf("Cannot write %s", File.c_str());
     std::vector<FClassSchema> Schemas(GEngineClassSchemas, GEngineClassSchemas + GEngineClassCount);
     Schemas.insert(Schemas.end(), {VO_TESTGAME_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     for (const FClassSchema& Schema : Schemas)
