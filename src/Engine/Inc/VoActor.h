@@ -1,0 +1,284 @@
+// AActor: the base of everything placed in a level, and the point region it stands in.
+// The property lists follow the script declarations, see VoClassSchema.h.
+#pragma once
+
+#include "VoClassSchema.h"
+#include "VoEngineClasses.h"
+#include "VoPointRegion.h"
+
+#define VO_PROPERTIES_AActor(V, B, BOOLS)                                   \
+    BOOLS(                                                                  \
+        B(bStatic, 0)                                                       \
+        B(bHidden, 0)                                                       \
+        B(bNoDelete, 0)                                                     \
+        B(bActorBit3, 0) /* chosen */                                       \
+        B(bAnimLooping, 0)                                                  \
+        B(bActorBit5, 0) /* chosen */                                       \
+        B(bAnimNotify, 0)                                                   \
+        B(bAnimByOwner, 0) /* chosen */                                     \
+        B(bDeleteMe, 0)                                                     \
+        B(bPendingBrushUpdate, 0)                                           \
+        B(bActorBit10, 0) /* chosen */                                      \
+        B(bLightingDirty, 0)                                                \
+        B(bMovingLight, 0)                                                  \
+        B(bActorBit13, 0) /* chosen */                                      \
+        B(bActorBit14, 0) /* chosen */                                      \
+        B(bActorBit15, 0) /* chosen */                                      \
+        B(bActorBit16, 0) /* chosen */                                      \
+        B(bActorBit17, 0) /* chosen */                                      \
+        B(bActorBit18, 0) /* chosen */                                      \
+        B(bActorBit19, 0) /* chosen */                                      \
+        B(bSkipLightOcclusion, 0)                                           \
+        B(bActorBit21, 0) /* chosen */                                      \
+        B(bActorBit22, 0) /* chosen */                                      \
+        B(bInactive, 0)                                                     \
+        B(bPawnActor, 0)                                                    \
+        B(bReplicateOnce, 0)                                                \
+        B(bActorBit26, 0) /* chosen */                                      \
+        B(bSendInstigator, 0)                                               \
+        B(bTrailOwnerRotation, 0)                                           \
+        B(bTrailOwnerPrePivot, 0)                                           \
+        B(bOwnerSideAnim, 0)                                                \
+        B(bSendMovement, 0)                                                 \
+    )                                                                       \
+    V(Byte, _, Physics, 1, 0, T)                                            \
+    V(Byte, _, Role, 1, 0, T)                                               \
+    V(Byte, _, RemoteRole, 1, 0, T)                                         \
+    V(Object, AActor, Owner, 1, 0, T)                                       \
+    V(Name, _, InitialState, 1, 0, T) /* chosen */                          \
+    V(Name, _, Group, 1, 0, T) /* chosen */                                 \
+    V(Float, _, TimerRate, 1, 0, T) /* chosen */                            \
+    V(Float, _, TimerCounter, 1, 0, T) /* chosen */                         \
+    V(Float, _, LifeSpan, 1, 0, T)                                          \
+    V(Name, _, AnimSequence, 1, 0, T)                                       \
+    V(Float, _, AnimFrame, 1, 0, T)                                         \
+    V(Float, _, AnimRate, 1, 0, T)                                          \
+    V(Float, _, TweenRate, 1, 0, T)                                         \
+    V(Float, _, TweenAnimFrame, 1, 0, T)                                    \
+    V(Object, ALevelInfo, Level, 1, 0, T)                                   \
+    V(Object, ULevel, XLevel, 1, 0, T)                                      \
+    V(Name, _, Tag, 1, 0, T) /* chosen */                                   \
+    V(Name, _, Event, 1, 0, T) /* chosen */                                 \
+    V(Object, AActor, Target, 1, 0, T)                                      \
+    V(Object, APawn, Instigator, 1, 0, T)                                   \
+    V(Object, AInventory, Inventory, 1, 0, T)                               \
+    V(Object, AActor, Base, 1, 0, T)                                        \
+    V(Struct, FPointRegion, Region, 1, 0, T)                                \
+    V(Name, _, AttachTag, 1, 0, T) /* chosen */                             \
+    V(Byte, _, StandingCount, 1, 0, T)                                      \
+    V(Byte, _, MiscNumber, 1, 0, T) /* chosen */                            \
+    V(Byte, _, LatentByte, 1, 0, T) /* chosen */                            \
+    V(Int, _, LatentInt, 1, 0, T) /* chosen */                              \
+    V(Float, _, LatentFloat, 1, 0, T)                                       \
+    V(Object, AActor, LatentActor, 1, 0, T) /* chosen */                    \
+    V(Object, AActor, Touching, 4, 0, T)                                    \
+    V(Object, AActor, Deleted, 1, 0, T) /* chosen */                        \
+    V(Int, _, CollisionTag, 1, 0, T) /* chosen */                           \
+    V(Int, _, LightingTag, 1, 0, T)                                         \
+    V(Int, _, NetTag, 1, 0, T) /* chosen */                                 \
+    V(Int, _, OtherTag, 1, 0, T) /* chosen */                               \
+    V(Int, _, ExtraTag, 1, 0, T) /* chosen */                               \
+    V(Int, _, SpecialTag, 1, 0, T) /* chosen */                             \
+    V(Struct, FVector, Location, 1, 0, T)                                   \
+    V(Struct, FRotator, Rotation, 1, 0, T)                                  \
+    V(Struct, FVector, OldLocation, 1, 0, T)                                \
+    V(Struct, FVector, ColLocation, 1, 0, T) /* chosen */                   \
+    V(Struct, FVector, Velocity, 1, 0, T)                                   \
+    V(Struct, FVector, Acceleration, 1, 0, T)                               \
+    BOOLS(                                                                  \
+        B(bHiddenEd, 0) /* chosen */                                        \
+        B(bEditorBit1, 0) /* chosen */                                      \
+        B(bEdSelected, 0)                                                   \
+    )                                                                       \
+    V(Float, _, OddsOfAppearing, 1, 0, T) /* chosen */                      \
+    V(Byte, _, DrawType, 1, 0, T)                                           \
+    V(Byte, _, Style, 1, 0, T)                                              \
+    V(Object, UTexture, Sprite, 1, 0, T)                                    \
+    V(Object, UTexture, Texture, 1, 0, T)                                   \
+    V(Object, UTexture, Skin, 1, 0, T)                                      \
+    V(Object, UMesh, Mesh, 1, 0, T)                                         \
+    V(Object, UModel, Brush, 1, 0, T)                                       \
+    V(Float, _, DrawScale, 1, 0, T)                                         \
+    V(Struct, FVector, AxisScale, 1, 0, T)                                  \
+    V(Struct, FVector, PrePivot, 1, 0, T)                                   \
+    V(Float, _, ScaleGlow, 1, 0, T)                                         \
+    V(Byte, _, AmbientGlow, 1, 0, T)                                        \
+    V(Byte, _, Fatness, 1, 0, T)                                            \
+    BOOLS(                                                                  \
+        B(bUnlit, 0)                                                        \
+        B(bDisplayBit1, 0) /* chosen */                                     \
+        B(bMeshParticles, 0)                                                \
+        B(bParticleSkinByAge, 0)                                            \
+        B(bMeshEnviroMap, 0)                                                \
+        B(bDisplayBit5, 0) /* chosen */                                     \
+    )                                                                       \
+    V(Float, _, ActorVisibilityRadius, 1, 0, T) /* chosen */                \
+    BOOLS(                                                                  \
+        B(bOwnerNoSee, 0) /* chosen */                                      \
+        B(bOnlyOwnerSee, 0)                                                 \
+        B(bAlwaysSendVelocity, 0)                                           \
+        B(bRelevanceBit3, 0) /* chosen */                                   \
+        B(bRelevanceBit4, 0) /* chosen */                                   \
+        B(bRelevanceBit5, 0) /* chosen */                                   \
+        B(bRelevanceBit6, 0) /* chosen */                                   \
+        B(bNeverSendPlacement, 0)                                           \
+    )                                                                       \
+    V(Object, UTexture, MultiSkins, 8, 0, T)                                \
+    BOOLS(                                                                  \
+        B(bNoMeshLod, 0)                                                    \
+    )                                                                       \
+    V(Byte, _, SoundRadius, 1, 0, T)                                        \
+    V(Byte, _, SoundVolume, 1, 0, T)                                        \
+    V(Byte, _, SoundPitch, 1, 0, T)                                         \
+    V(Object, USound, AmbientSound, 1, 0, T)                                \
+    V(Float, _, LowPass, 1, 0, T) /* chosen */                              \
+    V(Float, _, HighPass, 1, 0, T) /* chosen */                             \
+    V(Float, _, ObstructionFactor, 1, 0, T) /* chosen */                    \
+    V(Float, _, StartTimeOffset, 1, 0, T) /* chosen */                      \
+    V(Float, _, TransientSoundVolume, 1, 0, T) /* chosen */                 \
+    V(Float, _, TransientSoundRadius, 1, 0, T) /* chosen */                 \
+    V(Float, _, TransientSoundPitch, 1, 0, T) /* chosen */                  \
+    V(Float, _, CollisionRadius, 1, 0, T)                                   \
+    V(Float, _, CollisionHeight, 1, 0, T)                                   \
+    BOOLS(                                                                  \
+        B(bCollideActors, 0)                                                \
+        B(bCollideWorld, 0)                                                 \
+        B(bBlockActors, 0)                                                  \
+        B(bBlockPlayers, 0)                                                 \
+        B(bPickableTarget, 0)                                               \
+    )                                                                       \
+    V(Byte, _, LightType, 1, 0, T)                                          \
+    V(Byte, _, LightEffect, 1, 0, T)                                        \
+    V(Byte, _, LightBrightness, 1, 0, T)                                    \
+    V(Byte, _, LightHue, 1, 0, T)                                           \
+    V(Byte, _, LightSaturation, 1, 0, T)                                    \
+    V(Byte, _, LightRadius, 1, 0, T)                                        \
+    V(Byte, _, LightPeriod, 1, 0, T)                                        \
+    V(Byte, _, LightPhase, 1, 0, T)                                         \
+    V(Byte, _, LightCone, 1, 0, T)                                          \
+    V(Byte, _, VolumeBrightness, 1, 0, T)                                   \
+    V(Byte, _, VolumeRadius, 1, 0, T)                                       \
+    V(Byte, _, VolumeFog, 1, 0, T) /* chosen */                             \
+    BOOLS(                                                                  \
+        B(bSpecialLit, 0)                                                   \
+        B(bShadowCaster, 0)                                                 \
+        B(bCorona, 0) /* chosen */                                          \
+        B(bLightBit3, 0) /* chosen */                                       \
+        B(bBounce, 0)                                                       \
+        B(bFixedRotationDir, 0)                                             \
+        B(bRotateToDesired, 0)                                              \
+        B(bInterpolating, 0)                                                \
+        B(bJustFarMoved, 0)                                                 \
+    )                                                                       \
+    V(Byte, _, DodgeDir, 1, 0, T) /* chosen */                              \
+    V(Float, _, Mass, 1, 0, T)                                              \
+    V(Float, _, Buoyancy, 1, 0, T)                                          \
+    V(Struct, FRotator, RotationRate, 1, 0, T)                              \
+    V(Struct, FRotator, DesiredRotation, 1, 0, T)                           \
+    V(Float, _, PhysAlpha, 1, 0, T)                                         \
+    V(Float, _, PhysRate, 1, 0, T)                                          \
+    V(Object, AActor, PendingTouch, 1, 0, T)                                \
+    V(Float, _, AnimLast, 1, 0, T)                                          \
+    V(Float, _, AnimMinRate, 1, 0, T)                                       \
+    V(Float, _, OldAnimRate, 1, 0, T) /* chosen */                          \
+    V(Struct, FPlane, SimAnim, 1, 0, T)                                     \
+    V(Float, _, NetPriority, 1, 0, T)                                       \
+    V(Float, _, NetUpdateFrequency, 1, 0, T) /* chosen */                   \
+    BOOLS(                                                                  \
+        B(bNetFirstUpdate, 0)                                               \
+        B(bNetOwner, 0)                                                     \
+        B(bNetBit2, 0) /* chosen */                                         \
+        B(bNetBit3, 0) /* chosen */                                         \
+        B(bNetBit4, 0) /* chosen */                                         \
+        B(bNetBit5, 0) /* chosen */                                         \
+        B(bNetPawnProxy, 0)                                                 \
+        B(bDemoRecording, 0)                                                \
+    )                                                                       \
+    V(Struct, FRotator, PreRotate, 1, 0, T) /* chosen */                    \
+    V(Name, _, Speaker_Tag, 1, 0, T) /* chosen */                           \
+    V(Name, _, Dialogue_Tag, 1, 0, T) /* chosen */                          \
+    BOOLS(                                                                  \
+        B(bNotInChildFrames, 0) /* chosen */                                \
+    )                                                                       \
+    V(Byte, _, RenderDetail, 1, 0, T) /* chosen */                          \
+    V(Float, _, Specular, 1, 0, T) /* chosen */                             \
+    V(Int, _, bubbles, 1, 0, T) /* chosen */                                \
+    V(Str, _, TextInfo, 1, 0, T)                                            \
+    V(Str, _, FileName, 1, 0, T)                                            \
+    V(Name, _, PreferredExitFrozenState, 1, 0, T) /* chosen */              \
+    V(Float, _, LastRenderTime, 1, 0, T) /* chosen */                       \
+    V(Byte, _, RenderFlags, 1, 0, N) /* chosen: bit 7 is bGhost */          \
+    V(Int, _, AnimType, 1, 0, T)                                            \
+    V(Object, UY3DMESHSTATE, Y3DOurMeshState, 1, 0, T)                      \
+    BOOLS(                                                                  \
+        B(bY3DPreRender, 0) /* chosen */                                    \
+    )                                                                       \
+    V(Int, _, ManagedIndex, 1, 0, T) /* chosen */                           \
+    V(Float, _, ScriptCycles, 1, 0, T)                                      \
+    V(Float, _, AveScriptCycles, 1, 0, T)                                   \
+    V(Int, _, NumWarnings, 1, 0, T)                                         \
+    V(Int, _, NumLogs, 1, 0, T)                                             \
+    BOOLS(                                                                  \
+        B(bCallBit0, 0) /* chosen */                                        \
+        B(bNetCallReceived, 0)                                              \
+    )                                                                       \
+    V(Object, UTexture, FloorShadow, 1, 0, T) /* chosen */                  \
+    V(Object, AActor, FloorShadowActor, 1, 0, T) /* chosen */               \
+    V(Object, AActor, ShadowLightActor, 1, 0, T) /* chosen */               \
+    V(Float, _, ShadowBrightness, 1, 0, T) /* chosen */                     \
+    BOOLS(                                                                  \
+        B(bCastMeshShadow, 0)                                               \
+    )                                                                       \
+    V(Int, _, HitSurface, 1, 0, T) /* chosen */                             \
+    V(Object, UTexture, HitTexture, 1, 0, T) /* chosen */                   \
+    V(Object, UTexture, FloorTexture, 1, 0, T)                              \
+    V(Object, UZETH_MultiMesh, MultiMesh, 1, 0, T)                          \
+    BOOLS(                                                                  \
+        B(bPoolBit0, 0) /* chosen */                                        \
+        B(bSingleAlphaPass, 0)                                              \
+    )                                                                       \
+    V(Struct, FVector, ColorFilter, 1, 0, T)                                \
+    V(Float, _, MotionBlur, 1, 0, T) /* chosen */                           \
+    BOOLS(                                                                  \
+        B(bMultiTexture, 0)                                                 \
+        B(bMultiTextureTwoEnviro, 0)                                        \
+    )                                                                       \
+    V(Object, UTexture, MultiTextureTwo, 1, 0, T) /* chosen */              \
+    V(Byte, _, MultiTextureOneStyle, 1, 0, T) /* chosen */                  \
+    V(Byte, _, MultiTextureTwoStyle, 1, 0, T) /* chosen */                  \
+    V(Float, _, MultiTextureOneScaleGlow, 1, 0, T) /* chosen */             \
+    V(Float, _, MultiTextureTwoScaleGlow, 1, 0, T) /* chosen */             \
+    BOOLS(                                                                  \
+        B(bMultiTextureOneUnlit, 0)                                         \
+        B(bMultiTextureTwoUnlit, 0)                                         \
+    )                                                                       \
+    V(Byte, _, MultiTextureTwoFatness, 1, 0, T) /* chosen */                \
+    V(Object, AZETH_Commander, AnimCommander, 1, 0, T) /* chosen */         \
+    V(Object, AZETH_Commander, MoveCommander, 1, 0, T) /* chosen */         \
+    V(Object, AActor, ActorList, 1, 0, T) /* chosen */                      \
+    V(Object, AActor, EnemyList, 1, 0, T) /* chosen */                      \
+    V(Class, URenderIterator, RenderIteratorClass, 1, 0, T) /* chosen */    \
+    V(Object, URenderIterator, RenderInterface, 1, 0, T)                    \
+    BOOLS(                                                                  \
+        B(bDrawnFromCanvas, 0) /* chosen */                                 \
+    )
+
+// The seven probe-wand texts with which four classes (decorations, inventory, pawns and the
+// game's probe-wand info) begin their own properties; each declares them itself.
+#define VO_PROBEWAND_TEXTS(V)                                                                                  \
+    V(Str, _, ProbewandName, 1, 0, T)                                                                          \
+    V(Str, _, ProbewandBig1, 1, 0, T)                                                                          \
+    V(Str, _, ProbewandBig2, 1, 0, T)                                                                          \
+    V(Str, _, ProbewandSub1, 1, 0, T)                                                                          \
+    V(Str, _, ProbewandSub2, 1, 0, T)                                                                          \
+    V(Str, _, ProbewandSub3, 1, 0, T)                                                                          \
+    V(Str, _, ScanString, 1, 0, T)
+
+class AActor : public UObject
+{
+    DECLARE_CLASS(AActor, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_AActor)
+};
+VO_CLASS_SCHEMA(AActor)

@@ -1,0 +1,101 @@
+// Brushes and movers.
+// The property lists follow the script declarations, see VoClassSchema.h.
+#pragma once
+
+#include "VoClassSchema.h"
+#include "VoEngineClasses.h"
+#include "VoActor.h"
+
+#define VO_PROPERTIES_ABrush(V, B, BOOLS)                        \
+    V(Byte, _, CsgOper, 1, 0, T) /* chosen */                    \
+    V(Object, UObject, UnusedLightMesh, 1, 0, T) /* chosen */    \
+    V(Struct, FVector, PostPivot, 1, 0, T) /* chosen */          \
+    V(Struct, FScale, MainScale, 1, 0, T) /* chosen */           \
+    V(Struct, FScale, PostScale, 1, 0, T) /* chosen */           \
+    V(Struct, FScale, TempScale, 1, 0, T) /* chosen */           \
+    V(Struct, FColor, BrushColor, 1, 0, T) /* chosen */          \
+    V(Int, _, PolyFlags, 1, 0, T) /* chosen */
+
+class ABrush : public AActor
+{
+    DECLARE_CLASS(ABrush, AActor)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_ABrush)
+};
+VO_CLASS_SCHEMA(ABrush)
+
+#define VO_PROPERTIES_AMover(V, B, BOOLS)                          \
+    V(Byte, _, MoverEncroachType, 1, 0, T) /* chosen */            \
+    V(Byte, _, MoverGlideType, 1, 0, T) /* chosen */               \
+    V(Byte, _, BumpType, 1, 0, T) /* chosen */                     \
+    V(Byte, _, KeyNum, 1, 0, T) /* chosen */                       \
+    V(Byte, _, PrevKeyNum, 1, 0, T) /* chosen */                   \
+    V(Byte, _, NumKeys, 1, 0, T) /* chosen */                      \
+    V(Byte, _, WorldRaytraceKey, 1, 0, T) /* chosen */             \
+    V(Byte, _, BrushRaytraceKey, 1, 0, T) /* chosen */             \
+    V(Float, _, MoveTime, 1, 0, T) /* chosen */                    \
+    V(Float, _, StayOpenTime, 1, 0, T) /* chosen */                \
+    V(Float, _, OtherTime, 1, 0, T) /* chosen */                   \
+    V(Int, _, EncroachDamage, 1, 0, T) /* chosen */                \
+    BOOLS(                                                         \
+        B(bMoverBit0, 0) /* chosen */                              \
+        B(bMoverBit1, 0) /* chosen */                              \
+        B(bMoverBit2, 0) /* chosen */                              \
+        B(bMoverBit3, 0) /* chosen */                              \
+        B(bDynamicLightMover, 0)                                   \
+    )                                                              \
+    V(Name, _, PlayerBumpEvent, 1, 0, T) /* chosen */              \
+    V(Name, _, BumpEvent, 1, 0, T) /* chosen */                    \
+    V(Object, AActor, SavedTrigger, 1, 0, T) /* chosen */          \
+    V(Float, _, DamageThreshold, 1, 0, T) /* chosen */             \
+    V(Int, _, numTriggerEvents, 1, 0, T) /* chosen */              \
+    V(Object, AMover, Leader, 1, 0, T) /* chosen */                \
+    V(Object, AMover, Follower, 1, 0, T) /* chosen */              \
+    V(Name, _, ReturnGroup, 1, 0, T) /* chosen */                  \
+    V(Object, USound, OpeningSound, 1, 0, T) /* chosen */          \
+    V(Object, USound, OpenedSound, 1, 0, T) /* chosen */           \
+    V(Object, USound, ClosingSound, 1, 0, T) /* chosen */          \
+    V(Object, USound, ClosedSound, 1, 0, T) /* chosen */           \
+    V(Object, USound, MoveAmbientSound, 1, 0, T) /* chosen */      \
+    V(Struct, FVector, KeyPos, 8, 0, T) /* chosen */               \
+    V(Struct, FRotator, KeyRot, 8, 0, T) /* chosen */              \
+    V(Struct, FVector, BasePos, 1, 0, T) /* chosen */              \
+    V(Struct, FVector, OldPos, 1, 0, T) /* chosen */               \
+    V(Struct, FVector, OldPrePivot, 1, 0, T) /* chosen */          \
+    V(Struct, FVector, SavedPos, 1, 0, T) /* chosen */             \
+    V(Struct, FRotator, BaseRot, 1, 0, T) /* chosen */             \
+    V(Struct, FRotator, OldRot, 1, 0, T) /* chosen */              \
+    V(Struct, FRotator, SavedRot, 1, 0, T) /* chosen */            \
+    V(Object, ANavigationPoint, myMarker, 1, 0, T)                 \
+    V(Object, AActor, TriggerActor, 1, 0, T) /* chosen */          \
+    V(Object, APawn, TriggerActor2, 1, 0, T) /* chosen */          \
+    V(Object, APawn, WaitingPawn, 1, 0, T) /* chosen */            \
+    V(Object, AActor, RecommendedTrigger, 1, 0, T) /* chosen */    \
+    V(Struct, FVector, SimOldPos, 1, 0, T) /* chosen */            \
+    V(Int, _, SimOldRotPitch, 1, 0, T) /* chosen */                \
+    V(Int, _, SimOldRotYaw, 1, 0, T) /* chosen */                  \
+    V(Int, _, SimOldRotRoll, 1, 0, T) /* chosen */                 \
+    V(Struct, FVector, SimInterpolate, 1, 0, T) /* chosen */       \
+    V(Struct, FVector, RealPosition, 1, 0, T) /* chosen */         \
+    V(Struct, FRotator, RealRotation, 1, 0, T) /* chosen */        \
+    V(Int, _, ClientUpdate, 1, 0, T) /* chosen */                  \
+    V(Float, _, RampTime, 1, 0, T) /* chosen */                    \
+    V(Float, _, RampDownTime, 1, 0, T) /* chosen */                \
+    V(Float, _, LowRampPitch, 1, 0, T) /* chosen */                \
+    V(Float, _, LowRampVolume, 1, 0, T) /* chosen */               \
+    V(Int, _, RampPhase, 1, 0, T) /* chosen */                     \
+    V(Float, _, startSoundVolume, 1, 0, T) /* chosen */            \
+    V(Float, _, startSoundPitch, 1, 0, T) /* chosen */             \
+    V(Float, _, frameRate, 1, 0, T) /* chosen */                   \
+    V(Float, _, DelayTime, 1, 0, T) /* chosen */                   \
+    V(Struct, FVector, PushVector, 1, 0, T) /* chosen */
+
+class AMover : public ABrush
+{
+    DECLARE_CLASS(AMover, ABrush)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_AMover)
+};
+VO_CLASS_SCHEMA(AMover)

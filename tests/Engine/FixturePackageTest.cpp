@@ -1,0 +1,197 @@
+// The fixture packages in a new process: Core.u, Engine.u and TestGame.u as the fixture tool
+// wrote them load and bind, every class passes the layout check, and each broken variant
+// stops the load with its fatal error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "CoreGlobals.h"
+#include "ObjectSystemRunSupport.h"
+#include "VoClassSchema.h"
+#include "VoEngineClasses.h"
+#include "VoPackage.h"
+#include "VoPlatform.h"
+#include "VoRegistration.h"
+#include "VoTestGameClasses.h"
+#include "VoText.h"
+
+namespace
+{
+// The object system over a copy of one fixture game folder (System, Maps, Save, Logs).
+class FFixtureGame
+{
+public:
+    explicit FFixtureGame(const char* Variant)
+        : Run("[Core.System]\r\nPaths=" + (CopyGame(Copy, Variant) / "*.u").string() + "\r\n")
+    {
+        GIsClient = 1;
+        GIsServer = 1;
+        GIsScriptable = 1;
+        UObject::InitObjectSubsystem();
+        appStartPlatform();
+    }
+
+    // Copies the variant's game folder into Folder; its System folder.
+    static std::filesystem::path CopyGame(const FFileTestFolder& Folder, const char* Variant)
+    {
+        const std::filesystem::path Game = Folder / Variant;
+        std::filesystem::copy(std::filesystem::path(TARVEX_FIXTURE_DIR) / Variant, Game,
+                              std::filesystem::copy_options::recursive);
+        return Game / "System";
+    }
+
+    // Loads a package; the text of the fatal error that stopped it, or "".
+    std::string Load(const char* Package)
+    {
+        try
+        {
+            if (!UObject::LoadPackage(nullptr, Package, 0))
+                return "not loaded";
+        }
+        catch (const std::string& Error)
+        {
+            return Error;
+        }
+        return "";
+    }
+
+private:
+    FFileTestFolder Copy; // before Run, whose configuration names it
+
+public:
+    FObjectSystemRun Run;
+};
+
+// Each property of the schema lies where the loaded script class put it; bools by word and mask.
+void ExpectScriptLayout(const FClassSchema& Schema)
+{
+    UClass* Class = Schema.StaticClass();
+    EXPECT_EQ(Class->GetPropertiesSize(), Schema.NativeSize) << Class->GetName();
+    for (int32_t i = 0; i < Schema.Count; i++)
+    {
+        const FPropertySchema& Native = Schema.Properties[i];
+        UProperty* Script = Class->FindPropertyByName(Native.Name);
+        ASSERT_NE(Script, nullptr) << Class->GetName() << "." << Native.Name;
+        EXPECT_EQ(Script->GetOuter(), Class) << Native.Name;
+        if (Native.Kind == EScriptKind::Bool)
+        {
+            const FBoolBit Bit = BoolBit(Schema, Native);
+            EXPECT_EQ(Script->Offset, Bit.Offset) << Class->GetName() << "." << Native.Name;
+            EXPECT_EQ(static_cast<UBoolProperty*>(Script)->BitMask, Bit.Mask) << Class->GetName() << "." << Native.Name;
+        }
+        else
+            EXPECT_EQ(static_cast<uint32_t>(Script->Offset), Native.Offset) << Class->GetName() << "." << Native.Name;
+    }
+}
+
+TEST(FixturePackages, EngineLoadsBoundAndEveryClassMatchesItsNativeLayout)
+{
+    RunInFreshProcess([] {
+        FFixtureGame Game("Game");
+        ASSERT_EQ(Game.Load("Engine"), "");
+        EXPECT_TRUE(Game.Run.Logged("Bound to Engine.dll"));
+        for (int32_t i = 0; i < GEngineClassCount; i++)
+        {
+            EXPECT_FALSE(GEngineClassSchemas[i].StaticClass()->GetFlags() & RF_NeedLoad);
+            ExpectScriptLayout(GEngineClassSchemas[i]);
+        }
+    });
+}
+
+TEST(FixturePackages, TestGameBindsItsNativesAndKeepsItsDefaults)
+{
+    RunInFreshProcess([] {
+        FFixtureGame Game("Game");
+        ASSERT_EQ(Game.Load("TestGame"), "");
+        EXPECT_TRUE(Game.Run.Logged("Bound to TestGame.dll"));
+#define VO_EXPECT_SCHEMA(TClass, ...) ExpectScriptLayout(MakeClassSchema<TClass>());
+        VO_TESTGAME_CLASSES(VO_EXPECT_SCHEMA)
+#undef VO_EXPECT_SCHEMA
+        UClass* Layout = UTestLayout::StaticClass();
+        UObject* Object = UObject::ConstructObject(Layout, UObject::GetTransientPackage(), FName("Probe"), 0,
+                                                   nullptr, GError);
+        auto* Probe = static_cast<UTestLayout*>(Object);
+        EXPECT_EQ(Probe->Count, 7);
+        EXPECT_EQ(Probe->Scale, 1.5f);
+        EXPECT_STREQ(*Probe->Text, "seven");
+        EXPECT_EQ(Probe->Label, FName("Seventh"));
+        auto* Mode = static_cast<UByteProperty*>(Layout->FindPropertyByName("Mode"));
+        ASSERT_NE(Mode->Enum, nullptr);
+        EXPECT_EQ(Mode->Enum->Names(Probe->Mode), FName("Blink"));
+
+        UFunction* Twice = Object->FindFunctionOrFail(FName("Twice"));
+        auto* Exported = static_cast<FNativeHandler*>(
+            FindNativeExport(static_cast<UPackage*>(Layout->GetOuter()), "intUTestLayoutexecTwice", 1));
+        ASSERT_NE(Exported, nullptr);
+        EXPECT_EQ(Twice->Func, *Exported);
+        EXPECT_EQ(Twice->ParmsSize, sizeof(FTestTwiceParms));
+        EXPECT_EQ(Twice->ReturnValueOffset, offsetof(FTestTwiceParms, ReturnValue));
+        FTestPokedParms Poked{3};
+        Object->CallEvent(Object->FindFunctionOrFail(FName("Poked")), &Poked);
+        EXPECT_EQ(Poked.Times, 3);
+    });
+}
+
+TEST(FixturePackages, SlotsWidenOnlyNativeIntegersAndDerivedClassesStartOnTheRoundedOffset)
+{
+    RunInFreshProcess([] {
+        FFixtureGame Game("Game");
+        ASSERT_EQ(Game.Load("TestGame"), "");
+        UProperty* Scale = UTestLayout::StaticClass()->FindPropertyByName("Scale");
+        UProperty* Pair = UTestLayout::StaticClass()->FindPropertyByName("Pair");
+        EXPECT_EQ(Scale->Offset % 8, 0);
+        EXPECT_EQ(Pair->Offset, Scale->Offset + 8);
+        EXPECT_EQ(Pair->ElementSize, 4);
+        EXPECT_EQ(Pair->ArrayDim, 2);
+        EXPECT_EQ(Pair->Alignment, 8);
+        auto* Plain = static_cast<UClass*>(UObject::FindObjectOrFail(UClass::StaticClass(), OUTER_ANY, "TestPlain"));
+        EXPECT_EQ(Plain->FindPropertyByName("Pair")->ElementSize, 4);
+        EXPECT_EQ(UTestBase::StaticClass()->FindPropertyByName("BaseValue")->Offset, 72);
+        EXPECT_EQ(UTestChild::StaticClass()->FindPropertyByName("ChildValue")->Offset, 80);
+    });
+}
+
+// TestCase's table is registered in lower case after a stale one in the class's own spelling
+// whose offsets are swapped: the load passes only if the first match, without case, counts.
+TEST(FixturePackages, TheFirstTableMatchingWithoutCaseCounts)
+{
+    const FCppOffsetTable* First = GCppOffsetTables;
+    while (First && appStricmp(First->ClassName, "TestCase") != 0)
+        First = First->Next;
+    ASSERT_NE(First, nullptr);
+    EXPECT_STREQ(First->ClassName, "testcase");
+    RunInFreshProcess([] {
+        FFixtureGame Game("Game");
+        EXPECT_EQ(Game.Load("TestGame"), "");
+        EXPECT_EQ(UTestCase::StaticClass()->FindPropertyByName("First")->Offset, 72);
+    });
+}
+
+struct FBrokenVariant
+{
+    const char* Variant;
+    const char* Error;
+};
+
+class BrokenFixture : public testing::TestWithParam<FBrokenVariant>
+{
+};
+
+TEST_P(BrokenFixture, StopsTheLoadWithItsError)
+{
+    RunInFreshProcess([] {
+        FFixtureGame Game(GetParam().Variant);
+        EXPECT_EQ(Game.Load("TestGame"), GetParam().Error);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FixturePackages, BrokenFixture,
+    testing::Values(FBrokenVariant{"Break-size", "Class TestGame.TestChild: script lays it out in 96 bytes, C++ in 88"},
+                    FBrokenVariant{"Break-missing", "Class TestGame.TestCase: script has no variable Second"},
+                    FBrokenVariant{"Break-inherited", "Class TestGame.TestChild: script has no variable ChildValue"},
+                    FBrokenVariant{"Break-offset", "Class TestGame.TestCase: First is at 76 in script, 72 in C++"},
+                    FBrokenVariant{"Break-slot", "Script slot TestLayout.Pair: 8 bytes for 3 elements"}),
+    [](const testing::TestParamInfo<FBrokenVariant>& Info) { return std::string(Info.param.Variant + 6); });
+}

@@ -1,0 +1,322 @@
+// mkfixture: writes the script packages of the tests, Core.u, Engine.u and TestGame.u, with the
+// program's own package writer, from the schemas of the registered native classes.
+//
+//   mkfixture <System folder> [--break=<kind>]
+//
+// The System folder's parent becomes a game folder, with Maps, Save and Logs beside System.
+// The Core starts in a temporary folder; script data is built onto the registered classes and
+// linked, so the linker's layout check runs on every class before anything is written. With
+// --break, TestGame.u carries one class whose script disagrees with its native layout in the
+// way the kind names (size, missing, inherited, offset, slot); that class alone is linked
+// without the check, so that loading the package must find the fault.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CoreGlobals.h"
+#include "FConfigCacheIni.h"
+#include "FFileManagerStd.h"
+#include "FMallocAnsi.h"
+#include "FStringOutputDevice.h"
+#include "VoClassRegistration.h"
+#include "VoCmdLine.h"
+#include "VoFixtureScript.h"
+#include "VoPackage.h"
+#include "VoTestGameClasses.h"
+
+namespace
+{
+class FQuietLog : public FOutputDevice
+{
+public:
+    void Serialize(const char*, FName) override {}
+};
+
+// A fatal error ends the tool with its text, taking the temporary folder away first.
+class FExitingError : public FOutputDeviceError
+{
+public:
+    [[noreturn]] void Serialize(const char* V, FName) override
+    {
+        std::fprintf(stderr, "mkfixture: %s\n", V);
+        std::fflush(stderr);
+        std::error_code Ignored;
+        if (!Folder.empty())
+            std::filesystem::remove_all(Folder, Ignored);
+        std::_Exit(1);
+    }
+    void HandleError() override {}
+
+    std::filesystem::path Folder;
+};
+
+[[noreturn]] void Usage(const char* Text)
+{
+    std::fprintf(stderr, "mkfixture: %s\nusage: mkfixture <System folder> [--break=size|missing|inherited|offset|slot]\n",
+                 Text);
+    std::exit(2);
+}
+
+// The object system over a configuration in a temporary folder.
+class FCoreRun
+{
+public:
+    FCoreRun()
+    {
+        GLog = &Log;
+        GNull = &Log;
+        GError = &Error;
+        GFileManager = &FileManager;
+        appStoreCmdLine("mkfixture");
+        char Pattern[] = "/tmp/mkfixture.XXXXXX";
+        if (!mkdtemp(Pattern))
+            Usage("cannot make a temporary folder");
+        Folder = Pattern;
+        Error.Folder = Folder;
+        FName::StaticInit();
+        Config.Init((Folder / "Main.ini").c_str(), (Folder / "User.ini").c_str());
+        GConfig = &Config;
+        UObject::InitObjectSubsystem();
+    }
+
+    ~FCoreRun()
+    {
+        std::error_code Ignored;
+        std::filesystem::remove_all(Folder, Ignored);
+    }
+
+    std::filesystem::path Folder;
+
+private:
+    FQuietLog Log;
+    FExitingError Error;
+    FFileManagerStd FileManager;
+    FConfigCacheIni Config;
+};
+
+// Keeps the offset tables, slot sizes and native size out of the way while one class links
+// (none when given null).
+class FUncheckedLink
+{
+public:
+    explicit FUncheckedLink(UClass* InClass)
+        : Class(InClass), Tables(GCppOffsetTables), Slots(GScriptSlotSizes),
+          NativeSize(InClass ? InClass->NativeSize : 0)
+    {
+        if (!Class)
+            return;
+        GCppOffsetTables = nullptr;
+        GScriptSlotSizes = nullptr;
+        Class->NativeSize = 0;
+    }
+    ~FUncheckedLink()
+    {
+        if (!Class)
+            return;
+        GCppOffsetTables = Tables;
+        GScriptSlotSizes = Slots;
+        Class->NativeSize = NativeSize;
+    }
+
+private:
+    UClass* Class;
+    FCppOffsetTable* Tables;
+    FScriptSlotSize* Slots;
+    int32_t NativeSize;
+};
+
+// A schema's properties with one fault, as the broken variants declare them.
+struct FBrokenSchema
+{
+    std::vector<FPropertySchema> Properties;
+    std::vector<std::string> Names;
+
+    explicit FBrokenSchema(const FClassSchema& Schema) : Properties(Schema.Properties, Schema.Properties + Schema.Count)
+    {
+        Names.reserve(Properties.size() + 1);
+    }
+    void Rename(int32_t i, const char* Name) { Properties[i].Name = Names.emplace_back(Name).c_str(); }
+    FClassSchema As(const FClassSchema& Schema) const
+    {
+        FClassSchema Result = Schema;
+        Result.Properties = Properties.data();
+        Result.Count = static_cast<int32_t>(Properties.size());
+        return Result;
+    }
+};
+
+void MarkForSave(UObject* Object)
+{
+    MakeSaveable(Object);
+    Object->SetFlags(RF_ListMark);
+}
+
+void Save(UObject* Package, const std::filesystem::path& File)
+{
+    FStringOutputDevice Reason;
+    if (!UObject::SavePackage(Package, nullptr, RF_ListMark, File.c_str(), &Reason, nullptr))
+        GError->Logf("Cannot write %s: %s", File.c_str(), *Reason);
+    for (FObjectIterator It; It; ++It)
+        It->ClearFlags(RF_ListMark);
+}
+
+void WriteCore(const std::filesystem::path& System)
+{
+    FFixtureScript Script(UObject::StaticClass()->GetOuter());
+    BuildCoreStructs(Script);
+    BuildObjectProperties(Script);
+    Script.Link(UObject::StaticClass());
+    MarkForSave(UObject::StaticClass());
+    Save(UObject::StaticClass()->GetOuter(), System / "Core.u");
+}
+
+// The layout that the native classes give, for an independent reader to compare with the
+// packages: each class's native size, each property's offset (a bool's word and mask), and
+// every script slot size record.
+void WriteLayout(const std::filesystem::path& File)
+{
+    std::FILE* Out = std::fopen(File.c_str(), "w");
+    if (!Out)
+        GError->Logf("Cannot write %s", File.c_str());
+    std::vector<FClassSchema> Schemas(GEngineClassSchemas, GEngineClassSchemas + GEngineClassCount);
+    Schemas.insert(Schemas.end(), {VO_TESTGAME_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    for (const FClassSchema& Schema : Schemas)
+    {
+        const char* Name = Schema.StaticClass()->GetName();
+        std::fprintf(Out, "size %s %d\n", Name, Schema.NativeSize);
+        for (int32_t j = 0; j < Schema.Count; j++)
+        {
+            const FPropertySchema& Property = Schema.Properties[j];
+            if (Property.Kind == EScriptKind::Bool)
+            {
+                const FBoolBit Bit = BoolBit(Schema, Property);
+                std::fprintf(Out, "bool %s %s %d %u\n", Name, Property.Name, Bit.Offset, Bit.Mask);
+            }
+            else
+                std::fprintf(Out, "prop %s %s %u\n", Name, Property.Name, Property.Offset);
+        }
+    }
+    for (const FScriptSlotSize* Slot = GScriptSlotSizes; Slot; Slot = Slot->Next)
+        std::fprintf(Out, "slot %s %s %d %d\n", Slot->ClassName, Slot->PropertyName, Slot->Size, Slot->Alignment);
+    std::fclose(Out);
+}
+
+void WriteEngine(const std::filesystem::path& System)
+{
+    UPackage* Engine = UObject::FindOrCreatePackage(nullptr, GEnginePackage);
+    FFixtureScript Script(Engine);
+    for (int32_t i = 0; i < GEngineStructCount; i++)
+        Script.Struct(GEngineStructSchemas[i].Owner(), GEngineStructSchemas[i].Name, *GEngineStructSchemas[i].Schema);
+    for (int32_t i = 0; i < GEngineClassCount; i++)
+        MarkForSave(Script.Class(GEngineClassSchemas[i], GEngineFunctionSchemas, GEngineFunctionCount));
+    Save(Engine, System / "Engine.u");
+}
+
+template<class T> T& DefaultOf(UClass* Class, const char* Name)
+{
+    UProperty* Property = Class->FindPropertyByName(Name);
+    return *reinterpret_cast<T*>(Class->Defaults.GetData() + Property->Offset);
+}
+
+// The enumeration of TestLayout's Mode.
+void BuildModeEnum(UClass* Layout)
+{
+    auto* Modes = static_cast<UEnum*>(
+        UObject::ConstructObject(UEnum::StaticClass(), Layout, FName("ETestMode"), RF_Public, nullptr, GError));
+    for (const char* Name : {"Off", "On", "Blink"})
+        Modes->Names.AddItem(FName(Name));
+    Modes->Next = Layout->Children;
+    Layout->Children = Modes;
+    static_cast<UByteProperty*>(Layout->FindPropertyByName("Mode"))->Enum = Modes;
+}
+
+constexpr FFunctionSchema TestGameFunctions[] = {VO_TESTGAME_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)};
+
+// A TestGame class from its schema, or from the schema with the fault of the broken kind.
+void BuildTestClass(FFixtureScript& Script, const FClassSchema& Schema, const std::string& Break)
+{
+    UClass* Class = Schema.StaticClass();
+    const std::string Name = Class->GetName();
+    FBrokenSchema Broken(Schema);
+    bool IsBroken = true;
+    if (Break == "size" && Name == "TestChild")
+        Broken.Properties.push_back(
+            {"Extra", EScriptKind::Object, 0, 8, 1, 0, false, "Object", EScriptKind::Object, nullptr, nullptr});
+    else if (Break == "missing" && Name == "TestCase")
+        Broken.Rename(1, "Other");
+    else if (Break == "inherited" && Name == "TestChild")
+        Broken.Rename(0, "Spare");
+    else if (Break == "inherited" && Name == "TestBase")
+        Broken.Rename(0, "ChildValue");
+    else if (Break == "offset" && Name == "TestCase")
+        std::swap(Broken.Properties[0], Broken.Properties[1]);
+    else if (Break == "slot" && Name == "TestLayout")
+    {
+        for (FPropertySchema& Property : Broken.Properties)
+            Property.ArrayDim = std::strcmp(Property.Name, "Pair") == 0 ? 3 : Property.ArrayDim;
+    }
+    else
+        IsBroken = false;
+    FUncheckedLink Unchecked(IsBroken ? Class : nullptr);
+    Script.Class(Broken.As(Schema), TestGameFunctions, static_cast<int32_t>(std::size(TestGameFunctions)));
+    MarkForSave(Class);
+}
+
+void WriteTestGame(const std::filesystem::path& System, const std::string& Break)
+{
+    UPackage* TestGame = UObject::FindOrCreatePackage(nullptr, GTestGamePackage);
+    FFixtureScript Script(TestGame);
+#define VO_FIXTURE_TEST_CLASS(TClass, ...) BuildTestClass(Script, MakeClassSchema<TClass>(), Break);
+    VO_TESTGAME_CLASSES(VO_FIXTURE_TEST_CLASS)
+#undef VO_FIXTURE_TEST_CLASS
+    UClass* Layout = UTestLayout::StaticClass();
+    BuildModeEnum(Layout);
+    DefaultOf<int32_t>(Layout, "Count") = 7;
+    DefaultOf<float>(Layout, "Scale") = 1.5f;
+    DefaultOf<FString>(Layout, "Text") = "seven";
+    DefaultOf<FName>(Layout, "Label") = FName("Seventh");
+    DefaultOf<uint8_t>(Layout, "Mode") = 2;
+
+    // A class that script declares without native code: no slot record widens its ints.
+    UClass* Plain = Script.Builder.Class("TestPlain");
+    Script.Builder.Property<UIntProperty>(Plain, "Pair", 0, 2);
+    Script.Link(Plain);
+    MarkForSave(Plain);
+    Save(TestGame, System / "TestGame.u");
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3)
+        Usage("wrong arguments");
+    std::string Break;
+    if (argc == 3)
+    {
+        if (std::strncmp(argv[2], "--break=", 8) != 0)
+            Usage("unknown option");
+        Break = argv[2] + 8;
+        if (Break != "size" && Break != "missing" && Break != "inherited" && Break != "offset" && Break != "slot")
+            Usage("unknown kind of break");
+    }
+    const std::filesystem::path System = std::filesystem::absolute(argv[1]);
+    // A game folder: the packages in System, and the folders a run writes to beside it.
+    std::error_code Error;
+    for (const char* Folder : {"System", "Maps", "Save", "Logs"})
+        std::filesystem::create_directories(System.parent_path() / Folder, Error);
+    // The plain allocator, as in the test programs.
+    static FMallocAnsi Malloc;
+    Malloc.Init();
+    GMalloc = &Malloc;
+    FCoreRun Run;
+    WriteCore(System);
+    WriteEngine(System);
+    WriteTestGame(System, Break);
+    WriteLayout(System.parent_path() / "Layout.txt");
+    return 0;
+}

@@ -1,0 +1,214 @@
+#include "VoFixtureScript.h"
+
+#include "CoreGlobals.h"
+#include "VoMath.h"
+
+// Core's structures as script declares them, described here since Core's headers describe
+// only their C++ side.
+#define VO_PROPERTIES_FVector(V, B, BOOLS) V(Float, _, X, 1, 0, N) V(Float, _, Y, 1, 0, N) V(Float, _, Z, 1, 0, N)
+#define VO_PROPERTIES_FRotator(V, B, BOOLS)                                                                    \
+    V(Int, _, Pitch, 1, 0, N) V(Int, _, Yaw, 1, 0, N) V(Int, _, Roll, 1, 0, N)
+#define VO_PROPERTIES_FPlane(V, B, BOOLS)                                                                      \
+    V(Float, _, X, 1, 0, N) V(Float, _, Y, 1, 0, N) V(Float, _, Z, 1, 0, N) V(Float, _, W, 1, 0, N)
+#define VO_PROPERTIES_FCoords(V, B, BOOLS)                                                                     \
+    V(Struct, FVector, Origin, 1, 0, N) V(Struct, FVector, XAxis, 1, 0, N) V(Struct, FVector, YAxis, 1, 0, N)  \
+    V(Struct, FVector, ZAxis, 1, 0, N)
+#define VO_PROPERTIES_FColor(V, Bit, BOOLS)                                                                    \
+    V(Byte, _, R, 1, 0, N) V(Byte, _, G, 1, 0, N) V(Byte, _, B, 1, 0, N) V(Byte, _, A, 1, 0, N)
+#define VO_PROPERTIES_FScale(V, B, BOOLS)                                                                      \
+    V(Struct, FVector, Scale, 1, 0, N) V(Float, _, ShearRate, 1, 0, N) V(Byte, _, ShearAxis, 1, 0, N)
+VO_CLASS_SCHEMA(FVector)
+VO_CLASS_SCHEMA(FRotator)
+VO_CLASS_SCHEMA(FPlane)
+VO_CLASS_SCHEMA(FCoords)
+VO_CLASS_SCHEMA(FColor)
+VO_CLASS_SCHEMA(FScale)
+
+namespace
+{
+[[noreturn]] void Fail(const char* Format, const char* Name, int32_t Script, int32_t Native)
+{
+    GError->Logf(Format, Name, Script, Native);
+    throw "unreachable: the error device ends the run";
+}
+
+UClass* ClassNamed(const char* Name)
+{
+    // A class of a later part of the engine is not declared yet: Object stands in for it.
+    auto* Found = static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), OUTER_ANY, Name, 1));
+    return Found ? Found : UObject::StaticClass();
+}
+
+UClass* PropertyClassOf(EScriptKind Kind)
+{
+    switch (Kind)
+    {
+    case EScriptKind::Byte:
+        return UByteProperty::StaticClass();
+    case EScriptKind::Int:
+    case EScriptKind::Slot:
+        return UIntProperty::StaticClass();
+    case EScriptKind::Float:
+        return UFloatProperty::StaticClass();
+    case EScriptKind::Name:
+        return UNameProperty::StaticClass();
+    case EScriptKind::Str:
+        return UStrProperty::StaticClass();
+    case EScriptKind::Object:
+        return UObjectProperty::StaticClass();
+    case EScriptKind::Class:
+        return UClassProperty::StaticClass();
+    case EScriptKind::Struct:
+        return UStructProperty::StaticClass();
+    case EScriptKind::Bool:
+        return UBoolProperty::StaticClass();
+    case EScriptKind::Array:
+        return UArrayProperty::StaticClass();
+    }
+    return nullptr;
+}
+
+void Append(UStruct* Outer, UField* Field)
+{
+    UField** Tail = &Outer->Children;
+    while (*Tail)
+        Tail = &(*Tail)->Next;
+    *Tail = Field;
+}
+}
+
+UStruct* FFixtureScript::StructNamed(const char* Name)
+{
+    auto* Found = static_cast<UStruct*>(UObject::FindObject(UStruct::StaticClass(), OUTER_ANY, Name, 1));
+    if (!Found)
+        Fail("Structure %s is not built (%i, %i)", Name, 0, 0);
+    return Found;
+}
+
+void FFixtureScript::Describe(UProperty* Property, EScriptKind Kind, const char* TypeName)
+{
+    if (Kind == EScriptKind::Object)
+        static_cast<UObjectProperty*>(Property)->PropertyClass = ClassNamed(TypeName);
+    else if (Kind == EScriptKind::Class)
+    {
+        static_cast<UClassProperty*>(Property)->PropertyClass = UClass::StaticClass();
+        static_cast<UClassProperty*>(Property)->MetaClass = ClassNamed(TypeName);
+    }
+    else if (Kind == EScriptKind::Struct)
+        static_cast<UStructProperty*>(Property)->Struct = StructNamed(TypeName);
+}
+
+UProperty* FFixtureScript::Inner(UProperty* Array, EScriptKind Kind, const char* TypeName)
+{
+    auto* Element = static_cast<UProperty*>(
+        UObject::ConstructObject(PropertyClassOf(Kind), Array, FName(), 0, nullptr, GError));
+    Element->ArrayDim = 1;
+    Describe(Element, Kind, TypeName);
+    return Element;
+}
+
+UProperty* FFixtureScript::Property(UStruct* Outer, const FPropertySchema& Schema)
+{
+    auto* Made = static_cast<UProperty*>(
+        UObject::ConstructObject(PropertyClassOf(Schema.Kind), Outer, FName(Schema.Name), 0, nullptr, GError));
+    Made->ArrayDim = Schema.ArrayDim;
+    Made->PropertyFlags = Schema.Flags;
+    Describe(Made, Schema.Kind, Schema.TypeName);
+    if (Schema.Kind == EScriptKind::Array)
+        static_cast<UArrayProperty*>(Made)->Inner = Inner(Made, Schema.InnerKind, Schema.InnerTypeName);
+    Append(Outer, Made);
+    return Made;
+}
+
+void FFixtureScript::Properties(UStruct* Outer, const FClassSchema& Schema)
+{
+    for (int32_t i = 0; i < Schema.Count; i++)
+        Property(Outer, Schema.Properties[i]);
+}
+
+UStruct* FFixtureScript::Struct(UClass* Owner, const char* Name, const FClassSchema& Schema)
+{
+    auto* Made = static_cast<UStruct*>(
+        UObject::ConstructObject(UStruct::StaticClass(), Owner, FName(Name), RF_Public, nullptr, GError));
+    Made->FriendlyName = Made->GetFName();
+    Properties(Made, Schema);
+    FArchive Plain;
+    Made->Link(Plain, 1);
+    if (Made->GetPropertiesSize() != Schema.NativeSize)
+        Fail("Structure %s: script lays it out in %i bytes, C++ in %i", Name, Made->GetPropertiesSize(),
+             Schema.NativeSize);
+    int32_t i = 0;
+    for (UField* Field = Made->Children; Field; Field = Field->Next, i++)
+    {
+        const int32_t Native = static_cast<int32_t>(Schema.Properties[i].Offset);
+        if (static_cast<UProperty*>(Field)->Offset != Native)
+            Fail("Structure member %s is at %i in script, %i in C++", Schema.Properties[i].Name,
+                 static_cast<UProperty*>(Field)->Offset, Native);
+    }
+    // Structures come before the class's properties, as script declares them.
+    Made->Next = Owner->Children;
+    Owner->Children = Made;
+    return Made;
+}
+
+UFunction* FFixtureScript::Function(const FFunctionSchema& Schema)
+{
+    UFunction* Made = Builder.Function(Schema.Owner(), Schema.Name, Schema.Flags, static_cast<uint16_t>(Schema.Native));
+    Properties(Made, Schema.Parms);
+    FScriptAssembler Code;
+    if (!(Schema.Flags & FUNC_Native))
+        Code.Return().Nothing();
+    Builder.Finish(Made, Code);
+    return Made;
+}
+
+UClass* FFixtureScript::Class(const FClassSchema& Schema, const FFunctionSchema* Functions, int32_t FunctionCount)
+{
+    UClass* Made = Schema.StaticClass();
+    Properties(Made, Schema);
+    for (int32_t i = 0; i < FunctionCount; i++)
+    {
+        if (Functions[i].Owner() == Made)
+            Function(Functions[i]);
+    }
+    Link(Made);
+    return Made;
+}
+
+void MakeSaveable(UObject* Object)
+{
+    Object->ClearFlags(RF_NeverSaved);
+    for (FObjectIterator It; It; ++It)
+    {
+        for (UObject* Outer = It->GetOuter(); Outer; Outer = Outer->GetOuter())
+        {
+            if (Outer == Object)
+                It->ClearFlags(RF_NeverSaved);
+        }
+    }
+}
+
+void BuildCoreStructs(FFixtureScript& Script)
+{
+    UClass* Object = UObject::StaticClass();
+    Script.Struct(Object, "Vector", MakeStructSchema<FVector>());
+    Script.Struct(Object, "Rotator", MakeStructSchema<FRotator>());
+    Script.Struct(Object, "Plane", MakeStructSchema<FPlane>());
+    Script.Struct(Object, "Coords", MakeStructSchema<FCoords>());
+    Script.Struct(Object, "Color", MakeStructSchema<FColor>());
+    Script.Struct(Object, "Scale", MakeStructSchema<FScale>());
+}
+
+void BuildObjectProperties(FFixtureScript& Script)
+{
+    constexpr uint32_t Header = CPF_Native | CPF_Const;
+    FScriptBuilder& B = Script.Builder;
+    UClass* Object = UObject::StaticClass();
+    B.Property<UIntProperty>(Object, "ObjectInternal", Header, 6);
+    B.Property<UObjectProperty>(Object, "Outer", Header)->PropertyClass = Object;
+    B.Property<UIntProperty>(Object, "ObjectFlags", Header);
+    B.Property<UNameProperty>(Object, "Name", Header);
+    auto* Class = B.Property<UClassProperty>(Object, "Class", Header);
+    Class->PropertyClass = UClass::StaticClass();
+    Class->MetaClass = Object;
+}

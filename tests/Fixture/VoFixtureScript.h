@@ -1,0 +1,50 @@
+// Script data for compiled-in classes, built from their schemas as a script compiler would
+// build it from their declarations: structures, properties in declaration order, functions,
+// the layout (where the linker's check against the native layout runs) and defaults.
+//
+// The packages of the fixture tool are written from these objects; their classes are the
+// registered class objects themselves, so each package keeps native code and script data in
+// step by construction.
+#pragma once
+
+#include "ScriptAssembler.h"
+#include "VoClassSchema.h"
+#include "VoEngineClasses.h"
+
+class FFixtureScript
+{
+public:
+    explicit FFixtureScript(UObject* Package) : Builder(Package) {}
+
+    // A script structure of Owner from a native struct's schema, laid out and checked against
+    // the struct's size and member offsets (the linker does not check structures itself).
+    UStruct* Struct(UClass* Owner, const char* Name, const FClassSchema& Schema);
+    // The properties of the schema appended to Outer's fields, in order.
+    void Properties(UStruct* Outer, const FClassSchema& Schema);
+    // A compiled-in class with its schema's properties and the functions of the list that it
+    // owns, linked: the layout check runs.
+    UClass* Class(const FClassSchema& Schema, const FFunctionSchema* Functions, int32_t FunctionCount);
+    // A function of the class, with its parameters, bound (natives) or with an empty body.
+    UFunction* Function(const FFunctionSchema& Schema);
+    // Lays the class out and gives it zeroed defaults (its functions are finished already).
+    void Link(UClass* Class) { Builder.LinkClass(Class); }
+
+    FScriptBuilder Builder;
+
+private:
+    UProperty* Property(UStruct* Outer, const FPropertySchema& Schema);
+    UProperty* Inner(UProperty* Array, EScriptKind Kind, const char* TypeName);
+    void Describe(UProperty* Property, EScriptKind Kind, const char* TypeName);
+    static UStruct* StructNamed(const char* Name);
+};
+
+// The classes whose objects a package saves: compiled-in class objects carry RF_NeverSaved,
+// which the fixture takes off them and everything inside them.
+void MakeSaveable(UObject* Object);
+
+// The script structures of package Core that the engine's properties use: Vector, Rotator,
+// Plane, Coords, Color and Scale of class Object.
+void BuildCoreStructs(FFixtureScript& Script);
+// Class Object's own properties: the header of every object (ObjectInternal, Outer,
+// ObjectFlags, Name, Class), native and never serialised.
+void BuildObjectProperties(FFixtureScript& Script);

@@ -1,0 +1,106 @@
+// Package TestGame: native classes that the fixture packages and the layout tests use, each
+// showing one rule of the layout check or of binding, declared like the engine's classes.
+#pragma once
+
+#include "VoClassSchema.h"
+#include "VoEngineClasses.h"
+
+class UTestLayout;
+class UTestBase;
+class UTestChild;
+class UTestCase;
+
+// Every kind once; 33 bools after a byte take two words; a two-element slot after a float
+// that ends 4 bytes off the slot's alignment; a color after a byte starts on 4.
+#define VO_TEST_EIGHT_BOOLS(B, n)                                                                              \
+    B(b##n##0, 0) B(b##n##1, 0) B(b##n##2, 0) B(b##n##3, 0) B(b##n##4, 0) B(b##n##5, 0) B(b##n##6, 0) B(b##n##7, 0)
+#define VO_PROPERTIES_UTestLayout(V, B, BOOLS)                                                                 \
+    V(Byte, _, Mode, 1, 0, T)                                                                                  \
+    BOOLS(VO_TEST_EIGHT_BOOLS(B, A) VO_TEST_EIGHT_BOOLS(B, E) VO_TEST_EIGHT_BOOLS(B, I)                        \
+              VO_TEST_EIGHT_BOOLS(B, O) B(bLast, 0))                                                           \
+    V(Int, _, Count, 1, 0, T)                                                                                  \
+    V(Float, _, Scale, 1, 0, T)                                                                                \
+    V(Slot, int32_t, Pair, 2, 0, T)                                                                            \
+    V(Name, _, Label, 1, 0, T)                                                                                 \
+    V(Str, _, Text, 1, 0, T)                                                                                   \
+    V(Object, UTestLayout, Link, 1, 0, T)                                                                      \
+    V(Class, UTestBase, Kind, 1, 0, T)                                                                         \
+    V(Byte, _, Shade, 1, 0, T)                                                                                 \
+    V(Struct, FColor, Tint, 1, 0, T)                                                                           \
+    V(Struct, FVector, Spot, 1, 0, T)                                                                          \
+    V(Array, KInt, Values, 1, 0, T)
+
+class UTestLayout : public UObject
+{
+    DECLARE_CLASS(UTestLayout, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_UTestLayout)
+};
+VO_CLASS_SCHEMA(UTestLayout)
+
+// A base whose one int ends 4 bytes off its alignment.
+#define VO_PROPERTIES_UTestBase(V, B, BOOLS) V(Int, _, BaseValue, 1, 0, N)
+
+class UTestBase : public UObject
+{
+    DECLARE_CLASS(UTestBase, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_UTestBase)
+};
+VO_CLASS_SCHEMA(UTestBase)
+
+#define VO_PROPERTIES_UTestChild(V, B, BOOLS) V(Int, _, ChildValue, 1, 0, T)
+
+class UTestChild : public UTestBase
+{
+    DECLARE_CLASS(UTestChild, UTestBase)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_UTestChild)
+};
+VO_CLASS_SCHEMA(UTestChild)
+
+// Its offset table is registered by hand, named in lower case, after a stale table of the
+// class's own spelling: only the first table the list finds counts.
+#define VO_PROPERTIES_UTestCase(V, B, BOOLS) V(Int, _, First, 1, 0, N) V(Int, _, Second, 1, 0, N)
+
+class UTestCase : public UObject
+{
+    DECLARE_CLASS(UTestCase, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_UTestCase)
+};
+VO_CLASS_SCHEMA(UTestCase)
+
+// The parameter records of the functions that native code calls through CallEvent.
+struct FTestTwiceParms
+{
+#define VO_PROPERTIES_FTestTwiceParms(V, B, BOOLS)                                                             \
+    V(Int, _, A, 1, CPF_Parm, N) V(Int, _, ReturnValue, 1, CPF_Parm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FTestTwiceParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTestTwiceParms)
+
+struct FTestPokedParms
+{
+#define VO_PROPERTIES_FTestPokedParms(V, B, BOOLS) V(Int, _, Times, 1, CPF_Parm, N)
+    VO_PROPERTIES_FTestPokedParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTestPokedParms)
+
+#define VO_TESTGAME_CLASSES(C)                                                                                 \
+    C(UTestLayout, UObject, 0, UObject, System, Default)                                                       \
+    C(UTestBase, UObject, 0, UObject, System, Default)                                                         \
+    C(UTestChild, UTestBase, 0, UObject, System, Default)                                                      \
+    C(UTestCase, UObject, 0, UObject, System, Default)
+
+// Script functions: F(Class, Name, NativeNumber, FunctionFlags, Parms). A native (FUNC_Native)
+// binds by name when its number is 0; any other function runs an empty body.
+#define VO_TESTGAME_FUNCTIONS(F)                                                                               \
+    F(UTestLayout, Twice, 0, FUNC_Native, FTestTwiceParms)                                                     \
+    F(UTestLayout, Poked, 0, 0, FTestPokedParms)
+
+extern char GTestGamePackage[];
