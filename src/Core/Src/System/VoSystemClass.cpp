@@ -2,7 +2,7 @@
 // configuration properties.
 #include "VoSystemClass.h"
 
-#include "Object/VoCoreRegistration.h"
+#include "VoCoreRegistration.h"
 #include "VoProp.h"
 #include "VoSystem.h"
 
