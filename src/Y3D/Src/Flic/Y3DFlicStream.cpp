@@ -20,6 +20,8 @@ bool IsKnownMode(uint32_t Mode)
 // Otherwise the block's bytes; a player without its block saves zeros in its place.
 bool SerializeBlock(FArchive& Ar, uint8_t*& Block, uint32_t Size)
 {
+    if (Size == 0)
+        return true;
     if (Ar.IsLoading())
     {
         if (Size > static_cast<uint32_t>(INT32_MAX) || !Ar.IsLoadedCountSound(static_cast<int32_t>(Size), 1))
