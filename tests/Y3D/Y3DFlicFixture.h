@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "Y3DFlic.h"
-#include "Y3DTestArchive.h"
+#include "Y3DFlicStream.h"
 
 inline FBytes Concat(std::initializer_list<FBytes> Parts)
 {
@@ -36,20 +36,6 @@ inline FBytes FlicChunk(std::initializer_list<FBytes> Subchunks, uint16_t Type =
     PutInt16(Bytes, static_cast<int16_t>(Subchunks.size()));
     Bytes.resize(16);
     return Concat({Bytes, Body});
-}
-
-// The archive form of a player in buffer and palette modes 2 that holds Data.
-inline FBytes FlicStream(uint16_t FrameCount, uint16_t Width, uint16_t Height, const FBytes& Data)
-{
-    FBytes Bytes;
-    for (uint16_t Value : {FrameCount, Width, Height, uint16_t(1)})
-        PutInt16(Bytes, static_cast<int16_t>(Value));
-    PutInt32(Bytes, static_cast<int32_t>(Data.size()));
-    Bytes = Concat({Bytes, Data});
-    PutInt32(Bytes, 2);
-    PutInt32(Bytes, Width);
-    PutInt32(Bytes, 2);
-    return Bytes;
 }
 
 // A player loaded through its archive form, decoding into a frame buffer of `Height` lines
