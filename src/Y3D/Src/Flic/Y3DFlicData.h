@@ -110,12 +110,18 @@ struct FY3DFlicCanvas
         if (Shown > 0)
             std::memset(At(Y, X), Value, Shown);
     }
-    // Pairs times the two pixels of Pair.
+    // Pairs times the two pixels of Pair, a word at a time.
     void FillPairs(int64_t Y, int32_t X, const uint8_t* Pair, int32_t Pairs) const
     {
         const int32_t Shown = Visible(Y, X, 2 * Pairs);
-        uint8_t* Line = Shown > 0 ? At(Y, X) : nullptr;
-        for (int32_t i = 0; i < Shown; i++)
-            Line[i] = Pair[i & 1];
+        if (Shown <= 0)
+            return;
+        uint8_t* Line = At(Y, X);
+        uint16_t Word = 0;
+        std::memcpy(&Word, Pair, 2);
+        for (int32_t i = 0; i + 1 < Shown; i += 2)
+            std::memcpy(Line + i, &Word, 2);
+        if (Shown & 1)
+            Line[Shown - 1] = Pair[0];
     }
 };
