@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "FMallocAnsi.h"
+#include "CountingMalloc.h"
 #include "VoArchive.h"
 #include "Y3DFlic.h"
 
@@ -22,18 +22,6 @@ constexpr int32_t TimedFrames = 200000;
 
 using FBytes = std::vector<uint8_t>;
 using FPicture = std::vector<FBytes>;
-
-class FCountingMalloc : public FMallocAnsi
-{
-public:
-    void* Malloc(uint32_t Count, const char* Tag) override
-    {
-        Allocs++;
-        return FMallocAnsi::Malloc(Count, Tag);
-    }
-
-    int64_t Allocs = 0;
-};
 
 void Put16(FBytes& Bytes, uint32_t Value)
 {
