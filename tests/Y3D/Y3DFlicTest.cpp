@@ -236,6 +236,21 @@ TEST(Y3DFlicTest, OwnBufferLoadsWithWholeLines)
     EXPECT_EQ(FBytes(Flic.FrameBuffer, Flic.FrameBuffer + 4), Bytes({1, 2, 3, 4}));
 }
 
+// A mode other than 1 or 2 gives no buffer or palette, whatever the caller passes, and frees
+// the player's own block of the mode before.
+TEST(Y3DFlicTest, OtherModesDrawNothing)
+{
+    const FBytes Frame = FlicChunk({FlicSubchunk(4, Concat({Words({1}), PalettePacket(0, 1, 1)})), FlicSubchunk(16, {7})});
+    FFlicPlayer Player(Frame, 1, 1);
+    Player.Flic.SetBuffers(1, nullptr, 0, 1, nullptr);
+    Player.Flic.SetBuffers(3, Player.Pixels.data(), 1, 0, Player.Palette.data());
+    EXPECT_EQ(Player.Flic.FrameBuffer, nullptr);
+    EXPECT_EQ(Player.Flic.Palette, nullptr);
+    EXPECT_EQ(Player.Flic.DecodeFrame(), Frame.size());
+    EXPECT_EQ(Player.Pixels[0], FFlicPlayer::Background);
+    EXPECT_EQ(Player.Palette, FBytes(1024, FFlicPlayer::Background));
+}
+
 TEST(Y3DFlicTest, NoDataDecodesNothing)
 {
     Y3DFLIC Flic;
