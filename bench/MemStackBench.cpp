@@ -2,23 +2,11 @@
 // take nothing more from the allocator; the counter AllocsAfterWarmUp shows it.
 #include <benchmark/benchmark.h>
 
-#include "FMallocAnsi.h"
+#include "CountingMalloc.h"
 #include "VoMem.h"
 
 namespace
 {
-class FCountingMalloc : public FMallocAnsi
-{
-public:
-    void* Malloc(uint32_t Count, const char* Tag) override
-    {
-        Allocs++;
-        return FMallocAnsi::Malloc(Count, Tag);
-    }
-
-    int64_t Allocs = 0;
-};
-
 FCountingMalloc CountingMalloc;
 } // namespace
 
