@@ -1,17 +1,22 @@
 // What the object and script benchmarks share: the object system started as a program's
-// main does it (or only its compiled-in objects), wall-clock timing of one run, and the same
-// loop timed in Lua 5.4 for a yardstick.
+// main does it (or only its compiled-in objects), and the yardsticks that run another program
+// on the same work, measured the same way.
 //
-// Lua runs in the "lua5.4" interpreter; its program times its own loop with os.clock and
-// writes the seconds, so the interpreter's start-up is not counted. A missing interpreter
-// reads as -1 seconds and the comparison says so instead of printing a ratio.
+// A comparison takes CPU time on both sides, five rounds each, and reports the minimum and
+// the median: the machine is shared, and CPU time with the least of five is what load
+// disturbs least. Lua runs in the "lua5.4" interpreter; its program times its own loop with
+// os.clock, which is the process's CPU time, so the interpreter's start-up is not counted.
+// A missing interpreter reads as -1 seconds and the comparison says so instead of printing
+// a ratio.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "CoreGlobals.h"
 #include "Object/VoObjPrivate.h"
@@ -47,12 +52,43 @@ inline void RunRegisteredBenchmarks(int& argc, char** argv)
     benchmark::Shutdown();
 }
 
-// The wall-clock seconds one call of Run takes.
-template<class TRun> double WallSeconds(TRun Run)
+constexpr int32_t COMPARISON_ROUNDS = 5;
+
+// The least and the middle of the rounds of one measurement, in seconds.
+struct FSpread
 {
-    const auto Start = std::chrono::steady_clock::now();
-    Run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    double Min = -1.0;
+    double Median = -1.0;
+};
+
+// The spread of Rounds; a round below zero (the other program did not run) makes it -1.
+inline FSpread SpreadOf(std::vector<double> Rounds)
+{
+    std::sort(Rounds.begin(), Rounds.end());
+    if (Rounds.empty() || Rounds.front() < 0.0)
+        return {};
+    return {Rounds.front(), Rounds[Rounds.size() / 2]};
+}
+
+// The process's CPU seconds so far, the clock that Lua's os.clock reads.
+inline double ProcessCpuSeconds()
+{
+    timespec Now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Now);
+    return static_cast<double>(Now.tv_sec) + static_cast<double>(Now.tv_nsec) * 1e-9;
+}
+
+// The CPU seconds of each of COMPARISON_ROUNDS calls of Run.
+template<class TRun> FSpread CpuSpread(TRun Run)
+{
+    std::vector<double> Rounds;
+    for (int32_t i = 0; i < COMPARISON_ROUNDS; i++)
+    {
+        const double Start = ProcessCpuSeconds();
+        Run();
+        Rounds.push_back(ProcessCpuSeconds() - Start);
+    }
+    return SpreadOf(Rounds);
 }
 
 // Runs a Lua program that writes the seconds of its own loop; -1 when lua5.4 did not run.
@@ -69,11 +105,24 @@ inline double LuaSeconds(const std::string& Program)
     return Seconds;
 }
 
-// Ends a line of timings with the script-to-Lua ratio, or with why there is none.
-inline void PrintLuaRatio(double Script, double Lua)
+// The spread of COMPARISON_ROUNDS runs of a Lua program that writes its loop's seconds.
+inline FSpread LuaSpread(const std::string& Program)
 {
-    if (Lua > 0.0)
-        std::printf(", script / lua = %.2f\n", Script / Lua);
+    std::vector<double> Rounds;
+    for (int32_t i = 0; i < COMPARISON_ROUNDS; i++)
+        Rounds.push_back(LuaSeconds(Program));
+    return SpreadOf(Rounds);
+}
+
+// One line: what was measured, both spreads scaled by Scale (to per-item units), and the
+// ratios of the minima and of the medians, or why there are none.
+inline void PrintComparison(const char* What, FSpread Ours, const char* Other, FSpread Theirs, double Scale,
+                            const char* Unit)
+{
+    std::printf("%s: ours min %.3f median %.3f %s, %s min %.3f median %.3f %s", What, Ours.Min * Scale,
+                Ours.Median * Scale, Unit, Other, Theirs.Min * Scale, Theirs.Median * Scale, Unit);
+    if (Theirs.Min > 0.0)
+        std::printf(", ratio min %.2f median %.2f\n", Ours.Min / Theirs.Min, Ours.Median / Theirs.Median);
     else
-        std::printf(", lua5.4 did not run\n");
+        std::printf(", %s did not run\n", Other);
 }

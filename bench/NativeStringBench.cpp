@@ -2,10 +2,9 @@
 //
 // The script function runs, per iteration: S = A $ B; Count += (S == C); Count -= (S < C);
 // I++ — a concatenation (one new string), two comparisons and the loop's own int natives,
-// all through bytecode. The Lua program does the same with its own strings, timed by
-// os.clock inside the "lua5.4" interpreter, so its start-up is not counted. After the Google
-// Benchmark of the script loop, main times both loops over the same number of iterations
-// and prints the ratio.
+// all through bytecode. The Lua program does the same with its own strings. After the Google
+// Benchmark of the script loop, main times both loops over the same number of iterations,
+// CPU time against CPU time (see BenchSupport.h), and prints the ratios.
 #include <string>
 
 #include "../tests/Core/ScriptAssembler.h"
@@ -77,7 +76,7 @@ void BM_ScriptStringLoop(benchmark::State& State)
 BENCHMARK(BM_ScriptStringLoop)->Arg(1000)->Arg(100000);
 
 // The same loop in Lua; the interpreter reports the seconds of the loop alone.
-double LuaLoopSeconds(int32_t Count)
+std::string LuaLoopProgram(int32_t Count)
 {
     const std::string Program = "local a, b, c = 'hello ', 'world', 'hello world' "
                                 "local matches, n = 0, " + std::to_string(Count) + " "
@@ -90,7 +89,7 @@ double LuaLoopSeconds(int32_t Count)
                                 "  i = i + 1 "
                                 "end "
                                 "io.write(os.clock() - t)";
-    return LuaSeconds(Program);
+    return Program;
 }
 } // namespace
 
@@ -101,9 +100,7 @@ int main(int argc, char** argv)
     GIsScriptable = 1;
     RunRegisteredBenchmarks(argc, argv);
 
-    const double Script = WallSeconds([] { Looper()(LOOP_COUNT); });
-    const double Lua = LuaLoopSeconds(LOOP_COUNT);
-    std::printf("%d iterations: script %.3f s, lua5.4 %.3f s", LOOP_COUNT, Script, Lua);
-    PrintLuaRatio(Script, Lua);
+    PrintComparison("string loop", CpuSpread([] { Looper()(LOOP_COUNT); }), "lua5.4",
+                    LuaSpread(LuaLoopProgram(LOOP_COUNT)), 1e9 / LOOP_COUNT, "ns/iteration");
     return 0;
 }

@@ -5,6 +5,15 @@
 // an object of a class held in memory with an int and a 500-character string; a load makes
 // every object, reads its tagged values and post-loads it. The objects and the reader are
 // thrown away between iterations, outside the timing.
+// After the Google Benchmarks, main compares both CPU time against CPU time, five rounds
+// each: the load's user and system time in this process against that of a cat process
+// (started directly, without a shell) that copies the file to /dev/null.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +164,54 @@ void BM_CatPackageFile(benchmark::State& State)
 }
 BENCHMARK(BM_CatPackageFile)->Unit(benchmark::kMillisecond);
 
+// User and system seconds of this process, or of its waited-for children.
+double RusageSeconds(int Who)
+{
+    rusage Usage{};
+    getrusage(Who, &Usage);
+    return static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec)
+           + static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The CPU seconds of one cat of the package file into /dev/null; -1 when it failed.
+double CatSeconds()
+{
+    const std::string File = (Folder / "BenchLevel.u").string();
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+    char* const Arguments[] = {const_cast<char*>("cat"), const_cast<char*>(File.c_str()), nullptr};
+    const double Before = RusageSeconds(RUSAGE_CHILDREN);
+    pid_t Child = 0;
+    int Status = -1;
+    const bool Ran = posix_spawnp(&Child, "cat", &Actions, nullptr, Arguments, environ) == 0
+                     && waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+    posix_spawn_file_actions_destroy(&Actions);
+    return Ran ? RusageSeconds(RUSAGE_CHILDREN) - Before : -1.0;
+}
+
+// The CPU seconds of one load of the package; the unload is not counted.
+double LoadSeconds()
+{
+    const double Before = RusageSeconds(RUSAGE_SELF);
+    UObject* Level = UObject::LoadPackage(nullptr, "BenchLevel", LOAD_None);
+    const double Seconds = RusageSeconds(RUSAGE_SELF) - Before;
+    if (!Level)
+        std::abort();
+    Unload(Level);
+    return Seconds;
+}
+
+void CompareWithCat()
+{
+    std::vector<double> Loads, Cats;
+    for (int32_t i = 0; i < COMPARISON_ROUNDS; i++)
+    {
+        Loads.push_back(LoadSeconds());
+        Cats.push_back(CatSeconds());
+    }
+    PrintComparison("package load", SpreadOf(Loads), "cat", SpreadOf(Cats), 1e3, "ms");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,5 +223,6 @@ int main(int argc, char** argv)
     MakeClass();
     WritePackages();
     RunRegisteredBenchmarks(argc, argv);
+    CompareWithCat();
     return 0;
 }

@@ -2,10 +2,12 @@
 //
 // - Loop: while (I < Count) I = I + 1; ten tokens dispatched per iteration (JumpIfNot,
 //   Less_IntInt, two LocalVariable, Let, LocalVariable, Add_IntInt, LocalVariable, IntOne,
-//   Jump), reported as ns per token and compared with the same loop in Lua 5.4 (timed by
-//   os.clock inside "lua5.4", so its start-up is not counted).
+//   Jump), reported as ns per token.
 // - Calls: the loop with I = Sum(I, 1), a two-parameter script function, per iteration.
 // - Events: CallEvent of a two-parameter event from native code.
+// After the Google Benchmarks, main compares each with Lua 5.4 doing the same (a loop, a
+// loop calling a local function, a loop calling a function that stores into a table), CPU
+// time against CPU time (see BenchSupport.h).
 // Every allocation goes through a counting allocator: a call without string parameters
 // must make none, which main checks after the benchmarks.
 #include <string>
@@ -159,14 +161,32 @@ void BM_Events(benchmark::State& State)
 }
 BENCHMARK(BM_Events)->Unit(benchmark::kMillisecond);
 
-// The same loop in Lua; the interpreter reports the seconds of the loop alone.
-double LuaLoopSeconds(int32_t Count)
+// A Lua program that runs Body Count times after Setup and writes the CPU seconds of the loop.
+std::string LuaLoop(const std::string& Setup, const std::string& Body, int32_t Count)
 {
-    const std::string Program = "local n, i = " + std::to_string(Count) + ", 0 "
-                                "local t = os.clock() "
-                                "while i < n do i = i + 1 end "
-                                "io.write(os.clock() - t)";
-    return LuaSeconds(Program);
+    return Setup + " local n, i = " + std::to_string(Count) + ", 0 "
+                   "local t = os.clock() "
+                   "while i < n do " + Body + " end "
+                   "io.write(os.clock() - t)";
+}
+
+void CompareWithLua()
+{
+    const double PerLoop = 1e9 / LOOP_COUNT, PerCall = 1e9 / CALL_COUNT;
+    PrintComparison("loop", CpuSpread([] { Scripts().Run(Scripts().Loop, LOOP_COUNT); }), "lua5.4",
+                    LuaSpread(LuaLoop("", "i = i + 1", LOOP_COUNT)), PerLoop, "ns/iteration");
+    PrintComparison("calls", CpuSpread([] { Scripts().Run(Scripts().CallLoop, CALL_COUNT); }), "lua5.4",
+                    LuaSpread(LuaLoop("local function sum(a, b) return a + b end", "i = sum(i, 1)", CALL_COUNT)),
+                    PerCall, "ns/call");
+    PrintComparison("events", CpuSpread([] {
+                        for (int32_t i = 0; i < CALL_COUNT; i++)
+                            Scripts().Event(i);
+                    }),
+                    "lua5.4",
+                    LuaSpread(LuaLoop("local o = {hits = 0} local function ping(self, first, second) "
+                                      "self.hits = first end",
+                                      "i = i + 1 ping(o, i, 0)", CALL_COUNT)),
+                    PerCall, "ns/event");
 }
 } // namespace
 
@@ -187,10 +207,6 @@ int main(int argc, char** argv)
     std::printf("allocator calls during %d script calls and %d events: %lld\n", CALL_COUNT, CALL_COUNT,
                 static_cast<long long>(Allocations));
 
-    const double Script = WallSeconds([] { Scripts().Run(Scripts().Loop, LOOP_COUNT); });
-    const double Lua = LuaLoopSeconds(LOOP_COUNT);
-    std::printf("%d iterations: script %.3f s (%.2f ns/token), lua5.4 %.3f s", LOOP_COUNT, Script,
-                Script * 1e9 / (static_cast<double>(LOOP_COUNT) * TOKENS_PER_ITERATION), Lua);
-    PrintLuaRatio(Script, Lua);
+    CompareWithLua();
     return Allocations == 0 ? 0 : 1;
 }

@@ -36,6 +36,14 @@ bool IsMapped(const void* Ptr)
     return msync(Page, 1, MS_ASYNC) == 0 || errno != ENOMEM;
 }
 
+// Whether the page at Ptr is in memory, asked of the kernel.
+bool IsResident(const void* Ptr)
+{
+    void* Page = reinterpret_cast<void*>(Address(Ptr) & ~uintptr_t(getpagesize() - 1));
+    unsigned char State = 0;
+    return mincore(Page, 1, &State) == 0 && (State & 1);
+}
+
 struct FFatalError
 {
     std::string Text;
@@ -203,7 +211,48 @@ TEST_F(FMallocWindowsTest, PoolGoesBackToTheSystemWithItsLastBlock)
 
     Malloc.Free(Second);
     EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
-    EXPECT_FALSE(IsMapped(Second));
+    EXPECT_FALSE(appIsVirtualAddress(Second));
+}
+
+// An emptied pool's address range is kept for the next pool of any class; the pages of all
+// but the last 64 emptied go back to the system at once. Blocks of 32768 bytes: two a pool.
+TEST_F(FMallocWindowsTest, EmptiedPoolsKeepTheirRangeAndGiveBackTheirPages)
+{
+    constexpr int32_t Pools = 100;
+    std::vector<uint8_t*> Blocks(2 * Pools);
+    std::set<uintptr_t> Slots;
+    for (uint8_t*& Block : Blocks)
+    {
+        Block = static_cast<uint8_t*>(Malloc.Malloc(32768, "Test"));
+        Block[0] = 1;
+        Slots.insert(Address(Block) / SLOT);
+    }
+    ASSERT_EQ(Slots.size(), size_t(Pools));
+    for (uint8_t* Block : Blocks)
+        Malloc.Free(Block);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+    int32_t Resident = 0;
+    for (uint8_t* Block : Blocks)
+    {
+        EXPECT_FALSE(appIsVirtualAddress(Block));
+        Resident += IsResident(Block);
+    }
+    EXPECT_LE(Resident, 2 * 64);
+
+    void* OtherClass = Malloc.Malloc(100, "Test");
+    EXPECT_TRUE(Slots.count(Address(OtherClass) / SLOT));
+    EXPECT_TRUE(appIsVirtualAddress(OtherClass));
+    Malloc.Free(OtherClass);
+    for (uint8_t*& Block : Blocks)
+    {
+        Block = static_cast<uint8_t*>(Malloc.Malloc(32768, "Test"));
+        EXPECT_TRUE(Slots.count(Address(Block) / SLOT));
+        EXPECT_TRUE(appIsVirtualAddress(Block));
+    }
+    EXPECT_EQ(Malloc.GetCurrentUsed(), Pools * 65536);
+    for (uint8_t* Block : Blocks)
+        Malloc.Free(Block);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
 }
 
 TEST_F(FMallocWindowsTest, LargeAllocationsAreWholePages)
@@ -327,7 +376,7 @@ TEST_F(FMallocWindowsTest, PageMapGrowsAndKeepsEveryRegion)
         Malloc.Free(Block);
     Malloc.Free(Small);
     EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
-    EXPECT_FALSE(IsMapped(Small));
+    EXPECT_FALSE(appIsVirtualAddress(Small));
 }
 
 TEST_F(FMallocWindowsTest, HeapWalkFindsABrokenFreeRun)

@@ -67,7 +67,7 @@ TEST(PlatformClock, MeasuresSleeps)
     appSleep(0.02f);
     const double Slept = appSeconds() - Start;
     EXPECT_GE(Slept, 0.02);
-    // The cycle counter counts nanoseconds; a short difference survives its wrap.
+    // A short difference of the cycle counter survives its wrap.
     EXPECT_NEAR((appCycles() - StartCycles) * GSecondsPerCycle, appSeconds() - Start, 0.01);
 }
 

@@ -5,7 +5,11 @@
 // Blocks carry no header: the record of a pool lives outside it, found from any address by
 // the page map (16 MB region -> block of 256 records, one per 64 KB slot), and free runs live
 // inside the free blocks. This rests on every piece of system memory starting on a 64 KB
-// boundary, so a pool owns exactly one slot. An empty pool goes straight back to the system.
+// boundary, so a pool owns exactly one slot. An empty pool goes straight back to the system as
+// far as the figures tell, but its address range is kept for the next pool of any class:
+// unmapping and mapping again (with the TLB flushes that come with it) would cost more than
+// all the blocks' requests together. The pages of the last few emptied pools stay too, for a
+// pool that empties and fills again at once; past KEPT_COMMITTED_POOLS they go back.
 //
 // Malloc and Free of pooled sizes are constant time. There is no locking: only the thread that
 // called Init may use it; operator new serves the others from the C runtime's heap.
@@ -41,6 +45,8 @@ private:
     static constexpr uint32_t RECORDS_PER_REGION = 256;
     // Sizes are 32-bit; a system request from 2 GB on cannot be counted.
     static constexpr uint64_t LARGE_LIMIT = 0x80000000u;
+    // Emptied pools whose pages stay for reuse (4 MB).
+    static constexpr int32_t KEPT_COMMITTED_POOLS = 64;
 
     // Up to 128 bytes the quarter steps are rounded to 16, leaving duplicates that never
     // receive a pool: a request goes to the first class of a run of equal sizes.
@@ -107,6 +113,8 @@ private:
     void* MallocPooled(FPoolTable& Table);
     void* MallocLarge(uint32_t Count);
     void AddPool(FPoolTable& Table);
+    uint8_t* ReuseKeptPool();
+    void KeepEmptyPool(FPoolInfo& Pool);
     void FreePooled(FPoolInfo& Pool, void* Ptr);
     void* MoveTo(void* Ptr, uint32_t NewCount, uint32_t KeptBytes, const char* Tag);
 
@@ -124,6 +132,10 @@ private:
 
     FPoolTable PoolTable[POOL_COUNT] = {};
     FPoolTable LargeTable = {};
+    // Records of emptied pools whose slot is kept: with their pages, and without.
+    FPoolInfo* KeptPools = nullptr;
+    int32_t KeptPoolCount = 0;
+    FPoolInfo* DecommittedPools = nullptr;
     FPageMapEntry* PageMap = nullptr;
     int32_t PageMapCount = 0;
     int32_t PageMapCapacity = 0;
@@ -199,7 +211,7 @@ inline void FMallocWindows::AddPool(FPoolTable& Table)
 {
     const uint32_t Bytes = POOL_SLOT - POOL_SLOT % Table.BlockSize;
     const uint32_t Blocks = POOL_SLOT / Table.BlockSize;
-    uint8_t* Base = static_cast<uint8_t*>(AllocateFromSystem(Bytes));
+    uint8_t* Base = KeptPools || DecommittedPools ? ReuseKeptPool() : static_cast<uint8_t*>(AllocateFromSystem(Bytes));
 
     FPoolInfo* Pool = FindOrAddPoolTable(Base);
     Pool->Link(Table.AvailablePools);
@@ -210,6 +222,33 @@ inline void FMallocWindows::AddPool(FPoolTable& Table)
     Pool->Taken = 0;
     Pool->FirstMem = new (Base) FFreeRun{nullptr, Blocks};
     AddSystem(int32_t(Pool->SystemBytes));
+}
+
+// The most recently emptied pool first: its pages are the likeliest to be in the caches.
+inline uint8_t* FMallocWindows::ReuseKeptPool()
+{
+    FPoolInfo* Kept = KeptPools;
+    if (Kept)
+        KeptPoolCount--;
+    else
+        Kept = DecommittedPools;
+    Kept->Unlink();
+    appVirtualRecommit(Kept->Base, POOL_SLOT);
+    return Kept->Base;
+}
+
+inline void FMallocWindows::KeepEmptyPool(FPoolInfo& Pool)
+{
+    appVirtualKeep(Pool.Base, POOL_SLOT);
+    if (KeptPoolCount < KEPT_COMMITTED_POOLS)
+    {
+        Pool.Link(KeptPools);
+        KeptPoolCount++;
+        return;
+    }
+    if (!appVirtualDecommit(Pool.Base, POOL_SLOT))
+        appFailAssert("VirtualFree( Ptr, 0, MEM_DECOMMIT )!=0", __FILE__, __LINE__);
+    Pool.Link(DecommittedPools);
 }
 
 // The size is rounded in 64 bits: in 32 it could wrap to a small reservation.
@@ -247,7 +286,7 @@ inline void FMallocWindows::Free(void* Ptr)
 }
 
 // Free runs are never merged; a pool whose last block comes back is released even when it is
-// its class's only one.
+// its class's only one (its address range is kept).
 inline void FMallocWindows::FreePooled(FPoolInfo& Pool, void* Ptr)
 {
     FPoolTable& Table = *Pool.Table;
@@ -262,7 +301,7 @@ inline void FMallocWindows::FreePooled(FPoolInfo& Pool, void* Ptr)
     if (--Pool.Taken == 0)
     {
         Pool.Unlink();
-        ReleaseToSystem(Pool.Base, Pool.SystemBytes);
+        KeepEmptyPool(Pool);
         SystemCurrent -= int32_t(Pool.SystemBytes);
     }
 }

@@ -24,10 +24,15 @@ const char* appUserName();
 
 // Seconds from the steady clock: only differences mean anything.
 double appSeconds();
-// The low 32 bits of the steady clock in nanoseconds: a cycle counter that wraps about every
-// 4.3 seconds, so only short differences mean anything.
-uint32_t appCycles();
-inline constexpr double GSecondsPerCycle = 1e-9;
+// The low 32 bits of the processor's time-stamp counter, which ticks at a constant rate: it
+// wraps after a second or two, so only short differences mean anything. Read on every entry
+// into script, so it is one instruction rather than a clock call.
+inline uint32_t appCycles()
+{
+    return static_cast<uint32_t>(__builtin_ia32_rdtsc());
+}
+// Seconds per tick of appCycles, measured against the steady clock at start-up.
+extern const double GSecondsPerCycle;
 // Waits precisely; returns at once for 0 or less.
 void appSleep(float Seconds);
 

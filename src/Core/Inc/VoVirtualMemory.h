@@ -18,6 +18,19 @@ void* appVirtualAlloc(size_t Bytes);
 // Releases what appVirtualAlloc(Bytes) returned; 0 when the system refuses.
 UBOOL appVirtualFree(void* Ptr, size_t Bytes);
 
+// Takes back what appVirtualAlloc(Bytes) returned but keeps its address range mapped, for
+// appVirtualRecommit: meanwhile it is not a virtual address, as after appVirtualFree. Unlike a
+// release and a new reservation, keeping costs no system call and no TLB flush.
+void appVirtualKeep(void* Ptr, size_t Bytes);
+
+// Gives the pages of a kept piece back to the system; they read as zero when next touched.
+// 0 when the system refuses.
+UBOOL appVirtualDecommit(void* Ptr, size_t Bytes);
+
+// Hands a kept piece out again as appVirtualAlloc(Bytes) would; its content is whatever its
+// pages held, zero after appVirtualDecommit.
+void appVirtualRecommit(void* Ptr, size_t Bytes);
+
 // One bit per 64 KB slot of the user address space, set while the slot belongs to a piece
 // appVirtualAlloc handed out; null until the first piece.
 extern std::atomic<uint64_t*> GVirtualSlotBits;

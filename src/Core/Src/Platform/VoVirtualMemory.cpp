@@ -80,6 +80,23 @@ UBOOL appVirtualFree(void* Ptr, size_t Bytes)
     return munmap(Ptr, Size) == 0;
 }
 
+// The slot reads as not owned from here on: to every caller the piece is gone, though its
+// address range stays mapped.
+void appVirtualKeep(void* Ptr, size_t Bytes)
+{
+    MarkSlots(SlotBits(), reinterpret_cast<uintptr_t>(Ptr), RoundUpToSlot(Bytes), false);
+}
+
+UBOOL appVirtualDecommit(void* Ptr, size_t Bytes)
+{
+    return madvise(Ptr, RoundUpToSlot(Bytes), MADV_DONTNEED) == 0;
+}
+
+void appVirtualRecommit(void* Ptr, size_t Bytes)
+{
+    MarkSlots(SlotBits(), reinterpret_cast<uintptr_t>(Ptr), RoundUpToSlot(Bytes), true);
+}
+
 int32_t appVirtualPageSize()
 {
     static const int32_t PageSize = int32_t(sysconf(_SC_PAGESIZE));
