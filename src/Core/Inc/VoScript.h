@@ -12,9 +12,9 @@
 //   matter. A number registered twice or out of range is kept in `GNativeDuplicate`; the
 //   object subsystem's tick reports it.
 // - Operands lie in Code unaligned and little-endian; the frame's readers advance past them.
-// - Fatal script errors go through the running frame under Critical (`Stack.Logf(NAME_Critical,
-//   ...)`), which raises them through `GError` with the object, node and code offset; warnings
-//   go through the frame under any other category.
+// - Fatal script errors go through the running frame (`Stack.Fatalf`), which raises them
+//   through appError with the object, node and code offset, and never returns; warnings go
+//   through the frame's Logf.
 // - A call allocates nothing on the heap: frames, locals and scratch blocks live on the stack.
 // Main thread only: the table, the addressing state and the counters take no locks.
 //

@@ -23,7 +23,7 @@
 class FOutputDevice;
 
 // Reports a failed container check as an assertion of the source "VoTemplate".
-void appFailTemplateAssert(const char* Expr, int32_t Line);
+[[noreturn]] void appFailTemplateAssert(const char* Expr, int32_t Line);
 #define VoTemplateCheck(expr) ((expr) ? (void)0 : appFailTemplateAssert(#expr, __LINE__))
 
 // The next of 256 rotating static buffers of 1024 characters, emptied. Shared with every

@@ -222,10 +222,7 @@ UObject* UObject::AllocateObject(UClass* InClass, UObject* InOuter, FName InName
         check(!Ptr || Ptr==Obj);
         GNull->Logf(NAME_DevReplace, "Replacing %s", *InName);
         if (Obj->GetClass() != InClass)
-        {
-            GError->Log(LocalizeCoreError("NoReplace", {Obj->GetQualifiedName(), InClass->GetName()}));
-            return nullptr;
-        }
+            appError(LocalizeCoreError("NoReplace", {Obj->GetQualifiedName(), InClass->GetName()}));
         const int32_t Index = Obj->Index;
         if (KeepClass)
         {
@@ -465,7 +462,7 @@ UBOOL UObject::RouteDestroy()
     ClearFlags(RF_DestroyReached);
     Destroy();
     if (!(ObjectFlags & RF_DestroyReached))
-        GError->Logf("%s failed to route Destroy", GetQualifiedName());
+        appErrorf("%s failed to route Destroy", GetQualifiedName());
     return 1;
 }
 
@@ -476,7 +473,7 @@ void UObject::RoutePostLoad()
     ClearFlags(RF_NeedPostLoad | RF_PostLoadReached);
     PostLoad();
     if (!(ObjectFlags & RF_PostLoadReached))
-        GError->Logf("%s failed to route PostLoad", GetQualifiedName());
+        appErrorf("%s failed to route PostLoad", GetQualifiedName());
 }
 
 void UObject::RouteShutdownAfterError()

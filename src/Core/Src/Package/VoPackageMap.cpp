@@ -2,8 +2,7 @@
 
 UBOOL UPackageMap::SerializeObject(FArchive&, UClass*, UObject*&)
 {
-    GError->Logf("Unexpected UPackageMap::SerializeObject");
-    return 1;
+    appErrorf("Unexpected UPackageMap::SerializeObject");
 }
 
 int32_t UPackageMap::ObjectToIndex(UObject* Object)

@@ -167,7 +167,7 @@ const char* Mismatch(UStruct* Struct, UProperty* Property, const FPropertyTag& T
         appSprintf(Reason, "Array bounds in %s of %s: %i/%i", *Tag.Name, StructName, Tag.ArrayIndex,
                    Property->ArrayDim);
     else if (Tag.Type == TYPE_STRUCT && !StructProperty)
-        GError->Logf("Cast of %s to %s failed", Property->GetQualifiedName(), "StructProperty");
+        appErrorf("Cast of %s to %s failed", Property->GetQualifiedName(), "StructProperty");
     else if (Tag.Type == TYPE_STRUCT && Tag.StructName != StructProperty->Struct->GetFName())
         appSprintf(Reason, "Property %s of %s struct type mismatch %s/%s", *Tag.Name, StructName, *Tag.StructName,
                    StructProperty->Struct->GetName());

@@ -35,7 +35,7 @@ void UField::Register()
 
 void UField::AddCppProperty(UProperty*)
 {
-    GError->Logf("UField::AddCppProperty");
+    appErrorf("UField::AddCppProperty");
 }
 
 UBOOL UField::PacksBools()
@@ -114,7 +114,7 @@ void UStruct::Serialize(FArchive& Ar)
     while (iCode < ScriptSize)
         SerializeScriptToken(iCode, Ar);
     if (iCode != ScriptSize)
-        GError->Logf("Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
+        appErrorf("Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
     if (Ar.IsLoading())
         Link(Ar, 1);
 }

@@ -169,8 +169,8 @@ void BuildFunctionHash(UState* State, UState* SuperState)
 void CheckCompiledLayout(UClass* Class)
 {
     if (Class->NativeSize != 0 && Class->NativeSize != Class->PropertiesSize)
-        GError->Logf("Class %s: script lays it out in %i bytes, C++ in %i", Class->GetPathText(),
-                     Class->PropertiesSize, Class->NativeSize);
+        appErrorf("Class %s: script lays it out in %i bytes, C++ in %i", Class->GetPathText(),
+                  Class->PropertiesSize, Class->NativeSize);
     const FCppOffsetTable* Table = GCppOffsetTables;
     while (Table && appStricmp(Table->ClassName, Class->GetName()) != 0)
         Table = Table->Next;
@@ -181,17 +181,11 @@ void CheckCompiledLayout(UClass* Class)
         const FCppOffsetEntry& Entry = Table->Entries[i];
         UProperty* Property = Class->FindPropertyByName(Entry.PropertyName);
         if (!Property || Property->GetOuter() != Class)
-        {
-            GError->Logf("Class %s: script has no variable %s", Class->GetPathText(), Entry.PropertyName);
-            return;
-        }
+            appErrorf("Class %s: script has no variable %s", Class->GetPathText(), Entry.PropertyName);
         const int32_t CompiledOffset = static_cast<int32_t>(static_cast<uint32_t>(Entry.Offset));
         if (Property->Offset != CompiledOffset)
-        {
-            GError->Logf("Class %s: %s is at %i in script, %i in C++", Class->GetPathText(), Entry.PropertyName,
-                         Property->Offset, CompiledOffset);
-            return;
-        }
+            appErrorf("Class %s: %s is at %i in script, %i in C++", Class->GetPathText(), Entry.PropertyName,
+                      Property->Offset, CompiledOffset);
     }
 }
 
@@ -289,7 +283,7 @@ void UClass::Bind()
             ClassConstructor = (*ClassPtr)->ClassConstructor;
         }
         else if (!GIsEditor)
-            GError->Logf("Can't bind to native class %s", GetPathText());
+            appErrorf("Can't bind to native class %s", GetPathText());
     }
     if (!ClassConstructor && GetSuperClass())
     {

@@ -56,7 +56,7 @@ VO_OBJECT_NATIVE(LocalVariable)
 {
     UProperty* Property = ReadProperty(Stack);
     if (!Stack.Locals)
-        return Stack.Logf(NAME_Critical, "Local variable %s outside a function", Property->GetName());
+        Stack.Fatalf("Local variable %s outside a function", Property->GetName());
     Address(Stack, Result, Property, Stack.Locals + Property->Offset);
 }
 
@@ -71,7 +71,7 @@ VO_OBJECT_NATIVE(DefaultVariable)
     UProperty* Property = ReadProperty(Stack);
     TArray<uint8_t>& Defaults = Context->GetClass()->Defaults;
     if (Property->Offset + Property->ArrayDim * Property->ElementSize > Defaults.Num())
-        return Stack.Logf(NAME_Critical, "Default of %s outside the class's defaults", Property->GetName());
+        Stack.Fatalf("Default of %s outside the class's defaults", Property->GetName());
     Address(Stack, Result, Property, Defaults.GetData() + Property->Offset);
 }
 
@@ -123,7 +123,7 @@ VO_OBJECT_NATIVE(DynArrayElement)
     UProperty* Inner = static_cast<UArrayProperty*>(GProperty)->Inner;
     auto* Array = reinterpret_cast<FArray*>(GPropertyAddress);
     if (Array->Num() == 0)
-        return Stack.Logf(NAME_Critical, "Accessed array out of bounds (%i/%i)", Index, 0);
+        Stack.Fatalf("Accessed array out of bounds (%i/%i)", Index, 0);
     Index = ClampIndex(Stack, Index, Array->Num());
     Address(Stack, Result, Inner, static_cast<uint8_t*>(Array->GetData()) + Index * Inner->ElementSize);
 }
@@ -133,7 +133,7 @@ VO_OBJECT_NATIVE(StructMember)
     UProperty* Member = ReadProperty(Stack);
     UStruct* Struct = Cast<UStruct>(Member->GetOuter());
     if (!Struct)
-        GError->Logf("Cast of %s to %s failed", UObject::QualifiedNameOf(Member->GetOuter()), "Struct");
+        appErrorf("Cast of %s to %s failed", UObject::QualifiedNameOf(Member->GetOuter()), "Struct");
     uint8_t* Temporary = VO_STACK_BLOCK(Struct->GetPropertiesSize());
     appMemset(Temporary, 0, StackBlockSize(Struct->GetPropertiesSize()));
     GPropertyAddress = nullptr;

@@ -33,7 +33,7 @@ int32_t ReadArguments(FFrame& Stack, UFunction* Function, uint8_t* Locals, FOutP
         if ((Parm->PropertyFlags & CPF_OutParm) && GPropertyAddress)
         {
             if (NumOuts == MaxOuts)
-                Stack.Logf(NAME_Critical, "Too many out parameters for %s", Function->GetName());
+                Stack.Fatalf("Too many out parameters for %s", Function->GetName());
             Outs[NumOuts++] = {Parm, GPropertyAddress};
         }
     }
@@ -47,7 +47,7 @@ uint8_t RequireCode(FFrame& Stack, UFunction* Function)
     const uintptr_t Offset =
         reinterpret_cast<uintptr_t>(Stack.Code) - reinterpret_cast<uintptr_t>(Function->Script.GetData());
     if (Offset >= static_cast<uintptr_t>(Function->Script.Num()))
-        Stack.Logf(NAME_Critical, "Function %s runs off its code", Function->GetName());
+        Stack.Fatalf("Function %s runs off its code", Function->GetName());
     return *Stack.Code;
 }
 
@@ -146,7 +146,7 @@ void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
         return;
     Context->SetFlags(Singular);
     if (++GScriptCallDepth > SCRIPT_MAX_CALL_DEPTH)
-        Stack.Logf(NAME_Critical, "Infinite script recursion (%i calls) detected", SCRIPT_MAX_CALL_DEPTH);
+        Stack.Fatalf("Infinite script recursion (%i calls) detected", SCRIPT_MAX_CALL_DEPTH);
 
     // Before each statement the head of the scratch is zeroed again: a string that a native
     // left there must not be overwritten in part and then assigned to by the next statement.

@@ -57,7 +57,7 @@ inline void ReleaseString(uint8_t* Block)
 inline void CheckResultSize(FFrame& Stack, void* Result, int32_t Size)
 {
     if (Result == GScriptScratch.Data && Size > GScriptScratch.Size)
-        Stack.Logf(NAME_Critical, "Value of %i bytes exceeds the %i-byte scratch", Size, GScriptScratch.Size);
+        Stack.Fatalf("Value of %i bytes exceeds the %i-byte scratch", Size, GScriptScratch.Size);
 }
 
 // Every element of Property's value at Src into Result.
@@ -80,7 +80,7 @@ inline void CopySingleToResult(FFrame& Stack, void* Result, UProperty* Property,
 template<class T> T* RequireOperand(FFrame& Stack, UObject* Operand, const char* What)
 {
     if (!Operand)
-        Stack.Logf(NAME_Critical, "Missing %s operand", What);
+        Stack.Fatalf("Missing %s operand", What);
     return static_cast<T*>(Operand);
 }
 
