@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CoreGlobals.h"
+#include "Script/VoScriptPrivate.h"
 #include "VoPackage.h"
 #include "VoProp.h"
 #include "VoRegistration.h"
@@ -307,6 +308,7 @@ void UFunction::Bind()
         check(iNative<EX_Max);
         check(GNatives[iNative]!=0);
         Func = GNatives[iNative];
+        GStringNatives[iNative] = Cast<UStrProperty>(FindReturnParm(this)) != nullptr;
         return;
     }
     UClass* Owner = OwningClass();

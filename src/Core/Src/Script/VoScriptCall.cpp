@@ -5,6 +5,7 @@
 #include "VoScriptPrivate.h"
 
 FScriptScratch GScriptScratch;
+bool GStringNatives[EX_Max];
 
 namespace
 {
@@ -58,27 +59,33 @@ UProperty* DiscardedReturnValue(UFunction* Function, void* Result)
 {
     if (!Result || Result != GScriptScratch.Data || !GScriptScratch.Discards)
         return nullptr;
-    for (UField* Field = Function->Children; Field; Field = Field->Next)
-    {
-        UProperty* Parm = Cast<UProperty>(Field);
-        if (!Parm || !(Parm->PropertyFlags & CPF_Parm))
-            return nullptr;
-        if (!(Parm->PropertyFlags & CPF_ReturnParm))
-            continue;
-        // A value too large for the scratch is fatal when the function writes it.
-        if (Parm->ElementSize > GScriptScratch.Size)
-            return nullptr;
-        appMemset(Result, 0, Parm->ElementSize);
-        return Parm;
-    }
-    return nullptr;
+    UProperty* Parm = FindReturnParm(Function);
+    // A value too large for the scratch is fatal when the function writes it.
+    if (!Parm || Parm->ElementSize > GScriptScratch.Size)
+        return nullptr;
+    appMemset(Result, 0, Parm->ElementSize);
+    return Parm;
 }
 
 void CallNative(UObject* Callee, FFrame& Stack, void* Result, UFunction* Function)
 {
     if (Callee->GetFlags() & RF_TraceScript)
         TraceCall(Callee, 0, "**", "EXEC ", Function->GetFName());
+    UProperty* Discarded = DiscardedReturnValue(Function, Result);
     Function->Func(Callee, Stack, Result);
+    if (Discarded)
+        Discarded->DestroyValue(Result);
+}
+
+// A statement that is a native called by its number names no function, so the table of
+// string natives tells whether its value left a string in the scratch.
+bool IsStringNativeCall(const uint8_t* Statement)
+{
+    if (Statement[0] >= EX_FirstNative)
+        return GStringNatives[Statement[0]];
+    if (Statement[0] >= EX_ExtendedNative)
+        return GStringNatives[(Statement[0] - EX_ExtendedNative) * 256 + Statement[1]];
+    return false;
 }
 
 void RunTracedBody(UObject* Callee, FFrame& NewStack, void* Result, UFunction* Function)
@@ -156,7 +163,11 @@ void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
         while (RequireCode(Stack, Function) != EX_Return)
         {
             appMemset(Scratch, 0, 16);
+            const uint8_t* Statement = Stack.Code;
             Stack.Step(Stack.Object, Scratch);
+            // Past the step, so that an extended native's second byte was read as its operand.
+            if (IsStringNativeCall(Statement))
+                ReleaseString(Scratch);
         }
     }
     Stack.Code++;

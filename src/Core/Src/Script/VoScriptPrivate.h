@@ -46,6 +46,23 @@ private:
     FScriptScratch Saved;
 };
 
+// The natives, by number, whose return value is a string: set as their functions are bound.
+extern bool GStringNatives[EX_Max];
+
+// The return value among a function's parameters (the leading CPF_Parm fields), or null.
+inline UProperty* FindReturnParm(UFunction* Function)
+{
+    for (UField* Field = Function->Children; Field; Field = Field->Next)
+    {
+        auto* Parm = Cast<UProperty>(Field);
+        if (!Parm || !(Parm->PropertyFlags & CPF_Parm))
+            return nullptr;
+        if (Parm->PropertyFlags & CPF_ReturnParm)
+            return Parm;
+    }
+    return nullptr;
+}
+
 // Frees the string that a value written into a scratch block left there and zeroes its place.
 inline void ReleaseString(uint8_t* Block)
 {
