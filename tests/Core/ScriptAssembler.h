@@ -233,6 +233,14 @@ public:
         return NewFunction;
     }
 
+    // A structure of a class; its members follow.
+    UStruct* Structure(UStruct* Outer, const char* Name)
+    {
+        auto* NewStruct = static_cast<UStruct*>(Make(UStruct::StaticClass(), Name, Outer));
+        NewStruct->FriendlyName = NewStruct->GetFName();
+        return NewStruct;
+    }
+
     // A state of the class; its functions follow, then Finish.
     UState* State(UClass* Outer, const char* Name, UState* Super = nullptr, uint32_t StateFlags = 0)
     {

@@ -140,9 +140,10 @@ inline constexpr int32_t SCRIPT_MAX_OUT_PARMS = 16;       // out parameters reco
 // string concatenations is the deepest), and each level recurses on the machine stack when
 // it is loaded and again when it runs (a switch level takes over 2 KB there).
 inline constexpr int32_t SCRIPT_MAX_TOKEN_DEPTH = 1000;
-// A function's block of parameters and locals, reserved on the machine stack per call:
-// compiled functions take a few hundred bytes, and SCRIPT_MAX_CALL_DEPTH nested calls of
-// this size (4 MB) still fit the usual 8 MB main-thread stack.
+// A function's block of parameters and locals, reserved on the machine stack per call, and
+// a structure, copied there whole by a member expression: compiled functions take a few
+// hundred bytes, and SCRIPT_MAX_CALL_DEPTH nested calls of this size (4 MB) still fit the
+// usual 8 MB main-thread stack.
 inline constexpr int32_t SCRIPT_MAX_LOCALS_SIZE = 16 * 1024;
 // The probe events: hard-coded names 300 to 363, bit (name - 300) of a probe mask.
 inline constexpr int32_t PROBE_NAME_FIRST = 300;
