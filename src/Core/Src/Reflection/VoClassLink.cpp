@@ -165,6 +165,24 @@ void BuildFunctionHash(UState* State, UState* SuperState)
     }
 }
 
+// A bool's stored tag keeps its value where other tags keep the element index, so a bool
+// property of several elements could be saved as its first element only. Such a property is
+// refused when its class or structure links, before any of its values can be lost; compiled
+// (native) properties are never saved, and a function's locals neither.
+void RefuseBoolArrays(UStruct* Struct)
+{
+    if (Struct->IsA(UFunction::StaticClass()))
+        return;
+    for (UField* Field = Struct->Children; Field; Field = Field->Next)
+    {
+        auto* Property = Cast<UProperty>(Field);
+        if (Property && Property->GetClass() == UBoolProperty::StaticClass() && Property->ArrayDim > 1 &&
+            !(Property->PropertyFlags & CPF_Native))
+            appErrorf("%s %s: bool property %s has %i elements, but a package stores a bool only whole",
+                      Struct->GetClass()->GetName(), Struct->GetPathText(), Property->GetName(), Property->ArrayDim);
+    }
+}
+
 // Fatal when script and compiled code disagree on the class's size or on an offset that
 // the class's registered offset table names.
 void CheckCompiledLayout(UClass* Class)
@@ -247,6 +265,7 @@ void UStruct::Link(FArchive& Ar, UBOOL Relink)
         LayOutProperties(this, Ar);
     else
         KeepCompiledOffsets(this, Ar);
+    RefuseBoolArrays(this);
     BuildChains(this);
 }
 
