@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ObjectTestSupport.h"
 #include "VoClass.h"
 #include "VoProp.h"
 #include "VoScript.h"
@@ -312,7 +313,7 @@ public:
 private:
     static UObject* Make(UClass* Class, const char* Name, UObject* Outer)
     {
-        return UObject::ConstructObject(Class, Outer, Name ? FName(Name) : FName(), 0, nullptr, GError);
+        return KeepForTest(UObject::ConstructObject(Class, Outer, Name ? FName(Name) : FName(), 0, nullptr, GError));
     }
     static void Append(UStruct* Outer, UField* Field)
     {

@@ -261,6 +261,8 @@ UObject* UObject::ConstructObject(UClass* InClass, UObject* InOuter, FName InNam
                                   UObject* InTemplate, FOutputDevice* Error)
 {
     check(Error);
+    if constexpr (GC_STRESS)
+        CollectGarbageUnderStress();
     UObject* Result = AllocateObject(InClass, InOuter, InName, InFlags, InTemplate, Error);
     if (Result)
         InClass->ClassConstructor(Result);

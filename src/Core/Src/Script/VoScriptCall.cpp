@@ -1,6 +1,7 @@
 // Calls from script: arguments evaluated straight into the callee's block on the machine
 // stack, the body run statement by statement, out parameters copied back.
 #include "CoreGlobals.h"
+#include "Object/VoObjPrivate.h"
 #include "VoPlatform.h"
 #include "VoScriptPrivate.h"
 
@@ -104,6 +105,8 @@ void RunTracedBody(UObject* Callee, FFrame& NewStack, void* Result, UFunction* F
 
 void UObject::CallFunctionFromStack(FFrame& Stack, void* Result, UFunction* Function)
 {
+    if constexpr (GC_STRESS)
+        CollectGarbageUnderStress();
     if (Function->iNative)
         return CallNative(this, Stack, Result, Function);
     UBOOL TakenElsewhere = 0;
