@@ -201,15 +201,17 @@ TEST_F(WholeFile, SavingReportsFailures)
     EXPECT_FALSE(appSaveStringToFile(FString("x"), "/dev/full", &Files)); // the write itself fails
 }
 
-TEST_F(WholeFile, ThePlaceholderFileManagerLoadsAndSavesNothing)
+// Opening a file through the placeholder is a fatal error that ends the process.
+TEST_F(WholeFile, ThePlaceholderFileManagerCannotLoadOrSave)
 {
     FKeptGlobalDevices Kept;
     FFileManagerError Placeholder;
     FString Text;
     TArray<uint8_t> Bytes;
-    EXPECT_FALSE(appLoadFileToString(Text, Path("any").c_str(), &Placeholder));
-    EXPECT_FALSE(appLoadFileToArray(Bytes, Path("any").c_str(), &Placeholder));
-    EXPECT_FALSE(appSaveStringToFile(FString("x"), Path("any").c_str(), &Placeholder));
-    EXPECT_EQ(Kept.Error.Texts.size(), 3u);
+    const testing::ExitedWithCode Fatal(1);
+    EXPECT_EXIT(appLoadFileToString(Text, Path("any").c_str(), &Placeholder), Fatal, "CreateFileReader");
+    EXPECT_EXIT(appLoadFileToArray(Bytes, Path("any").c_str(), &Placeholder), Fatal, "CreateFileReader");
+    EXPECT_EXIT(appSaveStringToFile(FString("x"), Path("any").c_str(), &Placeholder), Fatal, "CreateFileWriter");
+    EXPECT_THAT(Kept.Error.Texts, testing::IsEmpty());
 }
 }

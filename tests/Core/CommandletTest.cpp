@@ -157,6 +157,29 @@ TEST_F(CommandletTest, TheBaseMainCallsTheScriptEvent)
     EXPECT_EQ(Commandlet->Main("42"), 42);
 }
 
+// A script class whose Main is only the native declaration: the native Main would call the
+// script event, which is the native Main again.
+TEST_F(CommandletTest, AScriptMainThatIsOnlyTheNativeOneIsFatal)
+{
+    GIsScriptable = 1;
+    FScriptBuilder Builder(TestPackage);
+    UClass* Class = Builder.Class("NativeMainCommandlet", UCommandlet::StaticClass());
+    Class->ClassConstructor = InternalConstructor<UCommandlet>;
+    UFunction* Main = Builder.Function(Class, "Main");
+    Builder.Parm<UStrProperty>(Main, "Parms");
+    Builder.Parm<UIntProperty>(Main, "ReturnValue", CPF_OutParm | CPF_ReturnParm);
+    Builder.Finish(Main, FScriptAssembler());
+    // Bound by hand to Core's export, as a loaded Commandlet subclass's Main would be.
+    Main->FunctionFlags |= FUNC_Native;
+    Main->Func = *static_cast<FNativeHandler*>(
+        FindNativeExport(Cast<UPackage>(UCommandlet::StaticClass()->GetOuter()), "intUCommandletexecMain", 1));
+    Builder.LinkClass(Class);
+
+    UCommandlet* Commandlet = MakeCommandlet(Class, "NativeMain");
+    EXPECT_EQ(FatalErrorOf([&] { Commandlet->Main("x"); }),
+              "NativeMainCommandlet ObjTest.NativeMain has no Main of its own, only the native one");
+}
+
 TEST_F(CommandletTest, DestroyingACommandletFreesAllItsStrings)
 {
     UCommandlet* Commandlet = MakeCommandlet(CommandletClass("PlainCommandlet", InternalConstructor<UCommandlet>),

@@ -169,8 +169,8 @@ TEST_F(FileManager, ReaderOfAMissingFileOrAFolderIsNullWithoutMessage)
     EXPECT_THAT(ErrorLog.Texts, IsEmpty());
     EXPECT_THAT(Kept.Error.Texts, IsEmpty());
 
-    EXPECT_FALSE(Reader(Temp / "missing.bin", FILEREAD_NoFail));
-    EXPECT_THAT(Kept.Error.Texts, ElementsAre("Failed to read file: " + Temp / "missing.bin"));
+    EXPECT_EXIT(Reader(Temp / "missing.bin", FILEREAD_NoFail), testing::ExitedWithCode(1),
+                "Failed to read file: " + Temp / "missing.bin");
 }
 
 TEST_F(FileManager, WriterKeepsTheLastPartOfABlockUntilClosed)
@@ -284,8 +284,8 @@ TEST_F(FileManager, WriterNoFailMakesAFailedOpenFatal)
     FKeptGlobalDevices Kept;
     EXPECT_FALSE(Writer(Temp / "missing/out.txt"));
     EXPECT_THAT(Kept.Error.Texts, IsEmpty());
-    EXPECT_FALSE(Writer(Temp / "missing/out.txt", FILEWRITE_NoFail));
-    EXPECT_THAT(Kept.Error.Texts, ElementsAre("Failed to create file: " + Temp / "missing/out.txt"));
+    EXPECT_EXIT(Writer(Temp / "missing/out.txt", FILEWRITE_NoFail), testing::ExitedWithCode(1),
+                "Failed to create file: " + Temp / "missing/out.txt");
 }
 
 TEST_F(FileManager, FailedWritesAreReportedByClose)
@@ -752,14 +752,14 @@ TEST_F(FileManager, FindFilesSortedPutsTheNewestFirstAndKeepsTiesInNameOrder)
     EXPECT_THAT(ToStrings(Files.FindFilesSorted((Temp / "*").c_str(), 0, 1)), ElementsAre("folder"));
 }
 
-TEST(FileManagerError, OpeningReportsToGErrorAndTheRestFailsQuietly)
+TEST(FileManagerError, OpeningIsFatalAndTheRestFailsQuietly)
 {
     FKeptGlobalDevices Kept;
     FFileManagerError Placeholder;
-    EXPECT_EQ(Placeholder.CreateFileReader("a", 0, GNull), nullptr);
-    EXPECT_EQ(Placeholder.CreateFileWriter("a", 0, GNull), nullptr);
-    EXPECT_THAT(Kept.Error.Texts, ElementsAre("Called FFileManagerError::CreateFileReader",
-                                              "Called FFileManagerError::CreateFileWriter"));
+    EXPECT_EXIT(Placeholder.CreateFileReader("a", 0, GNull), testing::ExitedWithCode(1),
+                "Called FFileManagerError::CreateFileReader");
+    EXPECT_EXIT(Placeholder.CreateFileWriter("a", 0, GNull), testing::ExitedWithCode(1),
+                "Called FFileManagerError::CreateFileWriter");
     EXPECT_EQ(Placeholder.FileSize("a"), -1);
     EXPECT_FALSE(Placeholder.Delete("a", 0, 0));
     EXPECT_FALSE(Placeholder.Copy("a", "b", 1, 1, 1, nullptr));

@@ -679,8 +679,8 @@ TEST(MallocNewDeathTest, HugeRequestsAreOutOfMemory)
         testing::ExitedWithCode(1), "OutOfMemory");
 }
 
-// The placeholder installed on GMalloc's own thread.
-TEST(MallocNewDeathTest, ANullFromThePlaceholderEndsTheProcess)
+// The placeholder installed on GMalloc's own thread: its use is a fatal error.
+TEST(MallocNewDeathTest, ThePlaceholderEndsTheProcess)
 {
     EXPECT_DEATH(
         {
@@ -690,10 +690,10 @@ TEST(MallocNewDeathTest, ANullFromThePlaceholderEndsTheProcess)
             GMalloc = &Placeholder;
             appMallocNew(16);
         },
-        "operator new: no memory for 16 bytes");
+        "Called appMalloc before memory init");
 }
 
-// Before start-up the error device drops errors; out of memory must still stop.
+// Before start-up the placeholder error device ends the process with the text.
 TEST(MallocNewDeathTest, OutOfMemoryStopsEvenWhenTheErrorIsDropped)
 {
     EXPECT_DEATH(appErrorOutOfMemory(), "OutOfMemory");

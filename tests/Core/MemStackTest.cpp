@@ -42,16 +42,6 @@ private:
     FMalloc* Inner;
 };
 
-// Keeps the report of a failed assertion instead of stopping the program.
-class FRecordingError : public FOutputDeviceError
-{
-public:
-    void Serialize(const char* V, FName) override { Text += V; }
-    void HandleError() override {}
-
-    std::string Text;
-};
-
 // Every test starts with no unused chunks, so that the allocations it sees are its own.
 class MemStackTest : public testing::Test
 {
@@ -234,13 +224,8 @@ TEST_F(MemStackTest, ExitFreesEveryReleasedChunk)
 
 TEST_F(MemStackTest, ExitWithALiveChunkAsserts)
 {
-    FRecordingError Recorder;
-    FOutputDeviceError* SavedError = GError;
-    GError = &Recorder;
     FMemoryMark Mark(Stack);
     Stack.PushBytes(16, 8);
-    Stack.Exit();
-    GError = SavedError;
-    EXPECT_NE(Recorder.Text.find("Assertion failed: TopChunk==NULL"), std::string::npos) << Recorder.Text;
+    EXPECT_DEATH(Stack.Exit(), "Assertion failed: TopChunk==NULL");
     Mark.Pop(); // the fixture's Exit frees the chunk
 }

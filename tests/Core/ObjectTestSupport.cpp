@@ -142,7 +142,7 @@ void FObjectTest::SetUp()
     GObjInitialized = 1;
     RegisterObjectsOnce();
     ObjectsBefore.assign(GObjObjects.GetData(), GObjObjects.GetData() + GObjObjects.Num());
-    TestPackage = UObject::FindOrCreatePackage(nullptr, "ObjTest");
+    TestPackage = static_cast<UPackage*>(KeepForTest(UObject::FindOrCreatePackage(nullptr, "ObjTest")));
     Log.Texts.clear();
     Log.Events.clear();
 }
@@ -158,7 +158,10 @@ void FObjectTest::TearDown()
             Made.push_back(*It);
     }
     for (UObject* Object : Made)
+    {
+        UObject::RemoveRootObject(Object);
         Object->RouteDestroy();
+    }
     for (UObject* Object : Made)
     {
         if (Object->GetFlags() & RF_Native)
@@ -188,6 +191,6 @@ UClass* FObjectTest::MakeClass(const char* Name, FClassConstructor Constructor, 
 
 UObject* FObjectTest::Make(UClass* Class, const char* Name, UObject* Outer)
 {
-    return UObject::ConstructObject(Class, Outer ? Outer : TestPackage, Name ? FName(Name) : FName(), 0, nullptr,
-                                    GError);
+    return KeepForTest(UObject::ConstructObject(Class, Outer ? Outer : TestPackage, Name ? FName(Name) : FName(), 0,
+                                                nullptr, GError));
 }

@@ -36,6 +36,16 @@ void RegisterObjectsOnce();
 // The text of the fatal error that Call raises, or "" when it raises none.
 std::string FatalErrorOf(const std::function<void()>& Call);
 
+// What a test makes through its fixtures, it holds in native variables, where the collector
+// of a stress build (TARVEX_GC_STRESS) cannot see it: there such an object is rooted, and the
+// fixture's TearDown lets it go again. Other builds make no roots.
+inline UObject* KeepForTest(UObject* Object)
+{
+    if constexpr (GC_STRESS)
+        UObject::AddRootObject(Object);
+    return Object;
+}
+
 // Bytes written, then read back from the start. Object references and names travel as the
 // pointer and the name index themselves: the objects stay in memory between the two.
 class FObjectArchive : public FArchive

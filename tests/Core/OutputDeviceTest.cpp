@@ -40,11 +40,20 @@ public:
     std::vector<FLine> Lines;
 };
 
-// An error device that only records, as a test's stand-in for the real one.
+// Thrown by the recording error device, as the real one unwinds to main's guarded section.
+struct FRecordedError
+{
+};
+
+// An error device that records and unwinds, as a test's stand-in for the real one.
 class FRecordingError : public FOutputDeviceError
 {
 public:
-    void Serialize(const char* V, FName) override { Texts.push_back(V); }
+    void Serialize(const char* V, FName) override
+    {
+        Texts.push_back(V);
+        throw FRecordedError{};
+    }
     void HandleError() override {}
     std::vector<std::string> Texts;
 };
@@ -268,18 +277,38 @@ TEST_F(OutputDevice, FatalErrorOutsideGuardedSectionEndsTheProcess)
     }
 }
 
-TEST_F(OutputDevice, BeforeStartUpAFailedCheckStopsButAFatalErrorIsDropped)
+// Before start-up nothing could report or unwind a fatal error, and nothing may run on past it.
+TEST_F(OutputDevice, BeforeStartUpAFatalErrorEndsTheProcessWithItsText)
 {
     FErrorOutError Placeholder;
     GError = &Placeholder;
-    GError->Logf("dropped");
-    Placeholder.HandleError();
-    EXPECT_DEATH(check(1 == 2), "Assertion failed: 1 == 2 \\[File:.*OutputDeviceTest\\.cpp\\] \\[Line: [0-9]+\\]");
+    EXPECT_EXIT(appErrorf("Out of %s", "luck"), testing::ExitedWithCode(1), "^Out of luck\n$");
+    EXPECT_EXIT(GError->Logf("Written %s", "directly"), testing::ExitedWithCode(1), "^Written directly\n$");
+    EXPECT_EXIT(check(1 == 2), testing::ExitedWithCode(1),
+                "Assertion failed: 1 == 2 \\[File:.*OutputDeviceTest\\.cpp\\] \\[Line: [0-9]+\\]");
+}
+
+// A device that returns from a fatal error cannot make it survivable.
+TEST_F(OutputDevice, FatalErrorEndsTheProcessWhenItsDeviceReturns)
+{
+    class FReturningError : public FOutputDeviceError
+    {
+    public:
+        void Serialize(const char*, FName) override {}
+        void HandleError() override {}
+    };
+    EXPECT_EXIT(
+        {
+            FReturningError Returning;
+            GError = &Returning;
+            appError("Still broken");
+        },
+        testing::ExitedWithCode(1), "^Still broken\n$");
 }
 
 TEST_F(OutputDevice, WithAnErrorDeviceAFailedCheckIsReported)
 {
-    check(1 == 2);
+    EXPECT_THROW(check(1 == 2), FRecordedError);
     ASSERT_EQ(Error.Texts.size(), 1u);
     EXPECT_THAT(Error.Texts[0], MatchesRegex("Assertion failed: 1 == 2 \\[File:.*OutputDeviceTest\\.cpp\\] \\[Line: [0-9]+\\]"));
 }
@@ -288,20 +317,20 @@ TEST_F(OutputDevice, PlaceholderAllocatorReportsEveryUse)
 {
     FMallocError Placeholder;
     int Block = 0;
-    const struct { std::function<bool()> Call; const char* Name; } Cases[] = {
-        {[&] { return Placeholder.Malloc(16, "Test") == nullptr; }, "appMalloc"},
-        {[&] { return Placeholder.Realloc(&Block, 16, "Test") == nullptr; }, "appRealloc"},
-        {[&] { Placeholder.Free(&Block); return true; }, "appFree"},
-        {[&] { Placeholder.DumpAllocs(); return true; }, "appDumpAllocs"},
-        {[&] { Placeholder.HeapCheck(); return true; }, "appHeapCheck"},
-        {[&] { Placeholder.Init(); return true; }, "FMallocError::Init"},
-        {[&] { Placeholder.Exit(); return true; }, "FMallocError::Exit"},
-        {[&] { return Placeholder.GetCurrentUsed() == 0; }, "FMallocError::GetCurrentUsed"},
+    const struct { std::function<void()> Call; const char* Name; } Cases[] = {
+        {[&] { Placeholder.Malloc(16, "Test"); }, "appMalloc"},
+        {[&] { Placeholder.Realloc(&Block, 16, "Test"); }, "appRealloc"},
+        {[&] { Placeholder.Free(&Block); }, "appFree"},
+        {[&] { Placeholder.DumpAllocs(); }, "appDumpAllocs"},
+        {[&] { Placeholder.HeapCheck(); }, "appHeapCheck"},
+        {[&] { Placeholder.Init(); }, "FMallocError::Init"},
+        {[&] { Placeholder.Exit(); }, "FMallocError::Exit"},
+        {[&] { Placeholder.GetCurrentUsed(); }, "FMallocError::GetCurrentUsed"},
     };
     for (const auto& Case : Cases)
     {
         Error.Texts.clear();
-        EXPECT_TRUE(Case.Call()) << Case.Name;
+        EXPECT_THROW(Case.Call(), FRecordedError) << Case.Name;
         EXPECT_EQ(Error.Texts, std::vector<std::string>{std::string("Called ") + Case.Name + " before memory init"});
     }
 }
@@ -369,7 +398,7 @@ TEST_F(OutputDevice, FeedbackCountsSlowTasks)
     Feedback.EndSlowTask();
     EXPECT_FALSE(GIsSlowTask);
     EXPECT_TRUE(Error.Texts.empty());
-    Feedback.EndSlowTask();
+    EXPECT_THROW(Feedback.EndSlowTask(), FRecordedError);
     ASSERT_EQ(Error.Texts.size(), 1u);
     EXPECT_THAT(Error.Texts[0], HasSubstr("Assertion failed: SlowTaskCount>0"));
 }

@@ -244,17 +244,16 @@ TEST_F(PropertyTag, LargeValuesTakeTheWideSizeCodes)
     At<FString>(Data, Text).Empty();
 }
 
-TEST_F(PropertyTag, ABoolArrayStoresElementZeroWithAWarning)
+// A bool's tag has no room for an element index: a bool array is refused before any of its
+// values could be saved as element 0 alone. Compiled properties are never saved.
+TEST_F(PropertyTag, ABoolArrayIsRefusedWhenItsStructureLinks)
 {
-    auto* Flags = Add<UBoolProperty>(Values, "bFlags", 2);
-    Block();
-    At<uint32_t>(Data, Flags, 0) = Flags->BitMask;
-    At<uint32_t>(Data, Flags, 1) = Flags->BitMask;
-    Save();
-    EXPECT_TRUE(Logged("Property bFlags of Struct ObjTest.Values: bool array, only element 0 is stored"));
-    std::vector<uint8_t> Loaded = Load();
-    EXPECT_EQ(At<uint32_t>(Loaded, Flags, 0), Flags->BitMask);
-    EXPECT_EQ(At<uint32_t>(Loaded, Flags, 1), 0u);
+    Add<UBoolProperty>(Values, "bNative", 2, CPF_Native);
+    Add<UBoolProperty>(Values, "bSingle");
+    EXPECT_EQ(FatalErrorOf([&] { Block(); }), "");
+    Add<UBoolProperty>(Values, "bFlags", 2);
+    EXPECT_EQ(FatalErrorOf([&] { Block(); }),
+              "Struct ObjTest.Values: bool property bFlags has 2 elements, but a package stores a bool only whole");
 }
 
 TEST_F(PropertyTag, UnknownAndMismatchingTagsAreSkippedWithWarnings)

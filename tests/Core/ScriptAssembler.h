@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ObjectTestSupport.h"
 #include "VoClass.h"
 #include "VoProp.h"
 #include "VoScript.h"
@@ -233,6 +234,14 @@ public:
         return NewFunction;
     }
 
+    // A structure of a class; its members follow.
+    UStruct* Structure(UStruct* Outer, const char* Name)
+    {
+        auto* NewStruct = static_cast<UStruct*>(Make(UStruct::StaticClass(), Name, Outer));
+        NewStruct->FriendlyName = NewStruct->GetFName();
+        return NewStruct;
+    }
+
     // A state of the class; its functions follow, then Finish.
     UState* State(UClass* Outer, const char* Name, UState* Super = nullptr, uint32_t StateFlags = 0)
     {
@@ -304,7 +313,7 @@ public:
 private:
     static UObject* Make(UClass* Class, const char* Name, UObject* Outer)
     {
-        return UObject::ConstructObject(Class, Outer, Name ? FName(Name) : FName(), 0, nullptr, GError);
+        return KeepForTest(UObject::ConstructObject(Class, Outer, Name ? FName(Name) : FName(), 0, nullptr, GError));
     }
     static void Append(UStruct* Outer, UField* Field)
     {

@@ -8,6 +8,7 @@ namespace
 // Natives of the tests, under numbers that no package uses.
 constexpr int32_t NATIVE_OPTIONAL = 4090;
 constexpr int32_t NATIVE_COUNT = 4091;
+constexpr int32_t NATIVE_SPELLED = 4089;
 
 void execOptionalOr42(UObject*, FFrame& Stack, void* Result)
 {
@@ -23,6 +24,13 @@ void execCountCall(UObject*, FFrame& Stack, void*)
     NativeCalls++;
 }
 
+void execSpelled(UObject*, FFrame& Stack, void* Result)
+{
+    P_FINISH;
+    *static_cast<FString*>(Result) = FString("a spelled text long enough to be worth leaking");
+}
+
+const uint8_t SpelledRecord = RegisterNativeNumber(NATIVE_SPELLED, execSpelled);
 const uint8_t OptionalRecord = RegisterNativeNumber(NATIVE_OPTIONAL, execOptionalOr42);
 const uint8_t CountRecord = RegisterNativeNumber(NATIVE_COUNT, execCountCall);
 
@@ -35,6 +43,27 @@ protected:
         UFunction* Function = B->Function(Thing, Name, Flags);
         B->Parm<UIntProperty>(Function, "ReturnValue", CPF_ReturnParm);
         return Function;
+    }
+
+    // A function of Thing that returns 5.
+    UFunction* ReturnsFive()
+    {
+        UFunction* Five = IntFunction("Five");
+        FScriptAssembler Body;
+        Body.Return().IntConst(5);
+        B->Finish(Five, Body);
+        return Five;
+    }
+
+    // Runs Code as the statements of a new function of Thing; afterwards Five still returns
+    // 5, whatever the statements left in the scratch.
+    void RunStatements(FScriptAssembler& Code, UFunction* Five)
+    {
+        Code.Return().Nothing();
+        UFunction* Statements = B->Function(Thing, "Statements");
+        B->Finish(Statements, Code);
+        Call(Statements);
+        EXPECT_EQ(Call(Five), 5);
     }
 };
 }
@@ -219,21 +248,41 @@ TEST_F(ScriptCall, ReturnValuesOfCallsAsStatementsAreReleased)
     FScriptAssembler NamedBody;
     NamedBody.Return().StringConst("a name long enough to be worth leaking");
     B->Finish(Named, NamedBody);
-    UFunction* Counted = IntFunction("Counted");
-    FScriptAssembler CountedBody;
-    CountedBody.Return().IntConst(5);
-    B->Finish(Counted, CountedBody);
+    UFunction* Five = ReturnsFive();
     Instantiate();
 
     FScriptAssembler Code;
     Code.FinalFunction(Named).EndParms();
-    Code.FinalFunction(Counted).EndParms();
+    Code.FinalFunction(Five).EndParms();
     Code.FinalFunction(Named).EndParms();
-    Code.Return().Nothing();
-    UFunction* Statements = B->Function(Thing, "Statements");
-    B->Finish(Statements, Code);
-    Call(Statements);
-    EXPECT_EQ(Call(Counted), 5);
+    RunStatements(Code, Five);
+}
+
+// A native's string result has no script body to release it: called by its number, or as a
+// function (numbered or bound by name), it is released from the statement's scratch.
+TEST_F(ScriptCall, StringResultsOfNativesAsStatementsAreReleased)
+{
+    // A native bound by name has no export in the test package: it is bound by hand.
+    auto StringNative = [&](const char* Name, uint16_t Number) {
+        UFunction* Function = B->Function(Thing, Name, Number ? FUNC_Native : 0, Number);
+        B->Parm<UStrProperty>(Function, "ReturnValue", CPF_ReturnParm);
+        B->Finish(Function, FScriptAssembler());
+        Function->FunctionFlags |= FUNC_Native;
+        Function->Func = execSpelled;
+        return Function;
+    };
+    UFunction* Numbered = StringNative("Numbered", NATIVE_SPELLED);
+    UFunction* ByName = StringNative("ByName", 0);
+    UFunction* Five = ReturnsFive();
+    Instantiate();
+
+    FScriptAssembler Code;
+    Code.Native(NATIVE_SPELLED).EndParms();
+    Code.FinalFunction(Five).EndParms();
+    Code.FinalFunction(Numbered).EndParms();
+    Code.FinalFunction(ByName).EndParms();
+    Code.Native(NATIVE_SPELLED).EndParms();
+    RunStatements(Code, Five);
 }
 
 TEST_F(ScriptCall, ArgumentWithoutAParameterIsFatal)

@@ -20,14 +20,24 @@ protected:
         return Function;
     }
 
-    // Saves the function and loads it back in place, as a package reader would; the fatal
-    // error on the way, if any.
-    static std::string Reload(UFunction* Function)
+    // A structure of Thing whose members are one static array of Count ints, laid out.
+    UStruct* StructureWithMembers(const char* Name, int32_t Count)
+    {
+        UStruct* Structure = B->Structure(Thing, Name);
+        B->Property<UIntProperty>(Structure, "Block", 0, Count);
+        FArchive Plain;
+        Structure->Link(Plain, 1);
+        return Structure;
+    }
+
+    // Saves the function or structure and loads it back in place, as a package reader would;
+    // the fatal error on the way, if any.
+    static std::string Reload(UStruct* Struct)
     {
         FObjectArchive Ar;
-        Function->Serialize(Ar);
+        Struct->Serialize(Ar);
         Ar.StartLoading();
-        return FatalErrorOf([&] { Function->Serialize(Ar); });
+        return FatalErrorOf([&] { Struct->Serialize(Ar); });
     }
 
     // A package stream of Depth Return tokens nested one inside the next, ending in Nothing.
@@ -59,6 +69,16 @@ TEST_F(ScriptLimits, LoadedLocalsUpToTheLimitRunBeyondItAreRefused)
     appSprintf(Expected, "%s: parameters and locals take %i bytes, more than the %i allowed",
                "Function ObjTest.Thing.Oversized", SCRIPT_MAX_LOCALS_SIZE + 4, SCRIPT_MAX_LOCALS_SIZE);
     EXPECT_EQ(Reload(Oversized), Expected);
+}
+
+// A structure's member expression copies the whole structure onto the machine stack.
+TEST_F(ScriptLimits, LoadedStructuresUpToTheLimitLoadBeyondItAreRefused)
+{
+    EXPECT_EQ(Reload(StructureWithMembers("Largest", SCRIPT_MAX_LOCALS_SIZE / 4)), "");
+    char Expected[128];
+    appSprintf(Expected, "%s: members take %i bytes, more than the %i allowed", "Struct ObjTest.Thing.Oversized",
+               SCRIPT_MAX_LOCALS_SIZE + 4, SCRIPT_MAX_LOCALS_SIZE);
+    EXPECT_EQ(Reload(StructureWithMembers("Oversized", SCRIPT_MAX_LOCALS_SIZE / 4 + 1)), Expected);
 }
 
 TEST_F(ScriptLimits, NestingBeyondTheLimitIsAMismatchNotAStackOverflow)

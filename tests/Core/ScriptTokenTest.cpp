@@ -146,6 +146,38 @@ TEST_F(ScriptToken, StringAssignedThroughNoneIsReleasedAndOtherValuesAreLeftAlon
     EXPECT_EQ(Value<FString>(Text).Len(), 0);
 }
 
+// An element of a member of None, an element of a dynamic array member, a whole array member:
+// what each assigned value owns is released from the static block (the leak checker sees it).
+TEST_F(ScriptToken, ValuesAssignedThroughNoneByOtherRoutesAreReleased)
+{
+    auto ArrayOf = [&](const char* Name, UClass* InnerClass) {
+        auto* Array = B->Property<UArrayProperty>(Thing, Name);
+        Array->Inner = static_cast<UProperty*>(UObject::ConstructObject(InnerClass, Array, NAME_None, 0, nullptr, GError));
+        Array->Inner->ArrayDim = 1;
+        return Array;
+    };
+    auto* Texts = B->Property<UStrProperty>(Thing, "Texts", 0, 3);
+    auto* List = ArrayOf("List", UStrProperty::StaticClass());
+    auto* Numbers = ArrayOf("Numbers", UIntProperty::StaticClass());
+    Instantiate();
+    for (int32_t i = 0; i < 40; i++)
+        Value<TArray<int32_t>>(Numbers).AddItem(i);
+
+    auto MemberOfNone = [](FScriptAssembler& Code, UProperty* Member) -> FScriptAssembler& {
+        Code.Context().NoObject();
+        auto Skip = Code.ContextMember(static_cast<uint8_t>(Member->ElementSize));
+        return Code.Instance(Member).EndSkip(Skip);
+    };
+    FScriptAssembler Code;
+    MemberOfNone(Code.Let().Op(EX_ArrayElement).IntOne(), Texts).StringConst("an element worth leaking, if left");
+    MemberOfNone(Code.Let().Op(EX_DynArrayElement).IntZero(), List).StringConst("a list item worth leaking, if left");
+    MemberOfNone(Code.Let(), Numbers).Instance(Numbers);
+    Code.Return().Nothing();
+    Run(Code);
+    EXPECT_EQ(Warnings().size(), 6u);
+    EXPECT_EQ(Value<TArray<int32_t>>(Numbers).Num(), 40);
+}
+
 TEST_F(ScriptToken, ContextOnNoneYieldsZeroAndEmptyAndOnAnObjectItsMember)
 {
     auto* A = B->Property<UIntProperty>(Thing, "A");

@@ -86,8 +86,7 @@ TEST_F(SystemCommands, ConfighashDumpsTheCache)
 
 TEST_F(SystemCommands, DebugCrashIsAFatalError)
 {
-    EXPECT_EQ(Exec("debug crash"), 1u);
-    EXPECT_THAT(Errors(), ElementsAre("Tarvex crashed at your request"));
+    EXPECT_EXIT(Exec("debug crash"), testing::ExitedWithCode(1), "Tarvex crashed at your request");
 }
 
 // The program starts itself again; this test program with a filter that runs no test.

@@ -135,6 +135,21 @@ TEST(TArrayDeathTest, IndexViolationsAreAssertions)
     EXPECT_DEATH(Array.Remove(0, 2), "Assertion failed: Index\\+Count<=ArrayNum ");
 }
 
+// Slack past Num() is allocated memory, so only the build's own check can catch an index there.
+TEST(TArrayDeathTest, IndexInsideTheSlackIsCaughtInSanitizerBuilds)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    TArray<int32_t> Array;
+    Array.Empty(8);
+    Array.AddItem(1);
+    EXPECT_EQ(Array(0), 1);
+    EXPECT_DEATH(Array(1), "Assertion failed: i>=0 && i<ArrayNum \\[File:VoTemplate\\]");
+    EXPECT_DEATH(Array(-1), "Assertion failed: i>=0 && i<ArrayNum \\[File:VoTemplate\\]");
+#else
+    GTEST_SKIP() << "element access is checked only in sanitizer builds";
+#endif
+}
+
 // Sizes that do not fit the allocator's 32-bit requests are out of memory, never a small block.
 TEST(TArrayDeathTest, OversizedStorageIsOutOfMemory)
 {

@@ -33,8 +33,7 @@ inline void* appMalloc(uint32_t Count, const char* Tag) { return GMalloc->Malloc
 inline void* appRealloc(void* Ptr, uint32_t Count, const char* Tag) { return GMalloc->Realloc(Ptr, Count, Tag); }
 inline void appFree(void* Ptr) { GMalloc->Free(Ptr); }
 
-// Raises the fatal error "OutOfMemory" through GError. It never returns, even to a device that
-// drops the error: the caller has no memory to carry on with.
+// Raises the fatal error "OutOfMemory" through appError.
 [[noreturn]] void appErrorOutOfMemory();
 
 // Makes the calling thread the one whose operator new GMalloc serves; the pooled allocator's

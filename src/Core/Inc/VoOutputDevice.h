@@ -2,8 +2,9 @@
 //
 // A device receives a text and an event name (a log category) and decides what to do with
 // it. The global device pointers hold placeholder devices from the first instruction of the
-// process until Core start-up installs the real ones. Fatal errors are texts written to
-// `GError`; assertions report through `appFailAssert`. Categories that the name table flags
+// process until Core start-up installs the real ones. Fatal errors are raised through
+// `appError`, which writes them to `GError` and never returns; assertions report through
+// `appFailAssert`, which raises them the same way. Categories that the name table flags
 // with RF_Suppress are dropped by Log and Logf before anything is formatted.
 // Devices run on the main thread and take no locks; none has a virtual destructor.
 #pragma once
@@ -56,9 +57,15 @@ extern FOutputDevice* GLogHook;       // second receiver of every log-file line,
 // Whether lines of a category are dropped: only once the name table exists.
 UBOOL appIsLogSuppressed(FName Event);
 
-// Reports a failed assertion to `GError`; with a real error device it does not return.
-// Before start-up, while `GError` is still the placeholder, it prints to stderr and aborts.
-void appFailAssert(const char* Expr, const char* File, int32_t Line);
+// A fatal error: the text goes to `GError`, whose device unwinds to main's guarded section or
+// ends the process (the placeholder before start-up ends it with the text on standard error).
+// Should a device return all the same, the caller must not run on past the broken state: the
+// text goes to standard error and the process ends with exit code 1.
+[[noreturn]] void appError(const char* Text);
+[[noreturn]] void appErrorf(const char* Fmt, ...) VO_PRINTF(1, 2);
+
+// Raises a failed assertion as a fatal error.
+[[noreturn]] void appFailAssert(const char* Expr, const char* File, int32_t Line);
 
 #define check(expr) ((expr) ? (void)0 : appFailAssert(#expr, __FILE__, __LINE__))
 

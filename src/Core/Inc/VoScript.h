@@ -12,9 +12,9 @@
 //   matter. A number registered twice or out of range is kept in `GNativeDuplicate`; the
 //   object subsystem's tick reports it.
 // - Operands lie in Code unaligned and little-endian; the frame's readers advance past them.
-// - Fatal script errors go through the running frame under Critical (`Stack.Logf(NAME_Critical,
-//   ...)`), which raises them through `GError` with the object, node and code offset; warnings
-//   go through the frame under any other category.
+// - Fatal script errors go through the running frame (`Stack.Fatalf`), which raises them
+//   through appError with the object, node and code offset, and never returns; warnings go
+//   through the frame's Logf.
 // - A call allocates nothing on the heap: frames, locals and scratch blocks live on the stack.
 // Main thread only: the table, the addressing state and the counters take no locks.
 //
@@ -140,9 +140,10 @@ inline constexpr int32_t SCRIPT_MAX_OUT_PARMS = 16;       // out parameters reco
 // string concatenations is the deepest), and each level recurses on the machine stack when
 // it is loaded and again when it runs (a switch level takes over 2 KB there).
 inline constexpr int32_t SCRIPT_MAX_TOKEN_DEPTH = 1000;
-// A function's block of parameters and locals, reserved on the machine stack per call:
-// compiled functions take a few hundred bytes, and SCRIPT_MAX_CALL_DEPTH nested calls of
-// this size (4 MB) still fit the usual 8 MB main-thread stack.
+// A function's block of parameters and locals, reserved on the machine stack per call, and
+// a structure, copied there whole by a member expression: compiled functions take a few
+// hundred bytes, and SCRIPT_MAX_CALL_DEPTH nested calls of this size (4 MB) still fit the
+// usual 8 MB main-thread stack.
 inline constexpr int32_t SCRIPT_MAX_LOCALS_SIZE = 16 * 1024;
 // The probe events: hard-coded names 300 to 363, bit (name - 300) of a probe mask.
 inline constexpr int32_t PROBE_NAME_FIRST = 300;

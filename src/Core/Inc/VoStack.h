@@ -21,6 +21,9 @@ struct FFrame : public FOutputDevice
 
     // Critical events (or any event under "STRICT") are fatal; others are script warnings.
     void Serialize(const char* V, FName Event) override;
+    // A fatal script error: the text with the object, the node and the code offset, raised
+    // through appError.
+    [[noreturn]] void Fatalf(const char* Fmt, ...) VO_PRINTF(2, 3);
 
     // Runs the token at Code in Context, its value (if any) written to Result.
     void Step(UObject* Context, void* Result);
@@ -36,7 +39,7 @@ struct FFrame : public FOutputDevice
     void JumpTo(int32_t Offset);
     void SkipCode(int32_t Count);
     // Fatal: Code would leave Node's Script.
-    void ReportCodeOutOfRange(int32_t Offset);
+    [[noreturn]] void ReportCodeOutOfRange(int32_t Offset);
 
     UStruct* Node;   // the function or state whose code runs
     UObject* Object; // the object the code runs for

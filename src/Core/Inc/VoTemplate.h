@@ -6,7 +6,7 @@
 // capacity sets it to n + 3n/8 + 32 for the new count n; removal gives memory back only under
 // the shrink rule of FArray::Remove; copies allocate exactly what they hold. Index violations
 // of removals, `Last` and `Pop` are fatal assertions reported from "VoTemplate"; element
-// access through operator() is unchecked. Nothing here locks: a container belongs to one
+// access through operator() is unchecked, except in sanitizer builds, which check it too. Nothing here locks: a container belongs to one
 // thread at a time.
 #pragma once
 
@@ -23,8 +23,16 @@
 class FOutputDevice;
 
 // Reports a failed container check as an assertion of the source "VoTemplate".
-void appFailTemplateAssert(const char* Expr, int32_t Line);
+[[noreturn]] void appFailTemplateAssert(const char* Expr, int32_t Line);
 #define VoTemplateCheck(expr) ((expr) ? (void)0 : appFailTemplateAssert(#expr, __LINE__))
+
+// Slack past Num() lies inside the allocation, where AddressSanitizer sees nothing wrong, so
+// sanitizer builds check every element access against Num(); release builds pay nothing.
+#if defined(__SANITIZE_ADDRESS__)
+#define VoTemplateCheckIndex(i) VoTemplateCheck(i>=0 && i<ArrayNum)
+#else
+#define VoTemplateCheckIndex(i) ((void)0)
+#endif
 
 // The next of 256 rotating static buffers of 1024 characters, emptied. Shared with every
 // function that returns text in such a buffer, so a result stays valid for 255 more requests.
@@ -86,8 +94,16 @@ public:
     T* GetData() { return static_cast<T*>(Data); }
     const T* GetData() const { return static_cast<const T*>(Data); }
 
-    T& operator()(int32_t i) { return GetData()[i]; }
-    const T& operator()(int32_t i) const { return GetData()[i]; }
+    T& operator()(int32_t i)
+    {
+        VoTemplateCheckIndex(i);
+        return GetData()[i];
+    }
+    const T& operator()(int32_t i) const
+    {
+        VoTemplateCheckIndex(i);
+        return GetData()[i];
+    }
 
     // The element c places before the last.
     T& Last(int32_t c = 0)

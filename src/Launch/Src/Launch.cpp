@@ -75,7 +75,7 @@ static int RunGuarded(const char* CmdLine)
     {
         appInit(GPackage, CmdLine, GMalloc, &Log, &Error, &Warn, &FileManager, FConfigCacheIni::Factory, 1);
         if (ParseParam(appCmdLine(), "MAKE"))
-            GError->Log("'Tarvex -make' is obsolete, use 'txc make' now");
+            appError("'Tarvex -make' is obsolete, use 'txc make' now");
         SetRunFlags();
         appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
         GLogHook = appGetConsoleDevice();

@@ -9,7 +9,7 @@ FArchive* FFileManagerStd::CreateFileReader(const char* Filename, uint32_t ReadF
 {
     FArchive* Reader = FArchiveStdReader::Open(appNativePath(Filename), Error);
     if (!Reader && (ReadFlags & FILEREAD_NoFail))
-        GError->Logf("Failed to read file: %s", Filename);
+        appErrorf("Failed to read file: %s", Filename);
     return Reader;
 }
 
@@ -17,7 +17,7 @@ FArchive* FFileManagerStd::CreateFileWriter(const char* Filename, uint32_t Write
 {
     FArchive* Writer = FArchiveStdWriter::Open(appNativePath(Filename), WriteFlags, Error);
     if (!Writer && (WriteFlags & FILEWRITE_NoFail))
-        GError->Logf("Failed to create file: %s", Filename);
+        appErrorf("Failed to create file: %s", Filename);
     return Writer;
 }
 

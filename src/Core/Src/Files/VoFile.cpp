@@ -4,14 +4,12 @@
 
 FArchive* FFileManagerError::CreateFileReader(const char*, uint32_t, FOutputDevice*)
 {
-    GError->Logf("Called FFileManagerError::CreateFileReader");
-    return nullptr;
+    appErrorf("Called FFileManagerError::CreateFileReader");
 }
 
 FArchive* FFileManagerError::CreateFileWriter(const char*, uint32_t, FOutputDevice*)
 {
-    GError->Logf("Called FFileManagerError::CreateFileWriter");
-    return nullptr;
+    appErrorf("Called FFileManagerError::CreateFileWriter");
 }
 
 int32_t FFileManagerError::FileSize(const char*)

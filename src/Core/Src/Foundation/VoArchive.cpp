@@ -91,7 +91,7 @@ void FArchive::SerializePackedIndex(int32_t& Value)
         int32_t Read = 0;
         int32_t Decoded = DecodePackedIndex([&] { return Bytes[Read++]; });
         if (Decoded != Value)
-            GError->Logf("Mismatch: %08X %08X", Decoded, Value);
+            appErrorf("Mismatch: %08X %08X", Decoded, Value);
         Serialize(Bytes, Count);
     }
 }

@@ -78,7 +78,7 @@ void CheckForDuplicates()
         for (FNameEntry* Entry = Head; Entry; Entry = Entry->HashNext)
             for (FNameEntry* Later = Entry->HashNext; Later; Later = Later->HashNext)
                 if (appStricmp(Entry->Name, Later->Name) == 0)
-                    GError->Logf("Name '%s' was duplicated", Entry->Name);
+                    appErrorf("Name '%s' was duplicated", Entry->Name);
 }
 
 int32_t TakeFreeIndex()
@@ -150,10 +150,7 @@ FName::FName(const char* Name, EFindName FindType) : Index(NAME_None)
 {
     VoNameCheck(Name);
     if (!Initialized)
-    {
-        GError->Logf("FName constructed before FName::StaticInit");
-        return;
-    }
+        appErrorf("FName constructed before FName::StaticInit");
     if (!Name || !Name[0])
         return;
 
@@ -240,10 +237,7 @@ void FName::DeleteEntry(int32_t Index)
     while (*Link && *Link != NameEntry)
         Link = &(*Link)->HashNext;
     if (!*Link)
-    {
-        GError->Logf("Unhashed name '%s'", NameEntry->Name);
-        return;
-    }
+        appErrorf("Unhashed name '%s'", NameEntry->Name);
 
     *Link = NameEntry->HashNext;
     appFree(NameEntry);
@@ -256,10 +250,7 @@ void FName::Hardcode(FNameEntry* Entry)
     while (Names.Num() <= Entry->Index)
         Names.AddItem(nullptr);
     if (Names(Entry->Index))
-    {
-        GError->Logf("Hardcoded name %i was duplicated", Entry->Index);
-        return;
-    }
+        appErrorf("Hardcoded name %i was duplicated", Entry->Index);
     LinkIntoBin(Entry);
     Names(Entry->Index) = Entry;
 }

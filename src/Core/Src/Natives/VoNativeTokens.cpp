@@ -68,10 +68,7 @@ VO_OBJECT_NATIVE(NativeParm)
     if (!Result)
         return;
     if (!Property || Property->GetOuter() != Stack.Node || !Stack.Locals)
-    {
-        Stack.Logf(NAME_Critical, "NativeParm names no parameter of %s", UObject::QualifiedNameOf(Stack.Node));
-        return;
-    }
+        Stack.Fatalf("NativeParm names no parameter of %s", UObject::QualifiedNameOf(Stack.Node));
     GPropertyAddress = Stack.Locals + Property->Offset;
     CopyCompleteToResult(Stack, Result, Property, GPropertyAddress);
 }

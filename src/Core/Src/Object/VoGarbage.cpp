@@ -6,6 +6,7 @@
 #include "VoGarbage.h"
 #include "VoObjPrivate.h"
 
+#include "CoreGlobals.h"
 #include "VoClass.h"
 
 int32_t GNoGarbagePurge = 0;
@@ -30,6 +31,28 @@ void UObject::GarbageCollect(uint32_t KeepFlags)
     FArchiveTagUsed Tagger;
     SerializeRoots(Tagger, KeepFlags, RF_GarbageTag);
     PurgeGarbage();
+}
+
+void CollectGarbageUnderStress()
+{
+    static bool Collecting = false;
+    if (Collecting || !GObjInitialized || GObjBeginLoadCount || GObjRegisterDepth || GIsCriticalError)
+        return;
+    struct FQuietCollection
+    {
+        FOutputDevice* SavedLog = GLog;
+        FQuietCollection()
+        {
+            Collecting = true;
+            GLog = GNull;
+        }
+        ~FQuietCollection()
+        {
+            Collecting = false;
+            GLog = SavedLog;
+        }
+    } Quiet;
+    UObject::GarbageCollect(RF_Native);
 }
 
 void UObject::PurgeGarbage()

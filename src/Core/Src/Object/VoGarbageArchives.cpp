@@ -123,7 +123,7 @@ bool FArchiveTagUsed::Meet(UObject* Object, UObject* Referencer, int32_t)
 void FArchiveTagUsed::Walked(UObject* Object)
 {
     if (!(Object->GetFlags() & RF_SerializeReached))
-        GError->Logf("%s failed to route Serialize", Object->GetQualifiedName());
+        appErrorf("%s failed to route Serialize", Object->GetQualifiedName());
 }
 
 FArchiveTraceRoute::FArchiveTraceRoute(TMap<UObject*, FRouteRecord>& InRoutes) : Routes(InRoutes)

@@ -222,10 +222,7 @@ UObject* UObject::AllocateObject(UClass* InClass, UObject* InOuter, FName InName
         check(!Ptr || Ptr==Obj);
         GNull->Logf(NAME_DevReplace, "Replacing %s", *InName);
         if (Obj->GetClass() != InClass)
-        {
-            GError->Log(LocalizeCoreError("NoReplace", {Obj->GetQualifiedName(), InClass->GetName()}));
-            return nullptr;
-        }
+            appError(LocalizeCoreError("NoReplace", {Obj->GetQualifiedName(), InClass->GetName()}));
         const int32_t Index = Obj->Index;
         if (KeepClass)
         {
@@ -264,6 +261,8 @@ UObject* UObject::ConstructObject(UClass* InClass, UObject* InOuter, FName InNam
                                   UObject* InTemplate, FOutputDevice* Error)
 {
     check(Error);
+    if constexpr (GC_STRESS)
+        CollectGarbageUnderStress();
     UObject* Result = AllocateObject(InClass, InOuter, InName, InFlags, InTemplate, Error);
     if (Result)
         InClass->ClassConstructor(Result);
@@ -465,7 +464,7 @@ UBOOL UObject::RouteDestroy()
     ClearFlags(RF_DestroyReached);
     Destroy();
     if (!(ObjectFlags & RF_DestroyReached))
-        GError->Logf("%s failed to route Destroy", GetQualifiedName());
+        appErrorf("%s failed to route Destroy", GetQualifiedName());
     return 1;
 }
 
@@ -476,7 +475,7 @@ void UObject::RoutePostLoad()
     ClearFlags(RF_NeedPostLoad | RF_PostLoadReached);
     PostLoad();
     if (!(ObjectFlags & RF_PostLoadReached))
-        GError->Logf("%s failed to route PostLoad", GetQualifiedName());
+        appErrorf("%s failed to route PostLoad", GetQualifiedName());
 }
 
 void UObject::RouteShutdownAfterError()

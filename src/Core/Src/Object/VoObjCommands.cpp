@@ -152,10 +152,7 @@ void ShowLinkers(FOutputDevice& Ar)
     {
         ULinkerLoad* Linker = Cast<ULinkerLoad>(GObjLoaders(i));
         if (!Linker)
-        {
-            GError->Logf("Cast of %s to %s failed", UObject::QualifiedNameOf(GObjLoaders(i)), "LinkerLoad");
-            continue;
-        }
+            appErrorf("Cast of %s to %s failed", UObject::QualifiedNameOf(GObjLoaders(i)), "LinkerLoad");
         Ar.Logf("%s (%s): Names=%i (%iK/%iK) Imports=%i (%iK) Exports=%i (%iK) Gen=%i Lazy=%i", *Linker->Filename,
                 UObject::QualifiedNameOf(Linker->LinkerRoot), Linker->NameMap.Num(),
                 Kilobytes(Linker->NameMap.Num() * sizeof(FName)), Kilobytes(NameEntryBytes(Linker)),

@@ -112,7 +112,7 @@ UObject* UObject::FindObjectOrFail(UClass* InClass, UObject* InOuter, const char
     if (!Result)
     {
         const char* OuterText = InOuter == OUTER_ANY ? "Any" : InOuter ? InOuter->GetName() : "None";
-        GError->Log(LocalizeCoreError("ObjectNotFound", {InClass ? InClass->GetName() : "None", OuterText, InName}));
+        appError(LocalizeCoreError("ObjectNotFound", {InClass ? InClass->GetName() : "None", OuterText, InName}));
     }
     return Result;
 }
@@ -212,7 +212,7 @@ UFunction* UObject::FindFunctionOrFail(FName InName, UBOOL Global) const
         return nullptr;
     UFunction* Function = FindFunction(InName, Global);
     if (!Function)
-        GError->Logf("Failed to find function %s in %s", *InName, GetQualifiedName());
+        appErrorf("Failed to find function %s in %s", *InName, GetQualifiedName());
     return Function;
 }
 

@@ -30,3 +30,17 @@ extern int32_t GShutdownAfterErrorDone;
 extern int32_t GNoGarbagePurge;         // the "NOGC" switch: collections tag but never purge
 extern int32_t GPurgeNatives;           // the shutdown purge destroys compiled-in objects too
 extern int32_t GGarbageRefs;            // object references visited by the last tagging
+
+// Stress builds (TARVEX_GC_STRESS) collect garbage at every script function call and every
+// object construction, so that an object that native code uses without a reference the
+// collector sees is freed at once, and its next use caught by the sanitizers.
+#ifdef TARVEX_GC_STRESS
+inline constexpr bool GC_STRESS = true;
+#else
+inline constexpr bool GC_STRESS = false;
+#endif
+
+// A stress build's collection, keeping compiled-in objects and the roots, without log lines.
+// None runs while objects are loaded or registered, inside another collection, or before
+// the object subsystem is up: the objects in hand are reachable from nowhere yet.
+void CollectGarbageUnderStress();

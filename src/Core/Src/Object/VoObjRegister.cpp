@@ -37,11 +37,11 @@ void UObject::Register()
     Name = FName(NameText);
     _LinkerIndex = INDEX_NONE;
     if (!Outer)
-        GError->Logf("Autoregistered object %s is unpackaged", GetQualifiedName());
+        appErrorf("Autoregistered object %s is unpackaged", GetQualifiedName());
     if (Name == NAME_None)
-        GError->Logf("Autoregistered object %s has invalid name", GetQualifiedName());
+        appErrorf("Autoregistered object %s has invalid name", GetQualifiedName());
     if (FindInHash(nullptr, Outer, Name, 0))
-        GError->Logf("Autoregistered object %s already exists", GetQualifiedName());
+        appErrorf("Autoregistered object %s already exists", GetQualifiedName());
     AddToTable(INDEX_NONE);
 }
 

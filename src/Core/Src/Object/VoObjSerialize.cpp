@@ -85,10 +85,7 @@ void UObject::SerializeStateFrame(FArchive& Ar)
     if (Offset == INDEX_NONE)
         StateFrame->Code = nullptr;
     else if (Offset < 0 || Offset >= Node->Script.Num())
-    {
-        GError->Logf("%s: Offset mismatch: %i %i", GetQualifiedName(), Offset, Node->Script.Num());
-        StateFrame->Code = nullptr;
-    }
+        appErrorf("%s: Offset mismatch: %i %i", GetQualifiedName(), Offset, Node->Script.Num());
     else
         StateFrame->Code = Node->Script.GetData() + Offset;
 }

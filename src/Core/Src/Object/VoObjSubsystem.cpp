@@ -66,7 +66,7 @@ void UObject::ObjectSubsystemTick()
 {
     check(GObjBeginLoadCount==0);
     if (GNativeDuplicate)
-        GError->Logf("Duplicate native registered: %i", GNativeDuplicate);
+        appErrorf("Duplicate native registered: %i", GNativeDuplicate);
 }
 
 // Nothing is tagged: every object stays unreachable, and every name not hard-coded unused.

@@ -48,7 +48,7 @@ void* FindNativeExport(UPackage* Package, const char* Symbol, UBOOL Checked)
     if (!Package->BoundRecord)
     {
         if (MayReportMissing(Checked))
-            GError->Logf(LocalizeError("NotDll", "Core"), Package->GetName(), Symbol);
+            appErrorf(LocalizeError("NotDll", "Core"), Package->GetName(), Symbol);
         return nullptr;
     }
     for (FNativeExportEntry* Entry = GNativeExports; Entry; Entry = Entry->Next)
@@ -61,6 +61,6 @@ void* FindNativeExport(UPackage* Package, const char* Symbol, UBOOL Checked)
         return Entry->Value;
     }
     if (MayReportMissing(Checked))
-        GError->Logf(LocalizeError("NotInDll", "Core"), Symbol, Package->GetName());
+        appErrorf(LocalizeError("NotInDll", "Core"), Symbol, Package->GetName());
     return nullptr;
 }

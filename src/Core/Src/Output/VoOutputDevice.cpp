@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <typeinfo>
 
 #include "VoPlaceholderDevices.h"
 #include "VoText.h"
@@ -49,18 +48,27 @@ void FOutputDevice::Logf(EName Event, const char* Fmt, ...)
     va_end(Args);
 }
 
-// The placeholder error device would drop the report and let the caller run on past a
-// broken invariant, so before start-up the report goes to stderr and the process stops.
+// The device is called directly: a suppressed log category must never drop a fatal error.
+void appError(const char* Text)
+{
+    GError->Serialize(Text, NAME_Log);
+    // A device that returned would let the caller run on past a broken invariant.
+    appEndWithError(Text);
+}
+
+void appErrorf(const char* Fmt, ...)
+{
+    char Text[4096];
+    va_list Args;
+    va_start(Args, Fmt);
+    appFormatArgs(Text, sizeof(Text), Fmt, Args);
+    va_end(Args);
+    appError(Text);
+}
+
 void appFailAssert(const char* Expr, const char* File, int32_t Line)
 {
-    static const char Format[] = "Assertion failed: %s [File:%s] [Line: %i]";
-    if (typeid(*GError) == typeid(FErrorOutError))
-    {
-        std::fprintf(stderr, Format, Expr, File, Line);
-        std::fputc('\n', stderr);
-        std::abort();
-    }
-    GError->Logf(Format, Expr, File, Line);
+    appErrorf("Assertion failed: %s [File:%s] [Line: %i]", Expr, File, Line);
 }
 
 void appThrowf(const char* Fmt, ...)

@@ -1,10 +1,23 @@
 #include "VoPlaceholderDevices.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 void FNullOutError::Serialize(const char*, FName) {}
 
 void FLogOutError::Serialize(const char*, FName) {}
 
-void FErrorOutError::Serialize(const char*, FName) {}
+void appEndWithError(const char* Text)
+{
+    std::fprintf(stderr, "%s\n", Text);
+    std::_Exit(1);
+}
+
+void FErrorOutError::Serialize(const char* V, FName)
+{
+    appEndWithError(V);
+}
+
 void FErrorOutError::HandleError() {}
 
 // The text is usually a caller's stack buffer that unwinding destroys; appThrowf throws a
@@ -14,21 +27,19 @@ void FThrowOut::Serialize(const char* V, FName)
     appThrowf("%s", V);
 }
 
-static void ReportEarlyUse(const char* Operation)
+[[noreturn]] static void ReportEarlyUse(const char* Operation)
 {
-    GError->Logf("Called %s before memory init", Operation);
+    appErrorf("Called %s before memory init", Operation);
 }
 
 void* FMallocError::Malloc(uint32_t, const char*)
 {
     ReportEarlyUse("appMalloc");
-    return nullptr;
 }
 
 void* FMallocError::Realloc(void*, uint32_t, const char*)
 {
     ReportEarlyUse("appRealloc");
-    return nullptr;
 }
 
 void FMallocError::Free(void*)
@@ -59,7 +70,6 @@ void FMallocError::Exit()
 int32_t FMallocError::GetCurrentUsed()
 {
     ReportEarlyUse("FMallocError::GetCurrentUsed");
-    return 0;
 }
 
 static constinit FNullOutError NullOut;

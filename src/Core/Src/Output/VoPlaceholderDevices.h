@@ -2,9 +2,8 @@
 // of the process until Core start-up installs the real ones.
 //
 // They have no fields and are constant-initialised, so the pointers are valid before any
-// code runs. Before start-up, logging is dropped, fatal errors are dropped (a failed
-// assertion stops the process, see appFailAssert), and allocation fails with a report to
-// `GError`.
+// code runs. Before start-up, logging is dropped, a fatal error ends the process with its
+// text on standard error and exit code 1, and so does any use of the allocator.
 #pragma once
 
 #include "VoMalloc.h"
@@ -24,6 +23,10 @@ public:
     void Serialize(const char* V, FName Event) override;
 };
 
+// Ends the process at once with Text on standard error and exit code 1: what a fatal error
+// does while nothing is there to unwind to or report it. Static destructors do not run.
+[[noreturn]] void appEndWithError(const char* Text);
+
 // GError until start-up.
 class FErrorOutError : public FOutputDeviceError
 {
@@ -39,8 +42,8 @@ public:
     void Serialize(const char* V, FName Event) override;
 };
 
-// GMalloc until an allocator is installed: every operation reports
-// "Called %s before memory init" to `GError` and fails.
+// GMalloc until an allocator is installed: every operation is the fatal error
+// "Called %s before memory init".
 class FMallocError : public FMalloc
 {
 public:

@@ -141,7 +141,7 @@ void ULinkerLoad::Preload(UObject* Object)
     Object->ClearFlags(RF_Preloading);
     const int32_t Read = Tell() - SerialOffset;
     if (Read != SerialSize)
-        GError->Log(LocalizeCoreError("SerialSize", {Object->GetQualifiedName(), IntText(Read), IntText(SerialSize)}));
+        appError(LocalizeCoreError("SerialSize", {Object->GetQualifiedName(), IntText(Read), IntText(SerialSize)}));
 }
 
 void ULinkerLoad::AttachLazyLoader(FLazyLoader* LazyLoader)
@@ -155,7 +155,7 @@ void ULinkerLoad::DetachLazyLoader(FLazyLoader* LazyLoader)
 {
     const int32_t Removed = LazyLoaders.RemoveItem(LazyLoader);
     if (Removed != 1)
-        GError->Logf("Detachment inconsistency: %i (%s)", Removed, *Filename);
+        appErrorf("Detachment inconsistency: %i (%s)", Removed, *Filename);
     LazyLoader->SavedPosition = 0;
     LazyLoader->SavedArchive = nullptr;
 }
@@ -167,11 +167,11 @@ void ULinkerLoad::DetachExport(int32_t i)
     UObject* Object = Export._Object;
     const char* ClassText = *ExportClassName(i);
     if (!Object->IsValid())
-        GError->Logf("Linker object %s %s.%s is invalid", ClassText, LinkerRoot->GetName(), *Export.ObjectName);
+        appErrorf("Linker object %s %s.%s is invalid", ClassText, LinkerRoot->GetName(), *Export.ObjectName);
     if (Object->GetLinker() != this)
-        GError->Logf("Linker object %s %s.%s mislinked", ClassText, LinkerRoot->GetName(), *Export.ObjectName);
+        appErrorf("Linker object %s %s.%s mislinked", ClassText, LinkerRoot->GetName(), *Export.ObjectName);
     if (Object->GetLinkerIndex() != i)
-        GError->Logf("Linker object %s %s.%s misindexed", ClassText, LinkerRoot->GetName(), *Export.ObjectName);
+        appErrorf("Linker object %s %s.%s misindexed", ClassText, LinkerRoot->GetName(), *Export.ObjectName);
     Object->SetLinker(nullptr, INDEX_NONE);
 }
 

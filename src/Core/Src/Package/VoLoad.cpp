@@ -61,8 +61,7 @@ void UObject::EndLoad()
     {
         FCaughtText Text(Error);
         GObjBeginLoadCount--;
-        GError->Log(*Text);
-        return;
+        appError(*Text);
     }
     GObjBeginLoadCount--;
     // Imports of objects that may go away are resolved afresh by the next load.
@@ -90,7 +89,7 @@ void UObject::ReportLoadFailure(uint32_t LoadFlags, const char* Error, const cha
     if (LoadFlags & LOAD_Throw)
         appThrowf("%s", *Thrown);
     if (LoadFlags & LOAD_FatalOnFail)
-        GError->Log(Message);
+        appError(Message);
     if (!(LoadFlags & LOAD_NoWarnDevice) && GWarn)
         GWarn->Log(Message);
 }

@@ -107,8 +107,8 @@ void UObject::DetachLoaders(UObject* InOuter, UBOOL DetachExportsOnly, UBOOL For
     {
         auto* Linker = Cast<ULinkerLoad>(GObjLoaders(i));
         if (!Linker)
-            GError->Logf("Cast of %s to %s failed", GObjLoaders(i) ? GObjLoaders(i)->GetQualifiedName() : "NULL",
-                         "LinkerLoad");
+            appErrorf("Cast of %s to %s failed", GObjLoaders(i) ? GObjLoaders(i)->GetQualifiedName() : "NULL",
+                      "LinkerLoad");
         if (InOuter && Linker->LinkerRoot != InOuter)
             continue;
         if (DetachExportsOnly)

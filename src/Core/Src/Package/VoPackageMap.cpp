@@ -60,8 +60,7 @@ UBOOL UPackageMap::CanSerializeObject(UObject*)
 
 UBOOL UPackageMap::SerializeObject(FArchive&, UClass*, UObject*&)
 {
-    GError->Logf("Unexpected UPackageMap::SerializeObject");
-    return 1;
+    appErrorf("Unexpected UPackageMap::SerializeObject");
 }
 
 int32_t UPackageMap::RecordOf(int32_t& Index, int32_t FPackageInfo::*Count) const

@@ -83,14 +83,10 @@ void SaveTaggedValues(UStruct* Struct, FArchive& Ar, uint8_t* Data, UClass* Defa
         auto* Property = static_cast<UProperty*>(It.Field);
         if (!IsSerialisable(Property, Ar))
             continue;
-        int32_t Count = Property->ArrayDim;
-        // A bool's bit 7 is its value, so its tag has no room for an element index.
-        if (IsPlainBool(Property) && Count > 1)
-        {
-            GLog->Logf(NAME_Warning, "Property %s of %s: bool array, only element 0 is stored", Property->GetName(),
-                       Struct->GetQualifiedName());
-            Count = 1;
-        }
+        const int32_t Count = Property->ArrayDim;
+        // A bool's bit 7 is its value, so its tag has no room for an element index: linking
+        // refused bool arrays.
+        check(!IsPlainBool(Property) || Count==1);
         for (int32_t i = 0; i < Count; i++)
         {
             const int32_t At = Property->Offset + i * Property->ElementSize;
@@ -167,7 +163,7 @@ const char* Mismatch(UStruct* Struct, UProperty* Property, const FPropertyTag& T
         appSprintf(Reason, "Array bounds in %s of %s: %i/%i", *Tag.Name, StructName, Tag.ArrayIndex,
                    Property->ArrayDim);
     else if (Tag.Type == TYPE_STRUCT && !StructProperty)
-        GError->Logf("Cast of %s to %s failed", Property->GetQualifiedName(), "StructProperty");
+        appErrorf("Cast of %s to %s failed", Property->GetQualifiedName(), "StructProperty");
     else if (Tag.Type == TYPE_STRUCT && Tag.StructName != StructProperty->Struct->GetFName())
         appSprintf(Reason, "Property %s of %s struct type mismatch %s/%s", *Tag.Name, StructName, *Tag.StructName,
                    StructProperty->Struct->GetName());

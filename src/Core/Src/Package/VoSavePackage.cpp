@@ -85,7 +85,7 @@ void TagImports(ULinkerSave& Linker)
         if (!Object || !(Object->GetFlags() & RF_SaveExport))
             continue;
         if (LiesInside(Object, UObject::GetTransientPackage()))
-            GError->Logf("%s", LocalizeCoreError("TransientImport", {Object->GetQualifiedName()}));
+            appErrorf("%s", LocalizeCoreError("TransientImport", {Object->GetQualifiedName()}));
         FArchiveSaveTagImports Tagger(&Linker, Object->GetFlags());
         Object->Serialize(Tagger);
         UObject* Class = Object->GetClass();

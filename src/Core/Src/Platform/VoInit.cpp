@@ -57,7 +57,7 @@ void CreateIniFromTemplate(const char* IniName, const char* TemplateName)
         return;
     FString Text;
     if (!appLoadFileToString(Text, TemplateName, GFileManager))
-        GError->Logf(Localize("Errors", "MisingIni", "Core"), TemplateName);
+        appErrorf(Localize("Errors", "MisingIni", "Core"), TemplateName);
     appSaveStringToFile(Text, IniName, GFileManager);
 }
 }

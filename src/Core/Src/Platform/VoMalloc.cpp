@@ -15,11 +15,7 @@ int32_t GPageSize = 0;
 
 void appErrorOutOfMemory()
 {
-    const char* Text = LocalizeError("OutOfMemory", "Core");
-    GError->Log(Text);
-    // Only a device that drops errors, the placeholder before start-up, comes back here.
-    fprintf(stderr, "%s\n", Text);
-    abort();
+    appError(LocalizeError("OutOfMemory", "Core"));
 }
 
 namespace

@@ -2,6 +2,7 @@
 #include "CoreGlobals.h"
 #include "VoClass.h"
 #include "VoProp.h"
+#include "VoScript.h"
 
 UField::UField(ENativeConstructor, UClass* InClass, const char* InName, const char* InPackageName, uint32_t InFlags,
                UField* InSuperField)
@@ -35,7 +36,7 @@ void UField::Register()
 
 void UField::AddCppProperty(UProperty*)
 {
-    GError->Logf("UField::AddCppProperty");
+    appErrorf("UField::AddCppProperty");
 }
 
 UBOOL UField::PacksBools()
@@ -94,6 +95,20 @@ void UStruct::Destroy()
     Super::Destroy();
 }
 
+// Every call reserves a function's block of parameters and locals on the machine stack, and
+// a structure's member expression a copy of the whole structure, so a damaged package must
+// not declare one that would overflow it. Classes and states lay out objects, not blocks. A
+// negative size comes from arithmetic that overflowed on the way.
+static void CheckStackBlockSize(UStruct& Struct)
+{
+    const bool IsFunction = Struct.IsA(UFunction::StaticClass());
+    if (!IsFunction && Struct.GetClass() != UStruct::StaticClass())
+        return;
+    if (Struct.PropertiesSize < 0 || Struct.PropertiesSize > SCRIPT_MAX_LOCALS_SIZE)
+        appErrorf("%s: %s take %i bytes, more than the %i allowed", Struct.GetQualifiedName(),
+                  IsFunction ? "parameters and locals" : "members", Struct.PropertiesSize, SCRIPT_MAX_LOCALS_SIZE);
+}
+
 void UStruct::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
@@ -114,9 +129,12 @@ void UStruct::Serialize(FArchive& Ar)
     while (iCode < ScriptSize)
         SerializeScriptToken(iCode, Ar);
     if (iCode != ScriptSize)
-        GError->Logf("Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
+        appErrorf("Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
     if (Ar.IsLoading())
+    {
         Link(Ar, 1);
+        CheckStackBlockSize(*this);
+    }
 }
 
 void UStruct::Register()

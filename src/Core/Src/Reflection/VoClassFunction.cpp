@@ -24,16 +24,6 @@ void RecountParms(UFunction& Function)
             Function.ReturnValueOffset = static_cast<uint16_t>(Parm->Offset);
     }
 }
-
-// Every call reserves the block of parameters and locals on the machine stack, so a damaged
-// package must not declare one that would overflow it. The structure's loading has laid the
-// block out already; a negative size comes from arithmetic that overflowed on the way.
-void CheckLocalsSize(const UFunction& Function)
-{
-    if (Function.PropertiesSize < 0 || Function.PropertiesSize > SCRIPT_MAX_LOCALS_SIZE)
-        GError->Logf("%s: parameters and locals take %i bytes, more than the %i allowed",
-                     Function.GetQualifiedName(), Function.PropertiesSize, SCRIPT_MAX_LOCALS_SIZE);
-}
 }
 
 // Package version 63 and older store the parameter figures too; they are recounted anyway.
@@ -53,10 +43,7 @@ void UFunction::Serialize(FArchive& Ar)
     if (FunctionFlags & FUNC_Net)
         Ar << RepOffset;
     if (Ar.IsLoading())
-    {
         RecountParms(*this);
-        CheckLocalsSize(*this);
-    }
 }
 
 UBOOL UFunction::PacksBools()

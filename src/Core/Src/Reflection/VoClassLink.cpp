@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CoreGlobals.h"
+#include "Script/VoScriptPrivate.h"
 #include "VoPackage.h"
 #include "VoProp.h"
 #include "VoRegistration.h"
@@ -164,13 +165,31 @@ void BuildFunctionHash(UState* State, UState* SuperState)
     }
 }
 
+// A bool's stored tag keeps its value where other tags keep the element index, so a bool
+// property of several elements could be saved as its first element only. Such a property is
+// refused when its class or structure links, before any of its values can be lost; compiled
+// (native) properties are never saved, and a function's locals neither.
+void RefuseBoolArrays(UStruct* Struct)
+{
+    if (Struct->IsA(UFunction::StaticClass()))
+        return;
+    for (UField* Field = Struct->Children; Field; Field = Field->Next)
+    {
+        auto* Property = Cast<UProperty>(Field);
+        if (Property && Property->GetClass() == UBoolProperty::StaticClass() && Property->ArrayDim > 1 &&
+            !(Property->PropertyFlags & CPF_Native))
+            appErrorf("%s %s: bool property %s has %i elements, but a package stores a bool only whole",
+                      Struct->GetClass()->GetName(), Struct->GetPathText(), Property->GetName(), Property->ArrayDim);
+    }
+}
+
 // Fatal when script and compiled code disagree on the class's size or on an offset that
 // the class's registered offset table names.
 void CheckCompiledLayout(UClass* Class)
 {
     if (Class->NativeSize != 0 && Class->NativeSize != Class->PropertiesSize)
-        GError->Logf("Class %s: script lays it out in %i bytes, C++ in %i", Class->GetPathText(),
-                     Class->PropertiesSize, Class->NativeSize);
+        appErrorf("Class %s: script lays it out in %i bytes, C++ in %i", Class->GetPathText(),
+                  Class->PropertiesSize, Class->NativeSize);
     const FCppOffsetTable* Table = GCppOffsetTables;
     while (Table && appStricmp(Table->ClassName, Class->GetName()) != 0)
         Table = Table->Next;
@@ -181,17 +200,11 @@ void CheckCompiledLayout(UClass* Class)
         const FCppOffsetEntry& Entry = Table->Entries[i];
         UProperty* Property = Class->FindPropertyByName(Entry.PropertyName);
         if (!Property || Property->GetOuter() != Class)
-        {
-            GError->Logf("Class %s: script has no variable %s", Class->GetPathText(), Entry.PropertyName);
-            return;
-        }
+            appErrorf("Class %s: script has no variable %s", Class->GetPathText(), Entry.PropertyName);
         const int32_t CompiledOffset = static_cast<int32_t>(static_cast<uint32_t>(Entry.Offset));
         if (Property->Offset != CompiledOffset)
-        {
-            GError->Logf("Class %s: %s is at %i in script, %i in C++", Class->GetPathText(), Entry.PropertyName,
-                         Property->Offset, CompiledOffset);
-            return;
-        }
+            appErrorf("Class %s: %s is at %i in script, %i in C++", Class->GetPathText(), Entry.PropertyName,
+                      Property->Offset, CompiledOffset);
     }
 }
 
@@ -252,6 +265,7 @@ void UStruct::Link(FArchive& Ar, UBOOL Relink)
         LayOutProperties(this, Ar);
     else
         KeepCompiledOffsets(this, Ar);
+    RefuseBoolArrays(this);
     BuildChains(this);
 }
 
@@ -289,7 +303,7 @@ void UClass::Bind()
             ClassConstructor = (*ClassPtr)->ClassConstructor;
         }
         else if (!GIsEditor)
-            GError->Logf("Can't bind to native class %s", GetPathText());
+            appErrorf("Can't bind to native class %s", GetPathText());
     }
     if (!ClassConstructor && GetSuperClass())
     {
@@ -313,6 +327,7 @@ void UFunction::Bind()
         check(iNative<EX_Max);
         check(GNatives[iNative]!=0);
         Func = GNatives[iNative];
+        GStringNatives[iNative] = Cast<UStrProperty>(FindReturnParm(this)) != nullptr;
         return;
     }
     UClass* Owner = OwningClass();

@@ -11,7 +11,7 @@ constexpr uint32_t CPF_ObsoleteBefore62 = 0x00080040;
 
 void ReportAbstract(UProperty* Property, const char* Operation)
 {
-    GError->Logf("%s: %s of a property of no known type", Property->GetQualifiedName(), Operation);
+    appErrorf("%s: %s of a property of no known type", Property->GetQualifiedName(), Operation);
 }
 }
 

@@ -91,8 +91,8 @@ void UIntProperty::Link(FArchive& Ar, UProperty* Prev)
     if (const FScriptSlotSize* Slot = FindSlotSize(this))
     {
         if (ArrayDim <= 0 || Slot->Size % ArrayDim != 0)
-            GError->Logf("Script slot %s.%s: %i bytes for %i elements", Slot->ClassName, Slot->PropertyName,
-                         Slot->Size, ArrayDim);
+            appErrorf("Script slot %s.%s: %i bytes for %i elements", Slot->ClassName, Slot->PropertyName,
+                      Slot->Size, ArrayDim);
         else
         {
             ElementSize = Slot->Size / ArrayDim;

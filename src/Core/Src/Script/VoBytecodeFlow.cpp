@@ -15,7 +15,7 @@ void CountJump(FFrame& Stack)
         return;
     GScriptJumpCount = 0;
     if (!ParseParam(appCmdLine(), "norunaway"))
-        Stack.Logf(NAME_Critical, "Runaway loop detected (over %i iterations)", SCRIPT_MAX_JUMPS);
+        Stack.Fatalf("Runaway loop detected (over %i iterations)", SCRIPT_MAX_JUMPS);
 }
 
 // Whether the value expression at Code yields a string, which the one who discards it must
@@ -112,7 +112,7 @@ VO_OBJECT_NATIVE(Assert)
     const uint16_t Line = Stack.ReadWord();
     P_GET_UBOOL(Condition);
     if (!Condition)
-        Stack.Logf(NAME_Critical, "Assertion failed, line %i", Line);
+        Stack.Fatalf("Assertion failed, line %i", Line);
 }
 
 VO_OBJECT_NATIVE(Nothing)

@@ -26,8 +26,8 @@ private:
         explicit FNesting(FScriptTransfer& InOwner) : Owner(InOwner)
         {
             if (++Owner.Depth > SCRIPT_MAX_TOKEN_DEPTH)
-                GError->Logf("Script serialization mismatch: expressions nest deeper than %i at %i",
-                             SCRIPT_MAX_TOKEN_DEPTH, Owner.iCode);
+                appErrorf("Script serialization mismatch: expressions nest deeper than %i at %i",
+                          SCRIPT_MAX_TOKEN_DEPTH, Owner.iCode);
         }
         ~FNesting() { Owner.Depth--; }
         FNesting(const FNesting&) = delete;
@@ -40,7 +40,7 @@ private:
     uint8_t* Reserve(int32_t Size)
     {
         if (Size > Struct->Script.Num() - iCode)
-            GError->Logf("Script serialization mismatch: Got %i, expected %i", iCode + Size, Struct->Script.Num());
+            appErrorf("Script serialization mismatch: Got %i, expected %i", iCode + Size, Struct->Script.Num());
         uint8_t* At = &Struct->Script(iCode);
         iCode += Size;
         return At;
@@ -82,8 +82,8 @@ private:
         UObject* Value = Ar.IsLoading() || Index < 0 || Index >= GObjObjects.Num() ? nullptr : GObjObjects(Index);
         Ar << Value;
         if (Ar.IsLoading() && Value && !Value->IsA(Expected))
-            GError->Logf("Script of %s: %s is not a %s", Struct->GetQualifiedName(), Value->GetQualifiedName(),
-                         Expected->GetName());
+            appErrorf("Script of %s: %s is not a %s", Struct->GetQualifiedName(), Value->GetQualifiedName(),
+                      Expected->GetName());
         Index = Value ? Value->GetIndex() : INDEX_NONE;
         appMemcpy(At, &Index, 4);
     }
@@ -237,8 +237,7 @@ void FScriptTransfer::Operands(uint8_t Token)
     case 0x2B:
     case 0x35:
     case 0x37:
-        GError->Logf("Bad expr token %02x", Token);
-        return;
+        appErrorf("Bad expr token %02x", Token);
     default: // Stop, Nothing, EndFunctionParms, Self, the constants without operands, BoolVariable, 0x30, 0x31
         return;
     }

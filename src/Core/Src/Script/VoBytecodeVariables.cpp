@@ -28,10 +28,11 @@ struct FSkippedMember
 };
 FSkippedMember GSkippedMember;
 
-// The string variable that the last skipped member names, or null. An assignment through
-// None writes its value, of the variable's type, into a static block, where a string must be
-// released again. The operand is read only when the whole variable token lies in the skip.
-UStrProperty* SkippedStringVariable(FFrame& Stack)
+// The variable that the last skipped member names, or null. An assignment through None
+// writes its value, of the variable's type, into a static block, where whatever the value
+// owns must be released again. The operand is read only when the whole variable token lies
+// in the skip.
+UProperty* SkippedVariable(FFrame& Stack)
 {
     const uint8_t* Code = GSkippedMember.Code;
     if (!Code || GSkippedMember.Size < 5)
@@ -39,7 +40,7 @@ UStrProperty* SkippedStringVariable(FFrame& Stack)
     if (*Code != EX_LocalVariable && *Code != EX_InstanceVariable && *Code != EX_DefaultVariable)
         return nullptr;
     FFrame Operand(Stack.Object, Stack.Node, const_cast<uint8_t*>(Code + 1), nullptr);
-    return Cast<UStrProperty>(Operand.ReadObject());
+    return Cast<UProperty>(Operand.ReadObject());
 }
 
 // The index of an element, clamped into 0..Count-1 with a warning when it lies outside.
@@ -56,7 +57,7 @@ VO_OBJECT_NATIVE(LocalVariable)
 {
     UProperty* Property = ReadProperty(Stack);
     if (!Stack.Locals)
-        return Stack.Logf(NAME_Critical, "Local variable %s outside a function", Property->GetName());
+        Stack.Fatalf("Local variable %s outside a function", Property->GetName());
     Address(Stack, Result, Property, Stack.Locals + Property->Offset);
 }
 
@@ -71,7 +72,7 @@ VO_OBJECT_NATIVE(DefaultVariable)
     UProperty* Property = ReadProperty(Stack);
     TArray<uint8_t>& Defaults = Context->GetClass()->Defaults;
     if (Property->Offset + Property->ArrayDim * Property->ElementSize > Defaults.Num())
-        return Stack.Logf(NAME_Critical, "Default of %s outside the class's defaults", Property->GetName());
+        Stack.Fatalf("Default of %s outside the class's defaults", Property->GetName());
     Address(Stack, Result, Property, Defaults.GetData() + Property->Offset);
 }
 
@@ -117,13 +118,18 @@ VO_OBJECT_NATIVE(DynArrayElement)
     GPropertyAddress = nullptr;
     Stack.Step(Context, nullptr);
     if (!GPropertyAddress)
+    {
+        // Through None: what an assignment writes is an element.
+        if (auto* Skipped = Cast<UArrayProperty>(GProperty))
+            GProperty = Skipped->Inner;
         return;
+    }
     check(GProperty);
     check(GProperty->IsA(UArrayProperty::StaticClass()));
     UProperty* Inner = static_cast<UArrayProperty*>(GProperty)->Inner;
     auto* Array = reinterpret_cast<FArray*>(GPropertyAddress);
     if (Array->Num() == 0)
-        return Stack.Logf(NAME_Critical, "Accessed array out of bounds (%i/%i)", Index, 0);
+        Stack.Fatalf("Accessed array out of bounds (%i/%i)", Index, 0);
     Index = ClampIndex(Stack, Index, Array->Num());
     Address(Stack, Result, Inner, static_cast<uint8_t*>(Array->GetData()) + Index * Inner->ElementSize);
 }
@@ -133,7 +139,7 @@ VO_OBJECT_NATIVE(StructMember)
     UProperty* Member = ReadProperty(Stack);
     UStruct* Struct = Cast<UStruct>(Member->GetOuter());
     if (!Struct)
-        GError->Logf("Cast of %s to %s failed", UObject::QualifiedNameOf(Member->GetOuter()), "Struct");
+        appErrorf("Cast of %s to %s failed", UObject::QualifiedNameOf(Member->GetOuter()), "Struct");
     uint8_t* Temporary = VO_STACK_BLOCK(Struct->GetPropertiesSize());
     appMemset(Temporary, 0, StackBlockSize(Struct->GetPropertiesSize()));
     GPropertyAddress = nullptr;
@@ -147,7 +153,7 @@ VO_OBJECT_NATIVE(StructMember)
 }
 
 // A member of another object. Through None the member is skipped, nothing is addressed and
-// the result is zeroed.
+// the result is zeroed; GProperty names the skipped variable, if the member is one.
 VO_OBJECT_NATIVE(Context)
 {
     UObject* NewContext = nullptr;
@@ -163,7 +169,7 @@ VO_OBJECT_NATIVE(Context)
     GSkippedMember = {Stack.Code, Skip};
     Stack.SkipCode(Skip);
     GPropertyAddress = nullptr;
-    GProperty = nullptr;
+    GProperty = SkippedVariable(Stack);
     if (Result)
     {
         CheckResultSize(Stack, Result, Size);
@@ -171,28 +177,32 @@ VO_OBJECT_NATIVE(Context)
     }
 }
 
-// Through None the value still runs for its side effects and lands in a static block. When
-// the variable was a string member of None, the string is released there; a value of another
-// kind that owns memory, assigned through None some other way, is still left behind.
+// Through None the value still runs for its side effects and lands in a static block, from
+// which whatever it owns is released again: the variable that the left side names (a member
+// of None, an element of one, a member of a structure of one) tells its type. Only a static
+// array larger than the whole block could not be released there; no compiled class has one.
 VO_OBJECT_NATIVE(Let)
 {
     GPropertyAddress = nullptr;
+    GProperty = nullptr;
     GSkippedMember = {};
-    const bool ThroughContext = *Stack.Code == EX_Context;
     Stack.Step(Stack.Object, nullptr);
     if (GPropertyAddress)
         return Stack.Step(Stack.Object, GPropertyAddress);
     Stack.Logf(NAME_ScriptWarning, "Attempt to assigned variable through None");
-    const bool IsString = ThroughContext && SkippedStringVariable(Stack);
-    alignas(16) static uint8_t Discarded[SCRIPT_SCRATCH_SIZE];
-    appMemset(Discarded, 0, 16);
+    alignas(16) static uint8_t Discarded[SCRIPT_MAX_LOCALS_SIZE];
+    UProperty* Target = GProperty;
+    const int32_t TargetSize = Target ? Target->ArrayDim * Target->ElementSize : 0;
+    if (TargetSize > static_cast<int32_t>(sizeof(Discarded)))
+        Target = nullptr;
+    appMemset(Discarded, 0, Target && TargetSize > 16 ? TargetSize : 16);
     GPropertyAddress = Discarded;
     {
-        FScratchGuard Guard(Discarded, sizeof(Discarded), true);
+        FScratchGuard Guard(Discarded, SCRIPT_SCRATCH_SIZE, true);
         Stack.Step(Stack.Object, Discarded);
     }
-    if (IsString)
-        ReleaseString(Discarded);
+    if (Target)
+        Target->DestroyValue(Discarded);
 }
 
 VO_OBJECT_NATIVE(LetBool)

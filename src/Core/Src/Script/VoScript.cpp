@@ -42,7 +42,7 @@ uint8_t RegisterNativeNumber(int32_t Number, FNativeHandler Handler)
 
 void UndefinedNative(UObject*, FFrame& Stack, void*)
 {
-    Stack.Logf(NAME_Critical, "Unknown code token %02X", Stack.Code[-1]);
+    Stack.Fatalf("Unknown code token %02X", Stack.Code[-1]);
 }
 
 void UObject::ResetScriptLimits()
@@ -53,5 +53,5 @@ void UObject::ResetScriptLimits()
 
 void FFrame::ReportCodeOutOfRange(int32_t Offset)
 {
-    Logf(NAME_Critical, "Code offset %i outside the script (%i bytes)", Offset, Node->Script.Num());
+    Fatalf("Code offset %i outside the script (%i bytes)", Offset, Node->Script.Num());
 }

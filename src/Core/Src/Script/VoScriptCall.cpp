@@ -1,10 +1,12 @@
 // Calls from script: arguments evaluated straight into the callee's block on the machine
 // stack, the body run statement by statement, out parameters copied back.
 #include "CoreGlobals.h"
+#include "Object/VoObjPrivate.h"
 #include "VoPlatform.h"
 #include "VoScriptPrivate.h"
 
 FScriptScratch GScriptScratch;
+bool GStringNatives[EX_Max];
 
 namespace
 {
@@ -33,7 +35,7 @@ int32_t ReadArguments(FFrame& Stack, UFunction* Function, uint8_t* Locals, FOutP
         if ((Parm->PropertyFlags & CPF_OutParm) && GPropertyAddress)
         {
             if (NumOuts == MaxOuts)
-                Stack.Logf(NAME_Critical, "Too many out parameters for %s", Function->GetName());
+                Stack.Fatalf("Too many out parameters for %s", Function->GetName());
             Outs[NumOuts++] = {Parm, GPropertyAddress};
         }
     }
@@ -47,7 +49,7 @@ uint8_t RequireCode(FFrame& Stack, UFunction* Function)
     const uintptr_t Offset =
         reinterpret_cast<uintptr_t>(Stack.Code) - reinterpret_cast<uintptr_t>(Function->Script.GetData());
     if (Offset >= static_cast<uintptr_t>(Function->Script.Num()))
-        Stack.Logf(NAME_Critical, "Function %s runs off its code", Function->GetName());
+        Stack.Fatalf("Function %s runs off its code", Function->GetName());
     return *Stack.Code;
 }
 
@@ -58,27 +60,33 @@ UProperty* DiscardedReturnValue(UFunction* Function, void* Result)
 {
     if (!Result || Result != GScriptScratch.Data || !GScriptScratch.Discards)
         return nullptr;
-    for (UField* Field = Function->Children; Field; Field = Field->Next)
-    {
-        UProperty* Parm = Cast<UProperty>(Field);
-        if (!Parm || !(Parm->PropertyFlags & CPF_Parm))
-            return nullptr;
-        if (!(Parm->PropertyFlags & CPF_ReturnParm))
-            continue;
-        // A value too large for the scratch is fatal when the function writes it.
-        if (Parm->ElementSize > GScriptScratch.Size)
-            return nullptr;
-        appMemset(Result, 0, Parm->ElementSize);
-        return Parm;
-    }
-    return nullptr;
+    UProperty* Parm = FindReturnParm(Function);
+    // A value too large for the scratch is fatal when the function writes it.
+    if (!Parm || Parm->ElementSize > GScriptScratch.Size)
+        return nullptr;
+    appMemset(Result, 0, Parm->ElementSize);
+    return Parm;
 }
 
 void CallNative(UObject* Callee, FFrame& Stack, void* Result, UFunction* Function)
 {
     if (Callee->GetFlags() & RF_TraceScript)
         TraceCall(Callee, 0, "**", "EXEC ", Function->GetFName());
+    UProperty* Discarded = DiscardedReturnValue(Function, Result);
     Function->Func(Callee, Stack, Result);
+    if (Discarded)
+        Discarded->DestroyValue(Result);
+}
+
+// A statement that is a native called by its number names no function, so the table of
+// string natives tells whether its value left a string in the scratch.
+bool IsStringNativeCall(const uint8_t* Statement)
+{
+    if (Statement[0] >= EX_FirstNative)
+        return GStringNatives[Statement[0]];
+    if (Statement[0] >= EX_ExtendedNative)
+        return GStringNatives[(Statement[0] - EX_ExtendedNative) * 256 + Statement[1]];
+    return false;
 }
 
 void RunTracedBody(UObject* Callee, FFrame& NewStack, void* Result, UFunction* Function)
@@ -97,6 +105,8 @@ void RunTracedBody(UObject* Callee, FFrame& NewStack, void* Result, UFunction* F
 
 void UObject::CallFunctionFromStack(FFrame& Stack, void* Result, UFunction* Function)
 {
+    if constexpr (GC_STRESS)
+        CollectGarbageUnderStress();
     if (Function->iNative)
         return CallNative(this, Stack, Result, Function);
     UBOOL TakenElsewhere = 0;
@@ -146,7 +156,7 @@ void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
         return;
     Context->SetFlags(Singular);
     if (++GScriptCallDepth > SCRIPT_MAX_CALL_DEPTH)
-        Stack.Logf(NAME_Critical, "Infinite script recursion (%i calls) detected", SCRIPT_MAX_CALL_DEPTH);
+        Stack.Fatalf("Infinite script recursion (%i calls) detected", SCRIPT_MAX_CALL_DEPTH);
 
     // Before each statement the head of the scratch is zeroed again: a string that a native
     // left there must not be overwritten in part and then assigned to by the next statement.
@@ -156,7 +166,11 @@ void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
         while (RequireCode(Stack, Function) != EX_Return)
         {
             appMemset(Scratch, 0, 16);
+            const uint8_t* Statement = Stack.Code;
             Stack.Step(Stack.Object, Scratch);
+            // Past the step, so that an extended native's second byte was read as its operand.
+            if (IsStringNativeCall(Statement))
+                ReleaseString(Scratch);
         }
     }
     Stack.Code++;

@@ -1,6 +1,7 @@
 // Calls from native code into script: events and functions with a parameter block laid
 // out like the function's parameters, and the probe mask that filters events.
 #include "CoreGlobals.h"
+#include "Object/VoObjPrivate.h"
 #include "VoPlatform.h"
 #include "VoScriptPrivate.h"
 
@@ -42,6 +43,8 @@ void UObject::CallEvent(UFunction* Function, void* Parms)
 {
     if (!MayRunEvent(this, Function, Parms))
         return;
+    if constexpr (GC_STRESS)
+        CollectGarbageUnderStress();
     if (++GScriptEntryDepth == 1)
         GScriptTimeCycles -= static_cast<int32_t>(appCycles());
     const bool Traced = GetFlags() & RF_TraceScript;

@@ -46,6 +46,23 @@ private:
     FScriptScratch Saved;
 };
 
+// The natives, by number, whose return value is a string: set as their functions are bound.
+extern bool GStringNatives[EX_Max];
+
+// The return value among a function's parameters (the leading CPF_Parm fields), or null.
+inline UProperty* FindReturnParm(UFunction* Function)
+{
+    for (UField* Field = Function->Children; Field; Field = Field->Next)
+    {
+        auto* Parm = Cast<UProperty>(Field);
+        if (!Parm || !(Parm->PropertyFlags & CPF_Parm))
+            return nullptr;
+        if (Parm->PropertyFlags & CPF_ReturnParm)
+            return Parm;
+    }
+    return nullptr;
+}
+
 // Frees the string that a value written into a scratch block left there and zeroes its place.
 inline void ReleaseString(uint8_t* Block)
 {
@@ -57,7 +74,7 @@ inline void ReleaseString(uint8_t* Block)
 inline void CheckResultSize(FFrame& Stack, void* Result, int32_t Size)
 {
     if (Result == GScriptScratch.Data && Size > GScriptScratch.Size)
-        Stack.Logf(NAME_Critical, "Value of %i bytes exceeds the %i-byte scratch", Size, GScriptScratch.Size);
+        Stack.Fatalf("Value of %i bytes exceeds the %i-byte scratch", Size, GScriptScratch.Size);
 }
 
 // Every element of Property's value at Src into Result.
@@ -80,7 +97,7 @@ inline void CopySingleToResult(FFrame& Stack, void* Result, UProperty* Property,
 template<class T> T* RequireOperand(FFrame& Stack, UObject* Operand, const char* What)
 {
     if (!Operand)
-        Stack.Logf(NAME_Critical, "Missing %s operand", What);
+        Stack.Fatalf("Missing %s operand", What);
     return static_cast<T*>(Operand);
 }
 

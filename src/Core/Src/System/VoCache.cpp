@@ -129,7 +129,7 @@ void FResourceCache::Unhash(FResourceItem* Item)
             return;
         }
     }
-    GError->Logf("Unhashed item");
+    appErrorf("Unhashed item");
 }
 
 FResourceItem* FResourceCache::FindHashed(uint64_t Id) const
@@ -187,8 +187,8 @@ void FResourceCache::ReportNoRoom(uint64_t Id, int32_t CreateSize, int32_t Align
             BytesLocked += SizeOf(Item);
         }
     }
-    GError->Logf("Create %08x.%08X failed: Size=%i Pad=%i Align=%i NumLocked=%i BytesLocked=%i/%i", IdHigh(Id),
-                 IdLow(Id), CreateSize, SafetyPad, Alignment, NumLocked, BytesLocked, BytesTotal);
+    appErrorf("Create %08x.%08X failed: Size=%i Pad=%i Align=%i NumLocked=%i BytesLocked=%i/%i", IdHigh(Id),
+              IdLow(Id), CreateSize, SafetyPad, Alignment, NumLocked, BytesLocked, BytesTotal);
 }
 
 uint8_t* FResourceCache::Create(uint64_t Id, FResourceItem*& Item, int32_t CreateSize, int32_t Alignment,
@@ -242,7 +242,7 @@ uint8_t* FResourceCache::Create(uint64_t Id, FResourceItem*& Item, int32_t Creat
         }
     }
     if (UnusedItems && Result - First->Data >= 256)
-        GError->Logf("Bizarre cache alignment");
+        appErrorf("Bizarre cache alignment");
 
     Item = First;
     MruItem = First;
@@ -291,7 +291,7 @@ FResourceItem* FResourceCache::FlushItem(FResourceItem* Item, UBOOL IgnoreLocked
     if (IsLocked(Item))
     {
         if (!IgnoreLocked)
-            GError->Logf("Flushed locked cache object %08X.%08X", IdHigh(Item->Id), IdLow(Item->Id));
+            appErrorf("Flushed locked cache object %08X.%08X", IdHigh(Item->Id), IdLow(Item->Id));
         return Item->LinearNext;
     }
     Item->Id = 0;

@@ -28,6 +28,10 @@ int32_t UCommandlet::CallMain(const char* Parms)
     UFunction* Function = FindFunctionOrFail(NAME_Main);
     if (!Function)
         return 0;
+    // A script Main that only declares the native one has no body: calling it would come
+    // back here, for ever.
+    if (Function->FunctionFlags & FUNC_Native)
+        appErrorf("%s has no Main of its own, only the native one", GetQualifiedName());
     struct
     {
         FString Parms;

@@ -54,10 +54,7 @@ uint32_t Recurse(uint32_t Depth)
 UBOOL DebugExec(const char* Cmd, FOutputDevice& Ar)
 {
     if (ParseCommand(Cmd, "CRASH"))
-    {
-        GError->Log("Tarvex crashed at your request");
-        return 1;
-    }
+        appError("Tarvex crashed at your request");
     if (ParseCommand(Cmd, "GPF"))
     {
         Ar.Log("Tarvex crashing with voluntary GPF");
