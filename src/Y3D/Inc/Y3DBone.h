@@ -6,9 +6,14 @@
 #pragma once
 
 #include "Y3DArray.h"
+#include "Y3DBox.h"
 #include "Y3DQuat.h"
 #include "Y3DString.h"
 #include "Y3DTransform.h"
+
+struct Y3DANIMINFO;
+struct Y3DBONENODE;
+struct Y3DMESHSTATE;
 
 // A position key of a bone track.
 struct Y3DPOSKEY
@@ -46,6 +51,9 @@ struct Y3DBONEANIM
     static constexpr const char* SectionName = "Y3DBONEANIM";
     static constexpr int32_t MinArchiveBytes = 32;
 
+    // Rotation and position at Time; an output whose key list is empty is left as it was.
+    void Sample(const Y3DANIMINFO& Info, float Time, Y3DQUAT* Rotation, Y3DVECT3* Position) const;
+
     Y3DTARRAY<Y3DPOSKEY> PosKeys{5};
     Y3DTARRAY<Y3DROTKEY> RotKeys{5};
     bool PosConstant = false; // only the first position key counts
@@ -82,6 +90,39 @@ struct Y3DBONE
     int32_t WeightedVertexCount() const;
     // Points each child's `Parent` at this bone.
     void LinkChildren();
+
+    // The bone of the subtree whose name equals Name without regard to case; null when none.
+    const Y3DBONE* FindBone(const Y3DSTRING& Name) const;
+    // Adds the subtree's position and rotation key counts of animation Anim to Total; a bone
+    // without that track sets Total to 0 and ends the walk of its subtree.
+    void CountAnimKeys(int32_t Anim, int32_t* Total) const;
+    // X · the bind offsets of this bone and every ancestor up to the root.
+    Y3DTRMATRIX* GetBindTransform(Y3DTRMATRIX* Out, const Y3DTRMATRIX& X) const;
+
+    // Poses the subtree into Node for one update (see Y3DPose.cpp); Source is the bone whose
+    // tracks are sampled (null: looked up), Resolved the animation source it belongs to.
+    void Pose(Y3DBONENODE& Node, Y3DMESHSTATE& State, const Y3DBONE* Source, int32_t Resolved,
+        const Y3DTRMATRIX& ParentTransform) const;
+    // The bind pose of the subtree.
+    void PoseBind(Y3DBONENODE& Node, Y3DMESHSTATE& State, const Y3DTRMATRIX& ParentTransform) const;
+
+    // Weighted vertex accumulation over the posed tree; the destinations are not cleared.
+    // The range forms take the vertices First to Last (inclusive).
+    void SkinIntoState(const Y3DBONENODE& Node, Y3DMESHSTATE& State, int32_t First, int32_t Last,
+        const Y3DTRMATRIX& ParentTransform) const;
+    // Array entry 0 is vertex First; Bounds grow by the model position of every bone that has
+    // vertices or no children.
+    void SkinIntoArray(const Y3DBONENODE& Node, int32_t First, int32_t Last, const Y3DTRMATRIX& ParentTransform,
+        Y3DVECT3* Array, Y3DBOX3* Bounds) const;
+    // The entry of vertex v sits Stride · v bytes into Buffer; the bounds follow a second chain
+    // from SecondParent, with the bone positions and the bone's FX vertices.
+    void SkinIntoBuffer(const Y3DBONENODE& Node, int32_t First, int32_t Last, const Y3DTRMATRIX& ParentTransform,
+        uint8_t* Buffer, int32_t Stride, const Y3DTRMATRIX& SecondParent, Y3DBOX3* Bounds) const;
+    // The mesh state's FX vertices, matching every vertex of a bone against the FX list.
+    void SkinFxVerts(const Y3DBONENODE& Node, Y3DMESHSTATE& State, const Y3DTRMATRIX& ParentTransform) const;
+
+    // Rotates the bind-pose data about Z by Degrees (a debug edit of the mesh).
+    void RotateZ(float Degrees);
 
     Y3DSTRING Name;
     Y3DTARRAY<int32_t> GroupIndices{8}; // groups that may drive the bone

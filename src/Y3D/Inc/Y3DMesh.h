@@ -18,7 +18,9 @@
 #include "Y3DBox.h"
 
 class UMesh;
+struct Y3DANIMGROUPSTATE;
 struct Y3DMESH;
+struct Y3DMESHSTATE;
 
 // The newest data version; every archive starts with a version at or above it.
 inline constexpr int32_t Y3D_NEWEST_VERSION = 22;
@@ -95,6 +97,12 @@ struct Y3DMESHANIM
     static constexpr const char* SectionName = "Y3DMESHANIM";
     static constexpr int32_t MinArchiveBytes = 12;
 
+    // Poses the vertices of this update's range not yet posed, in key units; with Update also
+    // the FX vertices and Bounds (which leave in key units). VertexEnd comes back lowered to
+    // what was posed up to.
+    void Sample(const Y3DANIMINFO& Info, const Y3DANIMGROUPSTATE& Group, Y3DMESHSTATE& State, Y3DBOX3* Bounds,
+        int32_t* VertexEnd, bool Update) const;
+
     Y3DTARRAY<Y3DMESHKEY> Keys{5};
 };
 
@@ -170,6 +178,12 @@ struct Y3DATTACHPT
     static constexpr const char* SectionName = "Y3DATTACHPT";
     static constexpr int32_t MinArchiveBytes = 62;
 
+    // The model transform of the point in State's pose; other kinds leave Out as it is.
+    void GetTransform(const Y3DMESH& Mesh, const Y3DMESHSTATE& State, Y3DTRMATRIX* Out) const;
+    // The frame of a triangle point from the posed FX vertices at its corners; the identity
+    // when the mesh has no FX vertices.
+    void GetTriangleFrame(const Y3DMESH& Mesh, const Y3DMESHSTATE& State, Y3DTRMATRIX* Out) const;
+
     Y3DSTRING Name;
     int32_t Kind = Y3DATTACH_Triangle;
     int32_t Triangle = 0; // into `Triangles`, for kind 1
@@ -204,6 +218,11 @@ struct Y3DMESH
     Y3DMESH();
     Y3DMESH(const Y3DMESH&) = delete;
     Y3DMESH& operator=(const Y3DMESH&) = delete;
+
+    // The first animation whose name equals Name without regard to case; -1 when none.
+    int32_t FindAnimInfo(Y3DSTRING Name) const;
+    // Vertex-key count, bone-key total and skin-key count of animation Anim (0 when absent).
+    void GetAnimKeyCounts(int32_t Anim, int32_t* VertexKeys, int32_t* BoneKeys, int32_t* SkinKeys) const;
 
     Y3DSTRING Name;
     int32_t VertexCount = 0;
