@@ -7,6 +7,8 @@
 // whose skeleton lacks "ArmR" and whose animation scale is 2.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <initializer_list>
 
@@ -190,4 +192,20 @@ inline void Play(Y3DMESHSTATE& State, int32_t Group, int32_t Anim, float Time, i
     G.PlayMode = Mode;
     G.AnimType = Type;
 }
+
+// A state built for the fixture, with its alternative mesh linked.
+class FAnimTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BuildAltMesh(Alt);
+        BuildMesh(Mesh, &Alt);
+        State.SetMesh(&Mesh);
+    }
+
+    Y3DMESH Alt;
+    Y3DMESH Mesh;
+    Y3DMESHSTATE State;
+};
 }

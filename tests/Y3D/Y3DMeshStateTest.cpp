@@ -12,14 +12,12 @@ namespace
 {
 using namespace Y3DFixture;
 
-class Y3DMeshStateTest : public testing::Test
+class Y3DMeshStateTest : public FAnimTest
 {
 protected:
     void SetUp() override
     {
-        BuildAltMesh(Alt);
-        BuildMesh(Mesh, &Alt);
-        State.SetMesh(&Mesh);
+        FAnimTest::SetUp();
         State.OwnerName = "Owner";
         State.AnimEndCallback = [](Y3DMESHSTATE*, const Y3DSTRING& Owner, const Y3DSTRING& Group) {
             Ended.push_back(std::string(Owner.Text) + "/" + Group.Text);
@@ -30,9 +28,6 @@ protected:
     Y3DANIMGROUPSTATE& Group(int32_t Index) { return State.GroupStates[Index]; }
 
     static inline std::vector<std::string> Ended;
-    Y3DMESH Alt;
-    Y3DMESH Mesh;
-    Y3DMESHSTATE State;
 };
 
 TEST_F(Y3DMeshStateTest, PlayOnceEndsWithOneCallback)
@@ -145,7 +140,6 @@ protected:
             Group(g).AnimName = Y3D_NONACTIVE; // no bone posing
         }
         State.PoseSkeleton();
-        Bind = State.PosedVerts;
         State.UpdateVertices();
     }
 
@@ -155,8 +149,6 @@ protected:
         const Y3DVECT3 P = D == 0 ? Y3DVECT3{1.0f + Key, 2.0f, 3.0f} : Y3DVECT3{-1.0f, -2.0f - Key, 0.5f};
         return {P.x, P.y, P.z + 1.0f};
     }
-
-    Y3DTARRAY<Y3DVECT3> Bind;
 };
 
 TEST_F(Y3DSkinTest, WeightsPullTowardTheKeys)
@@ -171,8 +163,10 @@ TEST_F(Y3DSkinTest, WeightsPullTowardTheKeys)
     EXPECT_NEAR(State.PosedVerts[1].x, KeyPosition(1, 0).x, 1e-5f);
     EXPECT_NEAR(State.PosedVerts[2].y, KeyPosition(1, 1).y, 1e-5f);
 
+    PoseWith(1.0f, 0.0f, Y3DPLAY_Stopped, 0.0f); // the neutral pose takes no part
+    const Y3DVECT3 Unskinned = State.PosedVerts[1];
     PoseWith(0.0f, 0.0f);
-    EXPECT_EQ(State.PosedVerts[1], Bind.Count ? State.PosedVerts[1] : Y3DVECT3{});
+    EXPECT_EQ(State.PosedVerts[1], Unskinned);
 }
 
 TEST_F(Y3DSkinTest, NeutralPoseAndCrossfade)
@@ -246,6 +240,7 @@ TEST_F(Y3DMeshStateTest, AttachPoints)
     Y3DMESHSTATE Child;
     Child.SetMesh(&Alt);
     Alt.AttachPoints.Add(Mesh.AttachPoints[1]);
+    Alt.AttachPoints[0].Offset = Translation(0.0f, 2.0f, 0.0f);
     Y3DATTACHSTATE Unlinked, Linked, Missing;
     Linked.ChildState = &Child;
     Linked.ChildAttachPoint = "fixed";
@@ -258,7 +253,8 @@ TEST_F(Y3DMeshStateTest, AttachPoints)
     State.AttachStates.Add(Linked);
     State.AttachStates[3].ChildToHost = Translation(5.0f, 5.0f, 5.0f);
     State.UpdateAttachments();
-    EXPECT_TRUE(State.AttachStates[1].ChildToHost.IsIdentity() || State.AttachStates[1].ChildToHost.T == Y3DVECT3{});
+    EXPECT_TRUE(State.AttachStates[0].ChildToHost.IsIdentity()); // no child state: passed over
+    EXPECT_EQ(State.AttachStates[1].ChildToHost.T, (Y3DVECT3{0.0f, -2.0f, 1.0f}));
     EXPECT_EQ(State.AttachStates[3].ChildToHost.T.x, 5.0f); // after the missing point: kept
 }
 

@@ -14,21 +14,10 @@ bool SameBits(const Y3DTRMATRIX& A, const Y3DTRMATRIX& B)
     return std::memcmp(&A, &B, sizeof(A)) == 0;
 }
 
-class Y3DPoseTest : public testing::Test
+class Y3DPoseTest : public FAnimTest
 {
 protected:
-    void SetUp() override
-    {
-        BuildAltMesh(Alt);
-        BuildMesh(Mesh, &Alt);
-        State.SetMesh(&Mesh);
-    }
-
     Y3DBONENODE& Node(const char* Name) { return *State.RootNode.Find(Name); }
-
-    Y3DMESH Alt;
-    Y3DMESH Mesh;
-    Y3DMESHSTATE State;
 };
 
 TEST_F(Y3DPoseTest, NodeTreeMirrorsTheBones)
@@ -258,5 +247,69 @@ TEST_F(Y3DPoseTest, RotateZTurnsTheBindData)
             EXPECT_NEAR(After.M[i][j], Before.M[i][j], 1e-5f);
     EXPECT_NEAR(After.T.x, Before.T.x, 1e-5f);
     EXPECT_NEAR(Spine.VertexPositions[1].x, 0.25f * 4, 1e-5f); // (0.5, 1, -0.1) turned by -90°
+}
+}
+
+#include <cstdio>
+#include <string>
+
+#include "Y3DToolSupport.h"
+
+namespace
+{
+void WriteTransform(FILE* File, const char* Name, const Y3DTRMATRIX& T)
+{
+    std::fprintf(File, "W %s", Name);
+    for (const auto& Row : T.M)
+        std::fprintf(File, " %.9g %.9g %.9g", Row[0], Row[1], Row[2]);
+    std::fprintf(File, " %.9g %.9g %.9g\n", T.T.x, T.T.y, T.T.z);
+}
+
+void WriteNodes(FILE* File, const Y3DBONENODE& Node)
+{
+    Y3DTRMATRIX World;
+    Node.GetWorldTransform(&World, Y3DTRMATRIX());
+    WriteTransform(File, Node.Bone->Name.Text, World);
+    for (int32_t i = 0; i < Node.Children.Count; i++)
+        WriteNodes(File, Node.Children[i]);
+}
+
+// The fixture, saved by the mesh writer, posed for a few group states; numpy recomputes every
+// bone's model transform and every skinned vertex from the block alone.
+TEST(Y3DPoseOracleTest, PosesAgreeWithNumpy)
+{
+    Y3DMESH Mesh;
+    BuildMesh(Mesh);
+    FY3DMemoryArchive Writer;
+    Writer << Mesh;
+    const std::string BlockPath = TempFile("pose-block.bin"), ResultsPath = TempFile("pose-results.txt");
+    WriteFileBytes(BlockPath, Writer.Bytes);
+
+    Y3DMESHSTATE State;
+    State.SetMesh(&Mesh);
+    FILE* File = std::fopen(ResultsPath.c_str(), "w");
+    ASSERT_NE(File, nullptr);
+    const float Cases[][2] = {{0.0f, -1.0f}, {0.3f, -1.0f}, {0.75f, -1.0f}, {0.2f, 0.9f}, {1.4f, 0.5f}};
+    for (const auto& Times : Cases)
+    {
+        Play(State, 0, Wave, Times[0]);
+        if (Times[1] >= 0.0f)
+            Play(State, 1, Wave, Times[1]);
+        else
+            State.GroupStates[1].AnimName = Y3D_NONACTIVE;
+        State.PoseSkeleton();
+        State.UpdateVertices();
+        std::fprintf(File, "case %.9g %.9g\n", Times[0], Times[1]);
+        WriteNodes(File, State.RootNode);
+        for (int32_t v = 0; v < State.PosedVerts.Count; v++)
+            std::fprintf(File, "V %d %.9g %.9g %.9g\n", v, State.PosedVerts[v].x, State.PosedVerts[v].y,
+                State.PosedVerts[v].z);
+    }
+    std::fclose(File);
+    const FToolResult Result = RunPythonTool("y3d_pose_oracle.py", BlockPath + " " + ResultsPath);
+    EXPECT_EQ(Result.ExitCode, 0) << Result.Output;
+    EXPECT_NE(Result.Output.find("values checked, 0 failed"), std::string::npos) << Result.Output;
+    unlink(BlockPath.c_str());
+    unlink(ResultsPath.c_str());
 }
 }
