@@ -286,8 +286,15 @@ TEST(Y3DMeshTest, DeepBoneNestingIsAnError)
     }
     FY3DMemoryArchive Writer;
     Writer << Mesh;
+    ASSERT_FALSE(Writer.IsError());
+    FStringOutputDevice Log;
+    FOutputDevice* const OldLog = GLog;
+    GLog = &Log;
     Y3DMESH Reloaded;
-    EXPECT_TRUE(LoadMesh(Writer.Bytes, Reloaded).IsError());
+    const bool Failed = LoadMesh(Writer.Bytes, Reloaded).IsError();
+    GLog = OldLog;
+    EXPECT_TRUE(Failed);
+    EXPECT_NE(Log.InStr(FString("nested deeper than 1024")), INDEX_NONE) << *Log;
 }
 
 // Damaged blocks fail cleanly or load a mesh that passes the check; ASan guards the reads.

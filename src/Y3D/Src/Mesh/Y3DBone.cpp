@@ -119,12 +119,13 @@ public:
 };
 }
 
-// Nesting deeper than any skeleton is damaged data: an error, never a stack overflow.
+// Stored nesting deeper than any skeleton is damaged data: an error of the read, never a
+// stack overflow.
 FArchive& operator<<(FArchive& Ar, Y3DBONE& Bone)
 {
     FY3DSection Section(Ar, Y3DSectionNameOf<Y3DBONE>());
     FBoneDepthScope Depth;
-    if (GBoneDepth > Y3DBONE::MaxDepth)
+    if (Ar.IsLoading() && GBoneDepth > Y3DBONE::MaxDepth)
     {
         if (!Ar.IsError())
             GLog->Logf(NAME_Warning, "Y3D bones nested deeper than %i", Y3DBONE::MaxDepth);
