@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -291,5 +292,54 @@ TEST_F(Y3DMeshStateTest, StreamAtVersion11)
         ASSERT_EQ(Loaded.IKTargets.Count, State.IKTargets.Count);
         EXPECT_EQ(Loaded.IKTargets[0].BlendWeight, 0.25f);
     }
+}
+}
+
+#include <random>
+
+namespace
+{
+// Damaged saved states load cleanly or fail; whatever loads poses, skins and ticks without a
+// read out of bounds (ASan watches), whatever its groups, sources and times say.
+TEST_F(Y3DMeshStateTest, DamagedStatesNeverReadOutOfBounds)
+{
+    Play(State, 0, Wave, 0.4f, Y3DPLAY_TweenThenLoop);
+    Play(State, 1, Smile, 0.5f, Y3DPLAY_TweenThenHold, Y3DANIM_Skin);
+    Y3DANIMGROUPSTATE Extra = State.GroupStates[1];
+    Extra.GroupName = "Extra";
+    Extra.AnimName = "Wave";
+    Extra.AnimType = Y3DANIM_Skeletal;
+    Extra.PlayMode = Y3DPLAY_Once;
+    Extra.Time = 0.9f;
+    State.GroupStates.Add(Extra); // more groups than the mesh has
+    State.AttachStates.Add(Y3DATTACHSTATE());
+    FY3DMemoryArchive Writer;
+    Writer << State;
+    std::mt19937 Random(77);
+    for (int32_t Trial = 0; Trial < 400; Trial++)
+    {
+        FBytes Damaged = Writer.Bytes;
+        if (Trial > 0)
+            for (int32_t i = 0; i < 1 + Trial % 3; i++)
+                Damaged[Random() % Damaged.size()] ^= static_cast<uint8_t>(1 + Random() % 255);
+        Y3DMESHSTATE Loaded;
+        Loaded.SetMesh(&Mesh);
+        Loaded.AnimEndCallback = State.AnimEndCallback;
+        FY3DMemoryArchive Reader(Damaged);
+        Reader << Loaded;
+        if (Reader.IsError())
+            continue;
+        for (int32_t g = 0; g < Loaded.GroupStates.Count; g++)
+        {
+            Y3DANIMGROUPSTATE& G = Loaded.GroupStates[g];
+            G.AnimIndex = Mesh.FindAnimInfo(G.AnimName); // as the owner resolves names
+            Loaded.TickGroup(g, 0.3f);
+        }
+        Loaded.PoseSkeleton();
+        Loaded.UpdateVertices();
+        Loaded.UpdateAttachments();
+    }
+    // The undamaged state's extra group ended under its own name.
+    EXPECT_NE(std::find(Ended.begin(), Ended.end(), "Owner/Extra"), Ended.end());
 }
 }

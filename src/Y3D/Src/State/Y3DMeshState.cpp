@@ -139,8 +139,9 @@ void Y3DMESHSTATE::TickGroup(int32_t Group, float DeltaTime)
         }
         G.Time = Length;
         G.PlayMode = Y3DPLAY_Stopped;
+        // A loaded state may hold more groups than its mesh: those go by their own name.
         if (AnimEndCallback)
-            AnimEndCallback(this, OwnerName, Mesh->Groups[Group].Name);
+            AnimEndCallback(this, OwnerName, Group < Mesh->Groups.Count ? Mesh->Groups[Group].Name : G.GroupName);
         return;
     }
     if (!Tweening)
