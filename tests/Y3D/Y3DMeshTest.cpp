@@ -2,9 +2,7 @@
 
 #include <random>
 
-#include "FStringOutputDevice.h"
-#include "VoTemplate.h"
-#include "VoOutputDevice.h"
+#include "Y3DLogCapture.h"
 #include "Y3DMeshTestSupport.h"
 
 namespace
@@ -237,15 +235,11 @@ TEST(Y3DMeshTest, IndicesOutsideTheirListsFailTheRead)
         Case.Damage(Mesh);
         FY3DMemoryArchive Writer;
         Writer << Mesh;
-        FStringOutputDevice Log;
-        FOutputDevice* const OldLog = GLog;
-        GLog = &Log;
+        FY3DLogCapture Log;
         Y3DMESH Reloaded;
-        const bool Failed = LoadMesh(Writer.Bytes, Reloaded).IsError();
-        GLog = OldLog;
-        EXPECT_TRUE(Failed) << Case.Field;
-        EXPECT_NE(Log.InStr(FString(Case.Field)), INDEX_NONE) << *Log;
-        EXPECT_NE(Log.InStr(FString("Y3D mesh Fixture")), INDEX_NONE) << *Log;
+        EXPECT_TRUE(LoadMesh(Writer.Bytes, Reloaded).IsError()) << Case.Field;
+        EXPECT_TRUE(Log.Holds(Case.Field)) << Log.Text;
+        EXPECT_TRUE(Log.Holds("Y3D mesh Fixture")) << Log.Text;
     }
 
     // A kind-2 point may name any triangle, except in old data whose FX derivation reads them all.
@@ -287,14 +281,10 @@ TEST(Y3DMeshTest, DeepBoneNestingIsAnError)
     FY3DMemoryArchive Writer;
     Writer << Mesh;
     ASSERT_FALSE(Writer.IsError());
-    FStringOutputDevice Log;
-    FOutputDevice* const OldLog = GLog;
-    GLog = &Log;
+    FY3DLogCapture Log;
     Y3DMESH Reloaded;
-    const bool Failed = LoadMesh(Writer.Bytes, Reloaded).IsError();
-    GLog = OldLog;
-    EXPECT_TRUE(Failed);
-    EXPECT_NE(Log.InStr(FString("nested deeper than 1024")), INDEX_NONE) << *Log;
+    EXPECT_TRUE(LoadMesh(Writer.Bytes, Reloaded).IsError());
+    EXPECT_TRUE(Log.Holds("nested deeper than 1024")) << Log.Text;
 }
 
 // Damaged blocks fail cleanly or load a mesh that passes the check; ASan guards the reads.
