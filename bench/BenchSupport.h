@@ -14,6 +14,7 @@
 #include <string>
 
 #include "CoreGlobals.h"
+#include "Object/VoObjPrivate.h"
 #include "VoPackage.h"
 
 // Makes Malloc the allocator, silences the log and starts names and the object subsystem.

@@ -6,6 +6,7 @@
 // iteration tags every object and reference from the roots and runs the purge's passes.
 #include "BenchSupport.h"
 #include "FMallocWindows.h"
+#include "Object/VoObjPrivate.h"
 #include "VoClass.h"
 #include "VoPackage.h"
 #include "VoProp.h"

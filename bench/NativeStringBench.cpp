@@ -8,9 +8,9 @@
 // and prints the ratio.
 #include <string>
 
+#include "../tests/Core/ScriptAssembler.h"
 #include "BenchSupport.h"
 #include "FMallocWindows.h"
-#include "../tests/Core/ScriptAssembler.h"
 #include "VoNativeTable.h"
 
 namespace

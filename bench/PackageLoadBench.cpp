@@ -14,6 +14,7 @@
 #include "CoreGlobals.h"
 #include "FFileManagerStd.h"
 #include "FMallocWindows.h"
+#include "Object/VoObjPrivate.h"
 #include "VoLinker.h"
 #include "VoPackage.h"
 #include "VoProp.h"

@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "VoSha1.h"
+#include "Run/VoSha1.h"
 
 namespace
 {

@@ -75,7 +75,7 @@ function(tarvex_install_manifest target)
     endif()
 
     set(output ${CMAKE_CURRENT_BINARY_DIR}/VoInstallManifest.cpp)
-    file(WRITE ${output}.new "// Made by the build from TARVEX_INSTALL_MANIFEST.\n#include \"VoInstall.h\"\n\n"
+    file(WRITE ${output}.new "// Made by the build from TARVEX_INSTALL_MANIFEST.\n#include \"Run/VoInstall.h\"\n\n"
         "const char* const InstallManifest[] = {\n${rows}    nullptr,\n};\n")
     configure_file(${output}.new ${output} COPYONLY)
     target_sources(${target} PRIVATE ${output})

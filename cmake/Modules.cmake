@@ -9,8 +9,12 @@ function(tarvex_module target dir)
         target_include_directories(${target} PUBLIC ${dir})
     endif()
     # A module's areas (Src/<Area>) reach each other's private headers as "<Area>/<Header>".
+    # Test programs and benchmarks look inside a module through ${target}Internals, which adds
+    # those private headers to their include path; other modules never link it.
+    add_library(${target}Internals INTERFACE)
     if(EXISTS ${dir}/Src)
         target_include_directories(${target} PRIVATE ${dir}/Src)
+        target_include_directories(${target}Internals INTERFACE ${dir}/Src)
     endif()
     # Classes and natives register themselves from static initialisers that nothing else
     # refers to, so a program takes every object file of the module: programs link

@@ -5,9 +5,9 @@
 
 #include "FFileManagerStd.h"
 #include "FileTestSupport.h"
-#include "VoCrc.h"
+#include "Foundation/VoCrc.h"
+#include "Foundation/VoMd5.h"
 #include "VoFile.h"
-#include "VoMd5.h"
 
 namespace fs = std::filesystem;
 

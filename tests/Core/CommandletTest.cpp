@@ -7,7 +7,7 @@
 #include "CoreGlobals.h"
 #include "ObjectTestSupport.h"
 #include "ScriptAssembler.h"
-#include "VoCommandlet.h"
+#include "System/VoCommandlet.h"
 
 namespace
 {

@@ -17,9 +17,9 @@
 #include "CoreGlobals.h"
 #include "FOutputDeviceDialogError.h"
 #include "FileTestSupport.h"
+#include "System/VoSystem.h"
 #include "VoCrashHandler.h"
 #include "VoPlatform.h"
-#include "VoSystem.h"
 #include "VoText.h"
 
 using testing::ExitedWithCode;

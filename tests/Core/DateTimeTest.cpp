@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreGlobals.h"
-#include "VoDateTime.h"
+#include "Foundation/VoDateTime.h"
 
 namespace
 {

@@ -1,9 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "FStringOutputDevice.h"
+#include "Object/VoGarbage.h"
+#include "Object/VoObjPrivate.h"
 #include "ObjectSystemRunSupport.h"
-#include "VoGarbage.h"
+#include "Output/FStringOutputDevice.h"
 
 using testing::ElementsAre;
 

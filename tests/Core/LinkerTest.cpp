@@ -1,6 +1,7 @@
 // The package reader: summaries, tables, the export hash, lazy arrays and damaged files, on
 // packages that the independent python3 tool writes.
 #include "LoaderTestSupport.h"
+#include "Object/VoObjPrivate.h"
 #include "VoPackage.h"
 
 namespace

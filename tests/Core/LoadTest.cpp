@@ -3,9 +3,10 @@
 #include <functional>
 
 #include "LoaderTestSupport.h"
+#include "Object/VoObjPrivate.h"
+#include "Package/VoPackageMap.h"
+#include "System/VoTextBuffer.h"
 #include "VoPackage.h"
-#include "VoPackageMap.h"
-#include "VoTextBuffer.h"
 
 namespace
 {

@@ -16,6 +16,7 @@
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
+#include "Object/VoObjPrivate.h"
 #include "PropertyTestSupport.h"
 #include "VoLinker.h"
 #include "VoSystemClass.h"

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "VoLocalizeFormat.h"
+#include "Config/VoLocalizeFormat.h"
 
 namespace
 {

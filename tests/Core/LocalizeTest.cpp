@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Config/VoLocalize.h"
 #include "ConfigTestSupport.h"
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
-#include "VoLocalize.h"
 #include "SystemObjectTestSupport.h"
 #include "VoParse.h"
 

@@ -17,8 +17,8 @@
 
 #include "FMallocAnsi.h"
 #include "FMallocWindows.h"
+#include "Output/VoPlaceholderDevices.h"
 #include "VoCmdLine.h"
-#include "VoPlaceholderDevices.h"
 
 namespace
 {

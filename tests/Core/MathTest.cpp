@@ -358,6 +358,72 @@ TEST(Coords, InverseUndoesTheTransform)
         ExpectNear(P, P.TransformPointBy(Skewed).TransformPointBy(SkewedInverse), 1e-3f);
 }
 
+TEST(Coords, TransposeMatchesPython)
+{
+    const FCoords Frames[] = {Skewed, GMath.UnitCoords / FRotator(1000, -7000, 300),
+                              FCoords(FVector(-123.5f, 77.25f, 1e4f), FVector(0, 1, 0), FVector(0, 0, -1), FVector(1, 0, 0)) *
+                                  FRotator(-16000, 40000, 65541)};
+    std::string Program = PythonMaths;
+    Program += "def transpose(f):\n"
+               "    o, x, y, z = f\n"
+               "    return (tuple(-c for c in tv(o, f)), (x[0], y[0], z[0]), (x[1], y[1], z[1]), (x[2], y[2], z[2]))\n";
+    for (const FCoords& F : Frames)
+        Program += "show(transpose(" + PythonFrame(F) + "))\n";
+    std::istringstream In(RunPython(Program));
+    for (const FCoords& F : Frames)
+        ExpectSameFrame(ReadFrame(In), F.Transpose(), "Transpose of " + PythonFrame(F));
+
+    // For an orthonormal frame the transpose undoes the transform.
+    const FCoords Turned = Frames[2];
+    for (const FVector& P : {FVector(0, 0, 0), FVector(1, -2, 3), FVector(100.5f, 20, -7.25f)})
+        ExpectNear(P, P.TransformPointBy(Turned).TransformPointBy(Turned.Transpose()), 1e-2f);
+}
+
+TEST(Coords, SnapShearRate)
+{
+    const struct
+    {
+        float Rate;
+        float Snapped;
+    } Cases[] = {
+        {0.6f, 0.5f},
+        {-0.56f, -0.5f},
+        {0.7f, static_cast<float>(static_cast<double>(0.7f) - 0.15)},
+        {-0.7f, static_cast<float>(static_cast<double>(-0.7f) + 0.15)},
+        {0.3f, static_cast<float>(static_cast<double>(0.3f) - 0.05)},
+        {-0.3f, static_cast<float>(static_cast<double>(-0.3f) + 0.05)},
+        {0.04f, 0.0f},
+        {-0.05f, static_cast<float>(static_cast<double>(-0.05f) + 0.05)},
+        {std::nanf(""), 0.0f},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(Bits(SnapShearRate(Case.Rate)), Bits(Case.Snapped)) << Case.Rate;
+    EXPECT_NEAR(SnapShearRate(0.7f), 0.55f, 1e-6f);
+    EXPECT_NEAR(SnapShearRate(0.3f), 0.25f, 1e-6f);
+    // The float 0.05 lies just above 0.05 in double, so it keeps a tiny rate.
+    EXPECT_GT(SnapShearRate(0.05f), 0.0f);
+    EXPECT_LT(SnapShearRate(0.05f), 1e-8f);
+}
+
+TEST(Coords, ScaleDivisionAndMultiplicationUndoEachOther)
+{
+    const FVector Scales[] = {FVector(2, 4, 8), FVector(-0.5f, 3, 1.25f)};
+    for (const FVector& S : Scales)
+        for (uint8_t Axis = 0; Axis <= 7; Axis++)
+            for (const float Rate : {0.0f, 0.3f, -0.6f, 0.9f})
+            {
+                SCOPED_TRACE(testing::Message() << "axis " << int(Axis) << " rate " << Rate);
+                const FScale Scale(S, Rate, Axis);
+                ExpectNearFrame(Skewed, Skewed.DivideByScale(Scale).MultiplyByScale(Scale), 1e-5f * 16);
+            }
+
+    // Without a shear axis the division only scales: the origin divided, the axes multiplied.
+    const FCoords Placed(FVector(2, 4, 6), FVector(1, 0, 0), FVector(0, 1, 0), FVector(0, 0, 1));
+    for (uint8_t Axis : {0, 7, 200})
+        ExpectSameFrame(FCoords(FVector(1, 1, 0.75f), FVector(2, 0, 0), FVector(0, 4, 0), FVector(0, 0, 8)),
+                        Placed.DivideByScale(FScale(FVector(2, 4, 8), 0.9f, Axis)), "axis " + std::to_string(Axis));
+}
+
 TEST(Coords, OrthoRotation)
 {
     const FRotator Unit = GMath.UnitCoords.OrthoRotation();

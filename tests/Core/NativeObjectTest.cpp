@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "VoLocalize.h"
+#include "Config/VoLocalize.h"
 #include "VoPackage.h"
 #include "VoRegistration.h"
 #include "VoSystemClass.h"

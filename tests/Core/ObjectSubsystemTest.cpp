@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Object/VoObjPrivate.h"
 #include "ObjectSystemRunSupport.h"
 #include "VoPlatform.h"
 #include "VoScript.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreGlobals.h"
+#include "Object/VoObjPrivate.h"
 #include "ObjectTestSupport.h"
 #include "VoStack.h"
 

@@ -1,3 +1,4 @@
+#include "Object/VoObjPrivate.h"
 #include "ObjectTestSupport.h"
 
 #include <algorithm>

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FileTestSupport.h"
+#include "Object/VoObjPrivate.h"
 #include "VoClass.h"
 #include "VoPackage.h"
 #include "VoProp.h"

@@ -13,10 +13,10 @@
 #include "CoreGlobals.h"
 #include "FFeedbackContextDialog.h"
 #include "FOutputDeviceDialogError.h"
-#include "FStringOutputDevice.h"
+#include "Output/FStringOutputDevice.h"
+#include "Output/VoPlaceholderDevices.h"
 #include "VoName.h"
 #include "VoOutputDevice.h"
-#include "VoPlaceholderDevices.h"
 
 using testing::HasSubstr;
 using testing::MatchesRegex;

@@ -2,10 +2,10 @@
 // object names.
 #include "FFileManagerStd.h"
 #include "ObjectTestSupport.h"
-#include "VoExporter.h"
-#include "VoFactory.h"
+#include "System/VoExporter.h"
+#include "System/VoFactory.h"
+#include "System/VoTextBuffer.h"
 #include "VoRegistration.h"
-#include "VoTextBuffer.h"
 
 namespace
 {

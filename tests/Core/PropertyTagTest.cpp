@@ -2,9 +2,9 @@
 // them back past unknown, mismatching and damaged tags.
 #include <cstring>
 
+#include "Package/VoPropTag.h"
 #include "PropertyTestSupport.h"
 #include "VoMath.h"
-#include "VoPropTag.h"
 
 namespace
 {

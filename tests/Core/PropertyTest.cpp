@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "FStringOutputDevice.h"
+#include "Output/FStringOutputDevice.h"
+#include "Package/VoPackageMap.h"
 #include "PropertyTestSupport.h"
-#include "VoPackageMap.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
+#include "Object/VoPublicObjects.h"
 #include "ObjectTestSupport.h"
 #include "VoConfig.h"
 #include "VoPlatform.h"
-#include "VoPublicObjects.h"
 #include "VoSystemClass.h"
 
 namespace

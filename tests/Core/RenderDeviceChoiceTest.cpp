@@ -5,11 +5,11 @@
 
 #include <memory>
 
+#include "Config/VoLocalize.h"
 #include "ConfigTestSupport.h"
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
-#include "VoLocalize.h"
-#include "VoRenderDeviceChoice.h"
+#include "Platform/VoRenderDeviceChoice.h"
 
 using testing::ElementsAre;
 using testing::StartsWith;

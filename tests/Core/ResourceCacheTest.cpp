@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ObjectTestSupport.h"
-#include "VoCache.h"
+#include "System/VoCache.h"
 
 namespace
 {

@@ -3,6 +3,7 @@
 // directly; everything is put back when the object goes.
 #pragma once
 
+#include "Object/VoObjPrivate.h"
 #include "ObjectTestSupport.h"
 #include "VoSystemClass.h"
 

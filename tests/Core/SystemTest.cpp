@@ -13,8 +13,8 @@
 #include "ConfigTestSupport.h"
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
-#include "FStringOutputDevice.h"
-#include "VoSystem.h"
+#include "Output/FStringOutputDevice.h"
+#include "System/VoSystem.h"
 #include "SystemObjectTestSupport.h"
 
 using testing::ElementsAre;

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "VoCrc.h"
+#include "Foundation/VoCrc.h"
 #include "VoTemplate.h"
 #include "VoText.h"
 

@@ -1,6 +1,6 @@
+#include "Cabinet/VoCabinetIo.h"
 #include "CabinetTestSupport.h"
 #include "InstallTestSupport.h"
-#include "VoCabinetIo.h"
 
 #include <gtest/gtest.h>
 

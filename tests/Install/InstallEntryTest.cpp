@@ -1,7 +1,7 @@
 #include "ProgressTestSupport.h"
-#include "VoInstall.h"
+#include "Run/VoInstall.h"
+#include "Run/VoInstallLog.h"
 #include "VoInstallEntry.h"
-#include "VoInstallLog.h"
 
 #include <SDL3/SDL.h>
 

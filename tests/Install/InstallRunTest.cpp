@@ -1,6 +1,6 @@
 #include "CabinetTestSupport.h"
 #include "InstallTestSupport.h"
-#include "VoInstall.h"
+#include "Run/VoInstall.h"
 
 #include <gtest/gtest.h>
 

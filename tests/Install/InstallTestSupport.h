@@ -2,7 +2,7 @@
 // listings of disc images as `isoinfo` gives them.
 #pragma once
 
-#include "VoInstallSource.h"
+#include "Sources/VoInstallSource.h"
 
 #include <cstdint>
 #include <filesystem>

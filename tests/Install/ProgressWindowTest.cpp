@@ -1,5 +1,5 @@
 #include "ProgressTestSupport.h"
-#include "VoProgressWindow.h"
+#include "Run/VoProgressWindow.h"
 
 #include <SDL3/SDL.h>
 

@@ -1,5 +1,5 @@
 #include "InstallTestSupport.h"
-#include "VoSha1.h"
+#include "Run/VoSha1.h"
 
 #include <gtest/gtest.h>
 

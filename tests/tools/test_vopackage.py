@@ -11,7 +11,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from vopackage import codec, fixtures, tags  # noqa: E402
+from vopackage import codec, fixtures, records, tags  # noqa: E402
 from vopackage.check import check_package  # noqa: E402
 from vopackage.reader import read_package  # noqa: E402
 from vopackage.writer import Namer, build  # noqa: E402
@@ -326,6 +326,26 @@ class UseOrderTest(unittest.TestCase):
         self.assertIn("conforming save", notes[0])
 
 
+class URLRecordTest(unittest.TestCase):
+    URL = {"protocol": "tarvex", "host": "10.0.0.5", "map": "Town", "portal": "",
+           "options": ["Name=Ann", "PUSH"], "port": 7778, "valid": 1}
+
+    def test_archive_order_and_round_trip(self):
+        data = records.encode_url(self.URL)
+        self.assertEqual(data[:8], b"\x07tarvex\0")  # the count counts the terminator
+        self.assertEqual(data[-8:], struct.pack("<ii", 7778, 1))
+        self.assertEqual(records.read_url(data), self.URL)
+
+    def test_damaged_records_are_format_errors(self):
+        data = records.encode_url(self.URL)
+        options_at = len(b"".join(codec.encode_fstring(self.URL[key])
+                                  for key in records.URL_STRINGS))
+        too_many = data[:options_at] + codec.encode_packed(1000) + data[options_at + 1:]
+        for damaged in (data[:-1], data + b"\0", too_many):
+            with self.assertRaises(codec.FormatError):
+                records.read_url(damaged)
+
+
 class CommandLineTest(unittest.TestCase):
     def run_cli(self, *args, stdin=None):
         return subprocess.run([sys.executable, CLI, *args], input=stdin, capture_output=True,
@@ -359,6 +379,18 @@ class CommandLineTest(unittest.TestCase):
         for name in fixtures.FIXTURES:
             self.assertIn(name, listed)
             self.assertIn(name, usage)
+
+    def test_url_record(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "url.bin")
+            with open(path, "wb") as stream:
+                stream.write(records.encode_url(URLRecordTest.URL))
+            self.assertEqual(json.loads(self.run_cli("url", path).stdout), URLRecordTest.URL)
+            with open(path, "ab") as stream:
+                stream.write(b"\0")
+            result = self.run_cli("url", path)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("follow the URL record", result.stdout)
 
 
 if __name__ == "__main__":

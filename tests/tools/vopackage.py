@@ -10,6 +10,8 @@
     vopackage.py check FILE.u [--schema S.json] [--use-order]
                                                 validate; exit 0 when valid, 1 with one
                                                 line per fault on standard output
+    vopackage.py url FILE                       print the one URL record FILE holds as
+                                                JSON (vopackage/records.py)
 
 The description format is in vopackage/writer.py; `dump` prints the same shape (plus the
 informational "summary", "file_size", "serial_size", "serial_offset", "path", "class_path"
@@ -43,8 +45,10 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from vopackage import fixtures  # noqa: E402
+from vopackage.codec import FormatError  # noqa: E402
 from vopackage.check import check_package  # noqa: E402
 from vopackage.reader import read_package  # noqa: E402
+from vopackage.records import read_url  # noqa: E402
 from vopackage.writer import build  # noqa: E402
 
 
@@ -116,6 +120,16 @@ def command_check(args):
     return 1 if faults else 0
 
 
+def command_url(args):
+    try:
+        url = read_url(read_file(args.file))
+    except FormatError as error:
+        print("%s: %s" % (args.file, error))
+        return 1
+    print(json.dumps(url))
+    return 0
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(
         description=__doc__ + "\n" + fixtures.__doc__,
@@ -139,6 +153,9 @@ def main(argv=None):
             sub.add_argument("--use-order", action="store_true",
                              help="also require the tables to be ordered by use")
         sub.set_defaults(run=run)
+    url = commands.add_parser("url", help="print a serialised URL record as JSON")
+    url.add_argument("file")
+    url.set_defaults(run=command_url)
     args = parser.parse_args(argv)
     try:
         return args.run(args)

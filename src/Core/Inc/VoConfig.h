@@ -19,9 +19,6 @@ class FOutputDevice;
 // One section: key/value pairs in file order, used as a multi-map (a key may repeat).
 class FConfigSection : public TMap<FString, FString>
 {
-public:
-    const FString& KeyAt(int32_t Index) const { return Pairs(Index).Key; }
-    const FString& ValueAt(int32_t Index) const { return Pairs(Index).Value; }
 };
 
 class FConfigCache

@@ -8,13 +8,23 @@
 // `GMath` is filled during static initialisation and is constant afterwards.
 #pragma once
 
+#include <cmath>
+
 #include "CoreTypes.h"
 
 class FArchive;
 struct FRotator;
 struct FCoords;
+struct FScale;
 
 inline constexpr double PI = 3.14159265358979323846;
+
+// The nearest integer, halves to even: how the engine turns a float into a grid cell or a
+// bucket. X must lie within the 32-bit range.
+inline int32_t appRoundHalfEven(double X)
+{
+    return static_cast<int32_t>(std::nearbyint(X));
+}
 
 // Min when X < Min, else X when X < Max, else Max.
 inline float Clamp(float X, float Min, float Max)
@@ -86,6 +96,13 @@ struct FCoords
     FCoords operator/(const FRotator& R) const;
     // The general inverse, for frames that need not be orthonormal.
     FCoords Inverse() const;
+    // The inverse of an orthonormal frame: the axes transposed, the origin carried along.
+    FCoords Transpose() const;
+    // Sheared by the scale's snapped shear rate, then scaled: the origin divided by the
+    // scale, each axis multiplied by it.
+    FCoords DivideByScale(const FScale& Scale) const;
+    // The counterpart: scaled the other way first, then sheared by the negated rate.
+    FCoords MultiplyByScale(const FScale& Scale) const;
     // The rotator of an orthonormal frame, at 65536 units per turn.
     FRotator OrthoRotation() const;
 };
@@ -120,6 +137,10 @@ struct FScale
     {
     }
 };
+
+// The shear rate a scale applies: large rates lose 0.15, rates just above 0.55 snap to 0.5,
+// small ones lose 0.05, and rates within 0.05 of zero (or NaN) become 0.
+float SnapShearRate(float Rate);
 
 // Four bytes in the order R, G, B, A.
 struct FColor

@@ -399,24 +399,5 @@ public:
     T* operator->() const { return **this; }
 };
 
-// The object tables: process-lifetime statics, emptied by the object subsystem's shutdown.
+// The object table: a process-lifetime static, emptied by the object subsystem's shutdown.
 extern TArray<UObject*> GObjObjects;    // every object at its Index; empty slots are null
-extern TArray<int32_t> GObjAvailable;   // empty slots of GObjObjects, used last-in first-out
-extern UObject* GObjHash[OBJECT_HASH_BINS];
-extern TArray<UObject*> GObjRoots;      // objects the collector always keeps
-extern UObject* GAutoRegister;          // compiled-in objects waiting, newest first, through HashNext
-extern UObject* GDeferredRegistrants;   // compiled-in objects waiting for their package object
-extern TArray<UObject*> GObjRegistrants; // objects being registered by RegisterPending
-extern TArray<UObject*> GObjLoaded;     // objects loaded in the current load bracket
-extern TArray<UObject*> GObjLoaders;    // open package linkers
-extern int32_t GObjBeginLoadCount;      // depth of the load bracket
-extern int32_t GObjInitialized;         // the object subsystem is up
-extern int32_t GObjNoRegister;          // compiled-in objects may no longer be constructed
-extern int32_t GObjRegisterDepth;       // nesting of RegisterPending; unregistered classes allocate meanwhile
-extern UPackage* GTransientPackage;     // outer of objects allocated without one
-extern int32_t GReportConflicts;        // the "CONFLICTS" switch
-extern TMap<FName, FName>* GObjPackageRemap; // packages LoadObject tries in place of one that failed
-extern int32_t GShutdownAfterErrorDone;
-extern int32_t GNoGarbagePurge;         // the "NOGC" switch: collections tag but never purge
-extern int32_t GPurgeNatives;           // the shutdown purge destroys compiled-in objects too
-extern int32_t GGarbageRefs;            // object references visited by the last tagging

@@ -15,6 +15,7 @@
 struct FNativeExportEntry;
 
 inline constexpr uint32_t PKG_Downloadable = 0x0001;
+inline constexpr uint32_t PKG_NoNetwork    = 0x0004; // never shared on a network connection
 inline constexpr uint32_t PKG_BrokenLinks  = 0x0008;
 inline constexpr uint32_t PKG_Need         = 0x8000;
 

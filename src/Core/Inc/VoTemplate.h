@@ -395,6 +395,9 @@ public:
 
     int32_t Num() const { return Pairs.Num(); }
     int32_t GetHashSize() const { return HashSize; }
+    // The pairs in insertion order, for walking a map.
+    const TK& KeyAt(int32_t Index) const { return Pairs(Index).Key; }
+    const TI& ValueAt(int32_t Index) const { return Pairs(Index).Value; }
 
 protected:
     void FreeHash()

@@ -1,0 +1,74 @@
+// Garbage collection: tag what the roots reach, then destroy and free the rest.
+//
+// A collection is one uninterrupted pass on the main thread. The purge runs in two passes so
+// that every Destroy sees all other garbage still in memory before anything is freed.
+// Compiled-in objects are never freed: their memory is static.
+#include "VoGarbage.h"
+#include "VoObjPrivate.h"
+
+#include "VoClass.h"
+
+int32_t GNoGarbagePurge = 0;
+int32_t GPurgeNatives = 0;
+int32_t GGarbageRefs = 0;
+
+void UObject::SerializeRoots(FArchive& Ar, uint32_t KeepFlags, uint32_t RequiredFlags)
+{
+    Ar << GObjRoots;
+    for (int32_t i = 0; i < GObjObjects.Num(); i++)
+    {
+        // A copy: an archive that clears references must not clear the table's slot.
+        UObject* Object = GObjObjects(i);
+        if (Object && (Object->ObjectFlags & KeepFlags) && (Object->ObjectFlags & RequiredFlags) == RequiredFlags)
+            Ar << Object;
+    }
+}
+
+void UObject::GarbageCollect(uint32_t KeepFlags)
+{
+    GLog->Log("Collecting garbage");
+    FArchiveTagUsed Tagger;
+    SerializeRoots(Tagger, KeepFlags, RF_GarbageTag);
+    PurgeGarbage();
+}
+
+void UObject::PurgeGarbage()
+{
+    if (GNoGarbagePurge)
+    {
+        GLog->Log("Not purging garbage");
+        return;
+    }
+    GLog->Log("Purging garbage");
+    int32_t CountBefore = 0;
+    int32_t CountPurged = 0;
+    for (int32_t i = 0; i < GObjObjects.Num(); i++)
+    {
+        UObject* Object = GObjObjects(i);
+        if (!Object)
+            continue;
+        CountBefore++;
+        if ((Object->ObjectFlags & RF_Unreachable) && (!(Object->ObjectFlags & RF_Native) || GPurgeNatives))
+        {
+            GNull->Logf(NAME_DevGarbage, "Garbage collected object %i: %s", i, Object->GetName());
+            Object->RouteDestroy();
+            CountPurged++;
+        }
+    }
+    for (int32_t i = 0; i < GObjObjects.Num(); i++)
+    {
+        UObject* Object = GObjObjects(i);
+        if (Object && (Object->ObjectFlags & RF_Unreachable) && !(Object->ObjectFlags & RF_Native))
+            delete Object;
+    }
+    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
+    {
+        const FNameEntry* Entry = FName::GetEntry(i);
+        if (Entry && (Entry->Flags & RF_Unreachable) && !(Entry->Flags & RF_Native))
+        {
+            GNull->Logf(NAME_DevGarbage, "Garbage collected name %i: %s", i, Entry->Name);
+            FName::DeleteEntry(i);
+        }
+    }
+    GLog->Logf("Garbage: objects: %i->%i; refs: %i", CountBefore, CountBefore - CountPurged, GGarbageRefs);
+}

@@ -1,0 +1,32 @@
+// What the object system's sources share: the bookkeeping of the object tables and the
+// helpers. Other modules reach this state only through UObject's functions.
+#pragma once
+
+#include <initializer_list>
+
+#include "VoObjBas.h"
+
+// A localised Core error ("Errors" section) filled with its texts, in a rotating static buffer.
+const char* LocalizeCoreError(const char* Key, std::initializer_list<const char*> Args);
+
+// The bookkeeping of the object tables: process-lifetime statics, emptied by the object
+// subsystem's shutdown.
+extern TArray<int32_t> GObjAvailable;   // empty slots of GObjObjects, used last-in first-out
+extern UObject* GObjHash[OBJECT_HASH_BINS];
+extern TArray<UObject*> GObjRoots;      // objects the collector always keeps
+extern UObject* GAutoRegister;          // compiled-in objects waiting, newest first, through HashNext
+extern UObject* GDeferredRegistrants;   // compiled-in objects waiting for their package object
+extern TArray<UObject*> GObjRegistrants; // objects being registered by RegisterPending
+extern TArray<UObject*> GObjLoaded;     // objects loaded in the current load bracket
+extern TArray<UObject*> GObjLoaders;    // open package linkers
+extern int32_t GObjBeginLoadCount;      // depth of the load bracket
+extern int32_t GObjInitialized;         // the object subsystem is up
+extern int32_t GObjNoRegister;          // compiled-in objects may no longer be constructed
+extern int32_t GObjRegisterDepth;       // nesting of RegisterPending; unregistered classes allocate meanwhile
+extern UPackage* GTransientPackage;     // outer of objects allocated without one
+extern int32_t GReportConflicts;        // the "CONFLICTS" switch
+extern TMap<FName, FName>* GObjPackageRemap; // packages LoadObject tries in place of one that failed
+extern int32_t GShutdownAfterErrorDone;
+extern int32_t GNoGarbagePurge;         // the "NOGC" switch: collections tag but never purge
+extern int32_t GPurgeNatives;           // the shutdown purge destroys compiled-in objects too
+extern int32_t GGarbageRefs;            // object references visited by the last tagging

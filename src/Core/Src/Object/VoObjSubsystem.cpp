@@ -1,0 +1,95 @@
+// The object subsystem's start-up, per-tick check and shutdown.
+//
+// Start-up registers the compiled-in objects of Core and Engine at once; those of every
+// other package wait in GDeferredRegistrants until their package object is made. Shutdown
+// destroys every object, compiled-in ones included, and empties the tables, whose storage
+// then goes back to the allocator before it reports.
+#include "VoClass.h"
+#include "VoCmdLine.h"
+#include "VoGarbage.h"
+#include "VoObjPrivate.h"
+#include "VoPackage.h"
+#include "VoParse.h"
+#include "VoPublicObjects.h"
+#include "VoScript.h"
+
+TMap<FName, FName>* GObjPackageRemap = nullptr;
+
+namespace
+{
+bool RegistersAtStart(const char* PackageName)
+{
+    return appStricmp(PackageName, "Core") == 0 || appStricmp(PackageName, "Engine") == 0;
+}
+}
+
+// GAutoRegister and GDeferredRegistrants both run newest first, through HashNext.
+void UObject::DeferOtherPackages()
+{
+    UObject** DeferredTail = &GDeferredRegistrants;
+    while (*DeferredTail)
+        DeferredTail = &(*DeferredTail)->HashNext;
+    UObject** Link = &GAutoRegister;
+    while (UObject* Object = *Link)
+    {
+        if (RegistersAtStart(Object->PendingPackage))
+        {
+            Link = &Object->HashNext;
+            continue;
+        }
+        *Link = Object->HashNext;
+        Object->HashNext = nullptr;
+        *DeferredTail = Object;
+        DeferredTail = &Object->HashNext;
+    }
+}
+
+void UObject::InitObjectSubsystem()
+{
+    GObjNoRegister = 1;
+    GReportConflicts = ParseParam(appCmdLine(), "CONFLICTS");
+    GNoGarbagePurge = ParseParam(appCmdLine(), "NOGC");
+    for (UObject*& Bucket : GObjHash)
+        Bucket = nullptr;
+    GObjInitialized = 1;
+    DeferOtherPackages();
+    RegisterPending();
+    UObject* Transient = AllocateObject(UPackage::StaticClass(), nullptr, NAME_Transient, 0, nullptr, GError);
+    GTransientPackage = ConstructInPlace<UPackage>(Transient);
+    AddRootObject(GTransientPackage);
+    GObjPackageRemap = new TMap<FName, FName>;
+    GObjPackageRemap->Add(NAME_TarvexI, NAME_TarvexShare);
+    GLog->Log(NAME_Init, "Object subsystem initialized");
+}
+
+void UObject::ObjectSubsystemTick()
+{
+    check(GObjBeginLoadCount==0);
+    if (GNativeDuplicate)
+        GError->Logf("Duplicate native registered: %i", GNativeDuplicate);
+}
+
+// Nothing is tagged: every object stays unreachable, and every name not hard-coded unused.
+void UObject::ExitObjectSubsystem()
+{
+    check(GObjLoaded.Num()==0);
+    check(GObjRegistrants.Num()==0);
+    check(!GAutoRegister);
+    RemoveRootObject(GTransientPackage);
+    FArchiveTagUsed::MarkAllUnreachable();
+    GPurgeNatives = 1;
+    PurgeGarbage();
+    GObjObjects.Empty();
+    GObjLoaded.Empty();
+    GObjAvailable.Empty();
+    GObjLoaders.Empty();
+    GObjRoots.Empty();
+    GObjRegistrants.Empty();
+    GPreferencePages.Empty();
+    GPublicObjects.Empty();
+    GPublicObjectsLanguage.Empty(); // the lists are built again on the next query
+    delete GObjPackageRemap;
+    GObjPackageRemap = nullptr;
+    GObjInitialized = 0;
+    GLog->Log(NAME_Exit, "Object subsystem successfully closed.");
+}

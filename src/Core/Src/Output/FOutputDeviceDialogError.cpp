@@ -1,0 +1,63 @@
+#include "FOutputDeviceDialogError.h"
+
+#include "Config/VoLocalize.h"
+#include "CoreGlobals.h"
+#include "Platform/VoMessageBox.h"
+#include "VoConfig.h"
+#include "VoInit.h"
+#include "VoObjBas.h"
+#include "VoText.h"
+
+void FOutputDeviceDialogError::Serialize(const char* Msg, FName Event)
+{
+    if (GIsCriticalError)
+    {
+        GLog->Logf(NAME_Critical, "Error reentered: %s", Msg);
+    }
+    else
+    {
+        BeginError(Msg, Event);
+        if (GIsGuarded)
+            throw 1;
+        HandleError();
+    }
+    if (GIsGuarded)
+        throw 1;
+    appRequestExit(1);
+}
+
+void FOutputDeviceDialogError::BeginError(const char* Msg, FName Event)
+{
+    GIsCriticalError = 1;
+    ErrorType = Event;
+    GLog->Log(NAME_Critical, "appError called:");
+    GLog->Logf(NAME_Critical, "%s", Msg);
+    UObject::StaticShutdownAfterError();
+    appStrncpy(GErrorHist, Msg, ERROR_HIST_SIZE);
+    ErrorPos = appStrlen(GErrorHist);
+}
+
+static const char* CriticalErrorTitle()
+{
+    return GConfig ? LocalizeError("Critical", "Window") : "Critical Error At Startup";
+}
+
+// Runs after an error unwound anything at all, so nothing may escape from here: main must
+// always reach its return.
+void FOutputDeviceDialogError::HandleError()
+{
+    try
+    {
+        GIsGuarded = 0;
+        GIsRunning = 0;
+        GIsCriticalError = 1;
+        GLogHook = nullptr;
+        UObject::StaticShutdownAfterError();
+        GErrorHist[ErrorType == NAME_FriendlyError ? ErrorPos : ERROR_HIST_SIZE - 1] = 0;
+        if (GIsClient || GIsEditor || !GIsStarted)
+            appMessageBox(1, CriticalErrorTitle(), GErrorHist);
+    }
+    catch (...)
+    {
+    }
+}

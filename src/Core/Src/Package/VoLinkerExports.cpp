@@ -1,0 +1,202 @@
+// The package reader's objects: creating exports, resolving package indices, reading an
+// export's data, lazy arrays, and letting go of objects and the file.
+#include "CoreGlobals.h"
+#include "Object/VoObjPrivate.h"
+#include "VoClass.h"
+#include "VoLinkerPrivate.h"
+
+namespace
+{
+// A number as text for a localised message, in a rotating static buffer.
+const char* IntText(int32_t Value)
+{
+    char* Buffer = appStaticString1024();
+    appSprintf(Buffer, "%i", Value);
+    return Buffer;
+}
+
+// Keeps the file's read limit and position of an outer read while an export is read, and
+// puts them back however the read ends.
+class FExportReadScope
+{
+public:
+    FExportReadScope(FArchive* InLoader, int32_t Limit)
+        : Loader(static_cast<FLinkerFile*>(InLoader)), Resume(Loader->Tell()), OuterLimit(Loader->SetLimit(Limit))
+    {
+    }
+    ~FExportReadScope()
+    {
+        Loader->SetLimit(OuterLimit);
+        Loader->Seek(Resume);
+    }
+    FExportReadScope(const FExportReadScope&) = delete;
+    FExportReadScope& operator=(const FExportReadScope&) = delete;
+
+private:
+    FLinkerFile* Loader;
+    int32_t Resume;
+    int32_t OuterLimit;
+};
+}
+
+UObject* ULinkerLoad::CreateExport(int32_t i)
+{
+    if (ExportMap(i)._Object)
+        return ExportMap(i)._Object;
+    if (!(ExportMap(i).ObjectFlags & ContextFlags))
+        return nullptr;
+    const FExportEntry Export = ExportMap(i);
+    check(Export.ObjectName!=NAME_None || !(Export.ObjectFlags&RF_Public));
+    UObject* ClassObject = Export.ClassIndex ? IndexToObject(Export.ClassIndex) : UClass::StaticClass();
+    // A class import left unresolved (a broken link the load tolerated) makes no object;
+    // a class index that names something other than a class is damaged data.
+    if (!ClassObject)
+    {
+        GLog->Logf(NAME_DevLoad, "%s not created: its class is not loaded", ExportFullName(i));
+        return nullptr;
+    }
+    if (ClassObject->GetClass() != UClass::StaticClass())
+        appThrowCorruptPackage(*Filename, "the class of %s is %s, not a class", ExportFullName(i),
+                               QualifiedNameOf(ClassObject));
+    auto* LoadClass = static_cast<UClass*>(ClassObject);
+    if (LoadClass->GetFName() == NAME_Camera)
+        return nullptr;
+    Preload(LoadClass);
+    UObject* ThisParent = Export.PackageIndex ? IndexToObject(Export.PackageIndex) : LinkerRoot;
+    if (ExportMap(i)._Object)
+        return ExportMap(i)._Object;
+
+    UObject* Object = ConstructObject(LoadClass, ThisParent, Export.ObjectName,
+                                      (Export.ObjectFlags & RF_LoadMask) | RF_NeedLoad | RF_NeedPostLoad, nullptr,
+                                      GError);
+    if (!Object)
+        return nullptr;
+    ExportMap(i)._Object = Object;
+    Object->SetLinker(this, i);
+    GObjLoaded.AddItem(Object);
+    GNull->Logf(NAME_DevLoad, "Created %s", Object->GetQualifiedName());
+    if (UStruct* Struct = Cast<UStruct>(Object); Struct && Export.SuperIndex)
+        Struct->SuperField = Cast<UStruct>(IndexToObject(Export.SuperIndex));
+    if (UClass* Class = Cast<UClass>(Object))
+        Class->Bind();
+    return Object;
+}
+
+UObject* ULinkerLoad::IndexToObject(int32_t Index)
+{
+    if (Index > 0)
+    {
+        if (Index - 1 >= ExportMap.Num())
+            appThrowCorruptPackage(*Filename, "%s",
+                                   LocalizeCoreError("ExportIndex", {IntText(Index - 1), IntText(ExportMap.Num())}));
+        return CreateExport(Index - 1);
+    }
+    if (Index < 0)
+    {
+        const int32_t i = ~Index;
+        if (i >= ImportMap.Num())
+            appThrowCorruptPackage(*Filename, "%s",
+                                   LocalizeCoreError("ImportIndex", {IntText(i), IntText(ImportMap.Num())}));
+        if (!ImportMap(i).XObject && ImportMap(i).SourceIndex >= 0)
+        {
+            check(ImportMap(i).SourceLinker);
+            UObject* Resolved = ImportMap(i).SourceLinker->CreateExport(ImportMap(i).SourceIndex);
+            ImportMap(i).XObject = Resolved;
+        }
+        return ImportMap(i).XObject;
+    }
+    return nullptr;
+}
+
+void ULinkerLoad::LoadAllExports()
+{
+    for (int32_t i = 0; i < ExportMap.Num(); i++)
+        CreateExport(i);
+}
+
+void ULinkerLoad::Preload(UObject* Object)
+{
+    check(IsValid());
+    check(Object);
+    if (Object->GetLinker() != this)
+    {
+        if (Object->GetLinker())
+            Object->GetLinker()->Preload(Object);
+        return;
+    }
+    if (!(Object->GetFlags() & RF_NeedLoad))
+        return;
+    if (UStruct* Struct = Cast<UStruct>(Object); Struct && Struct->GetSuperStruct())
+        Preload(Struct->GetSuperStruct());
+    const FExportEntry& Export = ExportMap(Object->GetLinkerIndex());
+    check(Export._Object==Object);
+    const int32_t SerialOffset = Export.SerialOffset;
+    const int32_t SerialSize = Export.SerialSize;
+    FExportReadScope Scope(Loader, SerialOffset + SerialSize);
+    Loader->Seek(SerialOffset);
+    Loader->Precache(SerialSize);
+    Object->ClearFlags(RF_NeedLoad);
+    Object->SetFlags(RF_Preloading);
+    Object->Serialize(*this);
+    Object->ClearFlags(RF_Preloading);
+    const int32_t Read = Tell() - SerialOffset;
+    if (Read != SerialSize)
+        GError->Log(LocalizeCoreError("SerialSize", {Object->GetQualifiedName(), IntText(Read), IntText(SerialSize)}));
+}
+
+void ULinkerLoad::AttachLazyLoader(FLazyLoader* LazyLoader)
+{
+    LazyLoaders.AddItem(LazyLoader);
+    LazyLoader->SavedArchive = this;
+    LazyLoader->SavedPosition = Tell();
+}
+
+void ULinkerLoad::DetachLazyLoader(FLazyLoader* LazyLoader)
+{
+    const int32_t Removed = LazyLoaders.RemoveItem(LazyLoader);
+    if (Removed != 1)
+        GError->Logf("Detachment inconsistency: %i (%s)", Removed, *Filename);
+    LazyLoader->SavedPosition = 0;
+    LazyLoader->SavedArchive = nullptr;
+}
+
+void ULinkerLoad::DetachExport(int32_t i)
+{
+    FExportEntry& Export = ExportMap(i);
+    check(Export._Object);
+    UObject* Object = Export._Object;
+    const char* ClassText = *ExportClassName(i);
+    if (!Object->IsValid())
+        GError->Logf("Linker object %s %s.%s is invalid", ClassText, LinkerRoot->GetName(), *Export.ObjectName);
+    if (Object->GetLinker() != this)
+        GError->Logf("Linker object %s %s.%s mislinked", ClassText, LinkerRoot->GetName(), *Export.ObjectName);
+    if (Object->GetLinkerIndex() != i)
+        GError->Logf("Linker object %s %s.%s misindexed", ClassText, LinkerRoot->GetName(), *Export.ObjectName);
+    Object->SetLinker(nullptr, INDEX_NONE);
+}
+
+void ULinkerLoad::Destroy()
+{
+    GLog->Logf("Unloading: %s", QualifiedNameOf(LinkerRoot));
+    for (int32_t i = 0; i < LazyLoaders.Num(); i++)
+    {
+        LazyLoaders(i)->SavedArchive = nullptr;
+        LazyLoaders(i)->SavedPosition = 0;
+    }
+    LazyLoaders.Empty();
+    for (int32_t i = 0; i < ExportMap.Num(); i++)
+    {
+        if (ExportMap(i)._Object)
+            DetachExport(i);
+    }
+    GObjLoaders.RemoveItem(this);
+    delete Loader;
+    Loader = nullptr;
+    Super::Destroy();
+}
+
+void ULinkerLoad::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    LazyLoaders.CountBytes(Ar);
+}

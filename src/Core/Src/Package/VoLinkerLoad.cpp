@@ -1,0 +1,310 @@
+// The package reader: opening a file, reading and checking its tables, the export hash and
+// the archive through which export data is read.
+#include "Config/VoLocalize.h"
+#include "Config/VoLocalizeFormat.h"
+#include "CoreGlobals.h"
+#include "Object/VoObjPrivate.h"
+#include "VoClass.h"
+#include "VoFile.h"
+#include "VoLinkerPrivate.h"
+#include "VoPackage.h"
+
+namespace
+{
+// The fewest bytes a stored entry of each table can take: a name is at least an empty text
+// and its flags; an import three names and an outer; an export two indices, its outer, a
+// name, its flags and a size.
+constexpr int32_t MIN_NAME_BYTES = 5;
+constexpr int32_t MIN_IMPORT_BYTES = 7;
+constexpr int32_t MIN_EXPORT_BYTES = 12;
+
+int32_t HashBucket(FName ClassName, FName ClassPackage, FName ObjectName)
+{
+    // A class in TarvexShare hashes as one in TarvexI, so either package finds it.
+    const int32_t PackageIndex = ClassPackage == NAME_TarvexShare ? NAME_TarvexI : ClassPackage.GetIndex();
+    return (ClassName.GetIndex() * 7 + PackageIndex * 31 + ObjectName.GetIndex()) & (EXPORT_HASH_BINS - 1);
+}
+
+// Every object index of the tables names an existing entry, and every chain of outers ends.
+void CheckTableIndices(ULinkerLoad& Linker)
+{
+    const int32_t Imports = Linker.ImportMap.Num();
+    const int32_t Exports = Linker.ExportMap.Num();
+    const char* File = *Linker.Filename;
+    auto InRange = [&](int32_t Index) { return Index >= -Imports && Index <= Exports; };
+    for (int32_t i = 0; i < Imports; i++)
+    {
+        int32_t Outer = Linker.ImportMap(i).PackageIndex;
+        if (Outer > 0 || !InRange(Outer))
+            appThrowCorruptPackage(File, "import %i has the outer %i", i, Outer);
+        for (int32_t Steps = 0; Outer; Outer = Linker.ImportMap(~Outer).PackageIndex)
+        {
+            if (++Steps > Imports)
+                appThrowCorruptPackage(File, "the outers of import %i form a cycle", i);
+        }
+    }
+    for (int32_t i = 0; i < Exports; i++)
+    {
+        const FExportEntry& Export = Linker.ExportMap(i);
+        if (!InRange(Export.ClassIndex) || !InRange(Export.SuperIndex) || !InRange(Export.PackageIndex))
+            appThrowCorruptPackage(File, "export %i has the class %i, super %i and outer %i", i, Export.ClassIndex,
+                                   Export.SuperIndex, Export.PackageIndex);
+        for (int32_t Steps = 0, Outer = Export.PackageIndex; Outer > 0; Outer = Linker.ExportMap(Outer - 1).PackageIndex)
+        {
+            if (++Steps > Exports)
+                appThrowCorruptPackage(File, "the outers of export %i form a cycle", i);
+        }
+        if (Export.SerialSize < 0 || Export.SerialOffset < 0
+            || int64_t{Export.SerialOffset} + Export.SerialSize > Linker.Loader->TotalSize())
+            appThrowCorruptPackage(File, "export %i has %i bytes at %i, outside the file", i, Export.SerialSize,
+                                   Export.SerialOffset);
+    }
+}
+}
+
+ULinkerLoad::ULinkerLoad(UObject* InRoot, const char* InFilename, uint32_t InLoadFlags)
+    : ULinker(InRoot, InFilename), LoadFlags(InLoadFlags), Verified(0), Loader(nullptr)
+{
+    for (int32_t& Head : ExportHash)
+        Head = INDEX_NONE;
+    PackageVersion = PACKAGE_FILE_VERSION;
+    Loading = 1;
+    Persistent = 1;
+    ForEditor = GIsEditor;
+    Reserved1 = 1;
+    Reserved2 = 1;
+}
+
+ULinkerLoad* ULinkerLoad::OpenReader(UObject* InRoot, const char* InFilename, uint32_t InLoadFlags)
+{
+    UObject* Memory = AllocateObject(StaticClass(), GetTransientPackage(), NAME_None, 0, nullptr, GError);
+    if (!Memory)
+        return nullptr;
+    auto* Linker = ::new (Memory) ULinkerLoad(InRoot, InFilename, InLoadFlags);
+    try
+    {
+        Linker->Open();
+    }
+    catch (const char* Error)
+    {
+        FCaughtText Text(Error);
+        Linker->RouteDestroy();
+        delete Linker;
+        appThrowf("%s", *Text);
+    }
+    return Linker;
+}
+
+void ULinkerLoad::Open()
+{
+    GLog->Logf("Loading: %s", QualifiedNameOf(LinkerRoot));
+    FArchive* File = GFileManager->CreateFileReader(*Filename, 0, GError);
+    if (!File)
+        appThrowCoreError("OpenFailed", {});
+    Loader = new FLinkerFile(File, *Filename);
+    for (int32_t i = 0; i < GObjLoaders.Num(); i++)
+    {
+        if (GetLoader(i)->LinkerRoot == LinkerRoot)
+            appThrowCoreError("LinkerExists", {LinkerRoot->GetName()});
+    }
+    if (GWarn)
+        GWarn->StatusUpdate(0, 0, "%s",
+                            appFormatLocalized(appStaticString1024(), 1024, LocalizeProgress("Loading", "Core"),
+                                               {*Filename}));
+    ReadSummary();
+    CheckTables();
+    ReadTables();
+    BuildExportHash();
+    GObjLoaders.AddItem(this);
+    if (!(LoadFlags & LOAD_NoVerify))
+        VerifyImports();
+    Success = 1;
+}
+
+void ULinkerLoad::ReadSummary()
+{
+    *this << Summary;
+    if (Error)
+        appThrowCorruptPackage(*Filename, "the summary's generation or heritage list lies outside the file");
+    PackageVersion = Summary.FileVersion;
+    if (UPackage* Package = Cast<UPackage>(LinkerRoot))
+        Package->PackageFlags = Summary.PackageFlags;
+    if (Summary.Tag != PACKAGE_FILE_TAG)
+    {
+        if (GWarn)
+            GWarn->Log(LocalizeCoreError("BinaryFormat", {*Filename}));
+        appThrowCoreError("Aborted", {});
+    }
+    if (Summary.FileVersion < PACKAGE_MIN_QUIET_VERSION)
+    {
+        // Without a feedback device nobody can say yes.
+        char Question[1024];
+        appFormatLocalized(Question, sizeof(Question), LocalizeQuery("OldVersion", "Core"), {*Filename});
+        if (!GWarn || !GWarn->AskYesNo("%s", Question))
+            appThrowCoreError("Aborted", {});
+    }
+}
+
+// Each table must fit in the file from its offset, at the fewest bytes an entry can take.
+void ULinkerLoad::CheckTables()
+{
+    struct FTable
+    {
+        const char* Name;
+        int32_t Count;
+        int32_t Offset;
+        int32_t MinBytes;
+    };
+    const FTable Tables[] = {{"name", Summary.NameCount, Summary.NameOffset, MIN_NAME_BYTES},
+                             {"import", Summary.ImportCount, Summary.ImportOffset, MIN_IMPORT_BYTES},
+                             {"export", Summary.ExportCount, Summary.ExportOffset, MIN_EXPORT_BYTES}};
+    const int64_t Size = Loader->TotalSize();
+    for (const FTable& Table : Tables)
+    {
+        if (Table.Count < 0 || (Table.Count > 0 && (Table.Offset < 0 || Table.Offset > Size
+                                                     || int64_t{Table.Count} * Table.MinBytes > Size - Table.Offset)))
+            appThrowCorruptPackage(*Filename, "the %s table (%i entries at %i) does not fit in the file", Table.Name,
+                                   Table.Count, Table.Offset);
+    }
+}
+
+void ULinkerLoad::ReadTables()
+{
+    NameMap.Empty(Summary.NameCount);
+    ImportMap.Empty(Summary.ImportCount);
+    ExportMap.Empty(Summary.ExportCount);
+    ReadNames();
+    if (Summary.ImportCount > 0)
+    {
+        Seek(Summary.ImportOffset);
+        for (int32_t i = 0; i < Summary.ImportCount; i++)
+            *this << *new (ImportMap) FImportEntry;
+    }
+    if (Summary.ExportCount > 0)
+    {
+        Seek(Summary.ExportOffset);
+        for (int32_t i = 0; i < Summary.ExportCount; i++)
+            *this << *new (ExportMap) FExportEntry;
+    }
+    CheckTableIndices(*this);
+}
+
+// Names stored for other run modes (their flags share no bit with this run's) read as None.
+void ULinkerLoad::ReadNames()
+{
+    if (Summary.NameCount <= 0)
+        return;
+    Seek(Summary.NameOffset);
+    for (int32_t i = 0; i < Summary.NameCount; i++)
+    {
+        FNameEntry Entry;
+        Entry.Flags = 0;
+        *this << Entry;
+        if (Error)
+            appThrowCorruptPackage(*Filename, "name %i is damaged or longer than %i characters", i, NAME_SIZE - 1);
+        NameMap.AddItem((Entry.Flags & ContextFlags) ? FName(Entry.Name) : FName(NAME_None));
+    }
+}
+
+void ULinkerLoad::BuildExportHash()
+{
+    for (int32_t& Head : ExportHash)
+        Head = INDEX_NONE;
+    for (int32_t i = 0; i < ExportMap.Num(); i++)
+    {
+        int32_t& Head = ExportHash[HashBucket(ExportClassName(i), ExportClassPackage(i), ExportMap(i).ObjectName)];
+        ExportMap(i).HashNext = Head;
+        Head = i;
+    }
+}
+
+FName ULinkerLoad::ExportClassName(int32_t i)
+{
+    const int32_t ClassIndex = ExportMap(i).ClassIndex;
+    if (ClassIndex < 0)
+        return ImportMap(~ClassIndex).ObjectName;
+    if (ClassIndex > 0)
+        return ExportMap(ClassIndex - 1).ObjectName;
+    return NAME_Class;
+}
+
+FName ULinkerLoad::ExportClassPackage(int32_t i)
+{
+    const int32_t ClassIndex = ExportMap(i).ClassIndex;
+    if (ClassIndex < 0)
+    {
+        const int32_t Outer = ImportMap(~ClassIndex).PackageIndex;
+        return Outer ? ImportMap(~Outer).ObjectName : FName(NAME_None);
+    }
+    if (ClassIndex > 0)
+        return LinkerRoot->GetFName();
+    return NAME_Core;
+}
+
+int32_t ULinkerLoad::FindExportIndex(FName ClassName, FName ClassPackage, FName ObjectName, int32_t PackageIndex)
+{
+    for (;;)
+    {
+        for (int32_t i = ExportHash[HashBucket(ClassName, ClassPackage, ObjectName)]; i != INDEX_NONE;
+             i = ExportMap(i).HashNext)
+        {
+            const FExportEntry& Export = ExportMap(i);
+            if (Export.ObjectName == ObjectName && (PackageIndex == INDEX_NONE || Export.PackageIndex == PackageIndex)
+                && ExportClassName(i) == ClassName && ExportClassPackage(i) == ClassPackage)
+                return i;
+        }
+        // Meshes of older packages were saved as level-of-detail meshes.
+        if (appStricmp(*ClassName, "Mesh") != 0)
+            return INDEX_NONE;
+        ClassName = FName("LodMesh");
+    }
+}
+
+UObject* ULinkerLoad::Create(UClass* ObjectClass, FName ObjectName, uint32_t InLoadFlags, UBOOL FailIfMissing)
+{
+    const int32_t Index =
+        FindExportIndex(ObjectClass->GetFName(), ObjectClass->GetOuter()->GetFName(), ObjectName, INDEX_NONE);
+    if (Index != INDEX_NONE)
+        return (InLoadFlags & LOAD_NoCreate) ? reinterpret_cast<UObject*>(intptr_t(-1)) : CreateExport(Index);
+    if (FailIfMissing)
+        appThrowCoreError("FailedCreate", {ObjectClass->GetName(), *ObjectName});
+    return nullptr;
+}
+
+void ULinkerLoad::Serialize(void* V, int32_t Length)
+{
+    Loader->Serialize(V, Length);
+}
+
+FArchive& ULinkerLoad::operator<<(FName& Name)
+{
+    int32_t Index = 0;
+    Loader->SerializePackedIndex(Index);
+    if (Index < 0 || Index >= NameMap.Num())
+        appThrowCorruptPackage(*Filename, "Bad name index %i/%i", Index, NameMap.Num());
+    Name = NameMap(Index);
+    return *this;
+}
+
+FArchive& ULinkerLoad::operator<<(UObject*& Object)
+{
+    int32_t Index = 0;
+    Loader->SerializePackedIndex(Index);
+    Object = IndexToObject(Index);
+    return *this;
+}
+
+int32_t ULinkerLoad::Tell()
+{
+    return Loader->Tell();
+}
+
+int32_t ULinkerLoad::TotalSize()
+{
+    return Loader->TotalSize();
+}
+
+void ULinkerLoad::Seek(int32_t InPos)
+{
+    Loader->Seek(InPos);
+}

@@ -1,0 +1,205 @@
+// Loading objects and packages: the load bracket, and the public operations that bring
+// objects into memory from package files and report their failures.
+//
+// A load error is a thrown text. Each public operation catches it where its caller called,
+// closes every bracket it opened, and reports the text as the caller's LOAD_ flags ask
+// (ReportLoadFailure): logged, thrown on, fatal, or shown on the warning device.
+#include "Config/VoLocalize.h"
+#include "Config/VoLocalizeFormat.h"
+#include "CoreGlobals.h"
+#include "Object/VoObjPrivate.h"
+#include "VoClass.h"
+#include "VoLinker.h"
+#include "VoPackage.h"
+
+ULinkerLoad* UObject::GetLoader(int32_t i)
+{
+    return static_cast<ULinkerLoad*>(GObjLoaders(i));
+}
+
+void UObject::BeginLoad()
+{
+    if (GObjBeginLoadCount++ > 0)
+        return;
+    check(GObjLoaded.Num()==0);
+    check(!GAutoRegister);
+    for (int32_t i = 0; i < GObjLoaders.Num(); i++)
+        check(GetLoader(i)->Success);
+}
+
+// The outermost end reads every object created in the bracket (its class and super
+// structures first, through Preload), then post-loads them all in creation order. The
+// bracket stays open meanwhile, so that a load inside an object's Serialize is an inner one
+// whose objects join this reading.
+void UObject::EndLoad()
+{
+    check(GObjBeginLoadCount>0);
+    if (GObjBeginLoadCount > 1)
+    {
+        GObjBeginLoadCount--;
+        return;
+    }
+    try
+    {
+        GNull->Logf(NAME_DevLoad, "Loading objects...");
+        for (int32_t i = 0; i < GObjLoaded.Num(); i++)
+        {
+            UObject* Object = GObjLoaded(i);
+            if (Object->GetFlags() & RF_NeedLoad)
+            {
+                check(Object->GetLinker());
+                Object->GetLinker()->Preload(Object);
+            }
+        }
+        const int32_t OriginalNum = GObjLoaded.Num();
+        for (int32_t i = 0; i < GObjLoaded.Num(); i++)
+            GObjLoaded(i)->RoutePostLoad();
+        check(GObjLoaded.Num()==OriginalNum);
+        GObjLoaded.Empty();
+    }
+    catch (const char* Error)
+    {
+        FCaughtText Text(Error);
+        GObjBeginLoadCount--;
+        GError->Log(*Text);
+        return;
+    }
+    GObjBeginLoadCount--;
+    // Imports of objects that may go away are resolved afresh by the next load.
+    for (int32_t i = 0; i < GObjLoaders.Num(); i++)
+    {
+        ULinkerLoad* Linker = GetLoader(i);
+        for (int32_t j = 0; j < Linker->ImportMap.Num(); j++)
+        {
+            FImportEntry& Import = Linker->ImportMap(j);
+            if (Import.XObject && !(Import.XObject->GetFlags() & RF_Native))
+                Import.XObject = nullptr;
+        }
+    }
+}
+
+void UObject::ReportLoadFailure(uint32_t LoadFlags, const char* Error, const char* Format,
+                                std::initializer_list<const char*> Args)
+{
+    // Error may lie in the buffer that the next thrown text overwrites.
+    FCaughtText Thrown(Error);
+    char Message[4096];
+    appFormatLocalized(Message, sizeof(Message), Format, Args);
+    if (!(LoadFlags & LOAD_NoLog))
+        GLog->Log(NAME_Warning, Message);
+    if (LoadFlags & LOAD_Throw)
+        appThrowf("%s", *Thrown);
+    if (LoadFlags & LOAD_FatalOnFail)
+        GError->Log(Message);
+    if (!(LoadFlags & LOAD_NoWarnDevice) && GWarn)
+        GWarn->Log(Message);
+}
+
+UObject* UObject::LoadPackage(UObject* InOuter, const char* Filename, uint32_t LoadFlags)
+{
+    UObject* Result = nullptr;
+    BeginLoad();
+    try
+    {
+        if (!Filename)
+            Filename = InOuter->GetName();
+        ULinkerLoad* Linker = OpenPackageLinker(InOuter, Filename, LoadFlags | LOAD_Throw, nullptr, nullptr);
+        // Without a reader the package is compiled-in only: it is what there is to load.
+        Result = Linker ? Linker->LinkerRoot : InOuter;
+        if (Linker && !(LoadFlags & LOAD_NoCreate))
+            Linker->LoadAllExports();
+    }
+    catch (const char* Error)
+    {
+        FCaughtText Text(Error);
+        EndLoad();
+        ReportLoadFailure(LoadFlags, *Text, LocalizeError("FailedLoadPackage", "Core"), {*Text});
+        return nullptr;
+    }
+    EndLoad();
+    return Result;
+}
+
+namespace
+{
+// The packages that GObjPackageRemap names for the package that failed, newest first.
+TArray<FName> RemappedPackages(UObject* InOuter)
+{
+    TArray<FName> Names;
+    if (GObjPackageRemap)
+        GObjPackageRemap->MultiFind(InOuter->GetFName(), Names);
+    return Names;
+}
+}
+
+UObject* UObject::LoadObject(UClass* ObjectClass, UObject* InOuter, const char* InName, const char* Filename,
+                             uint32_t LoadFlags, UPackageMap* Sandbox)
+{
+    check(ObjectClass);
+    check(InName);
+    BeginLoad();
+    try
+    {
+        ResolvePath(InOuter, InName, 1, 1);
+        while (InOuter && InOuter->GetOuter())
+            InOuter = InOuter->GetOuter();
+        if (!(LoadFlags & LOAD_MemoryOnly))
+        {
+            ULinkerLoad* Linker = OpenPackageLinker(InOuter, Filename, LoadFlags | LOAD_Throw | LOAD_AllowCompiledIn,
+                                                    Sandbox, nullptr);
+            if (Linker)
+            {
+                if (UObject* Result = Linker->Create(ObjectClass, FName(InName), LoadFlags, 0))
+                {
+                    EndLoad();
+                    return Result;
+                }
+            }
+        }
+        if (UObject* Result = FindObject(ObjectClass, InOuter, InName))
+        {
+            EndLoad();
+            return Result;
+        }
+        appThrowCoreError("ObjectNotFound",
+                          {ObjectClass->GetName(), InOuter ? InOuter->GetPathText() : "None", InName});
+    }
+    catch (const char* Error)
+    {
+        FCaughtText Text(Error);
+        EndLoad();
+        if (InOuter && !(LoadFlags & LOAD_NoRemap) && !Filename)
+        {
+            const TArray<FName> Remaps = RemappedPackages(InOuter);
+            for (int32_t i = 0; i < Remaps.Num(); i++)
+            {
+                if (UObject* Result = LoadObject(ObjectClass, FindOrCreatePackage(nullptr, *Remaps(i)), InName,
+                                                 nullptr, LoadFlags | LOAD_NoRemap, Sandbox))
+                    return Result;
+            }
+        }
+        ReportLoadFailure(LoadFlags, *Text, LocalizeError("FailedLoadObject", "Core"),
+                          {ObjectClass->GetName(), InOuter ? InOuter->GetName() : "None", InName, *Text});
+    }
+    return nullptr;
+}
+
+UClass* UObject::LoadClass(UClass* BaseClass, UObject* InOuter, const char* InName, const char* Filename,
+                           uint32_t LoadFlags, UPackageMap* Sandbox)
+{
+    check(BaseClass);
+    try
+    {
+        auto* Result = static_cast<UClass*>(
+            LoadObject(UClass::StaticClass(), InOuter, InName, Filename, LoadFlags | LOAD_Throw, Sandbox));
+        if (Result && !Result->IsChildOf(BaseClass))
+            appThrowCoreError("LoadClassMismatch", {Result->GetQualifiedName(), BaseClass->GetQualifiedName()});
+        return Result;
+    }
+    catch (const char* Error)
+    {
+        FCaughtText Text(Error);
+        ReportLoadFailure(LoadFlags, *Text, *Text, {});
+    }
+    return nullptr;
+}

@@ -1,0 +1,120 @@
+#include "VoInit.h"
+
+#include "Config/VoLocalize.h"
+#include "CoreGlobals.h"
+#include "VoCmdLine.h"
+#include "VoConfig.h"
+#include "VoFile.h"
+#include "VoMalloc.h"
+#include "VoMem.h"
+#include "VoName.h"
+#include "VoObjBas.h"
+#include "VoOutputDevice.h"
+#include "VoParse.h"
+#include "VoPlatform.h"
+#include "VoText.h"
+
+char GPackage[PACKAGE_NAME_SIZE] = "Launch";
+
+namespace
+{
+#if defined(__clang__)
+constexpr const char CompilerName[] = "Clang " __clang_version__;
+#else
+constexpr const char CompilerName[] = "GCC " __VERSION__;
+#endif
+
+void InstallDevices(FMalloc* Malloc, FOutputDevice* Log, FOutputDeviceError* Error, FFeedbackContext* Warn,
+                    FFileManager* FileManager)
+{
+    GLog = Log;
+    GError = Error;
+    GWarn = Warn;
+    GFileManager = FileManager;
+    if (GMalloc != Malloc)
+    {
+        GMalloc = Malloc;
+        GMalloc->Init();
+    }
+}
+
+void LogBanner()
+{
+    GLog->Logf(NAME_Init, "Build: %i", 102);
+    GLog->Logf(NAME_Init, "Version: %i", 338);
+    GLog->Logf(NAME_Init, "Compiled: %s %s", __DATE__, __TIME__);
+    GLog->Logf(NAME_Init, "Tessarc: %s, %s, built with %s", "v0.2.0", "64-bit Linux", CompilerName);
+    GLog->Logf(NAME_Init, "Command line: %s", appCmdLine());
+    GLog->Logf(NAME_Init, "Base directory: %s", appBaseDir());
+    GLog->Logf(NAME_Init, "Character set: %s", "ANSI");
+}
+
+// A missing ini starts as a copy of its template; a missing template is fatal, an empty one
+// makes no file.
+void CreateIniFromTemplate(const char* IniName, const char* TemplateName)
+{
+    if (GFileManager->FileSize(IniName) >= 0)
+        return;
+    FString Text;
+    if (!appLoadFileToString(Text, TemplateName, GFileManager))
+        GError->Logf(Localize("Errors", "MisingIni", "Core"), TemplateName);
+    appSaveStringToFile(Text, IniName, GFileManager);
+}
+}
+
+// The CRC and bit-length tables come first in the order of start-up; both are constants
+// that the compiler builds (VoCrc, VoText), so they exist before anything runs.
+void appInit(const char* Package, const char* CmdLine, FMalloc* Malloc, FOutputDevice* Log, FOutputDeviceError* Error,
+             FFeedbackContext* Warn, FFileManager* FileManager, FConfigCacheFactory ConfigFactory, UBOOL RequireConfig)
+{
+    appStoreCmdLine(CmdLine);
+    appStrncpy(GErrorHist, "General protection fault!", ERROR_HIST_SIZE);
+    InstallDevices(Malloc, Log, Error, Warn, FileManager);
+    FName::StaticInit();
+    appDetectPlatform();
+    GFileManager->SetDefaultDirectory(appBaseDir());
+    LogBanner();
+    GIsStrict = ParseParam(appCmdLine(), "STRICT");
+
+    char MainIni[256];
+    if (!Parse(appCmdLine(), "INI=", MainIni, sizeof(MainIni)))
+        appStrncpy(MainIni, *FString::Printf("%s.ini", Package), sizeof(MainIni));
+    if (RequireConfig)
+        CreateIniFromTemplate(MainIni, "Default.ini");
+    char UserIni[256];
+    if (!Parse(appCmdLine(), "USERINI=", UserIni, sizeof(UserIni)))
+        appStrncpy(UserIni, "User.ini", sizeof(UserIni));
+    if (RequireConfig)
+        CreateIniFromTemplate(UserIni, "DefUser.ini");
+
+    GConfig = ConfigFactory();
+    GConfig->Init(MainIni, UserIni);
+    char Language[256];
+    if (GConfig->GetString("Engine.Engine", "Language", Language, sizeof(Language)))
+        UObject::SetLanguage(Language);
+    UObject::InitObjectSubsystem();
+    GMem.Init(65536);
+    appStartPlatform();
+}
+
+void appPreExit()
+{
+    GLog->Log(NAME_Exit, "appPreExit");
+    GMem.Exit();
+    UObject::ExitObjectSubsystem();
+}
+
+void appExit()
+{
+    GLog->Log(NAME_Exit, "appExit");
+    appRestoreLogOutput();
+    if (GConfig)
+    {
+        GConfig->Exit();
+        delete GConfig;
+        GConfig = nullptr;
+    }
+    FName::StaticExit();
+    if (!GIsCriticalError)
+        GMalloc->DumpAllocs();
+}
