@@ -5,11 +5,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 #include "Y3DQuat.h"
+#include "Y3DToolSupport.h"
 #include "Y3DTransform.h"
 
 namespace
@@ -112,19 +112,9 @@ TEST(Y3DOracleTest, MathsAgreeWithScipy)
     WriteAxisRemovals(Out);
     std::fclose(File);
 
-    const char* Tools = std::getenv("TARVEX_TOOLS");
-    ASSERT_NE(Tools, nullptr);
-    const std::string Command =
-        std::string(TARVEX_NUMPY_PYTHON) + " " + Tools + "/y3d_maths_oracle.py " + Path + " 2>&1";
-    std::string Output;
-    FILE* Pipe = popen(Command.c_str(), "r");
-    ASSERT_NE(Pipe, nullptr);
-    char Buffer[4096];
-    size_t Read;
-    while ((Read = std::fread(Buffer, 1, sizeof(Buffer), Pipe)) > 0)
-        Output.append(Buffer, Read);
-    EXPECT_EQ(pclose(Pipe), 0) << Output;
+    const FToolResult Result = RunPythonTool("y3d_maths_oracle.py", Path);
+    EXPECT_EQ(Result.ExitCode, 0) << Result.Output;
+    EXPECT_NE(Result.Output.find("checked"), std::string::npos) << Result.Output;
     unlink(Path);
-    EXPECT_NE(Output.find("checked"), std::string::npos) << Output;
 }
 }

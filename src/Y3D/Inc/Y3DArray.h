@@ -19,6 +19,8 @@ public:
     static constexpr int32_t DefaultGrowBy = 64;
 
     Y3DTARRAY() = default;
+    // An empty array with its own growth step.
+    explicit Y3DTARRAY(int32_t InGrowBy) : GrowBy(InGrowBy) {}
     Y3DTARRAY(const Y3DTARRAY& Other) { *this = Other; }
     ~Y3DTARRAY() { Empty(); }
 
@@ -76,7 +78,47 @@ public:
     T& operator[](int32_t Index) { return Data[Index]; }
     const T& operator[](int32_t Index) const { return Data[Index]; }
 
-    template<class U> friend FArchive& operator<<(FArchive& Ar, Y3DTARRAY<U>& Array);
+    enum EGrowByForm
+    {
+        NormalGrowBy,   // a stored step below 1 becomes 1
+        StoredGrowBy,   // the step is kept as stored, even 0
+    };
+
+    // Count, count again (read back as the capacity), growth step, then the elements. A
+    // stored count below 0 or beyond what the bytes left can hold sets the archive's error
+    // and leaves the array empty; a stored capacity below the count, or beyond what the
+    // bytes left justify, gives storage for the count alone.
+    void Serialize(FArchive& Ar, EGrowByForm Form)
+    {
+        constexpr int32_t MinBytes = TY3DArchiveTraits<T>::MinArchiveBytes;
+        int32_t StoredCount = Count;
+        int32_t StoredCapacity = Count;
+        Ar << StoredCount << StoredCapacity << GrowBy;
+        if (GrowBy < 1 && Form == NormalGrowBy)
+            GrowBy = 1;
+        if (Ar.IsLoading())
+        {
+            Empty();
+            if (!Ar.IsLoadedCountSound(StoredCount, MinBytes))
+                return;
+            if (StoredCapacity < StoredCount || !FitsInArchive(Ar, StoredCapacity, MinBytes))
+                StoredCapacity = StoredCount;
+            if (StoredCapacity > 0)
+                Allocate(StoredCapacity);
+            Count = StoredCount;
+        }
+        if constexpr (std::is_arithmetic_v<T>)
+        {
+            static_assert(sizeof(T) == 4, "plain numbers of the library are 32-bit");
+            if (Count > 0)
+                Ar.Serialize(Data, Count * static_cast<int32_t>(sizeof(T)));
+        }
+        else
+        {
+            for (int32_t i = 0; i < Count; i++)
+                Ar << Data[i];
+        }
+    }
 
     int32_t Count = 0;
     int32_t Capacity = 0;
@@ -85,6 +127,8 @@ public:
     T* Data = nullptr;
 
 private:
+    static bool FitsInArchive(FArchive& Ar, int32_t Slots, int32_t MinBytes);
+
     void Allocate(int32_t Slots)
     {
         Data = new T[Slots];
@@ -118,40 +162,16 @@ private:
 // Bytes left to read in a positional archive; -1 when it cannot tell.
 int64_t Y3DBytesLeft(FArchive& Ar);
 
-// A stored count below 0 or beyond what the bytes left can hold sets the archive's error and
-// leaves the array empty. A stored capacity below the count, or beyond what the bytes left
-// justify, gives storage for the count alone.
+template<class T> bool Y3DTARRAY<T>::FitsInArchive(FArchive& Ar, int32_t Slots, int32_t MinBytes)
+{
+    const int64_t Left = Y3DBytesLeft(Ar);
+    return Left < 0 || static_cast<int64_t>(Slots) * MinBytes <= Left;
+}
+
+// The array form inside the element type's section.
 template<class T> FArchive& operator<<(FArchive& Ar, Y3DTARRAY<T>& Array)
 {
-    constexpr int32_t MinBytes = TY3DArchiveTraits<T>::MinArchiveBytes;
     FY3DSection Section(Ar, Y3DSectionNameOf<T>());
-    int32_t Count = Array.Count;
-    int32_t Capacity = Array.Count;
-    Ar << Count << Capacity << Array.GrowBy;
-    if (Array.GrowBy < 1)
-        Array.GrowBy = 1;
-    if (Ar.IsLoading())
-    {
-        Array.Empty();
-        if (!Ar.IsLoadedCountSound(Count, MinBytes))
-            return Ar;
-        const int64_t Left = Y3DBytesLeft(Ar);
-        if (Capacity < Count || (Left >= 0 && static_cast<int64_t>(Capacity) * MinBytes > Left))
-            Capacity = Count;
-        if (Capacity > 0)
-            Array.Allocate(Capacity);
-        Array.Count = Count;
-    }
-    if constexpr (std::is_arithmetic_v<T>)
-    {
-        static_assert(sizeof(T) == 4, "plain numbers of the library are 32-bit");
-        if (Array.Count > 0)
-            Ar.Serialize(Array.Data, Array.Count * static_cast<int32_t>(sizeof(T)));
-    }
-    else
-    {
-        for (int32_t i = 0; i < Array.Count; i++)
-            Ar << Array.Data[i];
-    }
+    Array.Serialize(Ar, Y3DTARRAY<T>::NormalGrowBy);
     return Ar;
 }

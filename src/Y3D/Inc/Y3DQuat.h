@@ -3,10 +3,14 @@
 
 #include "CoreTypes.h"
 
+class FArchive;
 struct Y3DTRMATRIX;
 
 struct Y3DQUAT
 {
+    static constexpr const char* SectionName = "Y3DQUAT";
+    static constexpr int32_t MinArchiveBytes = 16;
+
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
@@ -37,9 +41,16 @@ inline float Y3DDot(const Y3DQUAT& A, const Y3DQUAT& B)
 // bits 22-31 in steps of 1/511, W in steps of 1/32767; each an unsigned step count from -1.
 struct Y3DCOMPQUAT
 {
+    static constexpr const char* SectionName = "Y3DCOMPQUAT";
+    static constexpr int32_t MinArchiveBytes = 6;
+
     uint32_t XYZ = 0;
     uint16_t W = 0;
 
     static Y3DCOMPQUAT* FromQuat(Y3DCOMPQUAT* Out, const Y3DQUAT& Q);
     static Y3DQUAT* ToQuat(Y3DQUAT* Out, const Y3DCOMPQUAT& C);
 };
+
+// Four floats; the compressed form is its 32-bit word, then its 16-bit word (6 bytes).
+FArchive& operator<<(FArchive& Ar, Y3DQUAT& Q);
+FArchive& operator<<(FArchive& Ar, Y3DCOMPQUAT& Q);

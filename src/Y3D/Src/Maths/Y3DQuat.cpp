@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "VoText.h"
+#include "Y3DSection.h"
 #include "Y3DTransform.h"
 #include "Y3DVector.h"
 
@@ -141,4 +142,16 @@ Y3DQUAT* Y3DCOMPQUAT::ToQuat(Y3DQUAT* Out, const Y3DCOMPQUAT& C)
     Out->z = static_cast<float>((C.XYZ >> ZShift) & ZMask) * ZStep - 1.0f;
     Out->w = static_cast<float>(C.W) * WStep - 1.0f;
     return Out;
+}
+
+FArchive& operator<<(FArchive& Ar, Y3DQUAT& Q)
+{
+    FY3DSection Section(Ar, Y3DSectionNameOf<Y3DQUAT>());
+    return Ar << Q.x << Q.y << Q.z << Q.w;
+}
+
+FArchive& operator<<(FArchive& Ar, Y3DCOMPQUAT& Q)
+{
+    FY3DSection Section(Ar, Y3DSectionNameOf<Y3DCOMPQUAT>());
+    return Ar << Q.XYZ << Q.W;
 }

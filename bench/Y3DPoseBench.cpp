@@ -1,0 +1,207 @@
+// Posing and skinning one skeletal mesh instance: 100 bones with 30 position and 30 rotation
+// keys a track, 3000 vertices on two bones each, two groups of which one tweens in.
+// PoseSkeleton is reported per bone, SkinIntoBuffer (stride 32) per weighted vertex beside a
+// memcpy of the same output bytes in the same run; the last case counts heap allocations
+// per update once the state is warm (the goal is none).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "FMallocAnsi.h"
+#include "Y3DMeshState.h"
+
+namespace
+{
+std::atomic<int64_t> GAllocations{0};
+}
+
+void* operator new(size_t Size)
+{
+    GAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* Block = std::malloc(Size ? Size : 1))
+        return Block;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t Size)
+{
+    return operator new(Size);
+}
+void operator delete(void* Block) noexcept
+{
+    std::free(Block);
+}
+void operator delete[](void* Block) noexcept
+{
+    std::free(Block);
+}
+void operator delete(void* Block, size_t) noexcept
+{
+    std::free(Block);
+}
+void operator delete[](void* Block, size_t) noexcept
+{
+    std::free(Block);
+}
+
+namespace
+{
+constexpr int32_t Bones = 100;
+constexpr int32_t Keys = 30;
+constexpr int32_t Vertices = 3000;
+constexpr int32_t Stride = 32;
+
+Y3DBONE MakeBone(int32_t Index)
+{
+    Y3DBONE Bone;
+    Bone.Name = Y3DSTRING("Bone%d", Index);
+    Bone.GroupIndices.Add(1);
+    Y3DTRMATRIX::RotationY(&Bone.BindOffset, 0.01f * Index);
+    Bone.BindOffset.SetRow(3, {0.0f, 1.0f, 0.1f * (Index % 3)});
+    Bone.Tracks.Init(10, 1);
+    for (int32_t k = 0; k < Keys; k++)
+    {
+        const float Time = k / static_cast<float>(Keys - 1);
+        Y3DCOMPQUAT Rotation;
+        const float Angle = 0.02f * (k + Index);
+        Y3DCOMPQUAT::FromQuat(&Rotation, {std::sin(Angle), 0.0f, 0.0f, std::cos(Angle)});
+        Bone.Tracks[0].PosKeys.Add({Time, {0.01f * k, 1.0f, 0.0f}});
+        Bone.Tracks[0].RotKeys.Add({Time, Rotation});
+    }
+    // Every vertex v is weighted half on bone v % 100 and half on bone (v + 1) % 100.
+    for (int32_t v = 0; v < Vertices; v++)
+        if (v % Bones == Index || (v + 1) % Bones == Index)
+        {
+            Bone.VertexIndices.Add(v);
+            Bone.VertexPositions.Add({0.001f * v, 0.5f, -0.25f});
+            Bone.VertexWeights.Add(0.5f);
+        }
+    return Bone;
+}
+
+// A binary tree: bone i's children are 2i + 1 and 2i + 2.
+Y3DBONE MakeSubtree(int32_t Index)
+{
+    Y3DBONE Bone = MakeBone(Index);
+    for (int32_t Child : {2 * Index + 1, 2 * Index + 2})
+        if (Child < Bones)
+            Bone.Children.Add(MakeSubtree(Child));
+    return Bone;
+}
+
+struct FScene
+{
+    FScene()
+    {
+        Mesh.VertexCount = Vertices;
+        Mesh.RootBone = MakeSubtree(0);
+        Y3DANIMINFO Info;
+        Info.Length = 1.0f;
+        Info.EndMode = 1;
+        Mesh.AnimInfos.Add(Info);
+        Mesh.Groups.Add(Y3DANIMGROUP());
+        State.SetMesh(&Mesh);
+        for (int32_t g = 0; g < 2; g++)
+        {
+            Y3DANIMGROUPSTATE& Group = State.GroupStates[g];
+            Group.AnimName = "Run";
+            Group.AnimIndex = 0;
+            Group.AnimType = Y3DANIM_Skeletal;
+            Group.PlayMode = g == 0 ? Y3DPLAY_Loop : Y3DPLAY_TweenThenLoop;
+            Group.TweenLength = 1000.0f; // keeps tweening for the whole run
+        }
+        Buffer.resize(static_cast<size_t>(Vertices) * Stride);
+    }
+
+    void Advance()
+    {
+        State.TickGroup(0, 0.001f);
+        State.TickGroup(1, 0.0001f);
+    }
+
+    Y3DMESH Mesh;
+    Y3DMESHSTATE State;
+    std::vector<uint8_t> Buffer;
+};
+
+void BM_PoseSkeleton(benchmark::State& Run)
+{
+    FScene Scene;
+    for (auto _ : Run)
+    {
+        Scene.Advance();
+        Scene.State.PoseSkeleton();
+        benchmark::DoNotOptimize(Scene.State.RootNode.LocalTransform);
+    }
+    Run.counters["ns_per_bone"] =
+        benchmark::Counter(static_cast<double>(Run.iterations()) * Bones, benchmark::Counter::kIsRate |
+            benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PoseSkeleton);
+
+void BM_SkinIntoBuffer(benchmark::State& Run)
+{
+    FScene Scene;
+    Scene.State.PoseSkeleton();
+    Y3DBOX3 Bounds;
+    for (auto _ : Run)
+    {
+        std::memset(Scene.Buffer.data(), 0, Scene.Buffer.size());
+        Scene.Mesh.RootBone.SkinIntoBuffer(Scene.State.RootNode, 0, Vertices - 1, Y3DTRMATRIX(), Scene.Buffer.data(),
+            Stride, Y3DTRMATRIX(), &Bounds);
+        benchmark::DoNotOptimize(Scene.Buffer.data());
+    }
+    Run.counters["ns_per_weighted_vertex"] = benchmark::Counter(static_cast<double>(Run.iterations()) * Vertices * 2,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SkinIntoBuffer);
+
+// The reference: copying the bytes the skinning writes.
+void BM_MemcpyOutput(benchmark::State& Run)
+{
+    std::vector<uint8_t> From(static_cast<size_t>(Vertices) * Stride, 1), To(From.size());
+    for (auto _ : Run)
+    {
+        std::memcpy(To.data(), From.data(), From.size());
+        benchmark::DoNotOptimize(To.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyOutput);
+
+void BM_AllocationsPerUpdate(benchmark::State& Run)
+{
+    FScene Scene;
+    Y3DBOX3 Bounds;
+    const auto Update = [&] {
+        Scene.Advance();
+        Scene.State.PoseSkeleton();
+        Scene.State.UpdateVertices();
+        Scene.Mesh.RootBone.SkinIntoBuffer(Scene.State.RootNode, 0, Vertices - 1, Y3DTRMATRIX(), Scene.Buffer.data(),
+            Stride, Y3DTRMATRIX(), &Bounds);
+    };
+    Update();
+    const int64_t Before = GAllocations.load();
+    int64_t Updates = 0;
+    for (auto _ : Run)
+    {
+        Update();
+        Updates++;
+    }
+    Run.counters["allocations_per_update"] = static_cast<double>(GAllocations.load() - Before) / Updates;
+}
+BENCHMARK(BM_AllocationsPerUpdate);
+}
+
+int main(int argc, char** argv)
+{
+    static FMallocAnsi Malloc;
+    Malloc.Init();
+    GMalloc = &Malloc;
+    RunRegisteredBenchmarks(argc, argv);
+    return 0;
+}
