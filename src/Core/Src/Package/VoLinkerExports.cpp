@@ -1,5 +1,8 @@
 // The package reader's objects: creating exports, resolving package indices, reading an
 // export's data, lazy arrays, and letting go of objects and the file.
+#include <utility>
+#include <vector>
+
 #include "CoreGlobals.h"
 #include "Object/VoObjPrivate.h"
 #include "VoClass.h"
@@ -37,6 +40,34 @@ private:
     int32_t Resume;
     int32_t OuterLimit;
 };
+
+// Marks an export as being made until its object exists. Making it needs its class and
+// outer first; in a damaged package these may lead back to the export itself, which would
+// recurse for ever, so coming back to an export being made is a load error.
+class FExportMakingScope
+{
+public:
+    FExportMakingScope(ULinkerLoad& Linker, int32_t Index)
+    {
+        for (const auto& [Maker, Made] : Making())
+        {
+            if (Maker == &Linker && Made == Index)
+                appThrowCorruptPackage(*Linker.Filename, "the class or outer of %s leads back to it",
+                                       Linker.ExportFullName(Index));
+        }
+        Making().emplace_back(&Linker, Index);
+    }
+    ~FExportMakingScope() { Making().pop_back(); }
+    FExportMakingScope(const FExportMakingScope&) = delete;
+    FExportMakingScope& operator=(const FExportMakingScope&) = delete;
+
+private:
+    static std::vector<std::pair<ULinkerLoad*, int32_t>>& Making()
+    {
+        static std::vector<std::pair<ULinkerLoad*, int32_t>> Exports;
+        return Exports;
+    }
+};
 }
 
 UObject* ULinkerLoad::CreateExport(int32_t i)
@@ -46,7 +77,9 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     if (!(ExportMap(i).ObjectFlags & ContextFlags))
         return nullptr;
     const FExportEntry Export = ExportMap(i);
-    check(Export.ObjectName!=NAME_None || !(Export.ObjectFlags&RF_Public));
+    if (Export.ObjectName == NAME_None && (Export.ObjectFlags & RF_Public))
+        appThrowCorruptPackage(*Filename, "export %i is public but has no name", i);
+    FExportMakingScope Making(*this, i);
     UObject* ClassObject = Export.ClassIndex ? IndexToObject(Export.ClassIndex) : UClass::StaticClass();
     // A class index that names no class (or an import left unresolved) is damaged data.
     if (!ClassObject || ClassObject->GetClass() != UClass::StaticClass())
