@@ -103,7 +103,13 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     GObjLoaded.AddItem(Object);
     GNull->Logf(NAME_DevLoad, "Created %s", Object->GetQualifiedName());
     if (UStruct* Struct = Cast<UStruct>(Object); Struct && Export.SuperIndex)
-        Struct->SuperField = Cast<UStruct>(IndexToObject(Export.SuperIndex));
+    {
+        UObject* Super = IndexToObject(Export.SuperIndex);
+        if (!IsSuperOfKind(Struct, Super))
+            appThrowCorruptPackage(*Filename, "the super of %s is %s, no %s", ExportFullName(i), QualifiedNameOf(Super),
+                                   Object->GetClass()->GetName());
+        Struct->SuperField = static_cast<UStruct*>(Super);
+    }
     if (UClass* Class = Cast<UClass>(Object))
         Class->Bind();
     return Object;
@@ -158,7 +164,11 @@ void ULinkerLoad::Preload(UObject* Object)
     const FExportEntry& Export = ExportMap(Object->GetLinkerIndex());
     check(Export._Object==Object);
     const int32_t SerialOffset = Export.SerialOffset;
+    {
+        if (!SupersEnd(Struct))
+            appThrowCorruptPackage(*Filename, "the supers of %s form a cycle", Object->GetPathText());
     const int32_t SerialSize = Export.SerialSize;
+    }
     FExportReadScope Scope(Loader, SerialOffset + SerialSize);
     Loader->Seek(SerialOffset);
     Loader->Precache(SerialSize);

@@ -1,5 +1,6 @@
 // Fields, structures, constants and enumerations.
 #include "CoreGlobals.h"
+#include "Package/VoLinkerPrivate.h"
 #include "VoClass.h"
 #include "VoProp.h"
 
@@ -97,6 +98,8 @@ void UStruct::Destroy()
 void UStruct::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
+    if (Ar.IsLoading() && !IsSuperOfKind(this, SuperField))
+        appThrowCorruptObject(this, "its super %s is no %s", SuperField->GetPathText(), GetClass()->GetName());
     Ar << ScriptText << Children;
     Ar << FriendlyName;
     check(FriendlyName!=NAME_None);
