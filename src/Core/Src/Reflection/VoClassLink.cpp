@@ -4,9 +4,11 @@
 // code that runs it (the script executor, a numbered native or a native exported by name).
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "CoreGlobals.h"
+#include "Package/VoLinkerPrivate.h"
 #include "VoPackage.h"
 #include "VoProp.h"
 #include "VoRegistration.h"
@@ -27,8 +29,14 @@ template<class TVisit> void ForEachProperty(UStruct* Struct, TVisit Visit)
         Visit(static_cast<UProperty*>(It.Field));
 }
 
+// Lays out the structure's own fields, read as they come. The chain of a loaded structure
+// is package data: it ends at the first field of another outer (which is cut off, so that no
+// walk of the structure's fields or chains ever reaches a field it did not lay out), and a
+// field met twice is a load error, as is a chain of supers that comes back on itself.
 void LayOutProperties(UStruct* Struct, FArchive& Ar)
 {
+    if (!SupersEnd(Struct))
+        appThrowCorruptObject(Struct, "its supers form a cycle");
     Struct->PropertiesSize = 0;
     Struct->MinAlignment = 1;
     if (UStruct* SuperStruct = Struct->GetSuperStruct())
@@ -37,12 +45,19 @@ void LayOutProperties(UStruct* Struct, FArchive& Ar)
         Struct->PropertiesSize = RoundUp(SuperStruct->GetPropertiesSize(), 4);
         Struct->MinAlignment = std::max(Struct->MinAlignment, SuperStruct->MinAlignment);
     }
+    std::unordered_set<const UField*> Seen;
     UProperty* Prev = nullptr;
-    for (UField* Field = Struct->Children; Field; Field = Field->Next)
+    for (UField** Link = &Struct->Children; *Link; Link = &(*Link)->Next)
     {
+        UField* Field = *Link;
+        if (!Seen.insert(Field).second)
+            appThrowCorruptObject(Struct, "its fields form a cycle at %s", Field->GetName());
         Ar.Preload(Field);
         if (Field->GetOuter() != Struct)
+        {
+            *Link = nullptr;
             break;
+        }
         UProperty* Property = Cast<UProperty>(Field);
         if (!Property)
             continue;
