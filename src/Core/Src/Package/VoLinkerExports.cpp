@@ -89,6 +89,10 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     if (LoadClass->GetFName() == NAME_Camera)
         return nullptr;
     Preload(LoadClass);
+    // A class still being read has no size yet: its object would be allocated short.
+    if (LoadClass->GetFlags() & RF_Preloading)
+        appThrowCorruptPackage(*Filename, "%s is of the class %s, which is still being read", ExportFullName(i),
+                               LoadClass->GetPathText());
     UObject* ThisParent = Export.PackageIndex ? IndexToObject(Export.PackageIndex) : LinkerRoot;
     if (ExportMap(i)._Object)
         return ExportMap(i)._Object;
