@@ -164,15 +164,15 @@ void ULinkerLoad::Preload(UObject* Object)
     if (!(Object->GetFlags() & RF_NeedLoad))
         return;
     if (UStruct* Struct = Cast<UStruct>(Object); Struct && Struct->GetSuperStruct())
-        Preload(Struct->GetSuperStruct());
-    const FExportEntry& Export = ExportMap(Object->GetLinkerIndex());
-    check(Export._Object==Object);
-    const int32_t SerialOffset = Export.SerialOffset;
     {
         if (!SupersEnd(Struct))
             appThrowCorruptPackage(*Filename, "the supers of %s form a cycle", Object->GetPathText());
-    const int32_t SerialSize = Export.SerialSize;
+        Preload(Struct->GetSuperStruct());
     }
+    const FExportEntry& Export = ExportMap(Object->GetLinkerIndex());
+    check(Export._Object==Object);
+    const int32_t SerialOffset = Export.SerialOffset;
+    const int32_t SerialSize = Export.SerialSize;
     FExportReadScope Scope(Loader, SerialOffset + SerialSize);
     Loader->Seek(SerialOffset);
     Loader->Precache(SerialSize);
@@ -182,7 +182,8 @@ void ULinkerLoad::Preload(UObject* Object)
     Object->ClearFlags(RF_Preloading);
     const int32_t Read = Tell() - SerialOffset;
     if (Read != SerialSize)
-        GError->Log(LocalizeCoreError("SerialSize", {Object->GetQualifiedName(), IntText(Read), IntText(SerialSize)}));
+        appThrowf("%s",
+                  LocalizeCoreError("SerialSize", {Object->GetQualifiedName(), IntText(Read), IntText(SerialSize)}));
 }
 
 void ULinkerLoad::AttachLazyLoader(FLazyLoader* LazyLoader)

@@ -102,6 +102,8 @@ void UStruct::Serialize(FArchive& Ar)
         appThrowCorruptObject(this, "its super %s is no %s", SuperField->GetPathText(), GetClass()->GetName());
     Ar << ScriptText << Children;
     Ar << FriendlyName;
+    if (FriendlyName == NAME_None && Ar.IsLoading())
+        appThrowCorruptObject(this, "its friendly name is None");
     check(FriendlyName!=NAME_None);
     Ar << Line << TextPos;
     int32_t ScriptSize = Script.Num();
@@ -116,6 +118,8 @@ void UStruct::Serialize(FArchive& Ar)
     int32_t iCode = 0;
     while (iCode < ScriptSize)
         SerializeScriptToken(iCode, Ar);
+    if (iCode != ScriptSize && Ar.IsLoading())
+        appThrowCorruptObject(this, "Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
     if (iCode != ScriptSize)
         GError->Logf("Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
     if (Ar.IsLoading())

@@ -290,6 +290,8 @@ void UClass::Link(FArchive& Ar, UBOOL Relink)
 void UClass::Bind()
 {
     Super::Bind();
+    if (GetLinker() && !GIsEditor && !GetSuperClass() && this != UObject::StaticClass())
+        appThrowCorruptObject(this, "a class without a super");
     check(GIsEditor || GetSuperClass() || this==UObject::StaticClass());
     if (!ClassConstructor && (GetFlags() & RF_Native))
     {
@@ -303,6 +305,8 @@ void UClass::Bind()
             check(*ClassPtr==this);
             ClassConstructor = (*ClassPtr)->ClassConstructor;
         }
+        else if (!GIsEditor && GetLinker())
+            appThrowf("Can't bind to native class %s", GetPathText());
         else if (!GIsEditor)
             GError->Logf("Can't bind to native class %s", GetPathText());
     }
@@ -317,14 +321,19 @@ void UClass::Bind()
 void UFunction::Bind()
 {
     Super::Bind();
+    const bool Loaded = GetLinker() != nullptr;
     if (!(FunctionFlags & FUNC_Native))
     {
+        if (iNative != 0 && Loaded)
+            appThrowCorruptObject(this, "a function of script with the native index %i", iNative);
         check(iNative==0);
         Func = &UObject::ExecScriptFunction;
         return;
     }
     if (iNative)
     {
+        if ((iNative >= EX_Max || !GNatives[iNative]) && Loaded)
+            appThrowCorruptObject(this, "no native has the index %i", iNative);
         check(iNative<EX_Max);
         check(GNatives[iNative]!=0);
         Func = GNatives[iNative];
