@@ -259,10 +259,10 @@ TEST_F(PackageReader, DamagedExportDataIsALoadError)
     }
 }
 
-TEST_F(PackageReader, ASerialSizeMismatchIsFatal)
+TEST_F(PackageReader, ASerialSizeMismatchIsALoadError)
 {
     ULinkerLoad* Linker = Open(Fixture("sample73", "Sample.u"));
     // Read as a Thing, Mesh0 stops at its None tag, short of its lazy arrays.
-    const std::string Error = FatalErrorOf([&] { ReadExport(Linker, 4, ThingClass(), 3); });
+    const std::string Error = ThrownBy([&] { ReadExport(Linker, 4, ThingClass(), 3); });
     EXPECT_NE(Error.find("Mesh0: Serial size mismatch: Got 1, Expected"), std::string::npos) << Error;
 }

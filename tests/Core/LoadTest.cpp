@@ -99,6 +99,30 @@ TEST_F(Loading, APackageLoadsAndPostLoadsEveryExportOnce)
     EXPECT_EQ(GObjLoaded.Num(), 0);
 }
 
+// A load error while the bracket's objects are read fails that load, not the program: the
+// objects leave the reader, and a later load makes them afresh.
+TEST_F(Loading, AnErrorWhileObjectsAreReadFailsTheLoad)
+{
+    UCounted::OnSerialize = [](UCounted* Object) {
+        if (std::string(Object->GetName()) == "Second")
+            appThrowf("Second is damaged");
+    };
+    EXPECT_EQ(UObject::LoadPackage(nullptr, "Stuff", LOAD_NoWarnDevice), nullptr);
+    EXPECT_TRUE(Logged("Failed to load package: Second is damaged"));
+    EXPECT_EQ(GObjBeginLoadCount, 0);
+    EXPECT_EQ(GObjLoaded.Num(), 0);
+    UObject* Abandoned = Find("Stuff.Group.First");
+    ASSERT_NE(Abandoned, nullptr);
+    EXPECT_EQ(Abandoned->GetLinker(), nullptr);
+
+    UCounted::OnSerialize = nullptr;
+    ASSERT_NE(UObject::LoadPackage(nullptr, "Stuff", LOAD_None), nullptr);
+    UObject* First = Find("Stuff.Group.First");
+    ASSERT_NE(First, nullptr);
+    EXPECT_NE(First->GetLinker(), nullptr);
+    EXPECT_EQ(Health(First), 5);
+}
+
 TEST_F(Loading, ADottedPathMakesItsGroupsAndLoadsTheObject)
 {
     UObject* First = UObject::LoadObject(Counted, nullptr, "Stuff.Group.First", nullptr, LOAD_None, nullptr);

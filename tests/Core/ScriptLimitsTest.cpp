@@ -52,7 +52,15 @@ protected:
         int32_t iCode = 0;
         Saved.Serialize(Function->Script.GetData(), Function->Script.Num());
         Saved.StartLoading();
-        return FatalErrorOf([&] { Function->SerializeScriptToken(iCode, Saved); });
+        try
+        {
+            Function->SerializeScriptToken(iCode, Saved);
+        }
+        catch (const char* LoadError)
+        {
+            return LoadError;
+        }
+        return "";
     }
 };
 
@@ -81,16 +89,15 @@ TEST_F(ScriptLimits, LoadedStructuresUpToTheLimitLoadBeyondItAreRefused)
     EXPECT_EQ(Reload(StructureWithMembers("Oversized", SCRIPT_MAX_LOCALS_SIZE / 4 + 1)), Expected);
 }
 
-TEST_F(ScriptLimits, NestingBeyondTheLimitIsAMismatchNotAStackOverflow)
+
+// Loaded code that nests too deep is a load error: the localised "CorruptPackage", its key
+// here, where localisation has not started.
+TEST_F(ScriptLimits, NestingBeyondTheLimitIsALoadErrorNotAStackOverflow)
 {
     UFunction* Function = B->Function(Thing, "Nested");
     EXPECT_EQ(TransferNested(Function, SCRIPT_MAX_TOKEN_DEPTH - 1), "");
-
-    char Expected[96];
-    appSprintf(Expected, "Script serialization mismatch: expressions nest deeper than %i at %i", SCRIPT_MAX_TOKEN_DEPTH,
-               SCRIPT_MAX_TOKEN_DEPTH);
-    EXPECT_EQ(TransferNested(Function, SCRIPT_MAX_TOKEN_DEPTH), Expected);
+    EXPECT_EQ(TransferNested(Function, SCRIPT_MAX_TOKEN_DEPTH), "CorruptPackage");
     // A damaged package nests far deeper than any stack would hold.
-    EXPECT_EQ(TransferNested(Function, 200'000), Expected);
+    EXPECT_EQ(TransferNested(Function, 200'000), "CorruptPackage");
 }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <string>
 
 #include "ScriptTestSupport.h"
 
@@ -136,7 +138,25 @@ TEST_F(ScriptPackage, ReferenceArchivesSeeObjectsThatOnlyScriptReferences)
     EXPECT_EQ(CalleeOperand, -1);
 }
 
-TEST_F(ScriptPackage, RejectedTokensAndOverrunsAreFatal)
+namespace
+{
+// Code read from a package is outside input: what it gets wrong is a load error, the
+// localised "CorruptPackage" (its key here, where localisation has not started).
+std::string LoadErrorOf(const std::function<void()>& Call)
+{
+    try
+    {
+        Call();
+    }
+    catch (const char* Text)
+    {
+        return Text;
+    }
+    return "";
+}
+}
+
+TEST_F(ScriptPackage, RejectedTokensAreFatalAndLoadedOverrunsLoadErrors)
 {
     UFunction* Function = B->Function(Thing, "Bad");
     for (uint8_t Token : {0x03, 0x15, 0x2B, 0x35, 0x37})
@@ -158,14 +178,14 @@ TEST_F(ScriptPackage, RejectedTokensAndOverrunsAreFatal)
     Ar.StartLoading();
     UFunction* Short = B->Function(Thing, "Short");
     Short->Script.AddZeroed(3);
-    EXPECT_EQ(FatalErrorOf([&] {
-                  int32_t iCode = 0;
-                  Short->SerializeScriptToken(iCode, Ar);
-              }),
-              "Script serialization mismatch: Got 5, expected 3");
+    const std::string Error = LoadErrorOf([&] {
+        int32_t iCode = 0;
+        Short->SerializeScriptToken(iCode, Ar);
+    });
+    EXPECT_EQ(Error, "CorruptPackage");
 }
 
-TEST_F(ScriptPackage, LoadedOperandOfTheWrongClassIsFatal)
+TEST_F(ScriptPackage, LoadedOperandOfTheWrongClassIsALoadError)
 {
     UFunction* Function = B->Function(Thing, "Reads");
     auto* Local = B->Property<UIntProperty>(Function, "Local");
@@ -176,8 +196,8 @@ TEST_F(ScriptPackage, LoadedOperandOfTheWrongClassIsFatal)
     TransferScript(Function, Ar);
     Ar.Loaded = {Thing};
     Ar.StartLoading();
-    EXPECT_EQ(FatalErrorOf([&] { TransferScript(Function, Ar); }),
-              "Script of Function ObjTest.Thing.Reads: Class ObjTest.Thing is not a Property");
+    const std::string Error = LoadErrorOf([&] { TransferScript(Function, Ar); });
+    EXPECT_EQ(Error, "CorruptPackage");
 }
 
 TEST_F(ScriptPackage, LabelTableMustBeAligned)

@@ -1,5 +1,8 @@
 // The package reader's objects: creating exports, resolving package indices, reading an
 // export's data, lazy arrays, and letting go of objects and the file.
+#include <utility>
+#include <vector>
+
 #include "CoreGlobals.h"
 #include "Object/VoObjPrivate.h"
 #include "VoClass.h"
@@ -37,6 +40,34 @@ private:
     int32_t Resume;
     int32_t OuterLimit;
 };
+
+// Marks an export as being made until its object exists. Making it needs its class and
+// outer first; in a damaged package these may lead back to the export itself, which would
+// recurse for ever, so coming back to an export being made is a load error.
+class FExportMakingScope
+{
+public:
+    FExportMakingScope(ULinkerLoad& Linker, int32_t Index)
+    {
+        for (const auto& [Maker, Made] : Making())
+        {
+            if (Maker == &Linker && Made == Index)
+                appThrowCorruptPackage(*Linker.Filename, "the class or outer of %s leads back to it",
+                                       Linker.ExportFullName(Index));
+        }
+        Making().emplace_back(&Linker, Index);
+    }
+    ~FExportMakingScope() { Making().pop_back(); }
+    FExportMakingScope(const FExportMakingScope&) = delete;
+    FExportMakingScope& operator=(const FExportMakingScope&) = delete;
+
+private:
+    static std::vector<std::pair<ULinkerLoad*, int32_t>>& Making()
+    {
+        static std::vector<std::pair<ULinkerLoad*, int32_t>> Exports;
+        return Exports;
+    }
+};
 }
 
 UObject* ULinkerLoad::CreateExport(int32_t i)
@@ -46,7 +77,9 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     if (!(ExportMap(i).ObjectFlags & ContextFlags))
         return nullptr;
     const FExportEntry Export = ExportMap(i);
-    check(Export.ObjectName!=NAME_None || !(Export.ObjectFlags&RF_Public));
+    if (Export.ObjectName == NAME_None && (Export.ObjectFlags & RF_Public))
+        appThrowCorruptPackage(*Filename, "export %i is public but has no name", i);
+    FExportMakingScope Making(*this, i);
     UObject* ClassObject = Export.ClassIndex ? IndexToObject(Export.ClassIndex) : UClass::StaticClass();
     // A class import left unresolved (a broken link the load tolerated) makes no object;
     // a class index that names something other than a class is damaged data.
@@ -62,6 +95,10 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     if (LoadClass->GetFName() == NAME_Camera)
         return nullptr;
     Preload(LoadClass);
+    // A class still being read has no size yet: its object would be allocated short.
+    if (LoadClass->GetFlags() & RF_Preloading)
+        appThrowCorruptPackage(*Filename, "%s is of the class %s, which is still being read", ExportFullName(i),
+                               LoadClass->GetPathText());
     UObject* ThisParent = Export.PackageIndex ? IndexToObject(Export.PackageIndex) : LinkerRoot;
     if (ExportMap(i)._Object)
         return ExportMap(i)._Object;
@@ -76,7 +113,13 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     GObjLoaded.AddItem(Object);
     GNull->Logf(NAME_DevLoad, "Created %s", Object->GetQualifiedName());
     if (UStruct* Struct = Cast<UStruct>(Object); Struct && Export.SuperIndex)
-        Struct->SuperField = Cast<UStruct>(IndexToObject(Export.SuperIndex));
+    {
+        UObject* Super = IndexToObject(Export.SuperIndex);
+        if (!IsSuperOfKind(Struct, Super))
+            appThrowCorruptPackage(*Filename, "the super of %s is %s, no %s", ExportFullName(i), QualifiedNameOf(Super),
+                                   Object->GetClass()->GetName());
+        Struct->SuperField = static_cast<UStruct*>(Super);
+    }
     if (UClass* Class = Cast<UClass>(Object))
         Class->Bind();
     return Object;
@@ -127,7 +170,11 @@ void ULinkerLoad::Preload(UObject* Object)
     if (!(Object->GetFlags() & RF_NeedLoad))
         return;
     if (UStruct* Struct = Cast<UStruct>(Object); Struct && Struct->GetSuperStruct())
+    {
+        if (!SupersEnd(Struct))
+            appThrowCorruptPackage(*Filename, "the supers of %s form a cycle", Object->GetPathText());
         Preload(Struct->GetSuperStruct());
+    }
     const FExportEntry& Export = ExportMap(Object->GetLinkerIndex());
     check(Export._Object==Object);
     const int32_t SerialOffset = Export.SerialOffset;
@@ -141,7 +188,8 @@ void ULinkerLoad::Preload(UObject* Object)
     Object->ClearFlags(RF_Preloading);
     const int32_t Read = Tell() - SerialOffset;
     if (Read != SerialSize)
-        appError(LocalizeCoreError("SerialSize", {Object->GetQualifiedName(), IntText(Read), IntText(SerialSize)}));
+        appThrowf("%s",
+                  LocalizeCoreError("SerialSize", {Object->GetQualifiedName(), IntText(Read), IntText(SerialSize)}));
 }
 
 void ULinkerLoad::AttachLazyLoader(FLazyLoader* LazyLoader)

@@ -25,8 +25,8 @@ int32_t HashBucket(FName ClassName, FName ClassPackage, FName ObjectName)
     return (ClassName.GetIndex() * 7 + PackageIndex * 31 + ObjectName.GetIndex()) & (EXPORT_HASH_BINS - 1);
 }
 
-// Every object index of the tables names an existing entry, and every chain of outers ends.
-void CheckTableIndices(ULinkerLoad& Linker)
+// Every object index of the tables names an existing entry; only then are chains walked.
+void CheckIndexRanges(ULinkerLoad& Linker)
 {
     const int32_t Imports = Linker.ImportMap.Num();
     const int32_t Exports = Linker.ExportMap.Num();
@@ -34,14 +34,9 @@ void CheckTableIndices(ULinkerLoad& Linker)
     auto InRange = [&](int32_t Index) { return Index >= -Imports && Index <= Exports; };
     for (int32_t i = 0; i < Imports; i++)
     {
-        int32_t Outer = Linker.ImportMap(i).PackageIndex;
+        const int32_t Outer = Linker.ImportMap(i).PackageIndex;
         if (Outer > 0 || !InRange(Outer))
             appThrowCorruptPackage(File, "import %i has the outer %i", i, Outer);
-        for (int32_t Steps = 0; Outer; Outer = Linker.ImportMap(~Outer).PackageIndex)
-        {
-            if (++Steps > Imports)
-                appThrowCorruptPackage(File, "the outers of import %i form a cycle", i);
-        }
     }
     for (int32_t i = 0; i < Exports; i++)
     {
@@ -49,15 +44,36 @@ void CheckTableIndices(ULinkerLoad& Linker)
         if (!InRange(Export.ClassIndex) || !InRange(Export.SuperIndex) || !InRange(Export.PackageIndex))
             appThrowCorruptPackage(File, "export %i has the class %i, super %i and outer %i", i, Export.ClassIndex,
                                    Export.SuperIndex, Export.PackageIndex);
-        for (int32_t Steps = 0, Outer = Export.PackageIndex; Outer > 0; Outer = Linker.ExportMap(Outer - 1).PackageIndex)
-        {
-            if (++Steps > Exports)
-                appThrowCorruptPackage(File, "the outers of export %i form a cycle", i);
-        }
         if (Export.SerialSize < 0 || Export.SerialOffset < 0
             || int64_t{Export.SerialOffset} + Export.SerialSize > Linker.Loader->TotalSize())
             appThrowCorruptPackage(File, "export %i has %i bytes at %i, outside the file", i, Export.SerialSize,
                                    Export.SerialOffset);
+    }
+}
+
+// Every chain of outers ends: at most one step per entry of its table.
+void CheckOuterChains(ULinkerLoad& Linker)
+{
+    const int32_t Imports = Linker.ImportMap.Num();
+    const int32_t Exports = Linker.ExportMap.Num();
+    const char* File = *Linker.Filename;
+    for (int32_t i = 0; i < Imports; i++)
+    {
+        for (int32_t Steps = 0, Outer = Linker.ImportMap(i).PackageIndex; Outer;
+             Outer = Linker.ImportMap(~Outer).PackageIndex)
+        {
+            if (++Steps > Imports)
+                appThrowCorruptPackage(File, "the outers of import %i form a cycle", i);
+        }
+    }
+    for (int32_t i = 0; i < Exports; i++)
+    {
+        for (int32_t Steps = 0, Outer = Linker.ExportMap(i).PackageIndex; Outer > 0;
+             Outer = Linker.ExportMap(Outer - 1).PackageIndex)
+        {
+            if (++Steps > Exports)
+                appThrowCorruptPackage(File, "the outers of export %i form a cycle", i);
+        }
     }
 }
 }
@@ -186,7 +202,8 @@ void ULinkerLoad::ReadTables()
         for (int32_t i = 0; i < Summary.ExportCount; i++)
             *this << *new (ExportMap) FExportEntry;
     }
-    CheckTableIndices(*this);
+    CheckIndexRanges(*this);
+    CheckOuterChains(*this);
 }
 
 // Names stored for other run modes (their flags share no bit with this run's) read as None.

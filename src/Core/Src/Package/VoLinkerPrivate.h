@@ -1,6 +1,7 @@
 // The package reader's view of its file.
 #pragma once
 
+#include "VoClass.h"
 #include "VoLinker.h"
 
 // Wraps the file reader: every read and seek is checked against the file's size and, while
@@ -39,3 +40,14 @@ private:
 
 // Throws the load error "CorruptPackage" for a file with a formatted reason.
 [[noreturn]] void appThrowCorruptPackage(const char* Filename, const char* Fmt, ...) VO_PRINTF(2, 3);
+
+// Checks of package data that the reader's own structures cannot make (VoLoadChecks).
+
+// Throws "CorruptPackage" for the file that Object is read from, the reason led by the
+// object's name: for checks of data that reaches the object system's own structures.
+[[noreturn]] void appThrowCorruptObject(UObject* Object, const char* Fmt, ...) VO_PRINTF(2, 3);
+// Whether Super may be the super of Struct: null or of Struct's kind (a class's super is a
+// class, a state's a state).
+UBOOL IsSuperOfKind(const UStruct* Struct, const UObject* Super);
+// Whether the chain of supers from Struct ends without coming back on itself.
+UBOOL SupersEnd(UStruct* Struct);

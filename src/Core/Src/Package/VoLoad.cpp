@@ -12,6 +12,56 @@
 #include "VoLinker.h"
 #include "VoPackage.h"
 
+namespace
+{
+// After a load error the objects made in the bracket belong to no load: each leaves its
+// reader, so that a later load makes it afresh, and loses the native flag that its package
+// may have given it, so that the next collection frees it instead of walking what may be
+// half-read. A compiled-in class that the package replaced keeps its memory: there is
+// nothing to go back to.
+void AbandonLoadedObjects()
+{
+    for (int32_t i = 0; i < GObjLoaded.Num(); i++)
+    {
+        UObject* Object = GObjLoaded(i);
+        if (Object->GetLinker())
+            Object->SetLinker(nullptr, INDEX_NONE);
+        const UClass* Class = Cast<UClass>(Object);
+        if (!Class || !(Class->ClassFlags & CLASS_CompiledIn))
+            Object->ClearFlags(RF_Native);
+    }
+    GObjLoaded.Empty();
+}
+
+// Imports of objects that may go away are resolved afresh by the next load.
+void ForgetTransientImports()
+{
+    for (int32_t i = 0; i < GObjLoaders.Num(); i++)
+    {
+        ULinkerLoad* Linker = UObject::GetLoader(i);
+        for (int32_t j = 0; j < Linker->ImportMap.Num(); j++)
+        {
+            FImportEntry& Import = Linker->ImportMap(j);
+            if (Import.XObject && !(Import.XObject->GetFlags() & RF_Native))
+                Import.XObject = nullptr;
+        }
+    }
+}
+
+// Closes the caller's bracket after a load error, which is the one reported: an error
+// while the bracket's objects are read adds nothing to it.
+void EndLoadAfterError()
+{
+    try
+    {
+        UObject::EndLoad();
+    }
+    catch (const char*)
+    {
+    }
+}
+}
+
 ULinkerLoad* UObject::GetLoader(int32_t i)
 {
     return static_cast<ULinkerLoad*>(GObjLoaders(i));
@@ -30,7 +80,8 @@ void UObject::BeginLoad()
 // The outermost end reads every object created in the bracket (its class and super
 // structures first, through Preload), then post-loads them all in creation order. The
 // bracket stays open meanwhile, so that a load inside an object's Serialize is an inner one
-// whose objects join this reading.
+// whose objects join this reading. A load error while the objects are read closes the
+// bracket and is thrown on: it fails the load that ends here, not the program.
 void UObject::EndLoad()
 {
     check(GObjBeginLoadCount>0);
@@ -45,6 +96,8 @@ void UObject::EndLoad()
         for (int32_t i = 0; i < GObjLoaded.Num(); i++)
         {
             UObject* Object = GObjLoaded(i);
+            if (Object->GetFlags() & RF_Preloading)
+                appThrowf("%s was left half-read by an earlier load error", Object->GetPathText());
             if (Object->GetFlags() & RF_NeedLoad)
             {
                 check(Object->GetLinker());
@@ -60,21 +113,13 @@ void UObject::EndLoad()
     catch (const char* Error)
     {
         FCaughtText Text(Error);
+        AbandonLoadedObjects();
         GObjBeginLoadCount--;
-        appError(*Text);
+        ForgetTransientImports();
+        appThrowf("%s", *Text);
     }
     GObjBeginLoadCount--;
-    // Imports of objects that may go away are resolved afresh by the next load.
-    for (int32_t i = 0; i < GObjLoaders.Num(); i++)
-    {
-        ULinkerLoad* Linker = GetLoader(i);
-        for (int32_t j = 0; j < Linker->ImportMap.Num(); j++)
-        {
-            FImportEntry& Import = Linker->ImportMap(j);
-            if (Import.XObject && !(Import.XObject->GetFlags() & RF_Native))
-                Import.XObject = nullptr;
-        }
-    }
+    ForgetTransientImports();
 }
 
 void UObject::ReportLoadFailure(uint32_t LoadFlags, const char* Error, const char* Format,
@@ -98,6 +143,7 @@ UObject* UObject::LoadPackage(UObject* InOuter, const char* Filename, uint32_t L
 {
     UObject* Result = nullptr;
     BeginLoad();
+    bool BracketOpen = true;
     try
     {
         if (!Filename)
@@ -107,15 +153,17 @@ UObject* UObject::LoadPackage(UObject* InOuter, const char* Filename, uint32_t L
         Result = Linker ? Linker->LinkerRoot : InOuter;
         if (Linker && !(LoadFlags & LOAD_NoCreate))
             Linker->LoadAllExports();
+        BracketOpen = false;
+        EndLoad();
     }
     catch (const char* Error)
     {
         FCaughtText Text(Error);
-        EndLoad();
+        if (BracketOpen)
+            EndLoadAfterError();
         ReportLoadFailure(LoadFlags, *Text, LocalizeError("FailedLoadPackage", "Core"), {*Text});
         return nullptr;
     }
-    EndLoad();
     return Result;
 }
 
@@ -137,6 +185,7 @@ UObject* UObject::LoadObject(UClass* ObjectClass, UObject* InOuter, const char* 
     check(ObjectClass);
     check(InName);
     BeginLoad();
+    bool BracketOpen = true;
     try
     {
         ResolvePath(InOuter, InName, 1, 1);
@@ -150,6 +199,7 @@ UObject* UObject::LoadObject(UClass* ObjectClass, UObject* InOuter, const char* 
             {
                 if (UObject* Result = Linker->Create(ObjectClass, FName(InName), LoadFlags, 0))
                 {
+                    BracketOpen = false;
                     EndLoad();
                     return Result;
                 }
@@ -157,6 +207,7 @@ UObject* UObject::LoadObject(UClass* ObjectClass, UObject* InOuter, const char* 
         }
         if (UObject* Result = FindObject(ObjectClass, InOuter, InName))
         {
+            BracketOpen = false;
             EndLoad();
             return Result;
         }
@@ -166,7 +217,8 @@ UObject* UObject::LoadObject(UClass* ObjectClass, UObject* InOuter, const char* 
     catch (const char* Error)
     {
         FCaughtText Text(Error);
-        EndLoad();
+        if (BracketOpen)
+            EndLoadAfterError();
         if (InOuter && !(LoadFlags & LOAD_NoRemap) && !Filename)
         {
             const TArray<FName> Remaps = RemappedPackages(InOuter);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "VoClass.h"
+#include "VoLinkerPrivate.h"
 #include "VoProp.h"
 #include "VoPropTag.h"
 
@@ -37,7 +38,8 @@ bool BoolValueOf(const UProperty* Property, const uint8_t* Value)
 void SetBoolValue(UProperty* Property, uint8_t* Value, bool Set)
 {
     const uint32_t BitMask = static_cast<UBoolProperty*>(Property)->BitMask;
-    check(BitMask!=0);
+    if (BitMask == 0)
+        appThrowCorruptObject(Property, "a bool property that was never laid out");
     uint32_t Word;
     appMemcpy(&Word, Value, sizeof(Word));
     Word = Set ? Word | BitMask : Word & ~BitMask;

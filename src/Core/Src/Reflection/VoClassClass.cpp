@@ -1,5 +1,6 @@
 // States and classes.
 #include "CoreGlobals.h"
+#include "Package/VoLinkerPrivate.h"
 #include "VoClass.h"
 
 UState::UState(ENativeConstructor, UClass* InClass, const char* InName, const char* InPackageName, uint32_t InFlags,
@@ -82,10 +83,13 @@ void UClass::Serialize(FArchive& Ar)
 
     if (Ar.IsLoading())
     {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsign-compare" // the text of the check is its message
-        check(GetPropertiesSize()>=sizeof(UObject));
-#pragma GCC diagnostic pop
+        // Without a super the properties would be laid out over the object's own header.
+        if (!GetSuperClass() && this != UObject::StaticClass())
+            appThrowCorruptObject(this, "a class without a super");
+        if (GetPropertiesSize() < static_cast<int32_t>(sizeof(UObject)))
+            appThrowCorruptObject(this, "the class is %i bytes, smaller than an object", GetPropertiesSize());
+        if (!ClassWithin)
+            appThrowCorruptObject(this, "a class within no class");
         check(!GetSuperClass() || !(GetSuperClass()->GetFlags()&RF_NeedLoad));
         Defaults.Empty(GetPropertiesSize());
         Defaults.AddZeroed(GetPropertiesSize());

@@ -1,5 +1,6 @@
 // Fields, structures, constants and enumerations.
 #include "CoreGlobals.h"
+#include "Package/VoLinkerPrivate.h"
 #include "VoClass.h"
 #include "VoProp.h"
 #include "VoScript.h"
@@ -112,8 +113,12 @@ static void CheckStackBlockSize(UStruct& Struct)
 void UStruct::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
+    if (Ar.IsLoading() && !IsSuperOfKind(this, SuperField))
+        appThrowCorruptObject(this, "its super %s is no %s", SuperField->GetPathText(), GetClass()->GetName());
     Ar << ScriptText << Children;
     Ar << FriendlyName;
+    if (FriendlyName == NAME_None && Ar.IsLoading())
+        appThrowCorruptObject(this, "its friendly name is None");
     check(FriendlyName!=NAME_None);
     Ar << Line << TextPos;
     int32_t ScriptSize = Script.Num();
@@ -128,6 +133,8 @@ void UStruct::Serialize(FArchive& Ar)
     int32_t iCode = 0;
     while (iCode < ScriptSize)
         SerializeScriptToken(iCode, Ar);
+    if (iCode != ScriptSize && Ar.IsLoading())
+        appThrowCorruptObject(this, "Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
     if (iCode != ScriptSize)
         appErrorf("Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
     if (Ar.IsLoading())

@@ -4,10 +4,12 @@
 // code that runs it (the script executor, a numbered native or a native exported by name).
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "CoreGlobals.h"
 #include "Script/VoScriptPrivate.h"
+#include "Package/VoLinkerPrivate.h"
 #include "VoPackage.h"
 #include "VoProp.h"
 #include "VoRegistration.h"
@@ -28,8 +30,14 @@ template<class TVisit> void ForEachProperty(UStruct* Struct, TVisit Visit)
         Visit(static_cast<UProperty*>(It.Field));
 }
 
+// Lays out the structure's own fields, read as they come. The chain of a loaded structure
+// is package data: it ends at the first field of another outer (which is cut off, so that no
+// walk of the structure's fields or chains ever reaches a field it did not lay out), and a
+// field met twice is a load error, as is a chain of supers that comes back on itself.
 void LayOutProperties(UStruct* Struct, FArchive& Ar)
 {
+    if (!SupersEnd(Struct))
+        appThrowCorruptObject(Struct, "its supers form a cycle");
     Struct->PropertiesSize = 0;
     Struct->MinAlignment = 1;
     if (UStruct* SuperStruct = Struct->GetSuperStruct())
@@ -38,12 +46,19 @@ void LayOutProperties(UStruct* Struct, FArchive& Ar)
         Struct->PropertiesSize = RoundUp(SuperStruct->GetPropertiesSize(), 4);
         Struct->MinAlignment = std::max(Struct->MinAlignment, SuperStruct->MinAlignment);
     }
+    std::unordered_set<const UField*> Seen;
     UProperty* Prev = nullptr;
-    for (UField* Field = Struct->Children; Field; Field = Field->Next)
+    for (UField** Link = &Struct->Children; *Link; Link = &(*Link)->Next)
     {
+        UField* Field = *Link;
+        if (!Seen.insert(Field).second)
+            appThrowCorruptObject(Struct, "its fields form a cycle at %s", Field->GetName());
         Ar.Preload(Field);
         if (Field->GetOuter() != Struct)
+        {
+            *Link = nullptr;
             break;
+        }
         UProperty* Property = Cast<UProperty>(Field);
         if (!Property)
             continue;
@@ -289,6 +304,8 @@ void UClass::Link(FArchive& Ar, UBOOL Relink)
 void UClass::Bind()
 {
     Super::Bind();
+    if (GetLinker() && !GIsEditor && !GetSuperClass() && this != UObject::StaticClass())
+        appThrowCorruptObject(this, "a class without a super");
     check(GIsEditor || GetSuperClass() || this==UObject::StaticClass());
     if (!ClassConstructor && (GetFlags() & RF_Native))
     {
@@ -302,6 +319,8 @@ void UClass::Bind()
             check(*ClassPtr==this);
             ClassConstructor = (*ClassPtr)->ClassConstructor;
         }
+        else if (!GIsEditor && GetLinker())
+            appThrowf("Can't bind to native class %s", GetPathText());
         else if (!GIsEditor)
             appErrorf("Can't bind to native class %s", GetPathText());
     }
@@ -316,14 +335,19 @@ void UClass::Bind()
 void UFunction::Bind()
 {
     Super::Bind();
+    const bool Loaded = GetLinker() != nullptr;
     if (!(FunctionFlags & FUNC_Native))
     {
+        if (iNative != 0 && Loaded)
+            appThrowCorruptObject(this, "a function of script with the native index %i", iNative);
         check(iNative==0);
         Func = &UObject::ExecScriptFunction;
         return;
     }
     if (iNative)
     {
+        if ((iNative >= EX_Max || !GNatives[iNative]) && Loaded)
+            appThrowCorruptObject(this, "no native has the index %i", iNative);
         check(iNative<EX_Max);
         check(GNatives[iNative]!=0);
         Func = GNatives[iNative];

@@ -3,6 +3,7 @@
 #include "VoProp.h"
 
 #include "CoreGlobals.h"
+#include "Package/VoLinkerPrivate.h"
 #include "Package/VoPackageMap.h"
 
 namespace
@@ -126,6 +127,8 @@ void UClassProperty::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
     Ar << MetaClass;
+    if (!MetaClass && Ar.IsLoading())
+        appThrowCorruptObject(this, "a class property without a meta class");
     check(MetaClass);
 }
 

@@ -6,7 +6,10 @@
 // Package data is outside input: a token whose operands would run past the script's
 // memory size is refused as a mismatch before anything is written there, and so is code
 // that nests expressions deeper than SCRIPT_MAX_TOKEN_DEPTH, since each level recurses here.
+#include <cstdarg>
+
 #include "CoreGlobals.h"
+#include "Package/VoLinkerPrivate.h"
 #include "VoScriptPrivate.h"
 
 namespace
@@ -26,8 +29,8 @@ private:
         explicit FNesting(FScriptTransfer& InOwner) : Owner(InOwner)
         {
             if (++Owner.Depth > SCRIPT_MAX_TOKEN_DEPTH)
-                appErrorf("Script serialization mismatch: expressions nest deeper than %i at %i",
-                          SCRIPT_MAX_TOKEN_DEPTH, Owner.iCode);
+                Owner.Refuse("Script serialization mismatch: expressions nest deeper than %i at %i",
+                             SCRIPT_MAX_TOKEN_DEPTH, Owner.iCode);
         }
         ~FNesting() { Owner.Depth--; }
         FNesting(const FNesting&) = delete;
@@ -40,7 +43,7 @@ private:
     uint8_t* Reserve(int32_t Size)
     {
         if (Size > Struct->Script.Num() - iCode)
-            appErrorf("Script serialization mismatch: Got %i, expected %i", iCode + Size, Struct->Script.Num());
+            Refuse("Script serialization mismatch: Got %i, expected %i", iCode + Size, Struct->Script.Num());
         uint8_t* At = &Struct->Script(iCode);
         iCode += Size;
         return At;
@@ -82,8 +85,8 @@ private:
         UObject* Value = Ar.IsLoading() || Index < 0 || Index >= GObjObjects.Num() ? nullptr : GObjObjects(Index);
         Ar << Value;
         if (Ar.IsLoading() && Value && !Value->IsA(Expected))
-            appErrorf("Script of %s: %s is not a %s", Struct->GetQualifiedName(), Value->GetQualifiedName(),
-                      Expected->GetName());
+            Refuse("Script of %s: %s is not a %s", Struct->GetQualifiedName(), Value->GetQualifiedName(),
+                   Expected->GetName());
         Index = Value ? Value->GetIndex() : INDEX_NONE;
         appMemcpy(At, &Index, 4);
     }
@@ -110,6 +113,21 @@ private:
         Raw(4);
     }
     void Operands(uint8_t Token);
+
+    // Code read from a package is outside input: what it gets wrong is a load error. Any other
+    // transfer moves code the program made, so a mismatch there is fatal.
+    [[noreturn]] void Refuse(const char* Fmt, ...) VO_PRINTF(2, 3)
+    {
+        char Text[1024];
+        va_list Args;
+        va_start(Args, Fmt);
+        appFormatArgs(Text, sizeof(Text), Fmt, Args);
+        va_end(Args);
+        if (Ar.IsLoading())
+            appThrowCorruptObject(Struct, "%s", Text);
+        GError->Log(Text);
+        appThrowf("%s", Text);
+    }
 
     UStruct* Struct;
     int32_t& iCode;

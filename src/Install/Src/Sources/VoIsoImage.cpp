@@ -243,6 +243,10 @@ bool FIsoImage::ReadRecords(FIsoNode& Node, const std::vector<uint8_t>& Bytes)
             return false;
 
         std::string DecodedName = DecodeName(Name, NameLength);
+        // A name that is no single path component (empty, or holding a separator) can't be
+        // asked for: listed, it would lead a walk of the tree elsewhere, even back here.
+        if (DecodedName.empty() || DecodedName.find_first_of("/\\") != std::string::npos)
+            continue;
         if (bPreviousContinues && !Node.Children.empty() && Node.Children.back().Name == DecodedName)
         {
             FIsoNode& Continued = Node.Children.back();

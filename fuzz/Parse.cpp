@@ -1,0 +1,54 @@
+// The parsing helpers: every reader of values, tokens, lines and fields over one text.
+#include "FuzzSupport.h"
+
+#include <string>
+
+#include "CoreGlobals.h"
+#include "VoName.h"
+#include "VoParse.h"
+#include "VoTemplate.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartFuzzObjects();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    const std::string Text(reinterpret_cast<const char*>(Data), Size);
+    const char* Stream = Text.c_str();
+
+    char Value[64];
+    FString String;
+    FName Name;
+    int32_t Int = 0;
+    uint32_t Unsigned = 0;
+    float Float = 0;
+    FGuid Guid;
+    UBOOL OnOff = 0;
+    Parse(Stream, "Key=", Value, sizeof(Value));
+    Parse(Stream, "Key=", String);
+    Parse(Stream, "Name=", Name);
+    Parse(Stream, "Int=", Int);
+    Parse(Stream, "Unsigned=", Unsigned);
+    Parse(Stream, "Float=", Float);
+    Parse(Stream, "Guid=", Guid);
+    ParseUBOOL(Stream, "On=", OnOff);
+    ParseParam(Stream, "Param");
+
+    for (const char* Tokens = Stream; ParseToken(Tokens, Value, sizeof(Value), 1);)
+        ;
+    for (const char* Tokens = Stream; ParseToken(Tokens, String, 0);)
+        ;
+    for (const char* Lines = Stream; ParseLine(Lines, Value, sizeof(Value), 0);)
+        ;
+    for (const char* Lines = Stream; ParseLine(Lines, String, 1);)
+        ;
+    for (const char* Fields = Stream; *Fields && ParseTabField(Fields, Value, sizeof(Value) - 1);)
+        ;
+    const char* Commands = Stream;
+    ParseCommand(Commands, "Command");
+    SkipBlanksAndComments(Commands);
+    return 0;
+}

@@ -1,0 +1,23 @@
+// What the fuzz targets share: the Core brought up as far as a parser needs it, with quiet
+// output devices and an error device that turns every fatal error into a crash (a fatal
+// error on outside input is a finding like any other), and a scratch folder of the process
+// for parsers that read files. With TARVEX_FUZZ_LOG set in the environment the log goes to
+// standard error, which tells why an input failed to load.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The allocator and the output devices: enough for parsers that use no names or objects.
+void StartFuzzCore();
+
+// The Core plus the name table, the compiled-in objects, the file manager, an empty
+// configuration and a system object whose search path is the scratch folder.
+void StartFuzzObjects();
+
+// The process's own scratch folder, made on first use.
+const std::string& FuzzScratchFolder();
+
+// Writes the bytes as the named file in the scratch folder; its full path.
+std::string WriteFuzzFile(const char* Name, const uint8_t* Data, size_t Size);
