@@ -1,6 +1,7 @@
 // The Engine package's class registrations, one per line of its class list.
 #include "VoBrushClasses.h"
 #include "VoClassRegistration.h"
+#include "VoClientClasses.h"
 #include "VoEffectClasses.h"
 #include "VoEngineClasses.h"
 #include "VoGameplayClasses.h"
@@ -8,7 +9,9 @@
 #include "VoItemClasses.h"
 #include "VoMarkerClasses.h"
 #include "VoNavigationClasses.h"
+#include "VoNetClasses.h"
 #include "VoPawnClasses.h"
+#include "VoResourceClasses.h"
 #include "VoZoneClasses.h"
 
 // Writable, as every record points at this one text.
