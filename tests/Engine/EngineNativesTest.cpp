@@ -108,15 +108,7 @@ TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbersAndAStubNamesItself)
                 EXPECT_EQ(Run->Script(0), EX_ExtendedNative + Number / 256) << Number;
             }
             FFrame Stack(Caller, Run, Run->Script.GetData(), nullptr);
-            std::string Error;
-            try
-            {
-                Stack.Step(Caller, nullptr);
-            }
-            catch (const std::string& Text)
-            {
-                Error = Text;
-            }
+            const std::string Error = FatalErrorOf([&] { Stack.Step(Caller, nullptr); });
             EXPECT_NE(Error.find("Native " + Handler + " is not built yet"), std::string::npos) << Error;
         }
     });

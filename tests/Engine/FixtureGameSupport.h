@@ -36,16 +36,9 @@ public:
     // Loads a package; the text of the fatal error that stopped it, or "".
     std::string Load(const char* Package)
     {
-        try
-        {
-            if (!UObject::LoadPackage(nullptr, Package, 0))
-                return "not loaded";
-        }
-        catch (const std::string& Error)
-        {
-            return Error;
-        }
-        return "";
+        UObject* Loaded = nullptr;
+        const std::string Error = FatalErrorOf([&] { Loaded = UObject::LoadPackage(nullptr, Package, 0); });
+        return Error.empty() && !Loaded ? "not loaded" : Error;
     }
 
 private:
