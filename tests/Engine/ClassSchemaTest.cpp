@@ -82,7 +82,7 @@ std::vector<std::string> ValueNames(const FClassSchema& Schema, int32_t First = 
 
 std::map<std::string, std::vector<std::string>> CheckedInTables()
 {
-    std::ifstream File(std::filesystem::path(__FILE__).parent_path() / "EngineOffsetTables.txt");
+    std::ifstream File(std::filesystem::path(TARVEX_ENGINE_TEST_DIR) / "EngineOffsetTables.txt");
     std::map<std::string, std::vector<std::string>> Tables;
     std::string Line;
     while (std::getline(File, Line))

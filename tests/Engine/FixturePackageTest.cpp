@@ -7,7 +7,7 @@
 #include <string>
 
 #include "CoreGlobals.h"
-#include "ObjectSystemRunSupport.h"
+#include "FixtureGameSupport.h"
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
 #include "VoPackage.h"
@@ -18,51 +18,6 @@
 
 namespace
 {
-// The object system over a copy of one fixture game folder (System, Maps, Save, Logs).
-class FFixtureGame
-{
-public:
-    explicit FFixtureGame(const char* Variant)
-        : Run("[Core.System]\r\nPaths=" + (CopyGame(Copy, Variant) / "*.u").string() + "\r\n")
-    {
-        GIsClient = 1;
-        GIsServer = 1;
-        GIsScriptable = 1;
-        UObject::InitObjectSubsystem();
-        appStartPlatform();
-    }
-
-    // Copies the variant's game folder into Folder; its System folder.
-    static std::filesystem::path CopyGame(const FFileTestFolder& Folder, const char* Variant)
-    {
-        const std::filesystem::path Game = Folder / Variant;
-        std::filesystem::copy(std::filesystem::path(TARVEX_FIXTURE_DIR) / Variant, Game,
-                              std::filesystem::copy_options::recursive);
-        return Game / "System";
-    }
-
-    // Loads a package; the text of the fatal error that stopped it, or "".
-    std::string Load(const char* Package)
-    {
-        try
-        {
-            if (!UObject::LoadPackage(nullptr, Package, 0))
-                return "not loaded";
-        }
-        catch (const std::string& Error)
-        {
-            return Error;
-        }
-        return "";
-    }
-
-private:
-    FFileTestFolder Copy; // before Run, whose configuration names it
-
-public:
-    FObjectSystemRun Run;
-};
-
 // Each property of the schema lies where the loaded script class put it; bools by word and mask.
 void ExpectScriptLayout(const FClassSchema& Schema)
 {

@@ -27,6 +27,7 @@
 #include "VoCmdLine.h"
 #include "VoFixtureScript.h"
 #include "VoPackage.h"
+#include "VoSystemClass.h"
 #include "VoTestGameClasses.h"
 
 namespace
@@ -172,6 +173,12 @@ void WriteCore(const std::filesystem::path& System)
     BuildObjectProperties(Script);
     Script.Link(UObject::StaticClass());
     MarkForSave(UObject::StaticClass());
+    // The engine's subsystems derive from Subsystem, whose native object carries the
+    // command interface's table pointer after the object header: two ints in script.
+    UClass* Subsystem = USubsystem::StaticClass();
+    Script.Builder.Property<UIntProperty>(Subsystem, "ExecVtbl", CPF_Native, 2); /* chosen */
+    Script.Link(Subsystem);
+    MarkForSave(Subsystem);
     Save(UObject::StaticClass()->GetOuter(), System / "Core.u");
 }
 

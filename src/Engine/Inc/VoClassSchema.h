@@ -262,14 +262,15 @@ template<class T> struct TClassSchemaOf;
 
 // The descriptor table of TClass from its list VO_PROPERTIES_<TClass>, each member checked
 // against its kind at compile time.
-#define VO_CLASS_SCHEMA(TClass)                                                                                \
+#define VO_CLASS_SCHEMA(TClass) VO_CLASS_SCHEMA_OF(TClass, VO_PROPERTIES_##TClass)
+#define VO_CLASS_SCHEMA_OF(TClass, List)                                                                       \
     _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                     \
     template<> struct TClassSchemaOf<TClass>                                                                   \
     {                                                                                                          \
         using Self = TClass;                                                                                   \
-        VO_PROPERTIES_##TClass(VO_CHECK_VALUE, VO_CHECK_BOOL, VO_CHECK_BOOL_RUN)                               \
+        List(VO_CHECK_VALUE, VO_CHECK_BOOL, VO_CHECK_BOOL_RUN)                                                 \
         static constexpr FPropertySchema Properties[] = {                                                      \
-            VO_PROPERTIES_##TClass(VO_SCHEMA_VALUE, VO_SCHEMA_BOOL, VO_SCHEMA_BOOL_RUN) FPropertySchema{}};    \
+            List(VO_SCHEMA_VALUE, VO_SCHEMA_BOOL, VO_SCHEMA_BOOL_RUN) FPropertySchema{}};                      \
         static constexpr int32_t Count = static_cast<int32_t>(std::size(Properties)) - 1;                      \
     };                                                                                                         \
     _Pragma("GCC diagnostic pop")
@@ -327,3 +328,16 @@ struct FFunctionSchema
 };
 #define VO_FUNCTION_SCHEMA_ENTRY(TClass, Name, Number, Flags, TParms)                                          \
     FFunctionSchema{&TClass::StaticClass, #Name, Number, Flags, MakeStructSchema<TParms>()},
+
+// A registered class whose script properties no native code reads yet: its owner replaces the
+// line by a declaration with its property list when native code comes to use them.
+#define VO_NO_PROPERTIES(V, B, BOOLS)
+#define VO_DECLARE_PLAIN_CLASS(TClass, TSuper)                                                                 \
+    class TClass : public TSuper                                                                               \
+    {                                                                                                          \
+        DECLARE_CLASS(TClass, TSuper)                                                                          \
+                                                                                                               \
+    public:                                                                                                    \
+        VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)                                                                \
+    };                                                                                                         \
+    VO_CLASS_SCHEMA_OF(TClass, VO_NO_PROPERTIES)

@@ -205,7 +205,61 @@ class UZETH_MultiMesh;
     C(AZETH_Engine, AActor, 0, UObject, System, Default)                                                         \
     C(AZETH_DialogInput, AZETH_Engine, 0, UObject, System, Default)                                              \
     C(AZETH_Document, AActor, 0, UObject, System, Default)                                                       \
-    C(AZETH_ProbewandInfo, AActor, 0, UObject, System, Default)
+    C(AZETH_ProbewandInfo, AActor, 0, UObject, System, Default)                                                  \
+    C(AButtonMarker, ANavigationPoint, 0, UObject, System, Default)                                              \
+    C(APathNode, ANavigationPoint, 0, UObject, System, Default)                                                  \
+    C(ATriggerMarker, ANavigationPoint, 0, UObject, System, Default)                                             \
+    C(ACamera, APlayerPawn, CLASS_Config, UObject, System, Default)                                              \
+    C(AScout, APawn, CLASS_Config, UObject, System, Default)                                                     \
+    C(AInternetInfo, AInfo, CLASS_NeverSaved, UObject, System, Default)                                          \
+    C(ASkyZoneInfo, AZoneInfo, 0, UObject, System, Default)                                                      \
+    C(AZETH_Particle, AZETH_Sprite, 0, UObject, System, Default)                                                 \
+    C(AZETH_RenderConstraint, AZETH_Engine, 0, UObject, System, Default)                                         \
+    C(AZETH_Tangent, AZETH_Engine, CLASS_NeverSaved, UObject, System, Default)                                   \
+    C(UBitmap, UObject, CLASS_Abstract, UObject, System, Default)                                                \
+    C(UTexture, UBitmap, CLASS_TolerateMissing, UObject, System, Default)                                        \
+    C(UFliTexture, UTexture, CLASS_TolerateMissing, UObject, System, Default)                                    \
+    C(UScriptedTexture, UTexture, 0, UObject, System, Default)                                                   \
+    C(UPalette, UObject, CLASS_TolerateMissing, UObject, System, Default)                                        \
+    C(UFont, UObject, 0, UObject, System, Default)                                                               \
+    C(USound, UObject, CLASS_TolerateMissing, UObject, System, Default)                                          \
+    C(UMusic, UObject, CLASS_TolerateMissing, UObject, System, Default)                                          \
+    C(UPrimitive, UObject, 0, UObject, System, Default)                                                          \
+    C(UMesh, UPrimitive, 0, UObject, System, Default)                                                            \
+    C(ULodMesh, UMesh, 0, UObject, System, Default)                                                              \
+    C(UModel, UPrimitive, 0, UObject, System, Default)                                                           \
+    C(UBspNodes, UObject, CLASS_NoLinkerCheck, UObject, System, Default)                                         \
+    C(UBspSurfs, UObject, CLASS_NoLinkerCheck, UObject, System, Default)                                         \
+    C(UPolys, UObject, CLASS_NoLinkerCheck, UObject, System, Default)                                            \
+    C(UVectors, UObject, CLASS_NoLinkerCheck, UObject, System, Default)                                          \
+    C(UVerts, UObject, CLASS_NoLinkerCheck, UObject, System, Default)                                            \
+    C(UY3DFLIC, UObject, 0, UObject, System, Default)                                                            \
+    C(UY3DMESHSTATE, UObject, 0, UObject, System, Default)                                                       \
+    C(URenderIterator, UObject, 0, UObject, System, Default)                                                     \
+    C(ULevelBase, UObject, CLASS_Abstract, UObject, System, Default)                                             \
+    C(ULevel, ULevelBase, 0, UObject, System, Default)                                                           \
+    C(UEngine, USubsystem, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Default)           \
+    C(UGameEngine, UEngine, CLASS_Config | CLASS_NeverSaved, UObject, System, Default)                           \
+    C(UAudioSubsystem, USubsystem, CLASS_Abstract | CLASS_Config, UObject, System, Default)                      \
+    C(UInput, USubsystem, CLASS_Config | CLASS_NeverSaved, UObject, User, Default)                               \
+    C(URenderBase, USubsystem, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Default)       \
+    C(URenderDevice, USubsystem, CLASS_Abstract | CLASS_Config, UObject, System, Default)                        \
+    C(UClient, UObject, CLASS_Abstract | CLASS_Config, UObject, System, Default)                                 \
+    C(UPlayer, UObject, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Default)              \
+    C(UViewport, UPlayer, CLASS_Abstract | CLASS_NeverSaved, UClient, System, Default)                           \
+    C(UCanvas, UObject, CLASS_NeverSaved, UObject, System, Default)                                              \
+    C(UConsole, UObject, CLASS_NeverSaved, UObject, System, Default)                                             \
+    C(UChannel, UObject, CLASS_Abstract | CLASS_NeverSaved, UObject, System, Default)                            \
+    C(UActorChannel, UChannel, CLASS_NeverSaved, UObject, System, Default)                                       \
+    C(UControlChannel, UChannel, CLASS_NeverSaved, UObject, System, Default)                                     \
+    C(UFileChannel, UChannel, CLASS_NeverSaved, UObject, System, Default)                                        \
+    C(UPendingLevel, UObject, CLASS_Abstract, UObject, System, Default)                                          \
+    C(UDemoPlayPendingLevel, UPendingLevel, CLASS_NeverSaved, UObject, System, Default)                          \
+    C(UNetPendingLevel, UPendingLevel, CLASS_NeverSaved, UObject, System, Default)                               \
+    C(UNetConnection, UPlayer, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Default)       \
+    C(UDemoRecConnection, UNetConnection, CLASS_Config | CLASS_NeverSaved, UObject, System, Default)             \
+    C(UNetDriver, USubsystem, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Default)        \
+    C(UDemoRecDriver, UNetDriver, CLASS_Config | CLASS_NeverSaved, UObject, System, Default)
 
 // The script structures of the package that native structs mirror: S(Struct, OwnerClass).
 #define VO_ENGINE_STRUCTS(S) S(FPointRegion, AActor)

@@ -152,3 +152,7 @@ public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AZETH_NavigationAssist)
 };
 VO_CLASS_SCHEMA(AZETH_NavigationAssist)
+
+VO_DECLARE_PLAIN_CLASS(AButtonMarker, ANavigationPoint)
+VO_DECLARE_PLAIN_CLASS(APathNode, ANavigationPoint)
+VO_DECLARE_PLAIN_CLASS(ATriggerMarker, ANavigationPoint)

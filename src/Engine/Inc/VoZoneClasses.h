@@ -198,6 +198,8 @@ public:
 };
 VO_CLASS_SCHEMA(AWarpZoneInfo)
 
+VO_DECLARE_PLAIN_CLASS(ASkyZoneInfo, AZoneInfo)
+
 #define VO_PROPERTIES_ULevelSummary(V, B, BOOLS) \
     V(Str, _, Title, 1, 0, T)                   \
     V(Str, _, Author, 1, 0, T)                  \

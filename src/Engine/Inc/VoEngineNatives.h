@@ -1,0 +1,275 @@
+// The Engine package's native functions: one list, from which the numbers, the declarations
+// of the handlers, their registrations and the script functions of the fixture package are
+// all made.
+//
+// X(Class, Name, Number, State) per native: Number is part of the package format (script
+// compiled against the package calls the handler through that slot of `GNatives`; below 256
+// with a one-byte token, above through the extended-call tokens), -1 for a native that binds
+// by its name "int<Class>exec<Name>" only. No number may be reused, nor equal one of the base
+// object class's (VoNativeTable.h). State is Stub while the native's behaviour is not built:
+// its handler is a fatal script error naming it (VoEngineNativeStubs.cpp). Whoever builds a
+// native turns its State to Built and defines it with `VO_ENGINE_NATIVE(Class, Name)`.
+#pragma once
+
+#include "VoEngineClasses.h"
+#include "VoScript.h"
+
+#define VO_ENGINE_NATIVES(X)                                                                                     \
+    X(AActor, Error, 233, Stub)                                                                                  \
+    X(AActor, Sleep, 256, Stub)                                                                                  \
+    X(AActor, PlayAnim, 259, Stub)                                                                               \
+    X(AActor, LoopAnim, 260, Stub)                                                                               \
+    X(AActor, FinishAnim, 261, Stub)                                                                             \
+    X(AActor, SetCollision, 262, Stub)                                                                           \
+    X(AActor, HasAnim, 263, Stub)                                                                                \
+    X(AActor, PlaySound, 264, Stub)                                                                              \
+    X(AActor, PlayDummySound, 265, Stub)                                                                         \
+    X(AActor, Move, 266, Stub)                                                                                   \
+    X(AActor, SetLocation, 267, Stub)                                                                            \
+    X(AActor, SetOwner, 272, Stub)                                                                               \
+    X(AActor, Trace, 277, Stub)                                                                                  \
+    X(AActor, Spawn, 278, Stub)                                                                                  \
+    X(AActor, Destroy, 279, Stub)                                                                                \
+    X(AActor, SetTimer, 280, Stub)                                                                               \
+    X(AActor, IsAnimating, 282, Stub)                                                                            \
+    X(AActor, SetCollisionSize, 283, Stub)                                                                       \
+    X(AActor, GetAnimGroup, 293, Stub)                                                                           \
+    X(AActor, TweenAnim, 294, Stub)                                                                              \
+    X(AActor, SetBase, 298, Stub)                                                                                \
+    X(AActor, SetRotation, 299, Stub)                                                                            \
+    X(AActor, FinishInterpolation, 301, Stub)                                                                    \
+    X(AActor, PollFinishInterpolation, 302, Stub)                                                                \
+    X(AActor, AllActors, 304, Stub)                                                                              \
+    X(AActor, ChildActors, 305, Stub)                                                                            \
+    X(AActor, BasedActors, 306, Stub)                                                                            \
+    X(AActor, TouchingActors, 307, Stub)                                                                         \
+    X(AActor, TraceActors, 309, Stub)                                                                            \
+    X(AActor, RadiusActors, 310, Stub)                                                                           \
+    X(AActor, VisibleActors, 311, Stub)                                                                          \
+    X(AActor, VisibleCollidingActors, 312, Stub)                                                                 \
+    X(AActor, ListActors, 350, Stub)                                                                             \
+    X(AActor, EnemyActors, 351, Stub)                                                                            \
+    X(AActor, GhostActors, 352, Stub)                                                                            \
+    X(AActor, AllPawns, 353, Stub)                                                                               \
+    X(AActor, RadiusPawns, 354, Stub)                                                                            \
+    X(AActor, AllPathNodes, 355, Stub)                                                                           \
+    X(AActor, RadiusPathNodes, 356, Stub)                                                                        \
+    X(AActor, RadiusVisiblePathNodes, 357, Stub)                                                                 \
+    X(AActor, ProbewandActors, 358, Stub)                                                                        \
+    X(AActor, PollSleep, 384, Stub)                                                                              \
+    X(AActor, PollFinishAnim, 385, Stub)                                                                         \
+    X(AActor, PollY3DFinishAnim, 400, Stub)                                                                      \
+    X(AActor, Y3DActorInit, 408, Stub)                                                                           \
+    X(AActor, Y3DSetIkTargetPosition, 409, Stub)                                                                 \
+    X(AActor, Y3DClearIkTarget, 411, Stub)                                                                       \
+    X(AActor, Y3DBonedTrace, 412, Stub)                                                                          \
+    X(AActor, Y3DUsesY3DMesh, 413, Stub)                                                                         \
+    X(AActor, Y3DDrawHelpObjects, 414, Stub)                                                                     \
+    X(AActor, Y3DSetIkTargetOrientation, 421, Stub)                                                              \
+    X(AActor, Y3DGetJointWorldPos, 422, Stub)                                                                    \
+    X(AActor, Y3DPlayAnim, 426, Stub)                                                                            \
+    X(AActor, Y3DLoopAnim, 427, Stub)                                                                            \
+    X(AActor, Y3DTweenAnim, 428, Stub)                                                                           \
+    X(AActor, Y3DIsAnimating, 429, Stub)                                                                         \
+    X(AActor, Y3DFinishAnim, 430, Stub)                                                                          \
+    X(AActor, Y3DAttach, 432, Stub)                                                                              \
+    X(AActor, Y3DDetach, 433, Stub)                                                                              \
+    X(AActor, Y3DSetIkTargetPositionAbs, 440, Stub)                                                              \
+    X(AActor, Y3DSetIkTargetOrientationAbs, 441, Stub)                                                           \
+    X(AActor, Y3DGetAttachPtCoords, 442, Stub)                                                                   \
+    X(AActor, Y3DApplyRotation, 443, Stub)                                                                       \
+    X(AActor, Y3DPlaySkinAnim, 444, Stub)                                                                        \
+    X(AActor, Y3DSetSkinAnim, 445, Stub)                                                                         \
+    X(AActor, Y3DClearSkinAnim, 447, Stub)                                                                       \
+    X(AActor, Y3DTweenSkinAnim, 448, Stub)                                                                       \
+    X(AActor, Y3DTweenSkinAnimDelay, 449, Stub)                                                                  \
+    X(AActor, Y3DGetJointLocalPos, 450, Stub)                                                                    \
+    X(AActor, Y3DSetFullBodyAnimType, 451, Stub)                                                                 \
+    X(AActor, Y3DApplyIKOnBasePose, 452, Stub)                                                                   \
+    X(AActor, Power, 453, Stub)                                                                                  \
+    X(AActor, InterpolateRotation, 454, Stub)                                                                    \
+    X(AActor, Y3DGetAttachPtOffset, 455, Stub)                                                                   \
+    X(AActor, Y3DApplyWorldRotation, 456, Stub)                                                                  \
+    X(AActor, Y3DGetJointLocalPosRel, 457, Stub)                                                                 \
+    X(AActor, Y3DGetJointWorldPosRel, 458, Stub)                                                                 \
+    X(AActor, Y3DRemoveRotation, 459, Stub)                                                                      \
+    X(AActor, CheckFOV, 460, Stub)                                                                               \
+    X(AActor, Y3DTweenOutAnim, 461, Stub)                                                                        \
+    X(AActor, Y3DGetAnimName, 462, Stub)                                                                         \
+    X(AActor, Y3DGetAnimSource, 463, Stub)                                                                       \
+    X(AActor, Y3DInitAltMeshes, 477, Stub)                                                                       \
+    X(AActor, Y3DGetAttachPtCoordsPrecomputed, 478, Stub)                                                        \
+    X(AActor, Y3DGetAnimSourceFromName, 479, Stub)                                                               \
+    X(AActor, Y3DUpdateAnimationState, 490, Stub)                                                                \
+    X(AActor, Y3DCopySkinAnimState, 491, Stub)                                                                   \
+    X(AActor, Y3DGetNextClassProps, 492, Stub)                                                                   \
+    X(AActor, Y3DGetNumAnims, 493, Stub)                                                                         \
+    X(AActor, Y3DGetNumAttachPts, 494, Stub)                                                                     \
+    X(AActor, Y3DIsBoned, 495, Stub)                                                                             \
+    X(AActor, Y3DDoesBoneExist, 496, Stub)                                                                       \
+    X(AActor, Y3DThumbDebug, 497, Stub)                                                                          \
+    X(AActor, MakeNoise, 512, Stub)                                                                              \
+    X(AActor, PlayerCanSeeMe, 532, Stub)                                                                         \
+    X(AActor, GetMapName, 539, Stub)                                                                             \
+    X(AActor, GetNextSkin, 545, Stub)                                                                            \
+    X(AActor, GetURLMap, 547, Stub)                                                                              \
+    X(AActor, ResizeActor, 600, Stub)                                                                            \
+    X(AActor, PointCheck, 601, Stub)                                                                             \
+    X(AActor, GetRegion, 602, Stub)                                                                              \
+    X(AActor, GetWaterLine, 603, Stub)                                                                           \
+    X(AActor, SetSurfaceTexture, 604, Stub)                                                                      \
+    X(AActor, GetSurfaceTexture, 605, Stub)                                                                      \
+    X(AActor, Y3DGetBoundingBox, 606, Stub)                                                                      \
+    X(AActor, IsKeyDown, 834, Stub)                                                                              \
+    X(AActor, PerformPhysics, 835, Stub)                                                                         \
+    X(AActor, UpdateMultiSkins, 836, Stub)                                                                       \
+    X(AActor, MakeGhost, 838, Stub)                                                                              \
+    X(AActor, GetAnimDuration, 839, Stub)                                                                        \
+    X(AActor, UpdateBeamSections, 850, Stub)                                                                     \
+    X(AActor, StartDialog, 851, Stub)                                                                            \
+    X(AActor, GetDialogueCameraData, 852, Stub)                                                                  \
+    X(AActor, FindBestDialogLine, 853, Stub)                                                                     \
+    X(AActor, IsDialogThreadPlaying, 854, Stub)                                                                  \
+    X(AActor, FastForward, 855, Stub)                                                                            \
+    X(AActor, IsDialogLineSpecial, 856, Stub)                                                                    \
+    X(AActor, SpawnUsingString, 857, Stub)                                                                       \
+    X(AActor, GetRendererFlags, 858, Stub)                                                                       \
+    X(AActor, ScriptTick, 902, Stub)                                                                             \
+    X(AActor, GetMapTitle, 906, Stub)                                                                            \
+    X(AActor, TestCondition, 950, Stub)                                                                          \
+    X(AActor, MoveSmooth, 3969, Stub)                                                                            \
+    X(AActor, SetPhysics, 3970, Stub)                                                                            \
+    X(AActor, AutonomousPhysics, 3971, Stub)                                                                     \
+    X(AActor, ConsoleCommand, -1, Stub)                                                                          \
+    X(AActor, DemoPlaySound, -1, Stub)                                                                           \
+    X(AActor, GetNextInt, -1, Stub)                                                                              \
+    X(AActor, GetNextIntDesc, -1, Stub)                                                                          \
+    X(AActor, GetSoundDuration, -1, Stub)                                                                        \
+    X(AActor, PlayOwnedSound, -1, Stub)                                                                          \
+    X(APawn, MoveTo, 500, Stub)                                                                                  \
+    X(APawn, PollMoveTo, 501, Stub)                                                                              \
+    X(APawn, MoveToward, 502, Stub)                                                                              \
+    X(APawn, PollMoveToward, 503, Stub)                                                                          \
+    X(APawn, StrafeTo, 504, Stub)                                                                                \
+    X(APawn, PollStrafeTo, 505, Stub)                                                                            \
+    X(APawn, StrafeFacing, 506, Stub)                                                                            \
+    X(APawn, PollStrafeFacing, 507, Stub)                                                                        \
+    X(APawn, TurnTo, 508, Stub)                                                                                  \
+    X(APawn, PollTurnTo, 509, Stub)                                                                              \
+    X(APawn, TurnToward, 510, Stub)                                                                              \
+    X(APawn, PollTurnToward, 511, Stub)                                                                          \
+    X(APawn, LineOfSightTo, 514, Stub)                                                                           \
+    X(APawn, FindPathToward, 517, Stub)                                                                          \
+    X(APawn, FindPathTo, 518, Stub)                                                                              \
+    X(APawn, actorReachable, 520, Stub)                                                                          \
+    X(APawn, pointReachable, 521, Stub)                                                                          \
+    X(APawn, ClearPaths, 522, Stub)                                                                              \
+    X(APawn, EAdjustJump, 523, Stub)                                                                             \
+    X(APawn, FindStairRotation, 524, Stub)                                                                       \
+    X(APawn, FindRandomDest, 525, Stub)                                                                          \
+    X(APawn, PickWallAdjust, 526, Stub)                                                                          \
+    X(APawn, WaitForLanding, 527, Stub)                                                                          \
+    X(APawn, PollWaitForLanding, 528, Stub)                                                                      \
+    X(APawn, AddPawn, 529, Stub)                                                                                 \
+    X(APawn, RemovePawn, 530, Stub)                                                                              \
+    X(APawn, PickTarget, 531, Stub)                                                                              \
+    X(APawn, CanSee, 533, Stub)                                                                                  \
+    X(APawn, PickAnyTarget, 534, Stub)                                                                           \
+    X(APawn, FindBestInventoryPath, 540, Stub)                                                                   \
+    X(APawn, MoveTo2, 583, Stub)                                                                                 \
+    X(APawn, ClearLatentMovement, 837, Stub)                                                                     \
+    X(APawn, ClientHearSound, -1, Stub)                                                                          \
+    X(APawn, StopWaiting, -1, Stub)                                                                              \
+    X(APlayerPawn, ResetKeyboard, 544, Stub)                                                                     \
+    X(APlayerPawn, UpdateURL, 546, Stub)                                                                         \
+    X(APlayerPawn, ClientTravel, -1, Stub)                                                                       \
+    X(APlayerPawn, ConsoleCommand, -1, Stub)                                                                     \
+    X(APlayerPawn, CopyToClipboard, -1, Stub)                                                                    \
+    X(APlayerPawn, GetDefaultURL, -1, Stub)                                                                      \
+    X(APlayerPawn, GetEntryLevel, -1, Stub)                                                                      \
+    X(APlayerPawn, GetPlayerNetworkAddress, -1, Stub)                                                            \
+    X(APlayerPawn, PasteFromClipboard, -1, Stub)                                                                 \
+    X(ANavigationPoint, describeSpec, 519, Stub)                                                                 \
+    X(AZoneInfo, ZoneActors, 308, Stub)                                                                          \
+    X(AWarpZoneInfo, Warp, 314, Stub)                                                                            \
+    X(AWarpZoneInfo, UnWarp, 315, Stub)                                                                          \
+    X(ALevelInfo, GetAddressURL, -1, Stub)                                                                       \
+    X(ALevelInfo, GetLocalURL, -1, Stub)                                                                         \
+    X(AGameInfo, GetNetworkNumber, -1, Stub)                                                                     \
+    X(AGameInfo, ParseKillMessage, -1, Stub)                                                                     \
+    X(ADecal, AttachDecal, -1, Stub)                                                                             \
+    X(ADecal, DetachDecal, -1, Stub)                                                                             \
+    X(AStatLog, BatchLocal, -1, Stub)                                                                            \
+    X(AStatLog, BrowseRelativeLocalURL, -1, Stub)                                                                \
+    X(AStatLog, ExecuteLocalLogBatcher, -1, Stub)                                                                \
+    X(AStatLog, ExecuteSilentLogBatcher, -1, Stub)                                                               \
+    X(AStatLog, ExecuteWorldLogBatcher, -1, Stub)                                                                \
+    X(AStatLog, GetGMTRef, -1, Stub)                                                                             \
+    X(AStatLog, GetMapFileName, -1, Stub)                                                                        \
+    X(AStatLog, InitialCheck, -1, Stub)                                                                          \
+    X(AStatLog, LogMutator, -1, Stub)                                                                            \
+    X(AStatLogFile, CloseLog, -1, Stub)                                                                          \
+    X(AStatLogFile, FileFlush, -1, Stub)                                                                         \
+    X(AStatLogFile, FileLog, -1, Stub)                                                                           \
+    X(AStatLogFile, GetChecksum, -1, Stub)                                                                       \
+    X(AStatLogFile, OpenLog, -1, Stub)                                                                           \
+    X(AStatLogFile, Watermark, -1, Stub)                                                                         \
+    X(ATimeDemo, CloseFile, -1, Stub)                                                                            \
+    X(ATimeDemo, OpenFile, -1, Stub)                                                                             \
+    X(ATimeDemo, WriteToFile, -1, Stub)                                                                          \
+    X(AZETH_Pawn, PollMoveTo2, 582, Stub)                                                                        \
+    X(AZETH_ChainSpark, ChainSparkTick, 911, Stub)                                                               \
+    X(AZETH_ChainSpark, SpawnChain, 912, Stub)                                                                   \
+    X(AZETH_ChainSpark, ForceUpdate, 913, Stub)                                                                  \
+    X(AZETH_Dialog, PlayDialogLine, 840, Stub)                                                                   \
+    X(AZETH_DialogInput, DialogTick, 903, Stub)                                                                  \
+    X(AZETH_Document, LoadDocument, 841, Stub)                                                                   \
+    X(AZETH_Document, LocalizeDocument, 842, Stub)                                                               \
+    X(AZETH_Document, FindDocument, 843, Stub)                                                                   \
+    X(AZETH_Hud, DrawLoadGameList, 844, Stub)                                                                    \
+    X(AZETH_Hud, LoadByFileID, 845, Stub)                                                                        \
+    X(AZETH_Hud, DeleteByFileID, 846, Stub)                                                                      \
+    X(AZETH_Sparks, SparkTick, 910, Stub)                                                                        \
+    X(AZETH_Spline, GetSplineData, 833, Stub)                                                                    \
+    X(AZETH_Weather, WeatherTick, 900, Stub)                                                                     \
+    X(AZETH_Weather, InitialSetUp, 901, Stub)                                                                    \
+    X(UCanvas, StrLen, 464, Stub)                                                                                \
+    X(UCanvas, DrawText, 465, Stub)                                                                              \
+    X(UCanvas, DrawTile, 466, Stub)                                                                              \
+    X(UCanvas, DrawActor, 467, Stub)                                                                             \
+    X(UCanvas, DrawTileClipped, 468, Stub)                                                                       \
+    X(UCanvas, DrawTextClipped, 469, Stub)                                                                       \
+    X(UCanvas, TextSize, 470, Stub)                                                                              \
+    X(UCanvas, DrawClippedActor, 471, Stub)                                                                      \
+    X(UCanvas, DrawPortal, 480, Stub)                                                                            \
+    X(UCanvas, DrawScaledText, 481, Stub)                                                                        \
+    X(UCanvas, SetRenderFrame, 482, Stub)                                                                        \
+    X(UCanvas, ResetRenderFrame, 483, Stub)                                                                      \
+    X(UCanvas, GetScreenCoords, 484, Stub)                                                                       \
+    X(UConsole, ConsoleCommand, -1, Stub)                                                                        \
+    X(UScriptedTexture, DrawText, 472, Stub)                                                                     \
+    X(UScriptedTexture, DrawTile, 473, Stub)                                                                     \
+    X(UScriptedTexture, DrawColoredText, 474, Stub)                                                              \
+    X(UScriptedTexture, ReplaceTexture, 475, Stub)                                                               \
+    X(UScriptedTexture, TextSize, 476, Stub)
+
+// ENGINE_NATIVE_<Class>_<Name>: the native's number, -1 when it has none.
+enum EEngineNative : int32_t
+{
+#define VO_ENGINE_NATIVE_NUMBER(Class, Name, Number, State) ENGINE_NATIVE_##Class##_##Name = (Number),
+    VO_ENGINE_NATIVES(VO_ENGINE_NATIVE_NUMBER)
+#undef VO_ENGINE_NATIVE_NUMBER
+};
+
+#define VO_ENGINE_NATIVE_ONE(Class, Name, Number, State) +1
+#define VO_ENGINE_NATIVE_NUMBERED(Class, Name, Number, State) +((Number) >= 0)
+inline constexpr int32_t ENGINE_NATIVE_COUNT = 0 VO_ENGINE_NATIVES(VO_ENGINE_NATIVE_ONE);
+inline constexpr int32_t ENGINE_NUMBERED_NATIVE_COUNT = 0 VO_ENGINE_NATIVES(VO_ENGINE_NATIVE_NUMBERED);
+#undef VO_ENGINE_NATIVE_ONE
+#undef VO_ENGINE_NATIVE_NUMBERED
+static_assert(ENGINE_NATIVE_COUNT == 237, "the Engine package has 237 natives");
+static_assert(ENGINE_NUMBERED_NATIVE_COUNT == 197, "197 of them are called by number");
+
+// Defines the native Name of Class under its number from the list above and registers it for
+// the package; a native missing from the list does not compile. The handler's body follows.
+#define VO_ENGINE_NATIVE(Class, Name) VO_IMPLEMENT_NATIVE(GEnginePackage, Class, Name, ENGINE_NATIVE_##Class##_##Name)

@@ -1,0 +1,30 @@
+// The Engine package's resources: textures and palettes, fonts, sounds and music, meshes and
+// models with the arrays of a level's geometry, the animation classes, and the level itself.
+// Their owners give them their property lists.
+#pragma once
+
+#include "VoClassSchema.h"
+#include "VoEngineClasses.h"
+
+VO_DECLARE_PLAIN_CLASS(UBitmap, UObject)
+VO_DECLARE_PLAIN_CLASS(UTexture, UBitmap)
+VO_DECLARE_PLAIN_CLASS(UFliTexture, UTexture)
+VO_DECLARE_PLAIN_CLASS(UScriptedTexture, UTexture)
+VO_DECLARE_PLAIN_CLASS(UPalette, UObject)
+VO_DECLARE_PLAIN_CLASS(UFont, UObject)
+VO_DECLARE_PLAIN_CLASS(USound, UObject)
+VO_DECLARE_PLAIN_CLASS(UMusic, UObject)
+VO_DECLARE_PLAIN_CLASS(UPrimitive, UObject)
+VO_DECLARE_PLAIN_CLASS(UMesh, UPrimitive)
+VO_DECLARE_PLAIN_CLASS(ULodMesh, UMesh)
+VO_DECLARE_PLAIN_CLASS(UModel, UPrimitive)
+VO_DECLARE_PLAIN_CLASS(UBspNodes, UObject)
+VO_DECLARE_PLAIN_CLASS(UBspSurfs, UObject)
+VO_DECLARE_PLAIN_CLASS(UPolys, UObject)
+VO_DECLARE_PLAIN_CLASS(UVectors, UObject)
+VO_DECLARE_PLAIN_CLASS(UVerts, UObject)
+VO_DECLARE_PLAIN_CLASS(UY3DFLIC, UObject)
+VO_DECLARE_PLAIN_CLASS(UY3DMESHSTATE, UObject)
+VO_DECLARE_PLAIN_CLASS(URenderIterator, UObject)
+VO_DECLARE_PLAIN_CLASS(ULevelBase, UObject)
+VO_DECLARE_PLAIN_CLASS(ULevel, ULevelBase)

@@ -1,0 +1,49 @@
+// A run of the object system over a copy of one of the fixture game folders that mkfixture
+// writes after the build (Game, or a Break-<kind> variant).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "CoreGlobals.h"
+#include "ObjectSystemRunSupport.h"
+#include "VoPackage.h"
+#include "VoPlatform.h"
+
+// The object system over a copy of one fixture game folder (System, Maps, Save, Logs).
+class FFixtureGame
+{
+public:
+    explicit FFixtureGame(const char* Variant)
+        : Run("[Core.System]\r\nPaths=" + (CopyGame(Copy, Variant) / "*.u").string() + "\r\n")
+    {
+        GIsClient = 1;
+        GIsServer = 1;
+        GIsScriptable = 1;
+        UObject::InitObjectSubsystem();
+        appStartPlatform();
+    }
+
+    // Copies the variant's game folder into Folder; its System folder.
+    static std::filesystem::path CopyGame(const FFileTestFolder& Folder, const char* Variant)
+    {
+        const std::filesystem::path Game = Folder / Variant;
+        std::filesystem::copy(std::filesystem::path(TARVEX_FIXTURE_DIR) / Variant, Game,
+                              std::filesystem::copy_options::recursive);
+        return Game / "System";
+    }
+
+    // Loads a package; the text of the fatal error that stopped it, or "".
+    std::string Load(const char* Package)
+    {
+        UObject* Loaded = nullptr;
+        const std::string Error = FatalErrorOf([&] { Loaded = UObject::LoadPackage(nullptr, Package, 0); });
+        return Error.empty() && !Loaded ? "not loaded" : Error;
+    }
+
+private:
+    FFileTestFolder Copy; // before Run, whose configuration names it
+
+public:
+    FObjectSystemRun Run;
+};
