@@ -33,6 +33,21 @@ void UObject::GarbageCollect(uint32_t KeepFlags)
     PurgeGarbage();
 }
 
+// A stress collection runs where native code may hold names that no object uses yet: the
+// name handed to a construction, or one kept across a script call. Those would be purged and
+// their index reused, so stress collections free objects only; names go at real collections.
+namespace
+{
+void KeepAllNames()
+{
+    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
+    {
+        if (FNameEntry* Entry = FName::GetEntry(i))
+            Entry->Flags &= ~RF_Unreachable;
+    }
+}
+}
+
 void CollectGarbageUnderStress()
 {
     static bool Collecting = false;
@@ -52,7 +67,10 @@ void CollectGarbageUnderStress()
             GLog = SavedLog;
         }
     } Quiet;
-    UObject::GarbageCollect(RF_Native);
+    FArchiveTagUsed Tagger;
+    UObject::SerializeRoots(Tagger, RF_Native, RF_GarbageTag);
+    KeepAllNames();
+    UObject::PurgeGarbage();
 }
 
 void UObject::PurgeGarbage()

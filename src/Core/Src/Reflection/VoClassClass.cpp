@@ -106,7 +106,9 @@ void UClass::Serialize(FArchive& Ar)
         check(Defaults.Num()==GetPropertiesSize());
         SerializeTaggedValues(Ar, Defaults.GetData(), GetSuperClass());
     }
-    else
+    // A class still being built, not yet laid out, has no default values to visit: its
+    // properties' offsets point into a block that does not exist yet.
+    else if (Defaults.Num())
     {
         check(Defaults.Num()==GetPropertiesSize());
         Defaults.CountBytes(Ar);
