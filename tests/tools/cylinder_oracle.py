@@ -24,17 +24,27 @@ TIME_TOLERANCE = 2e-4
 NORMAL_TOLERANCE = 0.02
 
 
-def check(row, t):
+CHUNK = 100
+
+
+class Sampled:
+    """One chunk of segments sampled against their grown cylinders, row by row."""
+
+    def __init__(self, rows, t):
+        ox, oy, oz, radius, height, ex, ez, sx, sy, sz, fx, fy, fz = (rows[:, i:i + 1] for i in range(13))
+        self.px = sx + (fx - sx) * t - ox
+        self.py = sy + (fy - sy) * t - oy
+        self.pz = sz + (fz - sz) * t - oz
+        self.radial = (radius + ex) - np.hypot(self.px, self.py)
+        self.vertical = (height + ez) - np.abs(self.pz)
+        self.depth = np.minimum(self.radial, self.vertical)
+
+
+def check(row, s, i, t):
     """None when the engine's answer fits, 'skip' inside a band, else the disagreement."""
-    ox, oy, oz, radius, height, ex, ez, sx, sy, sz, fx, fy, fz, hit, time, nx, ny, nz = row
-    grown_radius = radius + ex
-    grown_height = height + ez
-    px = sx + (fx - sx) * t - ox
-    py = sy + (fy - sy) * t - oy
-    pz = sz + (fz - sz) * t - oz
-    radial = grown_radius - np.hypot(px, py)
-    vertical = grown_height - np.abs(pz)
-    depth = np.minimum(radial, vertical)
+    sx, sy, sz, fx, fy, fz, hit, time, nx, ny, nz = row[7:]
+    px, py, pz = s.px[i], s.py[i], s.pz[i]
+    radial, vertical, depth = s.radial[i], s.vertical[i], s.depth[i]
     normal = np.array([nx, ny, nz])
     if abs(depth[0]) < BAND:
         return "skip"
@@ -78,12 +88,15 @@ def main(path):
     t = np.linspace(0.0, 1.0, SAMPLES)
     failures = []
     skipped = 0
-    for number, row in enumerate(rows, 1):
-        verdict = check(row, t)
-        if verdict == "skip":
-            skipped += 1
-        elif verdict:
-            failures.append("case %d: %s" % (number, verdict))
+    for first in range(0, len(rows), CHUNK):
+        chunk = rows[first:first + CHUNK]
+        sampled = Sampled(chunk, t)
+        for i, row in enumerate(chunk):
+            verdict = check(row, sampled, i, t)
+            if verdict == "skip":
+                skipped += 1
+            elif verdict:
+                failures.append("case %d: %s" % (first + i + 1, verdict))
     checked = len(rows) - skipped
     print("%d cases checked, %d within the tolerance bands" % (checked, skipped))
     if skipped > len(rows) // 10:
