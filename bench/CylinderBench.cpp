@@ -63,89 +63,69 @@ void Report(benchmark::State& State, int32_t Hits)
     State.counters["hits"] = Hits;
 }
 
-void BM_CylinderLineCheck(benchmark::State& State)
+// Runs Check (1 for a hit) on every segment, once an iteration.
+template<class TCheck> void RunChecks(benchmark::State& State, TCheck Check)
 {
-    const std::vector<FSegment>& All = Segments();
-    FScene& S = Scene();
-    const FVector Extent(0.0f, 0.0f, 0.0f);
     int32_t Hits = 0;
     for (auto _ : State)
     {
         Hits = 0;
-        for (const FSegment& Segment : All)
-        {
-            FCollisionHit Hit;
-            Hits += S.Primitive->LineCheck(Hit, S.Owner, Segment.End, Segment.Start, Extent, 0) == 0;
-            benchmark::DoNotOptimize(Hit);
-        }
+        for (const FSegment& Segment : Segments())
+            Hits += Check(Segment);
     }
     Report(State, Hits);
+}
+
+void LineChecks(benchmark::State& State, const FVector& Extent)
+{
+    FScene& S = Scene();
+    RunChecks(State, [&](const FSegment& Segment) {
+        FCollisionHit Hit;
+        const UBOOL Missed = S.Primitive->LineCheck(Hit, S.Owner, Segment.End, Segment.Start, Extent, 0);
+        benchmark::DoNotOptimize(Hit);
+        return Missed ? 0 : 1;
+    });
+}
+
+void BM_CylinderLineCheck(benchmark::State& State)
+{
+    LineChecks(State, FVector(0.0f, 0.0f, 0.0f));
 }
 BENCHMARK(BM_CylinderLineCheck)->Unit(benchmark::kMillisecond);
 
 void BM_CylinderBoxLineCheck(benchmark::State& State)
 {
-    const std::vector<FSegment>& All = Segments();
-    FScene& S = Scene();
-    const FVector Extent(20.0f, 20.0f, 30.0f);
-    int32_t Hits = 0;
-    for (auto _ : State)
-    {
-        Hits = 0;
-        for (const FSegment& Segment : All)
-        {
-            FCollisionHit Hit;
-            Hits += S.Primitive->LineCheck(Hit, S.Owner, Segment.End, Segment.Start, Extent, 0) == 0;
-            benchmark::DoNotOptimize(Hit);
-        }
-    }
-    Report(State, Hits);
+    LineChecks(State, FVector(20.0f, 20.0f, 30.0f));
 }
 BENCHMARK(BM_CylinderBoxLineCheck)->Unit(benchmark::kMillisecond);
 
 void BM_CylinderPointCheck(benchmark::State& State)
 {
-    const std::vector<FSegment>& All = Segments();
     FScene& S = Scene();
     const FVector Extent(20.0f, 20.0f, 30.0f);
-    int32_t Hits = 0;
-    for (auto _ : State)
-    {
-        Hits = 0;
-        for (const FSegment& Segment : All)
-        {
-            FCollisionHit Hit;
-            Hits += S.Primitive->PointCheck(Hit, S.Owner, Segment.Start, Extent, 0) == 0;
-            benchmark::DoNotOptimize(Hit);
-        }
-    }
-    Report(State, Hits);
+    RunChecks(State, [&](const FSegment& Segment) {
+        FCollisionHit Hit;
+        const UBOOL Missed = S.Primitive->PointCheck(Hit, S.Owner, Segment.Start, Extent, 0);
+        benchmark::DoNotOptimize(Hit);
+        return Missed ? 0 : 1;
+    });
 }
 BENCHMARK(BM_CylinderPointCheck)->Unit(benchmark::kMillisecond);
 
-// The reference: does the segment's box overlap the cylinder's box (grown by nothing)?
+// The reference: does the segment's box overlap the cylinder's box?
 void BM_ReferenceBoxSlabTest(benchmark::State& State)
 {
-    const std::vector<FSegment>& All = Segments();
-    const FScene& S = Scene();
-    const float R = S.Owner->CollisionRadius;
-    const float H = S.Owner->CollisionHeight;
-    int32_t Hits = 0;
-    for (auto _ : State)
-    {
-        Hits = 0;
-        for (const FSegment& Segment : All)
-        {
-            const auto Apart = [](float A, float B, float Limit) {
-                return (A > Limit && B > Limit) || (A < -Limit && B < -Limit);
-            };
-            const bool Overlap = !Apart(Segment.Start.X, Segment.End.X, R) && !Apart(Segment.Start.Y, Segment.End.Y, R) &&
-                                 !Apart(Segment.Start.Z, Segment.End.Z, H);
-            Hits += Overlap;
-            benchmark::DoNotOptimize(Hits);
-        }
-    }
-    Report(State, Hits);
+    const float R = Scene().Owner->CollisionRadius;
+    const float H = Scene().Owner->CollisionHeight;
+    const auto Apart = [](float A, float B, float Limit) {
+        return (A > Limit && B > Limit) || (A < -Limit && B < -Limit);
+    };
+    RunChecks(State, [&](const FSegment& Segment) {
+        const bool Overlap = !Apart(Segment.Start.X, Segment.End.X, R) &&
+                             !Apart(Segment.Start.Y, Segment.End.Y, R) && !Apart(Segment.Start.Z, Segment.End.Z, H);
+        benchmark::DoNotOptimize(Overlap);
+        return Overlap ? 1 : 0;
+    });
 }
 BENCHMARK(BM_ReferenceBoxSlabTest)->Unit(benchmark::kMillisecond);
 }
