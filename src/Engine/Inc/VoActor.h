@@ -336,7 +336,7 @@ public:
     virtual void ApplyNetReceive();
     // MultiSkins[Index], or null for an index outside 0..7.
     virtual UTexture* GetSkin(int32_t Index);
-    // The frame that takes world coordinates into the actor's own, and its inverse.
+    // The frame that takes world coordinates into the actor's own, and the one back.
     virtual FCoords WorldToLocalCoords();
     virtual FCoords LocalToWorldCoords();
     virtual void PerformPhysics(float DeltaSeconds);

@@ -93,6 +93,10 @@ TEST(ActorModel, EventsAreDroppedUntilTheLevelHasBegunPlay)
         EXPECT_EQ(Probe.Send(Actor), 0) << "before play began";
         Info->bPlayBegun = 1;
         EXPECT_EQ(Probe.Send(Actor), 7) << "after play began";
+        auto* Destroyed = static_cast<AActor*>(Probe.Builder.Object(Probe.Class, "Destroyed"));
+        Destroyed->Level = Info;
+        Destroyed->bDeleteMe = 1;
+        EXPECT_EQ(Probe.Send(Destroyed), 0) << "once destroyed";
     });
 }
 
