@@ -17,12 +17,18 @@
     V(Byte, _, R, 1, 0, N) V(Byte, _, G, 1, 0, N) V(Byte, _, B, 1, 0, N) V(Byte, _, A, 1, 0, N)
 #define VO_PROPERTIES_FScale(V, B, BOOLS)                                                                      \
     V(Struct, FVector, Scale, 1, 0, N) V(Float, _, ShearRate, 1, 0, N) V(Byte, _, ShearAxis, 1, 0, N)
+#define VO_PROPERTIES_FBox(V, B, BOOLS)                                                                        \
+    V(Struct, FVector, Min, 1, 0, N) V(Struct, FVector, Max, 1, 0, N) V(Byte, _, IsValid, 1, 0, N)
+#define VO_PROPERTIES_FSphere(V, B, BOOLS)                                                                     \
+    V(Float, _, X, 1, 0, N) V(Float, _, Y, 1, 0, N) V(Float, _, Z, 1, 0, N) V(Float, _, W, 1, 0, N)
 VO_CLASS_SCHEMA(FVector)
 VO_CLASS_SCHEMA(FRotator)
 VO_CLASS_SCHEMA(FPlane)
 VO_CLASS_SCHEMA(FCoords)
 VO_CLASS_SCHEMA(FColor)
 VO_CLASS_SCHEMA(FScale)
+VO_CLASS_SCHEMA(FBox)
+VO_CLASS_SCHEMA(FSphere)
 
 namespace
 {
@@ -197,6 +203,8 @@ void BuildCoreStructs(FFixtureScript& Script)
     Script.Struct(Object, "Coords", MakeStructSchema<FCoords>());
     Script.Struct(Object, "Color", MakeStructSchema<FColor>());
     Script.Struct(Object, "Scale", MakeStructSchema<FScale>());
+    Script.Struct(Object, "Box", MakeStructSchema<FBox>());
+    Script.Struct(Object, "Sphere", MakeStructSchema<FSphere>());
 }
 
 void BuildObjectProperties(FFixtureScript& Script)

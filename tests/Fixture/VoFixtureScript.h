@@ -43,7 +43,7 @@ private:
 void MakeSaveable(UObject* Object);
 
 // The script structures of package Core that the engine's properties use: Vector, Rotator,
-// Plane, Coords, Color and Scale of class Object.
+// Plane, Coords, Color, Scale, Box and Sphere of class Object.
 void BuildCoreStructs(FFixtureScript& Script);
 // Class Object's own properties: the header of every object (ObjectInternal, Outer,
 // ObjectFlags, Name, Class), native and never serialised.

@@ -11,30 +11,30 @@
         B(bStatic, 0)                                                       \
         B(bHidden, 0)                                                       \
         B(bNoDelete, 0)                                                     \
-        B(bActorBit3, 0) /* chosen */                                       \
+        B(bAnimEnded, 0)                                                    \
         B(bAnimLooping, 0)                                                  \
-        B(bActorBit5, 0) /* chosen */                                       \
+        B(bAnimReverse, 0)                                                  \
         B(bAnimNotify, 0)                                                   \
         B(bAnimByOwner, 0) /* chosen */                                     \
         B(bDeleteMe, 0)                                                     \
         B(bPendingBrushUpdate, 0)                                           \
-        B(bActorBit10, 0) /* chosen */                                      \
+        B(bTickMark, 0)                                                     \
         B(bLightingDirty, 0)                                                \
         B(bMovingLight, 0)                                                  \
-        B(bActorBit13, 0) /* chosen */                                      \
-        B(bActorBit14, 0) /* chosen */                                      \
+        B(bTimerRepeats, 0)                                                 \
+        B(bPlacementCheck, 0) /* chosen: its bit */                         \
         B(bActorBit15, 0) /* chosen */                                      \
         B(bActorBit16, 0) /* chosen */                                      \
         B(bActorBit17, 0) /* chosen */                                      \
-        B(bActorBit18, 0) /* chosen */                                      \
-        B(bActorBit19, 0) /* chosen */                                      \
-        B(bSkipLightOcclusion, 0)                                           \
-        B(bActorBit21, 0) /* chosen */                                      \
+        B(bNeedsFreeSpot, 0)                                                \
+        B(bTravel, 0)                                                       \
+        B(bMovable, 0) /* lighting reads it as bSkipLightOcclusion */         \
+        B(bDetailGhost, 0)                                                  \
         B(bActorBit22, 0) /* chosen */                                      \
-        B(bInactive, 0)                                                     \
+        B(bDormant, 0) /* rendering and dialogs read it as bInactive */       \
         B(bPawnActor, 0)                                                    \
         B(bReplicateOnce, 0)                                                \
-        B(bActorBit26, 0) /* chosen */                                      \
+        B(bNetLowPriority, 0)                                               \
         B(bSendInstigator, 0)                                               \
         B(bTrailOwnerRotation, 0)                                           \
         B(bTrailOwnerPrePivot, 0)                                           \
@@ -117,8 +117,8 @@
         B(bOwnerNoSee, 0) /* chosen */                                      \
         B(bOnlyOwnerSee, 0)                                                 \
         B(bAlwaysSendVelocity, 0)                                           \
-        B(bRelevanceBit3, 0) /* chosen */                                   \
-        B(bRelevanceBit4, 0) /* chosen */                                   \
+        B(bRelevantToAll, 0)                                                \
+        B(bTickWhenPaused, 0)                                               \
         B(bRelevanceBit5, 0) /* chosen */                                   \
         B(bRelevanceBit6, 0) /* chosen */                                   \
         B(bNeverSendPlacement, 0)                                           \
@@ -207,7 +207,16 @@
     V(Str, _, FileName, 1, 0, T)                                            \
     V(Name, _, PreferredExitFrozenState, 1, 0, T) /* chosen */              \
     V(Float, _, LastRenderTime, 1, 0, T) /* chosen */                       \
-    V(Byte, _, RenderFlags, 1, 0, N) /* chosen: bit 7 is bGhost */          \
+    BOOLS(                                                                  \
+        B(bSpawnedActor, 0)                                                 \
+        B(bNeverDormant, 0)                                                 \
+        B(bDormantCheckSight, 0)                                            \
+        B(bDormantByZone, 0)                                                \
+        B(bDestroyWhenDormant, 0)                                           \
+        B(bAskBeforeDormant, 0)                                             \
+        B(bSpawnInitDone, 0)                                                \
+        B(bIsGhost, 0) /* rendering names it bGhost */                      \
+    )                                                                       \
     V(Int, _, AnimType, 1, 0, T)                                            \
     V(Object, UY3DMESHSTATE, Y3DOurMeshState, 1, 0, T)                      \
     BOOLS(                                                                  \
@@ -219,8 +228,8 @@
     V(Int, _, NumWarnings, 1, 0, T)                                         \
     V(Int, _, NumLogs, 1, 0, T)                                             \
     BOOLS(                                                                  \
-        B(bCallBit0, 0) /* chosen */                                        \
-        B(bNetCallReceived, 0)                                              \
+        B(bDemoRecordingOnClient, 0)                                        \
+        B(bNetCallReceived, 0) /* remote calls name it bReceivedNetCall */  \
     )                                                                       \
     V(Object, UTexture, FloorShadow, 1, 0, T) /* chosen */                  \
     V(Object, AActor, FloorShadowActor, 1, 0, T) /* chosen */               \
@@ -274,11 +283,66 @@
     V(Str, _, ProbewandSub3, 1, 0, T)                                                                          \
     V(Str, _, ScanString, 1, 0, T)
 
+class UPackageMap;
+struct FPropertyRetirement;
+
+// What a level tick runs: the clocks only, the actors driven by players, or everything.
+enum ELevelTickType : int32_t
+{
+    TICKTYPE_TimeOnly = 0,
+    TICKTYPE_PlayersOnly = 1,
+    TICKTYPE_All = 2,
+};
+
+// An actor's class constructor keeps every field as the object system wrote it from the class
+// defaults (VoClassSchema.h). No script of an actor runs before its level has begun play: every
+// event native code sends goes through CallEvent, which drops it until then.
 class AActor : public UObject
 {
     DECLARE_CLASS(AActor, UObject)
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AActor)
+
+    // Drops the event until the level info has bPlayBegun.
+    void CallEvent(UFunction* Function, void* Parms) override;
+    void PostLoad() override;
+    // Releases the rendering object first.
+    void Destroy() override;
+    UBOOL IsBeingDeleted() override;
+    // In the editor, the actor's lighting must be rebuilt.
+    void PostEditChange() override;
+    void NoteScriptWarning(const char* Text, FName Event) override;
+    void NoteScriptLog(const char* Text, FName Event) override;
+
+    // The actor's own operations, in the order of its virtual table.
+    // The net field indices of the replicated properties that changed since Recent was sent,
+    // written at Out; the end of what was written.
+    virtual int32_t* ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
+                                              UPackageMap* Map);
+    // How urgently the actor is sent, Time seconds after its last update.
+    virtual float ComputeNetPriority(uint8_t* Recent, float Time, float Lag);
+    // The light's reach: 25 units per step of LightRadius, plus one step.
+    virtual float LightRadiusInUnits();
+    // One frame of the actor; 0 when it waits for its owner to tick first.
+    virtual int32_t Tick(float DeltaSeconds, ELevelTickType TickType);
+    // The key-frame operations of movers; an actor has no keys.
+    virtual void EditorMoved();
+    virtual void ClearSavedKeyState();
+    virtual void ReturnToCurrentKey();
+    virtual void RememberBasePosition();
+    // Around the store of replicated values that arrived from the server.
+    virtual void SnapshotForNetReceive();
+    virtual void ApplyNetReceive();
+    // MultiSkins[Index], or null for an index outside 0..7.
+    virtual UTexture* GetSkin(int32_t Index);
+    // The frame that takes world coordinates into the actor's own, and the one back.
+    virtual FCoords WorldToLocalCoords();
+    virtual FCoords LocalToWorldCoords();
+    virtual void PerformPhysics(float DeltaSeconds);
+
+    // The localised properties of the actor's class chain, and those its own texts name.
+    void LocalizeClassProperties();
+    void LocalizeOwnProperties();
 };
 VO_CLASS_SCHEMA(AActor)

@@ -22,6 +22,11 @@ class ABrush : public AActor
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_ABrush)
+
+    // A brush's frames carry its pivot and its two scales besides location and rotation:
+    // world to brush pivots, scales by MainScale, turns back, then scales by PostScale.
+    FCoords WorldToLocalCoords() override;
+    FCoords LocalToWorldCoords() override;
 };
 VO_CLASS_SCHEMA(ABrush)
 

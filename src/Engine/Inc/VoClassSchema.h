@@ -246,7 +246,9 @@ int32_t RegisterClassRecords(const char* ClassName, const FClassSchema& Schema, 
                              int32_t EntryCount, FClassRecords& Records);
 
 // The class constructor: builds the C++ object in place and leaves every script value as the
-// object system wrote it (strings, arrays and vectors would otherwise reset theirs).
+// object system wrote it (strings, arrays and vectors would otherwise reset theirs). The few
+// classes whose constructor does set fields say so in a member ConstructFields, which runs
+// last (a class that declares its own calls its base's).
 template<class T> void ConstructKeepingValues(void* Memory)
 {
     if (!Memory)
@@ -254,8 +256,10 @@ template<class T> void ConstructKeepingValues(void* Memory)
     uint8_t Kept[sizeof(T) - sizeof(UObject)];
     uint8_t* Values = static_cast<uint8_t*>(Memory) + sizeof(UObject);
     __builtin_memcpy(Kept, Values, sizeof(Kept));
-    ConstructInPlace<T>(Memory);
+    T* Object = ConstructInPlace<T>(Memory);
     __builtin_memcpy(Values, Kept, sizeof(Kept));
+    if constexpr (requires { Object->ConstructFields(); })
+        Object->ConstructFields();
 }
 
 template<class T> struct TClassSchemaOf;

@@ -216,6 +216,9 @@ class ADecal : public AActor
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_ADecal)
+
+    // A new decal lies on no surface yet, whatever its template's list holds.
+    void ConstructFields() { SurfList.Empty(); }
 };
 VO_CLASS_SCHEMA(ADecal)
 

@@ -5,6 +5,7 @@
 
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
+#include "VoPrimitive.h"
 
 VO_DECLARE_PLAIN_CLASS(UBitmap, UObject)
 VO_DECLARE_PLAIN_CLASS(UTexture, UBitmap)
@@ -14,7 +15,6 @@ VO_DECLARE_PLAIN_CLASS(UPalette, UObject)
 VO_DECLARE_PLAIN_CLASS(UFont, UObject)
 VO_DECLARE_PLAIN_CLASS(USound, UObject)
 VO_DECLARE_PLAIN_CLASS(UMusic, UObject)
-VO_DECLARE_PLAIN_CLASS(UPrimitive, UObject)
 VO_DECLARE_PLAIN_CLASS(UMesh, UPrimitive)
 VO_DECLARE_PLAIN_CLASS(ULodMesh, UMesh)
 VO_DECLARE_PLAIN_CLASS(UModel, UPrimitive)

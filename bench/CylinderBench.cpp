@@ -1,0 +1,133 @@
+// The collision cylinder's point and line checks over 10^6 random segments around one actor,
+// beside a reference: the slab test of the cylinder's box on the same segments, the cheapest
+// test a collision query can make, which the line check's own rejection begins with.
+//
+// The actor and the primitive are built in static storage rather than by the object system:
+// the checks read only the owner's location and cylinder, and a bench needs no packages.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "VoActor.h"
+#include "VoPrimitive.h"
+
+namespace
+{
+constexpr int32_t SEGMENTS = 1000000;
+
+struct FSegment
+{
+    FVector Start, End;
+};
+
+// Segments from a box three times the cylinder's size around it: about a third hit.
+const std::vector<FSegment>& Segments()
+{
+    static const std::vector<FSegment> Made = [] {
+        std::mt19937 Random(27);
+        std::uniform_real_distribution<float> Unit(-150.0f, 150.0f);
+        std::vector<FSegment> Result(SEGMENTS);
+        for (FSegment& Segment : Result)
+            Segment = {{Unit(Random), Unit(Random), Unit(Random)}, {Unit(Random), Unit(Random), Unit(Random)}};
+        return Result;
+    }();
+    return Made;
+}
+
+struct FScene
+{
+    alignas(AActor) uint8_t OwnerMemory[sizeof(AActor)] = {};
+    alignas(UPrimitive) uint8_t PrimitiveMemory[sizeof(UPrimitive)] = {};
+    AActor* Owner = ConstructInPlace<AActor>(OwnerMemory);
+    UPrimitive* Primitive = ConstructInPlace<UPrimitive>(PrimitiveMemory);
+
+    FScene()
+    {
+        Owner->CollisionRadius = 40.0f;
+        Owner->CollisionHeight = 60.0f;
+    }
+};
+
+FScene& Scene()
+{
+    static FScene* Made = new FScene; // never destroyed: it was not made by the object system
+    return *Made;
+}
+
+void Report(benchmark::State& State, int32_t Hits)
+{
+    State.SetItemsProcessed(State.iterations() * SEGMENTS);
+    State.counters["ns/check"] = benchmark::Counter(static_cast<double>(State.iterations()) * SEGMENTS,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["hits"] = Hits;
+}
+
+// Runs Check (1 for a hit) on every segment, once an iteration.
+template<class TCheck> void RunChecks(benchmark::State& State, TCheck Check)
+{
+    int32_t Hits = 0;
+    for (auto _ : State)
+    {
+        Hits = 0;
+        for (const FSegment& Segment : Segments())
+            Hits += Check(Segment);
+    }
+    Report(State, Hits);
+}
+
+void LineChecks(benchmark::State& State, const FVector& Extent)
+{
+    FScene& S = Scene();
+    RunChecks(State, [&](const FSegment& Segment) {
+        FCollisionHit Hit;
+        const UBOOL Missed = S.Primitive->LineCheck(Hit, S.Owner, Segment.End, Segment.Start, Extent, 0);
+        benchmark::DoNotOptimize(Hit);
+        return Missed ? 0 : 1;
+    });
+}
+
+void BM_CylinderLineCheck(benchmark::State& State)
+{
+    LineChecks(State, FVector(0.0f, 0.0f, 0.0f));
+}
+BENCHMARK(BM_CylinderLineCheck)->Unit(benchmark::kMillisecond);
+
+void BM_CylinderBoxLineCheck(benchmark::State& State)
+{
+    LineChecks(State, FVector(20.0f, 20.0f, 30.0f));
+}
+BENCHMARK(BM_CylinderBoxLineCheck)->Unit(benchmark::kMillisecond);
+
+void BM_CylinderPointCheck(benchmark::State& State)
+{
+    FScene& S = Scene();
+    const FVector Extent(20.0f, 20.0f, 30.0f);
+    RunChecks(State, [&](const FSegment& Segment) {
+        FCollisionHit Hit;
+        const UBOOL Missed = S.Primitive->PointCheck(Hit, S.Owner, Segment.Start, Extent, 0);
+        benchmark::DoNotOptimize(Hit);
+        return Missed ? 0 : 1;
+    });
+}
+BENCHMARK(BM_CylinderPointCheck)->Unit(benchmark::kMillisecond);
+
+// The reference: does the segment's box overlap the cylinder's box?
+void BM_ReferenceBoxSlabTest(benchmark::State& State)
+{
+    const float R = Scene().Owner->CollisionRadius;
+    const float H = Scene().Owner->CollisionHeight;
+    const auto Apart = [](float A, float B, float Limit) {
+        return (A > Limit && B > Limit) || (A < -Limit && B < -Limit);
+    };
+    RunChecks(State, [&](const FSegment& Segment) {
+        const bool Overlap = !Apart(Segment.Start.X, Segment.End.X, R) &&
+                             !Apart(Segment.Start.Y, Segment.End.Y, R) && !Apart(Segment.Start.Z, Segment.End.Z, H);
+        benchmark::DoNotOptimize(Overlap);
+        return Overlap ? 1 : 0;
+    });
+}
+BENCHMARK(BM_ReferenceBoxSlabTest)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_MAIN();

@@ -1,0 +1,15 @@
+// Objects of the Engine package made as a level makes them: the object system writes the
+// class defaults (or a template's values) into new memory, then runs the class constructor.
+// Used inside RunInFreshProcess, over the fixture game with Engine loaded.
+#pragma once
+
+#include "FixtureGameSupport.h"
+#include "ObjectTestSupport.h"
+
+// A new object of class T, with Template's values when one is given.
+template<class T> T* MakeFixtureObject(const char* Name, T* Template = nullptr)
+{
+    UObject* Made =
+        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), FName(Name), 0, Template, GError);
+    return static_cast<T*>(KeepForTest(Made));
+}
