@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "Y3DIKFixture.h"
+#include "Y3DToolSupport.h"
 
 namespace
 {
@@ -266,5 +269,96 @@ TEST_F(Y3DIKTest, GenerationTimersCountTheirSolves)
     State.IKTargets[0].TargetKind = Y3DIK_Orientation;
     State.SolveIK();
     EXPECT_NE(GenTime3, 0u);
+}
+} // namespace
+
+namespace
+{
+using namespace Y3DIKFixture;
+
+void WriteTransform(FILE* File, const Y3DTRMATRIX& Transform)
+{
+    for (const auto& Row : Transform.M)
+        std::fprintf(File, " %.9g %.9g %.9g", Row[0], Row[1], Row[2]);
+    std::fprintf(File, " %.9g %.9g %.9g", Transform.T.x, Transform.T.y, Transform.T.z);
+}
+
+void WriteNodes(FILE* File, const Y3DBONENODE& Node)
+{
+    std::fprintf(File, "node %s %s", Node.Bone->Name.Text, Node.Parent ? Node.Parent->Bone->Name.Text : "-");
+    WriteTransform(File, Node.LocalTransform);
+    WriteTransform(File, Node.Bone->BindOffset);
+    std::fputc('\n', File);
+    for (int32_t i = 0; i < Node.Children.Count; i++)
+        WriteNodes(File, Node.Children[i]);
+}
+
+class Y3DIKOracleTest : public FIKTest
+{
+protected:
+    // Where the effector lands with each joint turned by its angle about its step's axis: a
+    // goal the chain can reach within its limits.
+    Y3DVECT3 ReachableGoal(const Y3DIKCHAIN& Chain, std::initializer_list<float> Angles)
+    {
+        const float* Angle = Angles.begin();
+        for (int32_t s = 0; s < Chain.Steps.Count; s++, Angle++)
+        {
+            float Euler[3] = {0.0f, 0.0f, 0.0f};
+            Euler[Chain.Steps[s].Axis] = *Angle;
+            Y3DTRMATRIX::FromEuler(&Node(Chain.Steps[s].Bone.Text).LocalTransform, Euler[0], Euler[1], Euler[2]);
+        }
+        return EffectorModel(Chain);
+    }
+
+    // Solves from identity joints.
+    void SolveAndWrite(FILE* File, const char* Name, const Y3DIKCHAIN& Chain, const Y3DVECT3& Goal, bool Reachable)
+    {
+        Y3DIKTARGET Target = PositionTarget(Goal);
+        Y3DSolveIKChain(State, Mesh, Chain, Target);
+        std::fprintf(File, "case %s %.9g %d\n", Name, Chain.Tolerance, Reachable ? 1 : 0);
+        std::fprintf(File, "goal %.9g %.9g %.9g\n", Goal.x, Goal.y, Goal.z);
+        std::fprintf(File, "effector %.9g %.9g %.9g\n", Chain.Effector.T.x, Chain.Effector.T.y, Chain.Effector.T.z);
+        std::fprintf(File, "end %s\n", Chain.EndBone.Text);
+        WriteNodes(File, State.RootNode);
+        for (int32_t s = 0; s < Chain.Steps.Count; s++)
+        {
+            const Y3DBONE& Joint = Bone(Chain.Steps[s].Bone.Text);
+            std::fprintf(File, "joint %s %d", Joint.Name.Text, Chain.Steps[s].Axis);
+            for (float Limit : Joint.JointLimits)
+                std::fprintf(File, " %.9g", Limit);
+            std::fputc('\n', File);
+        }
+    }
+};
+
+// Chains of three and five joints solved for goals they can reach and for one beyond reach;
+// numpy recomputes the effector from the dumped nodes and checks every joint's angles.
+TEST_F(Y3DIKOracleTest, SolvesAgreeWithNumpy)
+{
+    for (const char* Name : {"Joint1", "Joint2", "Joint3", "Joint4", "Tip"})
+        for (int32_t i = 0; i < 6; i++)
+            Bone(Name).JointLimits[i] = i % 2 ? 1.0f : -0.8f;
+    Y3DIKCHAIN Three = MakeChain("Joint2", "Tip", {{"Joint2", 0}, {"Joint3", 1}, {"Joint4", 1}}, 100, 0.01f);
+    Y3DIKCHAIN Five = MakeChain("Joint1", "Tip", {{"Joint1", 0}, {"Joint2", 1}, {"Joint3", 2}, {"Joint4", 1}, {"Tip", 0}},
+        40, 0.01f);
+    // Off the links' line: from a straight chain aimed at the goal, every later joint of cyclic
+    // descent would see the effector on its line to the goal already. Two pitch joints in a
+    // row creep toward the goal, so the three-joint chain has many iterations.
+    Three.Effector.SetTranslation({0.3f, 0.4f, 0.0f});
+    Five.Effector.SetTranslation({0.5f, 0.0f, 0.5f});
+
+    const std::string Path = TempFile("ik-results.txt");
+    FILE* File = std::fopen(Path.c_str(), "w");
+    ASSERT_NE(File, nullptr);
+    SolveAndWrite(File, "three-a", Three, ReachableGoal(Three, {0.3f, -0.6f, 0.9f}), true);
+    SolveAndWrite(File, "three-b", Three, ReachableGoal(Three, {-0.6f, -0.5f, 0.7f}), true);
+    SolveAndWrite(File, "five-a", Five, ReachableGoal(Five, {0.2f, -0.3f, 0.5f, 0.4f, -0.2f}), true);
+    SolveAndWrite(File, "five-b", Five, ReachableGoal(Five, {-0.5f, 0.6f, -0.4f, -0.3f, 0.6f}), true);
+    SolveAndWrite(File, "five-far", Five, {30.0f, -20.0f, 5.0f}, false);
+    std::fclose(File);
+    const FToolResult Result = RunPythonTool("y3d_ik_frames_oracle.py", "ik " + Path);
+    EXPECT_EQ(Result.ExitCode, 0) << Result.Output;
+    EXPECT_NE(Result.Output.find("5 cases checked, 0 failed"), std::string::npos) << Result.Output;
+    unlink(Path.c_str());
 }
 } // namespace
