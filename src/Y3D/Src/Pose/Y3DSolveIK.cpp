@@ -151,17 +151,55 @@ bool TurnJoint(Y3DBONENODE& Joint, int32_t Axis, const float* Limits, const Y3DV
     return Y3DLength({Reach.x - Effector.x, Reach.y - Effector.y, Reach.z - Effector.z}) < Tolerance;
 }
 
-// One step of the joint list; a joint whose node or bone is missing is skipped.
-bool StepJoint(Y3DMESHSTATE& State, const Y3DMESH& ChainMesh, const Y3DIKCHAIN& Chain, const Y3DIKITER& Step,
-    const Y3DIKTARGET& Target)
+// A step's joint: its node in the state's tree and its bone in the chain's mesh, either null
+// when missing (the step is then skipped).
+struct FJoint
 {
-    Y3DBONENODE* Joint = State.RootNode.Find(Step.Bone);
-    const Y3DBONE* Bone = ChainMesh.RootBone.FindBone(Step.Bone);
-    if (!Joint || !Bone)
+    Y3DBONENODE* Node = nullptr;
+    const Y3DBONE* Bone = nullptr;
+};
+
+FJoint FindJoint(Y3DMESHSTATE& State, const Y3DMESH& ChainMesh, const Y3DIKITER& Step)
+{
+    return {State.RootNode.Find(Step.Bone), ChainMesh.RootBone.FindBone(Step.Bone)};
+}
+
+// The joints of a solve, each found once rather than once an iteration (name searches of the
+// whole tree cost more than the step's maths); steps past the first MaxKept are found as they
+// come, so that nothing is allocated.
+class FJointList
+{
+public:
+    FJointList(Y3DMESHSTATE& InState, const Y3DMESH& InChainMesh, const Y3DIKCHAIN& InChain)
+        : State(InState), ChainMesh(InChainMesh), Chain(InChain)
+    {
+        Kept = Chain.Steps.Count < MaxKept ? Chain.Steps.Count : MaxKept;
+        for (int32_t s = 0; s < Kept; s++)
+            Joints[s] = FindJoint(State, ChainMesh, Chain.Steps[s]);
+    }
+
+    FJoint operator[](int32_t Step) const
+    {
+        return Step < Kept ? Joints[Step] : FindJoint(State, ChainMesh, Chain.Steps[Step]);
+    }
+
+private:
+    static constexpr int32_t MaxKept = 16;
+    Y3DMESHSTATE& State;
+    const Y3DMESH& ChainMesh;
+    const Y3DIKCHAIN& Chain;
+    FJoint Joints[MaxKept];
+    int32_t Kept;
+};
+
+// One step of the joint list; true when the effector ends within the tolerance.
+bool StepJoint(const FJoint& Joint, const Y3DIKCHAIN& Chain, int32_t Axis, const Y3DIKTARGET& Target)
+{
+    if (!Joint.Node || !Joint.Bone)
         return false;
     // The effector's place in the joint's frame does not depend on the joint's own turn.
-    const Y3DVECT3 Effector = EffectorIn(*Joint, *Target.EndNode, Chain);
-    return TurnJoint(*Joint, Step.Axis, Bone->JointLimits, Effector, Target.Target.T, Chain.Tolerance);
+    const Y3DVECT3 Effector = EffectorIn(*Joint.Node, *Target.EndNode, Chain);
+    return TurnJoint(*Joint.Node, Axis, Joint.Bone->JointLimits, Effector, Target.Target.T, Chain.Tolerance);
 }
 
 void SolvePosition(Y3DMESHSTATE& State, const Y3DMESH& ChainMesh, const Y3DIKCHAIN& Chain, Y3DIKTARGET& Target)
@@ -170,10 +208,11 @@ void SolvePosition(Y3DMESHSTATE& State, const Y3DMESH& ChainMesh, const Y3DIKCHA
     ForEachChainNode(Target, [](Y3DBONENODE& Node) { Node.SavedTransform = Node.LocalTransform; });
     if (Target.ResetChain)
         ForEachChainNode(Target, [](Y3DBONENODE& Node) { Node.LocalTransform.SetIdentity(); });
+    const FJointList Joints(State, ChainMesh, Chain);
     bool Reached = false;
     for (int32_t Iteration = 0; Iteration < Chain.Iterations && !Reached; Iteration++)
         for (int32_t s = 0; s < Chain.Steps.Count && !Reached; s++)
-            Reached = StepJoint(State, ChainMesh, Chain, Chain.Steps[s], Target);
+            Reached = StepJoint(Joints[s], Chain, Chain.Steps[s].Axis, Target);
     const float Weight = Target.BlendWeight;
     ForEachChainNode(Target, [Weight](Y3DBONENODE& Node) { Node.BlendFromSaved(Weight); });
 }
