@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CoreGlobals.h"
+#include "FMallocAnsi.h"
 #include "Object/VoObjPrivate.h"
 #include "VoPackage.h"
 
@@ -50,6 +51,16 @@ inline void RunRegisteredBenchmarks(int& argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+}
+
+// The main of a benchmark that needs nothing of the Core but the plain allocator.
+inline int RunOnPlainAllocator(int& argc, char** argv)
+{
+    static FMallocAnsi Malloc;
+    Malloc.Init();
+    GMalloc = &Malloc;
+    RunRegisteredBenchmarks(argc, argv);
+    return 0;
 }
 
 constexpr int32_t COMPARISON_ROUNDS = 5;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "FMallocAnsi.h"
 #include "Y3DMesh.h"
 
 namespace
@@ -112,9 +111,5 @@ BENCHMARK(BM_AppendPackedOneByOne)->Arg(200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    static FMallocAnsi Malloc;
-    Malloc.Init();
-    GMalloc = &Malloc;
-    RunRegisteredBenchmarks(argc, argv);
-    return 0;
+    return RunOnPlainAllocator(argc, argv);
 }

@@ -5,48 +5,12 @@
 // per update once the state is warm (the goal is none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "BenchSupport.h"
-#include "FMallocAnsi.h"
+#include "CountingNew.h"
 #include "Y3DMeshState.h"
-
-namespace
-{
-std::atomic<int64_t> GAllocations{0};
-}
-
-void* operator new(size_t Size)
-{
-    GAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* Block = std::malloc(Size ? Size : 1))
-        return Block;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t Size)
-{
-    return operator new(Size);
-}
-void operator delete(void* Block) noexcept
-{
-    std::free(Block);
-}
-void operator delete[](void* Block) noexcept
-{
-    std::free(Block);
-}
-void operator delete(void* Block, size_t) noexcept
-{
-    std::free(Block);
-}
-void operator delete[](void* Block, size_t) noexcept
-{
-    std::free(Block);
-}
 
 namespace
 {
@@ -199,9 +163,5 @@ BENCHMARK(BM_AllocationsPerUpdate);
 
 int main(int argc, char** argv)
 {
-    static FMallocAnsi Malloc;
-    Malloc.Init();
-    GMalloc = &Malloc;
-    RunRegisteredBenchmarks(argc, argv);
-    return 0;
+    return RunOnPlainAllocator(argc, argv);
 }

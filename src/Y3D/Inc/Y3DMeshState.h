@@ -80,6 +80,10 @@ struct Y3DATTACHSTATE
     Y3DTRMATRIX ChildToHost;
 };
 
+// Kinds of IK target.
+inline constexpr int32_t Y3DIK_Position = 0; // the effector point reaches the target's translation
+inline constexpr int32_t Y3DIK_Orientation = 1; // the effector frame takes the target's rotation
+
 struct Y3DIKTARGET
 {
     static constexpr const char* SectionName = "Y3DIKTARGET";
@@ -90,11 +94,14 @@ struct Y3DIKTARGET
     int32_t ChainIndex = 0;
     int32_t Active = 0;
     int32_t ResetChain = 1;
-    int32_t TargetKind = 0; // 0 position, 1 orientation
+    int32_t TargetKind = Y3DIK_Position;
     Y3DTRMATRIX Target; // model space
     float BlendWeight = 1.0f;
+    // Cached by the solver when first found; a base that is neither the end node nor one of
+    // its ancestors marks the chain unsolvable (its walks would leave the chain).
     Y3DBONENODE* BaseNode = nullptr;
     Y3DBONENODE* EndNode = nullptr;
+    bool BaseOffChain = false;
 };
 
 // Called when a play-once animation ends: the state, its owner's name and the group's name.
@@ -117,6 +124,8 @@ struct Y3DMESHSTATE
     void TickGroup(int32_t Group, float DeltaTime);
     // Recomputes every attach state's `ChildToHost`.
     void UpdateAttachments();
+    // Solves every active IK target on the posed nodes (Y3DIK.h) and asks for a repose.
+    void SolveIK();
 
     // The skin-animation passes: over `PosedVerts` in model units; over a caller's buffer
     // (vertex v at Stride · v bytes, only v below VertexLimit, mapped into mesh space by
@@ -145,7 +154,7 @@ struct Y3DMESHSTATE
     Y3DTARRAY<Y3DATTACHSTATE> AttachStates{10};
     Y3DSTRING OwnerName;
     Y3DAnimEndCallback AnimEndCallback = nullptr;
-    int32_t NeedsRepose = 0;
+    int32_t NeedsRepose = 0; // set by SolveIK: the owner recomputes the FX vertices from the nodes
 
 private:
     template<class TVertices> void ApplySkinAnimsTo(TVertices& Vertices);
