@@ -315,6 +315,38 @@ TEST(NetChannel, ARefusedChannelIsClosedAndARefusedControlChannelEndsTheConnecti
         EXPECT_EQ(Pair.Server->Channels[0], nullptr);
         EXPECT_EQ(Pair.Server->State, USOCK_Closed);
         EXPECT_EQ(Pair.Client->Channels[0], nullptr); // its closing bunch arrived
+        Pair.Client->Tick();
+        EXPECT_EQ(Pair.Client->State, USOCK_Closed); // the control channel was used and is gone
+    });
+}
+
+TEST(NetChannel, TheKindsEnterThemselvesUnderTheirTypes)
+{
+    RunInFreshProcess([] {
+        FObjectSystemRun Run;
+        UObject::InitObjectSubsystem();
+        EXPECT_EQ(UChannel::ChannelClasses[CHTYPE_Control], UControlChannel::StaticClass());
+        EXPECT_EQ(UChannel::ChannelClasses[CHTYPE_Actor], UActorChannel::StaticClass());
+        EXPECT_EQ(UChannel::ChannelClasses[CHTYPE_File], UFileChannel::StaticClass());
+        for (int32_t Type = -1; Type <= CHTYPE_MAX; Type++)
+            EXPECT_EQ(UChannel::IsKnownChannelType(Type), Type >= CHTYPE_Control && Type <= CHTYPE_File) << Type;
+    });
+}
+
+// Each channel takes its type from its class's default object.
+TEST(NetChannel, ChannelsCarryTheirTypeAndDescribeTheirState)
+{
+    RunInFreshProcess([] {
+        FConnectionPair Pair;
+        UChannel* Actor = Pair.Client->CreateChannel(CHTYPE_Actor, 1, INDEX_NONE);
+        UChannel* File = Pair.Client->CreateChannel(CHTYPE_File, 1, INDEX_NONE);
+        EXPECT_EQ(Actor->ChType, CHTYPE_Actor);
+        EXPECT_EQ(Actor->ChIndex, 0);
+        EXPECT_EQ(File->ChType, CHTYPE_File);
+        EXPECT_EQ(File->ChIndex, 1);
+        EXPECT_STREQ(*File->Describe(), "State=open");
+        File->Close();
+        EXPECT_STREQ(*File->Describe(), "State=closing");
     });
 }
 
