@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <random>
 
+#include "../FixtureGameSupport.h"
 #include "NetTestSupport.h"
 
 namespace
@@ -450,6 +453,39 @@ TEST(NetChannel, ReliableBunchesSurviveABadWire)
             EXPECT_NE(Decoded[i].find("\"number\": " + std::to_string(i % MAX_PACKETID) + ","), std::string::npos)
                 << Decoded[i];
         }
+    });
+}
+} // namespace
+
+namespace
+{
+int32_t DefaultChType(UClass* Class)
+{
+    int32_t Type;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    std::memcpy(&Type, Class->Defaults.GetData() + offsetof(UChannel, ChType), sizeof(Type));
+#pragma GCC diagnostic pop
+    return Type;
+}
+
+// Loading the Engine package rebuilds every class's defaults from the package, without the
+// types the kinds' registration put there: channels take the type they are made for.
+TEST(NetChannel, ChannelsKeepTheirTypesWhenTheEnginePackageLoads)
+{
+    RunInFreshProcess([] {
+        FFixtureGame Game("Game");
+        ASSERT_EQ(Game.Load("Engine"), "");
+        EXPECT_EQ(DefaultChType(UActorChannel::StaticClass()), CHTYPE_None);
+        RegisterNetTestClasses();
+        UObject* Transient = UObject::GetTransientPackage();
+        auto* Driver = static_cast<UNetDriver*>(
+            UObject::ConstructObject(UTestNetDriver::StaticClass(), Transient, FName("Driver"), 0, nullptr, GError));
+        auto* Connection = static_cast<UNetConnection*>(UObject::ConstructObject(
+            UTestConnection::StaticClass(), Transient, FName("Connection"), 0, nullptr, GError));
+        Connection->InitConnection(Driver, 512, USOCK_Open);
+        for (int32_t Type : {CHTYPE_Control, CHTYPE_Actor, CHTYPE_File})
+            EXPECT_EQ(Connection->CreateChannel(Type, 1)->ChType, Type);
     });
 }
 } // namespace

@@ -37,6 +37,11 @@ VO_NET_TEST_CLASS(UTestConnection, UNetConnection, UObject::StaticConstructor)
 VO_NET_TEST_CLASS(URecordingChannel, UChannel, URecordingChannel::StaticConstructor)
 VO_NET_TEST_CLASS(UTestPackageMap, UPackageMap, UObject::StaticConstructor)
 
+void RegisterNetTestClasses()
+{
+    UObject::FindOrCreatePackage(nullptr, GNetTestPackage);
+}
+
 void UTestConnection::SendPacketBytes(uint8_t* Data, int32_t Count)
 {
     InFlight.emplace_back(Data, Data + Count);
@@ -87,7 +92,7 @@ template<class T> T* Make(UClass* Class, UObject* Outer, const char* Name)
 FConnectionPair::FConnectionPair(int32_t MaxPacket)
 {
     UObject::InitObjectSubsystem();
-    UObject::FindOrCreatePackage(nullptr, GNetTestPackage); // the recording channel takes the control type
+    RegisterNetTestClasses();
     UObject* Transient = UObject::GetTransientPackage();
     ClientDriver = Make<UTestNetDriver>(UTestNetDriver::StaticClass(), Transient, "ClientDriver");
     ServerDriver = Make<UTestNetDriver>(UTestNetDriver::StaticClass(), Transient, "ServerDriver");

@@ -91,6 +91,10 @@ public:
     std::vector<int32_t> Offered;
 };
 
+// Registers the classes above with their package NetTest, once the object system runs; the
+// recording channel takes the control type.
+void RegisterNetTestClasses();
+
 // What happens to the datagrams of one delivery: the test rearranges them in place.
 using FWirePolicy = std::function<void(std::vector<FDatagram>&)>;
 

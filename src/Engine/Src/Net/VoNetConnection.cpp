@@ -81,6 +81,8 @@ UChannel* UNetConnection::CreateChannel(int32_t ChType, UBOOL bOpenedLocally, in
     check(Channels[ChIndex]==NULL);
     auto* Channel = static_cast<UChannel*>(
         ConstructObject(UChannel::ChannelClasses[ChType], GetTransientPackage(), FName(), 0, nullptr, GError));
+    // The type the kind's registration put in its defaults is gone once a package reloads them.
+    Channel->ChType = ChType;
     Channel->Init(this, ChIndex, bOpenedLocally);
     Channels[ChIndex] = Channel;
     OpenChannels.AddItem(Channel);
