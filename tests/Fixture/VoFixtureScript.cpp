@@ -1,5 +1,7 @@
 #include "VoFixtureScript.h"
 
+#include <string>
+
 #include "CoreGlobals.h"
 #include "VoMath.h"
 
@@ -172,6 +174,12 @@ UClass* FFixtureScript::Class(const FClassSchema& Schema, const FFunctionSchema*
 {
     UClass* Made = Schema.StaticClass();
     Properties(Made, Schema);
+    // Native-only members of a class without script properties: one native int array of
+    // their size, named after the class, covers them (/* chosen */).
+    const int32_t NativeTail = Schema.NativeSize - Made->GetSuperClass()->GetPropertiesSize();
+    if (Schema.Count == 0 && NativeTail > 0)
+        Builder.Property<UIntProperty>(Made, (std::string(Made->GetName()) + "Internal").c_str(),
+                                       CPF_Native | CPF_Const, NativeTail / 4);
     for (int32_t i = 0; i < FunctionCount; i++)
     {
         if (Functions[i].Owner() == Made)

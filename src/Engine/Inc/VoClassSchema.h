@@ -245,6 +245,28 @@ struct FClassRecords
 int32_t RegisterClassRecords(const char* ClassName, const FClassSchema& Schema, const FCppOffsetEntry* Entries,
                              int32_t EntryCount, FClassRecords& Records);
 
+template<class T> struct TClassSchemaOf;
+
+// Where the script values of a class end. A class without script properties of its own may
+// add native-only members (a channel's lists, a connection's packet writer): script sees them
+// as one native int array that covers them (the fixture packages declare it), and its class
+// constructor builds them. Such members end the values of every class below them.
+template<class T> constexpr size_t ScriptValuesEnd()
+{
+    using TSuper = typename T::Super;
+    constexpr bool SuperHasSchema = requires { TClassSchemaOf<TSuper>::Count; };
+    if constexpr (TClassSchemaOf<T>::Count != 0)
+    {
+        if constexpr (SuperHasSchema)
+            static_assert(ScriptValuesEnd<TSuper>() == sizeof(TSuper), "no script values after native-only members");
+        return sizeof(T);
+    }
+    else if constexpr (SuperHasSchema)
+        return ScriptValuesEnd<TSuper>();
+    else
+        return sizeof(TSuper);
+}
+
 // The class constructor: builds the C++ object in place and leaves every script value as the
 // object system wrote it (strings, arrays and vectors would otherwise reset theirs). The few
 // classes whose constructor does set fields say so in a member ConstructFields, which runs
@@ -253,16 +275,21 @@ template<class T> void ConstructKeepingValues(void* Memory)
 {
     if (!Memory)
         return;
-    uint8_t Kept[sizeof(T) - sizeof(UObject)];
-    uint8_t* Values = static_cast<uint8_t*>(Memory) + sizeof(UObject);
-    __builtin_memcpy(Kept, Values, sizeof(Kept));
-    T* Object = ConstructInPlace<T>(Memory);
-    __builtin_memcpy(Values, Kept, sizeof(Kept));
+    constexpr size_t ValuesEnd = ScriptValuesEnd<T>();
+    T* Object;
+    if constexpr (ValuesEnd == sizeof(UObject))
+        Object = ConstructInPlace<T>(Memory);
+    else
+    {
+        uint8_t Kept[ValuesEnd - sizeof(UObject)];
+        uint8_t* Values = static_cast<uint8_t*>(Memory) + sizeof(UObject);
+        __builtin_memcpy(Kept, Values, sizeof(Kept));
+        Object = ConstructInPlace<T>(Memory);
+        __builtin_memcpy(Values, Kept, sizeof(Kept));
+    }
     if constexpr (requires { Object->ConstructFields(); })
         Object->ConstructFields();
 }
-
-template<class T> struct TClassSchemaOf;
 
 // The descriptor table of TClass from its list VO_PROPERTIES_<TClass>, each member checked
 // against its kind at compile time.
@@ -307,8 +334,10 @@ template<class TSchema> struct TOffsetEntries
 template<class T> constexpr FClassSchema MakeClassSchema()
 {
     using TSchema = TClassSchemaOf<T>;
-    return {&T::StaticClass, TSchema::Properties, TSchema::Count, static_cast<int32_t>(sizeof(T)),
-            &ConstructKeepingValues<T>};
+    FClassConstructor Construct = nullptr; // a class with pure operations is never built
+    if constexpr (!std::is_abstract_v<T>)
+        Construct = &ConstructKeepingValues<T>;
+    return {&T::StaticClass, TSchema::Properties, TSchema::Count, static_cast<int32_t>(sizeof(T)), Construct};
 }
 
 // The descriptor table of a script structure that a native struct T mirrors.

@@ -250,9 +250,9 @@ class UZETH_MultiMesh;
     C(UCanvas, UObject, CLASS_NeverSaved, UObject, System, Default)                                              \
     C(UConsole, UObject, CLASS_NeverSaved, UObject, System, Default)                                             \
     C(UChannel, UObject, CLASS_Abstract | CLASS_NeverSaved, UObject, System, Default)                            \
-    C(UActorChannel, UChannel, CLASS_NeverSaved, UObject, System, Default)                                       \
-    C(UControlChannel, UChannel, CLASS_NeverSaved, UObject, System, Default)                                     \
-    C(UFileChannel, UChannel, CLASS_NeverSaved, UObject, System, Default)                                        \
+    C(UActorChannel, UChannel, CLASS_NeverSaved, UObject, System, Own)                                           \
+    C(UControlChannel, UChannel, CLASS_NeverSaved, UObject, System, Own)                                         \
+    C(UFileChannel, UChannel, CLASS_NeverSaved, UObject, System, Own)                                            \
     C(UPendingLevel, UObject, CLASS_Abstract, UObject, System, Default)                                          \
     C(UDemoPlayPendingLevel, UPendingLevel, CLASS_NeverSaved, UObject, System, Default)                          \
     C(UNetPendingLevel, UPendingLevel, CLASS_NeverSaved, UObject, System, Default)                               \

@@ -1,19 +1,263 @@
 // The Engine package's network layer: channels, connections, net and demo drivers and pending
-// levels. The network subsystem gives them their property lists and behaviour.
+// levels.
+//
+// A connection carries packets between this program and one peer; each packet holds
+// acknowledgements of the peer's packets and bunches (VoBunch.h) addressed to channels. A
+// channel is one logical stream of a connection: it makes reliable bunches arrive exactly once
+// and in order on top of packets that may be lost, duplicated or reordered, keeps its sent
+// reliable bunches until they are acknowledged, resends them on loss, and merges small bunches
+// of its own that fall into one packet. What a channel does with an in-order bunch is its
+// kind's business (control lines, files, actors).
+//
+// The members of these classes are native only: script sees each class's as one native int
+// array (see ScriptValuesEnd, VoClassSchema.h). Main thread only; nothing is locked. A channel
+// may delete itself while it handles acknowledgements or a bunch, so callers walk a
+// connection's open channels from the last to the first.
 #pragma once
 
+#include "VoBunch.h"
 #include "VoClassSchema.h"
 #include "VoClientClasses.h"
 #include "VoEngineClasses.h"
+#include "VoPackageMap.h"
 
-VO_DECLARE_PLAIN_CLASS(UChannel, UObject)
-VO_DECLARE_PLAIN_CLASS(UActorChannel, UChannel)
-VO_DECLARE_PLAIN_CLASS(UControlChannel, UChannel)
-VO_DECLARE_PLAIN_CLASS(UFileChannel, UChannel)
+class FNetworkNotify;
+
+// A channel's kind, sent below CHTYPE_MAX.
+enum EChannelType : int32_t
+{
+    CHTYPE_None = 0,
+    CHTYPE_Control = 1,
+    CHTYPE_Actor = 2,
+    CHTYPE_File = 3,
+    CHTYPE_MAX = 8,
+};
+
+enum EConnectionState : int32_t
+{
+    USOCK_Invalid = 0,
+    USOCK_Closed = 1,
+    USOCK_Pending = 2,
+    USOCK_Open = 3,
+};
+
+class UChannel : public UObject
+{
+    DECLARE_CLASS(UChannel, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    // The class made for each channel type; each kind enters itself when it registers.
+    static UClass* ChannelClasses[CHTYPE_MAX];
+    static bool IsKnownChannelType(int32_t Type);
+
+    void Destroy() override;
+
+    virtual void Init(UNetConnection* InConnection, int32_t InChIndex, UBOOL InOpenedLocally);
+    virtual void SetClosing();
+    // Sends the closing bunch, reliably; the channel stays until the peer acknowledges it.
+    virtual void Close();
+    // One line of state, as the driver's connection listing prints it.
+    virtual FString Describe();
+    // One bunch in order; each kind reads its payload.
+    virtual void ProcessBunch(FInBunch& Bunch) = 0;
+    // The packet was lost: resends the reliable bunches it carried, in a new packet.
+    virtual void ProcessNak(int32_t PacketNumber);
+    // Channel 0 resends its unacknowledged opening data every second; nothing else times out.
+    virtual void Tick();
+
+    // Whether optional data may go: not while RELIABLE_BUFFER - 1 reliable bunches wait.
+    UBOOL IsReadyToSend(UBOOL Saturate);
+    // Writes the bunch into the connection's packet, numbering a reliable one and keeping a
+    // copy until it is acknowledged; the number of the packet that carries it.
+    int32_t SendBunch(FOutBunch* Bunch, UBOOL Merge);
+    // A bunch that passed the connection's header checks: delivered now, or queued when it is
+    // reliable and arrived ahead of a missing one.
+    void ProcessRawBunch(FInBunch& Bunch);
+    // One in-order bunch; true when it closed (and so deleted) the channel.
+    bool DeliverBunch(FInBunch& Bunch);
+    // Releases the acknowledged bunches at the head of the sent list; deletes the channel once
+    // its closing bunch, or the opening of a temporary channel, is acknowledged.
+    void ProcessAcks();
+
+    UNetConnection* Connection;
+    UBOOL OpenAcknowledged;
+    UBOOL Closing;
+    int32_t ChIndex;
+    UBOOL OpenedLocally;
+    int32_t OpenPacketNumber; // -1 until the opening bunch went (or, received, arrived)
+    UBOOL OpenedUnreliably;   // a temporary channel: unreliable bunches only, gone once acknowledged
+    int32_t ChType;           // from the class's default object
+    int32_t NumInRec;
+    int32_t NumOutRec;
+    int32_t PeerVersion;
+    FInBunch* InQueue;        // early reliable bunches, ascending by sequence
+    FOutBunch* OutRec;        // sent reliable bunches not yet acknowledged, ascending by sequence
+
+protected:
+    // Enters a kind's class in ChannelClasses and its type in the default object.
+    static void RegisterChannelType(UObject* DefaultObject, EChannelType Type);
+
+private:
+    // Delivers the queued bunches that are next in order, until one closes the channel.
+    void DeliverQueued();
+    void QueueEarlyBunch(FInBunch& Bunch);
+    // Frees a sent-list entry, which the connection may hold as the bunch to merge into.
+    void ForgetOutBunch(FOutBunch* Bunch);
+};
+VO_CLASS_SCHEMA_OF(UChannel, VO_NO_PROPERTIES)
+
+// Text lines: the login conversation and what the program writes to a connection.
+class UControlChannel : public UChannel
+{
+    DECLARE_CLASS(UControlChannel, UChannel)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    static void StaticConstructor(UObject* DefaultObject);
+
+    FString Describe() override;
+    void ProcessBunch(FInBunch& Bunch) override;
+};
+VO_CLASS_SCHEMA_OF(UControlChannel, VO_NO_PROPERTIES)
+
+// The replication of one actor.
+class UActorChannel : public UChannel
+{
+    DECLARE_CLASS(UActorChannel, UChannel)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    static void StaticConstructor(UObject* DefaultObject);
+
+    void ProcessBunch(FInBunch& Bunch) override;
+};
+VO_CLASS_SCHEMA_OF(UActorChannel, VO_NO_PROPERTIES)
+
+// One package file, from the server to a client that lacks it.
+class UFileChannel : public UChannel
+{
+    DECLARE_CLASS(UFileChannel, UChannel)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    static void StaticConstructor(UObject* DefaultObject);
+
+    void ProcessBunch(FInBunch& Bunch) override;
+};
+VO_CLASS_SCHEMA_OF(UFileChannel, VO_NO_PROPERTIES)
+
 VO_DECLARE_PLAIN_CLASS(UPendingLevel, UObject)
 VO_DECLARE_PLAIN_CLASS(UDemoPlayPendingLevel, UPendingLevel)
 VO_DECLARE_PLAIN_CLASS(UNetPendingLevel, UPendingLevel)
-VO_DECLARE_PLAIN_CLASS(UNetConnection, UPlayer)
-VO_DECLARE_PLAIN_CLASS(UDemoRecConnection, UNetConnection)
-VO_DECLARE_PLAIN_SUBSYSTEM(UNetDriver, USubsystem)
+
+// One link between this program and one peer. The transport derives from it and hands the
+// finished packets to the outside (SendPacketBytes); what arrives goes to ProcessRawPacket.
+class UNetConnection : public UPlayer
+{
+    DECLARE_CLASS(UNetConnection, UPlayer)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    UNetConnection();
+
+    void Serialize(FArchive& Ar) override;
+    void Destroy() override;
+
+    virtual FString GetRemoteAddressText() = 0;
+    virtual FString DescribeLink() = 0;
+    // Hands one finished packet to the wire.
+    virtual void SendPacketBytes(uint8_t* Data, int32_t Count) = 0;
+    // An empty packet of MaxPacket bytes.
+    virtual void ResetOutPacket();
+    virtual void CheckValid();
+    // Acknowledges a packet of the peer; a first acknowledgement is repeated in the next packet.
+    virtual void SendAck(int32_t AckPacketId, UBOOL FirstTime = 1);
+    // Closes and sends the packet being assembled, or a keep-alive when it is due.
+    virtual void FlushPacket();
+    // Once per driver flush: channel resends, repeated acknowledgements, the packet.
+    virtual void Tick();
+    virtual UBOOL IsReadyToSend(UBOOL Saturate);
+
+    // Joins a driver: its clock times everything below.
+    void InitConnection(UNetDriver* InDriver, int32_t InMaxPacket, EConnectionState InState);
+    // A channel of a type at an index (-1: the lowest free one); null when all are taken.
+    UChannel* CreateChannel(int32_t ChType, UBOOL bOpenedLocally, int32_t ChIndex = -1);
+    // Appends a bunch to the packet; the number of the packet that carries it.
+    int32_t WriteBunch(FOutBunch& Bunch, UBOOL AllowMerge);
+    void ResendQueuedAcks();
+    // One datagram from the transport: framing checks, then the packet.
+    void ProcessRawPacket(const uint8_t* Data, int32_t Count);
+    void ProcessPacket(FBitReader& Reader);
+
+    UNetDriver* Driver = nullptr;
+    int32_t State = USOCK_Invalid;
+    UPackageMap* PackageMap = nullptr;
+    int32_t MaxPacket = 0;         // largest packet in bytes, set by the transport
+    UBOOL AcksInternal = 0;        // a demo link: nothing is acknowledged on the wire
+    int32_t PeerVersion = ENGINE_VERSION;
+    double TimeLastReceived = 0.0;
+    double TimeLastSent = 0.0;
+    int32_t QueuedByteCount = 0;   // bytes sent beyond the net-speed allowance (negative: credit)
+    FBitWriterPosition PositionBeforeLastBunch;
+    FBitWriterPosition PositionAfterLastBunch; // its bit count is 0 after a flush: no merge across packets
+    UBOOL MergeAllowed = 0;
+    UBOOL FlushThisTick = 0;
+    FOutBunch* LastOutBunch = nullptr; // the sent-list entry of the last bunch, null when unreliable
+    FOutBunch LastOut;             // copy of the last bunch sent, for merging
+    int32_t OutBunchCount = 0;
+    FBitWriter Out{0};             // the packet being assembled
+    int32_t HighestInPacket = -1;
+    int32_t NextOutPacket = 0;
+    int32_t HighestAckedPacket = -1;
+    UChannel* Channels[MAX_CHANNELS] = {};
+    int32_t OutReliable[MAX_CHANNELS] = {};
+    int32_t InReliable[MAX_CHANNELS] = {};
+    TArray<int32_t> AcksInThisPacket;
+    TArray<int32_t> AcksToRepeat;
+    TArray<UChannel*> OpenChannels;
+
+private:
+    // Sends the packet first when Bits more would not fit, then starts an empty one.
+    void PreSend(int32_t Bits);
+    void PostSend();
+    void ReceiveAck(int32_t AckPacketId);
+    // One bunch item; false when the rest of the packet is to be ignored.
+    bool ReceiveBunch(FBitReader& Reader, int32_t PacketId);
+    // The channel the peer opens with the bunch, or null when the level refuses it.
+    UChannel* AcceptChannel(const FInBunch& Bunch);
+};
+VO_CLASS_SCHEMA_OF(UNetConnection, VO_NO_PROPERTIES)
+
+// The link to a demo file; its transport is not built yet.
+class UDemoRecConnection : public UNetConnection
+{
+    DECLARE_CLASS(UDemoRecConnection, UNetConnection)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    FString GetRemoteAddressText() override;
+    FString DescribeLink() override;
+    void SendPacketBytes(uint8_t* Data, int32_t Count) override;
+};
+VO_CLASS_SCHEMA_OF(UDemoRecConnection, VO_NO_PROPERTIES)
+
+// The owner of the connections of one network role, and their clock.
+class UNetDriver : public USubsystem
+{
+    DECLARE_CLASS(UNetDriver, USubsystem)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+
+    FNetworkNotify* Notify = nullptr; // the level or pending level that owns the driver
+    double Time = 0.0;                // the network clock, in seconds
+    float KeepAliveTime = 0.0f;       // an idle connection sends an empty packet after this
+};
+VO_CLASS_SCHEMA_OF(UNetDriver, VO_NO_PROPERTIES)
+
 VO_DECLARE_PLAIN_CLASS(UDemoRecDriver, UNetDriver)

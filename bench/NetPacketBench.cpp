@@ -1,0 +1,183 @@
+// Packets as a server composes and a client parses them: full 512-byte packets of eight
+// unreliable bunches of 485 bits, one on each of eight open channels (a packet of 4095 bits),
+// written by one connection and received by another over a transport that keeps the last
+// datagram. Per packet in µs and per packet bit in ns, beside a memcpy of the packet's 512
+// bytes in the same run. Parsing is timed with the traffic traces suppressed, as a quiet log
+// has them, and formatted (into the discarding device).
+#include <cstring>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "FMallocAnsi.h"
+#include "VoClassRegistration.h"
+#include "VoNetClasses.h"
+#include "VoNetworkNotify.h"
+
+namespace
+{
+char GNetBenchPackage[] = "NetBench";
+}
+
+class UBenchNetDriver : public UNetDriver
+{
+    DECLARE_CLASS(UBenchNetDriver, UNetDriver)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+};
+VO_CLASS_SCHEMA_OF(UBenchNetDriver, VO_NO_PROPERTIES)
+
+// Keeps the last datagram it is handed.
+class UBenchConnection : public UNetConnection
+{
+    DECLARE_CLASS(UBenchConnection, UNetConnection)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    FString GetRemoteAddressText() override { return FString("bench"); }
+    FString DescribeLink() override { return FString("bench"); }
+    void SendPacketBytes(uint8_t* Data, int32_t Count) override
+    {
+        std::memcpy(Last, Data, static_cast<size_t>(Count));
+        LastCount = Count;
+    }
+
+    uint8_t Last[512];
+    int32_t LastCount = 0;
+};
+VO_CLASS_SCHEMA_OF(UBenchConnection, VO_NO_PROPERTIES)
+
+VO_IMPLEMENT_CLASS(GNetBenchPackage, UBenchNetDriver, UNetDriver, 0, UObject, System, Default)
+VO_IMPLEMENT_CLASS(GNetBenchPackage, UBenchConnection, UNetConnection, 0, UObject, System, Default)
+
+namespace
+{
+constexpr int32_t Channels = 8;
+constexpr int32_t PayloadBits = 485;
+constexpr int32_t PacketBits = 14 + Channels * (25 + PayloadBits) + 1;
+
+class FAcceptingNotify : public FNetworkNotify
+{
+public:
+    EAcceptConnection NotifyAcceptingConnection() override { return ACCEPTC_Accept; }
+    void NotifyAcceptedConnection(UNetConnection*) override {}
+    UBOOL NotifyAcceptingChannel(UChannel*) override { return 1; }
+    ULevel* NotifyGetLevel() override { return nullptr; }
+    void NotifyReceivedText(UNetConnection*, const char*) override {}
+    UBOOL NotifySendingFile(UNetConnection*, FGuid) override { return 0; }
+    void NotifyReceivedFile(UNetConnection*, int32_t, const char*) override {}
+    void NotifyProgress(const char*, const char*, float) override {}
+};
+
+// A connection of its own driver with eight open control-type channels.
+UBenchConnection* OpenConnection(const char* Name)
+{
+    static FAcceptingNotify Notify;
+    UObject* Transient = UObject::GetTransientPackage();
+    auto* Driver = static_cast<UBenchNetDriver*>(
+        UObject::ConstructObject(UBenchNetDriver::StaticClass(), Transient, FName(), 0, nullptr, GError));
+    Driver->Notify = &Notify;
+    Driver->KeepAliveTime = 1e9f;
+    auto* Connection = static_cast<UBenchConnection*>(
+        UObject::ConstructObject(UBenchConnection::StaticClass(), Transient, FName(Name), 0, nullptr, GError));
+    Connection->InitConnection(Driver, 512, USOCK_Open);
+    for (int32_t i = 0; i < Channels; i++)
+        Connection->CreateChannel(CHTYPE_Control, 0, i)->OpenPacketNumber = 0;
+    return Connection;
+}
+
+const std::vector<uint8_t>& Payload()
+{
+    static const std::vector<uint8_t> Bytes = [] {
+        std::vector<uint8_t> Data((PayloadBits + 7) / 8);
+        for (size_t i = 0; i < Data.size(); i++)
+            Data[i] = static_cast<uint8_t>(i * 131 + 7);
+        return Data;
+    }();
+    return Bytes;
+}
+
+void ComposePacket(UBenchConnection* Sender)
+{
+    for (int32_t i = 0; i < Channels; i++)
+    {
+        FOutBunch Bunch(Sender->Channels[i], false);
+        Bunch.SerializeBits(const_cast<uint8_t*>(Payload().data()), PayloadBits);
+        Sender->Channels[i]->SendBunch(&Bunch, 0);
+    }
+    Sender->FlushPacket();
+}
+
+// CPU seconds per packet and per packet bit, printed with their SI prefix.
+void SetPerPacket(benchmark::State& State)
+{
+    const auto PerUnit = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+    State.counters["per packet"] = benchmark::Counter(static_cast<double>(State.iterations()), PerUnit);
+    State.counters["per bit"] = benchmark::Counter(static_cast<double>(State.iterations()) * PacketBits, PerUnit);
+}
+
+void BM_Memcpy(benchmark::State& State)
+{
+    std::vector<uint8_t> From(512, 0x5A);
+    std::vector<uint8_t> To(512);
+    for (auto _ : State)
+    {
+        std::memcpy(To.data(), From.data(), From.size());
+        benchmark::DoNotOptimize(To.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerPacket(State);
+}
+BENCHMARK(BM_Memcpy);
+
+void BM_Compose(benchmark::State& State)
+{
+    UBenchConnection* Sender = OpenConnection("ComposeSender");
+    for (auto _ : State)
+    {
+        ComposePacket(Sender);
+        benchmark::DoNotOptimize(Sender->Last);
+    }
+    if (Sender->LastCount != 512)
+        State.SkipWithError("the packet is not full");
+    SetPerPacket(State);
+}
+BENCHMARK(BM_Compose);
+
+void BM_Parse(benchmark::State& State)
+{
+    const bool Traces = State.range(0) != 0;
+    for (EName Category : {NAME_DevNet, NAME_DevNetTraffic})
+    {
+        FName Name(Category);
+        if (Traces)
+            Name.ClearFlags(RF_Suppress);
+        else
+            Name.SetFlags(RF_Suppress);
+    }
+    UBenchConnection* Sender = OpenConnection("ParseSender");
+    UBenchConnection* Receiver = OpenConnection("ParseReceiver");
+    ComposePacket(Sender);
+    const std::vector<uint8_t> Datagram(Sender->Last, Sender->Last + Sender->LastCount);
+    for (auto _ : State)
+    {
+        Receiver->ProcessRawPacket(Datagram.data(), static_cast<int32_t>(Datagram.size()));
+        benchmark::DoNotOptimize(Receiver->HighestInPacket);
+    }
+    State.SetLabel(Traces ? "traces formatted" : "traces suppressed");
+    SetPerPacket(State);
+}
+BENCHMARK(BM_Parse)->Arg(0)->Arg(1);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    static FMallocAnsi Malloc;
+    Malloc.Init();
+    GMalloc = &Malloc;
+    GLog = GNull;
+    StartCompiledInObjects();
+    RunRegisteredBenchmarks(argc, argv);
+    return 0;
+}

@@ -1,0 +1,111 @@
+// Datagrams as a peer sends them: each input is a run of datagrams (a 16-bit length, of which
+// the low 10 bits count, then that many bytes) received one after the other by a fresh open
+// connection whose control channel and a file channel have reliable bunches of their own in
+// flight, so that acknowledgements and naks find something to release and resend. The
+// connection ticks after each datagram, with its clock a quarter second further.
+#include "FuzzSupport.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "VoClassRegistration.h"
+#include "VoNetClasses.h"
+#include "VoNetworkNotify.h"
+#include "VoPackage.h"
+
+namespace
+{
+char GFuzzNetPackage[] = "FuzzNet";
+
+// Keeps every channel the peer opens but file channels, whose refusal closes them again.
+class FFuzzNotify : public FNetworkNotify
+{
+public:
+    EAcceptConnection NotifyAcceptingConnection() override { return ACCEPTC_Accept; }
+    void NotifyAcceptedConnection(UNetConnection*) override {}
+    UBOOL NotifyAcceptingChannel(UChannel* Channel) override { return Channel->ChType != CHTYPE_File; }
+    ULevel* NotifyGetLevel() override { return nullptr; }
+    void NotifyReceivedText(UNetConnection*, const char*) override {}
+    UBOOL NotifySendingFile(UNetConnection*, FGuid) override { return 0; }
+    void NotifyReceivedFile(UNetConnection*, int32_t, const char*) override {}
+    void NotifyProgress(const char*, const char*, float) override {}
+};
+} // namespace
+
+class UFuzzNetDriver : public UNetDriver
+{
+    DECLARE_CLASS(UFuzzNetDriver, UNetDriver)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+};
+VO_CLASS_SCHEMA_OF(UFuzzNetDriver, VO_NO_PROPERTIES)
+
+// Whatever the connection sends goes nowhere.
+class UFuzzConnection : public UNetConnection
+{
+    DECLARE_CLASS(UFuzzConnection, UNetConnection)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    FString GetRemoteAddressText() override { return FString("fuzz"); }
+    FString DescribeLink() override { return FString("fuzz"); }
+    void SendPacketBytes(uint8_t*, int32_t) override {}
+};
+VO_CLASS_SCHEMA_OF(UFuzzConnection, VO_NO_PROPERTIES)
+
+VO_IMPLEMENT_CLASS(GFuzzNetPackage, UFuzzNetDriver, UNetDriver, 0, UObject, System, Default)
+VO_IMPLEMENT_CLASS(GFuzzNetPackage, UFuzzConnection, UNetConnection, 0, UObject, System, Default)
+
+namespace
+{
+FFuzzNotify GNotify;
+UFuzzNetDriver* GDriver = nullptr;
+
+// Two reliable bunches on a channel of this side.
+void SendOwnBunches(UNetConnection* Connection, int32_t Type, int32_t Index)
+{
+    UChannel* Channel = Connection->CreateChannel(Type, 1, Index);
+    for (uint8_t Byte : {uint8_t{1}, uint8_t{2}})
+    {
+        FOutBunch Bunch(Channel, false);
+        Bunch.bReliable = 1;
+        Bunch << Byte;
+        Channel->SendBunch(&Bunch, 0);
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartFuzzObjects();
+    GDriver = static_cast<UFuzzNetDriver*>(UObject::ConstructObject(
+        UFuzzNetDriver::StaticClass(), UObject::GetTransientPackage(), FName("FuzzDriver"), 0, nullptr, GError));
+    UObject::AddRootObject(GDriver);
+    GDriver->Notify = &GNotify;
+    GDriver->KeepAliveTime = 0.2f;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    auto* Connection = static_cast<UFuzzConnection*>(UObject::ConstructObject(
+        UFuzzConnection::StaticClass(), UObject::GetTransientPackage(), FName(), 0, nullptr, GError));
+    Connection->InitConnection(GDriver, 512, USOCK_Open);
+    SendOwnBunches(Connection, CHTYPE_Control, 0);
+    SendOwnBunches(Connection, CHTYPE_File, 7);
+    Connection->FlushPacket();
+
+    for (size_t At = 0; At + 2 <= Size;)
+    {
+        const size_t Length = std::min<size_t>((Data[At] | Data[At + 1] << 8) & 0x3FF, Size - At - 2);
+        const std::vector<uint8_t> Datagram(Data + At + 2, Data + At + 2 + Length);
+        Connection->ProcessRawPacket(Datagram.data(), static_cast<int32_t>(Datagram.size()));
+        GDriver->Time += 0.25;
+        Connection->Tick();
+        At += 2 + Length;
+    }
+    delete Connection;
+    return 0;
+}

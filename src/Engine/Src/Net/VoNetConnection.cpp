@@ -1,0 +1,226 @@
+// Connections, the sending half: channels, packets assembled from acknowledgements and bunches,
+// and the tick that sends them.
+#include "VoNetClasses.h"
+
+#include "CoreGlobals.h"
+#include "VoNetPrivate.h"
+#include "VoPackage.h"
+
+UNetConnection::UNetConnection()
+{
+}
+
+void UNetConnection::InitConnection(UNetDriver* InDriver, int32_t InMaxPacket, EConnectionState InState)
+{
+    Driver = InDriver;
+    TimeLastReceived = Driver->Time;
+    TimeLastSent = Driver->Time;
+    MaxPacket = InMaxPacket;
+    ResetOutPacket();
+    State = InState;
+}
+
+void UNetConnection::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    Ar << PackageMap;
+    for (UChannel*& Channel : Channels)
+        Ar << Channel;
+}
+
+void UNetConnection::Destroy()
+{
+    GLog->Logf(NAME_NetComeGo, "Close %s %s", GetName(), appTimestamp());
+    if (Channels[0])
+    {
+        Channels[0]->Close();
+        FlushPacket();
+    }
+    State = USOCK_Closed;
+    for (int32_t i = OpenChannels.Num() - 1; i >= 0; i--)
+        delete OpenChannels(i);
+    delete PackageMap;
+    PackageMap = nullptr;
+    Super::Destroy();
+}
+
+// The writer of the last packet is reused when it has the size: no allocation per packet.
+void UNetConnection::ResetOutPacket()
+{
+    if (Out.GetMaxBits() == MaxPacket * 8)
+        FBitWriterPosition().Restore(Out);
+    else
+        Out = FBitWriter(MaxPacket * 8);
+}
+
+void UNetConnection::CheckValid()
+{
+    check(State==USOCK_Closed || State==USOCK_Pending || State==USOCK_Open);
+}
+
+UBOOL UNetConnection::IsReadyToSend(UBOOL Saturate)
+{
+    if (Saturate)
+        QueuedByteCount = -Out.GetNumBytes();
+    return Out.GetNumBytes() + QueuedByteCount <= 0;
+}
+
+UChannel* UNetConnection::CreateChannel(int32_t ChType, UBOOL bOpenedLocally, int32_t ChIndex)
+{
+    check(UChannel::IsKnownChannelType(ChType));
+    CheckValid();
+    if (ChIndex == INDEX_NONE)
+    {
+        for (ChIndex = 0; ChIndex < MAX_CHANNELS && Channels[ChIndex]; ChIndex++)
+        {
+        }
+        if (ChIndex == MAX_CHANNELS)
+            return nullptr;
+    }
+    check(ChIndex<MAX_CHANNELS);
+    check(Channels[ChIndex]==NULL);
+    auto* Channel = static_cast<UChannel*>(
+        ConstructObject(UChannel::ChannelClasses[ChType], GetTransientPackage(), FName(), 0, nullptr, GError));
+    // The type the kind's registration put in its defaults is gone once a package reloads them.
+    Channel->ChType = ChType;
+    Channel->Init(this, ChIndex, bOpenedLocally);
+    Channels[ChIndex] = Channel;
+    OpenChannels.AddItem(Channel);
+    return Channel;
+}
+
+// The header of a bunch item, in the order of the packet format.
+static void WriteBunchHeader(FBitWriter& Header, const FOutBunch& Bunch, int32_t MaxPacket)
+{
+    Header.WriteBit(0);
+    Header.WriteBit(Bunch.bOpen || Bunch.bClose);
+    if (Bunch.bOpen || Bunch.bClose)
+    {
+        Header.WriteBit(Bunch.bOpen);
+        Header.WriteBit(Bunch.bClose);
+    }
+    Header.WriteBit(Bunch.bReliable);
+    Header.WriteInt(Bunch.ChIndex, MAX_CHANNELS);
+    if (Bunch.bReliable)
+        Header.WriteInt(Bunch.ChSequence, MAX_CHSEQUENCE);
+    if (Bunch.bReliable || Bunch.bOpen)
+        Header.WriteInt(Bunch.ChType, CHTYPE_MAX);
+    Header.WriteInt(Bunch.GetNumBits(), MaxPacket * 8);
+}
+
+int32_t UNetConnection::WriteBunch(FOutBunch& Bunch, UBOOL AllowMerge)
+{
+    check(!Bunch.ReceivedAck);
+    check(!Bunch.IsError());
+    OutBunchCount++;
+    FlushThisTick = 1;
+    FBitWriter Header(MAX_BUNCH_HEADER_BITS);
+    WriteBunchHeader(Header, Bunch, MaxPacket);
+    check(!Header.IsError());
+
+    PreSend(Header.GetNumBits() + Bunch.GetNumBits());
+    MergeAllowed = AllowMerge;
+    Bunch.PacketNumber = NextOutPacket;
+    Bunch.SentTime = Driver->Time;
+    PositionBeforeLastBunch = FBitWriterPosition(Out);
+    Out.SerializeBits(Header.GetData(), Header.GetNumBits());
+    Out.SerializeBits(Bunch.GetData(), Bunch.GetNumBits());
+    PostSend();
+    return Bunch.PacketNumber;
+}
+
+void UNetConnection::SendAck(int32_t AckPacketId, UBOOL FirstTime)
+{
+    if (AcksInternal)
+        return;
+    if (FirstTime)
+    {
+        ResendQueuedAcks();
+        AcksInThisPacket.AddItem(AckPacketId);
+    }
+    PreSend(ACK_ITEM_BITS);
+    Out.WriteBit(1);
+    Out.WriteInt(AckPacketId, MAX_PACKETID);
+    MergeAllowed = 0;
+    PostSend();
+}
+
+// A flush on the way may append to the list: those numbers are acknowledged here too.
+void UNetConnection::ResendQueuedAcks()
+{
+    for (int32_t i = 0; i < AcksToRepeat.Num(); i++)
+        SendAck(AcksToRepeat(i), 0);
+    AcksToRepeat.Empty(32);
+}
+
+void UNetConnection::PreSend(int32_t Bits)
+{
+    if (Out.GetNumBits() + Bits + MAX_PACKET_TRAILER_BITS > MaxPacket * 8)
+        FlushPacket();
+    if (Out.GetNumBits() == 0)
+    {
+        Out.WriteInt(NextOutPacket, MAX_PACKETID);
+        check(Out.GetNumBits()<=MAX_PACKET_HEADER_BITS);
+    }
+    if (Out.GetNumBits() + Bits + MAX_PACKET_TRAILER_BITS > MaxPacket * 8)
+        appErrorf("PreSend overflowed: %i+%i>%i", Out.GetNumBits(), Bits, MaxPacket * 8);
+}
+
+void UNetConnection::PostSend()
+{
+    check(Out.GetNumBits()<=MaxPacket*8);
+    if (Out.GetNumBits() == MaxPacket * 8)
+        FlushPacket();
+}
+
+void UNetConnection::FlushPacket()
+{
+    check(!Out.IsError());
+    PositionAfterLastBunch.Num = 0;
+    FlushThisTick = 0;
+    if (Out.GetNumBits() || Driver->Time - TimeLastSent > Driver->KeepAliveTime)
+    {
+        if (Out.GetNumBits() == 0)
+            PreSend(0);
+        Out.WriteBit(1);
+        check(!Out.IsError());
+        while (Out.GetNumBits() & 7)
+            Out.WriteBit(0);
+        check(!Out.IsError());
+        SendPacketBytes(Out.GetData(), Out.GetNumBytes());
+        NextOutPacket++;
+        TimeLastSent = Driver->Time;
+        ResetOutPacket();
+    }
+    for (int32_t i = 0; i < AcksInThisPacket.Num(); i++)
+        AcksToRepeat.AddItem(AcksInThisPacket(i));
+    AcksInThisPacket.Empty(32);
+}
+
+void UNetConnection::Tick()
+{
+    CheckValid();
+    for (int32_t i = OpenChannels.Num() - 1; i >= 0; i--)
+        OpenChannels(i)->Tick();
+    // The control channel was used and has gone: the link is over.
+    if (!Channels[0] && (OutReliable[0] || InReliable[0]))
+        State = USOCK_Closed;
+    ResendQueuedAcks();
+    if (FlushThisTick || Driver->Time - TimeLastSent > Driver->KeepAliveTime)
+        FlushPacket();
+}
+
+FString UDemoRecConnection::GetRemoteAddressText()
+{
+    appErrorf("UDemoRecConnection::GetRemoteAddressText is not built yet");
+}
+
+FString UDemoRecConnection::DescribeLink()
+{
+    appErrorf("UDemoRecConnection::DescribeLink is not built yet");
+}
+
+void UDemoRecConnection::SendPacketBytes(uint8_t*, int32_t)
+{
+    appErrorf("UDemoRecConnection::SendPacketBytes is not built yet");
+}

@@ -1,0 +1,196 @@
+// Connections, the receiving half: datagrams framed into packets, acknowledgements with the
+// losses they reveal, and bunches handed to their channels. Packets are outside input: every
+// fault ends the parsing of its packet, and what was processed before stays processed.
+#include "VoNetClasses.h"
+
+#include "CoreGlobals.h"
+#include "VoNetworkNotify.h"
+
+void UNetConnection::ProcessRawPacket(const uint8_t* Data, int32_t Count)
+{
+    GNull->Logf(NAME_DevNetTraffic, "%03i: Received %i", static_cast<int32_t>(Driver->Time * 1000.0) % 1000, Count);
+    if (Count <= 0)
+    {
+        GNull->Logf(NAME_DevNet, "Received zero-size packet");
+        return;
+    }
+    // The highest set bit of the last byte is the end bit; the zero bits above it are padding.
+    uint8_t Last = Data[Count - 1];
+    if (!Last)
+    {
+        GNull->Logf(NAME_DevNet, "Packet missing trailing 1");
+        return;
+    }
+    int32_t BitSize = Count * 8 - 1;
+    for (; !(Last & 0x80); Last = static_cast<uint8_t>(Last << 1))
+        BitSize--;
+    FBitReader Reader(Data, BitSize);
+    ProcessPacket(Reader);
+}
+
+void UNetConnection::ProcessPacket(FBitReader& Reader)
+{
+    CheckValid();
+    TimeLastReceived = Driver->Time;
+    // A number cut off would acknowledge a packet the peer may never have had delivered.
+    const uint32_t SentId = Reader.ReadInt(MAX_PACKETID);
+    if (Reader.IsError())
+    {
+        GNull->Logf(NAME_DevNet, "Packet number overflowed");
+        return;
+    }
+    const int32_t PacketId = WidenNumber(static_cast<int32_t>(SentId), HighestInPacket, MAX_PACKETID);
+    if (PacketId > HighestInPacket)
+        HighestInPacket = PacketId;
+    SendAck(PacketId, 1);
+
+    while (!Reader.AtEnd() && State != USOCK_Closed)
+    {
+        if (!Reader.ReadBit())
+        {
+            if (!ReceiveBunch(Reader, PacketId))
+                return;
+            continue;
+        }
+        const uint32_t SentAck = Reader.ReadInt(MAX_PACKETID);
+        if (Reader.IsError())
+        {
+            GNull->Logf(NAME_DevNet, "Bunch missing ack");
+            return;
+        }
+        ReceiveAck(WidenNumber(static_cast<int32_t>(SentAck), HighestAckedPacket, MAX_PACKETID));
+    }
+}
+
+// Packets between the highest acknowledged one and this one were lost (the peer acknowledges
+// every packet it receives); their reliable bunches go again at once.
+void UNetConnection::ReceiveAck(int32_t AckPacketId)
+{
+    GNull->Logf(NAME_DevNetTraffic, "   Received ack %i (%.1f)", AckPacketId, Driver->Time);
+    if (AckPacketId > HighestAckedPacket)
+    {
+        for (int32_t Lost = HighestAckedPacket + 1; Lost < AckPacketId; Lost++)
+        {
+            GNull->Logf(NAME_DevNetTraffic, "   Received virtual nak %i (%.1f)", Lost, Driver->Time);
+            for (int32_t i = OpenChannels.Num() - 1; i >= 0; i--)
+            {
+                UChannel* Channel = OpenChannels(i);
+                Channel->ProcessNak(Lost);
+                if (Channel->OpenPacketNumber == Lost)
+                    Channel->ProcessAcks();
+            }
+        }
+        HighestAckedPacket = AckPacketId;
+    }
+    for (int32_t i = OpenChannels.Num() - 1; i >= 0; i--)
+    {
+        UChannel* Channel = OpenChannels(i);
+        for (FOutBunch* Out = Channel->OutRec; Out; Out = Out->Next)
+        {
+            if (Out->PacketNumber != AckPacketId)
+                continue;
+            Out->ReceivedAck = 1;
+            if (Out->bOpen)
+                Channel->OpenAcknowledged = 1;
+        }
+        if (Channel->OpenPacketNumber == AckPacketId)
+            Channel->OpenAcknowledged = 1;
+        Channel->ProcessAcks();
+    }
+}
+
+bool UNetConnection::ReceiveBunch(FBitReader& Reader, int32_t PacketId)
+{
+    const int32_t StartPos = Reader.GetPosBits();
+    FInBunch Bunch(this);
+    Bunch.PacketNumber = PacketId;
+    const uint8_t bControl = Reader.ReadBit();
+    Bunch.bOpen = bControl ? Reader.ReadBit() : 0;
+    Bunch.bClose = bControl ? Reader.ReadBit() : 0;
+    Bunch.bReliable = Reader.ReadBit();
+    Bunch.ChIndex = static_cast<int32_t>(Reader.ReadInt(MAX_CHANNELS));
+    if (Bunch.bReliable)
+        Bunch.ChSequence = WidenNumber(static_cast<int32_t>(Reader.ReadInt(MAX_CHSEQUENCE)), InReliable[Bunch.ChIndex],
+                                       MAX_CHSEQUENCE);
+    Bunch.ChType = Bunch.bReliable || Bunch.bOpen ? static_cast<int32_t>(Reader.ReadInt(CHTYPE_MAX)) : CHTYPE_None;
+    const int32_t DataBits = static_cast<int32_t>(Reader.ReadInt(MaxPacket * 8));
+    const int32_t HeaderPos = Reader.GetPosBits();
+    if (Reader.IsError())
+    {
+        GNull->Logf(NAME_DevNet, "Bunch header overflowed");
+        return false;
+    }
+    Bunch.SetData(Reader, DataBits);
+    if (Reader.IsError())
+    {
+        GNull->Logf(NAME_DevNet, "Bunch data overflowed (%i %i+%i/%i)", StartPos, HeaderPos, DataBits,
+                    Reader.GetNumBits());
+        return false;
+    }
+    if (Bunch.bReliable)
+        GNull->Logf(NAME_DevNetTraffic, "   Reliable Bunch, Channel %i Sequence %i: Size %.1f+%.1f", Bunch.ChIndex,
+                    Bunch.ChSequence, (HeaderPos - StartPos) / 8.0, DataBits / 8.0);
+    else
+        GNull->Logf(NAME_DevNetTraffic, "   Unreliable Bunch, Channel %i: Size %.1f+%.1f", Bunch.ChIndex,
+                    (HeaderPos - StartPos) / 8.0, DataBits / 8.0);
+
+    UChannel* Channel = Channels[Bunch.ChIndex];
+    if (!Channel && !Channels[0] && (Bunch.ChIndex != 0 || Bunch.ChType != CHTYPE_Control))
+    {
+        GNull->Logf(NAME_DevNetTraffic, "Received bunch before connected");
+        return false;
+    }
+    if (Bunch.bReliable && Bunch.ChSequence <= InReliable[Bunch.ChIndex])
+    {
+        GNull->Logf(NAME_DevNetTraffic, "      Received outdated bunch (Current Sequence %i)",
+                    InReliable[Bunch.ChIndex]);
+        return true;
+    }
+    if (!Bunch.bReliable && !(Bunch.bOpen && Bunch.bClose) && (!Channel || Channel->OpenPacketNumber == INDEX_NONE))
+    {
+        GNull->Logf(NAME_DevNetTraffic, "      Received unreliable bunch before open (Current Sequence %i)",
+                    InReliable[Bunch.ChIndex]);
+        return true;
+    }
+    if (!Channel)
+    {
+        if (!UChannel::IsKnownChannelType(Bunch.ChType))
+        {
+            GNull->Logf(NAME_DevNetTraffic, "Connection unknown channel type (%i)", Bunch.ChType);
+            return false;
+        }
+        Channel = AcceptChannel(Bunch);
+        if (!Channel)
+            return true;
+    }
+    if (Bunch.bOpen)
+    {
+        Channel->OpenAcknowledged = 1;
+        Channel->OpenPacketNumber = PacketId;
+    }
+    Channel->ProcessRawBunch(Bunch);
+    return true;
+}
+
+// The channel the peer opened, when the driver's owner keeps it; a refused one is closed
+// reliably at once, and a refused control channel ends the connection.
+UChannel* UNetConnection::AcceptChannel(const FInBunch& Bunch)
+{
+    UChannel* Channel = CreateChannel(Bunch.ChType, 0, Bunch.ChIndex);
+    GNull->Logf(NAME_DevNetTraffic, "      Bunch Create %i: ChType %i", Bunch.ChIndex, Bunch.ChType);
+    if (Driver->Notify->NotifyAcceptingChannel(Channel))
+        return Channel;
+    FOutBunch CloseBunch(Channel, true);
+    check(!CloseBunch.IsError());
+    check(CloseBunch.bClose);
+    CloseBunch.bReliable = 1;
+    Channel->SendBunch(&CloseBunch, 0);
+    FlushPacket();
+    delete Channel;
+    if (Bunch.ChIndex == 0)
+    {
+        GNull->Logf(NAME_DevNetTraffic, "Channel 0 create failed");
+        State = USOCK_Closed;
+    }
+    return nullptr;
+}

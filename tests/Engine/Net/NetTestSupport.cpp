@@ -1,0 +1,207 @@
+#include "NetTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "VoCoreRegistration.h"
+
+namespace
+{
+// Writable, as every record points at this one text.
+char GNetTestPackage[] = "NetTest";
+}
+
+// The test classes register with package NetTest, which binds when its package object is made;
+// their class constructors build the whole C++ object.
+#define VO_NET_TEST_CLASS(TClass, TSuper, StaticConstructor)                                                   \
+    namespace                                                                                                  \
+    {                                                                                                          \
+    TStaticObject<UClass> TClass##ClassObject(EC_NativeConstructor, sizeof(TClass), 0, TSuper::StaticClass(),  \
+                                              UObject::StaticClass(), FGuid(), #TClass + 1, GNetTestPackage,   \
+                                              "System", CORE_CLASS_FLAGS, InternalConstructor<TClass>,         \
+                                              StaticConstructor);                                              \
+    constinit UClass* TClass##ClassCell = &TClass##ClassObject.Object;                                         \
+    FNativeExportEntry TClass##ExportEntry;                                                                    \
+    const FNativeExportEntry* const TClass##Export =                                                           \
+        RegisterNativeExport(&TClass##ExportEntry, GNetTestPackage, "autoclass" #TClass, &TClass##ClassCell);  \
+    }                                                                                                          \
+    UClass* TClass::StaticClass()                                                                              \
+    {                                                                                                          \
+        return &TClass##ClassObject.Object;                                                                    \
+    }
+
+VO_NET_TEST_CLASS(UTestNetDriver, UNetDriver, UObject::StaticConstructor)
+VO_NET_TEST_CLASS(UTestConnection, UNetConnection, UObject::StaticConstructor)
+VO_NET_TEST_CLASS(URecordingChannel, UChannel, URecordingChannel::StaticConstructor)
+VO_NET_TEST_CLASS(UTestPackageMap, UPackageMap, UObject::StaticConstructor)
+
+void RegisterNetTestClasses()
+{
+    UObject::FindOrCreatePackage(nullptr, GNetTestPackage);
+}
+
+void UTestConnection::SendPacketBytes(uint8_t* Data, int32_t Count)
+{
+    InFlight.emplace_back(Data, Data + Count);
+    Carried.emplace_back(Data, Data + Count);
+}
+
+void URecordingChannel::StaticConstructor(UObject* DefaultObject)
+{
+    RegisterChannelType(DefaultObject, CHTYPE_Control);
+}
+
+void URecordingChannel::ProcessBunch(FInBunch& Bunch)
+{
+    const uint8_t* Data = Bunch.GetData();
+    static_cast<UTestConnection*>(Connection)
+        ->Delivered.push_back({ChIndex, Bunch.ChSequence, Bunch.bReliable != 0,
+                               std::vector<uint8_t>(Data, Data + Bunch.GetNumBytes()), Bunch.GetNumBits()});
+}
+
+namespace
+{
+constexpr uint32_t TEST_MAP_MAX = 1u << 20;
+}
+
+UBOOL UTestPackageMap::SerializeObject(FArchive& Ar, UClass* Class, UObject*& Object)
+{
+    uint32_t Slot = Object ? static_cast<uint32_t>(Object->GetIndex()) + 1 : 0;
+    Ar.SerializeInt(Slot, TEST_MAP_MAX);
+    if (Ar.IsLoading())
+    {
+        Object = nullptr;
+        if (!Ar.IsError() && Slot > 0 && static_cast<int32_t>(Slot) <= GObjObjects.Num())
+            Object = GObjObjects(static_cast<int32_t>(Slot) - 1);
+        if (Object && !Object->IsA(Class))
+            Object = nullptr;
+    }
+    return 1;
+}
+
+namespace
+{
+template<class T> T* Make(UClass* Class, UObject* Outer, const char* Name)
+{
+    return static_cast<T*>(UObject::ConstructObject(Class, Outer, Name ? FName(Name) : FName(), 0, nullptr, GError));
+}
+}
+
+FConnectionPair::FConnectionPair(int32_t MaxPacket)
+{
+    UObject::InitObjectSubsystem();
+    RegisterNetTestClasses();
+    UObject* Transient = UObject::GetTransientPackage();
+    ClientDriver = Make<UTestNetDriver>(UTestNetDriver::StaticClass(), Transient, "ClientDriver");
+    ServerDriver = Make<UTestNetDriver>(UTestNetDriver::StaticClass(), Transient, "ServerDriver");
+    ClientDriver->Notify = &ClientNotify;
+    ServerDriver->Notify = &ServerNotify;
+    for (UTestNetDriver* Driver : {ClientDriver, ServerDriver})
+        Driver->KeepAliveTime = 0.2f;
+    Client = Make<UTestConnection>(UTestConnection::StaticClass(), Transient, "Client");
+    Server = Make<UTestConnection>(UTestConnection::StaticClass(), Transient, "Server");
+    Client->InitConnection(ClientDriver, MaxPacket, USOCK_Open);
+    Server->InitConnection(ServerDriver, MaxPacket, USOCK_Open);
+    for (UTestConnection* Connection : {Client, Server})
+        Connection->PackageMap = Make<UTestPackageMap>(UTestPackageMap::StaticClass(), Connection, nullptr);
+}
+
+void FConnectionPair::Deliver(UTestConnection* From, const FWirePolicy& Policy)
+{
+    std::vector<FDatagram> Batch(From->InFlight.begin(), From->InFlight.end());
+    From->InFlight.clear();
+    if (Policy)
+        Policy(Batch);
+    UTestConnection* To = From == Client ? Server : Client;
+    for (const FDatagram& Datagram : Batch)
+        To->ProcessRawPacket(Datagram.data(), static_cast<int32_t>(Datagram.size()));
+}
+
+void FConnectionPair::Exchange(const FWirePolicy& Policy)
+{
+    Client->FlushPacket();
+    Server->FlushPacket();
+    Deliver(Client, Policy);
+    Deliver(Server, Policy);
+}
+
+void FConnectionPair::AdvanceTime(double Seconds)
+{
+    ClientDriver->Time += Seconds;
+    ServerDriver->Time += Seconds;
+}
+
+URecordingChannel* FConnectionPair::Open(UTestConnection* Connection, int32_t ChIndex)
+{
+    return static_cast<URecordingChannel*>(Connection->CreateChannel(CHTYPE_Control, 1, ChIndex));
+}
+
+FOutBunch FConnectionPair::MakeBunch(UChannel* Channel, bool bReliable, const std::vector<uint8_t>& Payload)
+{
+    FOutBunch Bunch(Channel, false);
+    Bunch.bReliable = bReliable;
+    for (uint8_t Byte : Payload)
+        Bunch << Byte;
+    return Bunch;
+}
+
+std::string HexOf(const FDatagram& Bytes)
+{
+    std::string Text;
+    for (uint8_t Byte : Bytes)
+    {
+        char Part[4];
+        std::snprintf(Part, sizeof(Part), Text.empty() ? "%02x" : " %02x", Byte);
+        Text += Part;
+    }
+    return Text;
+}
+
+namespace
+{
+// Runs the packet tool with Input on its standard input; its output lines.
+std::vector<std::string> RunPacketTool(const std::string& Command, const std::string& Input)
+{
+    FFileTestFolder Folder;
+    WriteFileBytes(Folder / "input.txt", Input);
+    const char* Tools = std::getenv("TARVEX_TOOLS");
+    const std::filesystem::path Tool = std::filesystem::path(Tools ? Tools : "tests/tools") / "packet.py";
+    std::istringstream Output(
+        RunTool("python3 '" + Tool.string() + "' " + Command + " 512 < '" + (Folder / "input.txt") + "'"));
+    std::vector<std::string> Lines;
+    for (std::string Line; std::getline(Output, Line);)
+        Lines.push_back(Line);
+    return Lines;
+}
+}
+
+std::vector<FDatagram> EncodePackets(const std::string& Packets)
+{
+    std::vector<FDatagram> Datagrams;
+    for (const std::string& Line : RunPacketTool("encode", Packets))
+    {
+        FDatagram Bytes;
+        for (size_t i = 0; i + 1 < Line.size(); i += 2)
+            Bytes.push_back(static_cast<uint8_t>(std::stoi(Line.substr(i, 2), nullptr, 16)));
+        Datagrams.push_back(Bytes);
+    }
+    return Datagrams;
+}
+
+std::vector<std::string> DecodePackets(const std::vector<FDatagram>& Datagrams)
+{
+    std::string Input;
+    for (const FDatagram& Datagram : Datagrams)
+    {
+        for (uint8_t Byte : Datagram)
+        {
+            char Part[3];
+            std::snprintf(Part, sizeof(Part), "%02x", Byte);
+            Input += Part;
+        }
+        Input += "\n";
+    }
+    return RunPacketTool("decode", Input);
+}

@@ -1,0 +1,134 @@
+// Two connections joined in memory, for the network tests.
+//
+// Each connection's transport keeps the datagrams it is handed; the test delivers them to the
+// peer when it says, dropping, duplicating or reordering them on the way. (A transport that
+// delivered at once would let the peer's reply run inside the sender's flush, which no real
+// wire does.) Channels are of a recording class that the tests put in the channel table: it
+// keeps every in-order bunch it is handed. The objects live in a run of the object system of
+// their own, so each test builds its pair inside RunInFreshProcess.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ObjectSystemRunSupport.h"
+#include "VoNetClasses.h"
+#include "VoNetworkNotify.h"
+
+using FDatagram = std::vector<uint8_t>;
+
+// One in-order bunch as a channel was handed it.
+struct FDelivered
+{
+    int32_t ChIndex;
+    int32_t ChSequence;
+    bool bReliable;
+    std::vector<uint8_t> Payload;
+    int32_t PayloadBits;
+};
+
+class UTestNetDriver : public UNetDriver
+{
+    DECLARE_CLASS(UTestNetDriver, UNetDriver)
+
+};
+
+class UTestConnection : public UNetConnection
+{
+    DECLARE_CLASS(UTestConnection, UNetConnection)
+
+public:
+    FString GetRemoteAddressText() override { return FString("memory"); }
+    FString DescribeLink() override { return FString("in-memory pair"); }
+    void SendPacketBytes(uint8_t* Data, int32_t Count) override;
+
+    std::deque<FDatagram> InFlight;     // handed to the transport, not yet delivered
+    std::vector<FDatagram> Carried;     // everything ever handed to the transport
+    std::vector<FDelivered> Delivered;  // what this side's channels were handed
+};
+
+// A channel that keeps what it is handed in its connection's Delivered.
+class URecordingChannel : public UChannel
+{
+    DECLARE_CLASS(URecordingChannel, UChannel)
+
+public:
+    // Enters the class under the control type, in place of the control channel.
+    static void StaticConstructor(UObject* DefaultObject);
+
+    void ProcessBunch(FInBunch& Bunch) override;
+};
+
+// A map whose objects travel as their slot in the object table (0 for none), below 2^20.
+class UTestPackageMap : public UPackageMap
+{
+    DECLARE_CLASS(UTestPackageMap, UPackageMap)
+
+public:
+    UBOOL SerializeObject(FArchive& Ar, UClass* Class, UObject*& Object) override;
+};
+
+class FTestNotify : public FNetworkNotify
+{
+public:
+    EAcceptConnection NotifyAcceptingConnection() override { return ACCEPTC_Accept; }
+    void NotifyAcceptedConnection(UNetConnection*) override {}
+    UBOOL NotifyAcceptingChannel(UChannel* Channel) override
+    {
+        Offered.push_back(Channel->ChIndex);
+        return AcceptChannels;
+    }
+    ULevel* NotifyGetLevel() override { return nullptr; }
+    void NotifyReceivedText(UNetConnection*, const char*) override {}
+    UBOOL NotifySendingFile(UNetConnection*, FGuid) override { return 0; }
+    void NotifyReceivedFile(UNetConnection*, int32_t, const char*) override {}
+    void NotifyProgress(const char*, const char*, float) override {}
+
+    UBOOL AcceptChannels = 1;
+    std::vector<int32_t> Offered;
+};
+
+// Registers the classes above with their package NetTest, once the object system runs; the
+// recording channel takes the control type.
+void RegisterNetTestClasses();
+
+// What happens to the datagrams of one delivery: the test rearranges them in place.
+using FWirePolicy = std::function<void(std::vector<FDatagram>&)>;
+
+// Two open connections of MaxPacket bytes, each with its own driver, over the object system.
+class FConnectionPair
+{
+public:
+    explicit FConnectionPair(int32_t MaxPacket = 512);
+
+    // Hands every datagram in flight from From to its peer, as the policy rearranges them.
+    void Deliver(UTestConnection* From, const FWirePolicy& Policy = nullptr);
+    // Both sides: flush, then deliver both ways.
+    void Exchange(const FWirePolicy& Policy = nullptr);
+    // Advances both drivers' clocks.
+    void AdvanceTime(double Seconds);
+
+    // A channel of the recording class on Connection, opened locally.
+    URecordingChannel* Open(UTestConnection* Connection, int32_t ChIndex);
+    // A bunch on the channel carrying Payload's bytes.
+    static FOutBunch MakeBunch(UChannel* Channel, bool bReliable, const std::vector<uint8_t>& Payload = {});
+
+    FObjectSystemRun Run;
+    FTestNotify ClientNotify;
+    FTestNotify ServerNotify;
+    UTestNetDriver* ClientDriver = nullptr;
+    UTestNetDriver* ServerDriver = nullptr;
+    UTestConnection* Client = nullptr;
+    UTestConnection* Server = nullptr;
+};
+
+// The bytes of a datagram as text "05 40", for messages.
+std::string HexOf(const FDatagram& Bytes);
+
+// The independent packet tool (tests/tools/packet.py) at MaxPacket 512: datagrams made from a
+// JSON list of packets, and one JSON line of the decoded packet per datagram.
+std::vector<FDatagram> EncodePackets(const std::string& Packets);
+std::vector<std::string> DecodePackets(const std::vector<FDatagram>& Datagrams);
