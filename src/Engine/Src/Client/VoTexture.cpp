@@ -68,7 +68,7 @@ void UTexture::Serialize(FArchive& Ar)
         for (int32_t i = 0; i < Mips.Num(); i++)
             Mips(i).Data.Empty();
     }
-    SerializeMipChain(Ar, Mips, Format, LODSet);
+    SerializeMipChain(Ar, Mips, Format, LODSet, TextureFlags & TF_Procedural);
     if (TextureFlags & TF_HasCompMips)
         SerializeMipChain(Ar, CompMips, CompFormat, LODSet);
     if (Procedural)

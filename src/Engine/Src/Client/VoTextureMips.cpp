@@ -29,7 +29,8 @@ int32_t LoadAttachedTexels(FArchive& Ar, FTextureMip& Mip, int32_t SkipTo, UBOOL
     return ByteCount;
 }
 
-void LoadMip(FArchive& Ar, FTextureMip& Mip, uint8_t Format, UBOOL LeaveInPackage)
+// Format is null where the texels are made at run time, so any count will do.
+void LoadMip(FArchive& Ar, FTextureMip& Mip, const uint8_t* Format, UBOOL LeaveInPackage)
 {
     int32_t SkipTo = INDEX_NONE;
     if (Ar.PackageVersion >= PACKAGE_LAZY_OFFSET_VERSION)
@@ -47,12 +48,12 @@ void LoadMip(FArchive& Ar, FTextureMip& Mip, uint8_t Format, UBOOL LeaveInPackag
     Ar << Mip.USize << Mip.VSize << Mip.UBits << Mip.VBits;
     if (Ar.IsError())
         appThrowf("Texture mip: the record runs past the end of its data");
-    if (Mip.USize < 0 || Mip.VSize < 0 || ByteCount < Mip.TexelBytes(Format))
+    if (Format && (Mip.USize < 0 || Mip.VSize < 0 || ByteCount < Mip.TexelBytes(*Format)))
         appThrowf("Texture mip: %i bytes cannot hold %ix%i texels of format %i", ByteCount, Mip.USize, Mip.VSize,
-                  Format);
+                  *Format);
 }
 
-void LoadMipChain(FArchive& Ar, TArray<FTextureMip>& Mips, uint8_t Format, uint8_t LODSet)
+void LoadMipChain(FArchive& Ar, TArray<FTextureMip>& Mips, const uint8_t* Format, uint8_t LODSet)
 {
     int32_t Count = 0;
     Ar.SerializePackedIndex(Count);
@@ -113,10 +114,10 @@ int32_t MipsLeftInPackage(int32_t Count, uint8_t LODSet)
     return std::min(Count - 1, GTextureDetail->LevelOf(LODSet) + Reduce);
 }
 
-void SerializeMipChain(FArchive& Ar, TArray<FTextureMip>& Mips, uint8_t Format, uint8_t LODSet)
+void SerializeMipChain(FArchive& Ar, TArray<FTextureMip>& Mips, uint8_t Format, uint8_t LODSet, UBOOL Procedural)
 {
     if (Ar.IsLoading())
-        LoadMipChain(Ar, Mips, Format, LODSet);
+        LoadMipChain(Ar, Mips, Procedural ? nullptr : &Format, LODSet);
     else if (Ar.IsSaving())
         SaveMipChain(Ar, Mips);
     else
