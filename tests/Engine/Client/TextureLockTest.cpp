@@ -141,7 +141,7 @@ TEST_F(FTextureLockTest, OnlyANonZeroTimeAdvancesTheTexture)
     EXPECT_EQ(Head->InternalTime, 2.0);
 }
 
-TEST_F(FTextureLockTest, MaxColorOfLightDataIsComputedOnce)
+TEST_F(FTextureLockTest, MaxColorOfLightDataIsComputedOnceAndHeldToSevenBits)
 {
     UTexture* Light = MakeTexture("Light", 1, 1, TEXF_RGB7);
     uint8_t* Texels = Light->Mips(0).Data.GetData(); // 2 x 2 texels, B, G, R, A
@@ -159,8 +159,11 @@ TEST_F(FTextureLockTest, MaxColorOfLightDataIsComputedOnce)
     Info.ComputeMaxColor();
     EXPECT_EQ(Light->MaxColor.B, 80);
 
+    // A channel past 7 bits counts as 127.
     Light->MaxColor = FColor(255, 255, 255, 255);
-    Texels[0] = 128;
-    EXPECT_EQ(FatalErrorOf([&] { Info.ComputeMaxColor(); }).rfind("Assertion failed: !(Max&0x80808080)", 0), 0u);
+    Texels[0] = 200;
+    Info.ComputeMaxColor();
+    EXPECT_EQ(Light->MaxColor.B, 254);
+    EXPECT_EQ(Light->MaxColor.R, 200);
 }
 }

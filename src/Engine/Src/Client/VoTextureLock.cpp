@@ -2,7 +2,6 @@
 // renderer and the devices read.
 #include <algorithm>
 
-#include "VoOutputDevice.h"
 #include "VoRenderDevice.h"
 #include "VoTexture.h"
 
@@ -103,7 +102,9 @@ void FTextureInfo::ComputeMaxColor()
                 Lanes[Lane] = std::max(Lanes[Lane], Row[u * 4 + Lane]);
         }
     }
-    if ((Lanes[0] | Lanes[1] | Lanes[2] | Lanes[3]) & 0x80)
-        appFailAssert("!(Max&0x80808080)", __FILE__, __LINE__);
+    // The channels hold 7 bits; a texel of a damaged package that sets the eighth counts as
+    // the brightest 7-bit value rather than stopping the program.
+    for (uint8_t& Lane : Lanes)
+        Lane = std::min<uint8_t>(Lane, 127);
     *MaxColor = FColor(Lanes[2] * 2, Lanes[1] * 2, Lanes[0] * 2, 255);
 }
