@@ -46,8 +46,10 @@ void UTexture::Lock(FTextureInfo& Info, double Time, int32_t LOD, URenderDevice*
     Info.Palette = Palette && Palette->Colors.Num() >= NUM_PAL_COLORS ? Palette->Colors.GetData() : nullptr;
     Info.CacheID = static_cast<uint64_t>(GetIndex()) * 256 + TEXTURE_CACHE_TAG + First;
     Info.NumMips = NumMips;
-    for (FTextureMip*& Slot : Info.Mips)
-        Slot = nullptr;
+    // Only the slots past the used mips are cleared, one by one: a clear of all twelve became
+    // a string store that took more than half of a warm lock's time.
+    for (int32_t i = std::max(NumMips, 0); i < MAX_TEXTURE_MIPS; i++)
+        Info.Mips[i] = nullptr;
     if (NumMips <= 0)
     {
         Info.NumMips = 0;
