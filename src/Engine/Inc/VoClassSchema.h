@@ -15,7 +15,8 @@
 // A list is a macro of three parameters (V, B, BOOLS):
 //   V(Kind, Type, Name, ArrayDim, Flags, Tab)  a property other than a bool
 //   BOOLS(B(Name, Flags) B(Name, Flags) ...)   one run of bools, packed into 32-bit words
-// Kind is one of Byte, Int, Slot, Float, Name, Str, Object, Class, Struct, Array; Type is `_`
+// Kind is one of Byte, Int, Slot, Float, Name, Str, Object, Class, Struct, Array, NativeArray
+// (whose Type is the native element); Type is `_`
 // for the plain kinds, the C++ type of an 8-byte Slot, the referenced class of Object and
 // Class, the C++ struct of Struct and the inner kind (a K... type) of Array. Tab is T when the
 // property belongs to the class's offset table, N when it does not. Native-only members
@@ -108,6 +109,13 @@ template<class TInner> struct KArray : TScriptKind<TArray<typename TInner::Type>
     using Inner = TInner;
 };
 
+// An array of records that only native code reads, which script declares as an array of ints
+// (an array's header is the same whatever its elements).
+template<class T> struct KNativeArray : TScriptKind<TArray<T>, EScriptKind::Array, 8>
+{
+    using Inner = KInt;
+};
+
 #define VO_KIND_Byte(Type) KByte
 #define VO_KIND_Int(Type) KInt
 #define VO_KIND_Float(Type) KFloat
@@ -118,6 +126,7 @@ template<class TInner> struct KArray : TScriptKind<TArray<typename TInner::Type>
 #define VO_KIND_Class(Type) KClass<Type, FCppName{#Type}>
 #define VO_KIND_Struct(Type) KStruct<Type, FCppName{#Type}>
 #define VO_KIND_Array(Type) KArray<Type>
+#define VO_KIND_NativeArray(Type) KNativeArray<Type>
 
 // A member of ArrayDim elements of a kind: a plain member for one element.
 template<class TKind, int32_t ArrayDim>
@@ -331,6 +340,7 @@ template<class TSchema> struct TOffsetEntries
     }();
 };
 
+// A class with pure operations (an abstract one) has no class constructor.
 template<class T> constexpr FClassSchema MakeClassSchema()
 {
     using TSchema = TClassSchemaOf<T>;

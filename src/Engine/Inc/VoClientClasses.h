@@ -5,6 +5,7 @@
 
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
+#include "VoRenderDevice.h"
 #include "VoSystemClass.h"
 
 // A subsystem that understands no console command until its owner gives it some.
@@ -24,7 +25,6 @@ VO_DECLARE_PLAIN_CLASS(UGameEngine, UEngine)
 VO_DECLARE_PLAIN_SUBSYSTEM(UAudioSubsystem, USubsystem)
 VO_DECLARE_PLAIN_SUBSYSTEM(UInput, USubsystem)
 VO_DECLARE_PLAIN_SUBSYSTEM(URenderBase, USubsystem)
-VO_DECLARE_PLAIN_SUBSYSTEM(URenderDevice, USubsystem)
 VO_DECLARE_PLAIN_CLASS(UClient, UObject)
 VO_DECLARE_PLAIN_CLASS(UPlayer, UObject)
 VO_DECLARE_PLAIN_CLASS(UViewport, UPlayer)

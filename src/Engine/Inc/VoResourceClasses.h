@@ -6,12 +6,10 @@
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
 #include "VoPrimitive.h"
+#include "VoTexture.h"
 
-VO_DECLARE_PLAIN_CLASS(UBitmap, UObject)
-VO_DECLARE_PLAIN_CLASS(UTexture, UBitmap)
 VO_DECLARE_PLAIN_CLASS(UFliTexture, UTexture)
 VO_DECLARE_PLAIN_CLASS(UScriptedTexture, UTexture)
-VO_DECLARE_PLAIN_CLASS(UPalette, UObject)
 VO_DECLARE_PLAIN_CLASS(UFont, UObject)
 VO_DECLARE_PLAIN_CLASS(USound, UObject)
 VO_DECLARE_PLAIN_CLASS(UMusic, UObject)

@@ -8,17 +8,23 @@
 FBoolBit BoolBit(const FClassSchema& Class, const FPropertySchema& Property)
 {
     check(Property.Kind==EScriptKind::Bool);
-    // A zeroed object whose only set bit is the bool's.
-    auto Memory = std::make_unique<uint64_t[]>((Class.NativeSize + 7) / 8);
-    Class.Construct(Memory.get());
-    Property.SetBit(Memory.get());
-    const auto* Bytes = reinterpret_cast<const uint8_t*>(Memory.get());
+    // Two objects built alike from zeroes, the bool set in one of them: the one word where
+    // they differ (a constructor may set other values of its own).
+    const size_t Words = (Class.NativeSize + 7) / 8;
+    auto Plain = std::make_unique<uint64_t[]>(Words);
+    auto Marked = std::make_unique<uint64_t[]>(Words);
+    Class.Construct(Plain.get());
+    Class.Construct(Marked.get());
+    Property.SetBit(Marked.get());
+    const auto* PlainBytes = reinterpret_cast<const uint8_t*>(Plain.get());
+    const auto* MarkedBytes = reinterpret_cast<const uint8_t*>(Marked.get());
     for (int32_t Offset = sizeof(UObject); Offset + 4 <= Class.NativeSize; Offset += 4)
     {
-        uint32_t Word;
-        std::memcpy(&Word, Bytes + Offset, sizeof(Word));
-        if (Word)
-            return {Offset, Word};
+        uint32_t PlainWord, MarkedWord;
+        std::memcpy(&PlainWord, PlainBytes + Offset, sizeof(PlainWord));
+        std::memcpy(&MarkedWord, MarkedBytes + Offset, sizeof(MarkedWord));
+        if (PlainWord != MarkedWord)
+            return {Offset, PlainWord ^ MarkedWord};
     }
     return {-1, 0};
 }

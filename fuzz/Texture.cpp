@@ -1,0 +1,105 @@
+// Textures and palettes as a package stores them: the input's first bytes choose the kind,
+// the package version and the fields that the tagged properties would have given (format,
+// LODSet, flags, sizes) and the client's detail; the rest is the object's native record,
+// read through an archive that lazy mips attach to as they attach to a package reader. A
+// texture is then locked at every level of detail and advanced; a palette matches colours.
+// A damaged record must be a load error (a thrown text), never a crash or a fatal error.
+#include "FuzzSupport.h"
+
+#include "CoreGlobals.h"
+#include "LazyMemoryArchive.h"
+#include "VoPackage.h"
+#include "VoTexture.h"
+
+namespace
+{
+constexpr int32_t VERSIONS[4] = {61, 62, 65, 73};
+constexpr size_t TEXTURE_HEADER = 7;
+
+UTexture* GTexture = nullptr;
+UPalette* GPalette = nullptr;
+FTextureDetail GDetail;
+
+template<class T> T* MakeRooted(const char* Name)
+{
+    UObject* Object =
+        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), FName(Name), 0, nullptr, GError);
+    UObject::AddRootObject(Object);
+    return static_cast<T*>(Object);
+}
+
+bool Load(UObject* Object, FLazyMemoryArchive& Ar)
+{
+    try
+    {
+        Object->Serialize(Ar);
+    }
+    catch (const char*)
+    {
+        return false; // a load error, as the package reader reports it
+    }
+    return true;
+}
+
+void FuzzTexture(const uint8_t* Data, size_t Size, int32_t Version)
+{
+    if (Size < TEXTURE_HEADER)
+        return;
+    GTexture->Format = Data[1];
+    GTexture->LODSet = Data[2];
+    GTexture->TextureFlags = Data[3];
+    GDetail.LODSetLevels[1] = GDetail.LODSetLevels[2] = Data[4] & 7;
+    GDetail.ForceTextureReduce = (Data[4] >> 3) & 1;
+    GLazyLoad = (Data[4] >> 4) & 1;
+    GTextureDetail = (Data[4] >> 5) & 1 ? &GDetail : nullptr;
+    GTexture->USize = GTexture->UClamp = 1 << (Data[5] & 15);
+    GTexture->VSize = GTexture->VClamp = 1 << (Data[6] & 15);
+    GTexture->CompFormat = TEXF_DXT;
+    GTexture->Palette = GPalette;
+    FLazyMemoryArchive Ar(Data + TEXTURE_HEADER, Size - TEXTURE_HEADER, Version);
+    if (Load(GTexture, Ar))
+    {
+        for (int32_t LOD = -1; LOD <= 4; LOD++)
+        {
+            FTextureInfo Info;
+            GTexture->Lock(Info, LOD + 2.0, LOD, nullptr);
+            Info.ComputeMaxColor();
+            GTexture->Unlock(Info);
+        }
+    }
+    GTexture->Mips.Empty();
+    GTexture->CompMips.Empty();
+    GLazyLoad = 0;
+    GTextureDetail = nullptr;
+}
+
+void FuzzPalette(const uint8_t* Data, size_t Size, int32_t Version)
+{
+    FLazyMemoryArchive Ar(Data + 1, Size - 1, Version);
+    if (!Load(GPalette, Ar))
+        return;
+    for (int32_t First : {0, 17, 255, 256})
+        GPalette->BestMatch(FColor(Data[0], 128, 7, 0), First);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartFuzzObjects();
+    GPalette = MakeRooted<UPalette>("FuzzPalette");
+    GPalette->Colors.AddZeroed(NUM_PAL_COLORS);
+    GTexture = MakeRooted<UTexture>("FuzzTexture");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    if (Size < 1)
+        return 0;
+    const int32_t Version = VERSIONS[(Data[0] >> 1) & 3];
+    if (Data[0] & 1)
+        FuzzPalette(Data, Size, Version);
+    else
+        FuzzTexture(Data, Size, Version);
+    return 0;
+}

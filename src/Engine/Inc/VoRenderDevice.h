@@ -1,0 +1,96 @@
+// The render device: the abstract device that every viewport owns and hands its frames to.
+// The null, hardware and graphics-API devices derive from it; the texture lock reads its
+// detail and texture-loading words.
+#pragma once
+
+#include "VoClassSchema.h"
+#include "VoEngineClasses.h"
+#include "VoSystemClass.h"
+
+struct FSceneFrame;
+struct FSurfaceInfo;
+struct FSurfaceFacet;
+struct FTransVertex;
+struct FSpanBuffer;
+struct FTextureInfo;
+struct FTraceLightInfo;
+struct FTraceSurfaceLight;
+struct FTraceTriangle;
+struct FTraceMeshLighting;
+
+// The detail switches are one 32-bit word each, which script bools (packed into shared words)
+// cannot give; script declares them as ints, so their ini values are 0 and 1.
+#define VO_PROPERTIES_URenderDevice(V, B, BOOLS)                                                                \
+    V(Object, UViewport, Viewport, 1, 0, N)                                                                     \
+    V(Str, _, Description, 1, CPF_Config, N)                                                                    \
+    V(Int, _, DescFlags, 1, CPF_Config, N)                                                                      \
+    V(Int, _, CapabilityWords, 4, 0, N) /* chosen: read by the renderer and the viewport */                     \
+    V(Int, _, VolumetricLighting, 1, CPF_Config, N) /* chosen */                                                \
+    V(Int, _, ShinySurfaces, 1, CPF_Config, N) /* chosen */                                                     \
+    V(Int, _, Coronas, 1, CPF_Config, N) /* chosen */                                                           \
+    V(Int, _, HighDetailActors, 1, CPF_Config, N) /* chosen */                                                  \
+    V(Int, _, CompressedTextures, 1, 0, N)                                                                      \
+    V(Int, _, PrecacheOnFlush, 1, 0, N)                                                                         \
+    V(Int, _, RendererWord, 1, 0, N) /* chosen: its meaning belongs to the renderer */                          \
+    V(Int, _, LoadsTextureData, 1, 0, N) /* chosen: non-zero, the device loads mip data itself */               \
+    V(Int, _, DetailTextures, 1, CPF_Config, N) /* chosen */                                                    \
+    V(Int, _, MinLOD, 1, 0, N) /* chosen: the smallest first mip a texture lock may use */
+
+class URenderDevice : public USubsystem
+{
+    DECLARE_CLASS(URenderDevice, USubsystem)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_URenderDevice)
+
+    // The device's own commands come with the devices.
+    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+
+    // The operations after those of the subsystem, in table order; those with a body are the
+    // defaults a device may keep.
+    virtual void InitHook() {}
+    virtual UBOOL Init(UViewport* InViewport, int32_t NewX, int32_t NewY, int32_t NewColorBytes,
+                       UBOOL Fullscreen) = 0;
+    virtual UBOOL SetRes(int32_t NewX, int32_t NewY, int32_t NewColorBytes, UBOOL Fullscreen) = 0;
+    virtual void Exit() = 0;
+    virtual void Flush(UBOOL AllowPrecache) = 0;
+    virtual void Lock(FPlane FlashScale, FPlane FlashFog, FPlane ScreenClear, uint32_t LockFlags,
+                      uint8_t* HitData, int32_t* HitSize) = 0;
+    virtual void Unlock(UBOOL Blit) = 0;
+    virtual void DrawSurface(FSceneFrame* Frame, FSurfaceInfo& Surface, FSurfaceFacet& Facet) = 0;
+    virtual void DrawGouraudPolygon(FSceneFrame* Frame, FTextureInfo& Info, FTransVertex** Pts, int32_t NumPts,
+                                    uint32_t PolyFlags, FSpanBuffer* Span) = 0;
+    virtual void DrawTile(FSceneFrame* Frame, FTextureInfo& Info, float X, float Y, float XL, float YL, float U,
+                          float V, float UL, float VL, FSpanBuffer* Span, float Z, FPlane Color, FPlane Fog,
+                          uint32_t PolyFlags) = 0;
+    // The defaults of these two transform or clip through the scene frame, which the scene
+    // renderer brings; until then every device gives its own.
+    virtual void Draw3DLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector OrigP, FVector OrigQ) = 0;
+    virtual void Draw2DClippedLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector P1,
+                                   FVector P2) = 0;
+    virtual void Draw2DLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector P1, FVector P2) = 0;
+    virtual void Draw2DPoint(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, float X1, float Y1, float X2,
+                             float Y2, float Z) = 0;
+    virtual void ClearDepth(FSceneFrame* Frame) = 0;
+    virtual void PushHit(const uint8_t* Data, int32_t Count) = 0;
+    virtual void PopHit(int32_t Count, UBOOL Force) = 0;
+    virtual void GetStats(char* Result) = 0;
+    virtual void ReadPixels(FColor* Pixels) = 0;
+    virtual void DrawScreenFlash() {}
+    virtual void EnableDistanceFog(UBOOL Enable, UBOOL FogToBlack) = 0;
+    virtual UBOOL SetDistanceFog(float FogEnd, FPlane FogColor) = 0;
+    virtual UBOOL SetColorScale(float Scale) = 0;
+    virtual UBOOL QueryValue(float Value) = 0;
+    virtual UBOOL SetBlendMode(int32_t Type) = 0;
+    virtual void FrameHook(FSceneFrame*) {}
+    virtual void EndHook() {}
+    virtual void PrecacheTexture(FTextureInfo&, uint32_t) {}
+    virtual UBOOL TracedShadowsActive() { return 0; }
+    virtual void SetTraceLevel(FSceneFrame*, FTraceLightInfo*, int32_t) {}
+    virtual void BeginTraceFrame(FSceneFrame*, AActor*, int32_t, FTraceSurfaceLight*, int32_t) {}
+    virtual void AddTraceMesh(FSceneFrame*, AActor*, FVector*, int32_t, FTraceTriangle*, int32_t) {}
+    virtual void SetTraceLights(FSceneFrame*, FTraceMeshLighting*) {}
+    virtual void ForgetTraceLevel(ULevel*) {}
+    virtual UBOOL CanTraceShadows() { return 0; }
+};
+VO_CLASS_SCHEMA(URenderDevice)
