@@ -4,7 +4,7 @@
 
 #include "LoaderTestSupport.h"
 #include "Object/VoObjPrivate.h"
-#include "Package/VoPackageMap.h"
+#include "VoPackageMap.h"
 #include "System/VoTextBuffer.h"
 #include "VoPackage.h"
 

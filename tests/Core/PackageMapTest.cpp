@@ -9,7 +9,7 @@
 #include "ScriptAssembler.h"
 #include "VoBitStream.h"
 #include "VoPackage.h"
-#include "Package/VoPackageMap.h"
+#include "VoPackageMap.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Output/FStringOutputDevice.h"
-#include "Package/VoPackageMap.h"
+#include "VoPackageMap.h"
 #include "PropertyTestSupport.h"
 
 namespace

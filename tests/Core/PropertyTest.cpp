@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Output/FStringOutputDevice.h"
-#include "Package/VoPackageMap.h"
+#include "VoPackageMap.h"
 #include "PropertyTestSupport.h"
 
 namespace

@@ -7,8 +7,8 @@
 // objects on GAutoRegister, and the registration records are only pushed on their lists.
 // Every class pushes its export record ("autoclass" and its compiled-in name) after it.
 #include "Package/VoLinkerSave.h"
-#include "Package/VoPackageMap.h"
-#include "System/VoCommandlet.h"
+#include "VoPackageMap.h"
+#include "VoCommandlet.h"
 #include "System/VoExporter.h"
 #include "System/VoFactory.h"
 #include "System/VoTextBuffer.h"

@@ -4,7 +4,7 @@
 
 #include "CoreGlobals.h"
 #include "Package/VoLinkerPrivate.h"
-#include "Package/VoPackageMap.h"
+#include "VoPackageMap.h"
 
 namespace
 {

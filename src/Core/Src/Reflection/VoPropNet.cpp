@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Package/VoPackageMap.h"
+#include "VoPackageMap.h"
 #include "VoProp.h"
 
 namespace
