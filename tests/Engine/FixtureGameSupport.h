@@ -36,7 +36,7 @@ public:
     }
 
     // The copy's System folder.
-    std::filesystem::path System() const { return Copy / Variant / "System"; }
+    std::filesystem::path System() const { return std::filesystem::path(Copy / Variant) / "System"; }
 
     // Loads a package; the text of the fatal error that stopped it, or "".
     std::string Load(const char* Package)
