@@ -2,6 +2,10 @@
 #include "VoServerCommandlet.h"
 
 #include "CoreGlobals.h"
+#include "VoEngine.h"
+#include "VoEngineStart.h"
+#include "VoFrameLoop.h"
+#include "VoLinker.h"
 
 namespace
 {
@@ -18,7 +22,10 @@ void UServerCommandlet::StaticConstructor(UObject* DefaultObject)
 }
 #pragma GCC diagnostic pop
 
+// The engine class must be in memory already: the commandlet's runner has loaded its packages.
 int32_t UServerCommandlet::Main(const char*)
 {
-    appErrorf("UServerCommandlet::Main is not built yet");
+    UEngine* Engine = StartConfiguredEngine(UEngine::StaticClass(), LOAD_FatalOnFail | LOAD_MemoryOnly);
+    RunFrameLoop(Engine, GetSystemFrameClock(), SERVER_LOOP);
+    return 0;
 }
