@@ -4,7 +4,8 @@
 // two yardsticks in the same run: appSleep for the rest of the period (SDL's precise delay)
 // and a plain relative nanosleep for the rest of the period. Printed per rate and way: the
 // mean period and its 99th percentile, and the mean and 99th percentile of the distance to
-// the ideal period, in microseconds, with the CPU time spent per second of waiting.
+// the ideal period, in microseconds, with the CPU time spent per second of waiting. The ways
+// take turns a second at a time, so that a change of the machine's load falls on all alike.
 //
 //   FrameLimiterBench [seconds per run, default 10]
 #include <algorithm>
@@ -42,34 +43,55 @@ double CpuSeconds()
     return Now.tv_sec + Now.tv_nsec * 1e-9;
 }
 
-// Runs frames for Seconds; Wait(FrameStart, Period) ends each frame.
-FResult Measure(double Rate, double Seconds, const std::function<void(double, double)>& Wait)
+// One way of ending a frame: Wait(FrameStart, Period), and the periods it gave.
+struct FWay
+{
+    const char* Name;
+    std::function<void(double, double)> Wait;
+    std::vector<double> Periods;
+    double Cpu = 0.0;
+    double Elapsed = 0.0;
+};
+
+// Runs the ways in turn, a second each, until each has run for Seconds: the load of the
+// shared machine changes over a run, and taking turns shares its changes out evenly.
+void Measure(double Rate, double Seconds, std::vector<FWay>& Ways)
 {
     const double Period = 1.0 / Rate;
-    std::vector<double> Periods;
-    Periods.reserve(static_cast<size_t>(Rate * Seconds) + 1);
-    const double CpuStart = CpuSeconds();
-    const double Start = appSeconds();
-    double FrameStart = Start;
-    while (FrameStart - Start < Seconds)
+    for (double Round = 0.0; Round < Seconds; Round += 1.0)
     {
-        Wait(FrameStart, Period);
-        const double Next = appSeconds();
-        Periods.push_back(Next - FrameStart);
-        FrameStart = Next;
+        for (FWay& Way : Ways)
+        {
+            const double CpuStart = CpuSeconds();
+            const double Start = appSeconds();
+            double FrameStart = Start;
+            while (FrameStart - Start < 1.0)
+            {
+                Way.Wait(FrameStart, Period);
+                const double Next = appSeconds();
+                Way.Periods.push_back(Next - FrameStart);
+                FrameStart = Next;
+            }
+            Way.Elapsed += FrameStart - Start;
+            Way.Cpu += CpuSeconds() - CpuStart;
+        }
     }
-    const double Elapsed = FrameStart - Start;
+}
+
+FResult Summarise(const FWay& Way, double Rate)
+{
+    const double Period = 1.0 / Rate;
     std::vector<double> Errors;
     double PeriodSum = 0.0;
     double ErrorSum = 0.0;
-    for (const double Each : Periods)
+    for (const double Each : Way.Periods)
     {
         PeriodSum += Each;
         Errors.push_back(std::fabs(Each - Period));
         ErrorSum += Errors.back();
     }
-    return {PeriodSum / Periods.size(), Percentile99(Periods), ErrorSum / Errors.size(), Percentile99(Errors),
-            (CpuSeconds() - CpuStart) / Elapsed};
+    return {PeriodSum / Way.Periods.size(), Percentile99(Way.Periods), ErrorSum / Errors.size(), Percentile99(Errors),
+            Way.Cpu / Way.Elapsed};
 }
 
 void Print(const char* Way, double Rate, const FResult& Result)
@@ -88,17 +110,20 @@ int main(int argc, char** argv)
     for (const double Rate : {60.0, 200.0})
     {
         std::printf("ideal period at %.0f fps: %.1f us\n", Rate, 1e6 / Rate);
-        Print("limiter", Rate, Measure(Rate, Seconds, [&](double Start, double Period) {
-                  Clock.WaitUntil(Start + Period);
-              }));
-        Print("appSleep (SDL precise)", Rate, Measure(Rate, Seconds, [](double Start, double Period) {
-                  appSleep(static_cast<float>(std::max(0.0, Period - (appSeconds() - Start))));
-              }));
-        Print("plain nanosleep", Rate, Measure(Rate, Seconds, [](double Start, double Period) {
-                  const double Rest = std::max(0.0, Period - (appSeconds() - Start));
-                  const timespec Sleep{static_cast<time_t>(Rest), static_cast<long>((Rest - std::floor(Rest)) * 1e9)};
-                  nanosleep(&Sleep, nullptr);
-              }));
+        std::vector<FWay> Ways;
+        Ways.push_back({"limiter", [&](double Start, double Period) { Clock.WaitUntil(Start + Period); }});
+        Ways.push_back({"appSleep (SDL precise)", [](double Start, double Period) {
+                            appSleep(static_cast<float>(std::max(0.0, Period - (appSeconds() - Start))));
+                        }});
+        Ways.push_back({"plain nanosleep", [](double Start, double Period) {
+                            const double Rest = std::max(0.0, Period - (appSeconds() - Start));
+                            const timespec Sleep{static_cast<time_t>(Rest),
+                                                 static_cast<long>((Rest - std::floor(Rest)) * 1e9)};
+                            nanosleep(&Sleep, nullptr);
+                        }});
+        Measure(Rate, Seconds, Ways);
+        for (const FWay& Way : Ways)
+            Print(Way.Name, Rate, Summarise(Way, Rate));
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // The engine objects: `UEngine`, the abstract engine subsystem, and `UGameEngine`, the engine
 // that the program runs. The program creates one of them from the configuration (the class
 // key "ini:Engine.Engine.GameEngine") and drives it frame by frame through `Tick`, holding the
-// frame rate under `GetMaxTickRate` (VoFrameLimiter.h).
+// frame rate under `GetMaxTickRate` (VoFrameLoop.h).
 //
 // Their configurable settings are declared by their classes' static constructors, so that they
 // exist before any script package is loaded: the engine's "CacheSizeMegs", "UseSound" and

@@ -9,9 +9,10 @@
 // the window system's events after each frame; the server's loop has no bound of its own and
 // waits only when the engine gives a maximum above 0.
 //
-// The wait sleeps with clock_nanosleep to shortly before the frame's end and spins the rest
-// on the clock, so that the period holds to a few microseconds where a plain sleep wakes
-// tens to hundreds of microseconds late. Tests give the loop a clock of their own.
+// The wait sleeps with clock_nanosleep to a margin before the frame's end and spins the rest
+// on the clock, the margin following how late the sleeps wake (at most a millisecond), where
+// a plain sleep ends whenever the scheduler wakes the thread. Tests give the loop a clock of
+// their own.
 // Main thread only.
 #pragma once
 
@@ -62,17 +63,16 @@ private:
     int32_t TickCount = 0;
 };
 
-// How a loop runs its frames.
-struct FFrameLoopRules
+// Which loop runs the frames.
+enum class EFrameLoop
 {
-    UBOOL MainLoop; // bounded to 200 frames a second, fast-forward, the event pump
+    Main,   // at most 200 frames a second, fast-forward, the event pump
+    Server, // the engine's own maximum only
 };
-inline constexpr FFrameLoopRules MAIN_LOOP{1};
-inline constexpr FFrameLoopRules SERVER_LOOP{0};
 
 // Ticks Engine frame by frame while GIsRunning holds and no exit is requested; GIsRunning is
 // 1 while it runs.
-void RunFrameLoop(UEngine* Engine, FFrameClock& Clock, const FFrameLoopRules& Rules);
+void RunFrameLoop(UEngine* Engine, FFrameClock& Clock, EFrameLoop Loop);
 
 // The program's main loop on the program's clock.
 void MainLoop(UEngine* Engine);

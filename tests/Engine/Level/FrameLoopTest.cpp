@@ -125,7 +125,7 @@ TEST(FrameLoop, TheMainLoopWaitsOnePeriodOfTheHeldRate)
         RunInFreshProcess([&] {
             FLoopRun Run(2, Case.MaxTickRate);
             FTestClock Clock;
-            RunFrameLoop(Run.Engine, Clock, MAIN_LOOP);
+            RunFrameLoop(Run.Engine, Clock, EFrameLoop::Main);
             ASSERT_EQ(Clock.Waits.size(), 3u) << Case.MaxTickRate;
             for (const double Wait : Clock.Waits)
                 EXPECT_NEAR(Wait, Case.Period, 1e-9) << Case.MaxTickRate;
@@ -144,7 +144,7 @@ TEST(FrameLoop, FastForwardTicksHalfSecondsWithoutWaiting)
         FLoopRun Run(2, 30.0f);
         Run.Engine->FastForward = 1;
         FTestClock Clock;
-        RunFrameLoop(Run.Engine, Clock, MAIN_LOOP);
+        RunFrameLoop(Run.Engine, Clock, EFrameLoop::Main);
         EXPECT_TRUE(Clock.Waits.empty());
         EXPECT_EQ(Run.Ticks(), (std::vector<std::string>{"0.500000", "0.500000", "0.500000"}));
     });
@@ -164,7 +164,7 @@ TEST(FrameLoop, TheServerLoopWaitsOnlyForTheEnginesOwnMaximum)
             FLoopRun Run(2, Case.MaxTickRate);
             Run.Engine->FastForward = 1; // not the server's concern
             FTestClock Clock;
-            RunFrameLoop(Run.Engine, Clock, SERVER_LOOP);
+            RunFrameLoop(Run.Engine, Clock, EFrameLoop::Server);
             ASSERT_EQ(Clock.Waits.size(), Case.Waits) << Case.MaxTickRate;
             for (const double Wait : Clock.Waits)
                 EXPECT_NEAR(Wait, 1.0 / Case.MaxTickRate, 1e-9) << Case.MaxTickRate;
@@ -180,7 +180,7 @@ TEST(FrameLoop, ARequestedExitEndsTheLoopBeforeTheNextFrame)
         FLoopRun Run(5, 0.0f);
         GIsRequestingExit = 1;
         FTestClock Clock;
-        RunFrameLoop(Run.Engine, Clock, MAIN_LOOP);
+        RunFrameLoop(Run.Engine, Clock, EFrameLoop::Main);
         EXPECT_TRUE(Run.Ticks().empty());
         EXPECT_EQ(GIsRunning, 0);
     });

@@ -1,6 +1,7 @@
 // The frame loops and their clock.
 #include "VoFrameLoop.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -13,8 +14,13 @@
 namespace
 {
 // A sleep ends late by the scheduler's wake-up time: tens of microseconds on an idle machine,
-// more under load. The last stretch before a deadline is spun instead.
-constexpr double SPIN_SECONDS = 0.0004;
+// milliseconds on a loaded one. The clock sleeps to a margin before the deadline and spins
+// the rest. The margin follows how late the sleeps woke (rising at once, falling slowly) up
+// to a millisecond: an idle machine spins a few tens of microseconds, and on a loaded one a
+// longer spin would only use up the time slice that the scheduler then takes back.
+constexpr double MIN_SPIN_SECONDS = 0.0001;
+constexpr double MAX_SPIN_SECONDS = 0.001;
+constexpr double SPIN_DECAY = 0.99;
 
 // appSeconds reads the steady clock, which is CLOCK_MONOTONIC.
 void SleepUntil(double Seconds)
@@ -36,11 +42,19 @@ public:
     {
         if (GFixedClockOn)
             return;
-        if (appSeconds() < Deadline - SPIN_SECONDS)
-            SleepUntil(Deadline - SPIN_SECONDS);
+        const double SleepEnd = Deadline - SpinSeconds;
+        if (appSeconds() < SleepEnd)
+        {
+            SleepUntil(SleepEnd);
+            SpinSeconds = std::clamp(std::max(appSeconds() - SleepEnd, SpinSeconds * SPIN_DECAY), MIN_SPIN_SECONDS,
+                                     MAX_SPIN_SECONDS);
+        }
         while (appSeconds() < Deadline)
             __builtin_ia32_pause();
     }
+
+private:
+    double SpinSeconds = MIN_SPIN_SECONDS;
 };
 }
 
@@ -83,17 +97,17 @@ float FFrameLimiter::MainLoopRate(float MaxTickRate)
     return MaxTickRate <= 0.0f || MaxTickRate > MAX_RATE ? MAX_RATE : MaxTickRate;
 }
 
-void RunFrameLoop(UEngine* Engine, FFrameClock& Clock, const FFrameLoopRules& Rules)
+void RunFrameLoop(UEngine* Engine, FFrameClock& Clock, EFrameLoop Loop)
 {
     check(Engine);
     GIsRunning = 1;
     FFrameLimiter Limiter(Clock);
     while (GIsRunning && !GIsRequestingExit)
     {
-        Engine->Tick(Limiter.BeginFrame(Rules.MainLoop && Engine->FastForward));
+        Engine->Tick(Limiter.BeginFrame(Loop == EFrameLoop::Main && Engine->FastForward));
         Limiter.EndFrame(Engine->CurrentTickRate);
         const float MaxTickRate = Engine->GetMaxTickRate();
-        if (!Rules.MainLoop)
+        if (Loop == EFrameLoop::Server)
         {
             if (MaxTickRate > 0.0f)
                 Limiter.WaitFrame(MaxTickRate);
@@ -108,5 +122,5 @@ void RunFrameLoop(UEngine* Engine, FFrameClock& Clock, const FFrameLoopRules& Ru
 
 void MainLoop(UEngine* Engine)
 {
-    RunFrameLoop(Engine, GetSystemFrameClock(), MAIN_LOOP);
+    RunFrameLoop(Engine, GetSystemFrameClock(), EFrameLoop::Main);
 }

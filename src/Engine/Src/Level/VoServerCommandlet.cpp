@@ -26,6 +26,6 @@ void UServerCommandlet::StaticConstructor(UObject* DefaultObject)
 int32_t UServerCommandlet::Main(const char*)
 {
     UEngine* Engine = StartConfiguredEngine(UEngine::StaticClass(), LOAD_FatalOnFail | LOAD_MemoryOnly);
-    RunFrameLoop(Engine, GetSystemFrameClock(), SERVER_LOOP);
+    RunFrameLoop(Engine, GetSystemFrameClock(), EFrameLoop::Server);
     return 0;
 }
