@@ -7,7 +7,7 @@
 #include "CoreGlobals.h"
 #include "ObjectTestSupport.h"
 #include "ScriptAssembler.h"
-#include "System/VoCommandlet.h"
+#include "VoCommandlet.h"
 
 namespace
 {

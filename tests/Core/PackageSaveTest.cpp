@@ -7,7 +7,7 @@
 
 #include "LoaderTestSupport.h"
 #include "ScriptAssembler.h"
-#include "System/VoCommandlet.h"
+#include "VoCommandlet.h"
 #include "VoFile.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "ConfigTestSupport.h"
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
-#include "Platform/VoRenderDeviceChoice.h"
+#include "VoRenderDeviceChoice.h"
 
 using testing::ElementsAre;
 using testing::StartsWith;

@@ -33,6 +33,23 @@ UFunction* NativeWithoutRecord()
     return Function;
 }
 
+// The one lower-case class name, a game class with its underscore, the one class within
+// another and the one class configured by the user ini.
+TEST(EngineRegistration, TheExceptionalClassesKeepTheirRecords)
+{
+    RunInFreshProcess([] {
+        FObjectSystemRun Run;
+        UObject::InitObjectSubsystem();
+        UPackage* Engine = UObject::FindOrCreatePackage(nullptr, GEnginePackage);
+        for (const char* Symbol : {"autoclassAlocationid", "autoclassAZETH_Pawn", "autoclassUServerCommandlet",
+                                   "autoclassUPackageMapLevel"})
+            EXPECT_NE(FindNativeExport(Engine, Symbol, 0), nullptr) << Symbol;
+        EXPECT_EQ(UViewport::StaticClass()->ClassWithin, UClient::StaticClass());
+        EXPECT_STREQ(*UInput::StaticClass()->ClassConfigName, "User");
+        EXPECT_STREQ(*UGameEngine::StaticClass()->ClassConfigName, "System");
+    });
+}
+
 TEST(EngineRegistration, AClassWithoutItsRecordCannotBind)
 {
     RunInFreshProcess([] {

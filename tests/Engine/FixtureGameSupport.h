@@ -14,8 +14,10 @@
 class FFixtureGame
 {
 public:
-    explicit FFixtureGame(const char* Variant)
-        : Run("[Core.System]\r\nPaths=" + (CopyGame(Copy, Variant) / "*.u").string() + "\r\n")
+    // Ini: more sections of the main ini; CmdLine: the command line.
+    explicit FFixtureGame(const char* InVariant, const std::string& Ini = "", const char* CmdLine = "Tarvex")
+        : Variant(InVariant),
+          Run("[Core.System]\r\nPaths=" + (CopyGame(Copy, Variant) / "*.u").string() + "\r\n" + Ini, CmdLine)
     {
         GIsClient = 1;
         GIsServer = 1;
@@ -33,6 +35,9 @@ public:
         return Game / "System";
     }
 
+    // The copy's System folder.
+    std::filesystem::path System() const { return std::filesystem::path(Copy / Variant) / "System"; }
+
     // Loads a package; the text of the fatal error that stopped it, or "".
     std::string Load(const char* Package)
     {
@@ -43,6 +48,7 @@ public:
 
 private:
     FFileTestFolder Copy; // before Run, whose configuration names it
+    const char* Variant;
 
 public:
     FObjectSystemRun Run;

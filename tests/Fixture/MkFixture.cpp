@@ -25,8 +25,10 @@
 #include "Output/FStringOutputDevice.h"
 #include "VoClassRegistration.h"
 #include "VoCmdLine.h"
+#include "VoCommandlet.h"
 #include "VoFixtureScript.h"
 #include "VoPackage.h"
+#include "VoPackageMap.h"
 #include "VoSystemClass.h"
 #include "VoTestGameClasses.h"
 
@@ -166,6 +168,42 @@ void Save(UObject* Package, const std::filesystem::path& File)
         It->ClearFlags(RF_ListMark);
 }
 
+// Commandlet: its help texts, then a word of five switches, which the script names by their
+// bits (chosen: nothing describes them but their bits).
+void BuildCommandlet(FFixtureScript& Script)
+{
+    UClass* Commandlet = UCommandlet::StaticClass();
+    Script.Builder.Property<UStrProperty>(Commandlet, "HelpTexts", 0, 4);
+    Script.Builder.Property<UStrProperty>(Commandlet, "HelpParms", 0, UCommandlet::HELP_PARM_COUNT);
+    Script.Builder.Property<UStrProperty>(Commandlet, "HelpDescriptions", 0, UCommandlet::HELP_PARM_COUNT);
+    for (const char* Switch : {"Switch01", "Switch02", "Switch04", "Switch08", "Switch10"})
+        Script.Builder.Property<UBoolProperty>(Commandlet, Switch);
+    Script.Link(Commandlet);
+    MarkForSave(Commandlet);
+}
+
+// PackageMap: native state only. Script gives it room: the package list, the two maps as
+// eight ints each (chosen), the name indices and the two counts.
+void BuildPackageMap(FFixtureScript& Script)
+{
+    constexpr uint32_t NativeState = CPF_Native | CPF_Transient;
+    auto Ints = [](const char* Name, int32_t ArrayDim) {
+        return FPropertySchema{Name, EScriptKind::Int, 0, 4, ArrayDim, NativeState, false,
+                               nullptr, EScriptKind::Int, nullptr, nullptr};
+    };
+    auto IntArray = [](const char* Name) {
+        return FPropertySchema{Name, EScriptKind::Array, 0, 16, 1, NativeState, false,
+                               nullptr, EScriptKind::Int, nullptr, nullptr};
+    };
+    UClass* PackageMap = UPackageMap::StaticClass();
+    for (const FPropertySchema& Property : {IntArray("List"), Ints("LinkerMap", 8), Ints("ClassCacheMap", 8),
+                                            IntArray("NameIndices"), Ints("MaxObjectIndex", 1),
+                                            Ints("MaxNameIndex", 1)})
+        Script.Property(PackageMap, Property);
+    Script.Link(PackageMap);
+    MarkForSave(PackageMap);
+}
+
 void WriteCore(const std::filesystem::path& System)
 {
     FFixtureScript Script(UObject::StaticClass()->GetOuter());
@@ -179,6 +217,8 @@ void WriteCore(const std::filesystem::path& System)
     Script.Builder.Property<UIntProperty>(Subsystem, "ExecVtbl", CPF_Native, 2); /* chosen */
     Script.Link(Subsystem);
     MarkForSave(Subsystem);
+    BuildCommandlet(Script);
+    BuildPackageMap(Script);
     Save(UObject::StaticClass()->GetOuter(), System / "Core.u");
 }
 

@@ -1,6 +1,8 @@
 #include "VoFixtureScript.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "CoreGlobals.h"
 #include "VoMath.h"
@@ -34,9 +36,9 @@ VO_CLASS_SCHEMA(FSphere)
 
 namespace
 {
-[[noreturn]] void Fail(const char* Format, const char* Name, int32_t Script, int32_t Native)
+template<class... TArgs> [[noreturn]] void Fail(const char* Format, TArgs... Args)
 {
-    GError->Logf(Format, Name, Script, Native);
+    GError->Logf(Format, Args...);
     throw "unreachable: the error device ends the run";
 }
 
@@ -89,7 +91,7 @@ UStruct* FFixtureScript::StructNamed(const char* Name)
 {
     auto* Found = static_cast<UStruct*>(UObject::FindObject(UStruct::StaticClass(), OUTER_ANY, Name, 1));
     if (!Found)
-        Fail("Structure %s is not built (%i, %i)", Name, 0, 0);
+        Fail("Structure %s is not built", Name);
     return Found;
 }
 
@@ -170,10 +172,46 @@ UFunction* FFixtureScript::Function(const FFunctionSchema& Schema)
     return Made;
 }
 
+void FFixtureScript::ClassProperties(UClass* Class, const FClassSchema& Schema)
+{
+    // Structures stay first; the static constructor's properties wait for their place.
+    std::vector<UField*> Structures;
+    std::vector<UProperty*> Declared;
+    for (UField* Field = Class->Children; Field; Field = Field->Next)
+    {
+        if (auto* Declaration = Cast<UProperty>(Field))
+            Declared.push_back(Declaration);
+        else
+            Structures.push_back(Field);
+    }
+    Class->Children = nullptr;
+    for (UField* Structure : Structures)
+    {
+        Structure->Next = nullptr;
+        Append(Class, Structure);
+    }
+    for (int32_t i = 0; i < Schema.Count; i++)
+    {
+        const auto Same = std::find_if(Declared.begin(), Declared.end(), [&](UProperty* Property) {
+            return appStricmp(Property->GetName(), Schema.Properties[i].Name) == 0;
+        });
+        if (Same == Declared.end())
+        {
+            Property(Class, Schema.Properties[i]);
+            continue;
+        }
+        (*Same)->Next = nullptr;
+        Append(Class, *Same);
+        Declared.erase(Same);
+    }
+    if (!Declared.empty())
+        Fail("%s declares %s, which its property list lacks", Class->GetName(), Declared[0]->GetName());
+}
+
 UClass* FFixtureScript::Class(const FClassSchema& Schema, const FFunctionSchema* Functions, int32_t FunctionCount)
 {
     UClass* Made = Schema.StaticClass();
-    Properties(Made, Schema);
+    ClassProperties(Made, Schema);
     // Native-only members of a class without script properties: one native int array of
     // their size, named after the class, covers them (/* chosen */).
     const int32_t NativeTail = Schema.NativeSize - Made->GetSuperClass()->GetPropertiesSize();

@@ -21,8 +21,10 @@ public:
     UStruct* Struct(UClass* Owner, const char* Name, const FClassSchema& Schema);
     // The properties of the schema appended to Outer's fields, in order.
     void Properties(UStruct* Outer, const FClassSchema& Schema);
+    UProperty* Property(UStruct* Outer, const FPropertySchema& Schema);
     // A compiled-in class with its schema's properties and the functions of the list that it
-    // owns, linked: the layout check runs.
+    // owns, linked: the layout check runs. Properties that the class's static constructor
+    // declared already are kept, in the list's order.
     UClass* Class(const FClassSchema& Schema, const FFunctionSchema* Functions, int32_t FunctionCount);
     // A function of the class, with its parameters, bound (natives) or with an empty body.
     UFunction* Function(const FFunctionSchema& Schema);
@@ -32,7 +34,7 @@ public:
     FScriptBuilder Builder;
 
 private:
-    UProperty* Property(UStruct* Outer, const FPropertySchema& Schema);
+    void ClassProperties(UClass* Class, const FClassSchema& Schema);
     UProperty* Inner(UProperty* Array, EScriptKind Kind, const char* TypeName);
     void Describe(UProperty* Property, EScriptKind Kind, const char* TypeName);
     static UStruct* StructNamed(const char* Name);

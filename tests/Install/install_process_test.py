@@ -88,6 +88,13 @@ def run(game, *arguments):
     return process.returncode, output.decode("utf-8", "replace")
 
 
+# The disc carries no script packages, so the engine start stops at its engine class, named by
+# a key that this folder's ini does not have.
+def reached_engine_start(system):
+    log = system / "Tarvex.log"
+    return log.exists() and "ini:Engine.Engine.GameEngine" in log.read_text(errors="replace")
+
+
 def install_lines(output):
     return [line[len("Install: "):] for line in output.splitlines() if line.startswith("Install: ")]
 
@@ -96,7 +103,8 @@ def test_install_then_start_again(work, image):
     game = game_folder(work, "installed")
     system = game / "System"
     code, output = run(game, "-install=" + str(image))
-    check("an install run goes on into the engine and exits 0", code == 0, output)
+    check("an install run goes on into the engine start, which finds no engine class on this disc",
+          code == 1 and reached_engine_start(system), output)
     lines = install_lines(output)
     check("it logs the install's three messages in order",
           len(lines) == 3 and lines[0] == f"Installing 3 files (3 MB) from {image} (ISO 9660 image, Joliet names)"
@@ -114,7 +122,7 @@ def test_install_then_start_again(work, image):
     (system / "Install.log").unlink()
     (system / "Tarvex.log").unlink()
     code, output = run(game)
-    check("a second start exits 0", code == 0, output)
+    check("a second start goes on into the engine start", code == 1 and reached_engine_start(system), output)
     check("a second start finds the marker and installs nothing",
           not install_lines(output) and not (system / "Install.log").exists(), output)
     check("a second start goes on into the engine", (system / "Tarvex.log").exists())

@@ -89,6 +89,10 @@ protected:
             fs::copy_file(TARVEX_EXECUTABLE, Program);
         // The game's data counts as installed, so the program goes on past the installer's check.
         WriteBytes(System() / "Installed.sha1", "disc-v1.0\n");
+        // The script packages of the fixture tool, with the test engine.
+        for (const char* Package : {"Core.u", "Engine.u", "TestGame.u"})
+            fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / Package, System() / Package,
+                          fs::copy_options::overwrite_existing);
     }
 
     void WriteTemplates()
@@ -160,9 +164,17 @@ protected:
     std::vector<std::string> LogLines(const char* Name = "Tarvex.log") const { return LinesOf(LogText(Name)); }
     bool Exists(const char* Name) const { return fs::exists(System() / Name); }
 
-    // Every setting of the system where the tests look for it, and a character above 127.
-    const std::string DefaultIni = "[Engine.Engine]\r\nLanguage=int\r\n\r\n[Core.System]\r\nCachePath=..\\Cache\r\n"
-                                   "Caf\xE9=1\r\n";
+    // Whether every line of the template is in the ini made from it, in order: engine start
+    // adds its keys.
+    bool KeepsTemplate(const char* Ini, const std::string& Template) const
+    {
+        return HasLinesInOrder(LinesOf(ReadBytes(System() / Ini)), LinesOf(Template));
+    }
+
+    // Every setting of the system where the tests look for it, the test engine with the
+    // packages beside the program, and a character above 127.
+    const std::string DefaultIni = "[Engine.Engine]\r\nLanguage=int\r\nGameEngine=TestGame.TestEngine\r\n\r\n"
+                                   "[Core.System]\r\nCachePath=..\\Cache\r\nPaths=*.u\r\nCaf\xE9=1\r\n";
     const std::string DefUserIni = "[DefaultPlayer]\r\nName=Player\r\n";
     fs::path Game;
     fs::path Program;
@@ -173,8 +185,8 @@ TEST_F(Launch, FreshInstallationStartsAndShutsDownInOrder)
     WriteTemplates();
     WriteBytes(System() / "Running.ini", "");
     EXPECT_EQ(Run({"-foo"}), 0) << ReadBytes(Game / "stderr.txt");
-    EXPECT_EQ(ReadBytes(System() / "Tarvex.ini"), DefaultIni);
-    EXPECT_EQ(ReadBytes(System() / "User.ini"), DefUserIni);
+    EXPECT_TRUE(KeepsTemplate("Tarvex.ini", DefaultIni)) << ReadBytes(System() / "Tarvex.ini");
+    EXPECT_TRUE(KeepsTemplate("User.ini", DefUserIni)) << ReadBytes(System() / "User.ini");
     EXPECT_FALSE(Exists("Running.ini"));
     const std::vector<std::string> Lines = LogLines();
     EXPECT_TRUE(HasLinesInOrder(Lines, {
@@ -208,7 +220,8 @@ TEST_F(Launch, FreshInstallationStartsAndShutsDownInOrder)
 // The categories of "Suppress" are flagged only at the end of start-up.
 TEST_F(Launch, SuppressDoesNotHideStartUpLines)
 {
-    WriteBytes(System() / "Default.ini", "[Core.System]\r\nSuppress=Init\r\n");
+    WriteBytes(System() / "Default.ini",
+               "[Engine.Engine]\r\nGameEngine=TestGame.TestEngine\r\n[Core.System]\r\nPaths=*.u\r\nSuppress=Init\r\n");
     WriteBytes(System() / "DefUser.ini", DefUserIni);
     EXPECT_EQ(Run(), 0);
     const std::string Log = LogText();
@@ -230,7 +243,7 @@ TEST_F(Launch, Utf16TemplateBecomesAn8BitIni)
     ASSERT_NE(ReadBytes(System() / "Default.ini"), DefaultIni);
     WriteBytes(System() / "DefUser.ini", DefUserIni);
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(ReadBytes(System() / "Tarvex.ini"), DefaultIni);
+    EXPECT_TRUE(KeepsTemplate("Tarvex.ini", DefaultIni)) << ReadBytes(System() / "Tarvex.ini");
 }
 
 TEST_F(Launch, MissingTemplateIsFatal)
@@ -254,20 +267,25 @@ TEST_F(Launch, MissingTemplateIsFatal)
     }
 }
 
-TEST_F(Launch, EmptyTemplateMakesNoIni)
+// An empty template is no error at start-up; engine start then finds no engine class named.
+TEST_F(Launch, EmptyTemplateStartsUpToTheEngineClass)
 {
     WriteBytes(System() / "Default.ini", "");
     WriteBytes(System() / "DefUser.ini", DefUserIni);
-    EXPECT_EQ(Run(), 0);
-    EXPECT_FALSE(Exists("Tarvex.ini"));
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Init: Object subsystem initialized",
+        "Init: GameRenderDevice: D3D12Drv.D3D12RenderDevice in place of ",
+        "Critical: Can't find 'ini:Engine.Engine.GameEngine' in configuration",
+    })) << LogText();
 }
 
 TEST_F(Launch, IniNamesFromTheCommandLine)
 {
     WriteTemplates();
     EXPECT_EQ(Run({"INI=Other.ini", "USERINI=Mine.ini"}), 0);
-    EXPECT_EQ(ReadBytes(System() / "Other.ini"), DefaultIni);
-    EXPECT_EQ(ReadBytes(System() / "Mine.ini"), DefUserIni);
+    EXPECT_TRUE(KeepsTemplate("Other.ini", DefaultIni));
+    EXPECT_TRUE(KeepsTemplate("Mine.ini", DefUserIni));
     EXPECT_FALSE(Exists("Tarvex.ini"));
     EXPECT_FALSE(Exists("User.ini"));
 }
@@ -349,6 +367,76 @@ TEST_F(Launch, LongCommandLineIsCut)
         const size_t Start = Log.find(Banner);
         ASSERT_NE(Start, std::string::npos);
         EXPECT_EQ(Log.find("\r\n", Start) - Start, Banner.size() + 1023);
+    }
+}
+
+// The engine starts, runs its frames and exits in order: the marker exists while it runs and
+// is gone afterwards, and the first start writes its keys.
+TEST_F(Launch, TheEngineStartsRunsItsLoopAndExitsInOrder)
+{
+    WriteBytes(System() / "Default.ini", DefaultIni + "[TestGame.TestEngine]\r\nFramesToRun=2\r\n");
+    WriteBytes(System() / "DefUser.ini", DefUserIni);
+    EXPECT_EQ(Run(), 0) << ReadBytes(Game / "stderr.txt");
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Log: TestEngine initialized",
+        "Log: Startup time: ",
+        "Log: TestEngine tick 0: ",
+        "Log: TestEngine tick 1: ",
+        "Log: TestEngine tick 2: ",
+        "Exit: appPreExit",
+    })) << LogText();
+    EXPECT_THAT(LogText(), Not(HasSubstr("TestEngine tick 3")));
+    EXPECT_FALSE(Exists("Running.ini"));
+    EXPECT_THAT(ReadBytes(System() / "Tarvex.ini"), HasSubstr("[FirstRun]\r\nFirstRun=338\r\n"));
+    EXPECT_THAT(ReadBytes(System() / "Tarvex.ini"), HasSubstr("GameRenderDevice=D3D12Drv.D3D12RenderDevice\r\n"));
+    EXPECT_THAT(ReadBytes(System() / "User.ini"), HasSubstr("[Engine.Input]\r\nF12=Metrics\r\n"));
+}
+
+// A class that is no game engine is the class loader's error; the marker was made before and
+// stays behind.
+TEST_F(Launch, AnEngineClassThatIsNoGameEngineIsFatalAndLeavesTheMarker)
+{
+    WriteBytes(System() / "Default.ini", "[Engine.Engine]\r\nGameEngine=TestGame.TestLayout\r\n"
+                                         "[Core.System]\r\nPaths=*.u\r\n");
+    WriteBytes(System() / "DefUser.ini", DefUserIni);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_THAT(LogText(), HasSubstr("Critical: Class TestGame.TestLayout is not a child class of Class "
+                                     "Engine.GameEngine\r\n"));
+    EXPECT_TRUE(Exists("Running.ini"));
+}
+
+// An exit asked for while the engine starts skips the main loop; the exit is orderly.
+TEST_F(Launch, AnExitRequestedDuringInitSkipsTheLoop)
+{
+    WriteBytes(System() / "Default.ini", DefaultIni + "[TestGame.TestEngine]\r\nExitInInit=1\r\n");
+    WriteBytes(System() / "DefUser.ini", DefUserIni);
+    EXPECT_EQ(Run({"EXEC=startup.txt"}), 0);
+    EXPECT_THAT(LogText(), HasSubstr("Log: TestEngine initialized\r\n"));
+    EXPECT_THAT(LogText(), Not(HasSubstr("TestEngine tick")));
+    EXPECT_FALSE(Exists("Running.ini"));
+}
+
+// The intro plays (here: is handed to the missing movie player) only on a client started
+// without LOG and without server, after a clean exit.
+TEST_F(Launch, TheIntroMovieIsSkippedWithLogServerOrALeftMarker)
+{
+    WriteTemplates();
+    fs::create_directory(Game / "movies");
+    WriteBytes(Game / "movies" / "intro.avi", "not a movie");
+    struct FCase
+    {
+        std::vector<std::string> Args;
+        bool LeftMarker;
+        bool Plays;
+    };
+    for (const FCase& Case : {FCase{{}, false, true}, FCase{{"-LOG"}, false, false}, FCase{{"-server"}, false, false},
+                              FCase{{"-SERVER"}, false, false}, FCase{{}, true, false}})
+    {
+        SCOPED_TRACE((Case.Args.empty() ? "" : Case.Args[0]) + (Case.LeftMarker ? " with Running.ini" : ""));
+        if (Case.LeftMarker)
+            WriteBytes(System() / "Running.ini", "");
+        EXPECT_EQ(Run(Case.Args), 0);
+        EXPECT_EQ(LogText().find("No movie player: ") != std::string::npos, Case.Plays) << LogText();
     }
 }
 

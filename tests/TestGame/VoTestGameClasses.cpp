@@ -1,6 +1,8 @@
 #include "VoTestGameClasses.h"
 
+#include "CoreGlobals.h"
 #include "VoClassRegistration.h"
+#include "VoInit.h"
 #include "VoScript.h"
 
 char GTestGamePackage[] = "TestGame";
@@ -32,4 +34,18 @@ VO_IMPLEMENT_NATIVE("TestGame", UTestLayout, Twice, -1)
     P_GET_INT(A);
     P_FINISH;
     *static_cast<int32_t*>(Result) = 2 * A;
+}
+
+void UTestEngine::Init()
+{
+    GLog->Log("TestEngine initialized");
+    if (ExitInInit)
+        appRequestExit(0);
+}
+
+void UTestEngine::Tick(float DeltaTime)
+{
+    GLog->Logf("TestEngine tick %i: %f", FramesRun, DeltaTime);
+    if (FramesRun++ >= FramesToRun)
+        appRequestExit(0);
 }

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "VoClassSchema.h"
+#include "VoEngine.h"
 #include "VoEngineClasses.h"
 
 class UTestLayout;
 class UTestBase;
 class UTestChild;
 class UTestCase;
+class UTestEngine;
 
 // Every kind once; 33 bools after a byte take two words; a two-element slot after a float
 // that ends 4 bytes off the slot's alignment; a color after a byte starts on 4.
@@ -75,6 +77,28 @@ public:
 };
 VO_CLASS_SCHEMA(UTestCase)
 
+// The game engine of the tests that start the engine: it runs a configured number of frames,
+// answers a configured maximum tick rate and logs each frame's time ("TestEngine tick 2:
+// 0.016667"). Its settings come from section "TestGame.TestEngine" of the main ini.
+#define VO_PROPERTIES_UTestEngine(V, B, BOOLS)                                                                 \
+    V(Int, _, FramesToRun, 1, CPF_Config, N) /* exit is requested in this frame (0: the first) */             \
+    V(Int, _, ExitInInit, 1, CPF_Config, N)  /* exit is requested while the engine starts */                  \
+    V(Float, _, MaxTickRate, 1, CPF_Config, N)                                                                 \
+    V(Int, _, FramesRun, 1, 0, N)
+
+class UTestEngine : public UGameEngine
+{
+    DECLARE_CLASS(UTestEngine, UGameEngine)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_UTestEngine)
+
+    void Init() override;
+    void Tick(float DeltaTime) override;
+    float GetMaxTickRate() override { return MaxTickRate; }
+};
+VO_CLASS_SCHEMA(UTestEngine)
+
 // The parameter records of the functions that native code calls through CallEvent.
 struct FTestTwiceParms
 {
@@ -95,7 +119,8 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(UTestLayout, UObject, 0, UObject, System, Default)                                                       \
     C(UTestBase, UObject, 0, UObject, System, Default)                                                         \
     C(UTestChild, UTestBase, 0, UObject, System, Default)                                                      \
-    C(UTestCase, UObject, 0, UObject, System, Default)
+    C(UTestCase, UObject, 0, UObject, System, Default)                                                         \
+    C(UTestEngine, UGameEngine, CLASS_Config, UObject, System, Default)
 
 // Script functions: F(Class, Name, NativeNumber, FunctionFlags, Parms). A native (FUNC_Native)
 // binds by name when its number is 0; any other function runs an empty body.

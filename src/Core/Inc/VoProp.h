@@ -307,6 +307,17 @@ UBOOL StructCompare(UStruct* Struct, const uint8_t* A, const uint8_t* B);
 // which is left unconsumed. The text after the token, or null on failure.
 const char* ReadToken(const char* Buffer, char* Result, int32_t Size, UBOOL Dotted = 0);
 
+// A property that compiled-in code declares (a static constructor): on Outer (a class, or an
+// array property for its element) at Offset of the compiled class, public. It joins the head of
+// Outer's fields, so a class declares its properties from the last to the first.
+UObject* AllocateCppProperty(UClass* PropertyClass, UObject* Outer, FName Name);
+template<class T>
+T* DeclareCppProperty(UObject* Outer, FName Name, int32_t Offset, const char* Category, uint32_t Flags)
+{
+    return ConstructInPlace<T>(AllocateCppProperty(T::StaticClass(), Outer, Name), EC_CppProperty, Offset, Category,
+                               Flags);
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 VO_ASSERT_OFFSET(UProperty, ArrayDim, 96);

@@ -9,14 +9,23 @@
 #include "VoClassSchema.h"
 #include "VoCoreRegistration.h"
 
+// A static constructor of the class's own that declares nothing. Registration runs it, as it
+// differs from the super class's.
+template<class T> void EmptyStaticConstructor(UObject*)
+{
+}
+
 #define VO_STATIC_CONSTRUCTOR_Default(TClass) UObject::StaticConstructor
 #define VO_STATIC_CONSTRUCTOR_Own(TClass) TClass::StaticConstructor
+#define VO_STATIC_CONSTRUCTOR_Empty(TClass) EmptyStaticConstructor<TClass>
 
 // An abstract class is never built, so it passes the class constructor of plain UObject.
 template<class T, uint32_t ClassFlags> constexpr FClassConstructor ClassConstructorOf()
 {
     if constexpr ((ClassFlags & CLASS_Abstract) != 0)
         return UObject::ClassConstructor;
+    else if constexpr (NativeStateOnly<T>)
+        return InternalConstructor<T>;
     else
         return ConstructKeepingValues<T>;
 }

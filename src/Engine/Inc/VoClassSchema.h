@@ -300,6 +300,18 @@ template<class T> void ConstructKeepingValues(void* Memory)
         Object->ConstructFields();
 }
 
+// A value of a class's default object: a block of values at the class's offsets, not a C++
+// object of the class, so it is reached by offset rather than through a cast.
+template<class T> T& DefaultValueAt(UObject* DefaultObject, size_t Offset)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(DefaultObject) + Offset);
+}
+
+// A class whose members are all native state that its C++ constructor builds (the level
+// package map's tables): script declares their room only, and its class constructor keeps no
+// script value.
+template<class T> inline constexpr bool NativeStateOnly = false;
+
 // The descriptor table of TClass from its list VO_PROPERTIES_<TClass>, each member checked
 // against its kind at compile time.
 #define VO_CLASS_SCHEMA(TClass) VO_CLASS_SCHEMA_OF(TClass, VO_PROPERTIES_##TClass)

@@ -1,9 +1,10 @@
-// The Engine package's engine objects and the subsystems they drive: the engines, the client
-// with its viewports, canvas, console and input, the audio and render subsystems, and the
-// server commandlet. Their owners give them their property lists and behaviour.
+// The subsystems that the engine objects (VoEngine.h) drive: the client with its viewports,
+// canvas, console and input, the audio and render subsystems. Their owners give them their
+// property lists and behaviour.
 #pragma once
 
 #include "VoClassSchema.h"
+#include "VoEngine.h"
 #include "VoEngineClasses.h"
 #include "VoRenderDevice.h"
 #include "VoSystemClass.h"
@@ -20,8 +21,6 @@
     };                                                                                                         \
     VO_CLASS_SCHEMA_OF(TClass, VO_NO_PROPERTIES)
 
-VO_DECLARE_PLAIN_SUBSYSTEM(UEngine, USubsystem)
-VO_DECLARE_PLAIN_CLASS(UGameEngine, UEngine)
 VO_DECLARE_PLAIN_SUBSYSTEM(UAudioSubsystem, USubsystem)
 VO_DECLARE_PLAIN_SUBSYSTEM(UInput, USubsystem)
 VO_DECLARE_PLAIN_SUBSYSTEM(URenderBase, USubsystem)

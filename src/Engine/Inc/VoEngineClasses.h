@@ -2,8 +2,8 @@
 // with their registration records.
 //
 // VO_ENGINE_CLASSES lists each declared class once: C(Class, Super, ClassFlags, Within,
-// Config, StaticConstructor), where StaticConstructor is Default (the empty one of UObject) or
-// Own (the class's own). A class joins the package by a line here and its declaration with
+// Config, StaticConstructor), where StaticConstructor is Default (the empty one of UObject),
+// Own (the class's own) or Empty (an empty one of the class's own). A class joins the package by a line here and its declaration with
 // its property list (VoClassSchema.h) in the header of its family.
 #pragma once
 
@@ -238,10 +238,10 @@ class UZETH_MultiMesh;
     C(URenderIterator, UObject, 0, UObject, System, Default)                                                     \
     C(ULevelBase, UObject, CLASS_Abstract, UObject, System, Default)                                             \
     C(ULevel, ULevelBase, 0, UObject, System, Default)                                                           \
-    C(UEngine, USubsystem, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Default)           \
-    C(UGameEngine, UEngine, CLASS_Config | CLASS_NeverSaved, UObject, System, Default)                           \
+    C(UEngine, USubsystem, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Own)               \
+    C(UGameEngine, UEngine, CLASS_Config | CLASS_NeverSaved, UObject, System, Own)                               \
     C(UAudioSubsystem, USubsystem, CLASS_Abstract | CLASS_Config, UObject, System, Default)                      \
-    C(UInput, USubsystem, CLASS_Config | CLASS_NeverSaved, UObject, User, Default)                               \
+    C(UInput, USubsystem, CLASS_Config | CLASS_NeverSaved, UObject, User, Empty)                                 \
     C(URenderBase, USubsystem, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Default)       \
     C(URenderDevice, USubsystem, CLASS_Abstract | CLASS_Config, UObject, System, Default)                        \
     C(UClient, UObject, CLASS_Abstract | CLASS_Config, UObject, System, Default)                                 \
@@ -257,12 +257,14 @@ class UZETH_MultiMesh;
     C(UDemoPlayPendingLevel, UPendingLevel, CLASS_NeverSaved, UObject, System, Default)                          \
     C(UNetPendingLevel, UPendingLevel, CLASS_NeverSaved, UObject, System, Default)                               \
     C(UNetConnection, UPlayer, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Default)       \
-    C(UDemoRecConnection, UNetConnection, CLASS_Config | CLASS_NeverSaved, UObject, System, Default)             \
+    C(UDemoRecConnection, UNetConnection, CLASS_Config | CLASS_NeverSaved, UObject, System, Empty)               \
     C(UNetDriver, USubsystem, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Default)        \
-    C(UDemoRecDriver, UNetDriver, CLASS_Config | CLASS_NeverSaved, UObject, System, Default)
+    C(UDemoRecDriver, UNetDriver, CLASS_Config | CLASS_NeverSaved, UObject, System, Default)                     \
+    C(UPackageMapLevel, UPackageMap, CLASS_NeverSaved, UObject, System, Default)                                 \
+    C(UServerCommandlet, UCommandlet, CLASS_NeverSaved, UObject, System, Own)
 
 // The script structures of the package that native structs mirror: S(Struct, OwnerClass).
-#define VO_ENGINE_STRUCTS(S) S(FPointRegion, AActor)
+#define VO_ENGINE_STRUCTS(S) S(FPointRegion, AActor) S(FTravelURL, UGameEngine)
 
 // The package's script functions that native code binds or calls (see FFunctionSchema).
 #define VO_ENGINE_FUNCTIONS(F)

@@ -1,5 +1,5 @@
 // The Engine package's network layer: channels, connections, net and demo drivers and pending
-// levels.
+// levels and the level package map.
 //
 // A connection carries packets between this program and one peer; each packet holds
 // acknowledgements of the peer's packets and bunches (VoBunch.h) addressed to channels. A
@@ -261,3 +261,5 @@ public:
 VO_CLASS_SCHEMA_OF(UNetDriver, VO_NO_PROPERTIES)
 
 VO_DECLARE_PLAIN_CLASS(UDemoRecDriver, UNetDriver)
+VO_DECLARE_PLAIN_CLASS(UPackageMapLevel, UPackageMap)
+template<> inline constexpr bool NativeStateOnly<UPackageMapLevel> = true;

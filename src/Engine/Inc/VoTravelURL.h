@@ -44,6 +44,10 @@ struct FTravelURL
 
     // The defaults with Map = MapFile (DefaultMap for null), no options, Valid 1.
     explicit FTravelURL(const char* MapFile = nullptr);
+    // An empty record, as zeroed memory holds one (Valid 0): what a native class that keeps a
+    // URL among its script values builds before the values are put back.
+    enum ENoDefaults { NoDefaults };
+    explicit FTravelURL(ENoDefaults) {}
     // Parses TextURL relative to Base; Base may be null only with TRAVEL_Fresh. With a Base,
     // a fresh local URL also takes the base's player options (Name=, Team=, Class=, ...) that
     // the text does not give.

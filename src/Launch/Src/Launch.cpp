@@ -1,5 +1,5 @@
 // The program's entry: main prepares the process, starts the Core inside its guarded
-// section and shuts everything down in order. A fatal error that reaches main is shown by
+// section, starts the engine and runs its main loop, and shuts everything down in order. A fatal error that reaches main is shown by
 // the error device and ends the run with exit code 1.
 #include <SDL3/SDL_cpuinfo.h>
 #include <SDL3/SDL_hints.h>
@@ -15,8 +15,11 @@
 #include "FOutputDeviceFile.h"
 #include "VoCmdLine.h"
 #include "VoCrashHandler.h"
+#include "VoEngineStart.h"
+#include "VoFrameLoop.h"
 #include "VoInit.h"
 #include "VoInstallEntry.h"
+#include "VoIntroMovie.h"
 #include "VoParse.h"
 #include "VoPlatform.h"
 #include "VoText.h"
@@ -68,7 +71,8 @@ static void SetRunFlags()
 }
 
 // Returns the exit code: 0 after an orderly run, 1 after a fatal error, which skips the rest
-// of the section and so leaves "Running.ini" behind.
+// of the section and so leaves "Running.ini" behind. The engine is destroyed with every
+// other object by appPreExit.
 static int RunGuarded(const char* CmdLine)
 {
     try
@@ -78,8 +82,15 @@ static int RunGuarded(const char* CmdLine)
             appError("'Tarvex -make' is obsolete, use 'txc make' now");
         SetRunFlags();
         appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
+        if (WantsIntroMovie(CmdLine))
+            PlayIntroMovie();
         GLogHook = appGetConsoleDevice();
-        GFileManager->Delete("Running.ini", 0, 0);
+        // An exit asked for while the engine started (a closed window) skips the loop. The
+        // start-up commands of "EXEC=" go to the first viewport, which comes with the client.
+        UEngine* Engine = InitEngine();
+        if (!GIsRequestingExit)
+            MainLoop(Engine);
+        GFileManager->Delete(RUNNING_INI, 0, 0);
         GLogHook = nullptr;
         appPreExit();
         GIsGuarded = 0;

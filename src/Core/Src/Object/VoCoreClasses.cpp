@@ -8,7 +8,7 @@
 // Every class pushes its export record ("autoclass" and its compiled-in name) after it.
 #include "Package/VoLinkerSave.h"
 #include "VoPackageMap.h"
-#include "System/VoCommandlet.h"
+#include "VoCommandlet.h"
 #include "System/VoExporter.h"
 #include "System/VoFactory.h"
 #include "System/VoTextBuffer.h"

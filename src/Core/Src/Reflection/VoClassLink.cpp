@@ -70,7 +70,8 @@ void LayOutProperties(UStruct* Struct, FArchive& Ar)
     Struct->PropertiesSize = RoundUp(Struct->PropertiesSize, std::max(Struct->MinAlignment, 4));
 }
 
-// Compiled-in classes keep their offsets: Link only sizes the properties and packs bools.
+// Compiled-in classes keep their offsets: Link only sizes the properties and packs bools. A
+// bool that follows another in the list but has a word of its own holds bit 0 of it.
 void KeepCompiledOffsets(UStruct* Struct, FArchive& Ar)
 {
     UProperty* Prev = nullptr;
@@ -81,6 +82,8 @@ void KeepCompiledOffsets(UStruct* Struct, FArchive& Ar)
             continue;
         const int32_t SavedOffset = Property->Offset;
         Property->Link(Ar, Prev);
+        if (auto* Bool = Cast<UBoolProperty>(Property); Bool && Bool->Offset != SavedOffset)
+            Bool->BitMask = 1;
         Property->Offset = SavedOffset;
         Prev = Property;
     }

@@ -22,6 +22,11 @@ UProperty::UProperty(ECppProperty, int32_t InOffset, const char* InCategory, uin
     static_cast<UField*>(GetOuter())->AddCppProperty(this);
 }
 
+UObject* AllocateCppProperty(UClass* PropertyClass, UObject* Outer, FName Name)
+{
+    return UObject::AllocateObject(PropertyClass, Outer, Name, RF_Public, nullptr, GError);
+}
+
 void UProperty::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);

@@ -34,12 +34,6 @@ template<class T> T& DefaultField(UObject* DefaultObject, size_t Offset)
     return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(DefaultObject) + Offset);
 }
 
-template<class T> T* DeclareCppProperty(UObject* Outer, FName Name, int32_t Offset)
-{
-    UObject* Memory = UObject::AllocateObject(T::StaticClass(), Outer, Name, RF_Public, nullptr, GError);
-    return ConstructInPlace<T>(Memory, EC_CppProperty, Offset, "", 0);
-}
-
 // A new object of every factory class whose default object supports exactly Class and
 // takes part in the automatic choice, lowest AutoPriority first.
 TArray<UFactory*> MakeAutomaticFactories(UClass* Class)
@@ -102,8 +96,8 @@ UObject* TryFactory(UFactory* Factory, UClass* Class, UObject* InOuter, FName Na
 
 void DeclareFormatsProperty(UClass* Class, int32_t Offset)
 {
-    auto* Formats = DeclareCppProperty<UArrayProperty>(Class, FName("Formats"), Offset);
-    DeclareCppProperty<UStrProperty>(Formats, FName("StrProperty0"), 0);
+    auto* Formats = DeclareCppProperty<UArrayProperty>(Class, FName("Formats"), Offset, "", 0);
+    DeclareCppProperty<UStrProperty>(Formats, FName("StrProperty0"), 0, "", 0);
 }
 
 void UFactory::StaticConstructor(UObject* DefaultObject)

@@ -27,18 +27,15 @@ VO_CORE_CLASS_STATIC(USystem, "System", 200, CLASS_Config, USubsystem, UObject, 
 
 namespace
 {
-// A compiled-in property of Outer, as registration declares it: at the head of its fields
-// (an array's inner for an array). Offsets are the compiled class's.
-template<class T> T* DeclareProperty(UObject* Outer, FName Name, int32_t Offset, uint32_t Flags)
+template<class T> void DeclareSetting(UClass* Class, const char* Name, int32_t Offset)
 {
-    UObject* Memory = UObject::AllocateObject(T::StaticClass(), Outer, Name, RF_Public, nullptr, GError);
-    return ConstructInPlace<T>(Memory, EC_CppProperty, Offset, "Options", Flags);
+    DeclareCppProperty<T>(Class, FName(Name), Offset, "Options", CPF_Config);
 }
 
 template<class TInner> void DeclareArray(UClass* Class, const char* Name, int32_t Offset)
 {
-    auto* Array = DeclareProperty<UArrayProperty>(Class, FName(Name), Offset, CPF_Config);
-    DeclareProperty<TInner>(Array, NAME_None, 0, CPF_Config);
+    auto* Array = DeclareCppProperty<UArrayProperty>(Class, FName(Name), Offset, "Options", CPF_Config);
+    DeclareCppProperty<TInner>(Array, NAME_None, 0, "Options", CPF_Config);
 }
 }
 
@@ -69,11 +66,11 @@ void USystem::StaticConstructor(UObject* DefaultObject)
     DeclareArray<UNameProperty>(Class, "Suppress", SYSTEM_OFFSET(Suppress));
     DeclareArray<UStrProperty>(Class, "DebugFilters", SYSTEM_OFFSET(DebugFilters));
     DeclareArray<UStrProperty>(Class, "Paths", SYSTEM_OFFSET(Paths));
-    DeclareProperty<UStrProperty>(Class, FName("CacheExt"), SYSTEM_OFFSET(CacheExt), CPF_Config);
-    DeclareProperty<UStrProperty>(Class, FName("CachePath"), SYSTEM_OFFSET(CachePath), CPF_Config);
-    DeclareProperty<UStrProperty>(Class, FName("MP3Path"), SYSTEM_OFFSET(MP3Path), CPF_Config);
-    DeclareProperty<UStrProperty>(Class, FName("SavePath"), SYSTEM_OFFSET(SavePath), CPF_Config);
-    DeclareProperty<UIntProperty>(Class, FName("PurgeCacheDays"), SYSTEM_OFFSET(PurgeCacheDays), CPF_Config);
+    DeclareSetting<UStrProperty>(Class, "CacheExt", SYSTEM_OFFSET(CacheExt));
+    DeclareSetting<UStrProperty>(Class, "CachePath", SYSTEM_OFFSET(CachePath));
+    DeclareSetting<UStrProperty>(Class, "MP3Path", SYSTEM_OFFSET(MP3Path));
+    DeclareSetting<UStrProperty>(Class, "SavePath", SYSTEM_OFFSET(SavePath));
+    DeclareSetting<UIntProperty>(Class, "PurgeCacheDays", SYSTEM_OFFSET(PurgeCacheDays));
 }
 #pragma GCC diagnostic pop
 #undef SYSTEM_OFFSET

@@ -13,6 +13,7 @@
 #include "VoNetClasses.h"
 #include "VoPawnClasses.h"
 #include "VoResourceClasses.h"
+#include "VoServerCommandlet.h"
 #include "VoZoneClasses.h"
 
 // Writable, as every record points at this one text.

@@ -1,0 +1,89 @@
+// The engine objects: `UEngine`, the abstract engine subsystem, and `UGameEngine`, the engine
+// that the program runs. The program creates one of them from the configuration (the class
+// key "ini:Engine.Engine.GameEngine") and drives it frame by frame through `Tick`, holding the
+// frame rate under `GetMaxTickRate` (VoFrameLoop.h).
+//
+// Their configurable settings are declared by their classes' static constructors, so that they
+// exist before any script package is loaded: the engine's "CacheSizeMegs", "UseSound" and
+// "PerformanceAlarms", the game engine's string arrays "ServerActors" and "ServerPackages", all
+// in category "Settings". Main thread only.
+#pragma once
+
+#include "VoClassSchema.h"
+#include "VoEngineClasses.h"
+#include "VoSystemClass.h"
+#include "VoTravelURL.h"
+
+// The URL record as script declares it (a structure of the game engine).
+#define VO_PROPERTIES_FTravelURL(V, B, BOOLS)                                                                  \
+    V(Str, _, Protocol, 1, 0, N)                                                                               \
+    V(Str, _, Host, 1, 0, N)                                                                                   \
+    V(Int, _, Port, 1, 0, N)                                                                                   \
+    V(Str, _, Map, 1, 0, N)                                                                                    \
+    V(Array, KStr, Options, 1, 0, N)                                                                           \
+    V(Str, _, Portal, 1, 0, N)                                                                                 \
+    V(Int, _, Valid, 1, 0, N)
+VO_CLASS_SCHEMA(FTravelURL)
+
+// The three cycle counters are the frame statistics' (GameCycles: the level ticks of the last
+// game-engine tick). UseSound and PerformanceAlarms are bools of a word of their own.
+#define VO_PROPERTIES_UEngine(V, B, BOOLS)                                                                     \
+    V(Object, UPrimitive, DefaultPrimitive, 1, 0, N)                                                           \
+    V(Object, UClient, Client, 1, 0, N)                                                                        \
+    V(Object, URenderBase, Render, 1, 0, N)                                                                    \
+    V(Object, UAudioSubsystem, Audio, 1, 0, N)                                                                 \
+    V(Int, _, TickCycles, 1, 0, N)                                                                             \
+    V(Int, _, GameCycles, 1, 0, N)                                                                             \
+    V(Int, _, ClientCycles, 1, 0, N)                                                                           \
+    V(Int, _, CacheSizeMegs, 1, CPF_Config, N)                                                                 \
+    BOOLS(B(UseSound, CPF_Config))                                                                             \
+    V(Float, _, CurrentTickRate, 1, 0, N)                                                                      \
+    BOOLS(B(PerformanceAlarms, CPF_Config))                                                                    \
+    V(Int, _, FastForward, 1, 0, N) /* chosen: a 32-bit flag */
+
+class UEngine : public USubsystem
+{
+    DECLARE_CLASS(UEngine, USubsystem)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_UEngine)
+
+    // Declares the three settings on the class.
+    static void StaticConstructor(UObject* DefaultObject);
+
+    // Starts the engine; the program calls it once, right after constructing the engine.
+    virtual void Init();
+    // Frames a second that the main loop may run at most; 0 leaves the loop's own limit.
+    virtual float GetMaxTickRate() { return 0.0f; }
+
+    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+};
+VO_CLASS_SCHEMA(UEngine)
+
+#define VO_PROPERTIES_UGameEngine(V, B, BOOLS)                                                                 \
+    V(Object, ULevel, GLevel, 1, 0, N)                                                                         \
+    V(Object, ULevel, GEntry, 1, 0, N)                                                                         \
+    V(Object, UPendingLevel, GPendingLevel, 1, 0, N)                                                           \
+    V(Struct, FTravelURL, LastURL, 1, 0, N)                                                                    \
+    V(Array, KStr, ServerActors, 1, CPF_Config, N)                                                             \
+    V(Array, KStr, ServerPackages, 1, CPF_Config, N)
+
+class UGameEngine : public UEngine
+{
+    DECLARE_CLASS(UGameEngine, UEngine)
+
+public:
+    // LastURL is given its value by ConstructFields, once the values are in place.
+    UGameEngine() : LastURL(FTravelURL::NoDefaults) {}
+
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_UGameEngine)
+
+    // Declares the two string arrays on the class.
+    static void StaticConstructor(UObject* DefaultObject);
+    // The last URL starts as the URL defaults with an empty map.
+    void ConstructFields() { LastURL = FTravelURL(""); }
+
+    void Init() override;
+    void Tick(float DeltaTime) override;
+};
+VO_CLASS_SCHEMA(UGameEngine)
