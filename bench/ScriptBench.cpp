@@ -15,6 +15,7 @@
 #include "../tests/Core/ScriptAssembler.h"
 #include "BenchSupport.h"
 #include "FMallocWindows.h"
+#include "VoCmdLine.h"
 #include "VoNativeTable.h"
 
 namespace
@@ -196,6 +197,8 @@ int main(int argc, char** argv)
     static FCountingMalloc Counting(Pooled);
     StartObjectBench(Counting);
     GIsScriptable = 1;
+    // The loop makes two jumps per iteration, twice the runaway limit at its count.
+    appStrcpy(GCmdLine, "-norunaway");
     RunRegisteredBenchmarks(argc, argv);
 
     Scripts().Run(Scripts().CallLoop, 10);
