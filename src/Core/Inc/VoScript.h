@@ -159,7 +159,8 @@ extern uint8_t* GPropertyAddress;   // its value, null when the last expression 
 extern int32_t GScriptCallDepth;    // nesting of running script bodies
 extern int32_t GScriptJumpCount;    // jumps since the last ResetScriptLimits
 extern int32_t GScriptEntryDepth;   // nesting of entries into script from native code
-extern int32_t GScriptTimeCycles;   // cycles spent in script entered from native code
+extern int32_t GScriptTimeCycles;   // cycles spent in script entered from native code, while gathered
+extern bool GScriptTimeGathered;    // whether entries into script count their cycles (statistics on)
 
 // Stores Handler at Number; -1 only fills the table. Returns 0, to initialise a static byte.
 uint8_t RegisterNativeNumber(int32_t Number, FNativeHandler Handler);
