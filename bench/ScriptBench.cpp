@@ -201,7 +201,9 @@ int main(int argc, char** argv)
     appStrcpy(GCmdLine, "-norunaway");
     RunRegisteredBenchmarks(argc, argv);
 
+    // Translated on their first calls, which may allocate; the counted calls must not.
     Scripts().Run(Scripts().CallLoop, 10);
+    Scripts().Event(0);
     const int64_t Before = Counting.Calls;
     Scripts().Run(Scripts().CallLoop, CALL_COUNT);
     for (int32_t i = 0; i < CALL_COUNT; i++)
