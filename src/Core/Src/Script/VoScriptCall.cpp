@@ -154,7 +154,8 @@ void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
     // Only a replicated function may be taken elsewhere.
     if ((Function->FunctionFlags & FUNC_Net) && Context->TryRemoteCall(Function, Stack.Locals, nullptr))
         return;
-    if (!Context->IsProbeEnabled(Function->GetFName()))
+    FScriptCode* Code = FindScriptCode(Function);
+    if ((!Code || Code->IsProbe) && !Context->IsProbeEnabled(Function->GetFName()))
         return;
     const uint32_t Singular = Function->FunctionFlags & FUNC_Singular;
     if (Singular & Context->GetFlags())
@@ -164,7 +165,7 @@ void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
         Stack.Fatalf("Infinite script recursion (%i calls) detected", SCRIPT_MAX_CALL_DEPTH);
 
     alignas(16) uint8_t Scratch[SCRIPT_SCRATCH_SIZE];
-    if (FScriptCode* Code = FindScriptCode(Function))
+    if (Code)
         RunScriptCode(*Code, Stack, Result, Scratch);
     else
         WalkScriptFunction(Function, Stack, Result, Scratch);

@@ -106,6 +106,8 @@ public:
             VO_INLINE_INT_OP(EqualInt, UBOOL, A == B)
             VO_INLINE_INT_OP(NotEqualInt, UBOOL, A != B)
 #undef VO_INLINE_INT_OP
+        case EScriptOp::Call:
+            return Call(Op, Result);
         default:
             return Operand(Op, Result);
         }
@@ -184,13 +186,16 @@ const FScriptOp* FScriptRunner::Call(const FScriptOp* Op, void* Result)
     auto* Callee = static_cast<UFunction*>(Op->Pointer);
     // Nothing of a plain function's return value needs freeing: zeroing its place is all.
     DiscardedReturnValue(Callee, Result);
-    uint8_t* CalleeLocals = VO_STACK_BLOCK(Callee->PropertiesSize);
-    appMemset(CalleeLocals, 0, StackBlockSize(Callee->PropertiesSize));
+    const int32_t Size = StackBlockSize(Callee->PropertiesSize);
+    auto* CalleeLocals = static_cast<uint64_t*>(__builtin_alloca(Size));
+    // Whole words: the usual block of a few parameters is zeroed without a call.
+    for (int32_t i = 0; i < Size / 8; i++)
+        CalleeLocals[i] = 0;
     const int32_t* Parms = Code.Parms.GetData() + Op->Value;
     const FScriptOp* Argument = Op + 1;
     for (int32_t i = 0; i < Op->Count; i++)
-        Argument = Operand(Argument, CalleeLocals + Parms[i]);
-    FFrame NewStack(Object, Callee, Callee->Script.GetData(), CalleeLocals);
+        Argument = Operand(Argument, reinterpret_cast<uint8_t*>(CalleeLocals) + Parms[i]);
+    FFrame NewStack(Object, Callee, Callee->Script.GetData(), reinterpret_cast<uint8_t*>(CalleeLocals));
     UObject::ExecScriptFunction(Object, NewStack, Result);
     return End;
 }
