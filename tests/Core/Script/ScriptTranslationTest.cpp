@@ -288,7 +288,10 @@ TEST_F(ScriptTranslation, SwitchAndIteratorKeepTheWalk)
 
     UFunction* Iterator = IntFunction("Iterator");
     FScriptAssembler IteratorCode;
-    IteratorCode.Op(EX_Iterator).Let().Instance(IntMember).IntConst(3).Return().Instance(IntMember);
+    // The package form reads an expression and a word after the token; the walk runs them as
+    // statements, so the word is two Nothing tokens.
+    IteratorCode.Op(EX_Iterator).Let().Instance(IntMember).IntConst(3).Word(0x0B0B);
+    IteratorCode.Return().Instance(IntMember);
     B->Finish(Iterator, IteratorCode);
     RunBothWays(Iterator, false);
 }
@@ -340,8 +343,8 @@ TEST_F(ScriptTranslation, WarningsAndFatalErrorsNameTheSameOffsets)
                   Code.Return().FinalFunction(Self).EndParms();
               }).Fatal.find("Infinite script recursion"), std::string::npos);
     EXPECT_NE(Case("UnknownToken", false, [&](FScriptAssembler& Code, UIntProperty*, UFunction*) {
-                  Code.Let().Instance(IntMember).IntOne().Op(0x03).Return().IntZero();
-              }).Fatal.find("Unknown code token 03"), std::string::npos);
+                  Code.Let().Instance(IntMember).IntOne().Op(0x30).Return().IntZero();
+              }).Fatal.find("Unknown code token 30"), std::string::npos);
     const FOutcome None = Case("ThroughNone", true, [&](FScriptAssembler& Code, UIntProperty* I, UFunction*) {
         Code.Let().Local(I).Context().Instance(ObjectMember);
         const auto Skip = Code.ContextMember(4);
