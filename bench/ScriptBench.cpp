@@ -15,6 +15,7 @@
 #include "../tests/Core/ScriptAssembler.h"
 #include "BenchSupport.h"
 #include "FMallocWindows.h"
+#include "VoCmdLine.h"
 #include "VoNativeTable.h"
 
 namespace
@@ -196,9 +197,13 @@ int main(int argc, char** argv)
     static FCountingMalloc Counting(Pooled);
     StartObjectBench(Counting);
     GIsScriptable = 1;
+    // The loop makes two jumps per iteration, twice the runaway limit at its count.
+    appStrcpy(GCmdLine, "-norunaway");
     RunRegisteredBenchmarks(argc, argv);
 
+    // Translated on their first calls, which may allocate; the counted calls must not.
     Scripts().Run(Scripts().CallLoop, 10);
+    Scripts().Event(0);
     const int64_t Before = Counting.Calls;
     Scripts().Run(Scripts().CallLoop, CALL_COUNT);
     for (int32_t i = 0; i < CALL_COUNT; i++)

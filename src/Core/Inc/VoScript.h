@@ -3,9 +3,11 @@
 // and the conventions every native handler follows.
 //
 // Rules of the interpreter:
-// - Every byte read as a token indexes `GNatives`. There is no loop apart from the handlers:
-//   a handler reads its operands at the frame's Code, steps its sub-expressions through
-//   `FFrame::Step` and writes its value through Result (null when no value is wanted).
+// - Every byte read as a token indexes `GNatives`: a handler reads its operands at the frame's
+//   Code, steps its sub-expressions through `FFrame::Step` and writes its value through Result
+//   (null when no value is wanted). Functions usually run from a translation of their code
+//   (Script/VoScriptCode.h), whose own operations stand in for the commonest tokens and
+//   natives of this class; every other expression is stepped from the stored code as here.
 // - `GNatives` is complete before main: static initialisers register handlers by number
 //   (`VO_IMPLEMENT_NATIVE`, or `RegisterNativeNumber` directly). The first registration fills
 //   the whole table with `UndefinedNative`, so the order of static initialisation does not
@@ -159,7 +161,8 @@ extern uint8_t* GPropertyAddress;   // its value, null when the last expression 
 extern int32_t GScriptCallDepth;    // nesting of running script bodies
 extern int32_t GScriptJumpCount;    // jumps since the last ResetScriptLimits
 extern int32_t GScriptEntryDepth;   // nesting of entries into script from native code
-extern int32_t GScriptTimeCycles;   // cycles spent in script entered from native code
+extern int32_t GScriptTimeCycles;   // cycles spent in script entered from native code, while gathered
+extern bool GScriptTimeGathered;    // whether entries into script count their cycles (statistics on)
 
 // Stores Handler at Number; -1 only fills the table. Returns 0, to initialise a static byte.
 uint8_t RegisterNativeNumber(int32_t Number, FNativeHandler Handler);

@@ -29,6 +29,10 @@ inline float ScriptReciprocal(float Divisor)
 // ("Defaults.Num()==GetPropertiesSize()", fatal).
 UObject* CheckedDefaultObject(UClass* Class);
 
+// Assigns A, Separator and B joined to the string at Result, which may be A or B itself; a
+// string of the same length is overwritten in place.
+void JoinStrings(void* Result, const FString& A, const char* Separator, const FString& B);
+
 // Writes a bool result as exactly 0 or 1.
 inline void SetBoolResult(void* Result, bool Value)
 {

@@ -60,18 +60,28 @@ struct FStringPair
 };
 }
 
+void JoinStrings(void* Result, const FString& A, const char* Separator, const FString& B)
+{
+    const int32_t LenSeparator = static_cast<int32_t>(appStrlen(Separator));
+    if (Result != &A && Result != &B)
+        return SetStringResult(Result, *A, A.Len(), Separator, LenSeparator, *B, B.Len());
+    FString Joined;
+    SetStringResult(&Joined, *A, A.Len(), Separator, LenSeparator, *B, B.Len());
+    *static_cast<FString*>(Result) = Joined;
+}
+
 // The dollar operator: A then B.
 VO_OBJECT_NATIVE(Concat_StringString)
 {
     const FStringPair Operands(Stack);
-    SetStringResult(Result, *Operands.A, Operands.A.Len(), "", 0, *Operands.B, Operands.B.Len());
+    JoinStrings(Result, Operands.A, "", Operands.B);
 }
 
 // The at operator: A, one blank, B; the blank also when either is empty.
 VO_OBJECT_NATIVE(At_StringString)
 {
     const FStringPair Operands(Stack);
-    SetStringResult(Result, *Operands.A, Operands.A.Len(), " ", 1, *Operands.B, Operands.B.Len());
+    JoinStrings(Result, Operands.A, " ", Operands.B);
 }
 
 VO_OBJECT_NATIVE(Less_StringString)

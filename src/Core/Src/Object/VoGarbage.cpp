@@ -7,6 +7,7 @@
 #include "VoObjPrivate.h"
 
 #include "CoreGlobals.h"
+#include "Script/VoScriptCode.h"
 #include "VoClass.h"
 
 int32_t GNoGarbagePurge = 0;
@@ -96,6 +97,9 @@ void UObject::PurgeGarbage()
             CountPurged++;
         }
     }
+    // Translated script holds pointers to the objects its code names.
+    if (CountPurged)
+        ScriptCodeChanged();
     for (int32_t i = 0; i < GObjObjects.Num(); i++)
     {
         UObject* Object = GObjObjects(i);

@@ -1,6 +1,7 @@
 // Fields, structures, constants and enumerations.
 #include "CoreGlobals.h"
 #include "Package/VoLinkerPrivate.h"
+#include "Script/VoScriptCode.h"
 #include "VoClass.h"
 #include "VoProp.h"
 #include "VoScript.h"
@@ -93,6 +94,7 @@ UStruct::UStruct(ENativeConstructor, UClass* InClass, const char* InName, const 
 void UStruct::Destroy()
 {
     Script.Empty();
+    ScriptCodeChanged();
     Super::Destroy();
 }
 
@@ -139,6 +141,7 @@ void UStruct::Serialize(FArchive& Ar)
         appErrorf("Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
     if (Ar.IsLoading())
     {
+        ScriptCodeChanged();
         Link(Ar, 1);
         CheckStackBlockSize(*this);
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CoreGlobals.h"
-#include "Script/VoScriptPrivate.h"
+#include "Script/VoScriptCode.h"
 #include "Package/VoLinkerPrivate.h"
 #include "VoPackage.h"
 #include "VoProp.h"
@@ -285,6 +285,8 @@ void UStruct::Link(FArchive& Ar, UBOOL Relink)
         KeepCompiledOffsets(this, Ar);
     RefuseBoolArrays(this);
     BuildChains(this);
+    // Translated code holds offsets and copy kinds of properties.
+    ScriptCodeChanged();
 }
 
 void UState::Link(FArchive& Ar, UBOOL Relink)
@@ -338,6 +340,7 @@ void UClass::Bind()
 void UFunction::Bind()
 {
     Super::Bind();
+    ScriptCodeChanged();
     const bool Loaded = GetLinker() != nullptr;
     if (!(FunctionFlags & FUNC_Native))
     {

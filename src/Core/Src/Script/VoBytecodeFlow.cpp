@@ -7,17 +7,15 @@
 #include "VoParse.h"
 #include "VoScriptPrivate.h"
 
-namespace
+void ReportRunaway(FFrame& Stack)
 {
-void CountJump(FFrame& Stack)
-{
-    if (++GScriptJumpCount <= SCRIPT_MAX_JUMPS)
-        return;
     GScriptJumpCount = 0;
     if (!ParseParam(appCmdLine(), "norunaway"))
         Stack.Fatalf("Runaway loop detected (over %i iterations)", SCRIPT_MAX_JUMPS);
 }
 
+namespace
+{
 // Whether the value expression at Code yields a string, which the one who discards it must
 // release: string constants, conversions to string, and string variables.
 bool IsStringToken(uint8_t Token)

@@ -13,6 +13,7 @@ constinit int32_t GScriptCallDepth = 0;
 constinit int32_t GScriptJumpCount = 0;
 constinit int32_t GScriptEntryDepth = 0;
 constinit int32_t GScriptTimeCycles = 0;
+constinit bool GScriptTimeGathered = false;
 
 namespace
 {

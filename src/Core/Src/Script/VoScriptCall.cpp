@@ -3,7 +3,7 @@
 #include "CoreGlobals.h"
 #include "Object/VoObjPrivate.h"
 #include "VoPlatform.h"
-#include "VoScriptPrivate.h"
+#include "VoScriptCode.h"
 
 FScriptScratch GScriptScratch;
 bool GStringNatives[EX_Max];
@@ -53,21 +53,6 @@ uint8_t RequireCode(FFrame& Stack, UFunction* Function)
     return *Stack.Code;
 }
 
-// The return value of Function when Result is a scratch that discards it, else null. Its place
-// is zeroed, so the value is written there as into a fresh variable, and whatever the value
-// owns can be freed as soon as the call is over.
-UProperty* DiscardedReturnValue(UFunction* Function, void* Result)
-{
-    if (!Result || Result != GScriptScratch.Data || !GScriptScratch.Discards)
-        return nullptr;
-    UProperty* Parm = FindReturnParm(Function);
-    // A value too large for the scratch is fatal when the function writes it.
-    if (!Parm || Parm->ElementSize > GScriptScratch.Size)
-        return nullptr;
-    appMemset(Result, 0, Parm->ElementSize);
-    return Parm;
-}
-
 void CallNative(UObject* Callee, FFrame& Stack, void* Result, UFunction* Function)
 {
     if (Callee->GetFlags() & RF_TraceScript)
@@ -78,15 +63,34 @@ void CallNative(UObject* Callee, FFrame& Stack, void* Result, UFunction* Functio
         Discarded->DestroyValue(Result);
 }
 
-// A statement that is a native called by its number names no function, so the table of
-// string natives tells whether its value left a string in the scratch.
-bool IsStringNativeCall(const uint8_t* Statement)
+// The body as stored tokens, statement by statement, and the return value.
+void WalkScriptFunction(UFunction* Function, FFrame& Stack, void* Result, uint8_t* Scratch)
 {
-    if (Statement[0] >= EX_FirstNative)
-        return GStringNatives[Statement[0]];
-    if (Statement[0] >= EX_ExtendedNative)
-        return GStringNatives[(Statement[0] - EX_ExtendedNative) * 256 + Statement[1]];
-    return false;
+    // Before each statement the head of the scratch is zeroed again: a string that a native
+    // left there must not be overwritten in part and then assigned to by the next statement.
+    {
+        FScratchGuard Guard(Scratch, SCRIPT_SCRATCH_SIZE, true);
+        while (RequireCode(Stack, Function) != EX_Return)
+        {
+            appMemset(Scratch, 0, 16);
+            const uint8_t* Statement = Stack.Code;
+            Stack.Step(Stack.Object, Scratch);
+            // Past the step, so that an extended native's second byte was read as its operand.
+            if (IsStringNativeCall(Statement))
+                ReleaseString(Scratch);
+        }
+    }
+    Stack.Code++;
+    RequireCode(Stack, Function);
+    if (Result)
+        return Stack.Step(Stack.Object, Result);
+    // A return value nobody asked for lands in the scratch.
+    appMemset(Scratch, 0, 16);
+    FScratchGuard Guard(Scratch, SCRIPT_SCRATCH_SIZE, true);
+    UProperty* Discarded = DiscardedReturnValue(Function, Scratch);
+    Stack.Step(Stack.Object, Scratch);
+    if (Discarded)
+        Discarded->DestroyValue(Scratch);
 }
 
 void RunTracedBody(UObject* Callee, FFrame& NewStack, void* Result, UFunction* Function)
@@ -147,9 +151,11 @@ void UObject::CallFunctionFromStack(FFrame& Stack, void* Result, UFunction* Func
 void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
 {
     UFunction* Function = static_cast<UFunction*>(Stack.Node);
-    if (Context->TryRemoteCall(Function, Stack.Locals, nullptr))
+    // Only a replicated function may be taken elsewhere.
+    if ((Function->FunctionFlags & FUNC_Net) && Context->TryRemoteCall(Function, Stack.Locals, nullptr))
         return;
-    if (!Context->IsProbeEnabled(Function->GetFName()))
+    FScriptCode* Code = FindScriptCode(Function);
+    if ((!Code || Code->IsProbe) && !Context->IsProbeEnabled(Function->GetFName()))
         return;
     const uint32_t Singular = Function->FunctionFlags & FUNC_Singular;
     if (Singular & Context->GetFlags())
@@ -158,35 +164,11 @@ void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
     if (++GScriptCallDepth > SCRIPT_MAX_CALL_DEPTH)
         Stack.Fatalf("Infinite script recursion (%i calls) detected", SCRIPT_MAX_CALL_DEPTH);
 
-    // Before each statement the head of the scratch is zeroed again: a string that a native
-    // left there must not be overwritten in part and then assigned to by the next statement.
     alignas(16) uint8_t Scratch[SCRIPT_SCRATCH_SIZE];
-    {
-        FScratchGuard Guard(Scratch, sizeof(Scratch), true);
-        while (RequireCode(Stack, Function) != EX_Return)
-        {
-            appMemset(Scratch, 0, 16);
-            const uint8_t* Statement = Stack.Code;
-            Stack.Step(Stack.Object, Scratch);
-            // Past the step, so that an extended native's second byte was read as its operand.
-            if (IsStringNativeCall(Statement))
-                ReleaseString(Scratch);
-        }
-    }
-    Stack.Code++;
-    RequireCode(Stack, Function);
-    if (Result)
-        Stack.Step(Stack.Object, Result);
+    if (Code)
+        RunScriptCode(*Code, Stack, Result, Scratch);
     else
-    {
-        // A return value nobody asked for lands in the scratch.
-        appMemset(Scratch, 0, 16);
-        FScratchGuard Guard(Scratch, sizeof(Scratch), true);
-        UProperty* Discarded = DiscardedReturnValue(Function, Scratch);
-        Stack.Step(Stack.Object, Scratch);
-        if (Discarded)
-            Discarded->DestroyValue(Scratch);
-    }
+        WalkScriptFunction(Function, Stack, Result, Scratch);
 
     Context->ClearFlags(Singular);
     GScriptCallDepth--;

@@ -45,7 +45,9 @@ void UObject::CallEvent(UFunction* Function, void* Parms)
         return;
     if constexpr (GC_STRESS)
         CollectGarbageUnderStress();
-    if (++GScriptEntryDepth == 1)
+    // The time-stamp counter costs as much as a short event: read only for statistics.
+    const bool Timed = ++GScriptEntryDepth == 1 && GScriptTimeGathered;
+    if (Timed)
         GScriptTimeCycles -= static_cast<int32_t>(appCycles());
     const bool Traced = GetFlags() & RF_TraceScript;
     double Start = 0.0;
@@ -58,7 +60,7 @@ void UObject::CallEvent(UFunction* Function, void* Parms)
     if (Traced)
         TraceScriptf(-2, "-- [%.2f][%d] EVENT: %s - %s - %s", (ScriptTraceSeconds() - Start) * 1000.0,
                      static_cast<int32_t>(GFrameCounter), GetName(), *GetStateName(), Function->GetName());
-    if (--GScriptEntryDepth == 0)
+    if (--GScriptEntryDepth == 0 && Timed)
         GScriptTimeCycles += static_cast<int32_t>(appCycles()) - 34;
 }
 

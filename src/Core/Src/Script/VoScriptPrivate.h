@@ -101,6 +101,42 @@ template<class T> T* RequireOperand(FFrame& Stack, UObject* Operand, const char*
     return static_cast<T*>(Operand);
 }
 
+// The return value of Function when Result is a scratch that discards it, else null. Its place
+// is zeroed, so the value is written there as into a fresh variable, and whatever the value
+// owns can be freed as soon as the call is over.
+inline UProperty* DiscardedReturnValue(UFunction* Function, void* Result)
+{
+    if (!Result || Result != GScriptScratch.Data || !GScriptScratch.Discards)
+        return nullptr;
+    UProperty* Parm = FindReturnParm(Function);
+    // A value too large for the scratch is fatal when the function writes it.
+    if (!Parm || Parm->ElementSize > GScriptScratch.Size)
+        return nullptr;
+    appMemset(Result, 0, Parm->ElementSize);
+    return Parm;
+}
+
+// A statement that is a native called by its number names no function, so the table of
+// string natives tells whether its value left a string in the scratch.
+inline bool IsStringNativeCall(const uint8_t* Statement)
+{
+    if (Statement[0] >= EX_FirstNative)
+        return GStringNatives[Statement[0]];
+    if (Statement[0] >= EX_ExtendedNative)
+        return GStringNatives[(Statement[0] - EX_ExtendedNative) * 256 + Statement[1]];
+    return false;
+}
+
+// Fatal past SCRIPT_MAX_JUMPS jumps, unless the command line says "norunaway".
+void ReportRunaway(FFrame& Stack);
+
+// Counts a jump against the runaway limit.
+inline void CountJump(FFrame& Stack)
+{
+    if (++GScriptJumpCount > SCRIPT_MAX_JUMPS)
+        ReportRunaway(Stack);
+}
+
 // Writes a trace line for a call: "<prefix> [-.--][frame] <kind>: object - state - name".
 void TraceCall(UObject* Object, int32_t IndentChange, const char* Prefix, const char* Kind, FName Function);
 // The clock of the trace's times: the fixed clock while the harness runs one.

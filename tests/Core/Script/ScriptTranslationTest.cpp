@@ -1,0 +1,357 @@
+// The internal form of script functions against the token walk: each function runs once
+// each way on an object of its own, and both runs must leave the same parameters, the same
+// member values, the same warnings and the same fatal text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Script/VoScriptCode.h"
+#include "ScriptTestSupport.h"
+#include "VoNativeTable.h"
+
+namespace
+{
+// What a run of a function leaves behind, with the object's own name replaced by "Subject".
+struct FOutcome
+{
+    std::string Parms;
+    std::string Members;
+    std::vector<std::string> Warnings;
+    std::string Fatal;
+};
+
+class ScriptTranslation : public FScriptTest
+{
+protected:
+    void SetUp() override
+    {
+        FScriptTest::SetUp();
+        IntMember = B->Property<UIntProperty>(Thing, "IntMember");
+        ByteMember = B->Property<UByteProperty>(Thing, "ByteMember");
+        FloatMember = B->Property<UFloatProperty>(Thing, "FloatMember");
+        NameMember = B->Property<UNameProperty>(Thing, "NameMember");
+        ObjectMember = B->Property<UObjectProperty>(Thing, "ObjectMember");
+        Text = B->Property<UStrProperty>(Thing, "Text");
+        OtherText = B->Property<UStrProperty>(Thing, "OtherText");
+        Slots = B->Property<UIntProperty>(Thing, "Slots", 0, 4);
+        for (int32_t i = 0; i < 12; i++)
+            Flags.push_back(B->Property<UIntProperty>(Thing, ("Flag" + std::to_string(i)).c_str()));
+    }
+
+    void TearDown() override
+    {
+        GScriptTranslation = true;
+        FScriptTest::TearDown();
+    }
+
+    // A function of Thing returning an int, with an int local I.
+    UFunction* IntFunction(const char* Name, UIntProperty** Local = nullptr)
+    {
+        UFunction* Function = B->Function(Thing, Name);
+        B->Parm<UIntProperty>(Function, "ReturnValue", CPF_ReturnParm);
+        auto* I = B->Property<UIntProperty>(Function, "I");
+        if (Local)
+            *Local = I;
+        return Function;
+    }
+
+    // Every property of the owner's own in Data, as text.
+    static std::string Texts(UStruct* Owner, const uint8_t* Data, uint32_t Flags)
+    {
+        std::string Out;
+        for (UField* Field = Owner->Children; Field; Field = Field->Next)
+        {
+            auto* Property = Cast<UProperty>(Field);
+            if (!Property || (Property->PropertyFlags & CPF_Parm) != Flags)
+                continue;
+            for (int32_t i = 0; i < Property->ArrayDim; i++)
+            {
+                char Value[256] = {};
+                Property->ExportTextItem(Value, sizeof(Value), Data + Property->Offset + i * Property->ElementSize,
+                                         nullptr, 0);
+                Out += std::string(Property->GetName()) + "=" + Value + ";";
+            }
+        }
+        return Out;
+    }
+
+    static void Rename(std::string& Text, const std::string& From)
+    {
+        for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At))
+            Text.replace(At, From.size(), "Subject");
+    }
+
+    FOutcome Run(UFunction* Function, bool Translated)
+    {
+        GScriptTranslation = Translated;
+        const std::string Name = Translated ? "Translated" : "Walked";
+        UObject* Object = B->Object(Thing, Name.c_str());
+        Subject = Object;
+        Log.Texts.clear();
+        Log.Events.clear();
+        UObject::ResetScriptLimits();
+        std::vector<uint8_t> Parms(Function->ParmsSize + 16, 0);
+        FOutcome Outcome;
+        Outcome.Fatal = FatalErrorOf([&] { Object->CallEvent(Function, Parms.data()); });
+        Outcome.Parms = Texts(Function, Parms.data(), CPF_Parm);
+        for (UField* Field = Function->Children; Field; Field = Field->Next)
+        {
+            auto* Parm = Cast<UProperty>(Field);
+            if (Parm && (Parm->PropertyFlags & CPF_Parm))
+                Parm->DestroyValue(Parms.data() + Parm->Offset);
+        }
+        Outcome.Members = Texts(Thing, reinterpret_cast<uint8_t*>(Object), 0);
+        Outcome.Warnings = Warnings();
+        Rename(Outcome.Fatal, Name);
+        Rename(Outcome.Members, Name);
+        Log.Texts.clear();
+        Log.Events.clear();
+        UObject::ResetScriptLimits();
+        return Outcome;
+    }
+
+    // Runs Function both ways and expects the same outcome; returns the translated one.
+    FOutcome RunBothWays(UFunction* Function, bool ExpectTranslated = true)
+    {
+        if (!Instantiated)
+        {
+            B->LinkClass(Thing);
+            Instantiated = true;
+        }
+        const FOutcome Walked = Run(Function, false);
+        const FOutcome Translated = Run(Function, true);
+        EXPECT_EQ(FindScriptCode(Function) != nullptr, ExpectTranslated) << Function->GetName();
+        EXPECT_EQ(Translated.Parms, Walked.Parms) << Function->GetName();
+        EXPECT_EQ(Translated.Members, Walked.Members) << Function->GetName();
+        EXPECT_EQ(Translated.Warnings, Walked.Warnings) << Function->GetName();
+        EXPECT_EQ(Translated.Fatal, Walked.Fatal) << Function->GetName();
+        return Translated;
+    }
+
+    UIntProperty* IntMember = nullptr;
+    UByteProperty* ByteMember = nullptr;
+    UFloatProperty* FloatMember = nullptr;
+    UNameProperty* NameMember = nullptr;
+    UObjectProperty* ObjectMember = nullptr;
+    UStrProperty* Text = nullptr;
+    UStrProperty* OtherText = nullptr;
+    UIntProperty* Slots = nullptr;
+    std::vector<UIntProperty*> Flags;
+    bool Instantiated = false;
+};
+
+TEST_F(ScriptTranslation, ArithmeticConversionsAndVariablesOfEveryWidth)
+{
+    UIntProperty* I;
+    UFunction* Function = IntFunction("Arithmetic", &I);
+    auto* F = B->Property<UFloatProperty>(Function, "F");
+    auto* Y = B->Property<UByteProperty>(Function, "Y");
+    FScriptAssembler Code;
+    Code.Let().Local(I).Native(OBJECT_NATIVE_Add_IntInt);
+    Code.Native(OBJECT_NATIVE_Multiply_IntInt).IntConst(7).IntConst(-3).EndParms();
+    Code.Native(OBJECT_NATIVE_Subtract_IntInt).IntConstByte(200).IntOne().EndParms().EndParms();
+    Code.Let().Instance(IntMember).Native(OBJECT_NATIVE_Xor_IntInt);
+    Code.Native(OBJECT_NATIVE_And_IntInt).Local(I).IntConst(0xFF).EndParms();
+    Code.Native(OBJECT_NATIVE_Or_IntInt).IntConst(0x100).IntZero().EndParms().EndParms();
+    Code.Let().Local(F).Native(OBJECT_NATIVE_Add_FloatFloat);
+    Code.Native(OBJECT_NATIVE_Multiply_FloatFloat).FloatConst(1.5f).Op(EX_IntToFloat).Local(I).EndParms();
+    Code.FloatConst(0.25f).EndParms();
+    Code.Let().Instance(FloatMember).Native(OBJECT_NATIVE_Subtract_FloatFloat).Local(F).FloatConst(2.f).EndParms();
+    Code.Let().Instance(ByteMember).ByteConst(77);
+    Code.Let().Local(Y).Instance(ByteMember);
+    Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Instance(IntMember).Op(EX_ByteToInt).Local(Y).EndParms();
+    Code.Native(OBJECT_NATIVE_SubtractEqual_IntInt).Local(I).IntConst(2).EndParms();
+    Code.Native(OBJECT_NATIVE_AddAdd_PreInt).Local(I).EndParms();
+    Code.Native(OBJECT_NATIVE_SubtractSubtract_PreInt).Instance(IntMember).EndParms();
+    Code.Let().Instance(ObjectMember).Self();
+    Code.Let().Instance(NameMember).NameConst(FName("Noted"));
+    // Each comparison into a flag of its own, both ways round.
+    const int32_t IntCompares[] = {OBJECT_NATIVE_Less_IntInt,    OBJECT_NATIVE_LessEqual_IntInt,
+                                   OBJECT_NATIVE_Greater_IntInt, OBJECT_NATIVE_GreaterEqual_IntInt,
+                                   OBJECT_NATIVE_EqualEqual_IntInt, OBJECT_NATIVE_NotEqual_IntInt};
+    const int32_t FloatCompares[] = {OBJECT_NATIVE_Less_FloatFloat,    OBJECT_NATIVE_LessEqual_FloatFloat,
+                                     OBJECT_NATIVE_Greater_FloatFloat, OBJECT_NATIVE_GreaterEqual_FloatFloat,
+                                     OBJECT_NATIVE_EqualEqual_FloatFloat, OBJECT_NATIVE_NotEqual_FloatFloat};
+    for (int32_t i = 0; i < 6; i++)
+    {
+        Code.Let().Instance(Flags[i]).Op(EX_BoolToInt);
+        Code.Native(IntCompares[i]).Local(I).Instance(IntMember).EndParms();
+        Code.Let().Instance(Flags[6 + i]).Op(EX_BoolToInt).Native(OBJECT_NATIVE_Not_PreBool);
+        Code.Native(FloatCompares[i]).Instance(FloatMember).Local(F).EndParms().EndParms();
+    }
+    Code.Let().Instance(Slots).Op(EX_BoolToInt).Op(EX_IntToBool).Instance(Flags[0]);
+    Code.Return().Local(I);
+    B->Finish(Function, Code);
+    const FOutcome Outcome = RunBothWays(Function);
+    EXPECT_EQ(Outcome.Parms, "ReturnValue=177;");
+}
+
+TEST_F(ScriptTranslation, StringsReadInPlaceAssignedToThemselvesAndDiscarded)
+{
+    UFunction* Function = B->Function(Thing, "Strings");
+    B->Parm<UStrProperty>(Function, "ReturnValue", CPF_ReturnParm);
+    auto* A = B->Property<UStrProperty>(Function, "A");
+    auto* Upper = B->Property<UStrProperty>(Function, "Upper");
+    // Changes Text while the first operand of a concatenation is already read.
+    UFunction* Change = B->Function(Thing, "Change");
+    B->Parm<UStrProperty>(Change, "ReturnValue", CPF_ReturnParm);
+    FScriptAssembler ChangeCode;
+    ChangeCode.Let().Instance(Text).StringConst("changed").Return().StringConst("tail");
+    B->Finish(Change, ChangeCode);
+
+    FScriptAssembler Code;
+    Code.Let().Local(A).StringConst("abc");
+    Code.Let().Local(Upper).StringConst("ABC");
+    Code.Let().Instance(Text).Native(OBJECT_NATIVE_Concat_StringString).Local(A).Local(Upper).EndParms();
+    Code.Let().Instance(Text).Native(OBJECT_NATIVE_Concat_StringString).Instance(Text).StringConst("!").EndParms();
+    Code.Let().Instance(Text).Native(OBJECT_NATIVE_At_StringString).Local(A).Instance(Text).EndParms();
+    Code.Let().Instance(OtherText).Native(OBJECT_NATIVE_Concat_StringString).Instance(Text);
+    Code.FinalFunction(Change).EndParms().EndParms();
+    const int32_t Compares[] = {OBJECT_NATIVE_EqualEqual_StringString, OBJECT_NATIVE_NotEqual_StringString,
+                                OBJECT_NATIVE_Less_StringString,       OBJECT_NATIVE_Greater_StringString,
+                                OBJECT_NATIVE_LessEqual_StringString,  OBJECT_NATIVE_GreaterEqual_StringString};
+    for (int32_t i = 0; i < 6; i++)
+    {
+        Code.Let().Instance(Flags[i]).Op(EX_BoolToInt);
+        Code.Native(Compares[i]).Instance(Text).Instance(OtherText).EndParms();
+    }
+    Code.Let().Instance(Flags[6]).Op(EX_BoolToInt);
+    Code.Native(OBJECT_NATIVE_ComplementEqual_StringString).Local(A).Local(Upper).EndParms();
+    // A value nobody keeps: a call returning a string, as a statement.
+    Code.FinalFunction(Change).EndParms();
+    Code.Return().Native(OBJECT_NATIVE_Concat_StringString).Local(A).Instance(OtherText).EndParms();
+    B->Finish(Function, Code);
+    const FOutcome Outcome = RunBothWays(Function);
+    EXPECT_EQ(Outcome.Parms, "ReturnValue=abcabc abcABC!tail;");
+}
+
+TEST_F(ScriptTranslation, CallsPlainAndOtherwise)
+{
+    UFunction* Sum = B->Function(Thing, "Sum");
+    auto* X = B->Parm<UIntProperty>(Sum, "X");
+    auto* Y = B->Parm<UIntProperty>(Sum, "Y");
+    B->Parm<UIntProperty>(Sum, "ReturnValue", CPF_ReturnParm);
+    FScriptAssembler SumCode;
+    SumCode.Let().Instance(IntMember).Native(OBJECT_NATIVE_Add_IntInt).Instance(IntMember).IntOne().EndParms();
+    SumCode.Return().Native(OBJECT_NATIVE_Add_IntInt).Local(X).Local(Y).EndParms();
+    B->Finish(Sum, SumCode);
+    // An out parameter makes a call the walk's.
+    UFunction* Bump = B->Function(Thing, "Bump");
+    auto* Target = B->Parm<UIntProperty>(Bump, "Target", CPF_OutParm);
+    FScriptAssembler BumpCode;
+    BumpCode.Native(OBJECT_NATIVE_AddEqual_IntInt).Local(Target).IntConst(10).EndParms().Return().Nothing();
+    B->Finish(Bump, BumpCode);
+
+    UIntProperty* I;
+    UFunction* Function = IntFunction("Calls", &I);
+    FScriptAssembler Code;
+    Code.Let().Local(I).FinalFunction(Sum).FinalFunction(Sum).IntConst(1).IntConst(2).EndParms().IntConst(30).EndParms();
+    Code.FinalFunction(Sum).Local(I).EndParms(); // discarded, the second argument omitted
+    Code.FinalFunction(Bump).Local(I).EndParms();
+    Code.FinalFunction(Bump).Instance(Flags[0]).EndParms();
+    Code.Return().FinalFunction(Sum).Local(I).Instance(IntMember).EndParms();
+    B->Finish(Function, Code);
+    const FOutcome Outcome = RunBothWays(Function);
+    EXPECT_EQ(Outcome.Parms, "ReturnValue=46;");
+}
+
+TEST_F(ScriptTranslation, JumpsLoopsAndCodeAfterTheReturn)
+{
+    UIntProperty* I;
+    UFunction* Function = IntFunction("Loop", &I);
+    FScriptAssembler Code;
+    const auto Start = Code.NewLabel(), Top = Code.NewLabel(), Done = Code.NewLabel();
+    Code.Jump(Start);
+    Code.Mark(Done).Return().Instance(IntMember);
+    Code.Mark(Start).Nothing();
+    Code.Mark(Top).JumpIfNot(Done).Native(OBJECT_NATIVE_Less_IntInt).Local(I).IntConst(10).EndParms();
+    Code.Native(OBJECT_NATIVE_AddAdd_PreInt).Local(I).EndParms();
+    Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Instance(IntMember).Local(I).EndParms();
+    Code.Jump(Top);
+    B->Finish(Function, Code);
+    EXPECT_EQ(RunBothWays(Function).Parms, "ReturnValue=55;");
+}
+
+TEST_F(ScriptTranslation, SwitchAndIteratorKeepTheWalk)
+{
+    UFunction* Switch = IntFunction("Switch");
+    FScriptAssembler SwitchCode;
+    const auto Second = SwitchCode.NewLabel(), Default = SwitchCode.NewLabel(), End = SwitchCode.NewLabel();
+    SwitchCode.Switch(4).IntConst(2);
+    SwitchCode.Case(Second).IntConst(1).Let().Instance(IntMember).IntConst(10);
+    SwitchCode.Mark(Second).Case(Default).IntConst(2).Let().Instance(IntMember).IntConst(20).Jump(End);
+    SwitchCode.Mark(Default).DefaultCase().Let().Instance(IntMember).IntConst(99);
+    SwitchCode.Mark(End).Return().Instance(IntMember);
+    B->Finish(Switch, SwitchCode);
+    EXPECT_EQ(RunBothWays(Switch, false).Parms, "ReturnValue=20;");
+
+    UFunction* Iterator = IntFunction("Iterator");
+    FScriptAssembler IteratorCode;
+    // The package form reads an expression and a word after the token; the walk runs them as
+    // statements, so the word is two Nothing tokens.
+    IteratorCode.Op(EX_Iterator).Let().Instance(IntMember).IntConst(3).Word(0x0B0B);
+    IteratorCode.Return().Instance(IntMember);
+    B->Finish(Iterator, IteratorCode);
+    RunBothWays(Iterator, false);
+}
+
+TEST_F(ScriptTranslation, StateChangesAndTheirWarnings)
+{
+    UState* Busy = B->State(Thing, "Busy");
+    B->Finish(Busy, FScriptAssembler());
+    UIntProperty* I;
+    UFunction* Function = IntFunction("Switches", &I);
+    FScriptAssembler Code;
+    Code.Native(OBJECT_NATIVE_GotoState).NameConst(FName("Busy")).NameConst(FName("Nowhere")).EndParms();
+    Code.Native(OBJECT_NATIVE_GotoState).NameConst(FName("Missing")).EndParms();
+    Code.Let().Local(I).Op(EX_BoolToInt).Native(OBJECT_NATIVE_IsInState).NameConst(FName("Busy")).EndParms();
+    Code.Return().Local(I);
+    B->Finish(Function, Code);
+    const FOutcome Outcome = RunBothWays(Function);
+    EXPECT_EQ(Outcome.Warnings.size(), 2u);
+}
+
+TEST_F(ScriptTranslation, WarningsAndFatalErrorsNameTheSameOffsets)
+{
+    const auto Case = [&](const char* Name, bool ExpectTranslated, auto Emit) {
+        UIntProperty* I;
+        UFunction* Function = IntFunction(Name, &I);
+        FScriptAssembler Code;
+        Emit(Code, I, Function);
+        B->Finish(Function, Code);
+        return RunBothWays(Function, ExpectTranslated);
+    };
+    EXPECT_NE(Case("Runaway", true, [&](FScriptAssembler& Code, UIntProperty*, UFunction*) {
+                  const auto Top = Code.NewLabel();
+                  Code.Nothing().Mark(Top).Jump(Top);
+              }).Fatal.find("Runaway loop"), std::string::npos);
+    EXPECT_NE(Case("RunsOff", true, [&](FScriptAssembler& Code, UIntProperty* I, UFunction*) {
+                  Code.Let().Local(I).IntOne();
+              }).Fatal.find("runs off its code"), std::string::npos);
+    EXPECT_NE(Case("JumpsOut", false, [&](FScriptAssembler& Code, UIntProperty*, UFunction*) {
+                  Code.Op(EX_Jump).Word(0x7FFF).Return().IntZero();
+              }).Fatal.find("outside the script"), std::string::npos);
+    EXPECT_NE(Case("Asserts", true, [&](FScriptAssembler& Code, UIntProperty* I, UFunction*) {
+                  Code.Let().Local(I).IntConst(4).Op(EX_Assert).Word(12).False().Return().Local(I);
+              }).Fatal.find("Assertion failed, line 12"), std::string::npos);
+    EXPECT_NE(Case("NoCallee", true, [&](FScriptAssembler& Code, UIntProperty*, UFunction*) {
+                  Code.Let().Instance(IntMember).IntOne().FinalFunction(nullptr).EndParms().Return().IntZero();
+              }).Fatal.find("Missing function operand"), std::string::npos);
+    EXPECT_NE(Case("Recurses", true, [&](FScriptAssembler& Code, UIntProperty*, UFunction* Self) {
+                  Code.Native(OBJECT_NATIVE_AddAdd_PreInt).Instance(IntMember).EndParms();
+                  Code.Return().FinalFunction(Self).EndParms();
+              }).Fatal.find("Infinite script recursion"), std::string::npos);
+    EXPECT_NE(Case("UnknownToken", false, [&](FScriptAssembler& Code, UIntProperty*, UFunction*) {
+                  Code.Let().Instance(IntMember).IntOne().Op(0x30).Return().IntZero();
+              }).Fatal.find("Unknown code token 30"), std::string::npos);
+    const FOutcome None = Case("ThroughNone", true, [&](FScriptAssembler& Code, UIntProperty* I, UFunction*) {
+        Code.Let().Local(I).Context().Instance(ObjectMember);
+        const auto Skip = Code.ContextMember(4);
+        Code.Instance(IntMember).EndSkip(Skip);
+        Code.Let().Instance(IntMember).Op(EX_ArrayElement).IntConst(7).Instance(Slots);
+        Code.Return().Local(I);
+    });
+    EXPECT_EQ(None.Warnings, (std::vector<std::string>{"Accessed None", "Accessed array out of bounds (7/4)"}));
+}
+}
