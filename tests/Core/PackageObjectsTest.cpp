@@ -57,13 +57,13 @@ private:
 
 TEST_F(PackageObjects, ATopLevelPackageBindsToItsCompiledInCode)
 {
-    auto* Bound = UObject::FindOrCreatePackage(nullptr, "bindpkg");
+    auto* Bound = KeepForTest(UObject::FindOrCreatePackage(nullptr, "bindpkg"));
     EXPECT_EQ(Bound->BoundRecord, &BindPkgEntry);
     EXPECT_EQ(Bound->BindAttempted, 1);
     EXPECT_TRUE(Logged("Bound to bindpkg.dll"));
 
     Log.Texts.clear();
-    auto* Group = UObject::FindOrCreatePackage(TestPackage, "BindPkg");
+    auto* Group = KeepForTest(UObject::FindOrCreatePackage(TestPackage, "BindPkg"));
     EXPECT_FALSE(Group->BoundRecord);
     EXPECT_EQ(Group->BindAttempted, 0);
     auto* Plain = UObject::FindOrCreatePackage(nullptr, "NoCodePkg");

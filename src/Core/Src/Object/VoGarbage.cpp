@@ -48,7 +48,7 @@ void KeepAllNames()
 }
 }
 
-void CollectGarbageUnderStress()
+void CollectGarbageUnderStress(std::initializer_list<UObject*> InHand)
 {
     static bool Collecting = false;
     if (Collecting || !GObjInitialized || GObjBeginLoadCount || GObjRegisterDepth || GIsCriticalError)
@@ -69,6 +69,9 @@ void CollectGarbageUnderStress()
     } Quiet;
     FArchiveTagUsed Tagger;
     UObject::SerializeRoots(Tagger, RF_Native, RF_GarbageTag);
+    FArchive& Walk = Tagger;
+    for (UObject* Object : InHand)
+        Walk << Object;
     KeepAllNames();
     UObject::PurgeGarbage();
 }
