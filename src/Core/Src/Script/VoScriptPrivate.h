@@ -103,5 +103,3 @@ template<class T> T* RequireOperand(FFrame& Stack, UObject* Operand, const char*
 
 // Writes a trace line for a call: "<prefix> [-.--][frame] <kind>: object - state - name".
 void TraceCall(UObject* Object, int32_t IndentChange, const char* Prefix, const char* Kind, FName Function);
-// The clock of the trace's times: the fixed clock while the harness runs one.
-double ScriptTraceSeconds();
