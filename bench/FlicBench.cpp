@@ -10,6 +10,7 @@
 
 #include "BenchSupport.h"
 #include "CountingMalloc.h"
+#include "FMallocAnsi.h"
 #include "VoArchive.h"
 #include "Y3DFlic.h"
 
@@ -197,8 +198,8 @@ void LoadPlayer(Y3DFLIC& Flic, const FBytes& Data)
 
 int main()
 {
-    static FCountingMalloc Malloc;
-    Malloc.Init();
+    static FMallocAnsi PlainMalloc;
+    static FCountingMalloc Malloc(PlainMalloc);
     GMalloc = &Malloc;
 
     const FBytes Data = Animation();
@@ -209,7 +210,7 @@ int main()
     FBytes Copy(Side * Side);
     Flic.SetBuffers(Y3DFLIC_CallerBuffer, Pixels.data(), Side, Y3DFLIC_CallerBuffer, Palette.data());
 
-    const int64_t AllocsBefore = Malloc.Allocs;
+    const int64_t AllocsBefore = Malloc.Calls;
     const double DecodeSeconds = WallSeconds([&] {
         for (int32_t i = 0; i < TimedFrames; i++)
             Flic.DecodeFrame();
@@ -224,7 +225,7 @@ int main()
         }
         benchmark::DoNotOptimize(Pixels.data());
     });
-    const int64_t Allocs = Malloc.Allocs - AllocsBefore;
+    const int64_t Allocs = Malloc.Calls - AllocsBefore;
     const double CopySeconds = WallSeconds([&] {
         for (int32_t i = 0; i < TimedFrames; i++)
         {

@@ -3,11 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include "CountingMalloc.h"
+#include "FMallocAnsi.h"
 #include "VoMem.h"
 
 namespace
 {
-FCountingMalloc CountingMalloc;
+FMallocAnsi PlainMalloc;
+FCountingMalloc CountingMalloc(PlainMalloc);
 } // namespace
 
 static void BM_MarkPushPop(benchmark::State& State)
@@ -23,10 +25,10 @@ static void BM_MarkPushPop(benchmark::State& State)
         Mark.Pop();
     };
     Frame();
-    const int64_t WarmAllocs = CountingMalloc.Allocs;
+    const int64_t WarmAllocs = CountingMalloc.Calls;
     for (auto _ : State)
         Frame();
-    State.counters["AllocsAfterWarmUp"] = static_cast<double>(CountingMalloc.Allocs - WarmAllocs);
+    State.counters["AllocsAfterWarmUp"] = static_cast<double>(CountingMalloc.Calls - WarmAllocs);
     State.SetItemsProcessed(State.iterations() * PushesPerFrame);
     Stack.Exit();
 }

@@ -7,7 +7,7 @@
 // CPU time against CPU time (see BenchSupport.h), and prints the ratios.
 #include <string>
 
-#include "../tests/Core/ScriptAssembler.h"
+#include "../tests/Core/Support/ScriptAssembler.h"
 #include "BenchSupport.h"
 #include "FMallocWindows.h"
 #include "VoNativeTable.h"

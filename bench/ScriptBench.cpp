@@ -12,7 +12,7 @@
 // must make none, which main checks after the benchmarks.
 #include <string>
 
-#include "../tests/Core/ScriptAssembler.h"
+#include "../tests/Core/Support/ScriptAssembler.h"
 #include "BenchSupport.h"
 #include "FMallocWindows.h"
 #include "VoCmdLine.h"

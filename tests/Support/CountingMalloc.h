@@ -1,16 +1,15 @@
-// An allocator that counts every call and passes it on to GMalloc, serving as GMalloc for its
-// lifetime: tests of code that must not allocate run inside one.
+// An allocator that counts every call and passes it on to another: tests and benchmarks of
+// code that must not allocate, once warm, run on one and compare the count before and after.
 #pragma once
 
 #include "VoMalloc.h"
 
-class FCountingMallocScope : public FMalloc
+class FCountingMalloc : public FMalloc
 {
 public:
-    FCountingMallocScope() : Inner(*GMalloc) { GMalloc = this; }
-    ~FCountingMallocScope() { GMalloc = &Inner; }
-    FCountingMallocScope(const FCountingMallocScope&) = delete;
-    FCountingMallocScope& operator=(const FCountingMallocScope&) = delete;
+    explicit FCountingMalloc(FMalloc& InInner) : Inner(InInner) {}
+    FCountingMalloc(const FCountingMalloc&) = delete;
+    FCountingMalloc& operator=(const FCountingMalloc&) = delete;
 
     void* Malloc(uint32_t Count, const char* Tag) override
     {
@@ -29,12 +28,21 @@ public:
     }
     void DumpAllocs() override { Inner.DumpAllocs(); }
     void HeapCheck() override { Inner.HeapCheck(); }
+    // The allocator passed on to is started and ended by its owner.
     void Init() override {}
     void Exit() override {}
     int32_t GetCurrentUsed() override { return Inner.GetCurrentUsed(); }
 
-    int32_t Calls = 0;
+    int64_t Calls = 0;
 
-private:
+protected:
     FMalloc& Inner;
+};
+
+// Serves as GMalloc for its lifetime, passing every call on to the GMalloc it replaced.
+class FCountingMallocScope : public FCountingMalloc
+{
+public:
+    FCountingMallocScope() : FCountingMalloc(*GMalloc) { GMalloc = this; }
+    ~FCountingMallocScope() { GMalloc = &Inner; }
 };

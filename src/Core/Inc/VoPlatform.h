@@ -24,6 +24,9 @@ const char* appUserName();
 
 // Seconds from the steady clock: only differences mean anything.
 double appSeconds();
+// The test harness's fixed clock (GFixedClock) while it runs one, else appSeconds: the clock
+// of every time the program logs or keeps, so that a harness run prints the same each time.
+double appClockSeconds();
 // The low 32 bits of the processor's time-stamp counter, which ticks at a constant rate: it
 // wraps after a second or two, so only short differences mean anything. Read on every entry
 // into script, so it is one instruction rather than a clock call.

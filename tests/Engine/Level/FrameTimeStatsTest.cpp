@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../../Core/FileTestSupport.h"
+#include "FileTestSupport.h"
 #include "CoreGlobals.h"
 #include "CountingMalloc.h"
 #include "VoFrameTimeStats.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../Core/ConfigTestSupport.h"
+#include "ConfigTestSupport.h"
 #include "VoTravelURL.h"
 
 namespace

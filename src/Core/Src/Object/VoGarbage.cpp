@@ -49,7 +49,7 @@ void KeepAllNames()
 }
 }
 
-void CollectGarbageUnderStress()
+void CollectGarbageUnderStress(std::initializer_list<UObject*> InHand)
 {
     static bool Collecting = false;
     if (Collecting || !GObjInitialized || GObjBeginLoadCount || GObjRegisterDepth || GIsCriticalError)
@@ -70,6 +70,9 @@ void CollectGarbageUnderStress()
     } Quiet;
     FArchiveTagUsed Tagger;
     UObject::SerializeRoots(Tagger, RF_Native, RF_GarbageTag);
+    FArchive& Walk = Tagger;
+    for (UObject* Object : InHand)
+        Walk << Object;
     KeepAllNames();
     UObject::PurgeGarbage();
 }

@@ -262,7 +262,7 @@ UObject* UObject::ConstructObject(UClass* InClass, UObject* InOuter, FName InNam
 {
     check(Error);
     if constexpr (GC_STRESS)
-        CollectGarbageUnderStress();
+        CollectGarbageUnderStress({InClass, InOuter, InTemplate});
     UObject* Result = AllocateObject(InClass, InOuter, InName, InFlags, InTemplate, Error);
     if (Result)
         InClass->ClassConstructor(Result);

@@ -40,7 +40,9 @@ inline constexpr bool GC_STRESS = true;
 inline constexpr bool GC_STRESS = false;
 #endif
 
-// A stress build's collection, keeping compiled-in objects and the roots, without log lines.
-// None runs while objects are loaded or registered, inside another collection, or before
-// the object subsystem is up: the objects in hand are reachable from nowhere yet.
-void CollectGarbageUnderStress();
+// A stress build's collection, keeping compiled-in objects, the roots and the objects in hand
+// (what a construction is given: no real collection can come between its caller finding
+// them and the construction), without log lines. None runs while objects are loaded or
+// registered, inside another collection, or before the object subsystem is up: the objects
+// in hand are reachable from nowhere yet.
+void CollectGarbageUnderStress(std::initializer_list<UObject*> InHand = {});

@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL_timer.h>
 
+#include "CoreGlobals.h"
 #include "VoPlatform.h"
 
 static int64_t SteadyNanoseconds()
@@ -13,6 +14,11 @@ static int64_t SteadyNanoseconds()
 double appSeconds()
 {
     return static_cast<double>(SteadyNanoseconds()) / 1e9;
+}
+
+double appClockSeconds()
+{
+    return GFixedClockOn ? GFixedClock : appSeconds();
 }
 
 namespace

@@ -96,12 +96,12 @@ void WalkScriptFunction(UFunction* Function, FFrame& Stack, void* Result, uint8_
 void RunTracedBody(UObject* Callee, FFrame& NewStack, void* Result, UFunction* Function)
 {
     TraceCall(Callee, 2, "++", "FUNC ", Function->GetFName());
-    const double Start = ScriptTraceSeconds();
+    const double Start = appClockSeconds();
     UObject::ExecScriptFunction(Callee, NewStack, Result);
     int32_t ResultWord = 0;
     if (Result)
         appMemcpy(&ResultWord, Result, sizeof(ResultWord));
-    Callee->TraceScriptf(-2, "-- [%.2f][%d] FUNC : %s - %s - %s (%d)", (ScriptTraceSeconds() - Start) * 1000.0,
+    Callee->TraceScriptf(-2, "-- [%.2f][%d] FUNC : %s - %s - %s (%d)", (appClockSeconds() - Start) * 1000.0,
                          static_cast<int32_t>(GFrameCounter), Callee->GetName(), *Callee->GetStateName(),
                          Function->GetName(), ResultWord != 0);
 }

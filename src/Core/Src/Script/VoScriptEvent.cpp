@@ -54,11 +54,11 @@ void UObject::CallEvent(UFunction* Function, void* Parms)
     if (Traced)
     {
         TraceCall(this, 2, "++", "EVENT", Function->GetFName());
-        Start = ScriptTraceSeconds();
+        Start = appClockSeconds();
     }
     RunEvent(this, Function, static_cast<uint8_t*>(Parms));
     if (Traced)
-        TraceScriptf(-2, "-- [%.2f][%d] EVENT: %s - %s - %s", (ScriptTraceSeconds() - Start) * 1000.0,
+        TraceScriptf(-2, "-- [%.2f][%d] EVENT: %s - %s - %s", (appClockSeconds() - Start) * 1000.0,
                      static_cast<int32_t>(GFrameCounter), GetName(), *GetStateName(), Function->GetName());
     if (--GScriptEntryDepth == 0 && Timed)
         GScriptTimeCycles += static_cast<int32_t>(appCycles()) - 34;

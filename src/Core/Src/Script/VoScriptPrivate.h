@@ -139,5 +139,3 @@ inline void CountJump(FFrame& Stack)
 
 // Writes a trace line for a call: "<prefix> [-.--][frame] <kind>: object - state - name".
 void TraceCall(UObject* Object, int32_t IndentChange, const char* Prefix, const char* Kind, FName Function);
-// The clock of the trace's times: the fixed clock while the harness runs one.
-double ScriptTraceSeconds();

@@ -5,7 +5,6 @@
 #include <cstdarg>
 
 #include "CoreGlobals.h"
-#include "VoPlatform.h"
 #include "VoScriptPrivate.h"
 
 namespace
@@ -24,11 +23,6 @@ struct FTraceState
 };
 
 constinit FTraceState GTrace;
-}
-
-double ScriptTraceSeconds()
-{
-    return GFixedClockOn ? GFixedClock : appSeconds();
 }
 
 void TraceCall(UObject* Object, int32_t IndentChange, const char* Prefix, const char* Kind, FName Function)

@@ -20,12 +20,6 @@ constexpr float SMOOTHING_WEIGHT = 0.05f;
 constexpr float BUCKETS_PER_MS = 4.0f;
 constexpr int32_t LAST_BUCKET = FFrameTimeStats::HISTOGRAM_SIZE - 1;
 
-// The harness's fixed clock while it runs, else the real one.
-double CurrentSeconds()
-{
-    return GFixedClockOn ? GFixedClock : appSeconds();
-}
-
 int32_t CompareFloats(const void* A, const void* B)
 {
     const float X = *static_cast<const float*>(A);
@@ -150,7 +144,7 @@ void FFrameTimeStats::BeginMap(const char* Name)
     LastTime = 0.0;
     appStrncpy(MapName, Name, MAP_NAME_SIZE);
     bMapActive = 1;
-    MapStartTime = CurrentSeconds();
+    MapStartTime = appClockSeconds();
     MapFrames = 0;
     MapSeconds = 0.0;
     SlowestMs = 0.0f;

@@ -18,10 +18,11 @@ public:
         RegisterObjectsOnce();
         UObject* Memory = UObject::AllocateObject(USystem::StaticClass(), UObject::GetTransientPackage(), NAME_None,
                                                   0, nullptr, GError);
-        GSys = ConstructInPlace<USystem>(Memory);
+        GSys = KeepForTest(ConstructInPlace<USystem>(Memory));
     }
     ~FTestSystemObject()
     {
+        UObject::RemoveRootObject(GSys);
         delete GSys;
         GSys = SavedSystem;
         GObjInitialized = ObjectSystemWasUp;

@@ -226,7 +226,7 @@ TEST_F(Loading, ANestedLoadLeavesReadingAndPostLoadToTheOutermostEnd)
 TEST_F(Loading, AnObjectMissingFromTarvexIIsLookedForInTarvexShare)
 {
     Generate(PackageOf(CountedExport("Shared", 8)), "TarvexShare.u");
-    UObject* TarvexI = UObject::FindOrCreatePackage(nullptr, "TarvexI");
+    UObject* TarvexI = KeepForTest(UObject::FindOrCreatePackage(nullptr, "TarvexI"));
     UObject* Shared = UObject::LoadObject(Counted, TarvexI, "Shared", nullptr, LOAD_NoWarnDevice, nullptr);
     ASSERT_NE(Shared, nullptr);
     EXPECT_STREQ(Shared->GetOuter()->GetName(), "TarvexShare");

@@ -142,7 +142,7 @@ void FObjectTest::SetUp()
     GObjInitialized = 1;
     RegisterObjectsOnce();
     ObjectsBefore.assign(GObjObjects.GetData(), GObjObjects.GetData() + GObjObjects.Num());
-    TestPackage = static_cast<UPackage*>(KeepForTest(UObject::FindOrCreatePackage(nullptr, "ObjTest")));
+    TestPackage = KeepForTest(UObject::FindOrCreatePackage(nullptr, "ObjTest"));
     Log.Texts.clear();
     Log.Events.clear();
 }
@@ -185,12 +185,16 @@ UClass* FObjectTest::MakeClass(const char* Name, FClassConstructor Constructor, 
     Class->ClassConstructor = Constructor;
     Class->PropertiesSize = Size;
     Class->ClassFlags = ClassFlags;
-    Class->FriendlyName = Class->GetFName();
     return Class;
 }
 
+// Whoever makes a structure in the program names it (registration, the loader, the script
+// builder), and the collector's walk of a structure checks that it has a name.
 UObject* FObjectTest::Make(UClass* Class, const char* Name, UObject* Outer)
 {
-    return KeepForTest(UObject::ConstructObject(Class, Outer ? Outer : TestPackage, Name ? FName(Name) : FName(), 0,
-                                                nullptr, GError));
+    UObject* Object = KeepForTest(UObject::ConstructObject(Class, Outer ? Outer : TestPackage,
+                                                           Name ? FName(Name) : FName(), 0, nullptr, GError));
+    if (auto* Struct = Cast<UStruct>(Object))
+        Struct->FriendlyName = Struct->GetFName();
+    return Object;
 }

@@ -131,7 +131,7 @@ TEST_F(ObjectLifeCycle, NoOuterGivesTheTransientPackageAndAnErrorLine)
 TEST_F(ObjectLifeCycle, AutomaticNamesCountUpPerClassAndSkipTakenNames)
 {
     UClass* Mesh = MakeClass("Mesh3", InternalConstructor<UThing>, sizeof(UThing));
-    UPackage* Group = UObject::FindOrCreatePackage(TestPackage, "Meshes");
+    UPackage* Group = KeepForTest(UObject::FindOrCreatePackage(TestPackage, "Meshes"));
     EXPECT_STREQ(Make(Mesh, nullptr, Group)->GetName(), "Mesh0");
     EXPECT_STREQ(Make(Mesh, nullptr, Group)->GetName(), "Mesh1");
     Make(Thing, "Mesh2", Group);
@@ -194,8 +194,11 @@ TEST_F(ObjectLifeCycle, FreedSlotsAreReusedLastInFirstOut)
     UObject* C = Make(Thing, "C");
     const int32_t SlotA = A->GetIndex();
     const int32_t SlotC = C->GetIndex();
-    delete A;
-    delete C;
+    for (UObject* Deleted : {A, C})
+    {
+        UObject::RemoveRootObject(Deleted); // a stress build's fixture rooted it
+        delete Deleted;
+    }
     EXPECT_EQ(GObjObjects(SlotA), nullptr);
     EXPECT_EQ(UObject::FindObject(Thing, TestPackage, "A"), nullptr);
     EXPECT_EQ(Make(Thing, "D")->GetIndex(), SlotC);

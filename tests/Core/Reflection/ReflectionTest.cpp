@@ -78,6 +78,8 @@ protected:
 
 TEST_F(Reflection, CoreClassesRegisterWithTheirCompiledLayout)
 {
+    // A collection (a stress build's, in set-up) leaves its walk's marks on every object it keeps.
+    constexpr uint32_t CollectorMarks = RF_GarbageTag | RF_SerializeReached;
     const struct
     {
         UClass* Class;
@@ -106,7 +108,7 @@ TEST_F(Reflection, CoreClassesRegisterWithTheirCompiledLayout)
         UClass* Class = Case.Class;
         EXPECT_EQ(UObject::FindObject(UClass::StaticClass(), nullptr, (std::string("Core.") + Case.Name).c_str()), Class);
         EXPECT_EQ(Class->GetClass(), UClass::StaticClass());
-        EXPECT_EQ(Class->GetFlags(), 0x04084004u);
+        EXPECT_EQ(Class->GetFlags() & ~CollectorMarks, 0x04084004u);
         EXPECT_EQ(Class->GetPropertiesSize(), Case.Size);
         EXPECT_EQ(Class->NativeSize, Case.Size);
         EXPECT_EQ(Class->ClassFlags, Case.Flags);

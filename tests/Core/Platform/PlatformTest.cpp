@@ -71,6 +71,21 @@ TEST(PlatformClock, MeasuresSleeps)
     EXPECT_NEAR((appCycles() - StartCycles) * GSecondsPerCycle, appSeconds() - Start, 0.01);
 }
 
+// Times the program logs or keeps come from the harness's fixed clock while it runs one.
+TEST(PlatformClock, TheHarnessClockStandsInForTheRealOne)
+{
+    const UBOOL WasOn = GFixedClockOn;
+    const double WasTime = GFixedClock;
+    GFixedClockOn = 1;
+    GFixedClock = 12.5;
+    EXPECT_EQ(appClockSeconds(), 12.5);
+    GFixedClockOn = 0;
+    const double Real = appSeconds();
+    EXPECT_GE(appClockSeconds(), Real);
+    GFixedClockOn = WasOn;
+    GFixedClock = WasTime;
+}
+
 TEST(PlatformClock, NoWaitForNothing)
 {
     for (const float Seconds : {0.0f, -1.0f, -INFINITY, NAN})

@@ -39,10 +39,13 @@ std::string FatalErrorOf(const std::function<void()>& Call);
 // What a test makes through its fixtures, it holds in native variables, where the collector
 // of a stress build (TARVEX_GC_STRESS) cannot see it: there such an object is rooted, and the
 // fixture's TearDown lets it go again. Other builds make no roots.
-inline UObject* KeepForTest(UObject* Object)
+template<class T> T* KeepForTest(T* Object)
 {
     if constexpr (GC_STRESS)
-        UObject::AddRootObject(Object);
+    {
+        if (Object)
+            UObject::AddRootObject(Object);
+    }
     return Object;
 }
 

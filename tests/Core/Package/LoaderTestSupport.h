@@ -55,7 +55,7 @@ protected:
     {
         GObjBeginLoadCount = 0;
         GObjLoaded.Empty();
-        UObject::DetachLoaders(nullptr, 0, 0);
+        CloseReaders();
         for (UClass* Class : Imported)
             Class->ClearFlags(RF_Native);
         if (OwnsRemap)
@@ -144,6 +144,15 @@ protected:
         const std::string Path = Folder / File;
         std::filesystem::copy_file(Kept, Path, std::filesystem::copy_options::overwrite_existing);
         return Path;
+    }
+
+    // Closes every reader. A stress build's fixtures root the readers they hold; a closed
+    // reader is deleted, so it leaves the roots first.
+    static void CloseReaders(UBOOL ForceLazyLoad = 0)
+    {
+        for (int32_t i = 0; i < GObjLoaders.Num(); i++)
+            UObject::RemoveRootObject(GObjLoaders(i));
+        UObject::DetachLoaders(nullptr, 0, ForceLazyLoad);
     }
 
     // The open reader of the package, or null.

@@ -226,8 +226,8 @@ TEST_F(NativeObjectTest, ClassIsChildOf)
 
 TEST_F(NativeObjectTest, GetEnum)
 {
-    auto* Enum = static_cast<UEnum*>(UObject::ConstructObject(UEnum::StaticClass(), HostClass, FName("EColour"), 0,
-                                                              nullptr, GError));
+    auto* Enum = KeepForTest(static_cast<UEnum*>(
+        UObject::ConstructObject(UEnum::StaticClass(), HostClass, FName("EColour"), 0, nullptr, GError)));
     Enum->Names.AddItem(FName("Red"));
     Enum->Names.AddItem(FName("Green"));
     UFunction* GetEnum = BoundByName("GetEnum");
@@ -412,9 +412,10 @@ TEST_F(NativeObjectTest, Localize)
 
 TEST_F(NativeObjectTest, StaticSaveConfigChecksTheDefaultsLayout)
 {
+    UFunction* StaticSaveConfig = BoundByName("StaticSaveConfig");
     HostClass->Defaults.Add(4);
     FScriptAssembler Code;
-    Code.FinalFunction(BoundByName("StaticSaveConfig")).EndParms();
+    Code.FinalFunction(StaticSaveConfig).EndParms();
     EXPECT_NE(FatalErrorOf([&] { Run(Code, nullptr); }).find("Defaults.Num()==GetPropertiesSize()"), std::string::npos);
     HostClass->Defaults.Remove(HostClass->Defaults.Num() - 4, 4);
 }

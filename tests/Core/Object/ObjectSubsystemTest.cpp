@@ -115,11 +115,12 @@ TEST(ObjectSubsystem, ClassesShowTheTreeIndentedByDerivation)
     RunInFreshProcess([] {
         FObjectSystemRun Run;
         UObject::InitObjectSubsystem();
-        UPackage* Package = UObject::FindOrCreatePackage(nullptr, "TreeTest");
+        UPackage* Package = KeepForTest(UObject::FindOrCreatePackage(nullptr, "TreeTest"));
         auto MakeClass = [&](const char* Name, UClass* Super) {
-            auto* Class = static_cast<UClass*>(
-                UObject::ConstructObject(UClass::StaticClass(), Package, FName(Name), 0, nullptr, GError));
+            auto* Class = KeepForTest(static_cast<UClass*>(
+                UObject::ConstructObject(UClass::StaticClass(), Package, FName(Name), 0, nullptr, GError)));
             Class->SuperField = Super;
+            Class->FriendlyName = Class->GetFName();
             return Class;
         };
         MakeClass("TreeLeaf", MakeClass("TreeBase", UObject::StaticClass()));

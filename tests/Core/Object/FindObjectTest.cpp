@@ -30,7 +30,7 @@ protected:
     {
         FObjectTest::SetUp();
         Texture = MakeClass("Texture", InternalConstructor<UThing>, sizeof(UThing));
-        Bar = UObject::FindOrCreatePackage(TestPackage, "Bar");
+        Bar = KeepForTest(UObject::FindOrCreatePackage(TestPackage, "Bar"));
         Foo = Make(Texture, "Foo", Bar);
     }
 
@@ -84,7 +84,7 @@ TEST_F(FindingObjects, QualifiedNamesAndPaths)
 
 TEST_F(FindingObjects, OuterAnyPrefersTopLevelObjectsAndAGivenOuterOnlyItsChildren)
 {
-    UPackage* TopLevel = UObject::FindOrCreatePackage(nullptr, "Gizmo");
+    UPackage* TopLevel = KeepForTest(UObject::FindOrCreatePackage(nullptr, "Gizmo"));
     Make(Texture, "Gizmo", Bar);
     EXPECT_EQ(UObject::FindObject(nullptr, OUTER_ANY, "Gizmo"), TopLevel);
     EXPECT_EQ(UObject::FindObject(Texture, OUTER_ANY, "Foo"), Foo);
@@ -104,7 +104,7 @@ TEST_F(FindingObjects, DottedPathsResolvePackageByPackage)
     const std::string Long = "ObjTest.Bar." + std::string(250, 'x') + ".Foo";
     EXPECT_EQ(UObject::FindObject(nullptr, nullptr, Long.c_str()), nullptr);
 
-    UPackage* Deep = UObject::FindOrCreatePackage(nullptr, "ObjTestA.B.C");
+    UPackage* Deep = KeepForTest(UObject::FindOrCreatePackage(nullptr, "ObjTestA.B.C"));
     EXPECT_STREQ(Deep->GetPathText(), "ObjTestA.B.C");
     EXPECT_TRUE(Deep->GetOuter()->GetFlags() & RF_Public);
     EXPECT_EQ(UObject::FindOrCreatePackage(nullptr, "ObjTestA.B.C"), Deep);

@@ -10,6 +10,18 @@ using testing::ElementsAre;
 
 namespace
 {
+// The tests build reference graphs by hand and collect when they choose. A stress build
+// collects at every construction, before a graph is whole, so they run in other builds; the
+// stress build's own collections are tested by GarbageStress.
+class GarbageCollection : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if constexpr (GC_STRESS)
+            GTEST_SKIP() << "a stress build collects while the graph is being built";
+    }
+};
 
 // A started object system with a class Node of package GcTest, whose objects hold two
 // object references, Next and Other. The class is a root, so it outlives every collection.
@@ -68,7 +80,7 @@ private:
     }
 };
 
-TEST(GarbageCollection, ARootOnlyObjectSurvivesUntilItLeavesTheRootSet)
+TEST_F(GarbageCollection, ARootOnlyObjectSurvivesUntilItLeavesTheRootSet)
 {
     RunInFreshProcess([] {
         FNodeWorld World;
@@ -94,7 +106,7 @@ TEST(GarbageCollection, ARootOnlyObjectSurvivesUntilItLeavesTheRootSet)
     });
 }
 
-TEST(GarbageCollection, ReferencesToPendingDeleteObjectsAreCut)
+TEST_F(GarbageCollection, ReferencesToPendingDeleteObjectsAreCut)
 {
     RunInFreshProcess([] {
         FNodeWorld World;
@@ -119,7 +131,7 @@ TEST(GarbageCollection, ReferencesToPendingDeleteObjectsAreCut)
 }
 
 // Nothing kept but the roots: compiled-in objects stay in their slots all the same.
-TEST(GarbageCollection, CompiledInObjectsAreNeverFreed)
+TEST_F(GarbageCollection, CompiledInObjectsAreNeverFreed)
 {
     RunInFreshProcess([] {
         FNodeWorld World;
@@ -136,7 +148,7 @@ TEST(GarbageCollection, CompiledInObjectsAreNeverFreed)
     });
 }
 
-TEST(GarbageCollection, UnusedNamesGoAndHardCodedNamesStay)
+TEST_F(GarbageCollection, UnusedNamesGoAndHardCodedNamesStay)
 {
     RunInFreshProcess([] {
         FNodeWorld World;
@@ -151,7 +163,7 @@ TEST(GarbageCollection, UnusedNamesGoAndHardCodedNamesStay)
 }
 
 // A recursive walk would need one stack frame chain per link and overflow long before.
-TEST(GarbageCollection, ALongChainIsWalkedWithoutDeepRecursion)
+TEST_F(GarbageCollection, ALongChainIsWalkedWithoutDeepRecursion)
 {
     RunInFreshProcess([] {
         FNodeWorld World;
@@ -179,7 +191,7 @@ TEST(GarbageCollection, ALongChainIsWalkedWithoutDeepRecursion)
     });
 }
 
-TEST(GarbageCollection, WithoutPurgingOnlyTheConsoleCollectionFrees)
+TEST_F(GarbageCollection, WithoutPurgingOnlyTheConsoleCollectionFrees)
 {
     RunInFreshProcess([] {
         FNodeWorld World("Tarvex -NOGC");
@@ -196,7 +208,7 @@ TEST(GarbageCollection, WithoutPurgingOnlyTheConsoleCollectionFrees)
     });
 }
 
-TEST(GarbageCollection, ObjRefsListsReferencersAndTheShortestRoute)
+TEST_F(GarbageCollection, ObjRefsListsReferencersAndTheShortestRoute)
 {
     RunInFreshProcess([] {
         FNodeWorld World;

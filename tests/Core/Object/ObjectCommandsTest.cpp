@@ -78,7 +78,7 @@ TEST_F(ObjectCommands, ListFiltersByClassOrPackage)
 {
     UClass* Gadget = MakeClass("Gadget", UObject::ClassConstructor, sizeof(UObject));
     Make(Gadget, "First");
-    UPackage* Other = UObject::FindOrCreatePackage(nullptr, "OtherPkg");
+    UPackage* Other = KeepForTest(UObject::FindOrCreatePackage(nullptr, "OtherPkg"));
     Make(Gadget, "Second", Other);
     UClass* Plain = MakeClass("Plain", UObject::ClassConstructor, sizeof(UObject));
     Make(Plain, "Loose", Other);
@@ -109,7 +109,7 @@ TEST_F(ObjectCommands, DependenciesListReferencesThatLeaveThePackage)
     Ref->PropertyClass = UObject::StaticClass();
     Link(Linked);
     Linked->Defaults.AddZeroed(Linked->GetPropertiesSize()); // the class itself is visited too
-    UPackage* Outside = UObject::FindOrCreatePackage(nullptr, "Outside");
+    UPackage* Outside = KeepForTest(UObject::FindOrCreatePackage(nullptr, "Outside"));
     UObject* Inside = Make(Linked, "Inside");
     UObject* Far = Make(Linked, "Far", Outside);
     *reinterpret_cast<UObject**>(reinterpret_cast<uint8_t*>(Inside) + Ref->Offset) = Far;

@@ -96,7 +96,7 @@ TEST_F(Link, StateFindsItsOwnFunctionsFirst)
 
 TEST_F(Link, NativeExportsMatchPackageWithoutCaseAndSymbolExactly)
 {
-    UPackage* Package = UObject::FindOrCreatePackage(nullptr, "linkpkg");
+    UPackage* Package = KeepForTest(UObject::FindOrCreatePackage(nullptr, "linkpkg"));
     Package->BoundRecord = &NewerEntry;
     EXPECT_EQ(FindNativeExport(Package, "intULinkexecRun", 1), &NewerCell);
     EXPECT_EQ(FindNativeExport(Package, "intulinkexecrun", 0), nullptr);

@@ -48,7 +48,7 @@ protected:
 
     static UPackage* SourceOf(const std::string& Name)
     {
-        return UObject::FindOrCreatePackage(nullptr, ("Src" + Name).c_str());
+        return KeepForTest(UObject::FindOrCreatePackage(nullptr, ("Src" + Name).c_str()));
     }
 
     // Saves the objects made in SourceOf(Name) as the package Name and opens its reader.
@@ -60,7 +60,7 @@ protected:
         EXPECT_TRUE(UObject::SavePackage(Source, nullptr, RF_Public, Path.c_str(), &SaveErrors, nullptr))
             << (SaveErrors.Texts.empty() ? "" : SaveErrors.Texts[0]);
         UObject::BeginLoad();
-        ULinkerLoad* Linker = UObject::OpenPackageLinker(nullptr, Path.c_str(), LoadFlags, nullptr, nullptr);
+        ULinkerLoad* Linker = KeepForTest(UObject::OpenPackageLinker(nullptr, Path.c_str(), LoadFlags, nullptr, nullptr));
         UObject::EndLoad();
         EXPECT_TRUE(Linker) << (Log.Texts.empty() ? "" : Log.Texts.back());
         return Linker;
@@ -76,8 +76,8 @@ protected:
 
     UPackageMap* NewMap(UClass* Class = UPackageMap::StaticClass())
     {
-        return static_cast<UPackageMap*>(
-            UObject::ConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
+        return KeepForTest(static_cast<UPackageMap*>(
+            UObject::ConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError)));
     }
 
     UObject*& LinkOf(UObject* Object)
@@ -252,7 +252,8 @@ TEST_F(PackageMap, AddsTheLoadedPackagesALinkerImports)
     UObject* FromB = UObject::LoadPackage(nullptr, "NetB", LOAD_None);
     ASSERT_TRUE(FromA && FromB);
     ULinkerLoad* Importer = Saved("NetC", {"C0", "C1"},
-                                  {UObject::FindObject(Node, FromA, "A0"), UObject::FindObject(Node, FromB, "B0")});
+                                  {KeepForTest(UObject::FindObject(Node, FromA, "A0")),
+                                   KeepForTest(UObject::FindObject(Node, FromB, "B0"))});
     ASSERT_TRUE(Importer);
 
     UPackageMap* Map = NewMap();
@@ -332,7 +333,7 @@ TEST_F(PackageMap, CopiesShareNoClassCaches)
     UPackageMap* Master = NewMap();
     Master->AddLinker(Linker);
     Master->Compute();
-    UObject* Object = Master->IndexToObject(1, 1);
+    UObject* Object = KeepForTest(Master->IndexToObject(1, 1));
     ASSERT_TRUE(Object);
     // A class cache of the master map; a class numbered by the map is one of its exports.
     auto* Class = static_cast<UClass*>(Object->GetClass());
@@ -436,9 +437,8 @@ protected:
 
     UPackageMap* NewMap(UClass* Class = nullptr)
     {
-        return static_cast<UPackageMap*>(UObject::ConstructObject(Class ? Class : NumberingMapClass,
-                                                                  UObject::GetTransientPackage(), NAME_None, 0,
-                                                                  nullptr, GError));
+        return KeepForTest(static_cast<UPackageMap*>(UObject::ConstructObject(
+            Class ? Class : NumberingMapClass, UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError)));
     }
 
     std::optional<FScriptBuilder> Builder;

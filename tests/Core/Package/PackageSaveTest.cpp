@@ -80,7 +80,7 @@ protected:
         Link->PropertyClass = UObject::StaticClass();
         Label = Add<UNameProperty>(Node, "Label");
         Finish(Node);
-        Package = UObject::FindOrCreatePackage(nullptr, "SaveSrc");
+        Package = KeepForTest(UObject::FindOrCreatePackage(nullptr, "SaveSrc"));
         Target = Folder / "SaveSrc.u";
     }
 
@@ -117,7 +117,7 @@ protected:
             EmptyPackage("Core");
             EmptyPackage("ObjTest");
         }
-        UPackage* Copy = UObject::FindOrCreatePackage(nullptr, CopyName);
+        UPackage* Copy = KeepForTest(UObject::FindOrCreatePackage(nullptr, CopyName));
         UObject* Loaded = UObject::LoadPackage(Copy, Filename.c_str(), LOAD_None);
         if (!Loaded)
         {
@@ -196,7 +196,7 @@ TEST_F(PackageSave, WritesExactlyWhatTheBaseReferences)
 TEST_F(PackageSave, TablesAreOrderedByUse)
 {
     UObject* Shared = MakeNode("Shared", 7);
-    UObject* Other = UObject::FindOrCreatePackage(nullptr, "SaveOther");
+    UObject* Other = KeepForTest(UObject::FindOrCreatePackage(nullptr, "SaveOther"));
     Other->SetFlags(RF_Public);
     UObject* Foreign = MakeNode("Foreign", 5, nullptr, RF_Public, Other);
     for (const char* Name : {"One", "Two", "Three"})
@@ -248,7 +248,7 @@ TEST_F(PackageSave, TwoSavesDifferOnlyInTheGuid)
 // target, and the temporary file is gone.
 TEST_F(PackageSave, PrivateForeignReferenceFailsAndKeepsTheTarget)
 {
-    UObject* Other = UObject::FindOrCreatePackage(nullptr, "SaveOther");
+    UObject* Other = KeepForTest(UObject::FindOrCreatePackage(nullptr, "SaveOther"));
     Other->SetFlags(RF_Public);
     UObject* Secret = MakeNode("Secret", 5, nullptr, 0, Other);
     UObject* Root = MakeNode("Root", 1, Secret);
@@ -333,8 +333,8 @@ TEST_F(PackageSave, ConformingSaveKeepsOldIndices)
 
     // The earlier version, read for another package object: the save closes its own readers.
     UObject::BeginLoad();
-    ULinkerLoad* Conform = UObject::OpenPackageLinker(UObject::FindOrCreatePackage(nullptr, "SaveOld"), Target.c_str(),
-                                                      LOAD_NoVerify, nullptr, nullptr);
+    ULinkerLoad* Conform = KeepForTest(UObject::OpenPackageLinker(UObject::FindOrCreatePackage(nullptr, "SaveOld"),
+                                                                  Target.c_str(), LOAD_NoVerify, nullptr, nullptr));
     UObject::EndLoad();
     ASSERT_TRUE(Conform);
     Beta->ClearFlags(RF_Public);
@@ -386,7 +386,7 @@ protected:
     // Script's "int Main(string Parms)" returns its text as a number plus one.
     static void SaveIncrement(const char* Path)
     {
-        UPackage* Package = UObject::FindOrCreatePackage(nullptr, "SavedScript");
+        UPackage* Package = KeepForTest(UObject::FindOrCreatePackage(nullptr, "SavedScript"));
         FScriptBuilder Builder(Package);
         UClass* Class = Builder.Class("Increment", UCommandlet::StaticClass());
         Class->ClassConstructor = InternalConstructor<UCommandlet>;
@@ -409,10 +409,10 @@ protected:
         GIsScriptable = 1;
         UObject* Package = UObject::LoadPackage(nullptr, Path, LOAD_None);
         ASSERT_TRUE(Package);
-        auto* Class = static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), Package, "Increment"));
+        auto* Class = KeepForTest(static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), Package, "Increment")));
         ASSERT_TRUE(Class);
-        auto* Commandlet = static_cast<UCommandlet*>(
-            UObject::ConstructObject(Class, UObject::GetTransientPackage(), FName("Run"), 0, nullptr, GError));
+        auto* Commandlet = KeepForTest(static_cast<UCommandlet*>(
+            UObject::ConstructObject(Class, UObject::GetTransientPackage(), FName("Run"), 0, nullptr, GError)));
         ASSERT_TRUE(Commandlet && Commandlet->IsA(UCommandlet::StaticClass()));
         EXPECT_EQ(Commandlet->CallMain("41"), 42);
     }

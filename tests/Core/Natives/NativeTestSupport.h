@@ -72,8 +72,7 @@ protected:
     // native without a number (to "intUObjectexec" and the name); a FinalFunction token calls it.
     UFunction* BoundByName(const char* Name)
     {
-        auto* Function = static_cast<UFunction*>(
-            UObject::ConstructObject(UFunction::StaticClass(), UObject::StaticClass(), FName(Name), 0, nullptr, GError));
+        auto* Function = static_cast<UFunction*>(Make(UFunction::StaticClass(), Name, UObject::StaticClass()));
         Function->FunctionFlags = FUNC_Native;
         Function->Bind();
         EXPECT_TRUE(Function->Func) << Name;

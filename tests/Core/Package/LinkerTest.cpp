@@ -28,8 +28,8 @@ class PackageReader : public FLoaderTest
 protected:
     ULinkerLoad* Open(const std::string& Path, const char* PackageName = "Sample")
     {
-        return ULinkerLoad::OpenReader(UObject::FindOrCreatePackage(nullptr, PackageName), Path.c_str(),
-                                       LOAD_NoVerify);
+        return KeepForTest(ULinkerLoad::OpenReader(KeepForTest(UObject::FindOrCreatePackage(nullptr, PackageName)),
+                                                   Path.c_str(), LOAD_NoVerify));
     }
 
     // The sample's Thing class: the values the sample stores, in a class of the test package.
@@ -47,12 +47,14 @@ protected:
         return Class;
     }
 
-    // Export Index of the linker, read with import 1 (Core.Object) standing for Class.
+    // Export Index of the linker, read with import 1 (Core.Object) standing for Class (when
+    // given), as a load reads it.
     UObject* ReadExport(ULinkerLoad* Linker, int32_t Index, UClass* Class, int32_t ClassImport = 1)
     {
-        Linker->ImportMap(ClassImport).XObject = Class;
+        if (Class)
+            Linker->ImportMap(ClassImport).XObject = Class;
         UObject::BeginLoad();
-        UObject* Object = Linker->CreateExport(Index);
+        UObject* Object = KeepForTest(Linker->CreateExport(Index));
         Linker->Preload(Object);
         GObjLoaded.Empty();
         GObjBeginLoadCount = 0;
@@ -92,7 +94,7 @@ TEST_F(PackageReader, SummariesOfEveryVersion)
         EXPECT_EQ(Summary.Generations.Last().NameCount, 24);
         EXPECT_EQ(static_cast<UPackage*>(Linker->LinkerRoot)->PackageFlags, PKG_Downloadable);
         EXPECT_EQ(Linker->Success, 1);
-        UObject::DetachLoaders(nullptr, 0, 0);
+        CloseReaders();
     }
 }
 
@@ -125,7 +127,7 @@ TEST_F(PackageReader, NamesOutsideTheRunReadAsNone)
     UClass* Thing = ThingClass();
     UObject* Object = ReadExport(Linker, 1, Thing);
     EXPECT_EQ(Value<FName>(Object, "Tag"), NAME_None);
-    UObject::DetachLoaders(nullptr, 0, 0);
+    CloseReaders();
     GIsClient = 1;
     Linker = Open(Fixture("sample67", "Sample.u"));
     EXPECT_STREQ(*Linker->NameMap(22), "ClientOnly");
@@ -134,22 +136,21 @@ TEST_F(PackageReader, NamesOutsideTheRunReadAsNone)
 
 TEST_F(PackageReader, ExportDataReadsTaggedValues)
 {
+    UClass* ThingType = ThingClass();
     for (const char* Sample : {"sample61", "sample73"})
     {
         ULinkerLoad* Linker = Open(Fixture(Sample, "Sample.u"));
-        UObject* Thing = ReadExport(Linker, 1, ThingClass());
+        UObject* Thing = ReadExport(Linker, 1, ThingType);
         EXPECT_EQ(Value<int32_t>(Thing, "Health"), 5) << Sample;
         EXPECT_EQ(Value<float>(Thing, "Speed"), 1.5f);
         EXPECT_NE(Value<uint32_t>(Thing, "bActive"), 0u);
         EXPECT_STREQ(*Value<FName>(Thing, "Tag"), "ClientOnly");
         EXPECT_STREQ(*Value<FString>(Thing, "Greeting"), "Hello");
         EXPECT_EQ(Value<UObject*>(Thing, "Target"), nullptr); // an unverified import
-        UObject* Inner = Linker->CreateExport(2);
-        Linker->Preload(Inner);
+        UObject* Inner = ReadExport(Linker, 2, nullptr);
         EXPECT_EQ(Inner->GetOuter(), Thing);
         EXPECT_EQ(Value<int32_t>(Inner, "Count", 3), 7);
-        GObjLoaded.Empty();
-        UObject::DetachLoaders(nullptr, 0, 0);
+        CloseReaders();
     }
 }
 
@@ -170,7 +171,7 @@ TEST_F(PackageReader, LazyArraysWithAndWithoutTheSkipOffset)
         EXPECT_EQ(Mesh->Ints(2), 3);
         ASSERT_EQ(Mesh->Bytes.Num(), 2);
         EXPECT_EQ(Mesh->Bytes(1), 2);
-        UObject::DetachLoaders(nullptr, 0, 1);
+        CloseReaders(1);
         EXPECT_EQ(Mesh->Ints.SavedArchive, nullptr);
     }
 }
@@ -248,14 +249,11 @@ TEST_F(PackageReader, DamagedExportDataIsALoadError)
     {
         ULinkerLoad* Linker = Open(Fixture(Case.Fixture, "Damaged.u"), "Damaged");
         const int32_t Index = std::string(Case.Fixture) == "unterminated-tags" ? 2 : 1;
-        Linker->ImportMap(1).XObject = Thing;
-        const std::string Thrown = ThrownBy([&] {
-            UObject* Object = Linker->CreateExport(Index);
-            Linker->Preload(Object);
-        });
+        const std::string Thrown = ThrownBy([&] { ReadExport(Linker, Index, Thing); });
         EXPECT_NE(Thrown.find(Case.Error), std::string::npos) << Case.Fixture << ": " << Thrown;
         GObjLoaded.Empty();
-        UObject::DetachLoaders(nullptr, 0, 0);
+        GObjBeginLoadCount = 0;
+        CloseReaders();
     }
 }
 

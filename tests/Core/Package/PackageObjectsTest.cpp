@@ -9,10 +9,10 @@
 
 namespace
 {
-UClass* BindPkgClass = nullptr;
-FNativeExportEntry BindPkgEntry;
-const FNativeExportEntry* const BindPkgRecord =
-    RegisterNativeExport(&BindPkgEntry, "BindPkg", "autoclassUBindPkgThing", &BindPkgClass);
+UClass* CodePkgClass = nullptr;
+FNativeExportEntry CodePkgEntry;
+const FNativeExportEntry* const CodePkgRecord =
+    RegisterNativeExport(&CodePkgEntry, "CodePkg", "autoclassUCodePkgThing", &CodePkgClass);
 
 // A feedback device that keeps what it is told and answers no.
 class FKeepingFeedback : public FFeedbackContext
@@ -57,13 +57,13 @@ private:
 
 TEST_F(PackageObjects, ATopLevelPackageBindsToItsCompiledInCode)
 {
-    auto* Bound = UObject::FindOrCreatePackage(nullptr, "bindpkg");
-    EXPECT_EQ(Bound->BoundRecord, &BindPkgEntry);
+    auto* Bound = KeepForTest(UObject::FindOrCreatePackage(nullptr, "codepkg"));
+    EXPECT_EQ(Bound->BoundRecord, &CodePkgEntry);
     EXPECT_EQ(Bound->BindAttempted, 1);
-    EXPECT_TRUE(Logged("Bound to bindpkg.dll"));
+    EXPECT_TRUE(Logged("Bound to codepkg.dll"));
 
     Log.Texts.clear();
-    auto* Group = UObject::FindOrCreatePackage(TestPackage, "BindPkg");
+    auto* Group = KeepForTest(UObject::FindOrCreatePackage(TestPackage, "CodePkg"));
     EXPECT_FALSE(Group->BoundRecord);
     EXPECT_EQ(Group->BindAttempted, 0);
     auto* Plain = UObject::FindOrCreatePackage(nullptr, "NoCodePkg");
@@ -71,7 +71,7 @@ TEST_F(PackageObjects, ATopLevelPackageBindsToItsCompiledInCode)
     EXPECT_TRUE(Log.Texts.empty());
 
     Bound->RouteDestroy();
-    EXPECT_TRUE(Logged("Unbound to bindpkg.dll"));
+    EXPECT_TRUE(Logged("Unbound to codepkg.dll"));
 }
 
 TEST_F(PackageObjects, ATextBufferCollectsWhatIsWrittenToIt)

@@ -57,7 +57,7 @@ protected:
     // The package that the BindPkg records bind to.
     UPackage* BindPackage()
     {
-        UPackage* Package = UObject::FindOrCreatePackage(nullptr, "BindPkg");
+        UPackage* Package = KeepForTest(UObject::FindOrCreatePackage(nullptr, "BindPkg"));
         EXPECT_EQ(Package->BoundRecord != nullptr, true);
         return Package;
     }
@@ -87,7 +87,7 @@ TEST_F(LinkBind, ANativeClassMissingFromItsPackageIsFatalOutsideTheEditor)
     EXPECT_EQ(FatalErrorOf([&] { Missing->Bind(); }), "Can't bind to native class BindPkg.Missing");
 
     // A package that no record names has nothing to bind to either.
-    UClass* Unbound = LoadedClass(UObject::FindOrCreatePackage(nullptr, "NoBindPkg"), "Bound", RF_Native, Base());
+    UClass* Unbound = LoadedClass(KeepForTest(UObject::FindOrCreatePackage(nullptr, "NoBindPkg")), "Bound", RF_Native, Base());
     EXPECT_EQ(FatalErrorOf([&] { Unbound->Bind(); }), "Can't bind to native class NoBindPkg.Bound");
 
     GIsEditor = 1;
