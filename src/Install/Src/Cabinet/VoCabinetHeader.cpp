@@ -168,6 +168,23 @@ private:
             if (bValid && !IsTerminated(FileTable + NameOffset))
                 return false;
         }
+        return bOldLayout || AreLinksSound(NewDescriptors);
+    }
+
+    // A file linked to a previous one is extracted as that one, recursively: a chain of links
+    // that comes back on itself would recurse until the stack runs out.
+    bool AreLinksSound(uint64_t Descriptors) const
+    {
+        for (uint32_t File = 0; File < FileCount; File++)
+        {
+            uint32_t Linked = File;
+            for (uint32_t Step = 0; Linked < FileCount && (Bytes[Descriptors + Linked * NewFileDescriptorSize + 0x54] & 1); Step++)
+            {
+                if (Step == FileCount)
+                    return false;
+                Linked = Read32(Descriptors + Linked * NewFileDescriptorSize + 0x4c);
+            }
+        }
         return true;
     }
 
