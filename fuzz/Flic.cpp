@@ -30,9 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         return 0;
 
     const size_t Pixels = size_t{Flic.Width} * Flic.Height;
-    std::vector<uint8_t> FrameBuffer(Pixels);
+    const bool bCallerBuffers = Pixels <= MaxCallerPixels;
+    // Sized only when handed over: a damaged picture may claim 4 GB.
+    std::vector<uint8_t> FrameBuffer(bCallerBuffers ? Pixels : 0);
     std::vector<uint8_t> Palette(4 * Y3DFLIC::PaletteEntries);
-    if ((!Flic.FrameBuffer || !Flic.Palette) && Pixels <= MaxCallerPixels)
+    if ((!Flic.FrameBuffer || !Flic.Palette) && bCallerBuffers)
         Flic.SetBuffers(Y3DFLIC_CallerBuffer, FrameBuffer.data(), Flic.Width, Y3DFLIC_CallerBuffer, Palette.data());
     for (int32_t Frame = 0; Frame < Flic.FrameCount + 3; Frame++)
         Flic.DecodeFrame();

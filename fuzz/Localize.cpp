@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    const std::string Path = WriteFuzzFile("Fuzzed.int", Data, Size);
+    const std::string Path = ServeFuzzFile("Fuzzed.int", Data, Size);
     const std::string Package = FuzzScratchFolder() + "/Fuzzed";
     char Filled[1024];
     for (const char* Section : {"Errors", "General", "Progress", "Query", "Public"})

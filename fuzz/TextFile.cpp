@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    const std::string Path = WriteFuzzFile("Fuzzed.txt", Data, Size);
+    const std::string Path = ServeFuzzFile("Fuzzed.txt", Data, Size);
     FString Text;
     appLoadFileToString(Text, Path.c_str(), GFileManager);
     return 0;

@@ -1,7 +1,10 @@
 #include "FuzzSupport.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "CoreGlobals.h"
@@ -38,6 +41,85 @@ public:
     }
     void HandleError() override {}
 };
+
+// A reader over bytes in memory that fails as the standard reader does: reading past the end
+// sets the error and logs it, seeking outside the file is an assertion.
+class FMemoryFileReader : public FArchive
+{
+public:
+    FMemoryFileReader(const uint8_t* InData, int32_t InSize, FOutputDevice* InErrorDevice)
+        : Data(InData), Size(InSize), ErrorDevice(InErrorDevice)
+    {
+        Loading = 1;
+        Persistent = 1;
+    }
+
+    void Serialize(void* V, int32_t Length) override
+    {
+        const int32_t Available = std::min(Length, Size - Pos);
+        if (Available > 0)
+        {
+            std::memcpy(V, Data + Pos, Available);
+            Pos += Available;
+        }
+        if (Available < Length)
+        {
+            Error = 1;
+            ErrorDevice->Logf("ReadFile beyond EOF %i+%i/%i", Pos, Length - std::max(Available, 0), Size);
+        }
+    }
+
+    void Seek(int32_t InPos) override
+    {
+        if (InPos < 0 || InPos > Size)
+            appErrorf("Seek outside the file: %i/%i", InPos, Size);
+        Pos = InPos;
+    }
+
+    int32_t Tell() override { return Pos; }
+    int32_t TotalSize() override { return Size; }
+
+private:
+    const uint8_t* Data;
+    int32_t Size;
+    FOutputDevice* ErrorDevice;
+    int32_t Pos = 0;
+};
+
+// The standard file manager, except for the one file served from memory.
+class FFuzzFileManager : public FFileManagerStd
+{
+public:
+    void Serve(std::string InPath, const uint8_t* InData, size_t InSize)
+    {
+        Path = std::move(InPath);
+        Data = InData;
+        Size = static_cast<int32_t>(std::min<size_t>(InSize, INT32_MAX));
+    }
+
+    FArchive* CreateFileReader(const char* Filename, uint32_t ReadFlags, FOutputDevice* Error) override
+    {
+        if (Path == Filename)
+            return new FMemoryFileReader(Data, Size, Error);
+        return FFileManagerStd::CreateFileReader(Filename, ReadFlags, Error);
+    }
+
+    int32_t FileSize(const char* Filename) override
+    {
+        return Path == Filename ? Size : FFileManagerStd::FileSize(Filename);
+    }
+
+private:
+    std::string Path;
+    const uint8_t* Data = nullptr;
+    int32_t Size = 0;
+};
+
+FFuzzFileManager& FuzzFileManager()
+{
+    static FFuzzFileManager FileManager;
+    return FileManager;
+}
 }
 
 void StartFuzzCore()
@@ -64,8 +146,7 @@ void StartFuzzObjects()
         return;
     Started = true;
     StartFuzzCore();
-    static FFileManagerStd FileManager;
-    GFileManager = &FileManager;
+    GFileManager = &FuzzFileManager();
     FName::StaticInit();
     GObjInitialized = 1;
     GObjNoRegister = 1;
@@ -105,5 +186,12 @@ std::string WriteFuzzFile(const char* Name, const uint8_t* Data, size_t Size)
 {
     const std::string Path = FuzzScratchFolder() + "/" + Name;
     std::ofstream(Path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(Data), Size);
+    return Path;
+}
+
+std::string ServeFuzzFile(const char* Name, const uint8_t* Data, size_t Size)
+{
+    std::string Path = FuzzScratchFolder() + "/" + Name;
+    FuzzFileManager().Serve(Path, Data, Size);
     return Path;
 }

@@ -21,3 +21,8 @@ const std::string& FuzzScratchFolder();
 
 // Writes the bytes as the named file in the scratch folder; its full path.
 std::string WriteFuzzFile(const char* Name, const uint8_t* Data, size_t Size);
+
+// Serves the bytes as the named file of the scratch folder without writing it: after
+// StartFuzzObjects, the file manager's size and readers for that path take them from memory,
+// until the next call. The bytes must stay until then. Its full path.
+std::string ServeFuzzFile(const char* Name, const uint8_t* Data, size_t Size);

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -230,6 +231,73 @@ TEST_F(CabinetTest, UnreadableSetsFailToOpen)
         EXPECT_FALSE(Damaged.Open(*CopySource, "data1.hdr", ErrorText)) << Case.Name;
         EXPECT_EQ(ErrorText, "its InstallShield cabinets (data1.hdr) can't be read") << Case.Name;
         EXPECT_TRUE(Damaged.Files().empty());
+    }
+}
+
+// The sample header as the damage cases see it: the cabinet descriptor lies at 0x200 and most
+// offsets count from there.
+struct FHeaderBytes
+{
+    static constexpr size_t Descriptor = 0x200;
+    std::string Bytes;
+
+    uint32_t Get(size_t Offset) const
+    {
+        uint32_t Value;
+        std::memcpy(&Value, Bytes.data() + Offset, sizeof(Value));
+        return Value;
+    }
+    void Set(size_t Offset, uint32_t Value) { std::memcpy(Bytes.data() + Offset, &Value, sizeof(Value)); }
+    size_t FirstGroupEntry() const { return Descriptor + Get(Descriptor + 0x3e); }
+    size_t FirstGroup() const { return Descriptor + Get(FirstGroupEntry() + 4); }
+    uint32_t End() const { return uint32_t(Bytes.size() - Descriptor); } // as an offset from the descriptor
+};
+
+// The library follows a header's offsets and counts without looking at its size; the set checks
+// them first, so that a damaged header is a set that can't be read, never a crash or a hang.
+TEST_F(CabinetTest, DamagedHeadersFailToOpen)
+{
+    struct FCase
+    {
+        const char* Name;
+        std::function<void(FHeaderBytes&)> Damage;
+    };
+    const FCase Cases[] = {
+        {"common header cut short", [](FHeaderBytes& H) { H.Bytes.resize(10); }},
+        {"cabinet descriptor past the end", [](FHeaderBytes& H) { H.Set(12, uint32_t(H.Bytes.size() - 0x100)); }},
+        {"file table past the end", [](FHeaderBytes& H) { H.Set(H.Descriptor + 0x28, 0x10000000); }},
+        {"file records past the end", [](FHeaderBytes& H) { H.Set(H.Descriptor + 0x2c, 0xFFFFFF00); }},
+        {"directory name without its end", [](FHeaderBytes& H) {
+             H.Bytes += "Sub";
+             H.Set(H.Descriptor + H.Get(H.Descriptor + 0xc), H.End() - 3 - H.Get(H.Descriptor + 0xc));
+         }},
+        {"file group outside the header", [](FHeaderBytes& H) { H.Set(H.FirstGroupEntry() + 4, 0x7FFFFFF0); }},
+        {"file group entry at offset 0", [](FHeaderBytes& H) { H.Set(H.FirstGroupEntry() + 4, 0); }},
+        {"file group chain in a circle", [](FHeaderBytes& H) { H.Set(H.FirstGroupEntry() + 8, uint32_t(H.FirstGroupEntry() - H.Descriptor)); }},
+        {"file group name without its end", [](FHeaderBytes& H) {
+             H.Bytes += "Maps";
+             H.Set(H.FirstGroup(), H.End() - 4);
+         }},
+        {"component listing more groups than a component can", [](FHeaderBytes& H) {
+             const uint32_t Entry = H.End();
+             H.Bytes += std::string(12 + 0x6f + 6, '\0');
+             H.Set(H.Descriptor + Entry + 4, Entry + 12);
+             H.Bytes[H.Descriptor + Entry + 12 + 0x6f] = 72;
+             H.Set(H.Descriptor + 0x15a, Entry);
+         }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FTempFolder Copy;
+        CopyFolder(SampleSet(false), Copy.Path());
+        FHeaderBytes Header{ReadWholeFile(Copy.Path() / "data1.hdr")};
+        Case.Damage(Header);
+        WriteWholeFile(Copy.Path() / "data1.hdr", Header.Bytes);
+        std::string ErrorText;
+        std::unique_ptr<FInstallSource> CopySource = OpenInstallSource(Copy.Path(), ErrorText);
+        FCabinetSet Damaged;
+        EXPECT_FALSE(Damaged.Open(*CopySource, "data1.hdr", ErrorText)) << Case.Name;
+        EXPECT_EQ(ErrorText, "its InstallShield cabinets (data1.hdr) can't be read") << Case.Name;
     }
 }
 

@@ -64,6 +64,8 @@ public:
     void Remove(int32_t Index, int32_t Count, int32_t ElementSize);
     void Empty(int32_t ElementSize, int32_t Slack = 0);
     void Shrink(int32_t ElementSize);
+    // Makes room for Count more elements without adding them.
+    void Reserve(int32_t Count, int32_t ElementSize);
 
 protected:
     uint8_t* ElementAt(int32_t Index, int32_t ElementSize) const
@@ -169,6 +171,10 @@ public:
     }
 
     void Shrink() { FArray::Shrink(sizeof(T)); }
+
+    // Makes room for Count more elements, so that adding them one at a time never grows the
+    // array on the way.
+    void Reserve(int32_t Count) { FArray::Reserve(Count, sizeof(T)); }
 
     void CountBytes(FArchive& Ar) const
     {

@@ -80,6 +80,15 @@ void FArray::Remove(int32_t Index, int32_t Count, int32_t ElementSize)
     }
 }
 
+void FArray::Reserve(int32_t Count, int32_t ElementSize)
+{
+    if (Count > ArrayMax - ArrayNum)
+    {
+        ArrayMax = ArrayNum + Count;
+        Realloc(ElementSize);
+    }
+}
+
 void FArray::Empty(int32_t ElementSize, int32_t Slack)
 {
     ArrayNum = 0;

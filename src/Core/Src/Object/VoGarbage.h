@@ -56,7 +56,9 @@ private:
         int32_t Count = 0; // in use; a frame that ends drops its own by lowering it
 
     private:
-        static constexpr int32_t BLOCK_BITS = 16;
+        // 32 KB blocks: the largest the pooled allocator serves, so that a collection maps
+        // and unmaps no memory of its own.
+        static constexpr int32_t BLOCK_BITS = 12;
         static constexpr int32_t BLOCK_SIZE = 1 << BLOCK_BITS;
 
         TArray<UObject**> Blocks;

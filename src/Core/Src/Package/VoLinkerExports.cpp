@@ -111,7 +111,10 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     ExportMap(i)._Object = Object;
     Object->SetLinker(this, i);
     GObjLoaded.AddItem(Object);
-    GNull->Logf(NAME_DevLoad, "Created %s", Object->GetQualifiedName());
+    // The qualified name, class and path, written straight into the line: the null device's
+    // line is made for every export.
+    char Path[1024];
+    GNull->Logf(NAME_DevLoad, "Created %s %s", LoadClass->GetName(), Object->GetPathText(nullptr, Path, sizeof(Path)));
     if (UStruct* Struct = Cast<UStruct>(Object); Struct && Export.SuperIndex)
     {
         UObject* Super = IndexToObject(Export.SuperIndex);
@@ -153,6 +156,8 @@ UObject* ULinkerLoad::IndexToObject(int32_t Index)
 
 void ULinkerLoad::LoadAllExports()
 {
+    // Every export joins the loaded objects: room for them at once spares the list's growth.
+    GObjLoaded.Reserve(ExportMap.Num());
     for (int32_t i = 0; i < ExportMap.Num(); i++)
         CreateExport(i);
 }

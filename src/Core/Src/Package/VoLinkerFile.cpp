@@ -1,10 +1,12 @@
+#include <algorithm>
 #include <cstdarg>
 
 #include "Object/VoObjPrivate.h"
 #include "VoLinkerPrivate.h"
 
 FLinkerFile::FLinkerFile(FArchive* InFile, const char* InFilename)
-    : File(InFile), Filename(InFilename), Size(InFile->TotalSize())
+    : File(InFile), Filename(InFilename), Size(InFile->TotalSize()),
+      Window(static_cast<uint8_t*>(appMalloc(WindowSize, "LinkerWindow")))
 {
     Loading = 1;
     Persistent = 1;
@@ -12,13 +14,13 @@ FLinkerFile::FLinkerFile(FArchive* InFile, const char* InFilename)
 
 FLinkerFile::~FLinkerFile()
 {
+    appFree(Window);
     delete File;
 }
 
-void FLinkerFile::Serialize(void* V, int32_t Length)
+void FLinkerFile::ReadOutsideWindow(void* V, int32_t Length)
 {
-    const int32_t Stop = Limit == INDEX_NONE ? Size : Limit;
-    if (Length < 0 || Length > Stop - Pos)
+    if (Length < 0 || Length > Stop() - Pos)
     {
         if (Limit == INDEX_NONE)
             appThrowCorruptPackage(*Filename, "reading %i bytes at %i runs past the end of the file (%i bytes)",
@@ -26,31 +28,50 @@ void FLinkerFile::Serialize(void* V, int32_t Length)
         appThrowCorruptPackage(*Filename, "reading %i bytes at %i runs past the end of the object's data at %i",
                                Length, Pos, Limit);
     }
-    FollowSeek();
-    File->Serialize(V, Length);
+    if (Length >= WindowSize)
+    {
+        MoveFile(Pos);
+        File->Serialize(V, Length);
+        FilePos += Length;
+    }
+    else
+    {
+        Fill(Pos);
+        appMemcpy(V, Window, Length);
+    }
     Pos += Length;
-    FilePos = Pos;
 }
 
+// A window that holds the next bytes up to the hint, or as many as it can, is kept.
 void FLinkerFile::Precache(int32_t HintCount)
 {
-    FollowSeek();
-    File->Precache(HintCount);
+    const int32_t Wanted = std::min({std::max(HintCount, 0), WindowSize, Size - Pos});
+    if (Pos < WindowBase || Wanted > WindowBase + WindowCount - Pos)
+        Fill(Pos);
 }
 
-void FLinkerFile::FollowSeek()
+void FLinkerFile::Fill(int32_t At)
 {
-    if (FilePos != Pos)
-        File->Seek(Pos);
-    FilePos = Pos;
+    const int32_t Count = std::min(WindowSize, Size - At);
+    MoveFile(At);
+    File->Serialize(Window, Count);
+    FilePos += Count;
+    WindowBase = At;
+    WindowCount = Count;
+}
+
+void FLinkerFile::MoveFile(int32_t At)
+{
+    if (FilePos != At)
+        File->Seek(At);
+    FilePos = At;
 }
 
 void FLinkerFile::Seek(int32_t InPos)
 {
-    const int32_t Stop = Limit == INDEX_NONE ? Size : Limit;
-    if (InPos < 0 || InPos > Stop)
+    if (InPos < 0 || InPos > Stop())
         appThrowCorruptPackage(*Filename, "position %i lies outside %s (%i bytes)", InPos,
-                               Limit == INDEX_NONE ? "the file" : "the object's data", Stop);
+                               Limit == INDEX_NONE ? "the file" : "the object's data", Stop());
     Pos = InPos;
 }
 

@@ -290,7 +290,7 @@ UObject* ULinkerLoad::Create(UClass* ObjectClass, FName ObjectName, uint32_t InL
 
 void ULinkerLoad::Serialize(void* V, int32_t Length)
 {
-    Loader->Serialize(V, Length);
+    LinkerFileOf(*this).Read(V, Length);
 }
 
 FArchive& ULinkerLoad::operator<<(FName& Name)

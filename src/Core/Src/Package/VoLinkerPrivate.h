@@ -9,7 +9,12 @@
 // load error naming the file, so damaged data never reads out of bounds or on into the next
 // object. A seek only notes the position; the file follows at the next read, so that the
 // return to an outer read after each export costs nothing when another export comes next.
-class FLinkerFile : public FArchive
+//
+// The file is read a window of 32 KB at a time and small reads are copied from the window:
+// a package is mostly small values, and each read through the file's reader would cost two
+// virtual calls and its own buffer's bookkeeping. Reads of a window's size or more go
+// straight to the file.
+class FLinkerFile final : public FArchive
 {
 public:
     FLinkerFile(FArchive* InFile, const char* InFilename);
@@ -17,18 +22,36 @@ public:
     FLinkerFile(const FLinkerFile&) = delete;
     FLinkerFile& operator=(const FLinkerFile&) = delete;
 
-    void Serialize(void* V, int32_t Length) override;
+    void Serialize(void* V, int32_t Length) override { Read(V, Length); }
     void Seek(int32_t InPos) override;
     int32_t Tell() override { return Pos; }
     int32_t TotalSize() override { return Size; }
     void Precache(int32_t HintCount) override;
 
+    // Serialize without the virtual call: the bytes at Pos, from the window when it holds them.
+    void Read(void* V, int32_t Length)
+    {
+        if (Length >= 0 && Length <= Stop() - Pos && Pos >= WindowBase && Length <= WindowBase + WindowCount - Pos)
+        {
+            appMemcpy(V, Window + (Pos - WindowBase), Length);
+            Pos += Length;
+            return;
+        }
+        ReadOutsideWindow(V, Length);
+    }
+
     // Reads stop at Limit (INDEX_NONE: at the file's end); returns the limit before.
     int32_t SetLimit(int32_t InLimit);
 
+    static constexpr int32_t WindowSize = 32768;
+
 private:
-    // Moves the file to Pos when a seek left it elsewhere.
-    void FollowSeek();
+    int32_t Stop() const { return Limit == INDEX_NONE ? Size : Limit; }
+    void ReadOutsideWindow(void* V, int32_t Length);
+    // Fills the window from the file position At on.
+    void Fill(int32_t At);
+    // Moves the file to At when it stands elsewhere.
+    void MoveFile(int32_t At);
 
     FArchive* File;
     FString Filename;
@@ -36,7 +59,16 @@ private:
     int32_t Pos = 0;
     int32_t FilePos = 0; // where the file stands
     int32_t Limit = INDEX_NONE;
+    uint8_t* Window;
+    int32_t WindowBase = 0; // file position of Window[0]
+    int32_t WindowCount = 0;
 };
+
+// The reader's file as what it is.
+inline FLinkerFile& LinkerFileOf(const ULinkerLoad& Linker)
+{
+    return *static_cast<FLinkerFile*>(Linker.Loader);
+}
 
 // Throws the load error "CorruptPackage" for a file with a formatted reason.
 [[noreturn]] void appThrowCorruptPackage(const char* Filename, const char* Fmt, ...) VO_PRINTF(2, 3);

@@ -156,23 +156,24 @@ void LoadOldString(FArchive& Ar, const FPropertyTag& Tag, FString& Value)
 const char* Mismatch(UStruct* Struct, UProperty* Property, const FPropertyTag& Tag, FArchive& Ar)
 {
     char* Reason = appStaticString1024();
-    const char* StructName = Struct->GetQualifiedName();
+    // Named only in a warning: making the name for every tag would cost more than the value.
+    auto StructName = [Struct] { return Struct->GetQualifiedName(); };
     const auto* StructProperty = Cast<UStructProperty>(Property);
     if (Tag.Type != Property->GetTypeId())
-        appSprintf(Reason, "Type mismatch in %s of %s: file %i, class %i", *Tag.Name, StructName, Tag.Type,
+        appSprintf(Reason, "Type mismatch in %s of %s: file %i, class %i", *Tag.Name, StructName(), Tag.Type,
                    Property->GetTypeId());
     else if (Tag.ArrayIndex >= Property->ArrayDim)
-        appSprintf(Reason, "Array bounds in %s of %s: %i/%i", *Tag.Name, StructName, Tag.ArrayIndex,
+        appSprintf(Reason, "Array bounds in %s of %s: %i/%i", *Tag.Name, StructName(), Tag.ArrayIndex,
                    Property->ArrayDim);
     else if (Tag.Type == TYPE_STRUCT && !StructProperty)
         appErrorf("Cast of %s to %s failed", Property->GetQualifiedName(), "StructProperty");
     else if (Tag.Type == TYPE_STRUCT && Tag.StructName != StructProperty->Struct->GetFName())
-        appSprintf(Reason, "Property %s of %s struct type mismatch %s/%s", *Tag.Name, StructName, *Tag.StructName,
+        appSprintf(Reason, "Property %s of %s struct type mismatch %s/%s", *Tag.Name, StructName(), *Tag.StructName,
                    StructProperty->Struct->GetName());
     else if (!IsSerialisable(Property, Ar) && IsXLevel(Tag))
         Reason[0] = 0;
     else if (!IsSerialisable(Property, Ar))
-        appSprintf(Reason, "Property %s of %s is not serialiable", *Tag.Name, StructName);
+        appSprintf(Reason, "Property %s of %s is not serialiable", *Tag.Name, StructName());
     else
         return nullptr;
     return Reason;

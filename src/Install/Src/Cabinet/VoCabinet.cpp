@@ -1,3 +1,4 @@
+#include "VoCabinetHeader.h"
 #include "VoCabinetIo.h"
 
 #include <algorithm>
@@ -15,7 +16,9 @@ bool FCabinetSet::Open(FInstallSource& Source, const std::string& HeaderName, st
     unshield_set_log_level(UNSHIELD_LOG_LEVEL_ERROR);
     Context = std::make_unique<FCabinetIoContext>();
     Context->Source = &Source;
-    Handle = unshield_open2(HeaderName.c_str(), &InstallIoCallbacks, Context.get());
+    // The library trusts the header's offsets and counts: a damaged one is refused here first.
+    if (AreCabinetHeadersSound(Source, HeaderName))
+        Handle = unshield_open2(HeaderName.c_str(), &InstallIoCallbacks, Context.get());
     if (!Handle)
     {
         ErrorText = "its InstallShield cabinets (" + HeaderName + ") can't be read";

@@ -7,8 +7,9 @@
 // kind, and the one file it writes is the sink of the install run. Whether an extraction
 // succeeded is the library's verdict, size and MD5 check included.
 //
-// Cabinets are outside input: a group's file range is walked only as far as the set's file
-// count reaches, whatever the header claims. A set is used by one thread; its `Files` stay
+// Cabinets are outside input: the headers are checked before the library reads them
+// (VoCabinetHeader.h), and a group's file range is walked only as far as the set's file count
+// reaches, whatever the header claims. A set is used by one thread; its `Files` stay
 // valid until `Close`.
 #pragma once
 

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
 enum class ECabinetHandleKind : int32_t
 {
     SourceRead = 0,
@@ -21,6 +19,14 @@ struct FCabinetHandle
     int64_t Position = 0;
 };
 
+FCabinetIoContext::~FCabinetIoContext()
+{
+    for (FCabinetHandle* Handle : OpenFiles)
+        delete Handle;
+}
+
+namespace
+{
 struct FCabinetListing
 {
     std::vector<FSourceEntry> Entries;
@@ -45,18 +51,24 @@ FCabinetHandle& HandleOf(void* File)
 void* CabOpen(const char* Name, const char* Mode, void* UserData) noexcept
 {
     FCabinetIoContext& Context = ContextOf(UserData);
+    FCabinetHandle* Handle = nullptr;
     if (Mode && std::strchr(Mode, 'w'))
     {
         if (!Context.Sink)
             return nullptr;
-        return new FCabinetHandle{ECabinetHandleKind::Sink, nullptr, 0};
+        Handle = new FCabinetHandle{ECabinetHandleKind::Sink, nullptr, 0};
     }
-    if (!Name)
-        return nullptr;
-    std::unique_ptr<FSourceFile> File = Context.Source->OpenFile(NormaliseCabinetPath(Name));
-    if (!File)
-        return nullptr;
-    return new FCabinetHandle{ECabinetHandleKind::SourceRead, std::move(File), 0};
+    else
+    {
+        if (!Name)
+            return nullptr;
+        std::unique_ptr<FSourceFile> File = Context.Source->OpenFile(NormaliseCabinetPath(Name));
+        if (!File)
+            return nullptr;
+        Handle = new FCabinetHandle{ECabinetHandleKind::SourceRead, std::move(File), 0};
+    }
+    Context.OpenFiles.insert(Handle);
+    return Handle;
 }
 
 int CabSeek(void* File, long Offset, int Whence, void* /*UserData*/) noexcept
@@ -106,9 +118,11 @@ size_t CabWrite(const void* Buffer, size_t ItemSize, size_t Count, void* File, v
     return (*Context.Sink)(static_cast<const uint8_t*>(Buffer), Bytes) ? Count : 0;
 }
 
-int CabClose(void* File, void* /*UserData*/) noexcept
+int CabClose(void* File, void* UserData) noexcept
 {
-    delete static_cast<FCabinetHandle*>(File);
+    auto* Handle = static_cast<FCabinetHandle*>(File);
+    ContextOf(UserData).OpenFiles.erase(Handle);
+    delete Handle;
     return 0;
 }
 

@@ -9,10 +9,22 @@
 
 #include "VoCabinet.h"
 
+#include <unordered_set>
+
+struct FCabinetHandle;
+
 struct FCabinetIoContext
 {
     FInstallSource* Source = nullptr;
     const FInstallSink* Sink = nullptr; // set only while FCabinetSet::Save runs
+    // The files the library opened and has not closed. On some failures it drops a file
+    // without closing it; the set closes those with its context.
+    std::unordered_set<FCabinetHandle*> OpenFiles;
+
+    FCabinetIoContext() = default;
+    FCabinetIoContext(const FCabinetIoContext&) = delete;
+    FCabinetIoContext& operator=(const FCabinetIoContext&) = delete;
+    ~FCabinetIoContext();
 };
 
 extern const UnshieldIoCallbacks InstallIoCallbacks;
