@@ -347,8 +347,8 @@ FBspRoom TwoZoneRoom()
 FBspRoom PillarHall(int32_t Nodes)
 {
     FBspRoom Room{WorldBox(8192), {}};
-    // Each pillar adds about a dozen nodes.
-    const int32_t Side = std::max(1, static_cast<int32_t>(std::sqrt(Nodes / 12.0)));
+    // Each pillar adds about two and a half nodes: its faces are shared along the grid lines.
+    const int32_t Side = std::max(1, static_cast<int32_t>(std::lround(std::sqrt(Nodes / 2.5))));
     const float Span = 128.0f * Side;
     Room.Boxes.push_back({{-Span, -Span, -128}, {Span, Span, 128}, 1});
     for (int32_t i = 0; i < Side; i++)
