@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 
 #include "../BspBuilder.h"
 #include "../FixtureActorSupport.h"
+#include "../ToolSupport.h"
 #include "FileTestSupport.h"
 #include "VoActor.h"
 #include "VoModel.h"
@@ -288,5 +290,58 @@ FRESH_ENGINE_TEST(BspTrace, ModelInOwnerSpaceAnswersLikeTheModelPreTransformed)
         EXPECT_EQ(World.Item, Local.Item);
     }
     EXPECT_GT(Hits, 50);
+}
+
+// Random rays through a convex solid of 64 sloped faces and through the pillar room;
+// tests/tools/bsp_oracle.py samples each against the half-spaces the models were built from.
+FRESH_ENGINE_TEST(BspTrace, RandomRaysAgreeWithBruteForceHalfSpaces)
+{
+    FFileTestFolder Folder;
+    const std::filesystem::path Cases[2] = {Folder / "convex.txt", Folder / "room.txt"};
+    std::mt19937 Random(1028);
+    std::uniform_real_distribution<float> Unit(-1.0f, 1.0f);
+    const auto RandomPoint = [&](float Scale) { return FVector(Unit(Random), Unit(Random), Unit(Random)) * Scale; };
+
+    std::FILE* Convex = std::fopen(Cases[0].c_str(), "w");
+    UModel* Solid = MakeFixtureObject<UModel>("Convex");
+    const std::vector<FPlane> Planes = SpherePlanes(64, 100.0f);
+    FBox Box;
+    Box.Min = FVector(-200, -200, -200);
+    Box.Max = FVector(200, 200, 200);
+    BuildConvexSolidModel(*Solid, Planes, Box);
+    for (const FPlane& P : Planes)
+        std::fprintf(Convex, "plane %.9g %.9g %.9g %.9g\n", P.X, P.Y, P.Z, P.W);
+
+    std::FILE* RoomCases = std::fopen(Cases[1].c_str(), "w");
+    const FBspRoom Pillar = PillarRoom();
+    UModel* Room = RoomModel("Room", Pillar);
+    for (const FBspBox& B : Pillar.Boxes)
+        std::fprintf(RoomCases, "%s %g %g %g %g %g %g\n", B.Zone ? "empty" : "solid", B.Min.X, B.Min.Y, B.Min.Z,
+                     B.Max.X, B.Max.Y, B.Max.Z);
+
+    for (int32_t i = 0; i < 1500; i++)
+    {
+        const FVector RoomStart(Unit(Random) * 250, Unit(Random) * 250, Unit(Random) * 120);
+        const struct
+        {
+            std::FILE* Out;
+            UModel* Model;
+            FVector Start;
+            FVector End;
+        } Rays[] = {{Convex, Solid, RandomPoint(250.0f), RandomPoint(250.0f)},
+                    {RoomCases, Room, RoomStart, FVector(Unit(Random) * 400, Unit(Random) * 400, Unit(Random) * 200)}};
+        for (const auto& Ray : Rays)
+        {
+            FCollisionHit Hit;
+            const UBOOL Clear = Ray.Model->LineCheck(Hit, nullptr, Ray.End, Ray.Start, FVector(), 0);
+            std::fprintf(Ray.Out, "ray %.9g %.9g %.9g %.9g %.9g %.9g %d %.9g %.9g %.9g %.9g\n", Ray.Start.X,
+                         Ray.Start.Y, Ray.Start.Z, Ray.End.X, Ray.End.Y, Ray.End.Z, !Clear, Clear ? 1.0f : Hit.Time,
+                         Hit.Normal.X, Hit.Normal.Y, Hit.Normal.Z);
+        }
+    }
+    std::fclose(Convex);
+    std::fclose(RoomCases);
+    for (const std::filesystem::path& File : Cases)
+        EXPECT_EQ(RunTool("bsp_oracle.py", "\"" + File.string() + "\""), "") << File;
 }
 }
