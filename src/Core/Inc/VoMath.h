@@ -115,6 +115,9 @@ struct FBox
     constexpr FBox() = default;
     // The box around the points; no points give the invalid box at the origin.
     FBox(const FVector* Points, int32_t Count);
+
+    // The smallest box holding the eight corners expressed in the frame; always valid.
+    FBox TransformBy(const FCoords& Coords) const;
 };
 
 // The centre and, in W, the radius.

@@ -16,8 +16,8 @@
 //   V(Kind, Type, Name, ArrayDim, Flags, Tab)  a property other than a bool
 //   BOOLS(B(Name, Flags) B(Name, Flags) ...)   one run of bools, packed into 32-bit words
 // Kind is one of Byte, Int, Slot, Float, Name, Str, Object, Class, Struct, Array, NativeArray
-// (whose Type is the native element); Type is `_`
-// for the plain kinds, the C++ type of an 8-byte Slot, the referenced class of Object and
+// (whose Type is the native element); Type is `_` for the plain kinds, the C++ type of a Slot
+// (whole 8-byte words), the referenced class of Object and
 // Class, the C++ struct of Struct and the inner kind (a K... type) of Array. Tab is T when the
 // property belongs to the class's offset table, N when it does not. Native-only members
 // follow the list in the class body.
@@ -46,7 +46,7 @@ enum class EScriptKind : uint8_t
 {
     Byte,
     Int,
-    Slot, // an int in script that holds an 8-byte native value (a script slot size record)
+    Slot, // an int in script that holds a native value of 8-byte words (a script slot size record)
     Float,
     Name,
     Str,
@@ -83,7 +83,8 @@ using KInt = TScriptKind<int32_t, EScriptKind::Int, 4>;
 using KFloat = TScriptKind<float, EScriptKind::Float, 4>;
 using KName = TScriptKind<FName, EScriptKind::Name, 4>;
 using KStr = TScriptKind<FString, EScriptKind::Str, 8>;
-// An 8-byte native value (with all its elements) that script declares as an int.
+// A native value of whole 8-byte words (with all its elements) that script declares as an int:
+// pointers, and the native-only arrays and records of the geometry classes.
 template<class T> using KSlot = TScriptKind<T, EScriptKind::Slot, 8>;
 template<class T, FCppName Name> struct KObject : TScriptKind<T*, EScriptKind::Object, 8>
 {
@@ -193,7 +194,7 @@ template<class TKind, class TMember, int32_t ArrayDim> constexpr bool FitsKind()
 {
     using TElement = std::remove_extent_t<TMember>;
     const bool Dims = ArrayDim == 1 ? !std::is_array_v<TMember> : std::extent_v<TMember> == size_t(ArrayDim);
-    const bool Slot = TKind::Kind != EScriptKind::Slot || sizeof(TMember) == 8;
+    const bool Slot = TKind::Kind != EScriptKind::Slot || sizeof(TMember) % 8 == 0;
     return std::is_same_v<TElement, typename TKind::Type> && Dims && Slot;
 }
 
@@ -245,7 +246,7 @@ FBoolBit BoolBit(const FClassSchema& Class, const FPropertySchema& Property);
 // The registration records a class keeps in static storage.
 struct FClassRecords
 {
-    static constexpr int32_t MAX_SLOTS = 4;
+    static constexpr int32_t MAX_SLOTS = 16;
     FCppOffsetTable Table;
     FScriptSlotSize Slots[MAX_SLOTS];
 };

@@ -5,6 +5,8 @@
 
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
+#include "VoModel.h"
+#include "VoPolys.h"
 #include "VoPrimitive.h"
 #include "VoTexture.h"
 
@@ -15,12 +17,6 @@ VO_DECLARE_PLAIN_CLASS(USound, UObject)
 VO_DECLARE_PLAIN_CLASS(UMusic, UObject)
 VO_DECLARE_PLAIN_CLASS(UMesh, UPrimitive)
 VO_DECLARE_PLAIN_CLASS(ULodMesh, UMesh)
-VO_DECLARE_PLAIN_CLASS(UModel, UPrimitive)
-VO_DECLARE_PLAIN_CLASS(UBspNodes, UObject)
-VO_DECLARE_PLAIN_CLASS(UBspSurfs, UObject)
-VO_DECLARE_PLAIN_CLASS(UPolys, UObject)
-VO_DECLARE_PLAIN_CLASS(UVectors, UObject)
-VO_DECLARE_PLAIN_CLASS(UVerts, UObject)
 VO_DECLARE_PLAIN_CLASS(UY3DFLIC, UObject)
 VO_DECLARE_PLAIN_CLASS(UY3DMESHSTATE, UObject)
 VO_DECLARE_PLAIN_CLASS(URenderIterator, UObject)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../FixtureActorSupport.h"
+#include "../ToolSupport.h"
 #include "FileTestSupport.h"
 #include "VoActor.h"
 #include "VoPrimitive.h"
@@ -231,23 +232,10 @@ TEST(CylinderCheck, StoredBoundsStartZeroAndLoadWithoutARadiusAtVersion61)
     });
 }
 
-// What the python3 tool (with numpy) says about a file of cases: nothing when every case fits.
+// What the python3 tool says about a file of cases: nothing when every case fits.
 std::string RunOracle(const std::filesystem::path& Cases)
 {
-    const char* Tools = std::getenv("TARVEX_TOOLS");
-    if (!Tools)
-        return "TARVEX_TOOLS names the folder of the test tools";
-    const std::string Command = std::string(TARVEX_NUMPY_PYTHON " \"") + Tools + "/cylinder_oracle.py\" \"" +
-                                Cases.string() + "\" 2>&1";
-    std::FILE* Pipe = popen(Command.c_str(), "r");
-    if (!Pipe)
-        return "python3 did not start";
-    std::string Output;
-    char Line[512];
-    while (std::fgets(Line, sizeof(Line), Pipe))
-        Output += Line;
-    const int Status = pclose(Pipe);
-    return Status == 0 ? "" : Output.empty() ? "the tool failed" : Output;
+    return RunTool("cylinder_oracle.py", "\"" + Cases.string() + "\"");
 }
 
 // One line of the cases file: the cylinder (location, radius, half-height), the box's X and Z

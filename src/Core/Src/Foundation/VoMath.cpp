@@ -83,6 +83,17 @@ FBox::FBox(const FVector* Points, int32_t Count)
     }
 }
 
+FBox FBox::TransformBy(const FCoords& Coords) const
+{
+    FVector Corners[8];
+    for (int32_t i = 0; i < 8; i++)
+    {
+        const FVector Corner((i & 1) ? Max.X : Min.X, (i & 2) ? Max.Y : Min.Y, (i & 4) ? Max.Z : Min.Z);
+        Corners[i] = Corner.TransformPointBy(Coords);
+    }
+    return FBox(Corners, 8);
+}
+
 FSphere::FSphere(const FVector* Points, int32_t Count)
 {
     if (Count == 0)

@@ -1,0 +1,123 @@
+// Leaf hulls carried into the world, and the separating planes of their edges.
+#include "Geometry/VoBspHull.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "VoActor.h"
+
+namespace
+{
+// Sign-code bits of each axis: the negative bit, then the positive one.
+constexpr uint8_t AXIS_CODES[3] = {1 | 2, 4 | 8, 16 | 32};
+
+uint8_t SignCode(const FVector& N)
+{
+    uint8_t Code = 0;
+    const float Components[3] = {N.X, N.Y, N.Z};
+    for (int32_t A = 0; A < 3; A++)
+    {
+        if (Components[A] < 0.0f)
+            Code |= AXIS_CODES[A] & 0x15;
+        else if (Components[A] > 0.0f)
+            Code |= AXIS_CODES[A] & 0x2A;
+    }
+    return Code;
+}
+
+float Component(const FVector& V, int32_t A)
+{
+    return A == 0 ? V.X : A == 1 ? V.Y : V.Z;
+}
+
+FVector Cross(const FVector& A, const FVector& B)
+{
+    return FVector(A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X);
+}
+
+float Dot(const FVector& A, const FVector& B)
+{
+    return A.X * B.X + A.Y * B.Y + A.Z * B.Z;
+}
+
+float FloatOfBits(int32_t Bits)
+{
+    float Value;
+    std::memcpy(&Value, &Bits, sizeof(Value));
+    return Value;
+}
+}
+
+FWorldFrame::FWorldFrame(AActor* Owner) : HasOwner(Owner != nullptr), Coords(GMath.UnitCoords)
+{
+    if (Owner)
+        Coords = Owner->LocalToWorldCoords();
+}
+
+FPlane FWorldFrame::Carry(const FPlane& Plane) const
+{
+    if (!HasOwner)
+        return Plane;
+    const FVector N(Dot(Coords.XAxis, Plane), Dot(Coords.YAxis, Plane), Dot(Coords.ZAxis, Plane));
+    const FVector O(Dot(Coords.XAxis, Coords.Origin), Dot(Coords.YAxis, Coords.Origin),
+                    Dot(Coords.ZAxis, Coords.Origin));
+    return FPlane(N, Plane.W - Dot(N, O));
+}
+
+FBspHull::FBspHull(const UModel& Model, int32_t Start, const FWorldFrame& Frame)
+{
+    int32_t i = Start;
+    for (; Model.LeafHulls(i) != -1 && Count < MAX_HULL_PLANES; i++, Count++)
+    {
+        const int32_t Reference = Model.LeafHulls(i);
+        const int32_t Node = Reference & ~HULL_FLIP;
+        FPlane Plane = Frame.Carry(Model.Nodes(Node).Plane);
+        if (Reference & HULL_FLIP)
+            Plane = FPlane(-Plane, -Plane.W);
+        Planes[Count] = Plane;
+        NodeIndices[Count] = Node;
+        SignCodes[Count] = SignCode(Plane);
+    }
+    i++;
+    Box.Min = FVector(FloatOfBits(Model.LeafHulls(i)), FloatOfBits(Model.LeafHulls(i + 1)),
+                      FloatOfBits(Model.LeafHulls(i + 2)));
+    Box.Max = FVector(FloatOfBits(Model.LeafHulls(i + 3)), FloatOfBits(Model.LeafHulls(i + 4)),
+                      FloatOfBits(Model.LeafHulls(i + 5)));
+    Box.IsValid = 1;
+}
+
+void FBspHull::BoxFaces(FPlane (&Faces)[6]) const
+{
+    // The minimum faces and the top lie 0.1 outside the box, the maximum X and Y faces 0.1
+    // inside it.
+    Faces[0] = FPlane(0, 0, -1, 0.1f - Box.Min.Z);
+    Faces[1] = FPlane(0, 0, 1, Box.Max.Z + 0.1f);
+    Faces[2] = FPlane(-1, 0, 0, 0.1f - Box.Min.X);
+    Faces[3] = FPlane(1, 0, 0, Box.Max.X - 0.1f);
+    Faces[4] = FPlane(0, -1, 0, 0.1f - Box.Min.Y);
+    Faces[5] = FPlane(0, 1, 0, Box.Max.Y - 0.1f);
+}
+
+bool FBspHull::EdgePlane(int32_t j, int32_t k, int32_t A, FPlane& Plane, bool& Usable) const
+{
+    if (((SignCodes[j] | SignCodes[k]) & AXIS_CODES[A]) != AXIS_CODES[A])
+        return false;
+    const FVector& Nj = Planes[j];
+    const FVector& Nk = Planes[k];
+    if (Dot(Nj, Nk) - Component(Nj, A) * Component(Nk, A) <= 0.001f)
+        return false;
+    FVector L = Cross(Nj, Nk);
+    const double S = double(L.X) * L.X + double(L.Y) * L.Y + double(L.Z) * L.Z;
+    Usable = S >= 1e-6;
+    if (!Usable)
+        return true;
+    const FVector P0 = (Cross(L, Nj) * Planes[k].W + Cross(Nk, L) * Planes[j].W) * float(1.0 / S);
+    if (S >= 1e-8)
+        L = L * float(1.0 / std::sqrt(S));
+    const FVector Axis(A == 0, A == 1, A == 2);
+    FVector M = Cross(Axis, L).SafeNormal();
+    if (Dot(M, Nj) < 0.0f)
+        M = -M;
+    Plane = FPlane(M, Dot(M, P0));
+    return true;
+}
