@@ -34,8 +34,20 @@ struct FSpark
 // A drop of a water texture, in field coordinates (texels halved).
 struct FDrop
 {
-    uint8_t Type, Depth, X, Y, A, B, C, D;
+#define VO_PROPERTIES_FDrop(V, Bit, Bits)                                                                      \
+    V(Byte, _, Type, 1, 0, N)                                                                                  \
+    V(Byte, _, Depth, 1, 0, N)                                                                                 \
+    V(Byte, _, X, 1, 0, N)                                                                                     \
+    V(Byte, _, Y, 1, 0, N)                                                                                     \
+    V(Byte, _, A, 1, 0, N)                                                                                     \
+    V(Byte, _, B, 1, 0, N)                                                                                     \
+    V(Byte, _, C, 1, 0, N)                                                                                     \
+    V(Byte, _, D, 1, 0, N)
+    VO_PROPERTIES_FDrop(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
 };
+// Script declares it as the structure Drop of class WaterTexture.
+VO_CLASS_SCHEMA(FDrop)
+static_assert(sizeof(FDrop) == 8);
 
 #define VO_PROPERTIES_UFractalTexture(V, B, BOOLS)                                                             \
     V(Int, _, UMask, 1, 0, N)                                                                                  \

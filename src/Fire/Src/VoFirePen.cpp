@@ -20,10 +20,6 @@ uint8_t Byte(int32_t Value)
 {
     return static_cast<uint8_t>(Value);
 }
-uint8_t Encode(int32_t D)
-{
-    return static_cast<uint8_t>(D >= 0 ? D & ~1 : -D | 1);
-}
 }
 
 void UFireTexture::AddSpark(int32_t X, int32_t Y)
@@ -177,8 +173,8 @@ void UFireTexture::AddLinePoint(int32_t X, int32_t Y)
         NumSparks--;
         Open.X = Byte(GFirePointer.LineStartX);
         Open.Y = Byte(GFirePointer.LineStartY);
-        Open.A = Encode(X - GFirePointer.LineStartX);
-        Open.B = Encode(Y - GFirePointer.LineStartY);
+        Open.A = EncodeLightning(X - GFirePointer.LineStartX);
+        Open.B = EncodeLightning(Y - GFirePointer.LineStartY);
         Open.Heat = Open.A == 0 && Open.B == 0 ? 0 : Byte(PenHeat | 3);
         return;
     }

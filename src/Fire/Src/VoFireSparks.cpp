@@ -34,10 +34,6 @@ int32_t Decode(uint8_t Code)
 {
     return Code & 1 ? -Code : Code;
 }
-uint8_t Encode(int32_t D)
-{
-    return static_cast<uint8_t>(D >= 0 ? D & ~1 : -D | 1);
-}
 }
 
 FSpark* UFireTexture::Spawn()
@@ -294,7 +290,7 @@ void UFireTexture::RunSpark(int32_t Index)
             const uint8_t R = FractalRand();
             const int32_t DX = Scaled(Sin(R), S.C) - S.C / 2;
             const int32_t DY = Scaled(Sin(R + 64), S.C) - S.C / 2;
-            DrawLightning(S.X, S.Y, DX ? Encode(DX) : 1, DY ? Encode(DY) : 1, S.Heat, S.Heat / 4);
+            DrawLightning(S.X, S.Y, DX ? EncodeLightning(DX) : 1, DY ? EncodeLightning(DY) : 1, S.Heat, S.Heat / 4);
         }
         break;
     case 26:

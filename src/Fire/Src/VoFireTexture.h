@@ -19,3 +19,10 @@ struct FFirePointer
     int32_t LineStartY = 0;
 };
 extern FFirePointer GFirePointer;
+
+// A lightning displacement as a spark stores it: even for positive, odd for negative (the low
+// bit then counts in the magnitude).
+inline uint8_t EncodeLightning(int32_t D)
+{
+    return static_cast<uint8_t>(D >= 0 ? D & ~1 : -D | 1);
+}

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "VoFireClasses.h"
+#include "VoSourceTexture.h"
 
 namespace
 {
@@ -18,20 +19,6 @@ struct FIcePointer
     float X = 0.0f;
     float Y = 0.0f;
 } GIcePointer;
-
-void Touch(UTexture* Texture, UTexture* Self, double Time)
-{
-    if (!Texture || Texture == Self)
-        return;
-    FTextureInfo Info;
-    Texture->Lock(Info, Time, 0, nullptr);
-    Texture->Unlock(Info);
-}
-
-bool HoldsTexels(UTexture* Texture)
-{
-    return Texture->Mips.Num() > 0 && Texture->Mips(0).Data.Num() >= Texture->USize * Texture->VSize;
-}
 
 bool SameSize(UTexture* A, UTexture* B)
 {
@@ -86,7 +73,7 @@ void UIceTexture::PostLoad()
     UFractalTexture::PostLoad();
     if (SourceTexture)
     {
-        Touch(SourceTexture, this, 0.0);
+        TouchSource(SourceTexture, this, 0.0);
         FitSourceAndGlass();
     }
     if (SourceTexture && SourceTexture != PrevSourceTexture)
@@ -127,18 +114,13 @@ void UIceTexture::FitSourceAndGlass()
         return;
     }
     LocalSource = &Mips(0).Data(0);
-    const uint8_t* From = &SourceTexture->Mips(0).Data(0);
-    const int32_t DU = UBits - SourceTexture->UBits;
-    const int32_t DV = VBits - SourceTexture->VBits;
-    for (int32_t y = 0; y < VSize; y++)
-        for (int32_t x = 0; x < USize; x++)
-            LocalSource[y * USize + x] = From[((y >> DV) << SourceTexture->UBits) + (x >> DU)];
+    EnlargeSource(LocalSource, *this, *SourceTexture);
 }
 
 void UIceTexture::Lock(FTextureInfo& Info, double Time, int32_t, URenderDevice* RenDev)
 {
-    Touch(GlassTexture, this, Time);
-    Touch(SourceTexture, this, Time);
+    TouchSource(GlassTexture, this, Time);
+    TouchSource(SourceTexture, this, Time);
     UFractalTexture::Lock(Info, Time, 0, RenDev);
 }
 
@@ -146,15 +128,15 @@ void UIceTexture::Tick(float DeltaSeconds)
 {
     if (!MoveEveryTick)
         return UFractalTexture::Tick(DeltaSeconds);
-    Touch(SourceTexture, this, 0.0);
-    Touch(GlassTexture, this, 0.0);
+    TouchSource(SourceTexture, this, 0.0);
+    TouchSource(GlassTexture, this, 0.0);
     RenderGlass(DeltaSeconds);
 }
 
 void UIceTexture::NextFrame()
 {
-    Touch(SourceTexture, this, InternalTime);
-    Touch(GlassTexture, this, InternalTime);
+    TouchSource(SourceTexture, this, InternalTime);
+    TouchSource(GlassTexture, this, InternalTime);
     RenderGlass(FRAME_STEP);
 }
 

@@ -5,23 +5,7 @@
 
 #include "VoFireClasses.h"
 #include "VoMalloc.h"
-
-namespace
-{
-// Locks a source texture at Time and lets it go, which loads its texels and advances its
-// animation.
-void Touch(UTexture* Source, double Time)
-{
-    FTextureInfo Info;
-    Source->Lock(Info, Time, 0, nullptr);
-    Source->Unlock(Info);
-}
-
-bool HoldsTexels(UTexture* Texture)
-{
-    return Texture->Mips.Num() > 0 && Texture->Mips(0).Data.Num() >= Texture->USize * Texture->VSize;
-}
-}
+#include "VoSourceTexture.h"
 
 void UWetTexture::ConstructFields()
 {
@@ -61,8 +45,7 @@ void UWetTexture::PostLoad()
     UWaterTexture::PostLoad();
     if (SourceTexture)
     {
-        if (SourceTexture != this)
-            Touch(SourceTexture, 0.0);
+        TouchSource(SourceTexture, this, 0.0);
         if (SourceTexture->UBits == UBits && SourceTexture->VBits == VBits)
             FreeLocalSource();
         else if (SourceTexture->UBits > UBits || SourceTexture->VBits > VBits)
@@ -72,12 +55,7 @@ void UWetTexture::PostLoad()
             // A smaller source, each texel repeated to the texture's size.
             FreeLocalSource();
             LocalSourceBitmap = static_cast<uint8_t*>(appMalloc(USize * VSize, "WetLocalSource"));
-            const uint8_t* From = &SourceTexture->Mips(0).Data(0);
-            const int32_t DU = UBits - SourceTexture->UBits;
-            const int32_t DV = VBits - SourceTexture->VBits;
-            for (int32_t y = 0; y < VSize; y++)
-                for (int32_t x = 0; x < USize; x++)
-                    LocalSourceBitmap[y * USize + x] = From[((y >> DV) << SourceTexture->UBits) + (x >> DU)];
+            EnlargeSource(LocalSourceBitmap, *this, *SourceTexture);
         }
         // A source without its texels has nothing to show.
         if (SourceTexture && !LocalSourceBitmap && !HoldsTexels(SourceTexture))
@@ -105,8 +83,7 @@ void UWetTexture::BuildSlopeTable()
 
 void UWetTexture::Lock(FTextureInfo& Info, double Time, int32_t, URenderDevice* RenDev)
 {
-    if (SourceTexture && SourceTexture != this)
-        Touch(SourceTexture, Time);
+    TouchSource(SourceTexture, this, Time);
     UWaterTexture::Lock(Info, Time, 0, RenDev);
 }
 
@@ -121,12 +98,13 @@ void UWetTexture::NextFrame()
 {
     if (!SourceTexture || !HasFrame() || !SourceFields)
         return;
-    if (SourceTexture != this)
-        Touch(SourceTexture, InternalTime);
+    TouchSource(SourceTexture, this, InternalTime);
     PaintDrops();
     StepFields();
     // The source must still hold a whole picture of this size (it may have changed since the load).
-    if (!SourceTexture || (!LocalSourceBitmap && (SourceTexture->USize != USize || SourceTexture->VSize < VSize || !HoldsTexels(SourceTexture))))
+    const bool SourceFits = LocalSourceBitmap || (SourceTexture && SourceTexture->USize == USize &&
+                                                   SourceTexture->VSize >= VSize && HoldsTexels(SourceTexture));
+    if (!SourceTexture || !SourceFits)
         return;
     const uint8_t* Source = LocalSourceBitmap ? LocalSourceBitmap : &SourceTexture->Mips(0).Data(0);
     uint8_t* Texels = &Mips(0).Data(0);
