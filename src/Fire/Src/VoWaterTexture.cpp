@@ -158,7 +158,8 @@ void UWaterTexture::AddDrop(int32_t X, int32_t Y)
         const int32_t Step = 65535 / (128 - Speed);
         Drop.C = static_cast<uint8_t>(Step);
         Drop.D = static_cast<uint8_t>(Step >> 8);
-        Drop.B = static_cast<uint8_t>((static_cast<uint32_t>(DropPhase) * 256 + static_cast<uint32_t>(Step) * FrameCount) >> 8);
+        const uint32_t Angle = static_cast<uint32_t>(DropPhase) * 256 + static_cast<uint32_t>(Step) * FrameCount;
+        Drop.B = static_cast<uint8_t>(Angle >> 8);
         break;
     }
     case 8: case 9: case 10: case 11: case 16: case 17:

@@ -41,7 +41,10 @@ void UWaveTexture::BuildBumpTable()
                                               (256 - (HighlightStrength >> 1)));
         const float Off = (2.0f * Normal - Light) - Bump;
         if (Width * Width > Off * Off)
-            Result += static_cast<int32_t>((Width - std::fabs(Off)) * static_cast<float>(2 * HighlightStrength) / Width);
+        {
+            const float Highlight = (Width - std::fabs(Off)) * static_cast<float>(2 * HighlightStrength) / Width;
+            Result += static_cast<int32_t>(Highlight);
+        }
         SlopeTable[i] = static_cast<uint8_t>(std::clamp(Result, 0, 255));
     }
 }
