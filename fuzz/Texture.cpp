@@ -3,12 +3,15 @@
 // LODSet, flags, sizes) and the client's detail; the rest is the object's native record,
 // read through an archive that lazy mips attach to as they attach to a package reader. A
 // texture is then locked at every level of detail and advanced; a palette matches colours.
+// With bit 3 of the first byte the texture is a fire texture, whose record ends in its spark
+// list; it is then fixed up as a load does and run for a few frames.
 // A damaged record must be a load error (a thrown text), never a crash or a fatal error.
 #include "FuzzSupport.h"
 
 #include "CoreGlobals.h"
 #include "LazyMemoryArchive.h"
 #include "VoPackage.h"
+#include "VoFireClasses.h"
 #include "VoTexture.h"
 
 namespace
@@ -17,6 +20,7 @@ constexpr int32_t VERSIONS[4] = {61, 62, 65, 73};
 constexpr size_t TEXTURE_HEADER = 7;
 
 UTexture* GTexture = nullptr;
+UFireTexture* GFire = nullptr;
 UPalette* GPalette = nullptr;
 FTextureDetail GDetail;
 
@@ -41,34 +45,50 @@ bool Load(UObject* Object, FLazyMemoryArchive& Ar)
     return true;
 }
 
+// The fire texture's own fix-ups and frames over what it loaded; the list's limit and count
+// stand in for what the tagged properties would have given.
+void RunFire(const uint8_t* Data)
+{
+    GFire->SparksLimit = Data[2] * 40;
+    GFire->NumSparks = Data[3] * 8;
+    GFire->PostLoad();
+    for (int32_t Frame = 0; Frame < 4; Frame++)
+        GFire->NextFrame();
+    GFire->Sparks.Empty();
+    GFire->NumSparks = 0;
+}
+
 void FuzzTexture(const uint8_t* Data, size_t Size, int32_t Version)
 {
     if (Size < TEXTURE_HEADER)
         return;
-    GTexture->Format = Data[1];
-    GTexture->LODSet = Data[2];
-    GTexture->TextureFlags = Data[3];
+    UTexture* Texture = Data[0] & 8 ? GFire : GTexture;
+    Texture->Format = Data[1];
+    Texture->LODSet = Data[2];
+    Texture->TextureFlags = Data[3];
     GDetail.LODSetLevels[1] = GDetail.LODSetLevels[2] = Data[4] & 7;
     GDetail.ForceTextureReduce = (Data[4] >> 3) & 1;
     GLazyLoad = (Data[4] >> 4) & 1;
     GTextureDetail = (Data[4] >> 5) & 1 ? &GDetail : nullptr;
-    GTexture->USize = GTexture->UClamp = 1 << (Data[5] & 15);
-    GTexture->VSize = GTexture->VClamp = 1 << (Data[6] & 15);
-    GTexture->CompFormat = TEXF_DXT;
-    GTexture->Palette = GPalette;
+    Texture->USize = Texture->UClamp = 1 << (Data[5] & 15);
+    Texture->VSize = Texture->VClamp = 1 << (Data[6] & 15);
+    Texture->CompFormat = TEXF_DXT;
+    Texture->Palette = GPalette;
     FLazyMemoryArchive Ar(Data + TEXTURE_HEADER, Size - TEXTURE_HEADER, Version);
-    if (Load(GTexture, Ar))
+    if (Load(Texture, Ar))
     {
         for (int32_t LOD = -1; LOD <= 4; LOD++)
         {
             FTextureInfo Info;
-            GTexture->Lock(Info, LOD + 2.0, LOD, nullptr);
+            Texture->Lock(Info, LOD + 2.0, LOD, nullptr);
             Info.ComputeMaxColor();
-            GTexture->Unlock(Info);
+            Texture->Unlock(Info);
         }
+        if (Texture == GFire)
+            RunFire(Data);
     }
-    GTexture->Mips.Empty();
-    GTexture->CompMips.Empty();
+    Texture->Mips.Empty();
+    Texture->CompMips.Empty();
     GLazyLoad = 0;
     GTextureDetail = nullptr;
 }
@@ -89,6 +109,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GPalette = MakeRooted<UPalette>("FuzzPalette");
     GPalette->Colors.AddZeroed(NUM_PAL_COLORS);
     GTexture = MakeRooted<UTexture>("FuzzTexture");
+    GFire = MakeRooted<UFireTexture>("FuzzFire");
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// mkfixture: writes the script packages of the tests, Core.u, Engine.u and TestGame.u, with the
+// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u and TestGame.u, with the
 // program's own package writer, from the schemas of the registered native classes.
 //
 //   mkfixture <System folder> [--break=<kind>]
@@ -26,6 +26,7 @@
 #include "VoClassRegistration.h"
 #include "VoCmdLine.h"
 #include "VoCommandlet.h"
+#include "VoFireClasses.h"
 #include "VoFixtureScript.h"
 #include "VoPackage.h"
 #include "VoPackageMap.h"
@@ -264,6 +265,19 @@ void WriteEngine(const std::filesystem::path& System)
     Save(Engine, System / "Engine.u");
 }
 
+// The Fire package: the structure Drop and the procedural texture classes over Engine's
+// Texture, each laid out and checked against its native layout as it is linked.
+void WriteFire(const std::filesystem::path& System)
+{
+    UPackage* Fire = UObject::FindOrCreatePackage(nullptr, GFirePackage);
+    FFixtureScript Script(Fire);
+    Script.Struct(UWaterTexture::StaticClass(), "Drop", MakeStructSchema<FDrop>());
+#define VO_FIXTURE_FIRE_CLASS(TClass, ...) MarkForSave(Script.Class(MakeClassSchema<TClass>(), nullptr, 0));
+    VO_FIRE_CLASSES(VO_FIXTURE_FIRE_CLASS)
+#undef VO_FIXTURE_FIRE_CLASS
+    Save(Fire, System / "Fire.u");
+}
+
 template<class T> T& DefaultOf(UClass* Class, const char* Name)
 {
     UProperty* Property = Class->FindPropertyByName(Name);
@@ -363,6 +377,7 @@ int main(int argc, char** argv)
     FCoreRun Run;
     WriteCore(System);
     WriteEngine(System);
+    WriteFire(System);
     WriteTestGame(System, Break);
     WriteLayout(System.parent_path() / "Layout.txt");
     return 0;

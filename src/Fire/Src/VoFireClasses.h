@@ -34,8 +34,20 @@ struct FSpark
 // A drop of a water texture, in field coordinates (texels halved).
 struct FDrop
 {
-    uint8_t Type, Depth, X, Y, A, B, C, D;
+#define VO_PROPERTIES_FDrop(V, Bit, Bits)                                                                      \
+    V(Byte, _, Type, 1, 0, N)                                                                                  \
+    V(Byte, _, Depth, 1, 0, N)                                                                                 \
+    V(Byte, _, X, 1, 0, N)                                                                                     \
+    V(Byte, _, Y, 1, 0, N)                                                                                     \
+    V(Byte, _, A, 1, 0, N)                                                                                     \
+    V(Byte, _, B, 1, 0, N)                                                                                     \
+    V(Byte, _, C, 1, 0, N)                                                                                     \
+    V(Byte, _, D, 1, 0, N)
+    VO_PROPERTIES_FDrop(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
 };
+// Script declares it as the structure Drop of class WaterTexture.
+VO_CLASS_SCHEMA(FDrop)
+static_assert(sizeof(FDrop) == 8);
 
 #define VO_PROPERTIES_UFractalTexture(V, B, BOOLS)                                                             \
     V(Int, _, UMask, 1, 0, N)                                                                                  \
@@ -51,6 +63,28 @@ class UFractalTexture : public UTexture
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_UFractalTexture)
+
+    void ConstructFields();
+    void PostLoad() override;
+    void PostEditChange() override;
+    void Init(int32_t InUSize, int32_t InVSize) override;
+    int32_t GetSourceTextures(TArray<UTexture*>& Sources) override;
+    // Writes one value into the texture's working buffer; the base has none.
+    virtual void SetTexel(int32_t U, int32_t V, float Value);
+    // Texel (U, V) of mip 0, both wrapped into the texture.
+    uint8_t& Texel(int32_t U, int32_t V) { return Mips(0).Data(((V & VMask) << UBits) + (U & UMask)); }
+    // Whether a frame can be computed: both sizes at least 8 and mip 0 holding every texel.
+    bool HasFrame() const;
+
+protected:
+    // Fatal when the script class ClassName lays Member elsewhere than the native code does.
+    void CheckMemberOffset(const char* ClassName, const char* MemberName, const void* Member);
+    // A new palette in the texture's outer, grey or the default ramp, becomes the palette;
+    // MipZero takes its middle colour.
+    void MakePalette(bool Ramp);
+    // A palette that lives in another package is copied into the texture's own (or an
+    // identical one found there is used).
+    void AdoptPalette();
 };
 VO_CLASS_SCHEMA(UFractalTexture)
 
@@ -87,6 +121,39 @@ class UFireTexture : public UFractalTexture
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_UFireTexture)
+
+    void ConstructFields();
+    void PostLoad() override;
+    void Serialize(FArchive& Ar) override;
+    void Clear(uint32_t ClearFlags) override;
+    void Init(int32_t InUSize, int32_t InVSize) override;
+    void NextFrame() override;
+    void PointerMove(int32_t Buttons, float X, float Y) override;
+    void PointerClick(int32_t Buttons, float X, float Y) override;
+    void SetTexel(int32_t U, int32_t V, float Value) override;
+
+    void AddSpark(int32_t X, int32_t Y);
+    void PaintSparks(int32_t X, int32_t Y, int32_t Buttons);
+    void RedrawSparks();
+    void DrawLightning(int32_t X, int32_t Y, uint8_t CodeX, uint8_t CodeY, uint8_t StartHeat, uint8_t EndHeat);
+
+private:
+    void BuildHeatTable();
+    void RemoveSpark(int32_t Index);
+    void DropTemporarySparks();
+    void FitSparksToLimit();
+    void RunSpark(int32_t Index);
+    FSpark* Spawn();
+    void Drift(FSpark& Spark, int8_t DX, int8_t DY);
+    void Jitter(FSpark& Spark);
+    void OddJitter(FSpark& Spark);
+    void AddCompanions(const FSpark& First);
+    void AddLinePoint(int32_t X, int32_t Y);
+    void FinishLine();
+    void EraseSparksNear(int32_t X, int32_t Y);
+    void HeatStepOneRow();
+    void HeatStepTwoRows();
+    void HoldSparks();
 };
 VO_CLASS_SCHEMA(UFireTexture)
 
@@ -120,6 +187,25 @@ class UIceTexture : public UFractalTexture
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_UIceTexture)
+
+    void ConstructFields();
+    void PostLoad() override;
+    void Serialize(FArchive& Ar) override;
+    void Lock(FTextureInfo& Info, double Time, int32_t LOD, URenderDevice* RenDev) override;
+    void Init(int32_t InUSize, int32_t InVSize) override;
+    void Tick(float DeltaSeconds) override;
+    void NextFrame() override;
+    void PointerMove(int32_t Buttons, float X, float Y) override;
+    void PointerClick(int32_t Buttons, float X, float Y) override;
+    int32_t GetSourceTextures(TArray<UTexture*>& Sources) override;
+
+    void RenderGlass(float Step);
+    void MoveGlass(float Step);
+
+private:
+    // Drops a glass or source that cannot be drawn with, and copies a source that cannot be
+    // refracted into mip 0.
+    void FitSourceAndGlass();
 };
 VO_CLASS_SCHEMA(UIceTexture)
 
@@ -148,6 +234,29 @@ class UWaterTexture : public UFractalTexture
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_UWaterTexture)
+
+    void ConstructFields();
+    void PostLoad() override;
+    void Serialize(FArchive& Ar) override;
+    void Destroy() override;
+    void Clear(uint32_t ClearFlags) override;
+    void Init(int32_t InUSize, int32_t InVSize) override;
+    void PointerMove(int32_t Buttons, float X, float Y) override;
+    void PointerClick(int32_t Buttons, float X, float Y) override;
+    void SetTexel(int32_t U, int32_t V, float Value) override;
+
+    void AddDrop(int32_t X, int32_t Y);
+    void RemoveDropsNear(int32_t X, int32_t Y, int32_t Radius);
+    void PaintDrops();
+    void StepFields();
+
+protected:
+    int32_t FieldBytes() const { return USize * VSize / 2; }
+    void MakeFields();
+    void FreeFields();
+
+private:
+    void RunDrop(FDrop& Drop);
 };
 VO_CLASS_SCHEMA(UWaterTexture)
 
@@ -163,6 +272,13 @@ class UWaveTexture : public UWaterTexture
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_UWaveTexture)
+
+    void PostLoad() override;
+    void Init(int32_t InUSize, int32_t InVSize) override;
+    void NextFrame() override;
+
+private:
+    void BuildBumpTable();
 };
 VO_CLASS_SCHEMA(UWaveTexture)
 
@@ -177,6 +293,20 @@ class UWetTexture : public UWaterTexture
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_UWetTexture)
+
+    void ConstructFields();
+    void PostLoad() override;
+    void Serialize(FArchive& Ar) override;
+    void Destroy() override;
+    void Lock(FTextureInfo& Info, double Time, int32_t LOD, URenderDevice* RenDev) override;
+    void Init(int32_t InUSize, int32_t InVSize) override;
+    void NextFrame() override;
+    int32_t GetSourceTextures(TArray<UTexture*>& Sources) override;
+
+    void BuildSlopeTable();
+
+private:
+    void FreeLocalSource();
 };
 VO_CLASS_SCHEMA(UWetTexture)
 

@@ -1,0 +1,73 @@
+// What the procedural texture tests share: textures made in the object system, the shared
+// random source restarted from a fixed seed, and python3 and sha1sum run as independent
+// checks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "ObjectTestSupport.h"
+#include "VoFireClasses.h"
+#include "VoFractalTables.h"
+#include "VoText.h"
+
+// Runs a program through a tool (python3, sha1sum) and returns what it printed; the program
+// or data goes through a file so that no shell quoting is involved.
+inline std::string RunToolOnFile(const char* Tool, const void* Data, size_t Size)
+{
+    char Path[] = "/tmp/FireTestXXXXXX";
+    const int Fd = mkstemp(Path);
+    EXPECT_GE(Fd, 0);
+    EXPECT_EQ(write(Fd, Data, Size), static_cast<ssize_t>(Size));
+    close(Fd);
+    std::string Output;
+    if (FILE* Pipe = popen((std::string(Tool) + " " + Path).c_str(), "r"))
+    {
+        char Buffer[4096];
+        size_t Read;
+        while ((Read = fread(Buffer, 1, sizeof(Buffer), Pipe)) > 0)
+            Output.append(Buffer, Read);
+        EXPECT_EQ(pclose(Pipe), 0) << Tool << " failed";
+    }
+    unlink(Path);
+    return Output;
+}
+
+class FFireTest : public FObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        FObjectTest::SetUp();
+        RestartRandom(1);
+    }
+
+    // The tables rebuilt from a fixed seed, so that every test sees the same draws.
+    static void RestartRandom(int32_t Seed)
+    {
+        appRandSeed(Seed);
+        BuildFractalTables();
+    }
+
+    template<class T> T* MakeTexture(const char* Name, int32_t USize, int32_t VSize)
+    {
+        auto* Texture = static_cast<T*>(Make(T::StaticClass(), Name));
+        Texture->Init(USize, VSize);
+        Texture->PostLoad();
+        return Texture;
+    }
+
+    static std::vector<uint8_t> Frame(UTexture* Texture)
+    {
+        const FTextureMip& Mip = Texture->Mips(0);
+        return std::vector<uint8_t>(&Mip.Data(0), &Mip.Data(0) + Mip.Data.Num());
+    }
+    static std::string Sha1(const std::vector<uint8_t>& Bytes)
+    {
+        return RunToolOnFile("sha1sum", Bytes.data(), Bytes.size()).substr(0, 40);
+    }
+};
