@@ -5,10 +5,10 @@
 
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
+#include "VoFliTexture.h"
 #include "VoPrimitive.h"
 #include "VoTexture.h"
 
-VO_DECLARE_PLAIN_CLASS(UFliTexture, UTexture)
 VO_DECLARE_PLAIN_CLASS(UScriptedTexture, UTexture)
 VO_DECLARE_PLAIN_CLASS(UFont, UObject)
 VO_DECLARE_PLAIN_CLASS(USound, UObject)
@@ -21,7 +21,6 @@ VO_DECLARE_PLAIN_CLASS(UBspSurfs, UObject)
 VO_DECLARE_PLAIN_CLASS(UPolys, UObject)
 VO_DECLARE_PLAIN_CLASS(UVectors, UObject)
 VO_DECLARE_PLAIN_CLASS(UVerts, UObject)
-VO_DECLARE_PLAIN_CLASS(UY3DFLIC, UObject)
 VO_DECLARE_PLAIN_CLASS(UY3DMESHSTATE, UObject)
 VO_DECLARE_PLAIN_CLASS(URenderIterator, UObject)
 VO_DECLARE_PLAIN_CLASS(ULevelBase, UObject)
