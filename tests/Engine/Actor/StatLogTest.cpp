@@ -138,7 +138,8 @@ TEST(StatLog, WorldLogIsScrambledAndItsChecksumCoversTheWatermarksAndTheKey)
             const char* KeyHex;
         };
         for (const FCase& Case : {FCase{"World", nullptr, DEFAULT_KEY_HEX},
-                                  FCase{"Keyed", "00112233445566778899AABBCCDDEEFF", "00112233445566778899aabbccddeeff"}})
+                                  FCase{"Keyed", "00112233445566778899AABBCCDDEEFF", "00112233445566778899aabbccddeeff"},
+                                  FCase{"Malformed", "00112233445566778899AABBCCDDEEFG", DEFAULT_KEY_HEX}})
         {
             if (Case.KeySetting)
                 GConfig->SetString("Engine.StatLogFile", "ChecksumKey", Case.KeySetting);
@@ -160,6 +161,7 @@ TEST(StatLog, WorldLogIsScrambledAndItsChecksumCoversTheWatermarksAndTheKey)
             ASSERT_EQ(Expected.size(), 32u) << "python3 hashlib did not answer";
             EXPECT_EQ(std::string(*Run.String()), "abc" + Expected) << Case.Name;
         }
+        EXPECT_TRUE(Run.Game.Run.Logged("Engine.StatLogFile ChecksumKey is not 32 hexadecimal digits; using the default"));
     });
 }
 

@@ -196,4 +196,21 @@ TEST_F(FFliTextureTest, UnplayableAnimationsStayBlank)
         EXPECT_EQ(Warned, Case.Warned);
     }
 }
+
+TEST_F(FFliTextureTest, StoringWithoutAnAnimationIsAnError)
+{
+    UFliTexture* Texture = MakeFli("Empty");
+    Texture->Flic = nullptr;
+    FLazyMemoryArchive Saver(62);
+    std::string Error;
+    try
+    {
+        Texture->Serialize(Saver);
+    }
+    catch (const char* Thrown)
+    {
+        Error = Thrown;
+    }
+    EXPECT_EQ(Error, "FLIC texture Empty has no animation");
+}
 }

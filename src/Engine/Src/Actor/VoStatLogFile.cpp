@@ -6,7 +6,9 @@
 // "ChecksumKey" of section "Engine.StatLogFile" of the main ini (32 hexadecimal digits), so
 // that a site can choose its own; programs that verify the logs must use the same key.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "CoreGlobals.h"
@@ -26,17 +28,6 @@ constexpr uint8_t DEFAULT_CHECKSUM_KEY[KEY_BYTES] = {0x3B, 0x91, 0x5E, 0x07, 0xC
                                                      0x10, 0xFB, 0x83, 0x4D, 0x9E, 0x25, 0x71, 0xB6};
 constexpr const char* LOG_LINE_END = "\r\n";
 
-int32_t HexDigit(char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
 // The configured key; a malformed setting is reported and the default used.
 void ChecksumKey(uint8_t (&Key)[KEY_BYTES])
 {
@@ -44,18 +35,19 @@ void ChecksumKey(uint8_t (&Key)[KEY_BYTES])
     FString Setting;
     if (!GConfig || !GConfig->GetString("Engine.StatLogFile", "ChecksumKey", Setting))
         return;
-    uint8_t Parsed[KEY_BYTES];
     bool Valid = Setting.Len() == 2 * KEY_BYTES;
-    for (int32_t i = 0; Valid && i < KEY_BYTES; i++)
+    for (int32_t i = 0; Valid && i < 2 * KEY_BYTES; i++)
+        Valid = std::isxdigit(static_cast<unsigned char>((*Setting)[i])) != 0;
+    if (!Valid)
     {
-        const int32_t High = HexDigit((*Setting)[2 * i]), Low = HexDigit((*Setting)[2 * i + 1]);
-        Valid = High >= 0 && Low >= 0;
-        Parsed[i] = static_cast<uint8_t>(High * 16 + Low);
-    }
-    if (Valid)
-        std::copy(std::begin(Parsed), std::end(Parsed), Key);
-    else
         GLog->Logf(NAME_Warning, "Engine.StatLogFile ChecksumKey is not 32 hexadecimal digits; using the default");
+        return;
+    }
+    for (int32_t i = 0; i < KEY_BYTES; i++)
+    {
+        const char Pair[3] = {(*Setting)[2 * i], (*Setting)[2 * i + 1], 0};
+        Key[i] = static_cast<uint8_t>(std::strtoul(Pair, nullptr, 16));
+    }
 }
 
 FMD5Context* ContextOf(AStatLogFile* Log)

@@ -33,8 +33,14 @@ void UFliTexture::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
     Ar << Duration << PlayRate;
+    // Stored textures always carry their animation; other archives (reference walks) may
+    // meet a texture that was never given one.
     if (!Flic)
-        appThrowf("FLIC texture %s has no animation", GetName());
+    {
+        if (Ar.IsLoading() || Ar.IsSaving())
+            appThrowf("FLIC texture %s has no animation", GetName());
+        return;
+    }
     Ar << Flic->Flic;
     if (Ar.IsLoading())
     {
