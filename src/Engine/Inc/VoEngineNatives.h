@@ -199,21 +199,21 @@
     X(AGameInfo, ParseKillMessage, -1, Stub)                                                                     \
     X(ADecal, AttachDecal, -1, Stub)                                                                             \
     X(ADecal, DetachDecal, -1, Stub)                                                                             \
-    X(AStatLog, BatchLocal, -1, Stub)                                                                            \
-    X(AStatLog, BrowseRelativeLocalURL, -1, Stub)                                                                \
-    X(AStatLog, ExecuteLocalLogBatcher, -1, Stub)                                                                \
-    X(AStatLog, ExecuteSilentLogBatcher, -1, Stub)                                                               \
-    X(AStatLog, ExecuteWorldLogBatcher, -1, Stub)                                                                \
-    X(AStatLog, GetGMTRef, -1, Stub)                                                                             \
+    X(AStatLog, BatchLocal, -1, Built)                                                                           \
+    X(AStatLog, BrowseRelativeLocalURL, -1, Built)                                                               \
+    X(AStatLog, ExecuteLocalLogBatcher, -1, Built)                                                               \
+    X(AStatLog, ExecuteSilentLogBatcher, -1, Built)                                                              \
+    X(AStatLog, ExecuteWorldLogBatcher, -1, Built)                                                               \
+    X(AStatLog, GetGMTRef, -1, Built)                                                                            \
     X(AStatLog, GetMapFileName, -1, Stub)                                                                        \
     X(AStatLog, InitialCheck, -1, Stub)                                                                          \
     X(AStatLog, LogMutator, -1, Stub)                                                                            \
-    X(AStatLogFile, CloseLog, -1, Stub)                                                                          \
-    X(AStatLogFile, FileFlush, -1, Stub)                                                                         \
-    X(AStatLogFile, FileLog, -1, Stub)                                                                           \
-    X(AStatLogFile, GetChecksum, -1, Stub)                                                                       \
-    X(AStatLogFile, OpenLog, -1, Stub)                                                                           \
-    X(AStatLogFile, Watermark, -1, Stub)                                                                         \
+    X(AStatLogFile, CloseLog, -1, Built)                                                                         \
+    X(AStatLogFile, FileFlush, -1, Built)                                                                        \
+    X(AStatLogFile, FileLog, -1, Built)                                                                          \
+    X(AStatLogFile, GetChecksum, -1, Built)                                                                      \
+    X(AStatLogFile, OpenLog, -1, Built)                                                                          \
+    X(AStatLogFile, Watermark, -1, Built)                                                                        \
     X(ATimeDemo, CloseFile, -1, Stub)                                                                            \
     X(ATimeDemo, OpenFile, -1, Stub)                                                                             \
     X(ATimeDemo, WriteToFile, -1, Stub)                                                                          \

@@ -204,6 +204,7 @@ VO_CLASS_SCHEMA(ASavedMove)
 
 #define VO_PROPERTIES_AStatLog(V, B, BOOLS)                \
     V(Slot, void*, Context, 1, 0, T)                       \
+    BOOLS(B(bWorldLog, 0))                                 \
     V(Float, _, TimeStamp, 1, 0, T) /* chosen */           \
     V(Str, _, LocalStandard, 1, 0, T) /* chosen */         \
     V(Str, _, WorldStandard, 1, 0, T) /* chosen */         \
@@ -232,6 +233,7 @@ public:
 VO_CLASS_SCHEMA(AStatLog)
 
 #define VO_PROPERTIES_AStatLogFile(V, B, BOOLS)      \
+    BOOLS(B(bStatLogFileBit0, 0)) /* chosen */       \
     V(Slot, FArchive*, LogAr, 1, 0, T)               \
     V(Str, _, StatLogFile, 1, 0, T) /* chosen */     \
     V(Str, _, StatLogFinal, 1, 0, T) /* chosen */

@@ -5,19 +5,18 @@
 
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
+#include "VoFliTexture.h"
 #include "VoModel.h"
 #include "VoPolys.h"
 #include "VoPrimitive.h"
 #include "VoTexture.h"
 
-VO_DECLARE_PLAIN_CLASS(UFliTexture, UTexture)
 VO_DECLARE_PLAIN_CLASS(UScriptedTexture, UTexture)
 VO_DECLARE_PLAIN_CLASS(UFont, UObject)
 VO_DECLARE_PLAIN_CLASS(USound, UObject)
 VO_DECLARE_PLAIN_CLASS(UMusic, UObject)
 VO_DECLARE_PLAIN_CLASS(UMesh, UPrimitive)
 VO_DECLARE_PLAIN_CLASS(ULodMesh, UMesh)
-VO_DECLARE_PLAIN_CLASS(UY3DFLIC, UObject)
 VO_DECLARE_PLAIN_CLASS(UY3DMESHSTATE, UObject)
 VO_DECLARE_PLAIN_CLASS(URenderIterator, UObject)
 VO_DECLARE_PLAIN_CLASS(ULevelBase, UObject)

@@ -6,7 +6,7 @@
 #include "FFileManagerStd.h"
 #include "FileTestSupport.h"
 #include "Foundation/VoCrc.h"
-#include "Foundation/VoMd5.h"
+#include "VoMd5.h"
 #include "VoFile.h"
 
 namespace fs = std::filesystem;
