@@ -204,9 +204,6 @@ public:
     // The textures this one is built from; none here.
     virtual int32_t GetSourceTextures(TArray<UTexture*>& Sources);
 
-    // The time that textures run on: the test harness's fixed clock while it is on.
-    static double CurrentTime();
-
 private:
     void ReleaseMips();
 };

@@ -24,11 +24,6 @@ void ZeroTexels(FTextureMip& Mip, int32_t Count)
 }
 }
 
-double UTexture::CurrentTime()
-{
-    return GFixedClockOn ? GFixedClock : appSeconds();
-}
-
 void UTexture::ConstructFields()
 {
     Format = TEXF_P8;
@@ -37,7 +32,7 @@ void UTexture::ConstructFields()
     USize = VSize = UClamp = VClamp = 0;
     MipZero = DEFAULT_MIP_ZERO;
     MaxColor = UNKNOWN_MAX_COLOR;
-    InternalTime = CurrentTime();
+    InternalTime = appClockSeconds();
     ReleaseMips();
     Diffuse = Specular = 1.0f;
     Alpha = 0.0f;
@@ -95,7 +90,7 @@ void UTexture::PostLoad()
     UClamp = std::clamp(UClamp, 0, std::max(USize, 0));
     VClamp = std::clamp(VClamp, 0, std::max(VSize, 0));
     FrameAccumulator = 0.0f;
-    InternalTime = CurrentTime();
+    InternalTime = appClockSeconds();
 }
 
 void UTexture::Init(int32_t InUSize, int32_t InVSize)

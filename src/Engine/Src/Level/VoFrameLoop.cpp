@@ -36,7 +36,7 @@ void SleepUntil(double Seconds)
 class FSystemFrameClock final : public FFrameClock
 {
 public:
-    double Seconds() override { return GFixedClockOn ? GFixedClock : appSeconds(); }
+    double Seconds() override { return appClockSeconds(); }
 
     void WaitUntil(double Deadline) override
     {
