@@ -53,3 +53,16 @@ private:
 public:
     FObjectSystemRun Run;
 };
+
+// A test whose body runs in a fresh process over the fixture game with Engine.u loaded.
+#define FRESH_ENGINE_TEST(Suite, Name)                                                                         \
+    void Suite##Name##Body();                                                                                  \
+    TEST(Suite, Name)                                                                                          \
+    {                                                                                                          \
+        RunInFreshProcess([] {                                                                                 \
+            FFixtureGame Game("Game");                                                                         \
+            ASSERT_EQ(Game.Load("Engine"), "");                                                                \
+            Suite##Name##Body();                                                                               \
+        });                                                                                                    \
+    }                                                                                                          \
+    void Suite##Name##Body()

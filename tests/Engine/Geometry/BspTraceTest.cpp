@@ -57,18 +57,6 @@ UModel* FloorModel()
     return Model;
 }
 
-#define FRESH_ENGINE_TEST(Suite, Name)                                                                         \
-    void Suite##Name##Body();                                                                                  \
-    TEST(Suite, Name)                                                                                          \
-    {                                                                                                          \
-        RunInFreshProcess([] {                                                                                 \
-            FFixtureGame Game("Game");                                                                         \
-            ASSERT_EQ(Game.Load("Engine"), "");                                                                \
-            Suite##Name##Body();                                                                               \
-        });                                                                                                    \
-    }                                                                                                          \
-    void Suite##Name##Body()
-
 FRESH_ENGINE_TEST(BspTrace, ModelWithoutNodesAnswersItsOutside)
 {
     UModel* Model = MakeFixtureObject<UModel>("Empty");

@@ -20,18 +20,6 @@
 
 namespace
 {
-#define FRESH_ENGINE_TEST(Suite, Name)                                                                         \
-    void Suite##Name##Body();                                                                                  \
-    TEST(Suite, Name)                                                                                          \
-    {                                                                                                          \
-        RunInFreshProcess([] {                                                                                 \
-            FFixtureGame Game("Game");                                                                         \
-            ASSERT_EQ(Game.Load("Engine"), "");                                                                \
-            Suite##Name##Body();                                                                               \
-        });                                                                                                    \
-    }                                                                                                          \
-    void Suite##Name##Body()
-
 FPoly Square(float Z, uint32_t Flags)
 {
     FPoly Poly;
