@@ -24,8 +24,6 @@ template<class T, uint32_t ClassFlags> constexpr FClassConstructor ClassConstruc
 {
     if constexpr ((ClassFlags & CLASS_Abstract) != 0)
         return UObject::ClassConstructor;
-    else if constexpr (NativeStateOnly<T>)
-        return InternalConstructor<T>;
     else
         return ConstructKeepingValues<T>;
 }

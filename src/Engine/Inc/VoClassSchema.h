@@ -257,21 +257,34 @@ int32_t RegisterClassRecords(const char* ClassName, const FClassSchema& Schema, 
 
 template<class T> struct TClassSchemaOf;
 
-// Where the script values of a class end. A class without script properties of its own may
-// add native-only members (a channel's lists, a connection's packet writer): script sees them
-// as one native int array that covers them (the fixture packages declare it), and its class
-// constructor builds them. Such members end the values of every class below them.
+// The bytes of a class that hold script values, [Begin, End). They begin where the nearest
+// base without a property list ends: a Core base (UObject, USubsystem with its command
+// table, UCommandlet, UPackageMap with its tables) builds its own native part, and its own
+// constructor already leaves its script values alone. A class without script properties of
+// its own may add native-only members (a channel's lists, a connection's packet writer):
+// script sees them as one native int array that covers them (the fixture packages declare
+// it), and its class constructor builds them. Such members end the values of every class
+// below them.
+template<class T> constexpr bool SuperHasSchema = requires { TClassSchemaOf<typename T::Super>::Count; };
+
+template<class T> constexpr size_t ScriptValuesBegin()
+{
+    if constexpr (SuperHasSchema<T>)
+        return ScriptValuesBegin<typename T::Super>();
+    else
+        return sizeof(typename T::Super);
+}
+
 template<class T> constexpr size_t ScriptValuesEnd()
 {
     using TSuper = typename T::Super;
-    constexpr bool SuperHasSchema = requires { TClassSchemaOf<TSuper>::Count; };
     if constexpr (TClassSchemaOf<T>::Count != 0)
     {
-        if constexpr (SuperHasSchema)
+        if constexpr (SuperHasSchema<T>)
             static_assert(ScriptValuesEnd<TSuper>() == sizeof(TSuper), "no script values after native-only members");
         return sizeof(T);
     }
-    else if constexpr (SuperHasSchema)
+    else if constexpr (SuperHasSchema<T>)
         return ScriptValuesEnd<TSuper>();
     else
         return sizeof(TSuper);
@@ -285,14 +298,15 @@ template<class T> void ConstructKeepingValues(void* Memory)
 {
     if (!Memory)
         return;
+    constexpr size_t ValuesBegin = ScriptValuesBegin<T>();
     constexpr size_t ValuesEnd = ScriptValuesEnd<T>();
     T* Object;
-    if constexpr (ValuesEnd == sizeof(UObject))
+    if constexpr (ValuesEnd == ValuesBegin)
         Object = ConstructInPlace<T>(Memory);
     else
     {
-        uint8_t Kept[ValuesEnd - sizeof(UObject)];
-        uint8_t* Values = static_cast<uint8_t*>(Memory) + sizeof(UObject);
+        uint8_t Kept[ValuesEnd - ValuesBegin];
+        uint8_t* Values = static_cast<uint8_t*>(Memory) + ValuesBegin;
         __builtin_memcpy(Kept, Values, sizeof(Kept));
         Object = ConstructInPlace<T>(Memory);
         __builtin_memcpy(Values, Kept, sizeof(Kept));
@@ -307,11 +321,6 @@ template<class T> T& DefaultValueAt(UObject* DefaultObject, size_t Offset)
 {
     return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(DefaultObject) + Offset);
 }
-
-// A class whose members are all native state that its C++ constructor builds (the level
-// package map's tables): script declares their room only, and its class constructor keeps no
-// script value.
-template<class T> inline constexpr bool NativeStateOnly = false;
 
 // The descriptor table of TClass from its list VO_PROPERTIES_<TClass>, each member checked
 // against its kind at compile time.

@@ -262,4 +262,3 @@ VO_CLASS_SCHEMA_OF(UNetDriver, VO_NO_PROPERTIES)
 
 VO_DECLARE_PLAIN_CLASS(UDemoRecDriver, UNetDriver)
 VO_DECLARE_PLAIN_CLASS(UPackageMapLevel, UPackageMap)
-template<> inline constexpr bool NativeStateOnly<UPackageMapLevel> = true;

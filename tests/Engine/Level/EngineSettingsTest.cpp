@@ -138,5 +138,21 @@ TEST(EngineSettings, LoadedEngineClassesReadTheirSettingsFromTheIni)
         EXPECT_EQ(DefaultValueAt<TArray<FString>>(Defaults, offsetof(UGameEngine, ServerActors)).Num(), 0);
     });
 }
+
+// The engine's values come from its class, and its command table is the subsystem's own: the
+// class constructor keeps only the bytes that script values occupy.
+TEST(EngineSettings, AConstructedEngineKeepsItsSettingsAndItsCommandTable)
+{
+    RunInFreshProcess([] {
+        FFixtureGame Game("Game", "[Engine.GameEngine]\r\nCacheSizeMegs=12\r\n");
+        ASSERT_EQ(Game.Load("Engine"), "");
+        UGameEngine::StaticClass()->GetDefaultObject()->LoadConfig();
+        auto* Engine = static_cast<UGameEngine*>(UObject::ConstructObject(
+            UGameEngine::StaticClass(), UObject::GetTransientPackage(), FName("Engine"), 0, nullptr, GError));
+        EXPECT_EQ(Engine->CacheSizeMegs, 12);
+        FExec* Commands = Engine;
+        EXPECT_FALSE(Commands->Exec("NOSUCHCOMMAND", *GNull));
+    });
+}
 #pragma GCC diagnostic pop
 }
