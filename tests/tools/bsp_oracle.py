@@ -29,21 +29,40 @@ TIME_TOLERANCE = 2e-4
 NORMAL_TOLERANCE = 1e-3
 
 
+def lowest(at_start, along, t):
+    """The least of the linear functions at_start[i] + t * along[i] at each t.
+
+    One function at a time, in place: a table of every function at every t costs far more
+    to allocate than to compute."""
+    result = np.full(t.shape, np.inf)
+    line = np.empty(t.shape)
+    for a, b in zip(at_start, along):
+        np.multiply(t, b, out=line)
+        line += a
+        np.minimum(result, line, out=result)
+    return result
+
+
 class Convex:
     def __init__(self, planes):
         self.planes = np.array(planes)
 
-    def depth(self, points):
-        """How deep in solid space each point lies (negative: outside), and the face nearest."""
-        d = points @ self.planes[:, :3].T - self.planes[:, 3]
-        return -d.max(axis=1), self.planes[d.argmax(axis=1), :3]
+    def depth(self, start, direction, t):
+        """How deep in solid space each point of the segment lies (negative: outside)."""
+        normals, w = self.planes[:, :3], self.planes[:, 3]
+        return lowest(w - start @ normals.T, -(direction @ normals.T), t)
+
+    def face(self, point):
+        """The normal of the face nearest the point."""
+        return self.planes[np.argmax(point @ self.planes[:, :3].T - self.planes[:, 3]), :3]
 
 
-def box_depth(points, lo, hi):
-    """Depth inside the box (negative outside) and the outward normal of its nearest face."""
-    inside = np.concatenate([points - lo, hi - points], axis=1)
-    normals = np.array([[-1, 0, 0], [0, -1, 0], [0, 0, -1], [1, 0, 0], [0, 1, 0], [0, 0, 1]], float)
-    return inside.min(axis=1), normals[inside.argmin(axis=1)]
+FACE_NORMALS = np.array([[-1, 0, 0], [0, -1, 0], [0, 0, -1], [1, 0, 0], [0, 1, 0], [0, 0, 1]], float)
+
+
+def box_depth(start, direction, t, lo, hi):
+    """How far inside the box each point of the segment lies (negative: outside)."""
+    return lowest(np.concatenate([start - lo, hi - start]), np.concatenate([direction, -direction]), t)
 
 
 class Room:
@@ -51,23 +70,29 @@ class Room:
         self.empty = empty
         self.solids = solids
 
-    def depth(self, points):
-        depth, normal = box_depth(points, *self.empty)
-        depth, normal = -depth, -normal  # solid outside the room: faces point inwards
+    def depth(self, start, direction, t):
+        """How deep in solid space each point of the segment lies (negative: outside)."""
+        depth = -box_depth(start, direction, t, *self.empty)  # solid outside the room
         for lo, hi in self.solids:
-            inside, face = box_depth(points, lo, hi)
-            deeper = inside > depth
-            depth = np.where(deeper, inside, depth)
-            normal = np.where(deeper[:, None], face, normal)
-        return depth, normal
+            np.maximum(depth, box_depth(start, direction, t, lo, hi), out=depth)
+        return depth
+
+    def face(self, point):
+        """The normal of the face nearest the point: the room's faces point inwards."""
+        inside = np.concatenate([point - self.empty[0], self.empty[1] - point])
+        depth, normal = -inside.min(), -FACE_NORMALS[inside.argmin()]
+        for lo, hi in self.solids:
+            inside = np.concatenate([point - lo, hi - point])
+            if inside.min() > depth:
+                depth, normal = inside.min(), FACE_NORMALS[inside.argmin()]
+        return normal
 
 
 def check(solid, values):
     start, end = np.array(values[0:3]), np.array(values[3:6])
     hit, time, normal = int(values[6]), values[7], np.array(values[8:11])
     t = np.linspace(0.0, 1.0, SAMPLES)
-    points = start + (end - start) * t[:, None]
-    depth, faces = solid.depth(points)
+    depth = solid.depth(start, end - start, t)
     length = np.linalg.norm(end - start)
     if abs(depth[0]) < BAND or abs(depth[-1]) < BAND:
         return "skip"
@@ -83,10 +108,12 @@ def check(solid, values):
         return "time %g, expected %g" % (time, expected)
     # The face crossed is the one the sample just inside lies nearest to; near an edge two
     # faces are equally near.
-    if edge_near(solid, points[entry]):
+    point = start + (end - start) * t[entry]
+    if edge_near(solid, point):
         return None
-    if np.abs(normal - faces[entry]).max() > NORMAL_TOLERANCE:
-        return "normal %s, expected %s" % (normal, faces[entry])
+    face = solid.face(point)
+    if np.abs(normal - face).max() > NORMAL_TOLERANCE:
+        return "normal %s, expected %s" % (normal, face)
     return None
 
 
