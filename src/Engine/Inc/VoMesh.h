@@ -5,7 +5,8 @@
 //
 // A loaded mesh has every sequence inside its frames and every frame inside its vertices and
 // frame boxes, and a level-of-detail mesh's remap inside its stored frames: the loader
-// refuses anything else, so posing indexes without checks. A sequence of no frames poses as
+// refuses anything else, so posing indexes without checks; it checks only that lazily loaded
+// vertices did arrive (a reader closed before their first use leaves them out). A sequence of no frames poses as
 // no sequence. A mesh may instead hold a skeletal mesh of the animation library, which then
 // poses it.
 #pragma once
@@ -155,6 +156,8 @@ public:
     virtual void SetScale(const FVector& Scale);
 
 protected:
+    // The vertices that posing may read: every frame, and frame 0 of a mesh without frames.
+    int64_t FrameVertsNeeded() const;
     // Everything Serialize stores, without the checks of a load; the number of vertices stored.
     int32_t SerializeMesh(FArchive& Ar);
     // The checks of a loaded mesh, with the number of vertices stored in its frames.

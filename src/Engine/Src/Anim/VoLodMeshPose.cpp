@@ -21,6 +21,11 @@ void ULodMesh::GetCachedFrame(FVector* Result, int32_t Size, FCoords& Coords, AA
         Y3DBuildSkinnedVerts(this, Owner, Coords, Result, Size, Owner->Y3DOurMeshState, 1, &Request);
         return;
     }
+    if (Vertices.Num() < FrameVertsNeeded())
+    {
+        Request = 0;
+        return;
+    }
     // In 64 bits: a request near the integer limit must not wrap below the special vertices.
     const int32_t Count = static_cast<int32_t>(
         std::min<int64_t>(VertsPerFrame, int64_t(SpecialVertCount) + std::max<int32_t>(Request, 0)));

@@ -164,6 +164,8 @@ void UMesh::GetFrameVerts(FVector* Result, int32_t Size, FCoords& Coords, AActor
         Y3DBuildSkinnedVerts(this, Owner, Coords, Result, Size, Owner->Y3DOurMeshState, 0, &Count);
         return;
     }
+    if (Vertices.Num() < FrameVertsNeeded())
+        return;
     FResourceItem* Item = nullptr;
     bool New = false;
     FMeshPoseItem* Pose = LockPoseItem(*this, *Owner, Item, New);

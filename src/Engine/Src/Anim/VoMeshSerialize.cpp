@@ -25,6 +25,7 @@ template<class T> int32_t SerializeMeshArray(FArchive& Ar, TLazyArray<T>& Array)
         Ar << Array;
         return Array.Num();
     }
+    Array.Empty();
     UBOOL Unused = 0;
     const int32_t SkipTo = appBeginLazyArrayLoad(Ar, Array, Unused);
     if (Array.SavedArchive != &Ar)

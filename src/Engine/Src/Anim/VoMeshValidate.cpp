@@ -15,15 +15,19 @@ namespace
 }
 }
 
+int64_t UMesh::FrameVertsNeeded() const
+{
+    // Without a sequence a mesh poses frame 0, so a mesh with vertices needs a frame.
+    return int64_t(VertsPerFrame) * (FrameCount > 0 ? FrameCount : 1);
+}
+
 void UMesh::ValidateLoaded(int32_t StoredVertices) const
 {
     if (VertsPerFrame < 0 || FrameCount < 0)
         Refuse(this, VertsPerFrame < 0 ? "vertices per frame" : "frame count",
                VertsPerFrame < 0 ? VertsPerFrame : FrameCount, 0);
-    // Without a sequence a mesh poses frame 0, so a mesh with vertices has a frame.
-    const int64_t Frames = VertsPerFrame > 0 && FrameCount == 0 ? 1 : FrameCount;
-    if (int64_t(VertsPerFrame) * Frames > StoredVertices)
-        Refuse(this, "vertices of its frames", int64_t(VertsPerFrame) * Frames, StoredVertices);
+    if (FrameVertsNeeded() > StoredVertices)
+        Refuse(this, "vertices of its frames", FrameVertsNeeded(), StoredVertices);
     for (int32_t i = 0; i < Sequences.Num(); i++)
     {
         const FMeshSequence& Seq = Sequences(i);
