@@ -10,6 +10,8 @@
 
 #include "../Client/LazyMemoryArchive.h"
 #include "../FixtureActorSupport.h"
+#include "../ToolSupport.h"
+#include "FileTestSupport.h"
 #include "CoreGlobals.h"
 #include "MeshTestSupport.h"
 #include "VoActor.h"
@@ -264,5 +266,55 @@ FRESH_ENGINE_TEST(MeshSerialize, ALazyCountPastItsSkipOffsetIsALoadError)
     FLazyMemoryArchive Ar(Bytes.data(), Bytes.size(), 73);
     EXPECT_NE(Load(MakeFixtureObject<UMesh>("Loaded"), Ar).find("Lazy array"), std::string::npos);
     GLazyLoad = 0;
+}
+// Records that tests/tools/make_mesh_seeds.py writes from the stored form alone (the fuzz
+// target's seeds): two bytes for the target, then the record.
+FRESH_ENGINE_TEST(MeshSerialize, RecordsWrittenByAnIndependentWriterLoad)
+{
+    FFileTestFolder Folder;
+    ASSERT_EQ(RunTool("make_mesh_seeds.py", "\"" + Folder.Path().string() + "\""), "");
+    const struct
+    {
+        const char* Seed;
+        int32_t Version;
+        bool Lod;
+        int32_t VertsPerFrame, FrameCount;
+    } Cases[] = {{"mesh61", 61, false, 4, 3}, {"mesh65", 65, false, 4, 3},   {"mesh66", 66, false, 5, 2},
+                 {"mesh73-lazy", 73, false, 4, 3}, {"lod73", 73, true, 4, 3}, {"lod61-remap", 61, true, 3, 2}};
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Seed);
+        const std::string Bytes = ReadFileBytes(Folder / Case.Seed);
+        const std::vector<uint8_t> Seed(Bytes.begin(), Bytes.end());
+        ASSERT_GT(Seed.size(), 2u);
+        FLazyMemoryArchive Ar(Seed.data() + 2, Seed.size() - 2, Case.Version);
+        UMesh* Mesh = Case.Lod ? MakeFixtureObject<ULodMesh>(Case.Seed) : MakeFixtureObject<UMesh>(Case.Seed);
+        ASSERT_EQ(Load(Mesh, Ar), "");
+        EXPECT_EQ(Ar.Tell(), Ar.TotalSize());
+        EXPECT_EQ(Mesh->VertsPerFrame, Case.VertsPerFrame);
+        ASSERT_EQ(Mesh->FrameCount, Case.FrameCount);
+        ASSERT_EQ(Mesh->Vertices.Num(), Case.VertsPerFrame * Case.FrameCount);
+        EXPECT_EQ(Mesh->Triangles.Num(), Case.Lod ? 0 : 1);
+        EXPECT_EQ(Mesh->Sequences(0).SeqFrameCount, Case.FrameCount);
+        EXPECT_EQ(Mesh->Sequences(1).Rate, 20.0f);
+        EXPECT_EQ(Mesh->FrameBoxes(Case.FrameCount - 1).Min.X, float(Case.FrameCount - 1));
+        EXPECT_EQ(Mesh->MeshRotation.Yaw, 16384);
+        EXPECT_EQ(Mesh->ExtraValues.Num(), Case.Version >= 66 ? 1 : 0);
+        EXPECT_EQ(Mesh->Skins.Num(), 2);
+        // The writer's vertex v of frame f is (3f + v, -v, f), of stored vertex v in a remap.
+        const int32_t Frame = Case.FrameCount - 1;
+        const int32_t Stored = Case.Lod && Case.Version == 61 ? 0 : 1; // the remap [2, 0, 1] poses stored 0
+        const FVector P = Mesh->Vertices(Frame * Case.VertsPerFrame + 1).Unpack();
+        EXPECT_EQ(P.X, float(3 * Frame + Stored));
+        EXPECT_EQ(P.Y, float(-Stored));
+        EXPECT_EQ(P.Z, float(Frame));
+        if (auto* Lod = Cast<ULodMesh>(Mesh))
+        {
+            EXPECT_EQ(Lod->SpecialVertCount, 1);
+            EXPECT_EQ(Lod->LodMinVerts, 2);
+            EXPECT_EQ(Lod->Wedges(2).Tex.U, 2);
+            EXPECT_EQ(Lod->AnimVertRemap.Num(), 0);
+        }
+    }
 }
 }
