@@ -6,15 +6,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "../FixtureActorSupport.h"
+#include "../LoadErrorSupport.h"
 #include "../ToolSupport.h"
 #include "FileTestSupport.h"
 #include "MeshTestSupport.h"
 #include "VoActor.h"
-#include "VoLinker.h"
 #include "VoTexture.h"
 
 namespace
@@ -61,27 +60,6 @@ struct FSavedMeshes
         return UObject::SavePackage(Package, nullptr, RF_Public, File.c_str(), &Errors, nullptr) ? "" : "not saved";
     }
 };
-
-// The text a call throws (load errors), or "".
-std::string ThrownTextOf(const std::function<void()>& Call)
-{
-    try
-    {
-        Call();
-    }
-    catch (const char* Text)
-    {
-        return Text;
-    }
-    return "";
-}
-
-UPackage* LoadInto(const char* Into, const std::filesystem::path& File, std::string& Error)
-{
-    UPackage* Copy = UObject::FindOrCreatePackage(nullptr, Into);
-    Error = ThrownTextOf([&] { UObject::LoadPackage(Copy, File.c_str(), LOAD_Throw | LOAD_NoWarnDevice); });
-    return Error.empty() ? Copy : nullptr;
-}
 
 // The lines tests/tools/vopackage/mesh.py prints for a mesh.
 std::string MeshLines(const UMesh& Mesh)
@@ -138,7 +116,7 @@ FRESH_ENGINE_TEST(MeshPackage, MeshesRoundTripThroughThePackageWriter)
     EXPECT_EQ(Saved.Lod->Triangles.Num(), 0);
 
     std::string Error;
-    UPackage* Copy = LoadInto("MeshCopy", File, Error);
+    UPackage* Copy = LoadPackageInto("MeshCopy", File.c_str(), Error);
     ASSERT_NE(Copy, nullptr) << Error;
     auto* Mesh = static_cast<UMesh*>(UObject::FindObject(UMesh::StaticClass(), Copy, "Walker"));
     auto* Lod = static_cast<ULodMesh*>(UObject::FindObject(ULodMesh::StaticClass(), Copy, "Crawler"));
@@ -160,7 +138,7 @@ FRESH_ENGINE_TEST(MeshPackage, ASkinThatIsNoTextureIsALoadError)
     const std::filesystem::path File = Folder / "Odd.u";
     ASSERT_EQ(Saved.Save(File), "");
     std::string Error;
-    EXPECT_EQ(LoadInto("OddCopy", File, Error), nullptr);
+    EXPECT_EQ(LoadPackageInto("OddCopy", File.c_str(), Error), nullptr);
     EXPECT_NE(Error.find("as a skin"), std::string::npos) << Error;
 }
 

@@ -10,6 +10,7 @@
 
 #include "../Client/LazyMemoryArchive.h"
 #include "../FixtureActorSupport.h"
+#include "../LoadErrorSupport.h"
 #include "../ToolSupport.h"
 #include "FileTestSupport.h"
 #include "CoreGlobals.h"
@@ -48,15 +49,7 @@ std::vector<uint8_t> Stored(UMesh* Mesh, int32_t Version)
 // The text of the load error, or "".
 std::string Load(UMesh* Into, FLazyMemoryArchive& Ar)
 {
-    try
-    {
-        Into->Serialize(Ar);
-    }
-    catch (const char* Thrown)
-    {
-        return Thrown;
-    }
-    return "";
+    return ThrownTextOf([&] { Into->Serialize(Ar); });
 }
 
 FRESH_ENGINE_TEST(MeshSerialize, EveryVersionLoadsWhatItStores)

@@ -29,47 +29,32 @@ void ULodMesh::GetCachedFrame(FVector* Result, int32_t Size, FCoords& Coords, AA
     // In 64 bits: a request near the integer limit must not wrap below the special vertices.
     const int32_t Count = static_cast<int32_t>(
         std::min<int64_t>(VertsPerFrame, int64_t(SpecialVertCount) + std::max<int32_t>(Request, 0)));
-    FResourceItem* Item = nullptr;
-    bool New = false;
-    FMeshPoseItem* Pose = LockPoseItem(*this, *Owner, Item, New);
-    Coords = MeshCoords(*this, *Owner, Coords);
-    const FMeshPoseOutput Out{Result, Size, Coords, MeshOrigin};
-    const AActor& Anim = AnimationOwnerOf(*Owner);
-    const FMeshSequence* Seq = PlayableSequence(*this, Anim.AnimSequence);
-    const float F = Anim.AnimFrame;
-    if (!(F < 0.0f) || New)
+    FMeshPoseCall Call(*this, *Owner, Coords, Result, Size);
+    FMeshPoseItem& Pose = *Call.Pose;
+    if (!Call.Tweening())
     {
         Request = Count - SpecialVertCount;
-        Pose->CachedCount = Count;
-        PoseFrames(*this, FramesAt(Seq, F), Count, Pose->Positions(), Out);
-        Item->Unlock();
+        Pose.CachedCount = Count;
+        PoseFrames(*this, FramesAt(Call.Seq, Call.F), Count, Pose.Positions(), Call.Out);
         return;
     }
-    int32_t Posed = std::min(Pose->CachedCount, Count);
-    Pose->CachedCount = Posed;
+    int32_t Posed = std::min(Pose.CachedCount, Count);
+    Pose.CachedCount = Posed;
     Request = Posed - SpecialVertCount;
-    const int32_t Target = Seq ? Seq->FirstFrame : 0;
-    const bool NewSequence = !(Pose->LastSequence == Anim.AnimSequence);
-    if (NewSequence)
-        Pose->TweenProgress = 0.0f;
-    float Alpha = TweenAlpha(F, Pose->LastFrame);
-    if (NewSequence || !(Alpha >= 0.0f && Alpha <= 1.0f))
+    if (!(Pose.LastSequence == Call.Anim.AnimSequence))
+        Pose.TweenProgress = 0.0f;
+    float Alpha = Call.TweenAlpha();
+    Pose.TweenProgress = (1.0f - Pose.TweenProgress) * Alpha + Pose.TweenProgress;
+    if (Pose.TweenProgress > TWEEN_NEARLY_DONE)
     {
         Alpha = 0.0f;
-        Pose->LastSequence = Anim.AnimSequence;
-    }
-    Pose->TweenProgress = (1.0f - Pose->TweenProgress) * Alpha + Pose->TweenProgress;
-    if (Pose->TweenProgress > TWEEN_NEARLY_DONE)
-    {
-        Alpha = 0.0f;
-        const FMeshVert* To = Vertices.GetData() + int64_t(Target) * VertsPerFrame;
+        const FMeshVert* To = Vertices.GetData() + int64_t(Call.TweenTarget()) * VertsPerFrame;
         for (int32_t v = Posed; v < Count; v++)
-            Pose->Positions()[v] = To[v].Unpack();
+            Pose.Positions()[v] = To[v].Unpack();
         Posed = Count;
-        Pose->CachedCount = Count;
+        Pose.CachedCount = Count;
         Request = Count - SpecialVertCount;
     }
-    TweenToward(*this, Target, Alpha, Posed, Pose->Positions(), Out);
-    Pose->LastFrame = F;
-    Item->Unlock();
+    TweenToward(*this, Call.TweenTarget(), Alpha, Posed, Pose.Positions(), Call.Out);
+    Pose.LastFrame = Call.F;
 }

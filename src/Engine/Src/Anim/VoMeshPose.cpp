@@ -21,6 +21,48 @@ FBox UnionOf(const FBox& A, const FBox& B)
     return Box;
 }
 
+// The actor whose animation poses the owner: its Owner when it is animated by its owner and
+// has one, else itself.
+const AActor& AnimationOwnerOf(const AActor& Owner)
+{
+    return Owner.bAnimByOwner && Owner.Owner ? *Owner.Owner : Owner;
+}
+
+// The owner's item, locked; New when this call made it. The room is checked too: another
+// mesh may since live at the same address.
+FMeshPoseItem* LockPoseItem(UMesh& Mesh, const AActor& Owner, FResourceItem*& Item, bool& New)
+{
+    const uint64_t Id = static_cast<uint64_t>(Owner.GetIndex()) * 256 + POSE_ITEM_TYPE;
+    auto* Pose = reinterpret_cast<FMeshPoseItem*>(GCache.Get(Id, Item, alignof(FMeshPoseItem)));
+    if (Pose && (Pose->Mesh != &Mesh || Pose->VertexRoom != Mesh.VertsPerFrame))
+    {
+        Item->Unlock();
+        GCache.Flush(Id, 0xFFFFFFFF);
+        Pose = nullptr;
+    }
+    New = !Pose;
+    if (New)
+    {
+        const int32_t Size = static_cast<int32_t>(sizeof(FMeshPoseItem) + sizeof(FVector) * Mesh.VertsPerFrame);
+        Pose = reinterpret_cast<FMeshPoseItem*>(GCache.Create(Id, Item, Size, alignof(FMeshPoseItem), 0));
+        *Pose = FMeshPoseItem{&Mesh, Mesh.VertsPerFrame, 0.0f, FName(), 0, 1.0f};
+    }
+    return Pose;
+}
+
+// The caller's system carried into mesh space: the owner's placement, the mesh's rotation
+// and the scale (the owner's DrawScale, or 1 when its animation owner draws particles).
+FCoords MeshCoords(const UMesh& Mesh, const AActor& Owner, const FCoords& Coords)
+{
+    FCoords Local = Coords;
+    Local.Origin = Local.Origin - (Owner.Location + Owner.PrePivot);
+    Local = Local * Owner.Rotation * Owner.PreRotate * Mesh.MeshRotation;
+    const float S = AnimationOwnerOf(Owner).bMeshParticles ? 1.0f : Owner.DrawScale;
+    const FVector Scale(S * Owner.AxisScale.X * Mesh.MeshScale.X, S * Owner.AxisScale.Y * Mesh.MeshScale.Y,
+                        S * Owner.AxisScale.Z * Mesh.MeshScale.Z);
+    return Local.DivideByScale(FScale(Scale, 0.0f, 0));
+}
+
 // The mesh-space box of a frame, the skeleton's bounds or the whole mesh, for the owner.
 FBox LocalRenderBox(const UMesh& Mesh, const AActor& Owner)
 {
@@ -56,11 +98,6 @@ FBox LocalRenderBox(const UMesh& Mesh, const AActor& Owner)
 }
 }
 
-const AActor& AnimationOwnerOf(const AActor& Owner)
-{
-    return Owner.bAnimByOwner && Owner.Owner ? *Owner.Owner : Owner;
-}
-
 const FMeshSequence* PlayableSequence(const UMesh& Mesh, FName Name)
 {
     const FMeshSequence* Seq = Mesh.FindAnimSeq(Name);
@@ -81,36 +118,20 @@ FMeshFrames FramesAt(const FMeshSequence* Seq, float F)
     return {Seq->FirstFrame + i, Seq->FirstFrame + (i + 1) % Count, Position - Nearest};
 }
 
-FMeshPoseItem* LockPoseItem(UMesh& Mesh, const AActor& Owner, FResourceItem*& Item, bool& New)
+FMeshPoseCall::FMeshPoseCall(UMesh& Mesh, const AActor& Owner, FCoords& Coords, FVector* Result, int32_t Size)
+    : Pose(LockPoseItem(Mesh, Owner, Item, New)), Anim(AnimationOwnerOf(Owner)),
+      Seq(PlayableSequence(Mesh, Anim.AnimSequence)), F(Anim.AnimFrame), Out{Result, Size, Coords, Mesh.MeshOrigin}
 {
-    const uint64_t Id = static_cast<uint64_t>(Owner.GetIndex()) * 256 + POSE_ITEM_TYPE;
-    auto* Pose = reinterpret_cast<FMeshPoseItem*>(GCache.Get(Id, Item, alignof(FMeshPoseItem)));
-    // The room is checked too: another mesh may since live at the same address.
-    if (Pose && (Pose->Mesh != &Mesh || Pose->VertexRoom != Mesh.VertsPerFrame))
-    {
-        Item->Unlock();
-        GCache.Flush(Id, 0xFFFFFFFF);
-        Pose = nullptr;
-    }
-    New = !Pose;
-    if (New)
-    {
-        const int32_t Size = static_cast<int32_t>(sizeof(FMeshPoseItem) + sizeof(FVector) * Mesh.VertsPerFrame);
-        Pose = reinterpret_cast<FMeshPoseItem*>(GCache.Create(Id, Item, Size, alignof(FMeshPoseItem), 0));
-        *Pose = FMeshPoseItem{&Mesh, Mesh.VertsPerFrame, 0.0f, FName(), 0, 1.0f};
-    }
-    return Pose;
+    Coords = MeshCoords(Mesh, Owner, Coords);
 }
 
-FCoords MeshCoords(const UMesh& Mesh, const AActor& Owner, const FCoords& Coords)
+float FMeshPoseCall::TweenAlpha()
 {
-    FCoords Local = Coords;
-    Local.Origin = Local.Origin - (Owner.Location + Owner.PrePivot);
-    Local = Local * Owner.Rotation * Owner.PreRotate * Mesh.MeshRotation;
-    const float S = AnimationOwnerOf(Owner).bMeshParticles ? 1.0f : Owner.DrawScale;
-    const FVector Scale(S * Owner.AxisScale.X * Mesh.MeshScale.X, S * Owner.AxisScale.Y * Mesh.MeshScale.Y,
-                        S * Owner.AxisScale.Z * Mesh.MeshScale.Z);
-    return Local.DivideByScale(FScale(Scale, 0.0f, 0));
+    const float Alpha = Pose->LastFrame != 0.0f ? 1.0f - F / Pose->LastFrame : -1.0f;
+    if (Pose->LastSequence == Anim.AnimSequence && Alpha >= 0.0f && Alpha <= 1.0f)
+        return Alpha;
+    Pose->LastSequence = Anim.AnimSequence;
+    return 0.0f;
 }
 
 void PoseFrames(const UMesh& Mesh, const FMeshFrames& Frames, int32_t Count, FVector* Positions,
@@ -147,11 +168,6 @@ void TweenToward(const UMesh& Mesh, int32_t Target, float Alpha, int32_t Count, 
     }
 }
 
-float TweenAlpha(float F, float LastFrame)
-{
-    return LastFrame != 0.0f ? 1.0f - F / LastFrame : -1.0f;
-}
-
 void UMesh::GetFrameVerts(FVector* Result, int32_t Size, FCoords& Coords, AActor* Owner)
 {
     Vertices.Load();
@@ -166,31 +182,15 @@ void UMesh::GetFrameVerts(FVector* Result, int32_t Size, FCoords& Coords, AActor
     }
     if (Vertices.Num() < FrameVertsNeeded())
         return;
-    FResourceItem* Item = nullptr;
-    bool New = false;
-    FMeshPoseItem* Pose = LockPoseItem(*this, *Owner, Item, New);
-    Coords = MeshCoords(*this, *Owner, Coords);
-    const FMeshPoseOutput Out{Result, Size, Coords, MeshOrigin};
-    const AActor& Anim = AnimationOwnerOf(*Owner);
-    const FMeshSequence* Seq = PlayableSequence(*this, Anim.AnimSequence);
-    const float F = Anim.AnimFrame;
-    if (!(F < 0.0f) || New)
+    FMeshPoseCall Call(*this, *Owner, Coords, Result, Size);
+    if (!Call.Tweening())
     {
-        PoseFrames(*this, FramesAt(Seq, F), VertsPerFrame, Pose->Positions(), Out);
-        Pose->CachedCount = VertsPerFrame;
+        PoseFrames(*this, FramesAt(Call.Seq, Call.F), VertsPerFrame, Call.Pose->Positions(), Call.Out);
+        Call.Pose->CachedCount = VertsPerFrame;
+        return;
     }
-    else
-    {
-        float Alpha = TweenAlpha(F, Pose->LastFrame);
-        if (!(Pose->LastSequence == Anim.AnimSequence) || !(Alpha >= 0.0f && Alpha <= 1.0f))
-        {
-            Alpha = 0.0f;
-            Pose->LastSequence = Anim.AnimSequence;
-        }
-        TweenToward(*this, Seq ? Seq->FirstFrame : 0, Alpha, VertsPerFrame, Pose->Positions(), Out);
-        Pose->LastFrame = F;
-    }
-    Item->Unlock();
+    TweenToward(*this, Call.TweenTarget(), Call.TweenAlpha(), VertsPerFrame, Call.Pose->Positions(), Call.Out);
+    Call.Pose->LastFrame = Call.F;
 }
 
 FBox UMesh::GetRenderBoundingBox(const AActor* Owner, UBOOL)

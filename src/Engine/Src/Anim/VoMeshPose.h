@@ -44,10 +44,6 @@ struct FMeshPoseOutput
     }
 };
 
-// The actor whose animation poses the owner: its Owner when it is animated by its owner and
-// has one, else itself.
-const AActor& AnimationOwnerOf(const AActor& Owner);
-
 // A sequence that has frames to pose, or null: none of that name, or one of no frames.
 const FMeshSequence* PlayableSequence(const UMesh& Mesh, FName Name);
 
@@ -56,13 +52,35 @@ const FMeshSequence* PlayableSequence(const UMesh& Mesh, FName Name);
 // without a sequence.
 FMeshFrames FramesAt(const FMeshSequence* Seq, float F);
 
-// The owner's item, locked; New when this call made it. An item built for another mesh is
-// flushed first.
-FMeshPoseItem* LockPoseItem(UMesh& Mesh, const AActor& Owner, FResourceItem*& Item, bool& New);
+// One pose of a mesh for an owner: the owner's item in the cache, locked while the call lives
+// (an item built for another mesh is flushed and a new one made), the caller's coordinate
+// system carried into mesh space, where the vertices go, and the sequence and frame position
+// of the actor that animates the owner (its Owner when it is animated by its owner).
+class FMeshPoseCall
+{
+public:
+    FMeshPoseCall(UMesh& Mesh, const AActor& Owner, FCoords& Coords, FVector* Result, int32_t Size);
+    ~FMeshPoseCall() { Item->Unlock(); }
+    FMeshPoseCall(const FMeshPoseCall&) = delete;
+    FMeshPoseCall& operator=(const FMeshPoseCall&) = delete;
 
-// The caller's system carried into mesh space: the owner's placement, the mesh's rotation
-// and the scale (the owner's DrawScale, or 1 when its animation owner draws particles).
-FCoords MeshCoords(const UMesh& Mesh, const AActor& Owner, const FCoords& Coords);
+    // A frame position below 0 on an item that holds a pose to start from.
+    bool Tweening() const { return F < 0.0f && !New; }
+    // The first frame of the sequence a tween heads for (frame 0 without one).
+    int32_t TweenTarget() const { return Seq ? Seq->FirstFrame : 0; }
+    // How far the tween moves on this call: 1 - F / the last frame position, when the item
+    // last tweened toward this sequence and that lies in 0..1; else 0, and the item's sequence
+    // becomes this one.
+    float TweenAlpha();
+
+    FResourceItem* Item = nullptr;
+    bool New = false;
+    FMeshPoseItem* Pose;
+    const AActor& Anim;
+    const FMeshSequence* Seq;
+    const float F;
+    const FMeshPoseOutput Out;
+};
 
 // The first Count vertices blended between two frames, kept in the item and written.
 void PoseFrames(const UMesh& Mesh, const FMeshFrames& Frames, int32_t Count, FVector* Positions,
@@ -71,7 +89,3 @@ void PoseFrames(const UMesh& Mesh, const FMeshFrames& Frames, int32_t Count, FVe
 // The first Count cached vertices moved Alpha of the way to the target frame, kept and written.
 void TweenToward(const UMesh& Mesh, int32_t Target, float Alpha, int32_t Count, FVector* Positions,
                  const FMeshPoseOutput& Out);
-
-// How far a tween moves on this call: 1 - F / LastFrame, or -1 (out of range) without a last
-// frame to divide by.
-float TweenAlpha(float F, float LastFrame);
