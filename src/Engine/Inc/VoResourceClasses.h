@@ -6,6 +6,7 @@
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
 #include "VoFliTexture.h"
+#include "VoMesh.h"
 #include "VoModel.h"
 #include "VoPolys.h"
 #include "VoPrimitive.h"
@@ -15,8 +16,6 @@ VO_DECLARE_PLAIN_CLASS(UScriptedTexture, UTexture)
 VO_DECLARE_PLAIN_CLASS(UFont, UObject)
 VO_DECLARE_PLAIN_CLASS(USound, UObject)
 VO_DECLARE_PLAIN_CLASS(UMusic, UObject)
-VO_DECLARE_PLAIN_CLASS(UMesh, UPrimitive)
-VO_DECLARE_PLAIN_CLASS(ULodMesh, UMesh)
 VO_DECLARE_PLAIN_CLASS(UY3DMESHSTATE, UObject)
 VO_DECLARE_PLAIN_CLASS(URenderIterator, UObject)
 VO_DECLARE_PLAIN_CLASS(ULevelBase, UObject)

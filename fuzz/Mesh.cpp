@@ -1,0 +1,96 @@
+// Vertex meshes and level-of-detail meshes as a package stores them: the input's first byte
+// chooses the package version, the kind and lazy loading, the second a level-of-detail
+// request; the rest is the mesh's native record, read through an archive that lazy arrays
+// attach to as they attach to a package reader. A mesh that loads is then posed for an owner
+// at a frame, while tweening and on its first pose, and asked for its render box and skins.
+// A damaged record must be a load error (a thrown text), never a crash or a fatal error.
+#include "FuzzSupport.h"
+
+#include <vector>
+
+#include "CoreGlobals.h"
+#include "LazyMemoryArchive.h"
+#include "VoActor.h"
+#include "VoCache.h"
+#include "VoMesh.h"
+#include "VoPackage.h"
+
+namespace
+{
+constexpr int32_t VERSIONS[8] = {60, 61, 62, 65, 66, 73, 64, 70};
+constexpr size_t HEADER = 2;
+
+AActor* GOwner = nullptr;
+
+bool Load(UMesh* Mesh, FLazyMemoryArchive& Ar)
+{
+    try
+    {
+        Mesh->Serialize(Ar);
+    }
+    catch (const char*)
+    {
+        return false; // a load error, as the package reader reports it
+    }
+    return true;
+}
+
+void Pose(UMesh* Mesh, int32_t Request, float Frame)
+{
+    std::vector<FVector> Result(Mesh->VertsPerFrame + 1);
+    GOwner->AnimFrame = Frame;
+    FCoords Coords = GMath.UnitCoords;
+    if (auto* Lod = Cast<ULodMesh>(Mesh))
+        Lod->GetCachedFrame(Result.data(), sizeof(FVector), Coords, GOwner, Request);
+    else
+        Mesh->GetFrameVerts(Result.data(), sizeof(FVector), Coords, GOwner);
+}
+
+void Exercise(UMesh* Mesh, int32_t Request)
+{
+    // Skeletal meshes are posed by the animation library, which the engine does not reach yet.
+    if (Mesh->SkeletalFlag)
+        return;
+    for (const float Frame : {0.3f, -0.5f, -0.25f, 1.0f, 7.5f})
+        Pose(Mesh, Request, Frame);
+    GCache.Flush();
+    Pose(Mesh, Request, -0.5f);
+    GOwner->AnimFrame = 0.6f;
+    Mesh->GetRenderBoundingBox(GOwner, 0);
+    for (const int32_t Skin : {-1, 0, 1, Mesh->Skins.Num()})
+        Mesh->GetSkinTexture(Skin, GOwner);
+    Mesh->SetScale(FVector(1.0f, -2.0f, 0.5f));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartFuzzObjects();
+    GCache.Init(16 << 20, 4096, nullptr, 0);
+    GOwner = static_cast<AActor*>(UObject::ConstructObject(AActor::StaticClass(), UObject::GetTransientPackage(),
+                                                           FName("FuzzOwner"), 0, nullptr, GError));
+    UObject::AddRootObject(GOwner);
+    GOwner->DrawScale = 1.0f;
+    GOwner->AxisScale = FVector(1.0f, 1.0f, 1.0f);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    if (Size < HEADER)
+        return 0;
+    const int32_t Version = VERSIONS[Data[0] & 7];
+    UClass* Class = Data[0] & 8 ? ULodMesh::StaticClass() : UMesh::StaticClass();
+    GLazyLoad = (Data[0] >> 4) & 1;
+    auto* Mesh = static_cast<UMesh*>(
+        UObject::ConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
+    {
+        FLazyMemoryArchive Ar(Data + HEADER, Size - HEADER, Version);
+        if (Load(Mesh, Ar))
+            Exercise(Mesh, Data[1] - 2);
+    }
+    GLazyLoad = 0;
+    GCache.Flush();
+    UObject::GarbageCollect(RF_Native);
+    return 0;
+}
