@@ -24,7 +24,65 @@ struct FSceneFrame;
     VO_CLASS_SCHEMA_OF(TClass, VO_NO_PROPERTIES)
 
 VO_DECLARE_PLAIN_SUBSYSTEM(UAudioSubsystem, USubsystem)
-VO_DECLARE_PLAIN_SUBSYSTEM(UInput, USubsystem)
+// A named command list that key bindings refer to by its name.
+struct FInputAlias
+{
+    FName Alias;
+    FString Command;
+};
+
+// Input keys 0 to 254 of the script enumeration EInputKey, which the actor class declares.
+inline constexpr int32_t IK_MAX = 255;
+
+// What the binding being run was triggered by.
+enum EInputAction : int32_t
+{
+    IST_None = 0,
+    IST_Press = 1,
+    IST_Hold = 2,
+    IST_Release = 3,
+    IST_Axis = 4,
+};
+
+// The key bindings of one viewport: each key's binding string and the named aliases come from
+// the user ini (section "Engine.Input"), through configurable properties that StaticInitInput
+// places onto these members once at start-up, so every input object begins with the ini's
+// aliases and bindings in its class defaults.
+//
+// The members are native only (script sees one native int array over them); the bindings and
+// aliases sit in unions so that the C++ constructor leaves the values copied from the defaults
+// alone. Main thread only.
+class UInput : public USubsystem
+{
+    DECLARE_CLASS(UInput, USubsystem)
+
+public:
+    static constexpr int32_t MAX_ALIASES = 40;
+
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    UInput() {}
+
+    // The input commands come with the binding processor.
+    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+    void Destroy() override;
+
+    // The state part of resetting the input: no key held, no binding running, and every
+    // button and axis input property of the viewport's actor (when it has one) at 0.
+    void ResetInputState(UObject* ViewportActor);
+
+    // Declares the configurable aliases and one binding per named key on the input class and
+    // loads the user ini into its defaults; once, before any viewport exists.
+    static void StaticInitInput();
+
+    union { FInputAlias Aliases[MAX_ALIASES]; };
+    union { FString Bindings[IK_MAX]; }; // empty: unbound
+    UViewport* Viewport;
+    UEnum* InputKeys;
+    int32_t Action; // EInputAction of the binding being run
+    float Delta;
+    uint8_t KeyDown[IK_MAX];
+};
+VO_CLASS_SCHEMA_OF(UInput, VO_NO_PROPERTIES)
 VO_DECLARE_PLAIN_SUBSYSTEM(URenderBase, USubsystem)
 
 using KViewportObject = KObject<UViewport, FCppName{"UViewport"}>;
