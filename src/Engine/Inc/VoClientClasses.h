@@ -9,6 +9,8 @@
 #include "VoRenderDevice.h"
 #include "VoSystemClass.h"
 
+struct FSceneFrame;
+
 // A subsystem that understands no console command until its owner gives it some.
 #define VO_DECLARE_PLAIN_SUBSYSTEM(TClass, TSuper)                                                             \
     class TClass : public TSuper                                                                               \
@@ -22,10 +24,173 @@
     VO_CLASS_SCHEMA_OF(TClass, VO_NO_PROPERTIES)
 
 VO_DECLARE_PLAIN_SUBSYSTEM(UAudioSubsystem, USubsystem)
-VO_DECLARE_PLAIN_SUBSYSTEM(UInput, USubsystem)
+// A named command list that key bindings refer to by its name.
+struct FInputAlias
+{
+    FName Alias;
+    FString Command;
+};
+
+// Input keys 0 to 254 of the script enumeration EInputKey, which the actor class declares.
+inline constexpr int32_t IK_MAX = 255;
+
+// What the binding being run was triggered by.
+enum EInputAction : int32_t
+{
+    IST_None = 0,
+    IST_Press = 1,
+    IST_Hold = 2,
+    IST_Release = 3,
+    IST_Axis = 4,
+};
+
+// The key bindings of one viewport: each key's binding string and the named aliases come from
+// the user ini (section "Engine.Input"), through configurable properties that StaticInitInput
+// places onto these members once at start-up, so every input object begins with the ini's
+// aliases and bindings in its class defaults.
+//
+// The members are native only (script sees one native int array over them); the bindings and
+// aliases sit in unions so that the C++ constructor leaves the values copied from the defaults
+// alone. Main thread only.
+class UInput : public USubsystem
+{
+    DECLARE_CLASS(UInput, USubsystem)
+
+public:
+    static constexpr int32_t MAX_ALIASES = 40;
+
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    UInput() {}
+
+    // The input commands come with the binding processor.
+    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+    void Destroy() override;
+
+    // The state part of resetting the input: no key held, no binding running, and every
+    // button and axis input property of the viewport's actor (when it has one) at 0.
+    void ResetInputState(UObject* ViewportActor);
+
+    // Declares the configurable aliases and one binding per named key on the input class and
+    // loads the user ini into its defaults; once, before any viewport exists.
+    static void StaticInitInput();
+
+    union { FInputAlias Aliases[MAX_ALIASES]; };
+    union { FString Bindings[IK_MAX]; }; // empty: unbound
+    UViewport* Viewport;
+    UEnum* InputKeys;
+    int32_t Action; // EInputAction of the binding being run
+    float Delta;
+    uint8_t KeyDown[IK_MAX];
+};
+VO_CLASS_SCHEMA_OF(UInput, VO_NO_PROPERTIES)
 VO_DECLARE_PLAIN_SUBSYSTEM(URenderBase, USubsystem)
-VO_DECLARE_PLAIN_CLASS(UClient, UObject)
+
+using KViewportObject = KObject<UViewport, FCppName{"UViewport"}>;
+
+// The client's display settings. The bool switches are a 32-bit word each, which script bools
+// (packed into shared words) cannot give, so script declares them as ints (chosen): their ini
+// values are 0 and 1.
+#define VO_PROPERTIES_UClient(V, B, BOOLS)                                                                     \
+    V(Object, UEngine, Engine, 1, 0, N)                                                                        \
+    V(Array, KViewportObject, Viewports, 1, 0, N)                                                              \
+    V(Int, _, BlitCycles, 1, 0, N)                                                                             \
+    V(Int, _, CaptureMouse, 1, CPF_Config, N) /* chosen */                                                     \
+    V(Int, _, CurvedSurfaces, 1, CPF_Config, N) /* chosen */                                                   \
+    V(Int, _, ScreenFlashes, 1, CPF_Config, N) /* chosen */                                                    \
+    V(Int, _, NoLighting, 1, CPF_Config, N) /* chosen */                                                       \
+    V(Int, _, Decals, 1, CPF_Config, N) /* chosen */                                                           \
+    V(Int, _, WindowedViewportX, 1, CPF_Config, N)                                                             \
+    V(Int, _, WindowedViewportY, 1, CPF_Config, N)                                                             \
+    V(Int, _, WindowedColorBits, 1, CPF_Config, N)                                                             \
+    V(Int, _, FullscreenViewportX, 1, CPF_Config, N)                                                           \
+    V(Int, _, FullscreenViewportY, 1, CPF_Config, N)                                                           \
+    V(Int, _, FullscreenColorBits, 1, CPF_Config, N)                                                           \
+    V(Float, _, Brightness, 1, CPF_Config, N)                                                                  \
+    V(Float, _, MipFactor, 1, CPF_Config, N)                                                                   \
+    V(Byte, _, TextureDetail, 1, CPF_Config, N)                                                                \
+    V(Byte, _, SkinDetail, 1, CPF_Config, N)                                                                   \
+    V(Float, _, MinDesiredFrameRate, 1, CPF_Config, N)                                                         \
+    V(Int, _, ProjectedShadows, 1, CPF_Config, N) /* chosen */                                                 \
+    V(Int, _, GameDetail, 1, CPF_Config, N) /* chosen */                                                       \
+    V(Int, _, ForceTextureReduce, 1, CPF_Config, N) /* chosen */                                               \
+    V(Int, _, DistanceFogging, 1, CPF_Config, N) /* chosen */                                                  \
+    V(Int, _, HorPlusFOV, 1, CPF_Config, N) /* chosen */                                                       \
+    V(Int, _, MenusAt4By3, 1, CPF_Config, N) /* chosen */                                                      \
+    V(Float, _, MaxFrameRate, 1, CPF_Config, N)                                                                \
+    V(Int, _, OptionsScale, 1, CPF_Config, N)                                                                  \
+    V(Byte, _, Metrics, 1, CPF_Config, N)
+
+// The owner of the local viewports and of the game's display settings; each viewport's outer
+// is its client.
+class UClient : public UObject
+{
+    DECLARE_CLASS(UClient, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_UClient)
+};
+VO_CLASS_SCHEMA(UClient)
+
 VO_DECLARE_PLAIN_CLASS(UPlayer, UObject)
 VO_DECLARE_PLAIN_CLASS(UViewport, UPlayer)
-VO_DECLARE_PLAIN_CLASS(UCanvas, UObject)
+
+// The canvas's drawing state, as script declares it.
+#define VO_PROPERTIES_UCanvas(V, B, BOOLS)                                                                     \
+    V(Object, UFont, Font, 1, 0, N)                                                                            \
+    V(Float, _, SpacingX, 1, 0, N)                                                                             \
+    V(Float, _, SpacingY, 1, 0, N)                                                                             \
+    V(Float, _, ClipOriginX, 1, 0, N)                                                                          \
+    V(Float, _, ClipOriginY, 1, 0, N)                                                                          \
+    V(Float, _, ClipWidth, 1, 0, N)                                                                            \
+    V(Float, _, ClipHeight, 1, 0, N)                                                                           \
+    V(Float, _, PenX, 1, 0, N)                                                                                 \
+    V(Float, _, PenY, 1, 0, N)                                                                                 \
+    V(Float, _, Depth, 1, 0, N)                                                                                \
+    V(Byte, _, DrawStyle, 1, 0, N)                                                                             \
+    V(Float, _, LineHeight, 1, 0, N)                                                                           \
+    V(Struct, FColor, TintColor, 1, 0, N)                                                                      \
+    V(Int, _, CanvasFlags, 1, 0, N) /* chosen: a word of flag bits */                                          \
+    V(Int, _, FullWidth, 1, 0, N)                                                                              \
+    V(Int, _, FullHeight, 1, 0, N)                                                                             \
+    V(Object, UFont, PresetFonts, 4, 0, N)                                                                     \
+    V(Object, UViewport, Viewport, 1, 0, N)                                                                    \
+    V(Slot, FSceneFrame*, FramePtr, 1, 0, N)                                                                   \
+    V(Slot, URenderBase*, RenderPtr, 1, 0, N)
+
+// The 2-D drawing surface of a viewport: pen, clip region, font, colour and style for the HUD,
+// the console and the script menus. Each frame the engine hands it the frame to draw into.
+//
+// Menus may be confined to a centred 4:3 area of a wide frame: the menu margin (pixels on each
+// side, 0 when not confined) and the full width it replaced are process-wide, as is the GUI
+// scale's cache of the script window classes. Main thread only.
+class UCanvas : public UObject
+{
+    DECLARE_CLASS(UCanvas, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_UCanvas)
+
+    // Resets the drawing state through script, then takes the frame and its size.
+    virtual void Update(FSceneFrame* Frame);
+
+    // Confines the canvas to a centred 4:3 area while menus draw on a wider frame (when the
+    // client asks for it), or gives the full width back.
+    void ApplyMenusAt4By3(UBOOL bOn);
+    // Chooses the script window system's GUI scale for WindowObject's root window, and caches
+    // the window classes that the text natives read the scale through.
+    void UpdateGUIScale(UObject* WindowObject);
+    // The GUI scale that text drawn for Caller uses: its root window's scale, at least 1, when
+    // Caller is a window of the cached classes; 1 otherwise.
+    static float GUIScaleOf(UObject* Caller);
+
+    static int32_t MenuMargin;     // pixels left and right of the 4:3 area
+    static int32_t SavedFullWidth; // the full width while menus are confined
+};
+VO_CLASS_SCHEMA(UCanvas)
+
+// The parameters of the canvas's script event "Reset": none.
+struct FCanvasResetParms
+{
+};
+VO_CLASS_SCHEMA_OF(FCanvasResetParms, VO_NO_PROPERTIES)
 VO_DECLARE_PLAIN_CLASS(UConsole, UObject)

@@ -267,7 +267,7 @@ class UZETH_MultiMesh;
 #define VO_ENGINE_STRUCTS(S) S(FPointRegion, AActor) S(FTravelURL, UGameEngine)
 
 // The package's script functions that native code binds or calls (see FFunctionSchema).
-#define VO_ENGINE_FUNCTIONS(F)
+#define VO_ENGINE_FUNCTIONS(F) F(UCanvas, Reset, 0, 0, FCanvasResetParms)
 
 // The package name text of every record of the Engine package.
 extern char GEnginePackage[];

@@ -1,0 +1,13 @@
+// The canvas at the start of each drawn frame.
+#include "VoClientClasses.h"
+#include "VoSceneFrame.h"
+
+void UCanvas::Update(FSceneFrame* Frame)
+{
+    // Script puts the pen, clip, font and colour back first; the frame's size then wins.
+    FCanvasResetParms Parms;
+    CallEvent(FindFunctionOrFail(FName("Reset")), &Parms);
+    FramePtr = Frame;
+    ClipWidth = static_cast<float>(FullWidth = Frame->X);
+    ClipHeight = static_cast<float>(FullHeight = Frame->Y);
+}

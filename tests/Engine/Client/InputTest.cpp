@@ -1,0 +1,159 @@
+// The input class's configurable aliases and bindings, made over the input object's members
+// and filled from the user ini, and the input's reset of held keys and driven properties.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FixtureActorSupport.h"
+#include "ScriptAssembler.h"
+#include "VoActor.h"
+#include "VoClientClasses.h"
+#include "VoProp.h"
+
+namespace
+{
+// The actor class's key enumeration: "IK_Key<n>" for every code, except a few without a name
+// and a few with the names a binding test uses.
+UEnum* DeclareInputKeys()
+{
+    auto* Keys = static_cast<UEnum*>(UObject::ConstructObject(UEnum::StaticClass(), AActor::StaticClass(),
+                                                              FName("EInputKey"), RF_Public, nullptr, GError));
+    for (int32_t Key = 0; Key < IK_MAX; Key++)
+    {
+        std::string Name = "IK_Key" + std::to_string(Key);
+        if (Key == 0x20)
+            Name = "IK_Space";
+        else if (Key == 0x0D)
+            Name = "IK_Enter";
+        Keys->Names.AddItem(Key >= 0xF0 && Key <= 0xF2 ? FName() : FName(Name.c_str()));
+    }
+    return Keys;
+}
+
+template<class T> T& ValueAt(UObject* Object, int32_t Offset)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(Object) + Offset);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+FRESH_ENGINE_TEST(Input, StaticInitInputDeclaresTheIniKeysOverTheMembers)
+{
+    DeclareInputKeys();
+    GConfig->SetString("Engine.Input", "Aliases[0]", "(Command=\"Button bFire | Jump\",Alias=Shoot)", "User");
+    GConfig->SetString("Engine.Input", "Aliases[39]", "(Alias=Duck,Command=\"Axis aUp Speed=-300\")", "User");
+    GConfig->SetString("Engine.Input", "Space", "Shoot", "User");
+    GConfig->SetString("Engine.Input", "Enter", "Button bRun | OnRelease Fly", "User");
+    GConfig->SetString("Engine.Input", "Key200", "Duck", "User");
+    UInput::StaticInitInput();
+
+    UClass* Class = UInput::StaticClass();
+    auto* Aliases = Cast<UStructProperty>(Class->FindPropertyByName("Aliases"));
+    ASSERT_NE(Aliases, nullptr);
+    EXPECT_EQ(Aliases->ArrayDim, UInput::MAX_ALIASES);
+    EXPECT_EQ(Aliases->Offset, static_cast<int32_t>(offsetof(UInput, Aliases)));
+    EXPECT_STREQ(*Aliases->Category, "Aliases");
+    EXPECT_TRUE(Aliases->PropertyFlags & CPF_Config);
+    UStruct* Alias = Aliases->Struct;
+    EXPECT_STREQ(Alias->GetName(), "Alias");
+    EXPECT_EQ(Alias->GetOuter(), Class);
+    EXPECT_EQ(Alias->GetPropertiesSize(), static_cast<int32_t>(sizeof(FInputAlias)));
+    auto* First = Cast<UNameProperty>(Alias->Children);
+    ASSERT_NE(First, nullptr);
+    EXPECT_STREQ(First->GetName(), "Alias");
+    auto* Second = Cast<UStrProperty>(First->Next);
+    ASSERT_NE(Second, nullptr);
+    EXPECT_STREQ(Second->GetName(), "Command");
+    EXPECT_EQ(Second->Offset, static_cast<int32_t>(offsetof(FInputAlias, Command)));
+
+    // One string per named key, without "IK_", in category RawKeys at the key's binding.
+    auto* Space = Cast<UStrProperty>(Class->FindPropertyByName("Space"));
+    ASSERT_NE(Space, nullptr);
+    EXPECT_EQ(Space->Offset, static_cast<int32_t>(offsetof(UInput, Bindings) + 0x20 * sizeof(FString)));
+    EXPECT_STREQ(*Space->Category, "RawKeys");
+    EXPECT_TRUE(Space->PropertyFlags & CPF_Config);
+    EXPECT_NE(Class->FindPropertyByName("Key239"), nullptr);
+    EXPECT_EQ(Class->FindPropertyByName("Key240"), nullptr) << "a key without a name has no ini key";
+    EXPECT_EQ(Class->FindPropertyByName("IK_Space"), nullptr);
+
+    // The defaults hold the ini's values, and every new input object begins with them.
+    auto* Input = static_cast<UInput*>(KeepForTest(UObject::ConstructObject(
+        Class, UObject::GetTransientPackage(), FName("Input"), 0, nullptr, GError)));
+    EXPECT_STREQ(*Input->Bindings[0x20], "Shoot");
+    EXPECT_STREQ(*Input->Bindings[0x0D], "Button bRun | OnRelease Fly");
+    EXPECT_STREQ(*Input->Bindings[200], "Duck");
+    EXPECT_STREQ(*Input->Bindings[201], "");
+    EXPECT_STREQ(*Input->Aliases[0].Alias, "Shoot");
+    EXPECT_STREQ(*Input->Aliases[0].Command, "Button bFire | Jump");
+    EXPECT_STREQ(*Input->Aliases[39].Alias, "Duck");
+    EXPECT_STREQ(*Input->Aliases[39].Command, "Axis aUp Speed=-300");
+    EXPECT_EQ(Input->Aliases[1].Alias, NAME_None);
+    // The object has copies of its own: the defaults keep theirs when it changes.
+    Input->Bindings[0x20] = "Jump";
+    EXPECT_STREQ(*ValueAt<FString>(Class->GetDefaultObject(), Space->Offset), "Shoot");
+    Input->RouteDestroy();
+    EXPECT_STREQ(*Input->Bindings[200], "");
+    EXPECT_STREQ(*Input->Aliases[39].Command, "");
+}
+#pragma GCC diagnostic pop
+
+FRESH_ENGINE_TEST(Input, StaticInitInputNeedsANameForEveryKey)
+{
+    UEnum* Keys = DeclareInputKeys();
+    Keys->Names.Remove(100, Keys->Names.Num() - 100);
+    EXPECT_NE(FatalErrorOf([] { UInput::StaticInitInput(); }), "");
+}
+
+// A script actor with buttons and axes (input properties), and values that are not.
+struct FDrivenActor
+{
+    static constexpr uint32_t CPF_Input = 0x00000004;
+    FScriptBuilder Builder{UObject::GetTransientPackage()};
+    UClass* Base = Builder.Class("DrivenBase", AActor::StaticClass());
+    UByteProperty* bFire = Builder.Property<UByteProperty>(Base, "bFire", CPF_Input);
+    UClass* Class = Builder.Class("Driven", Base);
+    UFloatProperty* aAxes = Builder.Property<UFloatProperty>(Class, "aAxes", CPF_Input, 3);
+    UByteProperty* Mood = Builder.Property<UByteProperty>(Class, "Mood");
+    UIntProperty* Count = Builder.Property<UIntProperty>(Class, "Count", CPF_Input);
+
+    FDrivenActor()
+    {
+        Base->ClassConstructor = AActor::StaticClass()->ClassConstructor;
+        Class->ClassConstructor = AActor::StaticClass()->ClassConstructor;
+        Builder.LinkClass(Base);
+        Builder.LinkClass(Class);
+    }
+};
+
+FRESH_ENGINE_TEST(Input, ResetClearsHeldKeysAndTheActorsButtonsAndAxes)
+{
+    FDrivenActor Driven;
+    UObject* Actor = KeepForTest(Driven.Builder.Object(Driven.Class, "Player", false));
+    ValueAt<uint8_t>(Actor, Driven.bFire->Offset) = 1;
+    for (int32_t i = 0; i < 3; i++)
+        ValueAt<float>(Actor, Driven.aAxes->Offset + 4 * i) = 2.5f * (i + 1);
+    ValueAt<uint8_t>(Actor, Driven.Mood->Offset) = 9;
+    ValueAt<int32_t>(Actor, Driven.Count->Offset) = 4;
+
+    auto* Input = MakeFixtureObject<UInput>("Input");
+    Input->KeyDown[0x20] = 1;
+    Input->KeyDown[254] = 1;
+    Input->Action = IST_Hold;
+    Input->Delta = 0.25f;
+    Input->ResetInputState(Actor);
+    for (uint8_t Down : Input->KeyDown)
+        EXPECT_EQ(Down, 0);
+    EXPECT_EQ(Input->Action, IST_None);
+    EXPECT_EQ(Input->Delta, 0.0f);
+    EXPECT_EQ(ValueAt<uint8_t>(Actor, Driven.bFire->Offset), 0) << "a button of the base class";
+    for (int32_t i = 0; i < 3; i++)
+        EXPECT_EQ(ValueAt<float>(Actor, Driven.aAxes->Offset + 4 * i), 0.0f) << "every element of an axis";
+    EXPECT_EQ(ValueAt<uint8_t>(Actor, Driven.Mood->Offset), 9) << "not an input property";
+    EXPECT_EQ(ValueAt<int32_t>(Actor, Driven.Count->Offset), 4) << "neither a button nor an axis";
+
+    // Without an actor (before the player is spawned) only the input's own state is reset.
+    Input->KeyDown[1] = 1;
+    Input->ResetInputState(nullptr);
+    EXPECT_EQ(Input->KeyDown[1], 0);
+}
+}
