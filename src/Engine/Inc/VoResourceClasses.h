@@ -6,13 +6,13 @@
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
 #include "VoFliTexture.h"
+#include "VoFont.h"
 #include "VoModel.h"
 #include "VoPolys.h"
 #include "VoPrimitive.h"
+#include "VoScriptedTexture.h"
 #include "VoTexture.h"
 
-VO_DECLARE_PLAIN_CLASS(UScriptedTexture, UTexture)
-VO_DECLARE_PLAIN_CLASS(UFont, UObject)
 VO_DECLARE_PLAIN_CLASS(USound, UObject)
 VO_DECLARE_PLAIN_CLASS(UMusic, UObject)
 VO_DECLARE_PLAIN_CLASS(UMesh, UPrimitive)
