@@ -85,7 +85,7 @@ void UFont::Serialize(FArchive& Ar)
     }
     Ar << CharactersPerPage;
     // A damaged package is a load error, not the end of the program.
-    if (CharactersPerPage & (CharactersPerPage - 1))
+    if (Ar.IsLoading() && (CharactersPerPage & (CharactersPerPage - 1)))
         appThrowf("Font %s: %i characters per page is not a power of two", GetPathText(), CharactersPerPage);
 }
 
