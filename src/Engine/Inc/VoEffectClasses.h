@@ -219,6 +219,14 @@ public:
 
     // A new decal lies on no surface yet, whatever its template's list holds.
     void ConstructFields() { SurfList.Empty(); }
+
+    // Lays the decal on the surface of Model that a trace of TraceDistance along its facing
+    // hits, turned by DecalDir (a zero vector: a random direction), and on the neighbours that
+    // its MultiDecalLevel reaches; returns that surface's texture, or null when it lies on none
+    // (VoDecal.cpp).
+    UTexture* AttachDecal(UModel& Model, float TraceDistance, const FVector& DecalDir);
+    // Takes the decal's records off Model's surfaces, one per entry of SurfList.
+    void DetachDecal(UModel& Model);
 };
 VO_CLASS_SCHEMA(ADecal)
 

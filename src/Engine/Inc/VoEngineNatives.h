@@ -247,11 +247,11 @@
     X(UCanvas, ResetRenderFrame, 483, Stub)                                                                      \
     X(UCanvas, GetScreenCoords, 484, Stub)                                                                       \
     X(UConsole, ConsoleCommand, -1, Stub)                                                                        \
-    X(UScriptedTexture, DrawText, 472, Stub)                                                                     \
-    X(UScriptedTexture, DrawTile, 473, Stub)                                                                     \
-    X(UScriptedTexture, DrawColoredText, 474, Stub)                                                              \
-    X(UScriptedTexture, ReplaceTexture, 475, Stub)                                                               \
-    X(UScriptedTexture, TextSize, 476, Stub)
+    X(UScriptedTexture, DrawText, 472, Built)                                                                    \
+    X(UScriptedTexture, DrawTile, 473, Built)                                                                    \
+    X(UScriptedTexture, DrawColoredText, 474, Built)                                                             \
+    X(UScriptedTexture, ReplaceTexture, 475, Built)                                                              \
+    X(UScriptedTexture, TextSize, 476, Built)
 
 // ENGINE_NATIVE_<Class>_<Name>: the native's number, -1 when it has none.
 enum EEngineNative : int32_t

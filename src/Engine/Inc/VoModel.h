@@ -54,12 +54,12 @@ struct FBspNode
 static_assert(sizeof(FBspNode) == 64);
 
 // A decal stuck on a surface: its corners relative to the surface's base point, the decal
-// actor that owns it and the nodes it lies on.
-struct FDecal
+// actor that owns it and the nodes of the surface it overlaps.
+struct FSurfaceDecal
 {
     FVector Corners[4];
     ADecal* Actor = nullptr;
-    TArray<int32_t> Nodes;
+    TArray<int32_t> CoveredNodes;
 };
 
 struct FBspSurf
@@ -76,7 +76,7 @@ struct FBspSurf
     int16_t PanV = 0;
     AActor* Actor = nullptr;
     float RenderStamp = 0.0f;   // never stored
-    TArray<FDecal> Decals;      // never stored
+    TArray<FSurfaceDecal> Decals; // never stored
     TArray<int32_t> SurfNodes;  // rebuilt after loading
 };
 
@@ -195,12 +195,20 @@ public:
     FZoneRegion ZoneRegionAt(AZoneInfo* Zone, const FVector& Point) const;
     // Marks the nodes the walk visits as in front of or behind the sphere (centre, radius W).
     void ClassifyNodesBySphere(const FSphere& Sphere);
+    // The surface of the first node of Node's coplanar chain whose polygon holds Point (a
+    // point in its plane); -1 when none does or Node is -1 (VoDecalClip.cpp).
+    int32_t FindNodeContainingPoint(int32_t Node, const FVector& Point) const;
 
 private:
     void ValidateLoaded() const;
     void TakeDatabaseArrays(FArchive& Ar, UObject* const (&Databases)[5]);
 };
 VO_CLASS_SCHEMA(UModel)
+
+// Appends to Out every node of the surface whose polygon the quadrilateral of Corners (in the
+// surface's plane) overlaps; a node touched at a point counts.
+void ClipDecalToSurface(const UModel& Model, const FBspSurf& Surf, const FVector (&Corners)[4],
+                        TArray<int32_t>& Out);
 
 // The database objects of packages up to version 61: each holds one of the model's arrays
 // until the model takes it over. Saving writes the UObject part only.

@@ -7,13 +7,13 @@
 #include "VoEngineClasses.h"
 #include "VoFliTexture.h"
 #include "VoMesh.h"
+#include "VoFont.h"
 #include "VoModel.h"
 #include "VoPolys.h"
 #include "VoPrimitive.h"
+#include "VoScriptedTexture.h"
 #include "VoTexture.h"
 
-VO_DECLARE_PLAIN_CLASS(UScriptedTexture, UTexture)
-VO_DECLARE_PLAIN_CLASS(UFont, UObject)
 VO_DECLARE_PLAIN_CLASS(USound, UObject)
 VO_DECLARE_PLAIN_CLASS(UMusic, UObject)
 VO_DECLARE_PLAIN_CLASS(UY3DMESHSTATE, UObject)
