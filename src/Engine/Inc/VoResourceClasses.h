@@ -6,6 +6,7 @@
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
 #include "VoFliTexture.h"
+#include "VoLevel.h"
 #include "VoModel.h"
 #include "VoPolys.h"
 #include "VoPrimitive.h"
@@ -19,5 +20,3 @@ VO_DECLARE_PLAIN_CLASS(UMesh, UPrimitive)
 VO_DECLARE_PLAIN_CLASS(ULodMesh, UMesh)
 VO_DECLARE_PLAIN_CLASS(UY3DMESHSTATE, UObject)
 VO_DECLARE_PLAIN_CLASS(URenderIterator, UObject)
-VO_DECLARE_PLAIN_CLASS(ULevelBase, UObject)
-VO_DECLARE_PLAIN_CLASS(ULevel, ULevelBase)

@@ -1,0 +1,11 @@
+// The harness's text files: lines formatted into a buffer of HARNESS_LINE_SIZE characters and
+// written to an archive as they are (the caller ends them with CR LF).
+#pragma once
+
+#include "CoreTypes.h"
+
+class FArchive;
+
+inline constexpr int32_t HARNESS_LINE_SIZE = 1024;
+
+void ArchivePrintf(FArchive& Ar, const char* Fmt, ...) VO_PRINTF(2, 3);
