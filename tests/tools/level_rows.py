@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Levels in package files, read independently of the engine.
+
+    level_rows.py rows FILE.u                     the rows of every level, one line per record
+                                                   (vopackage/level.py gives the forms)
+    level_rows.py rewrite IN.u OUT.u VERSION [KEY=COUNT ...]
+                                                   IN.u written again at VERSION (61 or later),
+                                                   each level's rows in that version's form;
+                                                   KEY=COUNT stores a damaged count ("actors",
+                                                   "entries")
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from vopackage import level  # noqa: E402
+from vopackage.reader import read_package  # noqa: E402
+from vopackage.writer import build  # noqa: E402
+
+
+def levels(package):
+    """(export position, fields) of every level."""
+    for position, export in enumerate(package.exports):
+        if package.object_path(export["class"]) == "Engine.Level":
+            yield position, level.read_level(bytes.fromhex(export["data"][-1]["raw"]), package.version)
+
+
+def read(path):
+    package = read_package(open(path, "rb").read())
+    if package.faults:
+        raise SystemExit("faults: %s" % package.faults)
+    return package
+
+
+def command_rows(path):
+    package = read(path)
+    for _, rows in levels(package):
+        print("\n".join(level.row_lines(rows, package.name_texts())))
+    return 0
+
+
+def command_rewrite(source, target, version, damage):
+    package = read(source)
+    desc = package.to_json()
+    if version < 68:
+        desc["heritage"] = [desc.pop("guid")]
+    desc["version"] = version
+    for key in ("generations", "summary", "file_size", "faults"):
+        desc.pop(key, None)
+    for entry in desc["imports"]:
+        entry.pop("path", None)
+    for export in desc["exports"]:
+        for key in ("serial_size", "serial_offset", "path", "class_path"):
+            export.pop(key, None)
+    for position, rows in list(levels(package)):
+        body = level.write_level(rows, version, damage)
+        desc["exports"][position]["data"][-1] = {"raw": body.hex()}
+    with open(target, "wb") as stream:
+        stream.write(build(desc))
+    return 0
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "rows":
+        return command_rows(argv[2])
+    if len(argv) >= 5 and argv[1] == "rewrite":
+        damage = {key: int(value) for key, value in (item.split("=") for item in argv[5:])}
+        return command_rewrite(argv[2], argv[3], int(argv[4]), damage)
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
