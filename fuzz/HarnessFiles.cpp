@@ -26,16 +26,7 @@ public:
 class FQuietView final : public FHarnessView
 {
 public:
-    ULevel* GetLevel() override { return nullptr; }
     UBOOL HasViewport() override { return 1; }
-    void GetViewportSize(int32_t& SizeX, int32_t& SizeY) override { SizeX = SizeY = 0; }
-    UBOOL CanReadPixels() override { return 0; }
-    void ReadPixels(FColor*) override {}
-    void SaveScreenShot(const char*) override {}
-    void Key(int32_t) override {}
-    void InputEvent(int32_t, int32_t, float) override {}
-    void PollPlatformInput() override {}
-    UBOOL IsKeyDown(int32_t) override { return 0; }
 };
 } // namespace
 

@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from vopackage import level  # noqa: E402
 from vopackage.reader import read_package  # noqa: E402
-from vopackage.writer import build  # noqa: E402
+from vopackage.writer import build, rewrite_description  # noqa: E402
 
 
 def levels(package):
@@ -45,17 +45,7 @@ def command_rows(path):
 
 def command_rewrite(source, target, version, damage):
     package = read(source)
-    desc = package.to_json()
-    if version < 68:
-        desc["heritage"] = [desc.pop("guid")]
-    desc["version"] = version
-    for key in ("generations", "summary", "file_size", "faults"):
-        desc.pop(key, None)
-    for entry in desc["imports"]:
-        entry.pop("path", None)
-    for export in desc["exports"]:
-        for key in ("serial_size", "serial_offset", "path", "class_path"):
-            export.pop(key, None)
+    desc = rewrite_description(package, version)
     for position, rows in list(levels(package)):
         body = level.write_level(rows, version, damage)
         desc["exports"][position]["data"][-1] = {"raw": body.hex()}

@@ -46,24 +46,25 @@ struct FHarnessShot
 };
 
 // What the harness reaches of the running game: the game engine's current level and the
-// client's first viewport, with its render device and the engine's input handlers.
+// client's first viewport, with its render device and the engine's input handlers. The
+// defaults are a game with neither.
 class FHarnessView
 {
 public:
-    virtual ULevel* GetLevel() = 0;
+    virtual ULevel* GetLevel() { return nullptr; }
     // Whether there is a first viewport; the calls below need one.
-    virtual UBOOL HasViewport() = 0;
-    virtual void GetViewportSize(int32_t& SizeX, int32_t& SizeY) = 0;
+    virtual UBOOL HasViewport() { return 0; }
+    virtual void GetViewportSize(int32_t& SizeX, int32_t& SizeY) { SizeX = SizeY = 0; }
     // Whether the viewport has a render device to read frames back from.
-    virtual UBOOL CanReadPixels() = 0;
-    virtual void ReadPixels(FColor* Pixels) = 0;
-    virtual void SaveScreenShot(const char* Filename) = 0;
+    virtual UBOOL CanReadPixels() { return 0; }
+    virtual void ReadPixels(FColor* /*Pixels*/) {}
+    virtual void SaveScreenShot(const char* /*Filename*/) {}
     // The engine's handlers of a typed character and of an input event.
-    virtual void Key(int32_t Character) = 0;
-    virtual void InputEvent(int32_t Key, int32_t Action, float Delta) = 0;
+    virtual void Key(int32_t /*Character*/) {}
+    virtual void InputEvent(int32_t /*Key*/, int32_t /*Action*/, float /*Delta*/) {}
     // The viewport's own platform poll, and whether it holds a key down.
-    virtual void PollPlatformInput() = 0;
-    virtual UBOOL IsKeyDown(int32_t Key) = 0;
+    virtual void PollPlatformInput() {}
+    virtual UBOOL IsKeyDown(int32_t /*Key*/) { return 0; }
 
 protected:
     ~FHarnessView() = default;

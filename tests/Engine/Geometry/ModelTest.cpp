@@ -11,6 +11,7 @@
 
 #include "../BspBuilder.h"
 #include "../FixtureActorSupport.h"
+#include "../LoadErrorSupport.h"
 #include "../ToolSupport.h"
 #include "FileTestSupport.h"
 #include "Output/FStringOutputDevice.h"
@@ -70,25 +71,11 @@ struct FSavedRoom
     }
 };
 
-// The text a call throws (load errors), or "".
-std::string ThrownTextOf(const std::function<void()>& Call)
-{
-    try
-    {
-        Call();
-    }
-    catch (const char* Text)
-    {
-        return Text;
-    }
-    return "";
-}
-
 // Loads a file into a package of another name; null with the error's text when it fails.
 UModel* LoadModel(const char* Into, const std::filesystem::path& File, std::string& Error)
 {
     UPackage* Copy = UObject::FindOrCreatePackage(nullptr, Into);
-    Error = ThrownTextOf([&] { UObject::LoadPackage(Copy, File.c_str(), LOAD_Throw | LOAD_NoWarnDevice); });
+    Error = LoadFileInto(Copy, File.string());
     return Error.empty() ? static_cast<UModel*>(UObject::FindObject(UModel::StaticClass(), Copy, "Room")) : nullptr;
 }
 

@@ -4,17 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "../FixtureActorSupport.h"
+#include "../LoadErrorSupport.h"
 #include "../ToolSupport.h"
 #include "FileTestSupport.h"
 #include "Output/FStringOutputDevice.h"
 #include "VoActor.h"
 #include "VoBrushClasses.h"
 #include "VoLevel.h"
-#include "VoLinker.h"
 #include "VoScript.h"
 #include "VoZoneClasses.h"
 
@@ -84,23 +83,10 @@ struct FSavedLevel
     }
 };
 
-std::string ThrownTextOf(const std::function<void()>& Call)
-{
-    try
-    {
-        Call();
-    }
-    catch (const char* Text)
-    {
-        return Text;
-    }
-    return "";
-}
-
 ULevel* LoadLevel(const char* Into, const std::string& File, std::string& Error)
 {
     UPackage* Copy = UObject::FindOrCreatePackage(nullptr, Into);
-    Error = ThrownTextOf([&] { UObject::LoadPackage(Copy, File.c_str(), LOAD_Throw | LOAD_NoWarnDevice); });
+    Error = LoadFileInto(Copy, File);
     return Error.empty() ? static_cast<ULevel*>(UObject::FindObject(ULevel::StaticClass(), Copy, "MyLevel")) : nullptr;
 }
 
@@ -112,6 +98,8 @@ void ExpectRowsOfVersion(const ULevel& Level, int32_t Version)
     EXPECT_STREQ(Level.Actors(0)->GetName(), "LevelInfo0");
     EXPECT_TRUE(Level.Actors(0)->IsA(ALevelInfo::StaticClass()));
     EXPECT_STREQ(Level.Actors(2)->GetName(), "Actor0");
+    // The map's actors belong to the level that loaded them.
+    EXPECT_EQ(Level.Actors(2)->XLevel, &Level);
     EXPECT_STREQ(*Level.URL.Map, "Room.vxm");
     ASSERT_EQ(Level.ReachLinks.Num(), 1);
     const FReachLink& Link = Level.ReachLinks(0);
@@ -270,6 +258,23 @@ FRESH_ENGINE_TEST(Level, StatsLineAfterReset)
     EXPECT_EQ(GScriptEntryDepth, 0);
     EXPECT_STREQ(*Level->GetStatsLine(),
                  "Script=000.0 Actor=00.0 Path=00.0 See=00.0 Spawn=00.0 Audio=00.0 Un=00.0 Move=00.0 (0) Net=00.0");
+}
+
+FRESH_ENGINE_TEST(Level, TheLevelInfoTakesTheFixedDateUnderTheHarness)
+{
+    ULevel* Level = MakeFixtureObject<ULevel>("Dated");
+    ALevelInfo* Info = MakeFixtureObject<ALevelInfo>("Info");
+    GFixedClockOn = 1;
+    GFixedClock = 100.25;
+    Level->UpdateTime(Info);
+    GFixedClockOn = 0;
+    EXPECT_EQ(Info->Year, 2002);
+    EXPECT_EQ(Info->Month, 11);
+    EXPECT_EQ(Info->Day, 1);
+    EXPECT_EQ(Info->DayOfWeek, 5);
+    EXPECT_EQ(Info->Minute, 1);
+    EXPECT_EQ(Info->Second, 40);
+    EXPECT_EQ(Info->Millisecond, 250);
 }
 
 FRESH_ENGINE_TEST(Level, SoundRecordsAreRemovedById)

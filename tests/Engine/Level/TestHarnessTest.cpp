@@ -232,9 +232,9 @@ HARNESS_TEST(BrokenFilesAreFatalWithTheirLines)
 HARNESS_TEST(ShotsDrawFromTheirCameraAndEndTheRun)
 {
     FHarnessRun H;
-    WriteFileBytes(H.Path("shots.txt"), "# two cameras\r\nshot 2 First 1.5 2 3 0 16384 0\r\nshot 3 Second 0 0 0 1 2 3\r\n");
-    H.Harness.ParseOptions(
-        (H.Option("HARNESSSHOTS", "shots.txt") + " -HARNESSSHOTDIR=Shots").c_str());
+    WriteFileBytes(H.Path("shots.txt"),
+                   "# two cameras\r\nshot 2 First 1.5 2 3 0 16384 0\r\nshot 3 Second 0 0 0 1 2 3\r\n");
+    H.Harness.ParseOptions((H.Option("HARNESSSHOTS", "shots.txt") + " -HARNESSSHOTDIR=Shots").c_str());
     EXPECT_TRUE(GRun->Logged("Harness: 2 cameras from " + H.Path("shots.txt")));
     FFakeView View;
     FVector Location;
@@ -280,7 +280,8 @@ HARNESS_TEST(TheVideoHoldsEveryFrame)
     EXPECT_TRUE(GRun->Logged("Harness: video 4x3 at 30 frames a second"));
     View.SizeX = 8;
     H.Harness.Step();
-    EXPECT_EQ(FatalErrorOf([&] { H.Harness.Capture(View); }), "Harness: the viewport changed size to 8x3 during a video");
+    EXPECT_EQ(FatalErrorOf([&] { H.Harness.Capture(View); }),
+              "Harness: the viewport changed size to 8x3 during a video");
     H.Harness.Stop();
     ASSERT_EQ(Bytes(H.Path("run.raw")).size(), 5u * 4 * 3 * 4);
 
@@ -351,7 +352,8 @@ FRESH_ENGINE_TEST(TestHarness, TheStateLogWritesChangedLinesOnly)
     Frame();
     Harness.Stop();
     GFixedClockOn = 0;
-    const std::string Pawn0 = "2 Pawn0 Pawn None 2 1 3f800000 40000000 40400000 0 0 0 00000000 00000000 00000000 None 40\r\n";
+    const std::string Pawn0 =
+        "2 Pawn0 Pawn None 2 1 3f800000 40000000 40400000 0 0 0 00000000 00000000 00000000 None 40\r\n";
     const std::string Mover3 = "3 Mover Actor None 0 0 00000000 00000000 00000000 0 0 0 00000000 00000000 ";
     EXPECT_EQ(ReadFileBytes(Log), "F 1 HarnessMap 40000000 2\r\n" + Pawn0 + Mover3 + "00000000 None 0\r\n"
                                   "F 2 HarnessMap 40000000 2\r\n"

@@ -25,13 +25,6 @@ constexpr double MAX_BEHIND_SECONDS = 0.25;
 constexpr double MAX_AHEAD_SECONDS = 1.0;
 constexpr int32_t HELD_KEYS = 255;
 
-uint32_t FloatBits(float Value)
-{
-    uint32_t Bits;
-    std::memcpy(&Bits, &Value, sizeof(Bits));
-    return Bits;
-}
-
 float BitsFloat(uint32_t Bits)
 {
     float Value;

@@ -28,13 +28,6 @@ constexpr float LEAST_FREE_VIEW = 128.0f;
 constexpr int32_t VIEW_DIRECTIONS = 8;
 constexpr int32_t YAW_STEP = 65536 / VIEW_DIRECTIONS;
 
-uint32_t Bits(float Value)
-{
-    uint32_t Result;
-    std::memcpy(&Result, &Value, sizeof(Result));
-    return Result;
-}
-
 // The game engine's current level; the first viewport comes with the client.
 class FEngineView final : public FHarnessView
 {
@@ -46,15 +39,6 @@ public:
         const UGameEngine* GameEngine = Cast<UGameEngine>(Engine);
         return GameEngine ? GameEngine->GLevel : nullptr;
     }
-    UBOOL HasViewport() override { return 0; }
-    void GetViewportSize(int32_t& SizeX, int32_t& SizeY) override { SizeX = SizeY = 0; }
-    UBOOL CanReadPixels() override { return 0; }
-    void ReadPixels(FColor*) override {}
-    void SaveScreenShot(const char*) override {}
-    void Key(int32_t) override {}
-    void InputEvent(int32_t, int32_t, float) override {}
-    void PollPlatformInput() override {}
-    UBOOL IsKeyDown(int32_t) override { return 0; }
 
 private:
     UEngine* Engine;
@@ -64,11 +48,13 @@ private:
 FString StateLine(int32_t Slot, AActor* Actor)
 {
     const APawn* Pawn = Cast<APawn>(Actor);
+    const FVector& At = Actor->Location;
+    const FRotator& Turn = Actor->Rotation;
+    const FVector& Speed = Actor->Velocity;
     return FString::Printf("%i %s %s %s %i %i %08x %08x %08x %i %i %i %08x %08x %08x %s %i\r\n", Slot,
                            Actor->GetName(), Actor->GetClass()->GetName(), *Actor->GetStateName(), Actor->Physics,
-                           Actor->bHidden ? 1 : 0, Bits(Actor->Location.X), Bits(Actor->Location.Y),
-                           Bits(Actor->Location.Z), Actor->Rotation.Pitch, Actor->Rotation.Yaw, Actor->Rotation.Roll,
-                           Bits(Actor->Velocity.X), Bits(Actor->Velocity.Y), Bits(Actor->Velocity.Z),
+                           Actor->bHidden ? 1 : 0, FloatBits(At.X), FloatBits(At.Y), FloatBits(At.Z), Turn.Pitch,
+                           Turn.Yaw, Turn.Roll, FloatBits(Speed.X), FloatBits(Speed.Y), FloatBits(Speed.Z),
                            *Actor->AnimSequence, Pawn ? Pawn->Health : 0);
 }
 
@@ -86,8 +72,8 @@ float LongestFreeView(UModel* Model, const FVector& Spot, int32_t& Yaw)
         const FVector End = Spot + FVector(static_cast<float>(std::cos(Angle)) * VIEW_TRACE,
                                            static_cast<float>(std::sin(Angle)) * VIEW_TRACE, 0.0f);
         FCollisionHit Line;
-        const float Free = !Model || Model->LineCheck(Line, nullptr, End, Spot, FVector(), 0) ? VIEW_TRACE
-                                                                                                : Line.Time * VIEW_TRACE;
+        const bool Clear = !Model || Model->LineCheck(Line, nullptr, End, Spot, FVector(), 0);
+        const float Free = Clear ? VIEW_TRACE : Line.Time * VIEW_TRACE;
         if (Free > Longest + 1.0f)
         {
             Longest = Free;
@@ -174,7 +160,7 @@ void FTestHarness::WriteStateLog(ULevel* Level)
     for (int32_t i = 0; i < Level->Actors.Num(); i++)
         Dynamic += Level->Actors(i) && !Level->Actors(i)->bStatic;
     ArchivePrintf(*StateFile, "F %i %s %08x %i\r\n", Frame, Level->GetOuter()->GetName(),
-                  Bits(Level->GetLevelInfo()->TimeSeconds), Dynamic);
+                  FloatBits(Level->GetLevelInfo()->TimeSeconds), Dynamic);
     const int32_t Slots = Level->Actors.Num();
     if (LineCrcs.Num() < Slots)
     {
