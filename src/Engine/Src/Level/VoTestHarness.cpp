@@ -239,9 +239,9 @@ void FTestHarness::ReplayFrame(FHarnessView& View)
     Phase = 'P';
     if (!bReplaying || !View.HasViewport())
         return;
-    for (int32_t i = NextEvent; i < Events.Num() && Events(i).Frame <= Frame; i++)
+    for (int32_t i = NextEvent; i < Events.Num(); i++)
     {
-        if (!Events(i).bDelivered)
+        if (!Events(i).bDelivered && Events(i).Frame <= Frame)
             Deliver(View, Events(i));
     }
 }
