@@ -405,6 +405,28 @@ TEST_F(Launch, AnEngineClassThatIsNoGameEngineIsFatalAndLeavesTheMarker)
     EXPECT_TRUE(Exists("Running.ini"));
 }
 
+// Under the harness every frame lasts exactly one step of the fixed clock, the run ends at
+// its frame limit, and main stops the harness, which ends the recording.
+TEST_F(Launch, TheHarnessStepsTheLoopAndStopsWithMain)
+{
+    WriteBytes(System() / "Default.ini", DefaultIni + "[TestGame.TestEngine]\r\nFramesToRun=100\r\n");
+    WriteBytes(System() / "DefUser.ini", DefUserIni);
+    EXPECT_EQ(Run({"-HARNESSRATE=20", "-HARNESSFRAMES=3", "-HARNESSRECORD=run.txt"}), 0)
+        << ReadBytes(Game / "stderr.txt");
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Init: Harness: 20 ticks a second, seed 1, recording",
+        "Log: TestEngine initialized",
+        "Log: TestEngine tick 0: 0.050000",
+        "Log: TestEngine tick 1: 0.050000",
+        "Log: TestEngine tick 2: 0.050000",
+        "Log: Harness: run complete at frame 3",
+        "Exit: Harness: stopped after frame 3",
+        "Exit: appPreExit",
+    })) << LogText();
+    EXPECT_THAT(LogText(), Not(HasSubstr("TestEngine tick 3")));
+    EXPECT_EQ(ReadBytes(System() / "run.txt"), "VX3HARNESS 1\r\nrate 20\r\nseed 1\r\nend 3\r\n");
+}
+
 // An exit asked for while the engine starts skips the main loop; the exit is orderly.
 TEST_F(Launch, AnExitRequestedDuringInitSkipsTheLoop)
 {
@@ -430,7 +452,8 @@ TEST_F(Launch, TheIntroMovieIsSkippedWithLogServerOrALeftMarker)
         bool Plays;
     };
     for (const FCase& Case : {FCase{{}, false, true}, FCase{{"-LOG"}, false, false}, FCase{{"-server"}, false, false},
-                              FCase{{"-SERVER"}, false, false}, FCase{{}, true, false}})
+                              FCase{{"-SERVER"}, false, false}, FCase{{"-HARNESS"}, false, false},
+                              FCase{{}, true, false}})
     {
         SCOPED_TRACE((Case.Args.empty() ? "" : Case.Args[0]) + (Case.LeftMarker ? " with Running.ini" : ""));
         if (Case.LeftMarker)

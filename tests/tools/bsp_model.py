@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from vopackage import model  # noqa: E402
 from vopackage.reader import read_package  # noqa: E402
-from vopackage.writer import build  # noqa: E402
+from vopackage.writer import build, rewrite_description  # noqa: E402
 
 DATABASE_CLASSES = ["Vectors", "Vectors", "BspNodes", "BspSurfs", "Verts"]
 LOAD_FLAGS = 0x00070000  # loaded for the client, the server and the editor
@@ -57,16 +57,7 @@ def class_import(desc, name):
 
 def command_make61(source, target):
     package = read_package(open(source, "rb").read())
-    desc = package.to_json()
-    desc["version"] = 61
-    desc["heritage"] = [desc.pop("guid")]
-    for key in ("generations", "summary", "file_size", "faults"):
-        desc.pop(key, None)
-    for entry in desc["imports"]:
-        entry.pop("path", None)
-    for export in desc["exports"]:
-        for key in ("serial_size", "serial_offset", "path", "class_path"):
-            export.pop(key, None)
+    desc = rewrite_description(package, 61)
     for position, tagged, fields in list(models(package)):
         databases = []
         for class_name, body in zip(DATABASE_CLASSES, model.database_bodies(fields)):

@@ -93,6 +93,10 @@ const char* appStrfind(const char* Str, const char* Find);
 // Hash of a text without case: the name table and the maps hash their keys with it.
 uint32_t appStrCrcCaps(const char* Str);
 uint32_t appStrCrcCaps(const FString& Str);
+// The CRC of Length bytes, continuing from Crc (0 to start): chaining blocks gives the CRC of
+// their concatenation. With 0 it is the BZIP2 form of CRC-32 (not reflected, inverted
+// before and after).
+uint32_t appMemCrc(const void* Data, int32_t Length, uint32_t Crc);
 
 // ceil(log2 N): 0 for 0 and 1, 32 for N above 2^31.
 uint32_t appCeilLogTwo(uint32_t N);

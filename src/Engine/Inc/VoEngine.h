@@ -55,6 +55,8 @@ public:
     virtual void Init();
     // Frames a second that the main loop may run at most; 0 leaves the loop's own limit.
     virtual float GetMaxTickRate() { return 0.0f; }
+    // Two lines of text on the player's HUD for Seconds of level time; the game engine shows them.
+    virtual void SetProgress(const char* /*Str1*/, const char* /*Str2*/, float /*Seconds*/) {}
 
     UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
 };

@@ -8,6 +8,7 @@
 #include "VoFliTexture.h"
 #include "VoMesh.h"
 #include "VoFont.h"
+#include "VoLevel.h"
 #include "VoModel.h"
 #include "VoPolys.h"
 #include "VoPrimitive.h"
@@ -18,5 +19,3 @@ VO_DECLARE_PLAIN_CLASS(USound, UObject)
 VO_DECLARE_PLAIN_CLASS(UMusic, UObject)
 VO_DECLARE_PLAIN_CLASS(UY3DMESHSTATE, UObject)
 VO_DECLARE_PLAIN_CLASS(URenderIterator, UObject)
-VO_DECLARE_PLAIN_CLASS(ULevelBase, UObject)
-VO_DECLARE_PLAIN_CLASS(ULevel, ULevelBase)

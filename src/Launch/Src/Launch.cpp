@@ -22,6 +22,7 @@
 #include "VoIntroMovie.h"
 #include "VoParse.h"
 #include "VoPlatform.h"
+#include "VoTestHarness.h"
 #include "VoText.h"
 
 // Both allocators exist from static initialisation on. Static destruction runs in reverse,
@@ -80,6 +81,7 @@ static int RunGuarded(const char* CmdLine)
         appInit(GPackage, CmdLine, GMalloc, &Log, &Error, &Warn, &FileManager, FConfigCacheIni::Factory, 1);
         if (ParseParam(appCmdLine(), "MAKE"))
             appError("'Tarvex -make' is obsolete, use 'txc make' now");
+        GTestHarness.ParseOptions(appCmdLine());
         SetRunFlags();
         appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
         if (WantsIntroMovie(CmdLine))
@@ -90,6 +92,7 @@ static int RunGuarded(const char* CmdLine)
         UEngine* Engine = InitEngine();
         if (!GIsRequestingExit)
             MainLoop(Engine);
+        GTestHarness.Stop();
         GFileManager->Delete(RUNNING_INI, 0, 0);
         GLogHook = nullptr;
         appPreExit();

@@ -6,6 +6,7 @@
 #include "VoOutputDevice.h"
 #include "VoParse.h"
 #include "VoPlatform.h"
+#include "VoTestHarness.h"
 
 namespace
 {
@@ -18,7 +19,8 @@ void appPlayMovie(const char* Path)
 
 UBOOL WantsIntroMovie(const char* CmdLine)
 {
-    return GFileManager->FileSize(RUNNING_INI) < 0 && !ParseParam(CmdLine, "LOG") && !ParseParam(CmdLine, "server");
+    return GFileManager->FileSize(RUNNING_INI) < 0 && !ParseParam(CmdLine, "LOG") && !ParseParam(CmdLine, "server") &&
+           !GTestHarness.bActive;
 }
 
 void PlayIntroMovie()

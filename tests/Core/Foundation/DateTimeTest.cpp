@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreGlobals.h"
-#include "Foundation/VoDateTime.h"
+#include "VoDateTime.h"
 
 namespace
 {

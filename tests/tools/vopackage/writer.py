@@ -155,6 +155,23 @@ def generations_of(desc, export_count, name_count):
     return [[export_count, name_count] if g == "current" else g for g in listed]
 
 
+def rewrite_description(package, version):
+    """The description of a package that was read (`reader.read_package`), for writing it
+    again at `version`: what the reader derived is dropped, tables and data are kept."""
+    desc = package.to_json()
+    if version < FIRST_GENERATIONS_VERSION:
+        desc["heritage"] = [desc.pop("guid")]
+    desc["version"] = version
+    for key in ("generations", "summary", "file_size", "faults"):
+        desc.pop(key, None)
+    for entry in desc["imports"]:
+        entry.pop("path", None)
+    for export in desc["exports"]:
+        for key in ("serial_size", "serial_offset", "path", "class_path"):
+            export.pop(key, None)
+    return desc
+
+
 def build(desc):
     """Returns the bytes of the package that `desc` describes."""
     return PackageBuilder(desc).build()

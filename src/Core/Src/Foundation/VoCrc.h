@@ -7,10 +7,6 @@
 #include <array>
 
 #include "CoreTypes.h"
+#include "VoText.h"
 
 extern const std::array<uint32_t, 256> GCRCTable;
-
-// The CRC of Length bytes, continuing from Crc (0 to start): chaining blocks gives the CRC of
-// their concatenation. With 0 it is the BZIP2 form of CRC-32 (not reflected, inverted
-// before and after).
-uint32_t appMemCrc(const void* Data, int32_t Length, uint32_t Crc);

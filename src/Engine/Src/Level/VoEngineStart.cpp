@@ -13,6 +13,7 @@
 #include "VoParse.h"
 #include "VoPlatform.h"
 #include "VoRenderDeviceChoice.h"
+#include "VoTestHarness.h"
 #include "VoText.h"
 
 namespace
@@ -84,7 +85,7 @@ void WriteClientDefaults()
 {
     ReplaceUnknownRenderDevice("GameRenderDevice");
     ReplaceUnknownRenderDevice("WindowedRenderDevice");
-    if (ParseParam(appCmdLine(), "changevideo"))
+    if (ParseParam(appCmdLine(), "changevideo") && !GTestHarness.bActive)
         AskForRenderDevice();
     for (const FDefaultSetting& Setting : CLIENT_DEFAULTS)
     {

@@ -10,6 +10,7 @@
 #include "VoEngine.h"
 #include "VoPlatform.h"
 #include "VoPumpEvents.h"
+#include "VoTestHarness.h"
 
 namespace
 {
@@ -102,9 +103,13 @@ void RunFrameLoop(UEngine* Engine, FFrameClock& Clock, EFrameLoop Loop)
     check(Engine);
     GIsRunning = 1;
     FFrameLimiter Limiter(Clock);
+    // The harness's fixed step and its pacing take the place of the clock's and the limiter's.
+    const bool Harness = Loop == EFrameLoop::Main && GTestHarness.bActive;
     while (GIsRunning && !GIsRequestingExit)
     {
-        Engine->Tick(Limiter.BeginFrame(Loop == EFrameLoop::Main && Engine->FastForward));
+        const float HarnessStep = Harness ? GTestHarness.Step() : 0.0f;
+        const float ClockStep = Limiter.BeginFrame(Loop == EFrameLoop::Main && Engine->FastForward);
+        Engine->Tick(Harness ? HarnessStep : ClockStep);
         Limiter.EndFrame(Engine->CurrentTickRate);
         const float MaxTickRate = Engine->GetMaxTickRate();
         if (Loop == EFrameLoop::Server)
@@ -113,9 +118,15 @@ void RunFrameLoop(UEngine* Engine, FFrameClock& Clock, EFrameLoop Loop)
                 Limiter.WaitFrame(MaxTickRate);
             continue;
         }
-        if (!Engine->FastForward)
+        if (Harness)
+            GTestHarness.WaitRealTime();
+        else if (!Engine->FastForward)
             Limiter.WaitFrame(FFrameLimiter::MainLoopRate(MaxTickRate));
+        if (Harness)
+            GTestHarness.ReplayFrame(Engine);
         appPumpEvents();
+        if (Harness)
+            GTestHarness.Capture(Engine);
     }
     GIsRunning = 0;
 }

@@ -1,0 +1,205 @@
+// Levels: one loaded map with its actors, its BSP model, its navigation links, the travel texts
+// of arriving players, its dialog engine, its clocks, the caches of its queries and its frame
+// statistics; and the base that a level shares with the pending levels of a network or demo
+// login.
+//
+// Actors(0) is always the level's ALevelInfo and Actors(1) the default brush; the static actors
+// follow up to FirstTickedIndex, the dynamic ones after it. A destroyed actor leaves an empty
+// slot until CompactActors. Every member is native only: script sees each class's as one native
+// int array. Main thread only.
+#pragma once
+
+#include "VoClassSchema.h"
+#include "VoDialogEngine.h"
+#include "VoEngineClasses.h"
+#include "VoMath.h"
+#include "VoModel.h"
+#include "VoNetworkNotify.h"
+#include "VoTravelURL.h"
+
+class FCollisionHashBase;
+class FMovingBrushTrackerBase;
+
+// A directed link of the navigation network.
+struct FReachLink
+{
+    int32_t Distance = 0;     // the cost of taking it
+    AActor* Start = nullptr;
+    AActor* End = nullptr;
+    int32_t CollisionRadius = 0; // of the largest pawn that fits it
+    int32_t CollisionHeight = 0;
+    int32_t ReachFlags = 0;   // the kinds of movement it needs
+    uint8_t bPruned = 0;      // left out of the path display
+};
+static_assert(sizeof(FReachLink) == 40);
+
+// A sound that the audio subsystem plays and keeps with the level, so that a saved game can
+// start it again.
+struct FSoundRecord
+{
+    UObject* Object = nullptr; // the actor playing it
+    int32_t Id = 0;            // the sound slot
+    FString Name;              // the sound's path
+    float Volume = 0.0f;
+    float Radius = 0.0f;
+    float Pitch = 0.0f;
+    float StartTime = 0.0f;
+};
+static_assert(sizeof(FSoundRecord) == 48);
+
+// Appends a record to a level's list of playing sounds.
+void AddSoundRecord(TArray<FSoundRecord>& Records, UObject* Object, int32_t Id, const char* Name, float Volume,
+                    float Radius, float Pitch, float StartTime);
+// Removes the first record with the id; nothing when none has it.
+void RemoveSoundRecordById(TArray<FSoundRecord>& Records, int32_t Id);
+
+// A line check recorded for the renderer's trace overlay.
+struct FTraceLogEntry
+{
+    float Time = 0.0f;
+    AActor* Source = nullptr;
+    FVector Start;
+    FVector End;
+};
+
+// The navigation points that a radius query found.
+struct FNavPointCacheItem
+{
+    float Distance = 0.0f;
+    int32_t bStale = 0;
+    ANavigationPoint* Point = nullptr;
+};
+
+struct FNavPointCacheEntry
+{
+    FVector Origin;
+    FVector LastLocation;
+    float Radius = 0.0f;
+    float LastUsed = 0.0f;
+    TArray<FNavPointCacheItem> Items;
+};
+
+// An actor spawned while the level ticks its actors; the nodes live on GEngineMem.
+struct FPendingTickActor
+{
+    AActor* Actor;
+    FPendingTickActor* Next;
+};
+
+class ULevelBase : public UObject, public FNetworkNotify
+{
+    DECLARE_CLASS(ULevelBase, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    // An empty actor list and the URL defaults with the default map.
+    ULevelBase();
+    // A pending level's: its engine and URL, no demo driver.
+    ULevelBase(UEngine* InEngine, const FTravelURL& InURL);
+
+    void Destroy() override;
+    // The actor count twice (readers ignore the second), the actors, the URL; a reference
+    // collector also sees the two drivers.
+    void Serialize(FArchive& Ar) override;
+
+    // Shown on the player's HUD by the engine.
+    void NotifyProgress(const char* Str1, const char* Str2, float Seconds) override;
+
+    TArray<AActor*> Actors;
+    UNetDriver* NetDriver = nullptr;
+    UEngine* Engine = nullptr;
+    FTravelURL URL;
+    UNetDriver* DemoRecDriver = nullptr;
+};
+VO_CLASS_SCHEMA_OF(ULevelBase, VO_NO_PROPERTIES)
+
+// The statistics of one frame: cycle counts, and the counts of moves and replication.
+struct FLevelStats
+{
+    int32_t NetTickCycles;
+    int32_t ActorTickCycles;
+    int32_t AudioCycles;
+    int32_t FindPathCycles;
+    int32_t MoveCycles;
+    int32_t NumMoves;
+    int32_t NumReps;
+    int32_t NumPV;
+    int32_t NumRPC;
+    int32_t SeePlayerCycles;
+    int32_t SpawningCycles;
+    int32_t SpareCycles;
+};
+
+class ULevel : public ULevelBase
+{
+    DECLARE_CLASS(ULevel, ULevelBase)
+
+public:
+    static constexpr int32_t NUM_OBJECT_SLOTS = 16;
+    static constexpr int32_t NUM_NAV_POINT_CACHES = 8;
+
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    ULevel();
+
+    void Destroy() override;
+    // Gives the map's actors this level, and the model its forced surface nodes.
+    void PostLoad() override;
+    // The base part, then the level's rows by package version (VoLevelSerialize.cpp).
+    void Serialize(FArchive& Ar) override;
+
+    // The login side of the network (the server's answers) is built with the level's commands.
+    EAcceptConnection NotifyAcceptingConnection() override;
+    void NotifyAcceptedConnection(UNetConnection* Connection) override;
+    UBOOL NotifyAcceptingChannel(UChannel* Channel) override;
+    ULevel* NotifyGetLevel() override;
+    void NotifyReceivedText(UNetConnection* Connection, const char* Text) override;
+    UBOOL NotifySendingFile(UNetConnection* Connection, FGuid GUID) override;
+    void NotifyReceivedFile(UNetConnection* Connection, int32_t PackageIndex, const char* Error) override;
+
+    // The level and its polygons, for the editor's undo.
+    virtual void RecordLevelChange();
+    // The model's arrays and the reach links trimmed to their counts.
+    virtual void ShrinkLevel();
+    // Drops the empty slots from FirstTickedIndex on; an actor still marked bDeleteMe goes too,
+    // logged as "Undeleted %s".
+    virtual void CompactActors();
+    virtual void ResetStats();
+    // "Script=... Net=..." in milliseconds, the move count in parentheses.
+    virtual FString GetStatsLine();
+    // The level info's date and time from the local clock (the fixed date under the harness).
+    virtual void UpdateTime(ALevelInfo* Info);
+
+    // The level info; a broken actor list is fatal.
+    ALevelInfo* GetLevelInfo() const;
+
+    TArray<FReachLink> ReachLinks;
+    UModel* Model = nullptr;
+    UObject* ObjectSlots[NUM_OBJECT_SLOTS] = {};
+    double TimeSeconds = 0.0;
+    TMap<FString, FString> TravelTexts;
+    double NoPauseTimeSeconds = 0.0;
+    TArray<AActor*> GhostActors;
+    FDialogEngine DialogEngine;
+    TArray<FSoundRecord> SoundRecords;
+    FNavPointCacheEntry NavPointCache[NUM_NAV_POINT_CACHES];
+    int32_t bCheatsEnabled = 0;
+    FCollisionHashBase* Hash = nullptr;
+    FMovingBrushTrackerBase* BrushTracker = nullptr;
+    AActor* FirstDeleted = nullptr;
+    FPendingTickActor* PendingTickActors = nullptr;
+    int32_t bTicking = 0;
+    int32_t TickParity = 0;
+    int32_t FirstTickedIndex = 0;
+    int32_t NetTagCounter = 0;
+    uint8_t ZoneHops[MAX_ZONES][MAX_ZONES] = {};
+    FLevelStats Stats = {};
+    int32_t bTraceLog = 0;
+    TArray<FTraceLogEntry> TraceLog;
+
+private:
+    // The rows of version 63 on.
+    void SerializeLaterRows(FArchive& Ar);
+};
+VO_CLASS_SCHEMA_OF(ULevel, VO_NO_PROPERTIES)

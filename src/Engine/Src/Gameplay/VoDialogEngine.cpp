@@ -1,0 +1,82 @@
+// The dialog engine's records and its block in a level's package form.
+#include "VoDialogEngine.h"
+
+#include "Level/VoLevelArchive.h"
+#include "VoActor.h"
+
+namespace
+{
+// The block is stored from this version on; the cameras and the faces from the next, the
+// thread identifiers from the one after.
+constexpr int32_t FIRST_DIALOG_VERSION = 70;
+
+// The fewest bytes of each record: empty strings and names, references to nothing.
+constexpr int32_t SHORTEST_LIST_ITEM = 2 + 1;
+constexpr int32_t SHORTEST_ENTRY = 7 * 2 + 3 * 1 + 4 + 2 * 1 + 1 + 2 * 1;
+constexpr int32_t SHORTEST_THREAD = 2 + 2 + 4 + 1;
+constexpr int32_t SHORTEST_PENDING_LINE = 2 + 1;
+constexpr int32_t CAMERA_BYTES = static_cast<int32_t>(sizeof(FDialogCamera));
+
+void SerializeListItem(FArchive& Ar, FDialogListItem& Item)
+{
+    Ar << Item.Value << Item.Name;
+}
+
+void SerializeEntry(FArchive& Ar, FDialogEntry& Entry)
+{
+    Ar << Entry.Flags << Entry.Type << Entry.PlayCount << Entry.Index << Entry.LineNumber << Entry.NextLine
+       << Entry.ReturnLine;
+    Ar << Entry.Id << Entry.Key << Entry.Text << Entry.ExtraTime << Entry.NextLineSpec << Entry.ReturnLineSpec;
+    Ar << Entry.Tag << Entry.Events << Entry.Conditional;
+    if (Ar.PackageVersion > FIRST_DIALOG_VERSION)
+        Ar << Entry.CameraName << Entry.Camera << Entry.SpeakerAnim << Entry.ListenerAnim << Entry.SpeakerFace
+           << Entry.ListenerFace;
+}
+
+void SerializeCamera(FArchive& Ar, FDialogCamera& Camera)
+{
+    Ar << Camera.Flags;
+    for (float& Value : Camera.Location)
+        Ar << Value;
+    for (float& Value : Camera.Rotation)
+        Ar << Value;
+    Ar << Camera.FOV << Camera.ZoomRate << Camera.DollyRate;
+    for (float& Value : Camera.TurnRate)
+        Ar << Value;
+}
+}
+
+FDialogEngine::~FDialogEngine() = default;
+
+void FDialogEngine::Serialize(FArchive& Ar, const UObject* Owner)
+{
+    const int32_t Version = Ar.PackageVersion;
+    if (Version < FIRST_DIALOG_VERSION)
+        return;
+    Ar << bInitialized;
+    SerializeRecords(Ar, Missions, SHORTEST_LIST_ITEM, Owner, "dialog missions", SerializeListItem);
+    SerializeRecords(Ar, Types, SHORTEST_LIST_ITEM, Owner, "dialog line types", SerializeListItem);
+    SerializeRecords(Ar, Speakers, SHORTEST_LIST_ITEM, Owner, "dialog speakers", SerializeListItem);
+    SerializeRecords(Ar, Entries, SHORTEST_ENTRY, Owner, "dialog entries", SerializeEntry);
+    // The sound of a thread is never stored: a loaded thread has none.
+    SerializeRecords(Ar, Threads, SHORTEST_THREAD, Owner, "dialog threads", [&](FArchive& A, FDialogThread& Thread) {
+        A << Thread.Entry << Thread.ReturnFrom << Thread.EndTime;
+        SerializeReference(A, Thread.Speaker, Owner);
+        if (Version > FIRST_DIALOG_VERSION + 1)
+            A << Thread.Id;
+    });
+    SerializeRecords(Ar, PendingLines, SHORTEST_PENDING_LINE, Owner, "pending dialog lines",
+                     [&](FArchive& A, FDialogPendingLine& Line) {
+                         A << Line.Entry;
+                         SerializeReference(A, Line.Speaker, Owner);
+                         if (Version > FIRST_DIALOG_VERSION + 1)
+                             A << Line.ThreadId;
+                     });
+    if (Version > FIRST_DIALOG_VERSION)
+    {
+        SerializeRecords(Ar, Faces, SHORTEST_LIST_ITEM, Owner, "dialog faces", SerializeListItem);
+        SerializeRecords(Ar, Cameras, CAMERA_BYTES, Owner, "dialog cameras", SerializeCamera);
+    }
+    if (Version > FIRST_DIALOG_VERSION + 1)
+        Ar << NextThreadId;
+}
