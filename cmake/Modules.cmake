@@ -32,7 +32,8 @@ if(NOT python_found EQUAL 0)
 endif()
 set(TARVEX_TEST_PATH "${TARVEX_PYTHON_DIR}:$ENV{PATH}")
 
-# One test program per test folder, run by CTest test by test.
+# One test program per test folder, run by CTest test by test. CTest already runs tests side
+# by side, so the numpy of a test's python tool keeps to one thread.
 function(tarvex_test_suite target dir)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT sources)
@@ -42,5 +43,5 @@ function(tarvex_test_suite target dir)
     target_link_libraries(${target} PRIVATE TarvexTestSupport ${ARGN})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "TARVEX_TOOLS=${PROJECT_SOURCE_DIR}/tests/tools;ASAN_OPTIONS=detect_leaks=1;PATH=${TARVEX_TEST_PATH}")
+        PROPERTIES ENVIRONMENT "TARVEX_TOOLS=${PROJECT_SOURCE_DIR}/tests/tools;ASAN_OPTIONS=detect_leaks=1;OPENBLAS_NUM_THREADS=1;OMP_NUM_THREADS=1;PATH=${TARVEX_TEST_PATH}")
 endfunction()
