@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ObjectTestSupport.h"
-#include "System/VoCache.h"
+#include "VoCache.h"
 
 namespace
 {
