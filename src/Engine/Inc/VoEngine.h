@@ -24,6 +24,11 @@ extern FMemoryStack GEngineMem;
 extern char GYesLetter;
 extern char GNoLetter;
 
+class APlayerPawn;
+// The key as the viewport's console receives it: while the player's HUD shows a quit or
+// yes/no menu, the localised yes and no letters (in either case) become 'Y' and 'N'.
+uint8_t TranslateMenuKey(const APlayerPawn* ViewActor, uint8_t Key);
+
 // The URL record as script declares it (a structure of the game engine).
 #define VO_PROPERTIES_FTravelURL(V, B, BOOLS)                                                                  \
     V(Str, _, Protocol, 1, 0, N)                                                                               \

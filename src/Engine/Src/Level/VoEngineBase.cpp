@@ -6,11 +6,13 @@
 #include "VoCmdLine.h"
 #include "VoLinker.h"
 #include "VoEngine.h"
+#include "VoEngineCacheSize.h"
 #include "VoEngineEvents.h"
 #include "VoMem.h"
 #include "VoPackage.h"
 #include "VoParse.h"
 #include "VoPrimitive.h"
+#include "VoUpperLetter.h"
 
 FMemoryStack GEngineMem;
 char GYesLetter = 'Y';
@@ -19,22 +21,6 @@ char GNoLetter = 'N';
 namespace
 {
 constexpr int32_t ENGINE_MEM_CHUNK = 65536;
-constexpr int32_t MAX_CACHE_MEGS = 1024;
-constexpr int32_t SMALL_CACHE_ITEMS = 2048;
-constexpr int32_t CACHE_ITEMS = 4096;
-
-// A dedicated server keeps the smallest cache.
-int32_t CacheMegabytes(int32_t CacheSizeMegs)
-{
-    if (!GIsClient)
-        return 1;
-    return CacheSizeMegs < 1 ? 1 : CacheSizeMegs > MAX_CACHE_MEGS ? MAX_CACHE_MEGS : CacheSizeMegs;
-}
-
-char UpperLetter(char Letter)
-{
-    return Letter >= 'a' && Letter <= 'z' ? static_cast<char>(Letter - 'a' + 'A') : Letter;
-}
 }
 
 void UEngine::Init()
@@ -42,8 +28,8 @@ void UEngine::Init()
     RegisterEngineEventNames();
     FTravelURL::StaticInit();
     GEngineMem.Init(ENGINE_MEM_CHUNK);
-    const int32_t Megs = CacheMegabytes(CacheSizeMegs);
-    GCache.Init(Megs * 1024 * 1024, Megs == 1 ? SMALL_CACHE_ITEMS : CACHE_ITEMS, nullptr, 0);
+    const FEngineCacheSize Cache = EngineCacheSize(CacheSizeMegs);
+    GCache.Init(Cache.Megabytes * 1024 * 1024, Cache.Items, nullptr, 0);
     GYesLetter = UpperLetter(GYes[0]);
     GNoLetter = UpperLetter(GNo[0]);
     DefaultPrimitive = static_cast<UPrimitive*>(
