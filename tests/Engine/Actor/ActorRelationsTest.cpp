@@ -299,4 +299,36 @@ FRESH_ENGINE_TEST(ActorRelations, AttachingAPlayerEmptiesItsPreviousPawn)
     EXPECT_EQ(Log.Texts[3], "Possessed PlayerPawn: RecPlayer Transient.Second");
     EXPECT_EQ(Log.Events[3], NAME_Log);
 }
+
+// Runs one native call of Caller's script, into Result.
+template<class T = UBOOL> T CallNative(FRelationScene& Scene, AActor* Caller, const FScriptAssembler& Call)
+{
+    UFunction* Node = Scene.Builder.Function(Scene.ActorClass, nullptr);
+    Call.InstallInto(Node);
+    FFrame Frame(Caller, Node, Node->Script.GetData(), nullptr);
+    T Result{};
+    Frame.Step(Caller, &Result);
+    return Result;
+}
+
+FRESH_ENGINE_TEST(ActorRelations, TheScriptNativesReachTheOperations)
+{
+    FRelationScene Scene;
+    AActor* A = Scene.Actor("A");
+    AActor* B = Scene.Actor("B");
+    A->bBlockActors = 1;
+    // Left-out arguments keep the current values.
+    CallNative(Scene, A, FScriptAssembler().Native(262).True().Nothing().Nothing().EndParms());
+    EXPECT_EQ(A->bCollideActors, 1u);
+    EXPECT_EQ(A->bBlockActors, 1u);
+    EXPECT_EQ(A->bBlockPlayers, 0u);
+    EXPECT_EQ(CallNative(Scene, A, FScriptAssembler().Native(283).FloatConst(5).FloatConst(6).EndParms()), 1u);
+    EXPECT_EQ(A->CollisionRadius, 5.0f);
+    EXPECT_EQ(A->CollisionHeight, 6.0f);
+    CallNative(Scene, A, FScriptAssembler().Native(298).ObjectConst(B).EndParms());
+    CallNative(Scene, A, FScriptAssembler().Native(272).ObjectConst(B).EndParms());
+    EXPECT_EQ(A->Base, B);
+    EXPECT_EQ(A->Owner, B);
+    EXPECT_EQ(GEvents, (FEvents{"B Attach A", "A BaseChange", "B GainedChild A"})) << "SetBase notifies";
+}
 }
