@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "FMallocAnsi.h"
 #include "VoActor.h"
 #include "VoCollisionHash.h"
 #include "VoMem.h"
@@ -22,8 +23,19 @@ constexpr float STEP = 40.0f;       // the largest move along an axis
 constexpr float QUERY_RADIUS = 600.0f;
 constexpr int32_t QUERIES = 1000;
 
+// The link blocks and the memory stack's chunks come from the allocator.
+FMalloc& StartMalloc()
+{
+    static FMallocAnsi Malloc;
+    Malloc.Init();
+    GMalloc = &Malloc;
+    GMem.Init(65536);
+    return Malloc;
+}
+
 struct FWorld
 {
+    FMalloc& Malloc = StartMalloc();
     std::vector<uint8_t> ActorMemory = std::vector<uint8_t>(sizeof(AActor) * ACTORS + alignof(AActor));
     alignas(UMesh) uint8_t ShapeMemory[sizeof(UMesh)] = {};
     UMesh* Shape = ConstructInPlace<UMesh>(ShapeMemory);
@@ -34,7 +46,6 @@ struct FWorld
 
     FWorld()
     {
-        GMem.Init(65536);
         std::uniform_real_distribution<float> Place(-WORLD / 2, WORLD / 2);
         auto* Memory = reinterpret_cast<uint8_t*>(
             (reinterpret_cast<uintptr_t>(ActorMemory.data()) + alignof(AActor) - 1) & ~(alignof(AActor) - 1));
