@@ -283,6 +283,7 @@
     V(Str, _, ProbewandSub3, 1, 0, T)                                                                          \
     V(Str, _, ScanString, 1, 0, T)
 
+class FCollisionHashBase;
 class UPackageMap;
 struct FPropertyRetirement;
 
@@ -293,6 +294,29 @@ enum ELevelTickType : int32_t
     TICKTYPE_PlayersOnly = 1,
     TICKTYPE_All = 2,
 };
+
+// The actor's physics byte: the modes native code tells apart.
+enum EPhysicsMode : uint8_t
+{
+    PHYS_None = 0,
+    PHYS_Falling = 2,
+    PHYS_Rotating = 5,
+    PHYS_MoverKeys = 10,
+};
+
+// The parameter records of the events that native code sends to actors: none, or the other
+// actor of a touch, bump, base or owner change.
+struct FNoEventParms
+{
+};
+VO_CLASS_SCHEMA_OF(FNoEventParms, VO_NO_PROPERTIES)
+
+struct FActorEventParms
+{
+#define VO_PROPERTIES_FActorEventParms(V, B, BOOLS) V(Object, AActor, Other, 1, CPF_Parm, N)
+    VO_PROPERTIES_FActorEventParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FActorEventParms)
 
 // An actor's class constructor keeps every field as the object system wrote it from the class
 // defaults (VoClassSchema.h). No script of an actor runs before its level has begun play: every
@@ -344,5 +368,35 @@ public:
     // The localised properties of the actor's class chain, and those its own texts name.
     void LocalizeClassProperties();
     void LocalizeOwnProperties();
+
+    // The shape the actor collides with: its brush, else its mesh, else the engine's default.
+    UPrimitive* GetPrimitive();
+    // A brush that may move: it has a brush model and is not static.
+    UBOOL IsMovingBrush() const;
+    // The collision hash of the actor's level; null without a level or while its actor
+    // collision is off.
+    FCollisionHashBase* GetLevelHash();
+
+    // Touching (VoActorTouch.cpp). Other joins this actor's four slots and gets "Touch";
+    // false when the event's script ended the touch again. A full list that cannot be pruned
+    // leaves Other out and still answers true.
+    UBOOL AddTouching(AActor* Other);
+    // Both directions; the second only when the first answered true.
+    void TouchEachOther(AActor* Other);
+    // Ends the touch both ways; SuppressFirstEvent spares this actor its "UnTouch".
+    void SeparateTouching(AActor* Other, UBOOL SuppressFirstEvent);
+    // Strict overlap of the two cylinders; never for a brush with a model, nor with the level.
+    UBOOL CollisionCylindersOverlap(const AActor* Other) const;
+    void EventBump(AActor* Other);
+
+    // Bases and owners (VoActorBase.cpp). A base that would close a loop is refused.
+    // Whether Target is met walking from Start along Link (&AActor::Owner or &AActor::Base);
+    // a loop in the chain (from a package, or made by SetOwner) ends the walk with a warning.
+    static UBOOL ChainReaches(AActor* Start, const AActor* Target, AActor* AActor::*Link, const char* ChainName);
+    void SetBase(AActor* NewBase, UBOOL bNotifyActor);
+    void SetOwner(AActor* NewOwner);
+    // Collision changes that keep the level's hash in step (VoActorCollision.cpp).
+    void SetCollision(UBOOL NewCollideActors, UBOOL NewBlockActors, UBOOL NewBlockPlayers);
+    void SetCollisionSize(float NewRadius, float NewHeight);
 };
 VO_CLASS_SCHEMA(AActor)

@@ -23,7 +23,19 @@ struct FSceneFrame;
     };                                                                                                         \
     VO_CLASS_SCHEMA_OF(TClass, VO_NO_PROPERTIES)
 
-VO_DECLARE_PLAIN_SUBSYSTEM(UAudioSubsystem, USubsystem)
+// The audio interface; the class that "ini:Engine.Engine.AudioDevice" names implements it.
+class UAudioSubsystem : public USubsystem
+{
+    DECLARE_CLASS(UAudioSubsystem, USubsystem)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+
+    // Starts the audio device; false when it cannot, and the game runs without sound.
+    virtual UBOOL Init() = 0;
+};
+VO_CLASS_SCHEMA_OF(UAudioSubsystem, VO_NO_PROPERTIES)
 // A named command list that key bindings refer to by its name.
 struct FInputAlias
 {
@@ -131,7 +143,20 @@ public:
 };
 VO_CLASS_SCHEMA(UClient)
 
-VO_DECLARE_PLAIN_CLASS(UPlayer, UObject)
+// Whatever owns a player pawn: a local viewport or a network connection.
+class UPlayer : public UObject
+{
+    DECLARE_CLASS(UPlayer, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    // The UObject part, then the pawn, so that the collector sees it.
+    void Serialize(FArchive& Ar) override;
+
+    APlayerPawn* Actor = nullptr; // the pawn this player controls, set by APlayerPawn::AttachPlayer
+};
+VO_CLASS_SCHEMA_OF(UPlayer, VO_NO_PROPERTIES)
 VO_DECLARE_PLAIN_CLASS(UViewport, UPlayer)
 
 // The canvas's drawing state, as script declares it.
@@ -187,10 +212,4 @@ public:
     static int32_t SavedFullWidth; // the full width while menus are confined
 };
 VO_CLASS_SCHEMA(UCanvas)
-
-// The parameters of the canvas's script event "Reset": none.
-struct FCanvasResetParms
-{
-};
-VO_CLASS_SCHEMA_OF(FCanvasResetParms, VO_NO_PROPERTIES)
 VO_DECLARE_PLAIN_CLASS(UConsole, UObject)

@@ -14,6 +14,21 @@
 #include "VoSystemClass.h"
 #include "VoTravelURL.h"
 
+class FMemoryStack;
+
+// The engine's memory stack for per-frame temporaries of the level tick, spawning and the
+// collision hash: 64 KB chunks from engine start on.
+extern FMemoryStack GEngineMem;
+// The first letters of the localised "Yes" and "No", upper-cased: the yes/no menus take them
+// for Y and N.
+extern char GYesLetter;
+extern char GNoLetter;
+
+class APlayerPawn;
+// The key as the viewport's console receives it: while the player's HUD shows a quit or
+// yes/no menu, the localised yes and no letters (in either case) become 'Y' and 'N'.
+uint8_t TranslateMenuKey(const APlayerPawn* ViewActor, uint8_t Key);
+
 // The URL record as script declares it (a structure of the game engine).
 #define VO_PROPERTIES_FTravelURL(V, B, BOOLS)                                                                  \
     V(Str, _, Protocol, 1, 0, N)                                                                               \
@@ -51,14 +66,27 @@ public:
     // Declares the three settings on the class.
     static void StaticConstructor(UObject* DefaultObject);
 
-    // Starts the engine; the program calls it once, right after constructing the engine.
+    // Lets go of the subsystems, the URL defaults, the memory stack and the cache.
+    void Destroy() override;
+    // The UObject part, then the four references, so that the collector sees them.
+    void Serialize(FArchive& Ar) override;
+    // GSys, the object system, the cache, the audio subsystem, then "FLUSH" and "CRACKURL".
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
+
+    // Starts the engine; the program calls it once, right after constructing the engine: the
+    // event names, the URL defaults, GEngineMem, GCache, the yes and no letters and the
+    // default primitive; the engine becomes a root of the collector.
     virtual void Init();
+    // Empties the resource cache.
+    virtual void Flush();
     // Frames a second that the main loop may run at most; 0 leaves the loop's own limit.
     virtual float GetMaxTickRate() { return 0.0f; }
     // Two lines of text on the player's HUD for Seconds of level time; the game engine shows them.
     virtual void SetProgress(const char* /*Str1*/, const char* /*Str2*/, float /*Seconds*/) {}
 
-    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+    // Starts the audio subsystem that "ini:Engine.Engine.AudioDevice" names, on a client with
+    // UseSound and without "NOSOUND"; one that fails its own start is dropped.
+    void InitAudio();
 };
 VO_CLASS_SCHEMA(UEngine)
 

@@ -267,7 +267,17 @@ class UZETH_MultiMesh;
 #define VO_ENGINE_STRUCTS(S) S(FPointRegion, AActor) S(FTravelURL, UGameEngine)
 
 // The package's script functions that native code binds or calls (see FFunctionSchema).
-#define VO_ENGINE_FUNCTIONS(F) F(UCanvas, Reset, 0, 0, FCanvasResetParms)
+#define VO_ENGINE_FUNCTIONS(F)                                                                                   \
+    F(AActor, Touch, 0, 0, FActorEventParms)                                                                     \
+    F(AActor, UnTouch, 0, 0, FActorEventParms)                                                                   \
+    F(AActor, Bump, 0, 0, FActorEventParms)                                                                      \
+    F(AActor, Attach, 0, 0, FActorEventParms)                                                                    \
+    F(AActor, Detach, 0, 0, FActorEventParms)                                                                    \
+    F(AActor, BaseChange, 0, 0, FNoEventParms)                                                                   \
+    F(AActor, LostChild, 0, 0, FActorEventParms)                                                                 \
+    F(AActor, GainedChild, 0, 0, FActorEventParms)                                                               \
+    F(APlayerPawn, Possess, 0, 0, FNoEventParms)                                                                 \
+    F(UCanvas, Reset, 0, 0, FNoEventParms)
 
 // The package name text of every record of the Engine package.
 extern char GEnginePackage[];

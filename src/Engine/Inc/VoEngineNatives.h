@@ -20,22 +20,22 @@
     X(AActor, PlayAnim, 259, Stub)                                                                               \
     X(AActor, LoopAnim, 260, Stub)                                                                               \
     X(AActor, FinishAnim, 261, Stub)                                                                             \
-    X(AActor, SetCollision, 262, Stub)                                                                           \
+    X(AActor, SetCollision, 262, Built)                                                                          \
     X(AActor, HasAnim, 263, Stub)                                                                                \
     X(AActor, PlaySound, 264, Stub)                                                                              \
     X(AActor, PlayDummySound, 265, Stub)                                                                         \
     X(AActor, Move, 266, Stub)                                                                                   \
     X(AActor, SetLocation, 267, Stub)                                                                            \
-    X(AActor, SetOwner, 272, Stub)                                                                               \
+    X(AActor, SetOwner, 272, Built)                                                                              \
     X(AActor, Trace, 277, Stub)                                                                                  \
     X(AActor, Spawn, 278, Stub)                                                                                  \
     X(AActor, Destroy, 279, Stub)                                                                                \
     X(AActor, SetTimer, 280, Stub)                                                                               \
     X(AActor, IsAnimating, 282, Stub)                                                                            \
-    X(AActor, SetCollisionSize, 283, Stub)                                                                       \
+    X(AActor, SetCollisionSize, 283, Built)                                                                      \
     X(AActor, GetAnimGroup, 293, Stub)                                                                           \
     X(AActor, TweenAnim, 294, Stub)                                                                              \
-    X(AActor, SetBase, 298, Stub)                                                                                \
+    X(AActor, SetBase, 298, Built)                                                                               \
     X(AActor, SetRotation, 299, Stub)                                                                            \
     X(AActor, FinishInterpolation, 301, Stub)                                                                    \
     X(AActor, PollFinishInterpolation, 302, Stub)                                                                \

@@ -310,6 +310,9 @@ class APlayerPawn : public APawn
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_APlayerPawn)
+
+    // Binds the player and this pawn to each other and fires "Possess" (VoPlayerPawn.cpp).
+    void AttachPlayer(UPlayer* InPlayer);
 };
 VO_CLASS_SCHEMA(APlayerPawn)
 

@@ -53,11 +53,6 @@ void UGameEngine::StaticConstructor(UObject* DefaultObject)
 }
 #pragma GCC diagnostic pop
 
-void UEngine::Init()
-{
-    appErrorf("UEngine::Init is not built yet");
-}
-
 void UGameEngine::Init()
 {
     appErrorf("UGameEngine::Init is not built yet");

@@ -1,0 +1,187 @@
+// The collision hash over 10,000 actors: a move (unhash, step, hash again) and a radius query,
+// beside a brute-force scan of the same actors for the same query, the answer every query
+// would give without the hash.
+//
+// The actors and their primitive are built in static storage rather than by the object
+// system: the hash reads only their place, cylinder, flags and primitive.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "FMallocAnsi.h"
+#include "VoActor.h"
+#include "VoCollisionHash.h"
+#include "VoMem.h"
+#include "VoResourceClasses.h"
+
+namespace
+{
+constexpr int32_t ACTORS = 10000;
+constexpr float WORLD = 16000.0f;   // the side of the cube the actors stand in
+constexpr float STEP = 40.0f;       // the largest move along an axis
+constexpr float QUERY_RADIUS = 600.0f;
+constexpr int32_t QUERIES = 1000;
+
+// The link blocks and the memory stack's chunks come from the allocator.
+FMalloc& StartMalloc()
+{
+    static FMallocAnsi Malloc;
+    Malloc.Init();
+    GMalloc = &Malloc;
+    GMem.Init(65536);
+    return Malloc;
+}
+
+struct FWorld
+{
+    FMalloc& Malloc = StartMalloc();
+    std::vector<uint8_t> ActorMemory = std::vector<uint8_t>(sizeof(AActor) * ACTORS + alignof(AActor));
+    alignas(UMesh) uint8_t ShapeMemory[sizeof(UMesh)] = {};
+    UMesh* Shape = ConstructInPlace<UMesh>(ShapeMemory);
+    std::vector<AActor*> Actors;
+    std::vector<FVector> QueryPoints;
+    FCollisionHashBase* Hash = NewCollisionHash();
+    std::mt19937 Random{17};
+
+    FWorld()
+    {
+        std::uniform_real_distribution<float> Place(-WORLD / 2, WORLD / 2);
+        auto* Memory = reinterpret_cast<uint8_t*>(
+            (reinterpret_cast<uintptr_t>(ActorMemory.data()) + alignof(AActor) - 1) & ~(alignof(AActor) - 1));
+        for (int32_t i = 0; i < ACTORS; i++)
+        {
+            AActor* Actor = ConstructInPlace<AActor>(Memory + i * sizeof(AActor));
+            Actor->Mesh = Shape;
+            Actor->bCollideActors = 1;
+            Actor->CollisionRadius = 17.0f + static_cast<float>(i % 4) * 8.0f;
+            Actor->CollisionHeight = 39.0f;
+            Actor->Location = FVector(Place(Random), Place(Random), Place(Random) / 8);
+            Hash->HashActor(Actor);
+            Actors.push_back(Actor);
+        }
+        for (int32_t i = 0; i < QUERIES; i++)
+            QueryPoints.push_back(FVector(Place(Random), Place(Random), Place(Random) / 8));
+    }
+};
+
+FWorld& World()
+{
+    static FWorld* Made = new FWorld; // never destroyed: it was not made by the object system
+    return *Made;
+}
+
+void PerItem(benchmark::State& State, int64_t Items, const char* Counter)
+{
+    State.SetItemsProcessed(State.iterations() * Items);
+    State.counters[Counter] = benchmark::Counter(static_cast<double>(State.iterations()) * static_cast<double>(Items),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Every actor steps once an iteration, back and forth so that the world stays as it was.
+void HashMove(benchmark::State& State)
+{
+    FWorld& W = World();
+    std::uniform_real_distribution<float> Step(-STEP, STEP);
+    std::vector<FVector> Steps(ACTORS);
+    for (FVector& Each : Steps)
+        Each = FVector(Step(W.Random), Step(W.Random), Step(W.Random));
+    float Sign = 1.0f;
+    for (auto _ : State)
+    {
+        for (int32_t i = 0; i < ACTORS; i++)
+        {
+            AActor* Actor = W.Actors[i];
+            W.Hash->UnhashActor(Actor);
+            Actor->Location = Actor->Location + Steps[i] * Sign;
+            W.Hash->HashActor(Actor);
+        }
+        Sign = -Sign;
+    }
+    PerItem(State, ACTORS, "ns/move");
+}
+
+int32_t Count(const FCollisionHit* Hit)
+{
+    int32_t Result = 0;
+    for (; Hit; Hit = Hit->Next)
+        Result++;
+    return Result;
+}
+
+void HashRadiusQuery(benchmark::State& State)
+{
+    FWorld& W = World();
+    int64_t Found = 0;
+    for (auto _ : State)
+    {
+        Found = 0;
+        for (const FVector& Point : W.QueryPoints)
+        {
+            FMemoryMark Mark(GMem);
+            Found += Count(W.Hash->RadiusQuery(GMem, Point, QUERY_RADIUS));
+            Mark.Pop();
+        }
+    }
+    PerItem(State, QUERIES, "ns/query");
+    State.counters["found"] = static_cast<double>(Found);
+}
+
+// The same answers by testing every actor, into the same kind of list.
+void BruteForceRadiusQuery(benchmark::State& State)
+{
+    FWorld& W = World();
+    const float RadiusSquared = QUERY_RADIUS * QUERY_RADIUS;
+    int64_t Found = 0;
+    for (auto _ : State)
+    {
+        Found = 0;
+        for (const FVector& Point : W.QueryPoints)
+        {
+            FMemoryMark Mark(GMem);
+            FCollisionHit* Result = nullptr;
+            for (AActor* Actor : W.Actors)
+            {
+                const FVector Offset = Actor->Location - Point;
+                if (Offset.X * Offset.X + Offset.Y * Offset.Y + Offset.Z * Offset.Z < RadiusSquared)
+                {
+                    auto* Hit = new (GMem.PushBytes(sizeof(FCollisionHit), alignof(FCollisionHit))) FCollisionHit(1.0f, Result);
+                    Hit->Actor = Actor;
+                    Result = Hit;
+                }
+            }
+            Found += Count(Result);
+            Mark.Pop();
+        }
+    }
+    PerItem(State, QUERIES, "ns/query");
+    State.counters["found"] = static_cast<double>(Found);
+}
+
+// A brute-force world keeps no index: a move is the store of the new place alone (into a copy
+// of the places, so that the hashed actors stay where the hash has them).
+void BruteForceMove(benchmark::State& State)
+{
+    FWorld& W = World();
+    std::vector<FVector> Places;
+    for (AActor* Actor : W.Actors)
+        Places.push_back(Actor->Location);
+    float Sign = 1.0f;
+    for (auto _ : State)
+    {
+        for (FVector& Place : Places)
+        {
+            Place.X += STEP * Sign;
+            benchmark::DoNotOptimize(Place);
+        }
+        Sign = -Sign;
+    }
+    PerItem(State, ACTORS, "ns/move");
+}
+}
+
+BENCHMARK(HashMove)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK(BruteForceMove)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK(HashRadiusQuery)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK(BruteForceRadiusQuery)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK_MAIN();
