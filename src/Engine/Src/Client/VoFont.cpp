@@ -25,43 +25,36 @@ void SerializePageTexture(FArchive& Ar, UTexture*& Texture)
     Texture = Cast<UTexture>(Read);
 }
 
-void SerializeCharacters(FArchive& Ar, TArray<FFontCharacter>& Characters)
+// A packed count, then the items: when loading, a count the data cannot hold is a load
+// error, and the array is emptied and filled with fresh items before they are read.
+template<class T, class TSerializeItem>
+void SerializeItems(FArchive& Ar, TArray<T>& Items, int32_t ShortestStored, const char* What,
+                    TSerializeItem SerializeItem)
 {
-    Characters.CountBytes(Ar);
-    int32_t Count = Characters.Num();
+    Items.CountBytes(Ar);
+    int32_t Count = Items.Num();
     Ar.SerializePackedIndex(Count);
     if (Ar.IsLoading())
     {
-        if (!Ar.IsLoadedCountSound(Count, STORED_CHARACTER_BYTES))
-            appThrowf("A font page holds %i characters, more than its data", Count);
-        Characters.Empty(Count);
-        Characters.AddZeroed(Count);
+        if (!Ar.IsLoadedCountSound(Count, ShortestStored))
+            appThrowf("A font holds %i %s, more than its data", Count, What);
+        Items.Empty(Count);
+        for (int32_t i = 0; i < Count; i++)
+            new (Items) T();
     }
-    for (int32_t i = 0; i < Characters.Num(); i++)
-    {
-        FFontCharacter& Character = Characters(i);
-        Ar << Character.PosU << Character.PosV << Character.USize << Character.VSize;
-    }
+    for (int32_t i = 0; i < Items.Num(); i++)
+        SerializeItem(Items(i));
 }
 
 void SerializePages(FArchive& Ar, TArray<FFontPage>& Pages)
 {
-    Pages.CountBytes(Ar);
-    int32_t Count = Pages.Num();
-    Ar.SerializePackedIndex(Count);
-    if (Ar.IsLoading())
-    {
-        if (!Ar.IsLoadedCountSound(Count, SHORTEST_STORED_PAGE))
-            appThrowf("A font holds %i pages, more than its data", Count);
-        Pages.Empty(Count);
-        for (int32_t i = 0; i < Count; i++)
-            new (Pages) FFontPage();
-    }
-    for (int32_t i = 0; i < Pages.Num(); i++)
-    {
-        SerializePageTexture(Ar, Pages(i).Texture);
-        SerializeCharacters(Ar, Pages(i).Characters);
-    }
+    SerializeItems(Ar, Pages, SHORTEST_STORED_PAGE, "pages", [&Ar](FFontPage& Page) {
+        SerializePageTexture(Ar, Page.Texture);
+        SerializeItems(Ar, Page.Characters, STORED_CHARACTER_BYTES, "characters on a page",
+                       [&Ar](FFontCharacter& Character) {
+                           Ar << Character.PosU << Character.PosV << Character.USize << Character.VSize;
+                       });
+    });
 }
 
 // Restores the lazy-load switch however the pages' reading ends.

@@ -24,7 +24,8 @@ constexpr int32_t MAX_SOURCE_BITS = 15;
 constexpr int64_t MAX_BACKGROUND_BYTES = int64_t(1) << 24;
 
 // Sends the event with the texture as its first parameter; whatever else a package declares
-// after it starts zero, and a first parameter that is not an object gets nothing.
+// after it starts zero, and a first parameter that is not an object reference (a class, say)
+// gets nothing.
 void SendRenderTexture(UObject* Target, UScriptedTexture* Texture)
 {
     UFunction* Event = Target->FindFunctionOrFail(FName("RenderTexture"));
@@ -36,8 +37,9 @@ void SendRenderTexture(UObject* Target, UScriptedTexture* Texture)
         Large.AddZeroed(Event->ParmsSize);
         Parms = Large.GetData();
     }
-    auto* First = Cast<UObjectProperty>(Event->Children);
-    if (First && (First->PropertyFlags & CPF_Parm) && First->Offset == 0)
+    auto* First = Cast<UProperty>(Event->Children);
+    if (First && First->GetClass() == UObjectProperty::StaticClass() && (First->PropertyFlags & CPF_Parm) &&
+        First->Offset == 0)
         appMemcpy(Parms, &Texture, sizeof(Texture));
     Target->CallEvent(Event, Parms);
 }

@@ -44,7 +44,9 @@ FVector Normalized(const FVector& V)
     return Square >= 1e-8f ? V * static_cast<float>(1.0 / std::sqrt(static_cast<double>(Square))) : V;
 }
 
-// A random direction: three draws in -1..1 until they lie in the unit ball, not all zero.
+// A random direction: three draws in -1..1 until they lie in the unit ball, not all zero, then
+// divided by their length. The sum and the division are the decal's own: the Core's random
+// vector sums and scales in another order, which rounds differently.
 FVector RandomDirection()
 {
     FVector V;
@@ -256,6 +258,66 @@ void MakeRelative(FSurfaceDecal& Record, const FVector& Base)
     for (FVector& Corner : Record.Corners)
         Corner = Corner - Base;
 }
+// The square's two half diagonals from the hit point, Half long. A given direction that
+// leaves the plane turns the square by 45 degrees against it (its diagonals on V + W and
+// V - W); a random one, or a given one along the normal (which then gives way to the
+// direction toward the surface's base point), lays the diagonals on V and V x n.
+void SquareAxes(const FVector& Direction, bool Random, const FSurfacePlane& Plane, const FVector& Hit, float Half,
+                FVector& A, FVector& B)
+{
+    const FVector& N = Plane.Normal;
+    FVector V = Direction - N * Dot(Direction, N);
+    const bool Turned =
+        !Random && (std::fabs(V.X) >= 0.0001f || std::fabs(V.Y) >= 0.0001f || std::fabs(V.Z) >= 0.0001f);
+    if (Turned)
+    {
+        const FVector W = Normalized(Cross(V, N));
+        V = Normalized(V);
+        A = V + W;
+        B = V - W;
+    }
+    else
+    {
+        if (!Random)
+        {
+            const FVector Toward = Plane.Base - Hit;
+            V = Toward - N * Dot(Toward, N);
+        }
+        A = V;
+        B = Cross(V, N);
+    }
+    A = Normalized(A) * Half;
+    B = Normalized(B) * Half;
+}
+
+// Traces Level x Level samples of the square through the surface (normal N) and lays the
+// square, folded, on each new neighbour that meets the surface at a shallow angle.
+void Spread(ADecal& Decal, UModel& Model, const FVector& N, const FVector (&Corners)[4])
+{
+    const int32_t Level = Decal.MultiDecalLevel;
+    const float Length = N.Size();
+    const FVector Reach(-SPREAD_REACH * N.X / Length, -SPREAD_REACH * N.Y / Length, -SPREAD_REACH * N.Z / Length);
+    for (int32_t i = 0; i < Level; i++)
+    {
+        for (int32_t j = 0; j < Level; j++)
+        {
+            const float Along = static_cast<float>(i + 1) / Level, Across = static_cast<float>(j + 1) / Level;
+            const FVector Sample = Corners[0] + (Corners[1] - Corners[0]) * Along + (Corners[3] - Corners[0]) * Across;
+            const int32_t Neighbour = TraceSurface(Model, Sample - Reach, Sample + Reach);
+            if (Neighbour == -1 || Lists(Decal.SurfList, Neighbour) || !TakesDecals(Model.Surfs(Neighbour)))
+                continue;
+            const FSurfacePlane Plane(Model, Neighbour);
+            const float Cosine = Dot(Plane.Normal, N) / (Length * Plane.Normal.Size());
+            if (!(std::fabs(Cosine) > SPREAD_MIN_COSINE))
+                continue;
+            FSurfaceDecal& Record = AddRecord(Decal, Model.Surfs(Neighbour), Neighbour);
+            for (int32_t k = 0; k < 4; k++)
+                Record.Corners[k] = FoldCorner(Corners[k], N, Plane, Cosine);
+            ClipDecalToSurface(Model, Model.Surfs(Neighbour), Record.Corners, Record.CoveredNodes);
+            MakeRelative(Record, Plane.Base);
+        }
+    }
+}
 }
 
 int32_t UModel::FindNodeContainingPoint(int32_t Node, const FVector& Point) const
@@ -290,7 +352,7 @@ UTexture* ADecal::AttachDecal(UModel& Model, float TraceDistance, const FVector&
     const FVector Facing = Normalized(-(GMath.UnitCoords / Rotation).XAxis);
     const FVector TraceEnd = Location + Facing * TraceDistance;
     const bool Random = DecalDir.X == 0.0f && DecalDir.Y == 0.0f && DecalDir.Z == 0.0f;
-    FVector Direction = Random ? RandomDirection() : DecalDir;
+    const FVector Direction = Random ? RandomDirection() : DecalDir;
 
     const int32_t SurfIndex = TraceSurface(Model, Location, TraceEnd);
     if (SurfIndex == -1)
@@ -306,60 +368,14 @@ UTexture* ADecal::AttachDecal(UModel& Model, float TraceDistance, const FVector&
     const float Half = Root(0.5f * DrawScale * DrawScale * static_cast<float>(Texture->USize) *
                             static_cast<float>(Texture->USize));
     FVector A, B;
-    FVector V = Direction - N * Dot(Direction, N);
-    const bool Turned = !Random && (std::fabs(V.X) >= 0.0001f || std::fabs(V.Y) >= 0.0001f ||
-                                    std::fabs(V.Z) >= 0.0001f);
-    if (Turned)
-    {
-        const FVector W = Normalized(Cross(V, N));
-        V = Normalized(V);
-        A = V + W;
-        B = V - W;
-    }
-    else
-    {
-        // A given direction along the normal lays the square along the way to the base point.
-        if (!Random)
-        {
-            Direction = Plane.Base - Hit;
-            V = Direction - N * Dot(Direction, N);
-        }
-        A = V;
-        B = Cross(V, N);
-    }
-    A = Normalized(A) * Half;
-    B = Normalized(B) * Half;
-    FVector Corners[4] = {Hit + A, Hit + B, Hit - A, Hit - B};
+    SquareAxes(Direction, Random, Plane, Hit, Half, A, B);
+    const FVector Corners[4] = {Hit + A, Hit + B, Hit - A, Hit - B};
     for (int32_t k = 0; k < 4; k++)
         Main.Corners[k] = Corners[k];
     ClipDecalToSurface(Model, Model.Surfs(SurfIndex), Corners, Main.CoveredNodes);
 
     if (MultiDecalLevel > 0)
-    {
-        const int32_t Level = MultiDecalLevel;
-        const float Length = N.Size();
-        const FVector Reach(-SPREAD_REACH * N.X / Length, -SPREAD_REACH * N.Y / Length, -SPREAD_REACH * N.Z / Length);
-        for (int32_t i = 0; i < Level; i++)
-        {
-            for (int32_t j = 0; j < Level; j++)
-            {
-                const float Along = static_cast<float>(i + 1) / Level, Across = static_cast<float>(j + 1) / Level;
-                const FVector Sample = Corners[0] + (Corners[1] - Corners[0]) * Along + (Corners[3] - Corners[0]) * Across;
-                const int32_t Neighbour = TraceSurface(Model, Sample - Reach, Sample + Reach);
-                if (Neighbour == -1 || Lists(SurfList, Neighbour) || !TakesDecals(Model.Surfs(Neighbour)))
-                    continue;
-                const FSurfacePlane NeighbourPlane(Model, Neighbour);
-                const float Cosine = Dot(NeighbourPlane.Normal, N) / (N.Size() * NeighbourPlane.Normal.Size());
-                if (!(std::fabs(Cosine) > SPREAD_MIN_COSINE))
-                    continue;
-                FSurfaceDecal& Record = AddRecord(*this, Model.Surfs(Neighbour), Neighbour);
-                for (int32_t k = 0; k < 4; k++)
-                    Record.Corners[k] = FoldCorner(Corners[k], N, NeighbourPlane, Cosine);
-                ClipDecalToSurface(Model, Model.Surfs(Neighbour), Record.Corners, Record.CoveredNodes);
-                MakeRelative(Record, NeighbourPlane.Base);
-            }
-        }
-    }
+        Spread(*this, Model, N, Corners);
     MakeRelative(Main, Plane.Base);
     return Model.Surfs(SurfIndex).Texture;
 }
