@@ -74,6 +74,7 @@ struct FSceneFrame
     // fixed axes), then computes the projection. X and Y must be set.
     void SetupCoords(const FVector& Location, const FRotator& Rotation, const FSceneViewSettings& View);
     // Derives every field from FloatX on from X, Y, the two coordinate frames, DepthClip.W and
-    // the view settings. X and Y must be positive.
+    // the view settings. X and Y must be positive. The viewport's render device is told of
+    // the new frame (FrameHook) by whoever gathered the settings from the viewport.
     void ComputeProjection(const FSceneViewSettings& View);
 };

@@ -9,6 +9,8 @@ void UCanvas::Update(FSceneFrame* Frame)
     FNoEventParms Parms;
     CallEvent(FindFunctionOrFail(FName("Reset")), &Parms);
     FramePtr = Frame;
-    ClipWidth = static_cast<float>(FullWidth = Frame->X);
-    ClipHeight = static_cast<float>(FullHeight = Frame->Y);
+    FullWidth = Frame->X;
+    FullHeight = Frame->Y;
+    ClipWidth = static_cast<float>(FullWidth);
+    ClipHeight = static_cast<float>(FullHeight);
 }
