@@ -95,6 +95,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
+    // Every input starts at the same time, so that an input found does the same again alone.
+    GDriver->Time = 0.0;
     auto* Connection = static_cast<UFuzzConnection*>(UObject::ConstructObject(
         UFuzzConnection::StaticClass(), UObject::GetTransientPackage(), FName(), 0, nullptr, GError));
     Connection->InitConnection(GDriver, 512, USOCK_Open);
