@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     const std::string Path = ServeFuzzFile("Fuzzed.ini", Data, Size);
-    const std::string Copy = FuzzScratchFolder() + "/Written.ini";
+    static const std::string Copy = SinkFuzzFile("Written.ini");
     FConfigCacheIni Cache;
     static char Result[4096];
     for (const char* Section : {"Core.System", "Engine.Engine", "URL", "Section"})

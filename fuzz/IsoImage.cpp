@@ -1,7 +1,12 @@
 // ISO 9660 images: an image opened as an install source, every folder listed and every file
-// read, as the installer reads a disc image.
+// read, as the installer reads a disc image. The image is read from memory: writing it to a
+// file for every input would cost more than reading it. Run it with -max_len=98304: the
+// smallest seeds with both trees take 77824 bytes, and the sanitizers' allocator serves
+// inputs past 128 KB by mapping them afresh, which costs more than the reading.
 #include "FuzzSupport.h"
 
+#include <istream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,35 @@
 
 namespace
 {
+// The input as a seekable stream, without a copy of it.
+class FInputBuffer : public std::streambuf
+{
+public:
+    FInputBuffer(const uint8_t* Data, size_t Size)
+    {
+        char* Begin = const_cast<char*>(reinterpret_cast<const char*>(Data));
+        setg(Begin, Begin, Begin + Size);
+    }
+
+protected:
+    pos_type seekoff(off_type Offset, std::ios_base::seekdir Direction, std::ios_base::openmode Mode) override
+    {
+        const off_type From = Direction == std::ios_base::beg ? 0
+                              : Direction == std::ios_base::cur ? gptr() - eback()
+                                                                : egptr() - eback();
+        return seekpos(pos_type(From + Offset), Mode);
+    }
+
+    pos_type seekpos(pos_type Position, std::ios_base::openmode) override
+    {
+        const off_type Offset = Position;
+        if (Offset < 0 || Offset > egptr() - eback())
+            return pos_type(off_type(-1));
+        setg(eback(), eback() + Offset, egptr());
+        return Position;
+    }
+};
+
 void ReadFolder(FIsoImage& Image, const std::string& Folder)
 {
     std::vector<FSourceEntry> Entries;
@@ -42,8 +76,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    const std::string Path = WriteFuzzFile("Fuzzed.iso", Data, Size);
-    FIsoImage Image(Path);
+    FInputBuffer Input(Data, Size);
+    FIsoImage Image("Fuzzed.iso", std::make_unique<std::istream>(&Input));
     std::string Error;
     if (Image.Open(Error))
         ReadFolder(Image, "");

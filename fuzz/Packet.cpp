@@ -80,6 +80,11 @@ void SendOwnBunches(UNetConnection* Connection, int32_t Type, int32_t Index)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartFuzzObjects();
+    // The connection's lines go to the null device: as a shipped configuration's "Suppress"
+    // list does, the categories are dropped before a line is formatted, which was a quarter
+    // of the run (one line per acknowledgement).
+    FName(NAME_DevNet).SetFlags(RF_Suppress);
+    FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
     GDriver = static_cast<UFuzzNetDriver*>(UObject::ConstructObject(
         UFuzzNetDriver::StaticClass(), UObject::GetTransientPackage(), FName("FuzzDriver"), 0, nullptr, GError));
     UObject::AddRootObject(GDriver);
@@ -90,6 +95,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
+    // Every input starts at the same time, so that an input found does the same again alone.
+    GDriver->Time = 0.0;
     auto* Connection = static_cast<UFuzzConnection*>(UObject::ConstructObject(
         UFuzzConnection::StaticClass(), UObject::GetTransientPackage(), FName(), 0, nullptr, GError));
     Connection->InitConnection(GDriver, 512, USOCK_Open);
@@ -107,5 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         At += 2 + Length;
     }
     delete Connection;
+    // The names of the connection and its channels are new for every input: a collection lets
+    // them go, or the name table would grow with every input and libFuzzer would take each for
+    // a leak and scan the whole heap for it.
+    UObject::GarbageCollect(RF_Native);
     return 0;
 }

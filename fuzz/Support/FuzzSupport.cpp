@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
@@ -86,7 +85,25 @@ private:
     int32_t Pos = 0;
 };
 
-// The standard file manager, except for the one file served from memory.
+// A writer that takes every byte and keeps none.
+class FDiscardingFileWriter : public FArchive
+{
+public:
+    FDiscardingFileWriter()
+    {
+        Saving = 1;
+        Persistent = 1;
+    }
+
+    void Serialize(void*, int32_t Length) override { Pos += Length; }
+    int32_t Tell() override { return Pos; }
+
+private:
+    int32_t Pos = 0;
+};
+
+// The standard file manager, except for the one file served from memory and the one file
+// whose writes are dropped.
 class FFuzzFileManager : public FFileManagerStd
 {
 public:
@@ -95,6 +112,15 @@ public:
         Path = std::move(InPath);
         Data = InData;
         Size = static_cast<int32_t>(std::min<size_t>(InSize, INT32_MAX));
+    }
+
+    void Sink(std::string InPath) { SinkPath = std::move(InPath); }
+
+    FArchive* CreateFileWriter(const char* Filename, uint32_t WriteFlags, FOutputDevice* Error) override
+    {
+        if (SinkPath == Filename)
+            return new FDiscardingFileWriter;
+        return FFileManagerStd::CreateFileWriter(Filename, WriteFlags, Error);
     }
 
     FArchive* CreateFileReader(const char* Filename, uint32_t ReadFlags, FOutputDevice* Error) override
@@ -111,6 +137,7 @@ public:
 
 private:
     std::string Path;
+    std::string SinkPath;
     const uint8_t* Data = nullptr;
     int32_t Size = 0;
 };
@@ -182,16 +209,16 @@ const std::string& FuzzScratchFolder()
     return Folder;
 }
 
-std::string WriteFuzzFile(const char* Name, const uint8_t* Data, size_t Size)
-{
-    const std::string Path = FuzzScratchFolder() + "/" + Name;
-    std::ofstream(Path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(Data), Size);
-    return Path;
-}
-
 std::string ServeFuzzFile(const char* Name, const uint8_t* Data, size_t Size)
 {
     std::string Path = FuzzScratchFolder() + "/" + Name;
     FuzzFileManager().Serve(Path, Data, Size);
+    return Path;
+}
+
+std::string SinkFuzzFile(const char* Name)
+{
+    std::string Path = FuzzScratchFolder() + "/" + Name;
+    FuzzFileManager().Sink(Path);
     return Path;
 }

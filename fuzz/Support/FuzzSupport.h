@@ -19,10 +19,12 @@ void StartFuzzObjects();
 // The process's own scratch folder, made on first use.
 const std::string& FuzzScratchFolder();
 
-// Writes the bytes as the named file in the scratch folder; its full path.
-std::string WriteFuzzFile(const char* Name, const uint8_t* Data, size_t Size);
-
 // Serves the bytes as the named file of the scratch folder without writing it: after
 // StartFuzzObjects, the file manager's size and readers for that path take them from memory,
 // until the next call. The bytes must stay until then. Its full path.
 std::string ServeFuzzFile(const char* Name, const uint8_t* Data, size_t Size);
+
+// After StartFuzzObjects, what is written to the named file of the scratch folder is taken
+// and dropped in memory: a target that writes a file for every input would cost more than
+// its parser. Its full path.
+std::string SinkFuzzFile(const char* Name);

@@ -8,8 +8,10 @@
 // boundary, so a pool owns exactly one slot. An empty pool goes straight back to the system as
 // far as the figures tell, but its address range is kept for the next pool of any class:
 // unmapping and mapping again (with the TLB flushes that come with it) would cost more than
-// all the blocks' requests together. The pages of the last few emptied pools stay too, for a
-// pool that empties and fills again at once; past KEPT_COMMITTED_POOLS they go back.
+// all the blocks' requests together. Its pages stay while the pools in use and the emptied
+// pools holding pages together stay within the recent peak of pools in use, so that a program
+// that frees a level and loads the next one does not fault every page in again; pages above
+// that peak go back to the system (see KeptPoolLimit).
 //
 // Malloc and Free of pooled sizes are constant time. There is no locking: only the thread that
 // called Init may use it; operator new serves the others from the C runtime's heap.
@@ -29,6 +31,15 @@
 class FMallocWindows : public FMalloc
 {
 public:
+    // Emptied pools keep their pages up to the highest number of pools in use during the
+    // current and the previous epoch of POOL_EPOCH_EVENTS pool events (a pool made or emptied),
+    // less the pools in use now, and at least KEPT_COMMITTED_POOLS (4 MB) always. When an
+    // epoch ends the limit is worked out again and the pages of the emptied pools above it go
+    // back at once: pages a program no longer needs are held for two epochs of its pool
+    // activity at most, and a program that frees a level and loads the next faults none in.
+    static constexpr int32_t KEPT_COMMITTED_POOLS = 64;
+    static constexpr int32_t POOL_EPOCH_EVENTS = 1024;
+
     void* Malloc(uint32_t Count, const char* Tag) override;
     void* Realloc(void* Ptr, uint32_t NewCount, const char* Tag) override;
     void Free(void* Ptr) override;
@@ -45,8 +56,6 @@ private:
     static constexpr uint32_t RECORDS_PER_REGION = 256;
     // Sizes are 32-bit; a system request from 2 GB on cannot be counted.
     static constexpr uint64_t LARGE_LIMIT = 0x80000000u;
-    // Emptied pools whose pages stay for reuse (4 MB).
-    static constexpr int32_t KEPT_COMMITTED_POOLS = 64;
 
     // Up to 128 bytes the quarter steps are rounded to 16, leaving duplicates that never
     // receive a pool: a request goes to the first class of a run of equal sizes.
@@ -115,6 +124,9 @@ private:
     void AddPool(FPoolTable& Table);
     uint8_t* ReuseKeptPool();
     void KeepEmptyPool(FPoolInfo& Pool);
+    void DecommitPool(FPoolInfo& Pool);
+    int32_t KeptPoolLimit() const;
+    void CountPoolEvent();
     void FreePooled(FPoolInfo& Pool, void* Ptr);
     void* MoveTo(void* Ptr, uint32_t NewCount, uint32_t KeptBytes, const char* Tag);
 
@@ -136,6 +148,11 @@ private:
     FPoolInfo* KeptPools = nullptr;
     int32_t KeptPoolCount = 0;
     FPoolInfo* DecommittedPools = nullptr;
+    // What the kept pages' limit follows: pools linked in a class now, and their peaks.
+    int32_t PoolsInUse = 0;
+    int32_t EpochPeak = 0;
+    int32_t LastEpochPeak = 0;
+    int32_t EpochEvents = 0;
     FPageMapEntry* PageMap = nullptr;
     int32_t PageMapCount = 0;
     int32_t PageMapCapacity = 0;
@@ -222,6 +239,10 @@ inline void FMallocWindows::AddPool(FPoolTable& Table)
     Pool->Taken = 0;
     Pool->FirstMem = new (Base) FFreeRun{nullptr, Blocks};
     AddSystem(int32_t(Pool->SystemBytes));
+
+    PoolsInUse++;
+    EpochPeak = std::max(EpochPeak, PoolsInUse);
+    CountPoolEvent();
 }
 
 // The most recently emptied pool first: its pages are the likeliest to be in the caches.
@@ -240,15 +261,45 @@ inline uint8_t* FMallocWindows::ReuseKeptPool()
 inline void FMallocWindows::KeepEmptyPool(FPoolInfo& Pool)
 {
     appVirtualKeep(Pool.Base, POOL_SLOT);
-    if (KeptPoolCount < KEPT_COMMITTED_POOLS)
+    PoolsInUse--;
+    if (KeptPoolCount < KeptPoolLimit())
     {
         Pool.Link(KeptPools);
         KeptPoolCount++;
-        return;
     }
+    else
+        DecommitPool(Pool);
+    CountPoolEvent();
+}
+
+inline void FMallocWindows::DecommitPool(FPoolInfo& Pool)
+{
     if (!appVirtualDecommit(Pool.Base, POOL_SLOT))
         appFailAssert("VirtualFree( Ptr, 0, MEM_DECOMMIT )!=0", __FILE__, __LINE__);
     Pool.Link(DecommittedPools);
+}
+
+inline int32_t FMallocWindows::KeptPoolLimit() const
+{
+    return std::max(KEPT_COMMITTED_POOLS, std::max(EpochPeak, LastEpochPeak) - PoolsInUse);
+}
+
+// Within an epoch every emptied pool fits the limit (it was in use in this epoch or the one
+// before), so only the end of an epoch lowers it.
+inline void FMallocWindows::CountPoolEvent()
+{
+    if (++EpochEvents < POOL_EPOCH_EVENTS)
+        return;
+    EpochEvents = 0;
+    LastEpochPeak = EpochPeak;
+    EpochPeak = PoolsInUse;
+    while (KeptPoolCount > KeptPoolLimit())
+    {
+        FPoolInfo* Pool = KeptPools;
+        Pool->Unlink();
+        KeptPoolCount--;
+        DecommitPool(*Pool);
+    }
 }
 
 // The size is rounded in 64 bits: in 32 it could wrap to a small reservation.

@@ -214,30 +214,42 @@ TEST_F(FMallocWindowsTest, PoolGoesBackToTheSystemWithItsLastBlock)
     EXPECT_FALSE(appIsVirtualAddress(Second));
 }
 
-// An emptied pool's address range is kept for the next pool of any class; the pages of all
-// but the last 64 emptied go back to the system at once. Blocks of 32768 bytes: two a pool.
-TEST_F(FMallocWindowsTest, EmptiedPoolsKeepTheirRangeAndGiveBackTheirPages)
+// Touches one page of each block: blocks of 32768 bytes, two a pool.
+std::vector<uint8_t*> FillPools(FMallocWindows& Malloc, int32_t Pools)
 {
-    constexpr int32_t Pools = 100;
     std::vector<uint8_t*> Blocks(2 * Pools);
-    std::set<uintptr_t> Slots;
     for (uint8_t*& Block : Blocks)
     {
         Block = static_cast<uint8_t*>(Malloc.Malloc(32768, "Test"));
         Block[0] = 1;
-        Slots.insert(Address(Block) / SLOT);
     }
+    return Blocks;
+}
+
+int32_t CountResident(const std::vector<uint8_t*>& Blocks)
+{
+    int32_t Resident = 0;
+    for (uint8_t* Block : Blocks)
+        Resident += IsResident(Block);
+    return Resident;
+}
+
+// An emptied pool's address range is kept for the next pool of any class, and within the
+// recent peak of pools in use its pages stay too.
+TEST_F(FMallocWindowsTest, EmptiedPoolsKeepTheirRangeAndPagesWithinTheRecentPeak)
+{
+    constexpr int32_t Pools = 100;
+    std::vector<uint8_t*> Blocks = FillPools(Malloc, Pools);
+    std::set<uintptr_t> Slots;
+    for (uint8_t* Block : Blocks)
+        Slots.insert(Address(Block) / SLOT);
     ASSERT_EQ(Slots.size(), size_t(Pools));
     for (uint8_t* Block : Blocks)
         Malloc.Free(Block);
     EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
-    int32_t Resident = 0;
     for (uint8_t* Block : Blocks)
-    {
         EXPECT_FALSE(appIsVirtualAddress(Block));
-        Resident += IsResident(Block);
-    }
-    EXPECT_LE(Resident, 2 * 64);
+    EXPECT_EQ(CountResident(Blocks), 2 * Pools);
 
     void* OtherClass = Malloc.Malloc(100, "Test");
     EXPECT_TRUE(Slots.count(Address(OtherClass) / SLOT));
@@ -253,6 +265,33 @@ TEST_F(FMallocWindowsTest, EmptiedPoolsKeepTheirRangeAndGiveBackTheirPages)
     for (uint8_t* Block : Blocks)
         Malloc.Free(Block);
     EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+}
+
+// Once two epochs of pool events pass at a use of one pool, the peak of 100 is no longer
+// recent: the pages of all but the kept minimum go back, the address ranges stay.
+TEST_F(FMallocWindowsTest, PagesAboveTheRecentPeakGoBackWhenItsEpochsEnd)
+{
+    constexpr int32_t Pools = 100;
+    std::vector<uint8_t*> Blocks = FillPools(Malloc, Pools);
+    for (uint8_t* Block : Blocks)
+        Malloc.Free(Block);
+    const int32_t EventsSoFar = 2 * Pools;
+    for (int32_t Event = EventsSoFar; Event < 2 * FMallocWindows::POOL_EPOCH_EVENTS; Event += 2)
+    {
+        EXPECT_EQ(CountResident(Blocks), 2 * Pools) << "event " << Event;
+        Malloc.Free(Malloc.Malloc(32768, "Test"));
+    }
+    EXPECT_EQ(CountResident(Blocks), 2 * FMallocWindows::KEPT_COMMITTED_POOLS);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+
+    std::set<uintptr_t> Slots;
+    for (uint8_t* Block : Blocks)
+        Slots.insert(Address(Block) / SLOT);
+    Blocks = FillPools(Malloc, Pools);
+    for (uint8_t* Block : Blocks)
+        EXPECT_TRUE(Slots.count(Address(Block) / SLOT));
+    for (uint8_t* Block : Blocks)
+        Malloc.Free(Block);
 }
 
 TEST_F(FMallocWindowsTest, LargeAllocationsAreWholePages)

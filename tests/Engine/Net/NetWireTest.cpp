@@ -141,4 +141,16 @@ TEST(NetWire, APacketWithoutItsWholeNumberIsDropped)
         EXPECT_EQ(Pair.Server->Out.GetNumBits(), 0);
     });
 }
+
+// A server's clock passes 2^31 milliseconds after 24.8 days up; receiving must not care.
+TEST(NetWire, APacketIsReceivedAfterAMonthUp)
+{
+    RunInFreshProcess([] {
+        FConnectionPair Pair;
+        Pair.ServerDriver->Time = 30 * 24 * 3600.0;
+        const uint8_t Short[] = {0x85};
+        Pair.Server->ProcessRawPacket(Short, 1);
+        EXPECT_EQ(Pair.Server->HighestInPacket, -1);
+    });
+}
 } // namespace

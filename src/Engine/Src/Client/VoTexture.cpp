@@ -72,7 +72,15 @@ void UTexture::Serialize(FArchive& Ar)
         if (USize < 0 || VSize < 0 || Texels > MAX_PROCEDURAL_TEXELS)
             appThrowf("Procedural texture %s: %ix%i texels are too many", GetName(), USize, VSize);
         for (int32_t i = 0; i < Mips.Num(); i++)
+        {
+            // The texels made here are all that a lock of the mip reads, by its own sizes and
+            // the texture's format: a mip that needs more is damaged.
+            const FTextureMip& Mip = Mips(i);
+            if (Mip.USize < 0 || Mip.VSize < 0 || Mip.TexelBytes(Format) > Texels)
+                appThrowf("Procedural texture %s: mip %i of %ix%i texels in format %i needs more than %lli bytes",
+                          GetName(), i, Mip.USize, Mip.VSize, Format, static_cast<long long>(Texels));
             ZeroTexels(Mips(i), static_cast<int32_t>(Texels));
+        }
     }
 }
 

@@ -8,7 +8,9 @@
 
 void UNetConnection::ProcessRawPacket(const uint8_t* Data, int32_t Count)
 {
-    GNull->Logf(NAME_DevNetTraffic, "%03i: Received %i", static_cast<int32_t>(Driver->Time * 1000.0) % 1000, Count);
+    // The clock's milliseconds in 64 bits: in 32 they overflow once the clock passes 24.8 days.
+    GNull->Logf(NAME_DevNetTraffic, "%03i: Received %i",
+                static_cast<int32_t>(static_cast<int64_t>(Driver->Time * 1000.0) % 1000), Count);
     if (Count <= 0)
     {
         GNull->Logf(NAME_DevNet, "Received zero-size packet");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <optional>
 
 // What is read of ISO 9660: numbers come from the little-endian half of the both-byte-order
@@ -118,13 +119,18 @@ private:
 };
 
 FIsoImage::FIsoImage(std::filesystem::path InImagePath)
-    : ImagePath(std::move(InImagePath)), Stream(ImagePath, std::ios::binary)
+    : FIsoImage(InImagePath, std::make_unique<std::ifstream>(InImagePath, std::ios::binary))
+{
+}
+
+FIsoImage::FIsoImage(std::filesystem::path InImagePath, std::unique_ptr<std::istream> InStream)
+    : ImagePath(std::move(InImagePath)), Stream(std::move(InStream))
 {
 }
 
 bool FIsoImage::Open(std::string& ErrorText)
 {
-    if (!Stream.is_open())
+    if (!*Stream)
     {
         ErrorText = "can't be opened";
         return false;
@@ -177,19 +183,19 @@ bool FIsoImage::FindRootExtent(FIsoExtent& RootExtent)
 uint64_t FIsoImage::ReadImageSize()
 {
     std::lock_guard<std::mutex> Lock(StreamMutex);
-    Stream.clear();
-    Stream.seekg(0, std::ios::end);
-    std::streamoff End = Stream.tellg();
+    Stream->clear();
+    Stream->seekg(0, std::ios::end);
+    std::streamoff End = Stream->tellg();
     return End > 0 ? uint64_t(End) : 0;
 }
 
 uint64_t FIsoImage::ReadAt(uint64_t Offset, void* Buffer, uint64_t Count)
 {
     std::lock_guard<std::mutex> Lock(StreamMutex);
-    Stream.clear();
-    Stream.seekg(std::streamoff(Offset));
-    Stream.read(static_cast<char*>(Buffer), std::streamsize(Count));
-    return uint64_t(Stream.gcount());
+    Stream->clear();
+    Stream->seekg(std::streamoff(Offset));
+    Stream->read(static_cast<char*>(Buffer), std::streamsize(Count));
+    return uint64_t(Stream->gcount());
 }
 
 // A well-formed image stores every folder once, so its folders add up to no more than the

@@ -16,7 +16,8 @@
 
 #include "VoInstallSource.h"
 
-#include <fstream>
+#include <istream>
+#include <memory>
 #include <mutex>
 
 struct FIsoExtent
@@ -39,6 +40,10 @@ class FIsoImage : public FInstallSource
 public:
     explicit FIsoImage(std::filesystem::path InImagePath);
 
+    // An image read from a stream opened elsewhere (one in memory, for example); the path only
+    // names it in messages.
+    FIsoImage(std::filesystem::path InImagePath, std::unique_ptr<std::istream> InStream);
+
     // Reads the descriptors and the directory tree; on failure ErrorText says why.
     bool Open(std::string& ErrorText);
 
@@ -50,7 +55,7 @@ public:
 
 private:
     std::filesystem::path ImagePath;
-    std::ifstream Stream;
+    std::unique_ptr<std::istream> Stream;
     std::mutex StreamMutex;
     uint64_t ImageSize = 0;
     FIsoNode Root;
