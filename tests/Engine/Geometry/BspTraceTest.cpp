@@ -243,6 +243,45 @@ FRESH_ENGINE_TEST(BspTrace, SphereClassificationMarksTheVisitedNodes)
         EXPECT_EQ(Model->Nodes(i).NodeFlags & (NF_IsFront | NF_IsBack), NF_IsFront) << i;
 }
 
+// A tree that is one long chain, as a damaged or hostile package may hold: every walk goes
+// down it to its end without running the machine stack out. Planes at Z = 0, 1, 2 ... with
+// each node's front (or back) the next: a ray, a segment or a box that reaches both sides
+// of every plane branches at every node.
+UModel* ChainModel(const char* Name, int32_t Count, bool ViaFront)
+{
+    UModel* Model = MakeFixtureObject<UModel>(Name);
+    Model->Nodes.AddZeroed(Count);
+    for (int32_t i = 0; i < Count; i++)
+    {
+        FBspNode& Node = Model->Nodes(i);
+        Node = FBspNode();
+        Node.Plane = FPlane(0, 0, 1, static_cast<float>(i));
+        (ViaFront ? Node.Front : Node.Back) = i + 1 < Count ? i + 1 : -1;
+    }
+    return Model;
+}
+
+FRESH_ENGINE_TEST(BspTrace, WalksDownAChainOfAMillionNodesWithoutRecursing)
+{
+    constexpr int32_t Count = 1000000;
+    UModel* Model = ChainModel("Chain", Count, true);
+    const FVector Top(0, 0, Count + 0.5f), Bottom(0, 0, -1), Middle(0, 0, Count / 2.0f);
+    FCollisionHit Ray, Swept, Box;
+    EXPECT_EQ(Model->LineCheck(Ray, nullptr, Bottom, Top, FVector(), 0), 1);
+    EXPECT_EQ(Model->LineCheck(Swept, nullptr, Bottom, Top, FVector(1, 1, 1), 0), 1);
+    EXPECT_EQ(Model->PointCheck(Box, nullptr, Middle, FVector(1, 1, Count), 0), 1);
+    // For a clear line every plane bounds solid space: the walk goes down the fronts to the
+    // last node, then finds solid behind it.
+    EXPECT_EQ(Model->LineClear(Top, Bottom), 0);
+    UModel* Back = ChainModel("BackChain", Count, false);
+    FSphere Sphere;
+    static_cast<FVector&>(Sphere) = Middle;
+    Sphere.W = static_cast<float>(Count);
+    Back->Nodes(Count - 1).NodeFlags = NF_IsFront;
+    Back->ClassifyNodesBySphere(Sphere);
+    EXPECT_EQ(Back->Nodes(Count - 1).NodeFlags, 0); // reached, and the sphere lies on both sides
+}
+
 // The owner's frame carries the model: a placed owner answers on a ray taken into the world
 // as an owner at rest answers on the ray itself.
 FRESH_ENGINE_TEST(BspTrace, ModelInOwnerSpaceAnswersLikeTheModelPreTransformed)
