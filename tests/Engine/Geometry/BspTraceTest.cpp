@@ -319,6 +319,56 @@ FRESH_ENGINE_TEST(BspTrace, ModelInOwnerSpaceAnswersLikeTheModelPreTransformed)
     EXPECT_GT(Hits, 50);
 }
 
+// Box checks against the worst hull, a convex solid of 64 sloped faces, each run twice: a
+// digest of every result, taken while each check still derived the hull's edge planes, so
+// that keeping them between checks changes nothing, bit for bit.
+FRESH_ENGINE_TEST(BspTrace, WorstHullBoxChecksKeepTheirResults)
+{
+    UModel* Solid = MakeFixtureObject<UModel>("Worst");
+    FBox Box;
+    Box.Min = FVector(-200, -200, -200);
+    Box.Max = FVector(200, 200, 200);
+    BuildConvexSolidModel(*Solid, SpherePlanes(MAX_HULL_PLANES, 100.0f), Box);
+    AActor* Resting = MakeFixtureObject<AActor>("Resting");
+    uint64_t Digest = 14695981039346656037ull;
+    const auto Mix = [&](const auto& Value) {
+        const auto* Bytes = reinterpret_cast<const uint8_t*>(&Value);
+        for (size_t i = 0; i < sizeof(Value); i++)
+            Digest = (Digest ^ Bytes[i]) * 1099511628211ull;
+    };
+    const auto MixHit = [&](UBOOL Clear, const FCollisionHit& Hit) {
+        Mix(Clear);
+        Mix(Hit.Time);
+        Mix(Hit.Item);
+        if (!Clear)
+        {
+            Mix(Hit.Location);
+            Mix(Hit.Normal);
+        }
+    };
+    std::mt19937 Random(64);
+    std::uniform_real_distribution<float> Unit(-150.0f, 150.0f);
+    int32_t Hits = 0;
+    for (int32_t i = 0; i < 250; i++)
+    {
+        const FVector Start(Unit(Random), Unit(Random), Unit(Random)), End(Unit(Random), Unit(Random), Unit(Random));
+        for (AActor* Owner : {static_cast<AActor*>(nullptr), Resting})
+        {
+            for (int32_t Pass = 0; Pass < 2; Pass++)
+            {
+                FCollisionHit Swept, Placed;
+                const UBOOL SweptClear = Solid->LineCheck(Swept, Owner, End, Start, FVector(16, 16, 16), 0);
+                const UBOOL PlacedClear = Solid->PointCheck(Placed, Owner, Start, FVector(16, 16, 16), 0);
+                MixHit(SweptClear, Swept);
+                MixHit(PlacedClear, Placed);
+                Hits += !SweptClear + !PlacedClear;
+            }
+        }
+    }
+    EXPECT_GT(Hits, 500);
+    EXPECT_EQ(Digest, 0x2806c8b2106ce495ull) << std::hex << Digest;
+}
+
 // Random rays through a convex solid of 64 sloped faces and through the pillar room;
 // tests/tools/bsp_oracle.py samples each against the half-spaces the models were built from.
 FRESH_ENGINE_TEST(BspTrace, RandomRaysAgreeWithBruteForceHalfSpaces)
