@@ -1,7 +1,7 @@
-// BSP checks on a hall of about 500 nodes (the test builder's pillar hall): rays and swept
+// BSP checks on a hall of 500 nodes (the test builder's pillar hall): rays and swept
 // boxes of random segments, and box point checks against the worst hull, a convex solid of 64
-// sloped faces whose edge planes the box tests all derive. The reference is the tree-less
-// work for one segment: both ends dotted with every node plane.
+// sloped faces whose edge planes the box tests all use (kept from the first check on). The
+// reference is the tree-less work for one segment: both ends dotted with every node plane.
 #include <benchmark/benchmark.h>
 
 #include <random>

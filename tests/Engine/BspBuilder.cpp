@@ -346,17 +346,19 @@ FBspRoom TwoZoneRoom()
 
 FBspRoom PillarHall(int32_t Nodes)
 {
+    // Each pillar adds two nodes, the hall and a last row left part-full ten more (a full
+    // last row nine): 500 nodes are 245 pillars in rows of 16.
+    const int32_t Pillars = std::max(1, (Nodes - 10) / 2);
+    const int32_t Columns = static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(Pillars))));
+    const int32_t Rows = (Pillars + Columns - 1) / Columns;
+    const float SpanX = 128.0f * Columns, SpanY = 128.0f * Rows;
     FBspRoom Room{WorldBox(8192), {}};
-    // Each pillar adds about two and a half nodes: its faces are shared along the grid lines.
-    const int32_t Side = std::max(1, static_cast<int32_t>(std::lround(std::sqrt(Nodes / 2.5))));
-    const float Span = 128.0f * Side;
-    Room.Boxes.push_back({{-Span, -Span, -128}, {Span, Span, 128}, 1});
-    for (int32_t i = 0; i < Side; i++)
-        for (int32_t j = 0; j < Side; j++)
-        {
-            const float X = -Span + 64 + 256.0f * i, Y = -Span + 64 + 256.0f * j;
-            Room.Boxes.push_back({{X + 32, Y + 32, -128}, {X + 96, Y + 96, 64}, SOLID});
-        }
+    Room.Boxes.push_back({{-SpanX, -SpanY, -128}, {SpanX, SpanY, 128}, 1});
+    for (int32_t n = 0; n < Pillars; n++)
+    {
+        const float X = -SpanX + 64 + 256.0f * (n % Columns), Y = -SpanY + 64 + 256.0f * (n / Columns);
+        Room.Boxes.push_back({{X + 32, Y + 32, -128}, {X + 96, Y + 96, 64}, SOLID});
+    }
     return Room;
 }
 

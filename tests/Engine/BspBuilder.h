@@ -40,7 +40,8 @@ void BuildConvexSolidModel(UModel& Model, const std::vector<FPlane>& Planes, con
 FBspRoom BoxRoom();
 FBspRoom PillarRoom();
 FBspRoom TwoZoneRoom();
-// A room whose tree has about Nodes nodes: a hall with a grid of pillars.
+// A room whose tree has about Nodes nodes, exactly when the last row of pillars is left
+// part-full (200 and 500 nodes are): a hall with rows of pillars.
 FBspRoom PillarHall(int32_t Nodes);
 // Count planes tangent to a sphere of the radius at the origin, spread evenly.
 std::vector<FPlane> SpherePlanes(int32_t Count, float Radius);

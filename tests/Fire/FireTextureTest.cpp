@@ -3,6 +3,7 @@
 #include <array>
 
 #include "FireTestSupport.h"
+#include "System/VoCache.h"
 
 namespace
 {
@@ -181,5 +182,34 @@ TEST_F(FFireTextureTest, SavingKeepsOnlyPlacedSparks)
     EXPECT_EQ(List[1], 2);
     EXPECT_EQ(List[17], 9);
     EXPECT_EQ(List[9], 11); // the last placed spark moved into the first hole
+}
+
+// A palette of another package is copied into the texture's own, where an identical copy
+// serves instead; the resource cache is flushed, since devices cached the texture with the
+// old palette.
+TEST_F(FFireTextureTest, AForeignPaletteIsCopiedHomeAndTheCacheFlushed)
+{
+    GCache.Init(1 << 16, 64, nullptr, 0);
+    FResourceItem* Item = nullptr;
+    ASSERT_NE(GCache.Create(0x1234, Item, 256, 8, 0), nullptr);
+    Item->Unlock();
+    UObject* Elsewhere = Make(UPackage::StaticClass(), "Elsewhere");
+    auto* Foreign = static_cast<UPalette*>(Make(UPalette::StaticClass(), "Foreign", Elsewhere));
+    for (int32_t i = 0; i < NUM_PAL_COLORS; i++)
+        Foreign->Colors.AddItem(FColor(i, 255 - i, 7, 0));
+    UFireTexture* Fire = MakeFire();
+    UFireTexture* Second = MakeTexture<UFireTexture>("Second", 64, 64);
+    for (UFireTexture* Texture : {Fire, Second})
+    {
+        Texture->Palette = Foreign;
+        Texture->PostLoad();
+    }
+    EXPECT_EQ(GCache.Get(0x1234, Item, 8), nullptr);
+    GCache.Exit(1);
+    ASSERT_EQ(Fire->Palette->GetOuter(), Fire->GetOuter());
+    EXPECT_STREQ(Fire->Palette->GetName(), "Fire");
+    EXPECT_EQ(Rgb(Fire->Palette->Colors(200)), Rgb(FColor(200, 55, 7, 0)));
+    EXPECT_EQ(Rgb(Fire->MipZero), Rgb(FColor(128, 127, 7, 0)));
+    EXPECT_EQ(Second->Palette, Fire->Palette);
 }
 }

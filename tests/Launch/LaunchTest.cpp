@@ -427,6 +427,21 @@ TEST_F(Launch, TheHarnessStepsTheLoopAndStopsWithMain)
     EXPECT_EQ(ReadBytes(System() / "run.txt"), "VX3HARNESS 1\r\nrate 20\r\nseed 1\r\nend 3\r\n");
 }
 
+// The program carries the Fire package's native classes: Fire.u binds, and its texture class
+// fails only as an engine class.
+TEST_F(Launch, TheProgramBindsTheFirePackagesClasses)
+{
+    Install("Tarvex");
+    fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / "Fire.u", System() / "Fire.u");
+    WriteBytes(System() / "Default.ini", "[Engine.Engine]\r\nGameEngine=Fire.FireTexture\r\n"
+                                         "[Core.System]\r\nPaths=*.u\r\n");
+    WriteBytes(System() / "DefUser.ini", DefUserIni);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_THAT(LogText(), HasSubstr("Bound to Fire.dll\r\n"));
+    EXPECT_THAT(LogText(), HasSubstr("Critical: Class Fire.FireTexture is not a child class of Class "
+                                     "Engine.GameEngine\r\n"));
+}
+
 // An exit asked for while the engine starts skips the main loop; the exit is orderly.
 TEST_F(Launch, AnExitRequestedDuringInitSkipsTheLoop)
 {

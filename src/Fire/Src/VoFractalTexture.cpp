@@ -4,6 +4,7 @@
 #include "VoFractalTables.h"
 #include "VoFirePalette.h"
 
+#include "VoCacheFlush.h"
 #include "VoOutputDevice.h"
 
 void UFractalTexture::ConstructFields()
@@ -87,4 +88,6 @@ void UFractalTexture::AdoptPalette()
         Copy->Colors.AddItem(Palette->Colors(i));
     Palette = Copy->ReplaceWithIdentical(Copy);
     MipZero = Palette->Colors(128);
+    // Devices cached this texture with the palette it had before.
+    appFlushResourceCache();
 }

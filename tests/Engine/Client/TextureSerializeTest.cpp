@@ -248,4 +248,24 @@ TEST_F(FTextureSerializeTest, ANewTextureTakesTheConstructorsValues)
     EXPECT_EQ(Texture->TextureScale, 1.0f);
     EXPECT_EQ(Texture->MipMult, 1.0f);
 }
+
+// The object system copies a template's values byte for byte, mip array headers included:
+// the new texture must start without mips and leave the template's alone, even once it is
+// destroyed.
+TEST_F(FTextureSerializeTest, ATextureMadeFromATemplateStartsWithoutItsMips)
+{
+    UTexture* Template = MakeTexture("Template", 3, 3);
+    new (Template->CompMips) FTextureMip(2, 2, 16);
+    Template->LODSet = 2;
+    auto* Copy = static_cast<UTexture*>(UObject::ConstructObject(UTexture::StaticClass(), TestPackage,
+                                                                  FName("Copy"), 0, Template, GError));
+    EXPECT_EQ(Copy->Mips.Num(), 0);
+    EXPECT_EQ(Copy->CompMips.Num(), 0);
+    EXPECT_EQ(Copy->LODSet, 2); // what the constructor leaves is the template's
+    delete Copy;
+    ASSERT_EQ(Template->Mips.Num(), 3);
+    EXPECT_EQ(Template->CompMips.Num(), 1);
+    for (int32_t i = 0; i < 3; i++)
+        EXPECT_EQ(Template->Mips(i).Data(0), i);
+}
 }

@@ -243,6 +243,45 @@ FRESH_ENGINE_TEST(BspTrace, SphereClassificationMarksTheVisitedNodes)
         EXPECT_EQ(Model->Nodes(i).NodeFlags & (NF_IsFront | NF_IsBack), NF_IsFront) << i;
 }
 
+// A tree that is one long chain, as a damaged or hostile package may hold: every walk goes
+// down it to its end without running the machine stack out. Planes at Z = 0, 1, 2 ... with
+// each node's front (or back) the next: a ray, a segment or a box that reaches both sides
+// of every plane branches at every node.
+UModel* ChainModel(const char* Name, int32_t Count, bool ViaFront)
+{
+    UModel* Model = MakeFixtureObject<UModel>(Name);
+    Model->Nodes.AddZeroed(Count);
+    for (int32_t i = 0; i < Count; i++)
+    {
+        FBspNode& Node = Model->Nodes(i);
+        Node = FBspNode();
+        Node.Plane = FPlane(0, 0, 1, static_cast<float>(i));
+        (ViaFront ? Node.Front : Node.Back) = i + 1 < Count ? i + 1 : -1;
+    }
+    return Model;
+}
+
+FRESH_ENGINE_TEST(BspTrace, WalksDownAChainOfAMillionNodesWithoutRecursing)
+{
+    constexpr int32_t Count = 1000000;
+    UModel* Model = ChainModel("Chain", Count, true);
+    const FVector Top(0, 0, Count + 0.5f), Bottom(0, 0, -1), Middle(0, 0, Count / 2.0f);
+    FCollisionHit Ray, Swept, Box;
+    EXPECT_EQ(Model->LineCheck(Ray, nullptr, Bottom, Top, FVector(), 0), 1);
+    EXPECT_EQ(Model->LineCheck(Swept, nullptr, Bottom, Top, FVector(1, 1, 1), 0), 1);
+    EXPECT_EQ(Model->PointCheck(Box, nullptr, Middle, FVector(1, 1, Count), 0), 1);
+    // For a clear line every plane bounds solid space: the walk goes down the fronts to the
+    // last node, then finds solid behind it.
+    EXPECT_EQ(Model->LineClear(Top, Bottom), 0);
+    UModel* Back = ChainModel("BackChain", Count, false);
+    FSphere Sphere;
+    static_cast<FVector&>(Sphere) = Middle;
+    Sphere.W = static_cast<float>(Count);
+    Back->Nodes(Count - 1).NodeFlags = NF_IsFront;
+    Back->ClassifyNodesBySphere(Sphere);
+    EXPECT_EQ(Back->Nodes(Count - 1).NodeFlags, 0); // reached, and the sphere lies on both sides
+}
+
 // The owner's frame carries the model: a placed owner answers on a ray taken into the world
 // as an owner at rest answers on the ray itself.
 FRESH_ENGINE_TEST(BspTrace, ModelInOwnerSpaceAnswersLikeTheModelPreTransformed)
@@ -278,6 +317,56 @@ FRESH_ENGINE_TEST(BspTrace, ModelInOwnerSpaceAnswersLikeTheModelPreTransformed)
         EXPECT_EQ(World.Item, Local.Item);
     }
     EXPECT_GT(Hits, 50);
+}
+
+// Box checks against the worst hull, a convex solid of 64 sloped faces, each run twice: a
+// digest of every result, taken while each check still derived the hull's edge planes, so
+// that keeping them between checks changes nothing, bit for bit.
+FRESH_ENGINE_TEST(BspTrace, WorstHullBoxChecksKeepTheirResults)
+{
+    UModel* Solid = MakeFixtureObject<UModel>("Worst");
+    FBox Box;
+    Box.Min = FVector(-200, -200, -200);
+    Box.Max = FVector(200, 200, 200);
+    BuildConvexSolidModel(*Solid, SpherePlanes(MAX_HULL_PLANES, 100.0f), Box);
+    AActor* Resting = MakeFixtureObject<AActor>("Resting");
+    uint64_t Digest = 14695981039346656037ull;
+    const auto Mix = [&](const auto& Value) {
+        const auto* Bytes = reinterpret_cast<const uint8_t*>(&Value);
+        for (size_t i = 0; i < sizeof(Value); i++)
+            Digest = (Digest ^ Bytes[i]) * 1099511628211ull;
+    };
+    const auto MixHit = [&](UBOOL Clear, const FCollisionHit& Hit) {
+        Mix(Clear);
+        Mix(Hit.Time);
+        Mix(Hit.Item);
+        if (!Clear)
+        {
+            Mix(Hit.Location);
+            Mix(Hit.Normal);
+        }
+    };
+    std::mt19937 Random(64);
+    std::uniform_real_distribution<float> Unit(-150.0f, 150.0f);
+    int32_t Hits = 0;
+    for (int32_t i = 0; i < 250; i++)
+    {
+        const FVector Start(Unit(Random), Unit(Random), Unit(Random)), End(Unit(Random), Unit(Random), Unit(Random));
+        for (AActor* Owner : {static_cast<AActor*>(nullptr), Resting})
+        {
+            for (int32_t Pass = 0; Pass < 2; Pass++)
+            {
+                FCollisionHit Swept, Placed;
+                const UBOOL SweptClear = Solid->LineCheck(Swept, Owner, End, Start, FVector(16, 16, 16), 0);
+                const UBOOL PlacedClear = Solid->PointCheck(Placed, Owner, Start, FVector(16, 16, 16), 0);
+                MixHit(SweptClear, Swept);
+                MixHit(PlacedClear, Placed);
+                Hits += !SweptClear + !PlacedClear;
+            }
+        }
+    }
+    EXPECT_GT(Hits, 500);
+    EXPECT_EQ(Digest, 0x2806c8b2106ce495ull) << std::hex << Digest;
 }
 
 // Random rays through a convex solid of 64 sloped faces and through the pillar room;

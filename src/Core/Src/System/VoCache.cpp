@@ -1,5 +1,6 @@
 // The resource cache: set-up, creation with eviction, flushing and ageing.
 #include "VoCache.h"
+#include "VoCacheFlush.h"
 
 #include <algorithm>
 
@@ -362,4 +363,9 @@ void FResourceCache::CountItem(const FResourceItem* Item)
         ItemsStale++;
         MemStale += SizeOf(Item);
     }
+}
+
+void appFlushResourceCache()
+{
+    GCache.Flush(0);
 }

@@ -1,5 +1,6 @@
 // Textures: construction, the stored form, load-time fix-ups, initialisation and clearing.
 #include <algorithm>
+#include <new>
 
 #include "CoreGlobals.h"
 #include "VoOutputDevice.h"
@@ -33,7 +34,10 @@ void UTexture::ConstructFields()
     MipZero = DEFAULT_MIP_ZERO;
     MaxColor = UNKNOWN_MAX_COLOR;
     InternalTime = appClockSeconds();
-    ReleaseMips();
+    // The object system copied the template's array headers, whose mips the template still
+    // owns: the new texture starts without mips and frees none of them.
+    new (&Mips) TArray<FTextureMip>();
+    new (&CompMips) TArray<FTextureMip>();
     Diffuse = Specular = 1.0f;
     Alpha = 0.0f;
     TextureScale = Friction = MipMult = 1.0f;

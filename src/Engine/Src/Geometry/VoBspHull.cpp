@@ -64,8 +64,10 @@ FPlane FWorldFrame::Carry(const FPlane& Plane) const
     return FPlane(N, Plane.W - Dot(N, O));
 }
 
-FBspHull::FBspHull(const UModel& Model, int32_t Start, const FWorldFrame& Frame)
+FBspHull::FBspHull(const UModel& InModel, int32_t InStart, const FWorldFrame& Frame)
+    : Model(&InModel), Start(InStart), Stored(!Frame.HasOwner)
 {
+    const UModel& Model = InModel;
     int32_t i = Start;
     for (; Model.LeafHulls(i) != -1 && Count < MAX_HULL_PLANES; i++, Count++)
     {
@@ -120,4 +122,49 @@ bool FBspHull::EdgePlane(int32_t j, int32_t k, int32_t A, FPlane& Plane, bool& U
         M = -M;
     Plane = FPlane(M, Dot(M, P0));
     return true;
+}
+
+namespace
+{
+// The candidates of a hull met before, with the planes they were derived from.
+struct FKeptHull
+{
+    const UModel* Model = nullptr;
+    int32_t Start = -1;
+    int32_t Count = 0;
+    FPlane Planes[MAX_HULL_PLANES];
+    TArray<FEdgePlane> EdgePlanes;
+};
+
+constexpr uint32_t KEPT_HULL_SLOTS = 64;
+
+// One slot for each hull by where it is stored. Made once and never freed, so that no
+// destructor runs after the allocator has shut down. Main thread only, as the queries are.
+FKeptHull& KeptHullSlot(const UModel* Model, int32_t Start)
+{
+    static FKeptHull* const Slots = new FKeptHull[KEPT_HULL_SLOTS];
+    const uint64_t Key = reinterpret_cast<uintptr_t>(Model) ^ (uint64_t(uint32_t(Start)) * 0x9E3779B97F4A7C15ull);
+    return Slots[(Key ^ (Key >> 29)) % KEPT_HULL_SLOTS];
+}
+}
+
+const TArray<FEdgePlane>& FBspHull::KeptEdgePlanes() const
+{
+    FKeptHull& Kept = KeptHullSlot(Model, Start);
+    // The candidates follow from the planes alone: planes equal bit for bit give the same
+    // candidates, whatever happened to the model in between.
+    const size_t PlaneBytes = sizeof(FPlane) * Count;
+    if (Kept.Model == Model && Kept.Start == Start && Kept.Count == Count &&
+        std::memcmp(Kept.Planes, Planes, PlaneBytes) == 0)
+        return Kept.EdgePlanes;
+    Kept.Model = Model;
+    Kept.Start = Start;
+    Kept.Count = Count;
+    std::memcpy(Kept.Planes, Planes, PlaneBytes);
+    Kept.EdgePlanes.Empty(Kept.EdgePlanes.Num());
+    DeriveEdgePlanes([&](const FPlane& Plane, bool Usable) {
+        Kept.EdgePlanes.AddItem({Plane, Usable});
+        return true;
+    });
+    return Kept.EdgePlanes;
 }

@@ -15,6 +15,14 @@ struct FWorldFrame
     FPlane Carry(const FPlane& Plane) const;
 };
 
+// A candidate separating plane of a hull; one without a normal (parallel planes) is not
+// usable.
+struct FEdgePlane
+{
+    FPlane Plane;
+    bool Usable;
+};
+
 struct FBspHull
 {
     FPlane Planes[MAX_HULL_PLANES];
@@ -34,11 +42,40 @@ struct FBspHull
     template<class TVisit> void ForEachEdgePlane(TVisit&& Visit) const;
 
 private:
+    // Hulls of this many planes and more keep their candidates between checks: the pairs
+    // grow with the square of the planes, and deriving each candidate is most of a check.
+    static constexpr int32_t KEPT_FROM_PLANES = 16;
+
+    // ForEachEdgePlane, each candidate derived as it comes.
+    template<class TVisit> void DeriveEdgePlanes(TVisit&& Visit) const;
     // The candidate of planes j and k for axis A (0, 1, 2); false when the pair gives none.
     bool EdgePlane(int32_t j, int32_t k, int32_t A, FPlane& Plane, bool& Usable) const;
+    // Every candidate in order, derived once for the hull's planes and kept until another
+    // hull takes its place (VoBspHull.cpp).
+    const TArray<FEdgePlane>& KeptEdgePlanes() const;
+
+    // Where the hull is stored, the key of the kept candidates; never followed.
+    const UModel* Model;
+    int32_t Start;
+    // Whether the planes are the stored ones (no owner): only then are they the same at
+    // every check.
+    bool Stored;
 };
 
 template<class TVisit> void FBspHull::ForEachEdgePlane(TVisit&& Visit) const
+{
+    if (!Stored || Count < KEPT_FROM_PLANES)
+    {
+        DeriveEdgePlanes(Visit);
+        return;
+    }
+    const TArray<FEdgePlane>& Kept = KeptEdgePlanes();
+    for (int32_t i = 0; i < Kept.Num() && Visit(Kept(i).Plane, Kept(i).Usable); i++)
+    {
+    }
+}
+
+template<class TVisit> void FBspHull::DeriveEdgePlanes(TVisit&& Visit) const
 {
     for (int32_t j = 0; j < Count; j++)
     {

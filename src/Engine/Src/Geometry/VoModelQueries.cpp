@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Geometry/VoBspHull.h"
+#include "Geometry/VoTreeWalk.h"
 #include "VoActor.h"
 #include "VoModel.h"
 #include "VoOutputDevice.h"
@@ -15,52 +16,73 @@ int32_t ClearLineState(const FBspNode& Node, bool Front, int32_t State)
     return (Node.NodeFlags & NF_NotCsg) ? State : (Front ? 1 : 0);
 }
 
-uint8_t ClearLineWalk(const UModel& Model, int32_t Node, FVector V0, const FVector& V1, int32_t State)
+// A part of the segment still to walk, from V0 to V1.
+struct FClearPart
 {
-    while (Node != -1)
-    {
-        const FBspNode& N = Model.Nodes(Node);
-        const float D0 = PlaneDot(N.Plane, V0);
-        const float D1 = PlaneDot(N.Plane, V1);
-        // A point is in front when the sign bit of its distance is clear: -0 is behind.
-        const bool Front0 = !std::signbit(D0);
-        const bool Front1 = !std::signbit(D1);
-        if (Front0 != Front1)
-        {
-            const FVector Middle = V1 + (V0 - V1) * (D1 / (D1 - D0));
-            if (!ClearLineWalk(Model, Front0 ? N.Front : N.Back, V0, Middle, ClearLineState(N, Front0, State)))
-                return 0;
-            V0 = Middle;
-        }
-        State = ClearLineState(N, Front1, State);
-        Node = Front1 ? N.Front : N.Back;
-    }
-    return static_cast<uint8_t>(State);
+    int32_t Node;
+    FVector V0;
+    FVector V1;
+    int32_t State;
+};
+
+// The leaves along the segment from V0 to V1, in order, until one is solid: 0 then, else the
+// state of the last.
+uint8_t ClearLineWalk(const UModel& Model, const FVector& A, const FVector& B)
+{
+    int32_t Last = Model.RootOutside;
+    const bool Clear =
+        WalkTree(FClearPart{0, A, B, Model.RootOutside}, [&](FClearPart P, TWalkStack<FClearPart>& Later) {
+            while (P.Node != -1)
+            {
+                const FBspNode& N = Model.Nodes(P.Node);
+                const float D0 = PlaneDot(N.Plane, P.V0);
+                const float D1 = PlaneDot(N.Plane, P.V1);
+                // A point is in front when the sign bit of its distance is clear: -0 is behind.
+                const bool Front0 = !std::signbit(D0);
+                const bool Front1 = !std::signbit(D1);
+                if (Front0 == Front1)
+                {
+                    P = {Front1 ? N.Front : N.Back, P.V0, P.V1, ClearLineState(N, Front1, P.State)};
+                    continue;
+                }
+                // V0's side first, then the rest from the plane on.
+                const FVector Middle = P.V1 + (P.V0 - P.V1) * (D1 / (D1 - D0));
+                Later.Push({Front1 ? N.Front : N.Back, Middle, P.V1, ClearLineState(N, Front1, P.State)});
+                P = {Front0 ? N.Front : N.Back, P.V0, Middle, ClearLineState(N, Front0, P.State)};
+            }
+            Last = P.State;
+            return P.State != 0;
+        });
+    return Clear ? static_cast<uint8_t>(Last) : 0;
 }
 
-void ClassifyWalk(TArray<FBspNode>& Nodes, int32_t Node, const FSphere& Sphere)
+void ClassifyWalk(TArray<FBspNode>& Nodes, const FSphere& Sphere)
 {
-    while (Node != -1)
-    {
-        FBspNode& N = Nodes(Node);
-        N.NodeFlags &= ~(NF_IsFront | NF_IsBack);
-        const float D = PlaneDot(N.Plane, Sphere);
-        if (D < -Sphere.W)
+    WalkTree(int32_t(0), [&](int32_t Node, TWalkStack<int32_t>& Later) {
+        while (Node != -1)
         {
-            N.NodeFlags |= NF_IsBack;
-            Node = N.Back;
+            FBspNode& N = Nodes(Node);
+            N.NodeFlags &= ~(NF_IsFront | NF_IsBack);
+            const float D = PlaneDot(N.Plane, Sphere);
+            if (D < -Sphere.W)
+            {
+                N.NodeFlags |= NF_IsBack;
+                Node = N.Back;
+            }
+            else if (D > Sphere.W)
+            {
+                N.NodeFlags |= NF_IsFront;
+                Node = N.Front;
+            }
+            else
+            {
+                // Both sides: the back first, then the front.
+                Later.Push(N.Front);
+                Node = N.Back;
+            }
         }
-        else if (D > Sphere.W)
-        {
-            N.NodeFlags |= NF_IsFront;
-            Node = N.Front;
-        }
-        else
-        {
-            ClassifyWalk(Nodes, N.Back, Sphere);
-            Node = N.Front;
-        }
-    }
+        return true;
+    });
 }
 }
 
@@ -68,7 +90,7 @@ uint8_t UModel::LineClear(const FVector& A, const FVector& B) const
 {
     if (Nodes.Num() == 0)
         return static_cast<uint8_t>(RootOutside);
-    return ClearLineWalk(*this, 0, A, B, RootOutside);
+    return ClearLineWalk(*this, A, B);
 }
 
 FZoneRegion UModel::ZoneRegionAt(AZoneInfo* Zone, const FVector& Point) const
@@ -98,7 +120,7 @@ FZoneRegion UModel::ZoneRegionAt(AZoneInfo* Zone, const FVector& Point) const
 void UModel::ClassifyNodesBySphere(const FSphere& Sphere)
 {
     if (Nodes.Num() != 0)
-        ClassifyWalk(Nodes, 0, Sphere);
+        ClassifyWalk(Nodes, Sphere);
 }
 
 FBox UModel::GetCollisionBoundingBox(const AActor* Owner)

@@ -1,8 +1,10 @@
 // Point and line checks of a BSP model: plain tree walks for points and rays, leaf hulls for
-// boxes. Each query keeps its walk state in a context of its own.
+// boxes. Each query keeps its walk state in a context of its own, and walks without recursion
+// (VoTreeWalk.h).
 #include <cmath>
 
 #include "Geometry/VoBspHull.h"
+#include "Geometry/VoTreeWalk.h"
 #include "VoActor.h"
 #include "VoModel.h"
 #include "VoOutputDevice.h"
@@ -28,6 +30,15 @@ struct FBoxQuery
     uint32_t Mask;
 
     float NodeReach(const FPlane& Plane) const { return ExtentReach(Plane * NODE_REACH, Extent); }
+
+    // A side of a node still to walk: the node whose side it is, its child there and the
+    // state on that side.
+    struct FBranch
+    {
+        int32_t Parent;
+        int32_t Node;
+        int32_t State;
+    };
 };
 
 // The box placed at a point: pushed out of the hull it overlaps, along the face of least
@@ -58,26 +69,29 @@ struct FBoxPointWalk : FBoxQuery
         return B > A;
     }
 
-    UBOOL Walk(int32_t Parent, int32_t Node, int32_t State)
+    // Every leaf the box reaches, front sides first; 0 when the box overlaps any leaf's hull.
+    UBOOL Walk()
     {
         UBOOL Result = 1;
-        while (Node != -1)
-        {
-            const FBspNode& N = Model.Nodes(Node);
-            const FPlane Plane = Frame.Carry(N.Plane);
-            const float D = PlaneDot(Plane, Location);
-            const float Reach = NodeReach(Plane);
-            if (D > -Reach && !Walk(Node, N.Front, StateAfter(N, Mask, true, State)))
+        WalkTree(FBranch{0, 0, Model.RootOutside}, [&](FBranch B, TWalkStack<FBranch>& Later) {
+            while (B.Node != -1)
+            {
+                const FBspNode& N = Model.Nodes(B.Node);
+                const FPlane Plane = Frame.Carry(N.Plane);
+                const float D = PlaneDot(Plane, Location);
+                const float Reach = NodeReach(Plane);
+                if (D <= Reach)
+                    Later.Push({B.Node, N.Back, StateAfter(N, Mask, false, B.State)});
+                if (D <= -Reach)
+                    return true;
+                B = {B.Node, N.Front, StateAfter(N, Mask, true, B.State)};
+            }
+            if (B.State != 1 && Model.Nodes(B.Parent).CollisionBound != -1 &&
+                Overlaps(FBspHull(Model, Model.Nodes(B.Parent).CollisionBound, Frame)))
                 Result = 0;
-            if (D > Reach)
-                return Result;
-            Parent = Node;
-            State = StateAfter(N, Mask, false, State);
-            Node = N.Back;
-        }
-        if (State == 1 || Model.Nodes(Parent).CollisionBound == -1)
-            return Result;
-        return Overlaps(FBspHull(Model, Model.Nodes(Parent).CollisionBound, Frame)) ? 0 : Result;
+            return true;
+        });
+        return Result;
     }
 
     bool Overlaps(const FBspHull& Hull)
@@ -152,29 +166,30 @@ struct FBoxLineWalk : FBoxQuery
         return T1 > T0;
     }
 
-    void Walk(int32_t Parent, int32_t Node, int32_t State)
+    // Every leaf the swept box reaches, the side nearer the start first.
+    void Walk()
     {
-        while (Node != -1)
-        {
-            const FBspNode& N = Model.Nodes(Node);
-            const FPlane Plane = Frame.Carry(N.Plane);
-            const float DS = PlaneDot(Plane, Start);
-            const float DE = PlaneDot(Plane, End);
-            const float Reach = NodeReach(Plane);
-            const bool ReachesBack = DS <= Reach || DE <= Reach;
-            const bool ReachesFront = DS >= -Reach || DE >= -Reach;
-            const bool NearFront = DS >= DE;
-            if (NearFront ? ReachesFront : ReachesBack)
-                Walk(Node, NearFront ? N.Front : N.Back, StateAfter(N, Mask, NearFront, State));
-            if (!(NearFront ? ReachesBack : ReachesFront))
-                return;
-            Parent = Node;
-            State = StateAfter(N, Mask, !NearFront, State);
-            Node = NearFront ? N.Back : N.Front;
-        }
-        if (State == 1 || Model.Nodes(Parent).CollisionBound == -1)
-            return;
-        ClipHull(Parent, FBspHull(Model, Model.Nodes(Parent).CollisionBound, Frame));
+        WalkTree(FBranch{0, 0, Model.RootOutside}, [&](FBranch B, TWalkStack<FBranch>& Later) {
+            while (B.Node != -1)
+            {
+                const FBspNode& N = Model.Nodes(B.Node);
+                const FPlane Plane = Frame.Carry(N.Plane);
+                const float DS = PlaneDot(Plane, Start);
+                const float DE = PlaneDot(Plane, End);
+                const float Reach = NodeReach(Plane);
+                const bool ReachesBack = DS <= Reach || DE <= Reach;
+                const bool ReachesFront = DS >= -Reach || DE >= -Reach;
+                const bool NearFront = DS >= DE;
+                if (NearFront ? ReachesBack : ReachesFront)
+                    Later.Push({B.Node, NearFront ? N.Back : N.Front, StateAfter(N, Mask, !NearFront, B.State)});
+                if (!(NearFront ? ReachesFront : ReachesBack))
+                    return true;
+                B = {B.Node, NearFront ? N.Front : N.Back, StateAfter(N, Mask, NearFront, B.State)};
+            }
+            if (B.State != 1 && Model.Nodes(B.Parent).CollisionBound != -1)
+                ClipHull(B.Parent, FBspHull(Model, Model.Nodes(B.Parent).CollisionBound, Frame));
+            return true;
+        });
     }
 
     void ClipHull(int32_t Leaf, const FBspHull& Hull)
@@ -237,39 +252,44 @@ struct FRayWalk
     bool PassesSolidStart;
     bool EmptyReached = false;
 
-    UBOOL Walk(int32_t Node, int32_t Crossed, const FVector& V0, FVector V1, int32_t State)
+    // A part of the ray still to walk: from V1 (nearer the start) to V0.
+    struct FPart
     {
-        while (Node != -1)
-        {
-            const FBspNode& N = Model.Nodes(Node);
-            const FPlane Plane = Frame.Carry(N.Plane);
-            const float D0 = PlaneDot(Plane, V0);
-            const float D1 = PlaneDot(Plane, V1);
-            if (D1 > -RAY_BAND && D0 > -RAY_BAND)
+        int32_t Node;
+        int32_t Crossed; // the last node whose plane the part was split at
+        FVector V0;
+        FVector V1;
+        int32_t State;
+    };
+
+    // The leaves along the ray from V1 (the start) to V0 (the end), in order, until one is
+    // solid; 0 when the ray hits.
+    UBOOL Walk(const FVector& V0, const FVector& V1, int32_t State)
+    {
+        return WalkTree(FPart{0, 0, V0, V1, State}, [&](FPart P, TWalkStack<FPart>& Later) {
+            while (P.Node != -1)
             {
-                State = StateAfter(N, OneSideMask, true, State);
-                Node = N.Front;
+                const FBspNode& N = Model.Nodes(P.Node);
+                const FPlane Plane = Frame.Carry(N.Plane);
+                const float D0 = PlaneDot(Plane, P.V0);
+                const float D1 = PlaneDot(Plane, P.V1);
+                if (D1 > -RAY_BAND && D0 > -RAY_BAND)
+                    P = {N.Front, P.Crossed, P.V0, P.V1, StateAfter(N, OneSideMask, true, P.State)};
+                else if (D1 < RAY_BAND && D0 < RAY_BAND)
+                    P = {N.Back, P.Crossed, P.V0, P.V1, StateAfter(N, OneSideMask, false, P.State)};
+                else
+                {
+                    const float T = D1 / (D0 - D1);
+                    const FVector Middle = P.V1 + (P.V1 - P.V0) * T;
+                    const bool StartFront = D1 > 0.0f;
+                    Later.Push({StartFront ? N.Back : N.Front, P.Node, P.V0, Middle,
+                                StateAfter(N, SplitMask, !StartFront, P.State)});
+                    P = {StartFront ? N.Front : N.Back, P.Crossed, Middle, P.V1,
+                         StateAfter(N, SplitMask, StartFront, P.State)};
+                }
             }
-            else if (D1 < RAY_BAND && D0 < RAY_BAND)
-            {
-                State = StateAfter(N, OneSideMask, false, State);
-                Node = N.Back;
-            }
-            else
-            {
-                const float T = D1 / (D0 - D1);
-                const FVector Middle = V1 + (V1 - V0) * T;
-                const bool StartFront = D1 > 0.0f;
-                if (!Walk(StartFront ? N.Front : N.Back, Crossed, Middle, V1,
-                          StateAfter(N, SplitMask, StartFront, State)))
-                    return 0;
-                V1 = Middle;
-                Crossed = Node;
-                State = StateAfter(N, SplitMask, !StartFront, State);
-                Node = StartFront ? N.Back : N.Front;
-            }
-        }
-        return Leaf(Crossed, V1, State);
+            return Leaf(P.Crossed, P.V1, P.State) != 0;
+        });
     }
 
     UBOOL Leaf(int32_t Crossed, const FVector& Entry, int32_t State)
@@ -333,7 +353,7 @@ UBOOL UModel::PointCheck(FCollisionHit& Hit, AActor* Owner, const FVector& Locat
         }
     }
     FBoxPointWalk Walk({Hit, *this, Owner, Frame, Extent, ExtraNodeFlags | BOUNDARY_MASK}, Location);
-    const UBOOL Result = Walk.Walk(0, 0, RootOutside);
+    const UBOOL Result = Walk.Walk();
     check(Hit.Actor==Owner);
     return Result;
 }
@@ -354,7 +374,7 @@ UBOOL UModel::LineCheck(FCollisionHit& Hit, AActor* Owner, const FVector& End, c
     {
         FRayWalk Walk{Hit, *this, Frame, (ExtraNodeFlags & ~uint32_t(NF_BoxOccluded)) | BOUNDARY_MASK,
                       ExtraNodeFlags | BOUNDARY_MASK, (ExtraNodeFlags & NF_BoxOccluded) != 0};
-        const UBOOL Result = Walk.Walk(0, 0, End, Start, RootOutside);
+        const UBOOL Result = Walk.Walk(End, Start, RootOutside);
         if (!Result)
         {
             Hit.Time = Clamp(Dot(Hit.Location - Start, Delta) / LengthSquared - RAY_BACK_OFF / Length, 0.0f, 1.0f);
@@ -370,7 +390,7 @@ UBOOL UModel::LineCheck(FCollisionHit& Hit, AActor* Owner, const FVector& End, c
     Hit.Time = 2.0f;
     Hit.Item = -1;
     FBoxLineWalk Walk({Hit, *this, Owner, Frame, Extent, BOUNDARY_MASK}, Start, End);
-    Walk.Walk(0, 0, RootOutside);
+    Walk.Walk();
     if (!Walk.Found)
         return 1;
     Hit.Time = Clamp(Hit.Time - BOX_BACK_OFF / Length, 0.0f, 1.0f);

@@ -1,0 +1,90 @@
+// BSP models as a package stores them: the first byte chooses the package version (bit 0) and
+// whether the queries carry the model in an owner's space (bit 1); the rest is the model's
+// record, read through an archive in memory whose names and object references read as none.
+// A model that loads is then asked every query: rays, swept boxes, points and boxes, clear
+// lines and zones between a few points, and a sphere classification. A damaged record must be
+// a load error (a thrown text) and every walk of what loads must end, never a crash.
+#include "FuzzSupport.h"
+
+#include "CoreGlobals.h"
+#include "LazyMemoryArchive.h"
+#include "VoActor.h"
+#include "VoModel.h"
+#include "VoPackage.h"
+#include "VoZoneClasses.h"
+
+namespace
+{
+// Up to 61 the big arrays are database objects the record only names (here: none).
+constexpr int32_t VERSIONS[2] = {61, 73};
+
+UModel* GModel = nullptr;
+AActor* GOwner = nullptr;
+AZoneInfo* GZone = nullptr;
+
+template<class T> T* MakeRooted(const char* Name)
+{
+    UObject* Object =
+        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), FName(Name), 0, nullptr, GError);
+    UObject::AddRootObject(Object);
+    return static_cast<T*>(Object);
+}
+
+bool Load(FLazyMemoryArchive& Ar)
+{
+    try
+    {
+        GModel->Serialize(Ar);
+    }
+    catch (const char*)
+    {
+        return false; // a load error, as the package reader reports it
+    }
+    return true;
+}
+
+void Query(AActor* Owner)
+{
+    static const FVector Points[] = {
+        {0, 0, 0}, {300, -200, 50}, {-512, 512, -128}, {1000, 10, -5}, {0.5f, 0.25f, -0.125f}};
+    for (const FVector& A : Points)
+    {
+        FCollisionHit Point, Box;
+        GModel->PointCheck(Point, Owner, A, FVector(), 0);
+        GModel->PointCheck(Box, Owner, A, FVector(16, 16, 24), NF_NotCsg);
+        GModel->ZoneRegionAt(GZone, A);
+        for (const FVector& B : Points)
+        {
+            FCollisionHit Ray, Swept;
+            GModel->LineCheck(Ray, Owner, B, A, FVector(), NF_BoxOccluded);
+            GModel->LineCheck(Swept, Owner, B, A, FVector(16, 16, 24), 0);
+            GModel->LineClear(A, B);
+        }
+    }
+    FSphere Sphere;
+    Sphere.W = 256.0f;
+    GModel->ClassifyNodesBySphere(Sphere);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartFuzzObjects();
+    GModel = MakeRooted<UModel>("FuzzModel");
+    GOwner = MakeRooted<AActor>("FuzzOwner");
+    GOwner->Location = FVector(100, -50, 20);
+    GOwner->Rotation = FRotator(0, 16384, 1000);
+    GZone = MakeRooted<AZoneInfo>("FuzzZone");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    if (Size < 1)
+        return 0;
+    FLazyMemoryArchive Ar(Data + 1, Size - 1, VERSIONS[Data[0] & 1]);
+    if (Load(Ar))
+        Query(Data[0] & 2 ? GOwner : nullptr);
+    GModel->ClearModel(1, 0);
+    return 0;
+}
