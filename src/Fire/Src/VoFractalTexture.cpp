@@ -4,7 +4,7 @@
 #include "VoFractalTables.h"
 #include "VoFirePalette.h"
 
-#include "VoCacheFlush.h"
+#include "VoCache.h"
 #include "VoOutputDevice.h"
 
 void UFractalTexture::ConstructFields()
@@ -89,5 +89,5 @@ void UFractalTexture::AdoptPalette()
     Palette = Copy->ReplaceWithIdentical(Copy);
     MipZero = Palette->Colors(128);
     // Devices cached this texture with the palette it had before.
-    appFlushResourceCache();
+    GCache.Flush();
 }

@@ -1,6 +1,5 @@
 // The resource cache: set-up, creation with eviction, flushing and ageing.
 #include "VoCache.h"
-#include "VoCacheFlush.h"
 
 #include <algorithm>
 
@@ -363,9 +362,4 @@ void FResourceCache::CountItem(const FResourceItem* Item)
         ItemsStale++;
         MemStale += SizeOf(Item);
     }
-}
-
-void appFlushResourceCache()
-{
-    GCache.Flush(0);
 }

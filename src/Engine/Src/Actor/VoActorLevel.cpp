@@ -2,22 +2,16 @@
 // primitive.
 #include "VoActor.h"
 #include "VoBrushClasses.h"
-#include "VoPrimitive.h"
-#include "VoResourceClasses.h"
-
-#if __has_include("VoLevel.h")
 #include "VoEngine.h"
 #include "VoLevel.h"
-#endif
+#include "VoPrimitive.h"
+#include "VoResourceClasses.h"
 
 UBOOL AActor::IsMovingBrush() const
 {
     return Brush && IsA(ABrush::StaticClass()) && !bStatic;
 }
 
-// Until the level's own header is merged in, an actor reaches no level hash and no engine:
-// the level then holds both (ULevel::Hash, ULevelBase::Engine).
-#if __has_include("VoLevel.h")
 FCollisionHashBase* AActor::GetLevelHash()
 {
     return XLevel ? XLevel->Hash : nullptr;
@@ -31,17 +25,3 @@ UPrimitive* AActor::GetPrimitive()
         return Mesh;
     return XLevel->Engine->DefaultPrimitive;
 }
-#else
-FCollisionHashBase* AActor::GetLevelHash()
-{
-    return nullptr;
-}
-
-UPrimitive* AActor::GetPrimitive()
-{
-    if (Brush)
-        return Brush;
-    check(Mesh);
-    return Mesh;
-}
-#endif
