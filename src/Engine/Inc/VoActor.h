@@ -388,6 +388,13 @@ public:
     // Strict overlap of the two cylinders; never for a brush with a model, nor with the level.
     UBOOL CollisionCylindersOverlap(const AActor* Other) const;
     void EventBump(AActor* Other);
+    // Whether Other stops this actor's moves (VoActorBlocking.cpp).
+    UBOOL IsBlockedBy(const AActor* Other) const;
+    // Moves by Delta, sliding along up to two walls; the first move's result (VoActorMoveSmooth.cpp).
+    int32_t MoveSmooth(FVector Delta);
+    // Rewrites Delta for a slide after a second wall.
+    static void AdjustForSecondWall(const FVector& DesiredDir, FVector& Delta, const FVector& HitNormal,
+                                    const FVector& OldHitNormal, float HitTime);
 
     // Bases and owners (VoActorBase.cpp). A base that would close a loop is refused.
     // Whether Target is met walking from Start along Link (&AActor::Owner or &AActor::Base);
