@@ -163,7 +163,7 @@ FRESH_ENGINE_TEST(LevelMove, BumpsGoBothWaysBump2FirstAndPassingThroughTouchesAn
     EXPECT_EQ(Hit.Time, 1.0f);
     EXPECT_EQ(GEvents, (FEvents{"A Touch B", "B Touch A"}));
     GEvents.clear();
-    Scene.Level->MoveActor(A, FVector(0, 0, -60), A->Rotation, Hit);
+    Scene.Level->MoveActor(A, FVector(0, 0, -90), A->Rotation, Hit); // onto the floor, below B
     EXPECT_EQ(GEvents, (FEvents{"A UnTouch B", "B UnTouch A"}));
 }
 
@@ -304,11 +304,78 @@ FRESH_ENGINE_TEST(LevelCollision, RadiusQueriesSnapWithin50UnitsAndNeverListAPoi
     EXPECT_EQ(Scene.Level->NavPointsInRadius(Near, 250.0f).Num(), 3);
     EXPECT_EQ(Near.X, 0.0f) << "snapped onto the cached place";
 
-    FVector Same(0, 0, 0);
-    TArray<FNavPointCacheItem>& Grown = Scene.Level->NavPointsInRadius(Same, 450.0f);
-    std::vector<ANavigationPoint*> Listed;
-    for (int32_t i = 0; i < Grown.Num(); i++)
-        Listed.push_back(Grown(i).Point);
-    EXPECT_EQ(Listed, (std::vector<ANavigationPoint*>{Points[0], Points[1], Points[2], Points[3], Points[4]}));
+    auto PointsOf = [&](FVector Location, float Radius) {
+        TArray<FNavPointCacheItem>& Items = Scene.Level->NavPointsInRadius(Location, Radius);
+        std::vector<ANavigationPoint*> Listed;
+        for (int32_t i = 0; i < Items.Num(); i++)
+            Listed.push_back(Items(i).Point);
+        return Listed;
+    };
+    // Moved 60 units: the cached items go stale with their old distances, and the point at 200
+    // (now 140 away) stands behind an item farther than 140 when the new scan meets it.
+    EXPECT_EQ(PointsOf(FVector(60, 0, 0), 300.0f), (std::vector<ANavigationPoint*>{Points[1], Points[0], Points[2], Points[3]}));
+    EXPECT_EQ(PointsOf(FVector(60, 0, 0), 450.0f),
+              (std::vector<ANavigationPoint*>{Points[1], Points[0], Points[2], Points[3], Points[4]}));
+}
+
+FRESH_ENGINE_TEST(LevelMove, SetPhysicsChoosesTheFloorBelowOnlyForFloorModesAndKeepsAnUnchangedMode)
+{
+    FMoveScene Scene;
+    AActor* Lift = Scene.Actor("Lift", FVector(0, 0, -118), 40.0f, 10.0f);
+    AActor* Rider = Scene.Actor("Rider", FVector(0, 0, -56), 20.0f, 50.0f); // 2 above the lift
+    Rider->Physics = PHYS_None;
+    Rider->Velocity = FVector(5, 0, 0);
+    Rider->SetPhysics(PHYS_None);
+    EXPECT_EQ(Rider->Velocity.X, 5.0f) << "the same mode changes nothing";
+    EXPECT_EQ(Rider->Base, nullptr);
+
+    Rider->SetPhysics(PHYS_Rotating);
+    EXPECT_EQ(Rider->Base, Lift);
+    EXPECT_EQ(Rider->Velocity.X, 0.0f);
+    Rider->SetPhysics(PHYS_Falling);
+    EXPECT_EQ(Rider->Base, nullptr);
+    Rider->SetPhysics(PHYS_FrictionSlide);
+    EXPECT_EQ(Rider->Base, Lift);
+    Rider->SetPhysics(PHYS_PathInterpolating);
+    EXPECT_EQ(Rider->Base, nullptr);
+    Rider->FindBaseBelow();
+    EXPECT_EQ(Rider->Base, Lift);
+    EXPECT_EQ(Rider->Physics, PHYS_PathInterpolating);
+}
+
+FRESH_ENGINE_TEST(LevelMove, ASmoothMoveIntoACornerHitsTheSecondWallOnceAndStopsInTheCrease)
+{
+    FMoveScene Scene;
+    AActor* Slider = Scene.Actor("Slider", FVector(200, 180, 0));
+    EXPECT_TRUE(Slider->MoveSmooth(FVector(100, 100, 0)));
+    EXPECT_EQ(GEvents, FEvents{"Slider HitWall"});
+    EXPECT_NEAR(Slider->Location.X, 234.0f, 0.05f);
+    EXPECT_NEAR(Slider->Location.Y, 234.0f, 0.05f);
+
+    GEvents.clear();
+    AActor* Free = Scene.Actor("Free", FVector(-100, -100, 0));
+    EXPECT_TRUE(Free->MoveSmooth(FVector(10, 0, 0)));
+    EXPECT_EQ(GEvents, FEvents{});
+    EXPECT_EQ(Free->Location.X, -90.0f);
+}
+
+TEST(LevelMove, ASecondWallAtAnAcuteAngleSlidesAlongItOrStops)
+{
+    struct FCase
+    {
+        FVector DesiredDir;
+        FVector Expected;
+    };
+    for (const FCase& Case : std::vector<FCase>{{FVector(0, 1, 0), FVector(0, 2.5f, 0)}, {FVector(0, -1, 0), FVector()}})
+    {
+        FVector Delta(-10, 5, 0);
+        AActor::AdjustForSecondWall(Case.DesiredDir, Delta, FVector(1, 0, 0), FVector(0.6f, 0.8f, 0), 0.5f);
+        EXPECT_EQ(Delta.X, Case.Expected.X);
+        EXPECT_EQ(Delta.Y, Case.Expected.Y);
+        EXPECT_EQ(Delta.Z, Case.Expected.Z);
+    }
+    FVector Crease(-10, -10, 4);
+    AActor::AdjustForSecondWall(FVector(0, 0, -1), Crease, FVector(1, 0, 0), FVector(0, 1, 0), 0.5f);
+    EXPECT_EQ(Crease.Z, -2.0f) << "along the crease, turned to the desired side";
 }
 }
