@@ -93,6 +93,7 @@ FCollisionHit* ULevel::MultiLineCheck(FMemoryStack& Mem, const FVector& End, con
     int32_t NumHits = 0;
     float Dilation = 1.0f;
     FVector ActorEnd = End;
+    bool bWorldHit = false;
     bool bWorldHitVeryNear = false;
 
     if (Info)
@@ -102,6 +103,7 @@ FCollisionHit* ULevel::MultiLineCheck(FMemoryStack& Mem, const FVector& End, con
         {
             WorldHit.Actor = Info;
             NumHits = 1;
+            bWorldHit = true;
             const float Dist = (WorldHit.Location - Start).Size();
             const float Stretch = ((Dist + 5.0f) * WorldHit.Time) / (Dist + 0.0001f);
             if (Stretch <= 1.0f)
@@ -127,7 +129,7 @@ FCollisionHit* ULevel::MultiLineCheck(FMemoryStack& Mem, const FVector& End, con
             FCollisionHit& Taken = Hits[NumHits++];
             Taken = *Each;
             // A mover flush with the wall it stands in must be met before the wall.
-            if (bMover && Info && Hits[0].Actor == Info && SameVector(Taken.Normal, Hits[0].Normal) &&
+            if (bMover && bWorldHit && SameVector(Taken.Normal, Hits[0].Normal) &&
                 (Taken.Location - Hits[0].Location).Size() < 2.0f)
             {
                 Taken.Location = Hits[0].Location - Direction * 2.0f;
