@@ -95,8 +95,8 @@ TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbersAndAStubNamesItself)
         Builder.Finish(Run, FScriptAssembler());
         Builder.LinkClass(Host);
         UObject* Caller = Builder.Object(Host, "Caller");
-        const std::map<int32_t, std::string> Highest = {{3969, "AActor::execMoveSmooth"},
-                                                        {3970, "AActor::execSetPhysics"},
+        const std::map<int32_t, std::string> Highest = {{835, "AActor::execPerformPhysics"},
+                                                        {857, "AActor::execSpawnUsingString"},
                                                         {3971, "AActor::execAutonomousPhysics"},
                                                         {233, "AActor::execError"}};
         for (const auto& [Number, Handler] : Highest)

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "FireTestSupport.h"
-#include "System/VoCache.h"
+#include "VoCache.h"
 
 namespace
 {

@@ -299,9 +299,14 @@ enum ELevelTickType : int32_t
 enum EPhysicsMode : uint8_t
 {
     PHYS_None = 0,
+    PHYS_Walking = 1,
     PHYS_Falling = 2,
+    PHYS_Swimming = 3,
     PHYS_Rotating = 5,
+    PHYS_FrictionSlide = 7,
+    PHYS_PathInterpolating = 9,
     PHYS_MoverKeys = 10,
+    PHYS_SurfaceWalking = 11,
 };
 
 // The parameter records of the events that native code sends to actors: none, or the other
@@ -388,6 +393,18 @@ public:
     // Strict overlap of the two cylinders; never for a brush with a model, nor with the level.
     UBOOL CollisionCylindersOverlap(const AActor* Other) const;
     void EventBump(AActor* Other);
+    // Whether Other stops this actor's moves (VoActorBlocking.cpp).
+    UBOOL IsBlockedBy(const AActor* Other) const;
+    // Moves by Delta, sliding along up to two walls; the first move's result (VoActorMoveSmooth.cpp).
+    int32_t MoveSmooth(FVector Delta);
+    // Changes the physics mode and, for the floor modes, the base: NewFloor, or what stands
+    // within 8 units below (VoActorPhysicsMode.cpp).
+    void SetPhysics(uint8_t NewPhysics, AActor* NewFloor = nullptr);
+    // Takes as base whatever stands within 8 units below, or none.
+    void FindBaseBelow();
+    // Rewrites Delta for a slide after a second wall.
+    static void AdjustForSecondWall(const FVector& DesiredDir, FVector& Delta, const FVector& HitNormal,
+                                    const FVector& OldHitNormal, float HitTime);
 
     // Bases and owners (VoActorBase.cpp). A base that would close a loop is refused.
     // Whether Target is met walking from Start along Link (&AActor::Owner or &AActor::Base);

@@ -137,8 +137,8 @@
     X(AActor, ScriptTick, 902, Stub)                                                                             \
     X(AActor, GetMapTitle, 906, Stub)                                                                            \
     X(AActor, TestCondition, 950, Stub)                                                                          \
-    X(AActor, MoveSmooth, 3969, Stub)                                                                            \
-    X(AActor, SetPhysics, 3970, Stub)                                                                            \
+    X(AActor, MoveSmooth, 3969, Built)                                                                            \
+    X(AActor, SetPhysics, 3970, Built)                                                                            \
     X(AActor, AutonomousPhysics, 3971, Stub)                                                                     \
     X(AActor, ConsoleCommand, -1, Stub)                                                                          \
     X(AActor, DemoPlaySound, -1, Stub)                                                                           \

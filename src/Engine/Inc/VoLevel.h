@@ -18,7 +18,19 @@
 #include "VoTravelURL.h"
 
 class FCollisionHashBase;
+class FMemoryStack;
 class FMovingBrushTrackerBase;
+
+// The kinds of thing a line check stops at.
+enum ETraceFlags : uint32_t
+{
+    TRACE_HitPawns = 0x01,
+    TRACE_HitMovers = 0x02,
+    TRACE_HitLevel = 0x04,
+    TRACE_HitZones = 0x08,
+    TRACE_HitOthers = 0x10,
+    TRACE_OnlyTargets = 0x20, // of the others, only those that block or are targets
+};
 
 // A directed link of the navigation network.
 struct FReachLink
@@ -174,6 +186,39 @@ public:
     // The level info; a broken actor list is fatal.
     ALevelInfo* GetLevelInfo() const;
 
+    // Collision queries (VoLevelCollision.cpp). Results live on Mem (GMem for the single
+    // checks, released before they return); Info, when given, adds the world's geometry.
+    // Everything a box at Location touches, the world first.
+    FCollisionHit* MultiPointCheck(FMemoryStack& Mem, const FVector& Location, const FVector& Extent,
+                                   uint8_t ExtraNodeFlags, ALevelInfo* Info, UBOOL bActors);
+    // 1 when the box is free, else 0 with the hit nearest Location.
+    UBOOL SinglePointCheck(FCollisionHit& Hit, const FVector& Location, const FVector& Extent,
+                           uint8_t ExtraNodeFlags, ALevelInfo* Info, UBOOL bActors);
+    // Up to 64 hits of the swept box, sorted by time.
+    FCollisionHit* MultiLineCheck(FMemoryStack& Mem, const FVector& End, const FVector& Start, const FVector& Extent,
+                                  UBOOL bCheckActors, ALevelInfo* Info, uint8_t NodeFlags);
+    // 1 when nothing of the kinds in TraceFlags (ETraceFlags) is hit, else 0 with the first.
+    UBOOL SingleLineCheck(FCollisionHit& Hit, AActor* Source, const FVector& End, const FVector& Start,
+                          uint32_t TraceFlags, const FVector& Extent, uint8_t NodeFlags = 0);
+    // The navigation points within Radius, nearest first, from the cache (VoNavPointCache.cpp);
+    // Location snaps to a cached place within 50 units.
+    TArray<FNavPointCacheItem>& NavPointsInRadius(FVector& Location, float Radius);
+
+    // Placement and movement (VoLevelMove.cpp, VoLevelPlacement.cpp, VoLevelZones.cpp).
+    // 1 when the actor moved some way or had nothing to do.
+    UBOOL MoveActor(AActor* Actor, const FVector& Delta, const FRotator& NewRotation, FCollisionHit& Hit,
+                    UBOOL bTest = 0, UBOOL bIgnorePawns = 0, UBOOL bIgnoreBases = 0, UBOOL bNoFail = 0);
+    UBOOL FarMoveActor(AActor* Actor, const FVector& Dest, UBOOL bTest = 0, UBOOL bNoCheck = 0);
+    // 1 when the actor landed within 1000 units below.
+    UBOOL DropToFloor(AActor* Actor);
+    UBOOL FindFreeSpot(const FVector& Extent, FVector& Location, UBOOL bCheckActors, UBOOL bDirectTest);
+    UBOOL NudgeAndPointCheck(FVector& Location, const FVector& Target, float Dist, const FVector& Extent,
+                             UBOOL bCheckActors, FCollisionHit& Hit);
+    // 1 when the actor at the test place would encroach on something that objects.
+    UBOOL CheckEncroachment(AActor* Actor, const FVector& TestLocation, const FRotator& TestRotation,
+                            UBOOL bTouchNotify);
+    void UpdateActorZone(AActor* Actor, UBOOL bTest, UBOOL bForceRefresh);
+
     TArray<FReachLink> ReachLinks;
     UModel* Model = nullptr;
     UObject* ObjectSlots[NUM_OBJECT_SLOTS] = {};
@@ -199,6 +244,11 @@ public:
     TArray<FTraceLogEntry> TraceLog;
 
 private:
+    void LogTrace(AActor* Source, const FVector& End, const FVector& Start);
+    // Carries every actor based on Actor along with its move (MoveActor).
+    void MoveBasedActors(AActor* Actor, const FVector& Delta, const FRotator& NewRotation);
+    // Touches what the move passed and ends the touches it left (MoveActor).
+    void TouchAlongMove(AActor* Actor, const FCollisionHit* Hits, const FCollisionHit& Hit, UBOOL bIgnoreBases);
     // The rows of version 63 on.
     void SerializeLaterRows(FArchive& Ar);
 };
