@@ -339,6 +339,11 @@ public:
     // Releases the rendering object first.
     void Destroy() override;
     UBOOL IsBeingDeleted() override;
+    // One tick of the actor's state code: the latent action's poll, then statements until
+    // the code stops, waits again or the actor is destroyed (VoActorStateCode.cpp).
+    void RunStateCode(float DeltaSeconds) override;
+    // The object's frame, then the checks that the actor stands in its level.
+    void CreateStateFrame() override;
     // In the editor, the actor's lighting must be rebuilt.
     void PostEditChange() override;
     void NoteScriptWarning(const char* Text, FName Event) override;

@@ -16,10 +16,10 @@
 
 #define VO_ENGINE_NATIVES(X)                                                                                     \
     X(AActor, Error, 233, Stub)                                                                                  \
-    X(AActor, Sleep, 256, Stub)                                                                                  \
+    X(AActor, Sleep, 256, Built)                                                                                 \
     X(AActor, PlayAnim, 259, Stub)                                                                               \
     X(AActor, LoopAnim, 260, Stub)                                                                               \
-    X(AActor, FinishAnim, 261, Stub)                                                                             \
+    X(AActor, FinishAnim, 261, Built)                                                                            \
     X(AActor, SetCollision, 262, Built)                                                                          \
     X(AActor, HasAnim, 263, Stub)                                                                                \
     X(AActor, PlaySound, 264, Stub)                                                                              \
@@ -37,8 +37,8 @@
     X(AActor, TweenAnim, 294, Stub)                                                                              \
     X(AActor, SetBase, 298, Built)                                                                               \
     X(AActor, SetRotation, 299, Stub)                                                                            \
-    X(AActor, FinishInterpolation, 301, Stub)                                                                    \
-    X(AActor, PollFinishInterpolation, 302, Stub)                                                                \
+    X(AActor, FinishInterpolation, 301, Built)                                                                   \
+    X(AActor, PollFinishInterpolation, 302, Built)                                                               \
     X(AActor, AllActors, 304, Stub)                                                                              \
     X(AActor, ChildActors, 305, Stub)                                                                            \
     X(AActor, BasedActors, 306, Stub)                                                                            \
@@ -56,8 +56,8 @@
     X(AActor, RadiusPathNodes, 356, Stub)                                                                        \
     X(AActor, RadiusVisiblePathNodes, 357, Stub)                                                                 \
     X(AActor, ProbewandActors, 358, Stub)                                                                        \
-    X(AActor, PollSleep, 384, Stub)                                                                              \
-    X(AActor, PollFinishAnim, 385, Stub)                                                                         \
+    X(AActor, PollSleep, 384, Built)                                                                             \
+    X(AActor, PollFinishAnim, 385, Built)                                                                        \
     X(AActor, PollY3DFinishAnim, 400, Stub)                                                                      \
     X(AActor, Y3DActorInit, 408, Stub)                                                                           \
     X(AActor, Y3DSetIkTargetPosition, 409, Stub)                                                                 \

@@ -86,14 +86,14 @@ TEST(ActorModel, EventsAreDroppedUntilTheLevelHasBegunPlay)
     RunInFreshProcess([] {
         VO_START_ENGINE();
         FProbeClass Probe;
-        auto* Actor = static_cast<AActor*>(Probe.Builder.Object(Probe.Class, "Prober"));
+        auto* Actor = static_cast<AActor*>(Probe.Builder.Object(Probe.Class, "Prober", false));
         EXPECT_EQ(Probe.Send(Actor), 0) << "outside any level";
         ALevelInfo* Info = MakeFixtureObject<ALevelInfo>("LevelInfo");
         Actor->Level = Info;
         EXPECT_EQ(Probe.Send(Actor), 0) << "before play began";
         Info->bPlayBegun = 1;
         EXPECT_EQ(Probe.Send(Actor), 7) << "after play began";
-        auto* Destroyed = static_cast<AActor*>(Probe.Builder.Object(Probe.Class, "Destroyed"));
+        auto* Destroyed = static_cast<AActor*>(Probe.Builder.Object(Probe.Class, "Destroyed", false));
         Destroyed->Level = Info;
         Destroyed->bDeleteMe = 1;
         EXPECT_EQ(Probe.Send(Destroyed), 0) << "once destroyed";

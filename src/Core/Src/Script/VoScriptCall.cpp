@@ -66,19 +66,10 @@ void CallNative(UObject* Callee, FFrame& Stack, void* Result, UFunction* Functio
 // The body as stored tokens, statement by statement, and the return value.
 void WalkScriptFunction(UFunction* Function, FFrame& Stack, void* Result, uint8_t* Scratch)
 {
-    // Before each statement the head of the scratch is zeroed again: a string that a native
-    // left there must not be overwritten in part and then assigned to by the next statement.
     {
         FScratchGuard Guard(Scratch, SCRIPT_SCRATCH_SIZE, true);
         while (RequireCode(Stack, Function) != EX_Return)
-        {
-            appMemset(Scratch, 0, 16);
-            const uint8_t* Statement = Stack.Code;
-            Stack.Step(Stack.Object, Scratch);
-            // Past the step, so that an extended native's second byte was read as its operand.
-            if (IsStringNativeCall(Statement))
-                ReleaseString(Scratch);
-        }
+            StepStatement(Stack, Scratch);
     }
     Stack.Code++;
     RequireCode(Stack, Function);

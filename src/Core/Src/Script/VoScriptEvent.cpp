@@ -3,6 +3,7 @@
 #include "CoreGlobals.h"
 #include "Object/VoObjPrivate.h"
 #include "VoPlatform.h"
+#include "VoScriptEntry.h"
 #include "VoScriptPrivate.h"
 
 namespace
@@ -45,10 +46,7 @@ void UObject::CallEvent(UFunction* Function, void* Parms)
         return;
     if constexpr (GC_STRESS)
         CollectGarbageUnderStress();
-    // The time-stamp counter costs as much as a short event: read only for statistics.
-    const bool Timed = ++GScriptEntryDepth == 1 && GScriptTimeGathered;
-    if (Timed)
-        GScriptTimeCycles -= static_cast<int32_t>(appCycles());
+    const FScriptEntry Entry;
     const bool Traced = GetFlags() & RF_TraceScript;
     double Start = 0.0;
     if (Traced)
@@ -60,8 +58,6 @@ void UObject::CallEvent(UFunction* Function, void* Parms)
     if (Traced)
         TraceScriptf(-2, "-- [%.2f][%d] EVENT: %s - %s - %s", (appClockSeconds() - Start) * 1000.0,
                      static_cast<int32_t>(GFrameCounter), GetName(), *GetStateName(), Function->GetName());
-    if (--GScriptEntryDepth == 0 && Timed)
-        GScriptTimeCycles += static_cast<int32_t>(appCycles()) - 34;
 }
 
 UBOOL UObject::IsProbeEnabled(FName ProbeName) const

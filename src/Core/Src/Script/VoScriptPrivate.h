@@ -127,6 +127,19 @@ inline bool IsStringNativeCall(const uint8_t* Statement)
     return false;
 }
 
+// Runs the statement at the frame's Code into Scratch, the scratch in use. The head of the
+// scratch is zeroed first: a string that a native left there must not be overwritten in part
+// and then assigned to by the next statement. A string a native left is freed again.
+inline void StepStatement(FFrame& Stack, uint8_t* Scratch)
+{
+    appMemset(Scratch, 0, 16);
+    const uint8_t* Statement = Stack.Code;
+    Stack.Step(Stack.Object, Scratch);
+    // Past the step, so that an extended native's second byte was read as its operand.
+    if (IsStringNativeCall(Statement))
+        ReleaseString(Scratch);
+}
+
 // Fatal past SCRIPT_MAX_JUMPS jumps, unless the command line says "norunaway".
 void ReportRunaway(FFrame& Stack);
 

@@ -1,7 +1,9 @@
 // States and labels of an object's state code: GotoState with its EndState and BeginState
-// events, and GotoLabel through the label tables of the state and its supers.
+// events, GotoLabel through the label tables of the state and its supers, and one statement
+// of state code run for its owner.
 #include "CoreGlobals.h"
 #include "VoScriptPrivate.h"
+#include "VoScriptEntry.h"
 
 namespace
 {
@@ -120,4 +122,16 @@ int32_t UObject::GotoLabel(FName Label)
     }
     StateFrame->Code = nullptr;
     return 0;
+}
+
+void RunStateStatement(FStateFrame& Frame)
+{
+    const uint32_t Offset = static_cast<uint32_t>(Frame.Code - Frame.Node->Script.GetData());
+    if (Offset >= static_cast<uint32_t>(Frame.Node->Script.Num()))
+        Frame.ReportCodeOutOfRange(static_cast<int32_t>(Offset));
+    // Sized like a function's statement scratch: a value too large for it is a fatal script
+    // error through the scratch's guard, never a write past its end.
+    alignas(16) uint8_t Scratch[SCRIPT_SCRATCH_SIZE];
+    FScratchGuard Guard(Scratch, SCRIPT_SCRATCH_SIZE, true);
+    StepStatement(Frame, Scratch);
 }
