@@ -7,17 +7,7 @@ import struct
 import sys
 from pathlib import Path
 
-
-def packed(value):
-    """The package files' signed variable-length integer."""
-    sign = 0x80 if value < 0 else 0
-    value = abs(value)
-    out = bytearray([sign | (value & 0x3F) | (0x40 if value >= 0x40 else 0)])
-    value >>= 6
-    while value:
-        out.append((value & 0x7F) | (0x80 if value >= 0x80 else 0))
-        value >>= 7
-    return bytes(out)
+from vopackage.codec import encode_packed as packed
 
 
 def font(pages, per_page):

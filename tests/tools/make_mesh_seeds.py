@@ -15,19 +15,9 @@ import os
 import struct
 import sys
 
+from vopackage.codec import encode_packed as packed
+
 VERSIONS = [60, 61, 62, 65, 66, 73, 64, 70]
-
-
-def packed(value):
-    """The packed index form of a count."""
-    sign = 0x80 if value < 0 else 0
-    value = abs(value)
-    out = bytearray([sign | (value & 0x3F) | (0x40 if value >= 0x40 else 0)])
-    value >>= 6
-    while value:
-        out.append((value & 0x7F) | (0x80 if value >= 0x80 else 0))
-        value >>= 7
-    return bytes(out)
 
 
 def pack_vert(x, y, z):

@@ -11,24 +11,9 @@ import struct
 import sys
 from pathlib import Path
 
+from vopackage.codec import encode_packed as packed
+
 VERSIONS = [61, 62, 65, 73]
-
-
-def packed(value):
-    """The package files' signed variable-length integer."""
-    negative = value < 0
-    value = abs(value)
-    first = (0x80 if negative else 0) | (value & 0x3F)
-    value >>= 6
-    out = bytearray()
-    if value:
-        first |= 0x40
-    out.append(first)
-    while value:
-        byte = value & 0x7F
-        value >>= 7
-        out.append(byte | (0x80 if value else 0))
-    return bytes(out)
 
 
 def mip_chain(version, mips, start):
