@@ -26,6 +26,29 @@ const FVector VIEW_ACTOR_LOCATION(-500.0f, -300.0f, 300.0f);
 constexpr int32_t VIEW_ACTOR_SHOW_FLAGS = 0x18449;
 constexpr int32_t VIEW_ACTOR_REND_MAP = 5;
 
+// What spawning reads of a class's default actor or of a template.
+struct FSpawnDefaults
+{
+    bool bStaticOrNoDelete;
+    bool bCollideWorld;
+    bool bNeedsFreeSpot;
+    FVector Extent; // of its collision cylinder
+};
+
+// A class's default actor is a value block that carries the class object's table of operations,
+// not an actor's: the sanitizer's check of the dynamic type is off while its values are read.
+[[gnu::no_sanitize("vptr")]] FSpawnDefaults SpawnDefaultsOf(const AActor* Template)
+{
+    return {Template->bStatic || Template->bNoDelete, static_cast<bool>(Template->bCollideWorld),
+            static_cast<bool>(Template->bNeedsFreeSpot),
+            FVector(Template->CollisionRadius, Template->CollisionRadius, Template->CollisionHeight)};
+}
+
+AActor* DefaultActorOf(UClass* Class)
+{
+    return reinterpret_cast<AActor*>(Class->GetDefaultObject());
+}
+
 // Null when the class may be spawned, else the reason, as the warning gives it.
 const char* RefusalOf(UClass* Class)
 {
@@ -35,8 +58,7 @@ const char* RefusalOf(UClass* Class)
         return "SpawnActor failed because class %s is abstract";
     if (!Class->IsChildOf(AActor::StaticClass()))
         return "SpawnActor failed because %s is not an actor class";
-    const auto* Default = static_cast<const AActor*>(Class->GetDefaultObject());
-    if (!GIsEditor && (Default->bStatic || Default->bNoDelete))
+    if (!GIsEditor && SpawnDefaultsOf(DefaultActorOf(Class)).bStaticOrNoDelete)
         return "SpawnActor failed because class %s has bStatic or bNoDelete";
     return nullptr;
 }
@@ -89,7 +111,7 @@ AActor* ULevel::SpawnActor(UClass* Class, FName InName, AActor* Owner, APawn* In
             return nullptr;
         }
         if (!Template)
-            Template = static_cast<AActor*>(Class->GetDefaultObject());
+            Template = DefaultActorOf(Class);
         check(Template!=NULL);
         if (!bNoCollisionFail && !FindRoomToSpawn(Template, NewLocation))
         {
@@ -162,10 +184,10 @@ AActor* ULevel::SpawnActor(UClass* Class, FName InName, AActor* Owner, APawn* In
 // on a network client), is moved to the nearest place its cylinder fits.
 UBOOL ULevel::FindRoomToSpawn(const AActor* Template, FVector& Location)
 {
-    if (!Template->bCollideWorld && !(Template->bNeedsFreeSpot && GetLevelInfo()->NetMode != 3))
+    const FSpawnDefaults Defaults = SpawnDefaultsOf(Template);
+    if (!Defaults.bCollideWorld && !(Defaults.bNeedsFreeSpot && GetLevelInfo()->NetMode != 3))
         return 1;
-    const FVector Extent(Template->CollisionRadius, Template->CollisionRadius, Template->CollisionHeight);
-    return FindFreeSpot(Extent, Location, 0, 1);
+    return FindFreeSpot(Defaults.Extent, Location, 0, 1);
 }
 
 // The new actor's links to the level, its roles, its place and its hashing.
