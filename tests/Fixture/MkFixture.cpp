@@ -27,6 +27,7 @@
 #include "VoCmdLine.h"
 #include "VoCommandlet.h"
 #include "VoFireClasses.h"
+#include "VoActor.h"
 #include "VoFixtureScript.h"
 #include "VoPackage.h"
 #include "VoPackageMap.h"
@@ -254,6 +255,12 @@ void WriteLayout(const std::filesystem::path& File)
     std::fclose(Out);
 }
 
+template<class T> T& DefaultOf(UClass* Class, const char* Name)
+{
+    UProperty* Property = Class->FindPropertyByName(Name);
+    return *reinterpret_cast<T*>(Class->Defaults.GetData() + Property->Offset);
+}
+
 void WriteEngine(const std::filesystem::path& System)
 {
     UPackage* Engine = UObject::FindOrCreatePackage(nullptr, GEnginePackage);
@@ -261,7 +268,13 @@ void WriteEngine(const std::filesystem::path& System)
     for (int32_t i = 0; i < GEngineStructCount; i++)
         Script.Struct(GEngineStructSchemas[i].Owner(), GEngineStructSchemas[i].Name, *GEngineStructSchemas[i].Schema);
     for (int32_t i = 0; i < GEngineClassCount; i++)
-        MarkForSave(Script.Class(GEngineClassSchemas[i], GEngineFunctionSchemas, GEngineFunctionCount));
+    {
+        UClass* Class = Script.Class(GEngineClassSchemas[i], GEngineFunctionSchemas, GEngineFunctionCount);
+        // As script's defaults give it, every actor has authority where it is made.
+        if (Class->IsChildOf(AActor::StaticClass()))
+            DefaultOf<uint8_t>(Class, "Role") = ROLE_Authority;
+        MarkForSave(Class);
+    }
     Save(Engine, System / "Engine.u");
 }
 
@@ -276,12 +289,6 @@ void WriteFire(const std::filesystem::path& System)
     VO_FIRE_CLASSES(VO_FIXTURE_FIRE_CLASS)
 #undef VO_FIXTURE_FIRE_CLASS
     Save(Fire, System / "Fire.u");
-}
-
-template<class T> T& DefaultOf(UClass* Class, const char* Name)
-{
-    UProperty* Property = Class->FindPropertyByName(Name);
-    return *reinterpret_cast<T*>(Class->Defaults.GetData() + Property->Offset);
 }
 
 // The enumeration of TestLayout's Mode.

@@ -3,6 +3,10 @@
 #include "CoreGlobals.h"
 #include "VoClassRegistration.h"
 #include "VoInit.h"
+#include "VoLevel.h"
+#include "VoNavigationClasses.h"
+#include "VoPawnClasses.h"
+#include "VoStack.h"
 #include "VoScript.h"
 
 char GTestGamePackage[] = "TestGame";
@@ -34,6 +38,44 @@ VO_IMPLEMENT_NATIVE("TestGame", UTestLayout, Twice, -1)
     P_GET_INT(A);
     P_FINISH;
     *static_cast<int32_t*>(Result) = 2 * A;
+}
+
+namespace
+{
+APlayerPawn* ReturningPawn(ULevel* Level)
+{
+    for (int32_t i = 0; i < Level->Actors.Num(); i++)
+        if (auto* Pawn = Cast<APlayerPawn>(Level->Actors(i)))
+            return Pawn;
+    return nullptr;
+}
+
+AActor* FirstPlayerStart(ULevel* Level)
+{
+    for (int32_t i = 0; i < Level->Actors.Num(); i++)
+        if (Level->Actors(i) && Level->Actors(i)->IsA(APlayerStart::StaticClass()))
+            return Level->Actors(i);
+    return nullptr;
+}
+}
+
+VO_IMPLEMENT_NATIVE("TestGame", ATestGameInfo, Login, -1)
+{
+    auto& Parms = *reinterpret_cast<FGameLoginParms*>(Stack.Locals);
+    auto* Game = static_cast<ATestGameInfo*>(Context);
+    APlayerPawn* Pawn = nullptr;
+    if (appStrstr(*Parms.Options, "?Refuse"))
+        Parms.Error = "Refused by the test game";
+    else if (appStrstr(*Parms.Options, "?Return"))
+        Pawn = ReturningPawn(Game->XLevel);
+    else
+    {
+        AActor* Start = FirstPlayerStart(Game->XLevel);
+        Pawn = static_cast<APlayerPawn*>(Game->XLevel->SpawnActor(Parms.SpawnClass, NAME_None, nullptr, nullptr,
+                                                                  Start ? Start->Location : FVector(),
+                                                                  Start ? Start->Rotation : FRotator()));
+    }
+    *static_cast<APlayerPawn**>(Result) = Pawn;
 }
 
 void UTestEngine::Init()

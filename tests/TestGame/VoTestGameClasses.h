@@ -5,12 +5,14 @@
 #include "VoClassSchema.h"
 #include "VoEngine.h"
 #include "VoEngineClasses.h"
+#include "VoInfoClasses.h"
 
 class UTestLayout;
 class UTestBase;
 class UTestChild;
 class UTestCase;
 class UTestEngine;
+class ATestGameInfo;
 
 // Every kind once; 33 bools after a byte take two words; a two-element slot after a float
 // that ends 4 bytes off the slot's alignment; a color after a byte starts on 4.
@@ -99,6 +101,19 @@ public:
 };
 VO_CLASS_SCHEMA(UTestEngine)
 
+// The game of the tests that log players in. Its native Login refuses a player whose options
+// hold "?Refuse" (Error "Refused by the test game"), gives one whose options hold "?Return" the
+// player pawn that stands in the level already, and spawns the asked class at the first player
+// start (or the origin) for everyone else.
+class ATestGameInfo : public AGameInfo
+{
+    DECLARE_CLASS(ATestGameInfo, AGameInfo)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+};
+VO_CLASS_SCHEMA_OF(ATestGameInfo, VO_NO_PROPERTIES)
+
 // The parameter records of the functions that native code calls through CallEvent.
 struct FTestTwiceParms
 {
@@ -120,12 +135,14 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(UTestBase, UObject, 0, UObject, System, Default)                                                         \
     C(UTestChild, UTestBase, 0, UObject, System, Default)                                                      \
     C(UTestCase, UObject, 0, UObject, System, Default)                                                         \
-    C(UTestEngine, UGameEngine, CLASS_Config, UObject, System, Default)
+    C(UTestEngine, UGameEngine, CLASS_Config, UObject, System, Default)                                        \
+    C(ATestGameInfo, AGameInfo, 0, UObject, System, Default)
 
 // Script functions: F(Class, Name, NativeNumber, FunctionFlags, Parms). A native (FUNC_Native)
 // binds by name when its number is 0; any other function runs an empty body.
 #define VO_TESTGAME_FUNCTIONS(F)                                                                               \
     F(UTestLayout, Twice, 0, FUNC_Native, FTestTwiceParms)                                                     \
-    F(UTestLayout, Poked, 0, 0, FTestPokedParms)
+    F(UTestLayout, Poked, 0, 0, FTestPokedParms)                                                               \
+    F(ATestGameInfo, Login, 0, FUNC_Native, FGameLoginParms)
 
 extern char GTestGamePackage[];

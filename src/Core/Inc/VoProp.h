@@ -27,6 +27,7 @@ inline constexpr uint32_t CPF_Native       = 0x00001000; // belongs to compiled-
 inline constexpr uint32_t CPF_Transient    = 0x00002000; // kept out of persistent archives
 inline constexpr uint32_t CPF_Config       = 0x00004000; // read from and written to the class's ini file
 inline constexpr uint32_t CPF_Localized    = 0x00008000; // read from the localisation files
+inline constexpr uint32_t CPF_Travel       = 0x00010000; // carried to the next level by a travelling player
 inline constexpr uint32_t CPF_GlobalConfig = 0x00040000; // config section of the declaring class
 inline constexpr uint32_t CPF_NeedCtorLink = 0x00400000; // the value owns memory
 

@@ -295,6 +295,16 @@ enum ELevelTickType : int32_t
     TICKTYPE_All = 2,
 };
 
+// Net roles (Role, RemoteRole): who holds the real actor. Native code compares them by number.
+enum ENetRole : uint8_t
+{
+    ROLE_None = 0,
+    ROLE_DumbProxy = 1,
+    ROLE_SimulatedProxy = 2,
+    ROLE_AutonomousProxy = 3, // a client's own pawn
+    ROLE_Authority = 4,
+};
+
 // The actor's physics byte: the modes native code tells apart.
 enum EPhysicsMode : uint8_t
 {

@@ -231,8 +231,8 @@ public:
 VO_CLASS_SCHEMA(ADecal)
 
 #define VO_PROPERTIES_UZETH_DllObject(V, B, BOOLS)            \
-    V(Object, AActor, Prev, 1, 0, T) /* chosen */             \
-    V(Object, AActor, Next, 1, 0, T) /* chosen */             \
+    V(Object, UZETH_DllObject, Prev, 1, 0, T) /* chosen */    \
+    V(Object, UZETH_DllObject, Next, 1, 0, T) /* chosen */    \
     V(Object, UZETH_DllObject, Head, 1, 0, T) /* chosen */    \
     V(Object, UZETH_DllObject, Tail, 1, 0, T) /* chosen */
 

@@ -277,6 +277,18 @@ class UZETH_MultiMesh;
     F(AActor, LostChild, 0, 0, FActorEventParms)                                                                 \
     F(AActor, GainedChild, 0, 0, FActorEventParms)                                                               \
     F(APlayerPawn, Possess, 0, 0, FNoEventParms)                                                                 \
+    F(AActor, SetInitialState, 0, 0, FNoEventParms)                                                             \
+    F(AActor, Spawned, 0, 0, FNoEventParms)                                                                      \
+    F(AActor, PreBeginPlay, 0, 0, FNoEventParms)                                                                 \
+    F(AActor, BeginPlay, 0, 0, FNoEventParms)                                                                    \
+    F(AActor, PostBeginPlay, 0, 0, FNoEventParms)                                                                \
+    F(AActor, Destroyed, 0, 0, FNoEventParms)                                                                    \
+    F(AActor, TravelPreAccept, 0, 0, FNoEventParms)                                                              \
+    F(AActor, TravelPostAccept, 0, 0, FNoEventParms)                                                             \
+    F(AGameInfo, Login, 0, 0, FGameLoginParms)                                                                   \
+    F(AGameInfo, AcceptInventory, 0, 0, FActorEventParms)                                                        \
+    F(AGameInfo, PostLogin, 0, 0, FActorEventParms)                                                              \
+    F(AGameInfo, DetailChange, 0, 0, FNoEventParms)                                                              \
     F(UCanvas, Reset, 0, 0, FNoEventParms)
 
 // The package name text of every record of the Engine package.

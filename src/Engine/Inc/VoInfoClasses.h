@@ -100,6 +100,20 @@ public:
 };
 VO_CLASS_SCHEMA(AGameInfo)
 
+// The parameters of the game's Login event: the pawn it makes for a player arriving at Portal
+// with the URL's Options, or none with Error set.
+struct FGameLoginParms
+{
+#define VO_PROPERTIES_FGameLoginParms(V, B, BOOLS)                                                             \
+    V(Str, _, Portal, 1, CPF_Parm, N)                                                                          \
+    V(Str, _, Options, 1, CPF_Parm, N)                                                                         \
+    V(Str, _, Error, 1, CPF_Parm | CPF_OutParm, N)                                                             \
+    V(Class, APlayerPawn, SpawnClass, 1, CPF_Parm, N)                                                          \
+    V(Object, APlayerPawn, ReturnValue, 1, CPF_Parm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FGameLoginParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FGameLoginParms)
+
 #define VO_PROPERTIES_AMutator(V, B, BOOLS)                   \
     V(Object, AMutator, NextMutator, 1, 0, T) /* chosen */    \
     V(Class, AWeapon, DefaultWeapon, 1, 0, T) /* chosen */

@@ -17,6 +17,8 @@
 #include "VoNetworkNotify.h"
 #include "VoTravelURL.h"
 
+enum ENetRole : uint8_t;
+
 class FCollisionHashBase;
 class FMemoryStack;
 class FMovingBrushTrackerBase;
@@ -182,6 +184,39 @@ public:
     virtual FString GetStatsLine();
     // The level info's date and time from the local clock (the fixed date under the harness).
     virtual void UpdateTime(ALevelInfo* Info);
+    // Actor collision on: a new hash holding every actor that collides with actors; off: the
+    // hash emptied and deleted. Nothing when it already is as asked.
+    virtual void SetActorCollision(UBOOL bActive);
+    // Deletes the moving-brush tracker the level holds and keeps NewTracker (may be null).
+    void SetBrushTracker(FMovingBrushTrackerBase* NewTracker);
+
+    // Spawning and destruction (Actor/VoActorSpawn*.cpp, Actor/VoActorDestroy*.cpp).
+    // A new actor of Class placed in the level with its birth events, or null (the reason
+    // logged as a warning). Template: whose values it copies (the class defaults when null);
+    // bNoCollisionFail: no room or encroachment test; bRemoteOwned: Role and RemoteRole
+    // swapped; ExistingActor: put back into the level instead of a new one (a ghost's revival).
+    virtual AActor* SpawnActor(UClass* Class, FName InName = NAME_None, AActor* Owner = nullptr,
+                               APawn* Instigator = nullptr, const FVector& Location = FVector(),
+                               const FRotator& Rotation = FRotator(), AActor* Template = nullptr,
+                               UBOOL bNoCollisionFail = 0, UBOOL bRemoteOwned = 0, AActor* ExistingActor = nullptr);
+    // 1 when the actor is (or already was) destroyed, 0 when it may not be. bNetForce: a copy
+    // of another machine's actor may go too; bGhost: out of the level but not deleted.
+    virtual UBOOL DestroyActor(AActor* Actor, UBOOL bNetForce = 0, UBOOL bGhost = 0);
+    // Deletes the destroyed actors once 128 wait (all of them with bForce).
+    virtual void CleanupDestroyed(UBOOL bForce);
+    // A brush at the origin; it cannot fail.
+    virtual ABrush* SpawnBrush();
+    // Gives a viewport of the client its camera: its own from the level, else a new one.
+    virtual void SpawnViewActor(UViewport* Viewport);
+    // The player's pawn from the game's Login, with the actors it carried from the last
+    // level; null with Error set by Login (Gameplay/VoPlayerLogin.cpp).
+    virtual APlayerPawn* SpawnPlayActor(UPlayer* Player, ENetRole RemoteRole, const FTravelURL& InURL,
+                                        FString& Error);
+    // A ghost is out of the level but alive, kept in GhostActors; 0 with an error line.
+    virtual UBOOL GhostActor(AActor* Actor);
+    virtual UBOOL ReviveGhost(AActor* Actor);
+    // Low detail ghosts (or destroys) the low-detail actors; full detail revives them.
+    virtual void UpdateDetailActors(UBOOL bFullDetail);
 
     // The level info; a broken actor list is fatal.
     ALevelInfo* GetLevelInfo() const;
@@ -244,6 +279,12 @@ public:
     TArray<FTraceLogEntry> TraceLog;
 
 private:
+    // Moves Location to where the template fits, when it must fit; 0 when it fits nowhere near.
+    UBOOL FindRoomToSpawn(const AActor* Template, FVector& Location);
+    void PlaceSpawnedActor(AActor* Actor, const FVector& Location, const FRotator& Rotation, UBOOL bRemoteOwned);
+    // The actor's slot in Actors; an actor that is not in the list is fatal.
+    int32_t IndexOfActor(const AActor* Actor) const;
+    UBOOL UnlinkDyingActor(AActor* Actor, UBOOL bGhost);
     void LogTrace(AActor* Source, const FVector& End, const FVector& Start);
     // Carries every actor based on Actor along with its move (MoveActor).
     void MoveBasedActors(AActor* Actor, const FVector& Delta, const FRotator& NewRotation);

@@ -80,7 +80,12 @@ public:
 VO_CLASS_SCHEMA(ALiftExit)
 
 #define VO_PROPERTIES_APlayerStart(V, B, BOOLS)     \
-    V(Byte, _, TeamNumber, 1, 0, T) /* chosen */
+    V(Byte, _, TeamNumber, 1, 0, T) /* chosen */    \
+    BOOLS(                                          \
+        B(bEnabled, 0) /* chosen */                 \
+        B(bSinglePlayerStart, 0) /* chosen */       \
+        B(bAnyPortal, 0)                            \
+    )
 
 class APlayerStart : public ANavigationPoint
 {
@@ -95,7 +100,7 @@ VO_CLASS_SCHEMA(APlayerStart)
     V(Float, _, PauseBeforeBeamIn, 1, 0, T) /* chosen */          \
     V(Float, _, FadeUpTime, 1, 0, T) /* chosen */                 \
     V(Float, _, StartingDirector, 1, 0, T) /* chosen */           \
-    V(Object, AActor, Player, 1, 0, T) /* chosen */               \
+    V(Class, APlayerPawn, Player, 1, 0, T) /* a pawn class */     \
     V(Object, AActor, Weapons, 1, 0, T) /* chosen */              \
     V(Object, AActor, Items, 1, 0, T) /* chosen */                \
     V(Object, UMusic, OpeningSoundTrack, 1, 0, T) /* chosen */    \

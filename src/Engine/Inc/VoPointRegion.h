@@ -18,3 +18,13 @@ struct FPointRegion
 };
 VO_CLASS_SCHEMA(FPointRegion)
 static_assert(sizeof(FPointRegion) == 16);
+
+// The region of a place that no zone of the level holds: the level info's zone, no leaf.
+inline FPointRegion OutsideRegion(AZoneInfo* LevelInfo)
+{
+    FPointRegion Result;
+    Result.Zone = LevelInfo;
+    Result.iLeaf = -1;
+    Result.ZoneNumber = 0;
+    return Result;
+}

@@ -11,17 +11,9 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "VoLocalizedText.h"
 
 struct FGuid;
-
-// LangExt null means the current language.
-const char* Localize(const char* Section, const char* Key, const char* Package, const char* LangExt = nullptr,
-                     UBOOL Optional = 0);
-// Localize in the sections "Errors", "General", "Progress" and "Query".
-const char* LocalizeError(const char* Key, const char* Package, const char* LangExt = nullptr);
-const char* LocalizeGeneral(const char* Key, const char* Package, const char* LangExt = nullptr);
-const char* LocalizeProgress(const char* Key, const char* Package, const char* LangExt = nullptr);
-const char* LocalizeQuery(const char* Key, const char* Package, const char* LangExt = nullptr);
 
 // A built-in text, used when no localisation file holds the key. A record with a null
 // Value hides the records registered before it.

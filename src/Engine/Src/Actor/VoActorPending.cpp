@@ -1,7 +1,13 @@
 // The actor's operations whose behaviour comes with the level tick, replication, network
-// receive, physics and the game's localisation. Each holds its place in the virtual table and,
-// until it is built, stops the program with a fatal error that names it rather than doing
-// nothing.
+// receive and physics. Each holds its place in the virtual table and, until it is built, stops
+// the program with a fatal error that names it rather than doing nothing.
+//
+// Below them, the steps of spawning and destruction whose owners have not landed: they do
+// nothing yet, because an actor must be spawnable and destroyable before the skeletal mesh
+// state, the audio subsystem, the dialog engine's notification, the net driver and the game's
+// localisation exist (VoActorPending.h).
+#include "VoActorPending.h"
+
 #include "VoActor.h"
 
 #include "VoOutputDevice.h"
@@ -46,10 +52,28 @@ void AActor::PerformPhysics(float)
 
 void AActor::LocalizeClassProperties()
 {
-    NotBuilt("AActor::LocalizeClassProperties");
 }
 
 void AActor::LocalizeOwnProperties()
 {
-    NotBuilt("AActor::LocalizeOwnProperties");
+}
+
+void Y3DActorInit(AActor*)
+{
+}
+
+void DestroyMeshStateAttachments(ULevel*, AActor*)
+{
+}
+
+void StopActorSounds(ULevel*, AActor*)
+{
+}
+
+void NotifyDialogActorDestroyed(ULevel*, AActor*)
+{
+}
+
+void NotifyNetDriversActorDestroyed(ULevel*, AActor*)
+{
 }

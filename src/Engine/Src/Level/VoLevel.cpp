@@ -4,14 +4,27 @@
 
 #include "CoreGlobals.h"
 #include "VoActor.h"
+#include "VoCollisionHash.h"
 #include "VoDateTime.h"
 #include "VoEngine.h"
+#include "VoMovingBrushTracker.h"
 #include "VoNetClasses.h"
 #include "VoPlatform.h"
 #include "VoRenderDevice.h"
 #include "VoScript.h"
 #include "VoText.h"
 #include "VoZoneClasses.h"
+
+namespace
+{
+// Visits every actor of the list that collides with actors; empty slots are skipped.
+template<class TVisit> void ForEachCollidingActor(const TArray<AActor*>& Actors, TVisit Visit)
+{
+    for (int32_t i = 0; i < Actors.Num(); i++)
+        if (Actors(i) && Actors(i)->bCollideActors)
+            Visit(Actors(i));
+}
+}
 
 ULevelBase::ULevelBase() : URL(nullptr)
 {
@@ -75,9 +88,33 @@ void ULevel::NotifyReceivedFile(UNetConnection*, int32_t, const char*)
 
 void ULevel::Destroy()
 {
+    delete Hash;
+    Hash = nullptr;
+    SetBrushTracker(nullptr);
     for (TObjectIterator<URenderDevice> It; It; ++It)
         It->ForgetTraceLevel(this);
     ULevelBase::Destroy();
+}
+
+void ULevel::SetBrushTracker(FMovingBrushTrackerBase* NewTracker)
+{
+    delete BrushTracker;
+    BrushTracker = NewTracker;
+}
+
+void ULevel::SetActorCollision(UBOOL bActive)
+{
+    if (bActive && !Hash)
+    {
+        Hash = NewCollisionHash();
+        ForEachCollidingActor(Actors, [this](AActor* Actor) { Hash->HashActor(Actor); });
+    }
+    else if (!bActive && Hash)
+    {
+        ForEachCollidingActor(Actors, [this](AActor* Actor) { Hash->UnhashActor(Actor); });
+        delete Hash;
+        Hash = nullptr;
+    }
 }
 
 void ULevel::PostLoad()

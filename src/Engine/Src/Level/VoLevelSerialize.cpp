@@ -4,6 +4,7 @@
 
 #include "VoActor.h"
 #include "VoLevelArchive.h"
+#include "VoMovingBrushTracker.h"
 #include "VoNavigationClasses.h"
 #include "VoNetClasses.h"
 
@@ -127,6 +128,8 @@ void ULevel::Serialize(FArchive& Ar)
         SerializeLaterRows(Ar);
     if (Model && !Ar.SkipBulkData)
         Ar.Preload(Model);
+    if (BrushTracker)
+        BrushTracker->AccountMemory(Ar);
 }
 
 // The rows of version 63 on.

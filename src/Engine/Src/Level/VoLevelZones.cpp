@@ -18,15 +18,6 @@ FPointRegion PointRegionOf(const FZoneRegion& Region)
     return Result;
 }
 
-FPointRegion OutsideRegion(ALevelInfo* Info)
-{
-    FPointRegion Result;
-    Result.Zone = Info;
-    Result.iLeaf = -1;
-    Result.ZoneNumber = 0;
-    return Result;
-}
-
 // Moves one of a pawn's part regions to the zone at Point, with Event on a change.
 void UpdatePartRegion(ULevel* Level, APawn* Pawn, FPointRegion& Part, const FVector& Point, AZoneInfo* Fallback,
                       FName Event, UBOOL bTest)

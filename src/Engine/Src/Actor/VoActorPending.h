@@ -1,0 +1,21 @@
+// Steps of the actor's life whose owners have not landed yet: each is named here and defined in
+// VoActorPending.cpp, so that spawning and destruction call them where they belong.
+#pragma once
+
+class AActor;
+class ULevel;
+
+// Initialises the skeletal mesh state that a spawned actor was given. Empty until the animation
+// library's mesh state lands.
+void Y3DActorInit(AActor* Actor);
+// Clears the attachment records of a dying actor's mesh state and destroys the attached actors
+// that it owns or that have no owner. Empty until the mesh state's attachments land.
+void DestroyMeshStateAttachments(ULevel* Level, AActor* Actor);
+// Stops the sounds that a dying actor plays. Empty until the audio subsystem's StopSound lands.
+void StopActorSounds(ULevel* Level, AActor* Actor);
+// Drops a dying actor from the dialog engine's threads and pending lines. Empty until the
+// dialog engine's NotifyActorDestroyed lands.
+void NotifyDialogActorDestroyed(ULevel* Level, AActor* Actor);
+// Tells the net driver, and a recording demo driver, that the actor went: its channels close.
+// Empty until the net driver's NotifyActorDestroyed lands.
+void NotifyNetDriversActorDestroyed(ULevel* Level, AActor* Actor);
