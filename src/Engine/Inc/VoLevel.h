@@ -9,6 +9,7 @@
 // int array. Main thread only.
 #pragma once
 
+#include "VoActor.h"
 #include "VoClassSchema.h"
 #include "VoDialogEngine.h"
 #include "VoEngineClasses.h"
@@ -182,6 +183,10 @@ public:
     virtual FString GetStatsLine();
     // The level info's date and time from the local clock (the fixed date under the harness).
     virtual void UpdateTime(ALevelInfo* Info);
+    // One frame of the level (VoLevelTick.cpp): network input, the clocks, the dialog engine,
+    // every actor's tick, network output, then the release of destroyed actors. DeltaSeconds is
+    // the frame's real time; the actors get it dilated and held to 0.005 .. 0.4 seconds.
+    virtual void Tick(ELevelTickType TickType, float DeltaSeconds);
 
     // The level info; a broken actor list is fatal.
     ALevelInfo* GetLevelInfo() const;

@@ -1,7 +1,6 @@
-// The actor's operations whose behaviour comes with the level tick, replication, network
-// receive, physics and the game's localisation. Each holds its place in the virtual table and,
-// until it is built, stops the program with a fatal error that names it rather than doing
-// nothing.
+// The actor's operations whose behaviour comes with replication, network receive and the game's
+// localisation. Each holds its place in the virtual table and, until it is built, stops the
+// program with a fatal error that names it rather than doing nothing.
 #include "VoActor.h"
 
 #include "VoOutputDevice.h"
@@ -24,11 +23,6 @@ float AActor::ComputeNetPriority(uint8_t*, float, float)
     NotBuilt("AActor::ComputeNetPriority");
 }
 
-int32_t AActor::Tick(float, ELevelTickType)
-{
-    NotBuilt("AActor::Tick");
-}
-
 void AActor::SnapshotForNetReceive()
 {
     NotBuilt("AActor::SnapshotForNetReceive");
@@ -37,11 +31,6 @@ void AActor::SnapshotForNetReceive()
 void AActor::ApplyNetReceive()
 {
     NotBuilt("AActor::ApplyNetReceive");
-}
-
-void AActor::PerformPhysics(float)
-{
-    NotBuilt("AActor::PerformPhysics");
 }
 
 void AActor::LocalizeClassProperties()
