@@ -1,12 +1,16 @@
 // A level's tick over 1,000 and 10,000 idle actors and over 1,000 actors whose state code sleeps,
 // beside the reference of sending the same actors only their script "Tick" event, the one piece
 // of script every idle actor runs. The "xRealTime" counter says how many times faster than real
-// time at 30 frames a second the level ticks; the goal for 10,000 idle actors is 10.
+// time at 30 frames a second the level ticks (by the steady clock); the goal for 10,000 idle
+// actors is 10.
 //
 // The actors are of the fixture game's Engine package (its events are empty script functions),
-// loaded from the fixture folder the test build writes (target FixturePackages). Idle actors
-// are awake for good and have begun play, so every tick sends each its "Tick".
-#include <filesystem>
+// loaded from the fixture folder a test build writes (target FixturePackages): this build's, or
+// the one the environment variable TARVEX_FIXTURE_DIR names. Idle actors are awake for good and
+// have begun play, so every tick sends each its "Tick".
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -43,7 +47,9 @@ void StartEngineObjects()
     GEngineMem.Init(MEM_CHUNK);
     GSys = static_cast<USystem*>(
         UObject::ConstructObject(USystem::StaticClass(), GTransientPackage, NAME_None, 0, nullptr, GError));
-    GSys->Paths.AddItem(FString(TARVEX_FIXTURE_DIR "/Game/System/*.u"));
+    const char* Fixture = std::getenv("TARVEX_FIXTURE_DIR");
+    const std::string Packages = std::string(Fixture ? Fixture : TARVEX_FIXTURE_DIR) + "/Game/System/*.u";
+    GSys->Paths.AddItem(FString(Packages.c_str()));
     if (!UObject::LoadPackage(nullptr, "Engine", 0))
         appErrorf("The fixture's Engine package did not load: build FixturePackages first");
     RegisterEngineEventNames();
@@ -113,27 +119,27 @@ FBenchLevel& LevelOf(int32_t Count, bool bSleepers)
     return *Made.back().second;
 }
 
-void CountRealTime(benchmark::State& State)
+// How many frames of real time at 30 a second pass while the loop ticks one.
+template<class F> void TimeAgainstRealTime(benchmark::State& State, F&& TickOnce)
 {
-    State.counters["xRealTime"] =
-        benchmark::Counter(static_cast<double>(State.iterations()) * FRAME_SECONDS, benchmark::Counter::kIsRate);
+    const auto Start = std::chrono::steady_clock::now();
+    for (auto _ : State)
+        TickOnce();
+    const std::chrono::duration<double> Spent = std::chrono::steady_clock::now() - Start;
+    State.counters["xRealTime"] = static_cast<double>(State.iterations()) * FRAME_SECONDS / Spent.count();
 }
 
 void BM_LevelTickIdle(benchmark::State& State)
 {
     ULevel* Level = LevelOf(static_cast<int32_t>(State.range(0)), false).Level;
-    for (auto _ : State)
-        Level->Tick(TICKTYPE_All, FRAME_SECONDS);
-    CountRealTime(State);
+    TimeAgainstRealTime(State, [&] { Level->Tick(TICKTYPE_All, FRAME_SECONDS); });
 }
 BENCHMARK(BM_LevelTickIdle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_LevelTickSleepingStateCode(benchmark::State& State)
 {
     ULevel* Level = LevelOf(static_cast<int32_t>(State.range(0)), true).Level;
-    for (auto _ : State)
-        Level->Tick(TICKTYPE_All, FRAME_SECONDS);
-    CountRealTime(State);
+    TimeAgainstRealTime(State, [&] { Level->Tick(TICKTYPE_All, FRAME_SECONDS); });
 }
 BENCHMARK(BM_LevelTickSleepingStateCode)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -142,12 +148,10 @@ void BM_TickEventsOnly(benchmark::State& State)
 {
     const std::vector<AActor*>& Actors = LevelOf(static_cast<int32_t>(State.range(0)), false).Actors;
     float DeltaSeconds = FRAME_SECONDS;
-    for (auto _ : State)
-    {
+    TimeAgainstRealTime(State, [&] {
         for (AActor* Actor : Actors)
             Actor->CallEvent(Actor->FindFunctionOrFail(ENGINE_Tick), &DeltaSeconds);
-    }
-    CountRealTime(State);
+    });
 }
 BENCHMARK(BM_TickEventsOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 }

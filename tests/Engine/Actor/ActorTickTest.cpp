@@ -34,6 +34,16 @@ UMesh* MeshWithBeats(const std::vector<float>& Times)
     return Mesh;
 }
 
+// An actor that may fall asleep: drawable, in zone 1, never drawn.
+AActor* SpawnUnseen(FTickScene& Scene, const char* Name)
+{
+    AActor* Actor = Scene.Spawn(Name);
+    Actor->bNeverDormant = 0;
+    Actor->DrawType = 3;
+    Actor->Region.ZoneNumber = 1;
+    return Actor;
+}
+
 void Play(AActor* Actor, float Frame, float Rate, bool bLooping)
 {
     Actor->AnimSequence = FName("Wave");
@@ -203,10 +213,7 @@ FRESH_ENGINE_TEST(ActorTick, UnseenActorsFallAsleepAfterFiveSeconds)
     for (const FCase& Case : Cases)
     {
         FTickScene Scene;
-        AActor* Actor = Scene.Spawn(Case.Name);
-        Actor->bNeverDormant = 0;
-        Actor->DrawType = 3;
-        Actor->Region.ZoneNumber = 1;
+        AActor* Actor = SpawnUnseen(Scene, Case.Name);
         Case.Setup(Actor);
         Scene.Level->TimeSeconds = 4.9;
         Actor->Tick(0.1f, TICKTYPE_All);
@@ -218,10 +225,7 @@ FRESH_ENGINE_TEST(ActorTick, UnseenActorsFallAsleepAfterFiveSeconds)
         EXPECT_EQ(NotesOf(std::string(Case.Name) + " Tick"), Case.bAsleep ? 1 : 2) << Case.Name;
     }
     FTickScene Scene;
-    AActor* Watched = Scene.Spawn("Watched");
-    Watched->bNeverDormant = 0;
-    Watched->DrawType = 3;
-    Watched->Region.ZoneNumber = 1;
+    AActor* Watched = SpawnUnseen(Scene, "Watched");
     Watched->bDormantCheckSight = 1;
     Scene.Level->TimeSeconds = 10.0;
     Watched->Tick(0.1f, TICKTYPE_All);
@@ -232,10 +236,7 @@ FRESH_ENGINE_TEST(ActorTick, UnseenActorsFallAsleepAfterFiveSeconds)
 FRESH_ENGINE_TEST(ActorTick, ASleeperWakesWhenDrawnAgain)
 {
     FTickScene Scene;
-    AActor* Actor = Scene.Spawn("Sleeper");
-    Actor->bNeverDormant = 0;
-    Actor->DrawType = 3;
-    Actor->Region.ZoneNumber = 1;
+    AActor* Actor = SpawnUnseen(Scene, "Sleeper");
     Actor->bDormant = 1;
     Scene.Level->TimeSeconds = 5.5;
     Actor->Tick(0.1f, TICKTYPE_All);

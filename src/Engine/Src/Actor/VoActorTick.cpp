@@ -18,10 +18,7 @@
 
 namespace
 {
-constexpr uint8_t ROLE_SimulatedProxy = 2;
-constexpr uint8_t ROLE_AutonomousProxy = 3;
-constexpr uint8_t ROLE_Authority = 4;
-// A camera whose view shows no actors' overlays does not play.
+// A camera that a player looks through plays only while its show flags hold this bit.
 constexpr int32_t SHOW_PlayerCtrl = 0x800;
 // A life span this close to 0 has run out.
 constexpr float LIFE_SPAN_END = 0.0001f;

@@ -16,7 +16,6 @@
 namespace
 {
 constexpr int32_t MAX_ANIM_PASSES = 4;
-constexpr uint8_t ROLE_SimulatedProxy = 2;
 // How the end of a sequence travels to simulated copies: the frame in 1/10000, the rate in
 // 1/5000, as 16-bit values.
 constexpr float SIM_FRAME_SCALE = 10000.f;

@@ -6,6 +6,14 @@
 
 class APlayerPawn;
 
+// The network roles the tick tells apart; below ROLE_SimulatedProxy an actor is a dumb copy.
+enum ENetRole : uint8_t
+{
+    ROLE_SimulatedProxy = 2,
+    ROLE_AutonomousProxy = 3,
+    ROLE_Authority = 4,
+};
+
 // "Tick", "PlayerInput" and the other events that carry the frame's time.
 void SendDeltaEvent(AActor* Actor, FName Event, float DeltaSeconds);
 
