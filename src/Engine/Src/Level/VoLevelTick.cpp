@@ -6,16 +6,14 @@
 
 #include <algorithm>
 
-#include "CoreGlobals.h"
 #include "Actor/VoActorTickPrivate.h"
-#include "VoClientClasses.h"
+#include "VoCollisionHash.h"
 #include "VoEngine.h"
 #include "VoMem.h"
 #include "VoPawnClasses.h"
 #include "VoPlatform.h"
 #include "VoProp.h"
 #include "VoScript.h"
-#include "VoCollisionHash.h"
 #include "VoZoneClasses.h"
 
 namespace
