@@ -333,6 +333,21 @@ struct FActorEventParms
 };
 VO_CLASS_SCHEMA(FActorEventParms)
 
+// The events that carry the frame's time ("Tick", "PlayerInput", ...), and those that answer yes or no.
+struct FDeltaEventParms
+{
+#define VO_PROPERTIES_FDeltaEventParms(V, B, BOOLS) V(Float, _, DeltaSeconds, 1, CPF_Parm, N)
+    VO_PROPERTIES_FDeltaEventParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDeltaEventParms)
+
+struct FBoolResultParms
+{
+#define VO_PROPERTIES_FBoolResultParms(V, B, BOOLS) BOOLS(B(ReturnValue, CPF_Parm | CPF_OutParm | CPF_ReturnParm))
+    VO_PROPERTIES_FBoolResultParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FBoolResultParms)
+
 // An actor's class constructor keeps every field as the object system wrote it from the class
 // defaults (VoClassSchema.h). No script of an actor runs before its level has begun play: every
 // event native code sends goes through CallEvent, which drops it until then.

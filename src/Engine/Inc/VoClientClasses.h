@@ -153,6 +153,8 @@ public:
 
     // The UObject part, then the pawn, so that the collector sees it.
     void Serialize(FArchive& Ar) override;
+    // The per-frame input poll; a network connection has none of its own.
+    virtual void ReadInput(float /*DeltaSeconds*/) {}
 
     APlayerPawn* Actor = nullptr; // the pawn this player controls, set by APlayerPawn::AttachPlayer
 };

@@ -289,6 +289,15 @@ class UZETH_MultiMesh;
     F(AGameInfo, AcceptInventory, 0, 0, FActorEventParms)                                                        \
     F(AGameInfo, PostLogin, 0, 0, FActorEventParms)                                                              \
     F(AGameInfo, DetailChange, 0, 0, FNoEventParms)                                                              \
+    F(AActor, Tick, 0, 0, FDeltaEventParms)                                                                      \
+    F(AActor, Timer, 0, 0, FNoEventParms)                                                                        \
+    F(AActor, AnimEnd, 0, 0, FNoEventParms)                                                                      \
+    F(AActor, Expired, 0, 0, FNoEventParms)                                                                      \
+    F(AActor, CanIShutYouDown, 0, 0, FBoolResultParms)                                                           \
+    F(APawn, UpdateEyeHeight, 0, 0, FDeltaEventParms)                                                            \
+    F(APawn, PainTimer, 0, 0, FNoEventParms)                                                                     \
+    F(APlayerPawn, PlayerInput, 0, 0, FDeltaEventParms)                                                          \
+    F(APlayerPawn, PlayerTick, 0, 0, FDeltaEventParms)                                                           \
     F(UCanvas, Reset, 0, 0, FNoEventParms)
 
 // The package name text of every record of the Engine package.

@@ -9,6 +9,7 @@
 // int array. Main thread only.
 #pragma once
 
+#include "VoActor.h"
 #include "VoClassSchema.h"
 #include "VoDialogEngine.h"
 #include "VoEngineClasses.h"
@@ -217,6 +218,10 @@ public:
     virtual UBOOL ReviveGhost(AActor* Actor);
     // Low detail ghosts (or destroys) the low-detail actors; full detail revives them.
     virtual void UpdateDetailActors(UBOOL bFullDetail);
+    // One frame of the level (VoLevelTick.cpp): network input, the clocks, the dialog engine,
+    // every actor's tick, network output, then the release of destroyed actors. DeltaSeconds is
+    // the frame's real time; the actors get it dilated and held to 0.005 .. 0.4 seconds.
+    virtual void Tick(ELevelTickType TickType, float DeltaSeconds);
 
     // The level info; a broken actor list is fatal.
     ALevelInfo* GetLevelInfo() const;

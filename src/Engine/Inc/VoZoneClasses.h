@@ -93,11 +93,11 @@ VO_CLASS_SCHEMA(AZoneInfo)
     V(Int, _, RecommendedTeammates, 1, 0, T) /* chosen */              \
     V(Str, _, LevelEnterText, 1, 0, T) /* chosen */                    \
     V(Str, _, LocalizedPkg, 1, 0, T) /* chosen */                      \
-    V(Float, _, Pauser, 1, 0, T) /* chosen */                          \
+    V(Str, _, Pauser, 1, 0, T)                                         \
     BOOLS(                                                             \
         B(bLonePlayer, 0) /* chosen */                                 \
         B(bPlayBegun, 0)                                               \
-        B(bPlayBit2, 0) /* chosen */                                   \
+        B(bTickPlayersOnly, 0)                                         \
         B(bFullDetail, 0)                                              \
         B(bDropDetail, 0)                                              \
         B(bPlayBit5, 0) /* chosen */                                   \

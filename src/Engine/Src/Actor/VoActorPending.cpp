@@ -1,6 +1,6 @@
-// The actor's operations whose behaviour comes with the level tick, replication, network
-// receive and physics. Each holds its place in the virtual table and, until it is built, stops
-// the program with a fatal error that names it rather than doing nothing.
+// The actor's operations whose behaviour comes with replication and network receive. Each holds
+// its place in the virtual table and, until it is built, stops the program with a fatal error
+// that names it rather than doing nothing.
 //
 // Below them, the steps of spawning and destruction whose owners have not landed: they do
 // nothing yet, because an actor must be spawnable and destroyable before the skeletal mesh
@@ -30,11 +30,6 @@ float AActor::ComputeNetPriority(uint8_t*, float, float)
     NotBuilt("AActor::ComputeNetPriority");
 }
 
-int32_t AActor::Tick(float, ELevelTickType)
-{
-    NotBuilt("AActor::Tick");
-}
-
 void AActor::SnapshotForNetReceive()
 {
     NotBuilt("AActor::SnapshotForNetReceive");
@@ -43,11 +38,6 @@ void AActor::SnapshotForNetReceive()
 void AActor::ApplyNetReceive()
 {
     NotBuilt("AActor::ApplyNetReceive");
-}
-
-void AActor::PerformPhysics(float)
-{
-    NotBuilt("AActor::PerformPhysics");
 }
 
 void AActor::LocalizeClassProperties()

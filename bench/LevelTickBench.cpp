@@ -1,0 +1,164 @@
+// A level's tick over 1,000 and 10,000 idle actors and over 1,000 actors whose state code sleeps,
+// beside the reference of sending the same actors only their script "Tick" event, the one piece
+// of script every idle actor runs. The "xRealTime" counter says how many times faster than real
+// time at 30 frames a second the level ticks (by the steady clock); the goal for 10,000 idle
+// actors is 10.
+//
+// The actors are of the fixture game's Engine package (its events are empty script functions),
+// loaded from the fixture folder a test build writes (target FixturePackages): this build's, or
+// the one the environment variable TARVEX_FIXTURE_DIR names. Idle actors are awake for good and
+// have begun play, so every tick sends each its "Tick".
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "CoreGlobals.h"
+#include "FFileManagerStd.h"
+#include "FMallocAnsi.h"
+#include "VoEngine.h"
+#include "VoEngineEvents.h"
+#include "VoEngineNatives.h"
+#include "VoLevel.h"
+#include "VoMem.h"
+#include "VoScript.h"
+#include "VoStack.h"
+#include "VoSystemClass.h"
+#include "VoZoneClasses.h"
+
+namespace
+{
+constexpr float FRAME_SECONDS = 1.f / 30.f;
+constexpr int32_t MEM_CHUNK = 65536;
+
+FFileManagerStd FileManager;
+
+// The object system with the fixture game's packages on its path, and Engine loaded.
+void StartEngineObjects()
+{
+    static FMallocAnsi Malloc;
+    StartObjectBench(Malloc);
+    GFileManager = &FileManager;
+    GIsClient = 1;
+    GIsServer = 1;
+    GIsScriptable = 1;
+    GMem.Init(MEM_CHUNK);
+    GEngineMem.Init(MEM_CHUNK);
+    GSys = static_cast<USystem*>(
+        UObject::ConstructObject(USystem::StaticClass(), GTransientPackage, NAME_None, 0, nullptr, GError));
+    const char* Fixture = std::getenv("TARVEX_FIXTURE_DIR");
+    const std::string Packages = std::string(Fixture ? Fixture : TARVEX_FIXTURE_DIR) + "/Game/System/*.u";
+    GSys->Paths.AddItem(FString(Packages.c_str()));
+    if (!UObject::LoadPackage(nullptr, "Engine", 0))
+        appErrorf("The fixture's Engine package did not load: build FixturePackages first");
+    RegisterEngineEventNames();
+}
+
+template<class T> T* Make(ULevel* Level = nullptr, ALevelInfo* Info = nullptr)
+{
+    auto* Made = static_cast<T*>(
+        UObject::ConstructObject(T::StaticClass(), GTransientPackage, NAME_None, 0, nullptr, GError));
+    UObject::AddRootObject(Made);
+    if constexpr (std::is_base_of_v<AActor, T>)
+    {
+        Made->XLevel = Level;
+        Made->Level = Info;
+    }
+    return Made;
+}
+
+// A code byte for sleeping state code: never reached while the sleep lasts.
+uint8_t GSleepingCode = EX_Stop;
+
+struct FBenchLevel
+{
+    ULevel* Level = Make<ULevel>();
+    ALevelInfo* Info = Make<ALevelInfo>(Level);
+    std::vector<AActor*> Actors;
+
+    FBenchLevel(int32_t Count, bool bSleepers)
+    {
+        Info->Level = Info;
+        Info->TimeDilation = 1.f;
+        Info->bPlayBegun = 1;
+        Level->Actors.AddItem(Info);
+        Level->FirstTickedIndex = 1;
+        for (int32_t i = 0; i < Count; i++)
+        {
+            auto* Actor = Make<AActor>(Level, Info);
+            Actor->Role = 4;
+            Actor->bNeverDormant = 1;
+            if (bSleepers)
+                Sleep(Actor);
+            Level->Actors.AddItem(Actor);
+            Actors.push_back(Actor);
+        }
+    }
+
+    // State code that waits in Sleep for longer than the benchmark runs.
+    static void Sleep(AActor* Actor)
+    {
+        Actor->CreateStateFrame();
+        FStateFrame* Frame = Actor->GetStateFrame();
+        Frame->Code = &GSleepingCode;
+        Frame->LatentAction = ENGINE_NATIVE_AActor_PollSleep;
+        Actor->LatentFloat = 1e9f;
+    }
+};
+
+FBenchLevel& LevelOf(int32_t Count, bool bSleepers)
+{
+    static std::vector<std::pair<std::pair<int32_t, bool>, FBenchLevel*>> Made;
+    for (auto& [Key, Level] : Made)
+    {
+        if (Key == std::make_pair(Count, bSleepers))
+            return *Level;
+    }
+    Made.push_back({{Count, bSleepers}, new FBenchLevel(Count, bSleepers)});
+    return *Made.back().second;
+}
+
+// How many frames of real time at 30 a second pass while the loop ticks one.
+template<class F> void TimeAgainstRealTime(benchmark::State& State, F&& TickOnce)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    for (auto _ : State)
+        TickOnce();
+    const std::chrono::duration<double> Spent = std::chrono::steady_clock::now() - Start;
+    State.counters["xRealTime"] = static_cast<double>(State.iterations()) * FRAME_SECONDS / Spent.count();
+}
+
+void BM_LevelTickIdle(benchmark::State& State)
+{
+    ULevel* Level = LevelOf(static_cast<int32_t>(State.range(0)), false).Level;
+    TimeAgainstRealTime(State, [&] { Level->Tick(TICKTYPE_All, FRAME_SECONDS); });
+}
+BENCHMARK(BM_LevelTickIdle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_LevelTickSleepingStateCode(benchmark::State& State)
+{
+    ULevel* Level = LevelOf(static_cast<int32_t>(State.range(0)), true).Level;
+    TimeAgainstRealTime(State, [&] { Level->Tick(TICKTYPE_All, FRAME_SECONDS); });
+}
+BENCHMARK(BM_LevelTickSleepingStateCode)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The reference: only the "Tick" event of each idle actor, found and sent as the tick does.
+void BM_TickEventsOnly(benchmark::State& State)
+{
+    const std::vector<AActor*>& Actors = LevelOf(static_cast<int32_t>(State.range(0)), false).Actors;
+    float DeltaSeconds = FRAME_SECONDS;
+    TimeAgainstRealTime(State, [&] {
+        for (AActor* Actor : Actors)
+            Actor->CallEvent(Actor->FindFunctionOrFail(ENGINE_Tick), &DeltaSeconds);
+    });
+}
+BENCHMARK(BM_TickEventsOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+}
+
+int main(int argc, char** argv)
+{
+    StartEngineObjects();
+    RunRegisteredBenchmarks(argc, argv);
+    return 0;
+}
