@@ -98,9 +98,9 @@ VO_CLASS_SCHEMA(AZoneInfo)
         B(bLonePlayer, 0) /* chosen */                                 \
         B(bPlayBegun, 0)                                               \
         B(bPlayBit2, 0) /* chosen */                                   \
-        B(bPlayBit3, 0) /* chosen */                                   \
+        B(bFullDetail, 0)                                              \
         B(bDropDetail, 0)                                              \
-        B(bPlayBit5, 0) /* chosen */                                   \
+        B(bStartup, 0)                                                 \
         B(bPlayBit6, 0) /* chosen */                                   \
         B(bForceLitMode, 0) /* chosen */                               \
     )                                                                  \

@@ -1,27 +1,11 @@
-// Localised texts and the search for package files.
-//
-// A text is asked for by section, key and package; it comes from the package's
-// localisation file of the current language ("Core.int" holds Core's international texts),
-// read through `GConfig` like any ini file, then from the package's ".int" file, then from
-// the built-in fallback records. Before start-up (or without a configuration cache) every
-// lookup yields its key. A text that is found nowhere is logged under Localization and reads
-// as "<?int?Package.Section.Key?>", or as the empty text for an optional lookup.
-// Results lie in the rotating static buffers of appStaticString1024: each stays valid for
-// the next 255 such results. Main thread only.
+// The built-in texts of the localisation lookup (Inc/VoLocalizeText.h) and the search for
+// package files.
 #pragma once
 
 #include "CoreTypes.h"
+#include "VoLocalizeText.h"
 
 struct FGuid;
-
-// LangExt null means the current language.
-const char* Localize(const char* Section, const char* Key, const char* Package, const char* LangExt = nullptr,
-                     UBOOL Optional = 0);
-// Localize in the sections "Errors", "General", "Progress" and "Query".
-const char* LocalizeError(const char* Key, const char* Package, const char* LangExt = nullptr);
-const char* LocalizeGeneral(const char* Key, const char* Package, const char* LangExt = nullptr);
-const char* LocalizeProgress(const char* Key, const char* Package, const char* LangExt = nullptr);
-const char* LocalizeQuery(const char* Key, const char* Package, const char* LangExt = nullptr);
 
 // A built-in text, used when no localisation file holds the key. A record with a null
 // Value hides the records registered before it.
