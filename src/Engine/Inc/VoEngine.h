@@ -179,8 +179,6 @@ private:
     UBOOL TickClientTravel();
     // The level ticks of a frame (Tick).
     void TickLevels(float DeltaTime);
-    // The saved hub stack of slot Slot copied onto the hub files, the deeper files deleted.
-    void RestoreHubStack(int32_t Slot, int32_t Depth);
     // The loading screen before a map loads (LoadMap).
     void ShowLoadingScreen();
     // The viewports' actors and the current level go; "push" keeps the level on the hub stack.

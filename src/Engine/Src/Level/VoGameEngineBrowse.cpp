@@ -76,7 +76,7 @@ FString SavedHubFileName(int32_t Slot, int32_t Depth)
     return FString::Printf("%s\\Save%i%i.tqs", *GSys->SavePath, Slot, Depth);
 }
 
-void UGameEngine::RestoreHubStack(int32_t Slot, int32_t Depth)
+void RestoreHubStack(int32_t Slot, int32_t Depth)
 {
     // "Save%i%i" runs the two numbers together: beyond one digit each, names collide.
     if (Slot < 0 || Slot > MAX_HUB_DIGIT || Depth > MAX_HUB_DIGIT + 1)

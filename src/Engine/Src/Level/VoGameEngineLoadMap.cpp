@@ -129,12 +129,12 @@ int32_t NewHubStackLevel(const FTravelURL& URL, int32_t Loaded, int32_t Kept)
     return 0;
 }
 
-void ComputeZoneHops(const UModel* Model, uint8_t (&ZoneHops)[MAX_ZONES][MAX_ZONES])
+void ComputeZoneHops(const FZoneRecord* Zones, uint8_t (&ZoneHops)[MAX_ZONES][MAX_ZONES])
 {
     uint64_t Reach[MAX_ZONES];
     for (int32_t a = 0; a < MAX_ZONES; a++)
     {
-        Reach[a] = Model ? Model->Zones[a].Connectivity : 0;
+        Reach[a] = Zones ? Zones[a].Connectivity : 0;
         for (int32_t b = 0; b < MAX_ZONES; b++)
             ZoneHops[a][b] = a == b ? 0 : 255;
     }
@@ -454,7 +454,7 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
     if (!bEntry)
         CollectOrphanActors(GLevel);
     AwaitedSetActorCollision(GLevel, 1);
-    ComputeZoneHops(GLevel->Model, GLevel->ZoneHops);
+    ComputeZoneHops(GLevel->Model ? GLevel->Model->Zones : nullptr, GLevel->ZoneHops);
     GLevel->UpdateTime(Info);
     FString Options;
     FString GameClass;

@@ -32,6 +32,10 @@ FString HubFileName(int32_t Depth);
 FString SavedHubFileName(int32_t Slot, int32_t Depth);
 // Save slots and hub depths are one digit each in the saved hub files' names.
 inline constexpr int32_t MAX_HUB_DIGIT = 9;
+// A loaded game's hub stack: the saved hub files of the slot copied onto the hub files of
+// depths 0 to Depth - 1 (refused, with a warning, where the names would collide), then the
+// hub files from Depth on deleted while they exist.
+void RestoreHubStack(int32_t Slot, int32_t Depth);
 
 // The screen flash of a frame: 0.5 x the player's scale and its fog with screen flashes on,
 // none otherwise, every component within 0..1.
@@ -45,8 +49,9 @@ void CheckLevelLayout();
 // The hub depth of a loaded level: its saved depth with "load", one deeper with "push", one
 // higher (not below 0) with "pop", the same with "peer", else 0.
 int32_t NewHubStackLevel(const FTravelURL& URL, int32_t Loaded, int32_t Kept);
-// The fewest zone boundaries between any two zones (255: unreachable within 63).
-void ComputeZoneHops(const UModel* Model, uint8_t (&ZoneHops)[MAX_ZONES][MAX_ZONES]);
+// The fewest zone boundaries between any two zones by their connectivity (255: unreachable
+// within 63); no zones (null) connect nothing.
+void ComputeZoneHops(const FZoneRecord* Zones, uint8_t (&ZoneHops)[MAX_ZONES][MAX_ZONES]);
 // Logs every actor listed twice and every two actors of one class at one place.
 void LogDuplicateActors(const TArray<AActor*>& Actors);
 // The level info and the default brush, the static actors, then the others; empty slots go.

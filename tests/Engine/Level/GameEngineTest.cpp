@@ -1,0 +1,116 @@
+// The game engine over the fixture game with the test host's stand-ins: the frame-rate limit,
+// the end of the game when the last window closes, what browsing refuses and the hub stack of
+// a loaded game.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "FileTestSupport.h"
+#include "FixtureGameSupport.h"
+#include "Level/VoGameEnginePrivate.h"
+#include "VoEngine.h"
+#include "VoSystemClass.h"
+#include "VoTestGameClasses.h"
+
+namespace
+{
+// A game engine that was never started: no level, no client unless the test gives one.
+UGameEngine* MakeEngine()
+{
+    EXPECT_EQ(UObject::LoadPackage(nullptr, "TestGame", 0) != nullptr, true);
+    FTravelURL::StaticInit();
+    return KeepForTest(static_cast<UGameEngine*>(UObject::ConstructObject(
+        UGameEngine::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError)));
+}
+
+UTestClient* MakeClient(UGameEngine* Engine)
+{
+    auto* Client = KeepForTest(static_cast<UTestClient*>(UObject::ConstructObject(
+        UTestClient::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError)));
+    Client->Init(Engine);
+    Engine->Client = Client;
+    return Client;
+}
+
+std::string BrowseError(UGameEngine* Engine, const FTravelURL& URL, UBOOL& Result)
+{
+    FString Error;
+    Result = Engine->Browse(URL, nullptr, Error);
+    return *Error;
+}
+
+std::string BrowseError(UGameEngine* Engine, const char* Text, UBOOL& Result)
+{
+    return BrowseError(Engine, FTravelURL(nullptr, Text, TRAVEL_Fresh), Result);
+}
+
+std::string ReadText(const std::filesystem::path& File)
+{
+    return std::filesystem::exists(File) ? ReadFileBytes(File) : "(missing)";
+}
+}
+
+FRESH_ENGINE_TEST(GameEngine, TheTickRateIsTheClientsCapWithoutALevel)
+{
+    UGameEngine* Engine = MakeEngine();
+    EXPECT_EQ(Engine->GetMaxTickRate(), 0.0f);
+    UTestClient* Client = MakeClient(Engine);
+    Client->MaxFrameRate = 60.0f;
+    EXPECT_EQ(Engine->GetMaxTickRate(), 60.0f);
+}
+
+FRESH_ENGINE_TEST(GameEngine, ClosingTheLastWindowEndsTheGame)
+{
+    UGameEngine* Engine = MakeEngine();
+    MakeClient(Engine);
+    const uint64_t Frames = GFrameCounter;
+    Engine->Tick(0.05f);
+    EXPECT_TRUE(GIsRequestingExit);
+    EXPECT_EQ(GFrameCounter, Frames);
+    GIsRequestingExit = 0;
+}
+
+FRESH_ENGINE_TEST(GameEngine, BrowsingRefusesLinksAndSavesOutsideTheirFolders)
+{
+    UGameEngine* Engine = MakeEngine();
+    UBOOL Result = 1;
+    for (const char* Link : {"missing.tarvex", "..\\System\\Default.tarvex", "Maps/x.tarvex"})
+    {
+        FTravelURL URL;
+        URL.Map = Link;
+        EXPECT_NE(BrowseError(Engine, URL, Result).find("InvalidLink"), std::string::npos) << Link;
+        EXPECT_FALSE(Result);
+    }
+    for (const char* Load : {"Index.vxm?load=..\\System\\Default.ini", "Index.vxm?load=C:x.vxs",
+                             "Index.vxm?load=Save/x.vxs"})
+    {
+        EXPECT_NE(BrowseError(Engine, Load, Result).find("InvalidUrl"), std::string::npos) << Load;
+        EXPECT_FALSE(Result);
+    }
+    EXPECT_EQ(BrowseError(Engine, "Index.vxm?pop", Result), "");
+    EXPECT_FALSE(Result);
+}
+
+FRESH_ENGINE_TEST(GameEngine, ALoadedGameRestoresItsSlotsHubStack)
+{
+    FFileTestFolder Save;
+    GSys->SavePath = Save.Path().c_str();
+    for (const char* File : {"Save30.tqs", "Save31.tqs", "Save32.tqs", "Game0.tqs", "Game1.tqs", "Game2.tqs",
+                             "Game3.tqs", "Game5.tqs"})
+        WriteFileBytes(Save / File, File);
+    RestoreHubStack(3, 2);
+    EXPECT_EQ(ReadText(Save / "Game0.tqs"), "Save30.tqs");
+    EXPECT_EQ(ReadText(Save / "Game1.tqs"), "Save31.tqs");
+    EXPECT_FALSE(std::filesystem::exists(Save / "Game2.tqs"));
+    EXPECT_FALSE(std::filesystem::exists(Save / "Game3.tqs"));
+    // The run of hub files ends at the first one missing.
+    EXPECT_TRUE(std::filesystem::exists(Save / "Game5.tqs"));
+
+    // A slot of two digits would read another slot's files ("Save123" is slot 1 at depth 23).
+    WriteFileBytes(Save / "Game0.tqs", "kept");
+    WriteFileBytes(Save / "Save120.tqs", "other");
+    RestoreHubStack(12, 1);
+    EXPECT_EQ(ReadText(Save / "Game0.tqs"), "kept");
+    EXPECT_TRUE(std::filesystem::exists(Save / "Save120.tqs"));
+}
