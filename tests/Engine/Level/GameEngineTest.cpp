@@ -3,13 +3,18 @@
 // a loaded game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "FileTestSupport.h"
+#include "../FixtureActorSupport.h"
 #include "FixtureGameSupport.h"
 #include "Level/VoGameEnginePrivate.h"
 #include "VoEngine.h"
+#include "VoLevel.h"
+#include "VoProp.h"
+#include "VoZoneClasses.h"
 #include "VoSystemClass.h"
 #include "VoTestGameClasses.h"
 
@@ -113,4 +118,80 @@ FRESH_ENGINE_TEST(GameEngine, ALoadedGameRestoresItsSlotsHubStack)
     RestoreHubStack(12, 1);
     EXPECT_EQ(ReadText(Save / "Game0.tqs"), "kept");
     EXPECT_TRUE(std::filesystem::exists(Save / "Save120.tqs"));
+}
+
+FRESH_ENGINE_TEST(GameEngine, AScriptLayoutThatMovedAMemberIsFatal)
+{
+    EXPECT_EQ(FatalErrorOf([] { CheckLevelLayout(); }), "");
+    UProperty* Owner = AActor::StaticClass()->FindPropertyByName("Owner");
+    const int32_t Native = Owner->Offset;
+    Owner->Offset += 8;
+    EXPECT_EQ(FatalErrorOf([] { CheckLevelLayout(); }),
+              "Class Actor Member Owner problem: Script=" + std::to_string(Native + 8) + " C++=" +
+                  std::to_string(Native));
+    Owner->Offset = Native;
+}
+
+FRESH_ENGINE_TEST(GameEngine, StaticActorsComeFirstAndEmptySlotsGo)
+{
+    auto* Level = MakeFixtureObject<ULevel>("Level");
+    const char* Names[] = {"Info", "Brush", "Moving", "Wall", "Door", "Lamp"};
+    AActor* Actors[6];
+    for (int32_t i = 0; i < 6; i++)
+    {
+        Actors[i] = MakeFixtureObject<AActor>(Names[i]);
+        Level->Actors.AddItem(Actors[i]);
+    }
+    Actors[3]->bStatic = Actors[5]->bStatic = 1;
+    Level->Actors.Insert(4);
+    Level->Actors(4) = nullptr;
+    OrderActors(Level);
+    ASSERT_EQ(Level->Actors.Num(), 6);
+    const char* Expected[] = {"Info", "Brush", "Wall", "Lamp", "Moving", "Door"};
+    for (int32_t i = 0; i < 6; i++)
+        EXPECT_STREQ(Level->Actors(i)->GetName(), Expected[i]) << i;
+    EXPECT_EQ(Level->FirstTickedIndex, 4);
+}
+
+FRESH_ENGINE_TEST(GameEngine, DuplicateActorsAreLoggedNotRemoved)
+{
+    FKeptGlobalDevices Devices;
+    TArray<AActor*> Actors;
+    AActor* First = MakeFixtureObject<AActor>("First");
+    AActor* Twin = MakeFixtureObject<AActor>("Twin");
+    First->Location = Twin->Location = FVector(1.4f, 2.6f, -3.5f);
+    Actors.AddItem(First);
+    Actors.AddItem(Twin);
+    Actors.AddItem(First);
+    LogDuplicateActors(Actors);
+    EXPECT_EQ(Actors.Num(), 3);
+    const auto& Lines = Devices.Log.Texts;
+    EXPECT_NE(std::find(Lines.begin(), Lines.end(),
+                        "ACTOR ERROR: Duplicate actors ('First' and 'Twin') found occupying same world location "
+                        "(JumpPos 1 3 -4)"),
+              Lines.end());
+    EXPECT_NE(std::find(Lines.begin(), Lines.end(),
+                        "ACTOR ERROR: Duplicate entries in the actor array point to the same actor 'First'"),
+              Lines.end());
+}
+
+FRESH_ENGINE_TEST(GameEngine, AMissionMapNamesItsDialogPrefix)
+{
+    struct FCase
+    {
+        const char* Package;
+        const char* LevelName;
+        const char* Prefix;
+    };
+    for (const FCase& Case : {FCase{"M07B", "M07B", "M07"}, FCase{"m12", "m12", "m12"}, FCase{"Entry", "Entry", ""},
+                              FCase{"MX1", "MX1", ""}})
+    {
+        UPackage* Package = UObject::FindOrCreatePackage(nullptr, Case.Package);
+        auto* Level = KeepForTest(static_cast<ULevel*>(
+            UObject::ConstructObject(ULevel::StaticClass(), Package, FName("MyLevel"), 0, nullptr, GError)));
+        Level->Actors.AddItem(MakeFixtureObject<ALevelInfo>("Info"));
+        FString Prefix;
+        EXPECT_STREQ(*LevelNameAndDialogPrefix(Level, Prefix), Case.LevelName);
+        EXPECT_STREQ(*Prefix, Case.Prefix) << Case.Package;
+    }
 }
