@@ -277,6 +277,18 @@ class UZETH_MultiMesh;
     F(AActor, LostChild, 0, 0, FActorEventParms)                                                                 \
     F(AActor, GainedChild, 0, 0, FActorEventParms)                                                               \
     F(APlayerPawn, Possess, 0, 0, FNoEventParms)                                                                 \
+    F(APlayerPawn, PlayerCalcView, 0, 0, FPlayerCalcViewParms)                                                   \
+    F(APlayerPawn, PreRender, 0, 0, FCanvasEventParms)                                                           \
+    F(APlayerPawn, PostRender, 0, 0, FCanvasEventParms)                                                          \
+    F(APlayerPawn, ShowUpgradeMenu, 0, 0, FNoEventParms)                                                         \
+    F(AActor, SetInitialState, 0, 0, FNoEventParms)                                                              \
+    F(AActor, PreBeginPlay, 0, 0, FNoEventParms)                                                                 \
+    F(AActor, BeginPlay, 0, 0, FNoEventParms)                                                                    \
+    F(AActor, PostBeginPlay, 0, 0, FNoEventParms)                                                                \
+    F(AGameInfo, InitGame, 0, 0, FInitGameParms)                                                                 \
+    F(AHUD, HudEvent, 0, 0, FHudEventParms)                                                                      \
+    F(UConsole, PostRender, 0, 0, FCanvasEventParms)                                                             \
+    F(UConsole, NotifyLevelChange, 0, 0, FNoEventParms)                                                          \
     F(UCanvas, Reset, 0, 0, FNoEventParms)
 
 // The package name text of every record of the Engine package.

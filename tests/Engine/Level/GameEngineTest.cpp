@@ -12,7 +12,9 @@
 #include "FixtureGameSupport.h"
 #include "Level/VoGameEnginePrivate.h"
 #include "VoEngine.h"
+#include "VoEngineEvents.h"
 #include "VoLevel.h"
+#include "VoPawnClasses.h"
 #include "VoProp.h"
 #include "VoZoneClasses.h"
 #include "VoSystemClass.h"
@@ -194,4 +196,98 @@ FRESH_ENGINE_TEST(GameEngine, AMissionMapNamesItsDialogPrefix)
         EXPECT_STREQ(*LevelNameAndDialogPrefix(Level, Prefix), Case.LevelName);
         EXPECT_STREQ(*Prefix, Case.Prefix) << Case.Package;
     }
+}
+
+namespace
+{
+// A game engine drawing a level through the stand-ins: a client with one viewport, its
+// console, the renderer, and a player in a level of a level info and an empty model.
+struct FDrawRun
+{
+    UGameEngine* Engine = MakeEngine();
+    UTestClient* Client = MakeClient(Engine);
+    UTestViewport* Viewport = static_cast<UTestViewport*>(Client->NewViewport(NAME_None));
+    UTestRenderDevice* Device = static_cast<UTestRenderDevice*>(Viewport->RenDev);
+    UTestConsole* Console = MakeFixtureObject<UTestConsole>("Console");
+    UTestRender* Render = MakeFixtureObject<UTestRender>("Render");
+    ULevel* Level = MakeFixtureObject<ULevel>("Level");
+    ALevelInfo* Info = MakeFixtureObject<ALevelInfo>("Info");
+    APlayerPawn* Player = MakeFixtureObject<APlayerPawn>("Player");
+
+    FDrawRun()
+    {
+        RegisterEngineEventNames();
+        Engine->Render = Render;
+        Viewport->Console = Console;
+        Console->Init(Viewport);
+        Level->Actors.AddItem(Info);
+        Level->Model = MakeFixtureObject<UModel>("Model");
+        Player->Level = Info;
+        Player->XLevel = Level;
+        Viewport->Actor = Player;
+        Engine->GLevel = Level;
+        GIsRunning = 1;
+    }
+    ~FDrawRun() { GIsRunning = 0; }
+};
+}
+
+FRESH_ENGINE_TEST(GameEngine, AFrameLocksWithTheClampedFlashAndDrawsTheWorldOnce)
+{
+    FDrawRun Run;
+    Run.Client->ScreenFlashes = 1;
+    Run.Player->FlashScale = FVector(2.0f, 2.0f, 2.0f);
+    Run.Player->Location = FVector(10.0f, 20.0f, 30.0f);
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    EXPECT_EQ(Run.Device->LastFlashScale.X, 1.0f);
+    EXPECT_EQ(Run.Device->LastFlashScale.Y, 1.0f);
+    EXPECT_EQ(Run.Device->LastFlashScale.Z, 1.0f);
+    EXPECT_EQ(Run.Device->LastLockFlags, 0u);
+    EXPECT_EQ(Run.Render->WorldDraws, 1);
+    EXPECT_EQ(Run.Render->PreRenders, 1);
+    EXPECT_EQ(Run.Render->PostRenders, 1);
+    EXPECT_EQ(Run.Render->Finishes, 1);
+    EXPECT_EQ(Run.Render->LastLocation.X, 10.0f);
+    EXPECT_EQ(Run.Console->PreRenders, 1);
+    EXPECT_EQ(Run.Console->PostRenders, 1);
+    EXPECT_EQ(Run.Device->ScreenFlashes, 1);
+    EXPECT_EQ(Run.Device->Unlocks, 1);
+    EXPECT_EQ(Run.Viewport->Canvas->RenderPtr, nullptr);
+
+    // A console that hides the world keeps the overlays.
+    Run.Console->bHideWorld = 1;
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    EXPECT_EQ(Run.Render->WorldDraws, 1);
+    EXPECT_EQ(Run.Console->PostRenders, 2);
+}
+
+FRESH_ENGINE_TEST(GameEngine, AFoggedZoneClearsTheScreenInItsFogColour)
+{
+    FDrawRun Run;
+    Run.Info->DistanceFogging = 2000.0f;
+    Run.Info->DistanceFogColor = FColor(51, 102, 153, 7);
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    EXPECT_EQ(Run.Device->LastLockFlags, 1u);
+    EXPECT_FLOAT_EQ(Run.Device->LastClear.X, 0.2f);
+    EXPECT_FLOAT_EQ(Run.Device->LastClear.Y, 0.4f);
+    EXPECT_FLOAT_EQ(Run.Device->LastClear.Z, 0.6f);
+    EXPECT_EQ(Run.Device->LastClear.W, 0.0f);
+    // Flashes off: the neutral flash whatever the player's.
+    EXPECT_EQ(Run.Device->LastFlashScale.X, 0.5f);
+}
+
+FRESH_ENGINE_TEST(GameEngine, PrecachingHappensOnceAndARefusedLockSkipsTheFrame)
+{
+    FDrawRun Run;
+    Run.Device->PrecacheOnFlush = 1;
+    Run.Viewport->RefuseLock = 1;
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    EXPECT_EQ(Run.Render->PreRenders, 0);
+    EXPECT_EQ(Run.Render->Precaches, 1);
+    EXPECT_EQ(Run.Device->PrecacheOnFlush, 0);
+    EXPECT_EQ(Run.Info->LevelAction, 0);
+    Run.Viewport->RefuseLock = 0;
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    EXPECT_EQ(Run.Render->Precaches, 1);
+    EXPECT_EQ(Run.Render->PreRenders, 1);
 }

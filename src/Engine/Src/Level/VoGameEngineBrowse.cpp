@@ -11,6 +11,7 @@
 #include "VoEngineEvents.h"
 #include "VoFile.h"
 #include "VoGameEngineAwaited.h"
+#include "VoGameEngineEvents.h"
 #include "VoGameEnginePrivate.h"
 #include "VoGameplayClasses.h"
 #include "VoLevel.h"
@@ -46,10 +47,7 @@ void SendHudEvent(ULevel* Level, int32_t Code)
     APlayerPawn* Player = Level ? Level->GetLevelInfo()->Player : nullptr;
     if (!Player || !Player->myHUD)
         return;
-    struct
-    {
-        int32_t Code;
-    } Parms{Code};
+    FHudEventParms Parms{Code};
     Player->myHUD->CallEvent(Player->myHUD->FindFunctionOrFail(ENGINE_HudEvent), &Parms);
 }
 }

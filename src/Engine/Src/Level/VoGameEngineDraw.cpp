@@ -11,6 +11,7 @@
 #include "VoEngineEvents.h"
 #include "VoFrameTimeStats.h"
 #include "VoGameEngineAwaited.h"
+#include "VoGameEngineEvents.h"
 #include "VoGameEnginePrivate.h"
 #include "VoLevel.h"
 #include "VoPawnClasses.h"
@@ -25,21 +26,8 @@ namespace
 constexpr uint8_t LEVACT_Precaching = 4;
 // The lock flag of a frame whose screen is cleared first.
 constexpr uint32_t LOCKR_ClearScreen = 1;
-constexpr uint32_t ZONE_FOG_BIT = 1;
 // The connecting lines stay this long unless a newer message replaces them.
 constexpr float PROGRESS_SECONDS = 60.0f;
-
-struct FCalcViewParms
-{
-    AActor* ViewActor;
-    FVector CameraLocation;
-    FRotator CameraRotation;
-};
-
-struct FCanvasParms
-{
-    UCanvas* Canvas;
-};
 
 template<class T> void SendEvent(UObject* Target, FName Event, T& Parms)
 {
@@ -51,14 +39,13 @@ float Unit(float Value)
     return std::clamp(Value, 0.0f, 1.0f);
 }
 
-// Whether the camera's screen is cleared: it stands in solid space, or its zone has fog.
+// Whether the camera's screen is cleared: it stands in solid space, or its zone has distance
+// fog (the zone info's layout holds no switch of its own for it).
 UBOOL ClearsScreen(ULevel* Level, AZoneInfo* Zone, const FVector& Camera)
 {
     FCollisionHit Hit;
     const UBOOL Solid = Level->Model && !Level->Model->PointCheck(Hit, nullptr, Camera, FVector(), 0);
-    const UBOOL Fog = (*reinterpret_cast<const uint32_t*>(&Zone->DistanceFogColor + 1) & ZONE_FOG_BIT) &&
-                      Zone->DistanceFogging > 0.0f;
-    return Solid || Fog;
+    return Solid || Zone->DistanceFogging > 0.0f;
 }
 }
 
@@ -77,7 +64,7 @@ void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, uint8_t* HitData, int32_
         return;
     PaintProgress(Viewport);
     APlayerPawn* Player = Viewport->Actor;
-    FCalcViewParms View{Player, Player->Location, Player->Rotation};
+    FPlayerCalcViewParms View{Player, Player->Location, Player->Rotation};
     SendEvent(Player, ENGINE_PlayerCalcView, View);
     check(View.ViewActor);
     ALevelInfo* Info = View.ViewActor->Level;
@@ -106,7 +93,7 @@ void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, uint8_t* HitData, int32_
         if (Viewport->Console)
             Viewport->Console->PreRender(Frame);
         Canvas->Update(Frame);
-        FCanvasParms CanvasParms{Canvas};
+        FCanvasEventParms CanvasParms{Canvas};
         SendEvent(Player, ENGINE_PreRender, CanvasParms);
         if (Frame->X > 0 && Frame->Y > 0 && (!Viewport->Console || Viewport->Console->ShouldDrawWorld()))
             Render->DrawWorld(Frame);

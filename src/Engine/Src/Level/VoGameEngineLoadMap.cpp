@@ -10,6 +10,7 @@
 #include "VoEngineEvents.h"
 #include "VoFrameTimeStats.h"
 #include "VoGameEngineAwaited.h"
+#include "VoGameEngineEvents.h"
 #include "VoBrushClasses.h"
 #include "VoGameEnginePrivate.h"
 #include "VoInfoClasses.h"
@@ -38,12 +39,6 @@ constexpr int32_t LEVEL_CLASS_PREFIX = 6;
 constexpr int32_t OPTIONS_SIZE = 1024;
 constexpr int32_t GAME_CLASS_SIZE = 256;
 constexpr const char* PLAYER_OPTIONS[] = {"Name", "Team", "Class", "Skin", "Face", "Voice", "OverrideClass"};
-
-struct FInitGameParms
-{
-    FString Options;
-    FString Error;
-};
 
 bool SameLocation(const FVector& A, const FVector& B)
 {
