@@ -6,6 +6,7 @@
 #include "VoEngine.h"
 #include "VoEngineClasses.h"
 #include "VoInfoClasses.h"
+#include "VoTestHostClasses.h"
 
 class UTestLayout;
 class UTestBase;
@@ -136,7 +137,12 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(UTestChild, UTestBase, 0, UObject, System, Default)                                                      \
     C(UTestCase, UObject, 0, UObject, System, Default)                                                         \
     C(UTestEngine, UGameEngine, CLASS_Config, UObject, System, Default)                                        \
-    C(ATestGameInfo, AGameInfo, 0, UObject, System, Default)
+    C(ATestGameInfo, AGameInfo, 0, UObject, System, Default)                                                   \
+    C(UTestClient, UClient, CLASS_Config, UObject, System, Default)                                            \
+    C(UTestViewport, UViewport, CLASS_NeverSaved, UClient, System, Default)                                    \
+    C(UTestRender, URenderBase, CLASS_Config | CLASS_NeverSaved, UObject, System, Default)                     \
+    C(UTestRenderDevice, URenderDevice, CLASS_Config, UObject, System, Default)                                \
+    C(UTestConsole, UConsole, CLASS_NeverSaved, UObject, System, Default)
 
 // Script functions: F(Class, Name, NativeNumber, FunctionFlags, Parms). A native (FUNC_Native)
 // binds by name when its number is 0; any other function runs an empty body.

@@ -1,8 +1,9 @@
 // Localised texts: asked for by section, key and package, from the package's localisation
 // file of the current language, then from the built-in fallback records (Config/VoLocalize.h
-// inside the Core). A text found nowhere is logged under Localization and reads as
-// "<?int?Package.Section.Key?>", or as the empty text for an optional lookup. Results lie in
-// rotating static buffers: each stays valid for the next 255 such results. Main thread only.
+// inside the Core). Before start-up every lookup yields its key; a text found nowhere is
+// logged under Localization and reads as "<?int?Package.Section.Key?>", or as the empty text
+// for an optional lookup. Results lie in rotating static buffers: each stays valid for the
+// next 255 such results. Main thread only.
 #pragma once
 
 #include "CoreTypes.h"

@@ -34,6 +34,10 @@ public:
 
     // Starts the audio device; false when it cannot, and the game runs without sound.
     virtual UBOOL Init() = 0;
+    // The listener's viewport; setting one stops the sounds that play. A device without a
+    // listener of its own keeps none.
+    virtual void SetViewport(UViewport* /*Viewport*/) {}
+    virtual UViewport* GetViewport() { return nullptr; }
 };
 VO_CLASS_SCHEMA_OF(UAudioSubsystem, VO_NO_PROPERTIES)
 // A named command list that key bindings refer to by its name.
@@ -95,7 +99,36 @@ public:
     uint8_t KeyDown[IK_MAX];
 };
 VO_CLASS_SCHEMA_OF(UInput, VO_NO_PROPERTIES)
-VO_DECLARE_PLAIN_SUBSYSTEM(URenderBase, USubsystem)
+class AZoneInfo;
+
+// The scene renderer's interface: the game engine creates the renderer that
+// "ini:Engine.Engine.Render" names and calls it once per drawn viewport frame: a master frame,
+// PreRender, DrawWorld, PostRender, FinishMasterFrame.
+class URenderBase : public USubsystem
+{
+    DECLARE_CLASS(URenderBase, USubsystem)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+
+    // Stores the engine; a renderer adds its own start.
+    virtual void Init(UEngine* InEngine) { Engine = InEngine; }
+    virtual void PreRender(FSceneFrame* Frame) = 0;
+    virtual void PostRender(FSceneFrame* Frame) = 0;
+    virtual FSceneFrame* CreateMasterFrame(UViewport* Viewport, const FVector& Location, const FRotator& Rotation,
+                                           void* Parent) = 0;
+    virtual void FinishMasterFrame() = 0;
+    virtual void DrawWorld(FSceneFrame* Frame) = 0;
+    // The zone whose distance fog applies to a view from the zone: the zone info when it has
+    // fog, else the level info.
+    virtual AZoneInfo* GetFogZoneInfo(ULevel* Level, int32_t Zone) = 0;
+    // Uploads the level's textures through the viewport's render device.
+    virtual void Precache(UViewport* Viewport) = 0;
+
+    UEngine* Engine = nullptr;
+};
+VO_CLASS_SCHEMA_OF(URenderBase, VO_NO_PROPERTIES)
 
 using KViewportObject = KObject<UViewport, FCppName{"UViewport"}>;
 
@@ -140,6 +173,15 @@ class UClient : public UObject
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_UClient)
+
+    // Stores the engine; a client adds its own start.
+    virtual void Init(UEngine* InEngine) { Engine = InEngine; }
+    // Lets every viewport's render device drop its cached textures.
+    virtual void Flush();
+    // Each viewport redraws through the engine's Draw.
+    virtual void Tick() = 0;
+    // A new viewport, appended to Viewports.
+    virtual UViewport* NewViewport(FName Name) = 0;
 };
 VO_CLASS_SCHEMA(UClient)
 
@@ -159,7 +201,56 @@ public:
     APlayerPawn* Actor = nullptr; // the pawn this player controls, set by APlayerPawn::AttachPlayer
 };
 VO_CLASS_SCHEMA_OF(UPlayer, VO_NO_PROPERTIES)
-VO_DECLARE_PLAIN_CLASS(UViewport, UPlayer)
+class UCanvas;
+class UConsole;
+class UInput;
+
+// A local window onto the game: it owns the canvas, the input, the console and the render
+// device of one window and locks the device around each drawn frame. The platform's
+// viewport supplies the window, the mouse and the input poll. Native only after the player's
+// script properties.
+class UViewport : public UPlayer
+{
+    DECLARE_CLASS(UViewport, UPlayer)
+
+public:
+    // MouseFlags: the viewport shows a system cursor.
+    static constexpr uint32_t MOUSE_ShowCursor = 2;
+    // MouseFlags: the game engine does not precache on this viewport.
+    static constexpr uint32_t MOUSE_NoPrecache = 4;
+
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    UViewport() {}
+
+    // The UPlayer part, then the console, canvas, render device and input.
+    void Serialize(FArchive& Ar) override;
+
+    // False when the frame cannot be drawn.
+    virtual UBOOL Lock(FPlane FlashScale, FPlane FlashFog, FPlane ScreenClear, uint32_t RenderLockFlags,
+                       uint8_t* HitData, int32_t* HitSize) = 0;
+    virtual void Unlock(UBOOL Blit) = 0;
+    virtual UBOOL IsFullscreen() = 0;
+    // -1 for a default position or size.
+    virtual void OpenWindow(void* ParentWindow, UBOOL Temporary, int32_t NewX, int32_t NewY, int32_t OpenX,
+                            int32_t OpenY) = 0;
+    virtual void SetMouseCapture(UBOOL Capture, UBOOL Clip, UBOOL FocusOnly) = 0;
+    // Reads the drawn frame back through the render device and writes it as a BMP file.
+    virtual void SaveScreenShot(const char* Filename) = 0;
+
+    UConsole* Console = nullptr;
+    UCanvas* Canvas = nullptr;
+    URenderDevice* RenDev = nullptr;
+    UInput* Input = nullptr;
+    FString TravelURL;
+    int32_t TravelType = 0; // ETravelType of TravelURL
+    int32_t bTravelItems = 0;
+    int32_t MouseFlags = 0;
+    int32_t SizeX = 0;
+    int32_t SizeY = 0;
+    int32_t PointerX = 0;
+    int32_t PointerY = 0;
+};
+VO_CLASS_SCHEMA_OF(UViewport, VO_NO_PROPERTIES)
 
 // The canvas's drawing state, as script declares it.
 #define VO_PROPERTIES_UCanvas(V, B, BOOLS)                                                                     \
@@ -214,4 +305,21 @@ public:
     static int32_t SavedFullWidth; // the full width while menus are confined
 };
 VO_CLASS_SCHEMA(UCanvas)
-VO_DECLARE_PLAIN_CLASS(UConsole, UObject)
+// The native half of the in-game console that each viewport owns: it sees every frame before
+// and after the world is drawn and may hide the world.
+class UConsole : public UObject
+{
+    DECLARE_CLASS(UConsole, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    virtual void Init(UViewport* InViewport) { Viewport = InViewport; }
+    virtual void PreRender(FSceneFrame* /*Frame*/) {}
+    virtual void PostRender(FSceneFrame* /*Frame*/) {}
+    // False while the console hides the world.
+    virtual UBOOL ShouldDrawWorld() { return 1; }
+
+    UViewport* Viewport = nullptr;
+};
+VO_CLASS_SCHEMA_OF(UConsole, VO_NO_PROPERTIES)

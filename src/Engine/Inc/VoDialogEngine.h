@@ -102,6 +102,11 @@ public:
     // errors. A count that the bytes left cannot hold is a load error.
     void Serialize(FArchive& Ar, const UObject* Owner);
 
+    // The dialog database text files and the linking of their lines come with the dialog
+    // system; until then a map loads without dialogue.
+    void LoadTextDatabase(const char* /*Filename*/) {}
+    void Init(ULevel* InLevel) { Level = InLevel; }
+
     int32_t bInitialized = 0;
     int32_t NextThreadId = 0;
     ULevel* Level = nullptr; // set when the database is linked; never stored

@@ -83,6 +83,18 @@ public:
     virtual float GetMaxTickRate() { return 0.0f; }
     // Two lines of text on the player's HUD for Seconds of level time; the game engine shows them.
     virtual void SetProgress(const char* /*Str1*/, const char* /*Str2*/, float /*Seconds*/) {}
+    // Draws one frame of the viewport; Blit goes to its unlock, the hit data to its lock.
+    virtual void Draw(UViewport* /*Viewport*/, UBOOL /*Blit*/ = 1, uint8_t* /*HitData*/ = nullptr,
+                      int32_t* /*HitSize*/ = nullptr) {}
+    // The mouse of a viewport: motion with its button codes, the pointer's place, a click.
+    virtual void MouseDelta(UViewport* /*Viewport*/, uint32_t /*Buttons*/, float /*DX*/, float /*DY*/) {}
+    virtual void MousePosition(UViewport* /*Viewport*/, uint32_t /*Buttons*/, float /*X*/, float /*Y*/) {}
+    virtual void Click(UViewport* /*Viewport*/, uint32_t /*Buttons*/, float /*X*/, float /*Y*/) {}
+    // Asks for a travel of the player to URL at the next tick.
+    virtual void SetClientTravel(UPlayer* /*Player*/, const char* /*URL*/, UBOOL /*bItems*/,
+                                 ETravelType /*TravelType*/) {}
+    // The answer to a login challenge (VoChallengeResponse.h).
+    virtual int32_t ChallengeResponse(int32_t Challenge);
 
     // Starts the audio subsystem that "ini:Engine.Engine.AudioDevice" names, on a client with
     // UseSound and without "NOSOUND"; one that fails its own start is dropped.
@@ -98,6 +110,12 @@ VO_CLASS_SCHEMA(UEngine)
     V(Array, KStr, ServerActors, 1, CPF_Config, N)                                                             \
     V(Array, KStr, ServerPackages, 1, CPF_Config, N)
 
+// The string-to-string map of a travel: each travelling player's name and its actors' text.
+using FTravelInfo = TMap<FString, FString>;
+
+// The engine that the program runs: the client with its first viewport, console and player,
+// the renderer, the entry level kept for the whole run and the current level, browsing and
+// map loading (VoGameEngine*.cpp). Main thread only.
 class UGameEngine : public UEngine
 {
     DECLARE_CLASS(UGameEngine, UEngine)
@@ -113,7 +131,60 @@ public:
     // The last URL starts as the URL defaults with an empty map.
     void ConstructFields() { LastURL = FTravelURL(""); }
 
+    void Destroy() override;
+    // The engine part, then the three levels.
+    void Serialize(FArchive& Ar) override;
+
+    // The client and renderer, the entry level, the start URL's level, then on a client the
+    // first viewport with its console, player, input and window, and audio. Every failure is
+    // fatal.
     void Init() override;
     void Tick(float DeltaTime) override;
+    float GetMaxTickRate() override;
+    void SetProgress(const char* Str1, const char* Str2, float Seconds) override;
+    void Draw(UViewport* Viewport, UBOOL Blit = 1, uint8_t* HitData = nullptr, int32_t* HitSize = nullptr) override;
+    void MouseDelta(UViewport* Viewport, uint32_t Buttons, float DX, float DY) override;
+    void MousePosition(UViewport* Viewport, uint32_t Buttons, float X, float Y) override;
+    void SetClientTravel(UPlayer* Player, const char* URL, UBOOL bItems, ETravelType TravelType) override;
+
+    // Goes where the URL says: a map here, the entry level, a hub level, a saved game; false
+    // with the error text (or none) when it does not.
+    virtual UBOOL Browse(FTravelURL URL, const FTravelInfo* TravelInfo, FString& Error);
+    // Replaces the current level by the URL's map and brings it up for play; none with the
+    // error text when its package cannot be loaded.
+    virtual ULevel* LoadMap(const FTravelURL& URL, UPendingLevel* Pending, const FTravelInfo* TravelInfo,
+                            FString& Error);
+    virtual void CancelPending();
+    // One frame of the first viewport with the screen flash black, for loading and saving.
+    virtual void DrawLoadingScreen();
+    // The connecting lines while a pending level connects.
+    virtual void PaintProgress(UViewport* Viewport);
+    // Tells the console of the first viewport that the level changes.
+    virtual void NotifyLevelChange();
+
+    // A new play actor in Level for every viewport of the client; a failure is fatal.
+    void SpawnViewportActors(ULevel* Level, const FTravelURL& URL);
+
+    // Frames whose time is capped after a map load (LoadMap sets it).
+    static int32_t PostLoadFrames;
+    // Seconds that the last save took; the next tick takes them off its frame time once.
+    static double SaveDuration;
+    // 1 while the game engine itself has released the mouse of a windowed single viewport.
+    static int32_t MouseReleased;
+
+private:
+    // The mouse capture of a single windowed viewport (Tick).
+    void UpdateMouseCapture();
+    // A client travel asked for by SetClientTravel (Tick); false when none is due.
+    UBOOL TickClientTravel();
+    // The level ticks of a frame (Tick).
+    void TickLevels(float DeltaTime);
+    // The loading screen before a map loads (LoadMap).
+    void ShowLoadingScreen();
+    // The viewports' actors and the current level go; "push" keeps the level on the hub stack.
+    void LeaveLevel(const FTravelURL& URL, int32_t HubStackLevel);
+    // The game info of a server's level: the requested class, the level's default or the
+    // configured one.
+    void SpawnGameInfo(ULevel* Level, const FString& RequestedGame);
 };
 VO_CLASS_SCHEMA(UGameEngine)

@@ -298,6 +298,14 @@ class UZETH_MultiMesh;
     F(APawn, PainTimer, 0, 0, FNoEventParms)                                                                     \
     F(APlayerPawn, PlayerInput, 0, 0, FDeltaEventParms)                                                          \
     F(APlayerPawn, PlayerTick, 0, 0, FDeltaEventParms)                                                           \
+    F(APlayerPawn, PlayerCalcView, 0, 0, FPlayerCalcViewParms)                                                   \
+    F(APlayerPawn, PreRender, 0, 0, FCanvasEventParms)                                                           \
+    F(APlayerPawn, PostRender, 0, 0, FCanvasEventParms)                                                          \
+    F(APlayerPawn, ShowUpgradeMenu, 0, 0, FNoEventParms)                                                         \
+    F(AGameInfo, InitGame, 0, 0, FInitGameParms)                                                                 \
+    F(AHUD, HudEvent, 0, 0, FHudEventParms)                                                                      \
+    F(UConsole, PostRender, 0, 0, FCanvasEventParms)                                                             \
+    F(UConsole, NotifyLevelChange, 0, 0, FNoEventParms)                                                          \
     F(UCanvas, Reset, 0, 0, FNoEventParms)
 
 // The package name text of every record of the Engine package.

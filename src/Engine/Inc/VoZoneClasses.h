@@ -100,7 +100,7 @@ VO_CLASS_SCHEMA(AZoneInfo)
         B(bTickPlayersOnly, 0)                                         \
         B(bFullDetail, 0)                                              \
         B(bDropDetail, 0)                                              \
-        B(bPlayBit5, 0) /* chosen */                                   \
+        B(bStartup, 0)                                                 \
         B(bPlayBit6, 0) /* chosen */                                   \
         B(bForceLitMode, 0) /* chosen */                               \
     )                                                                  \

@@ -5,7 +5,10 @@
 #include "FixtureActorSupport.h"
 #include "ScriptAssembler.h"
 #include "VoClientClasses.h"
+#include "VoLinker.h"
+#include "VoPackage.h"
 #include "VoSceneFrame.h"
+#include "VoTestHostClasses.h"
 
 namespace
 {
@@ -43,26 +46,13 @@ FSceneFrame FrameOf(int32_t X, int32_t Y)
     return Frame;
 }
 
-// An object of an abstract class: the client and the viewport are abstract until the
-// platform client and viewport supply their windows.
-template<class T> T* MakeAbstractForTest(UObject* Outer, const char* Name)
-{
-    UClass* Class = T::StaticClass();
-    const uint32_t Flags = Class->ClassFlags;
-    const auto Constructor = Class->ClassConstructor;
-    Class->ClassFlags &= ~CLASS_Abstract;
-    Class->ClassConstructor = MakeClassSchema<T>().Construct;
-    UObject* Made = UObject::ConstructObject(Class, Outer, FName(Name), 0, nullptr, GError);
-    Class->ClassFlags = Flags;
-    Class->ClassConstructor = Constructor;
-    return static_cast<T*>(KeepForTest(Made));
-}
-
-// A client with one viewport whose canvas is given.
+// A client with one viewport whose canvas is given: the test host's stand-ins.
 struct FCanvasOnClient
 {
-    UClient* Client = MakeAbstractForTest<UClient>(UObject::GetTransientPackage(), "Client");
-    UViewport* Viewport = MakeAbstractForTest<UViewport>(Client, "Viewport");
+    UPackage* TestGame = static_cast<UPackage*>(UObject::LoadPackage(nullptr, "TestGame", LOAD_FatalOnFail));
+    UClient* Client = MakeFixtureObject<UTestClient>("Client");
+    UViewport* Viewport = static_cast<UViewport*>(KeepForTest(
+        UObject::ConstructObject(UTestViewport::StaticClass(), Client, FName("Viewport"), 0, nullptr, GError)));
     UCanvas* Canvas = MakeFixtureObject<UCanvas>("Canvas");
 
     FCanvasOnClient() { Canvas->Viewport = Viewport; }

@@ -1,13 +1,5 @@
-// Localised texts and the search for package files.
-//
-// A text is asked for by section, key and package; it comes from the package's
-// localisation file of the current language ("Core.int" holds Core's international texts),
-// read through `GConfig` like any ini file, then from the package's ".int" file, then from
-// the built-in fallback records. Before start-up (or without a configuration cache) every
-// lookup yields its key. A text that is found nowhere is logged under Localization and reads
-// as "<?int?Package.Section.Key?>", or as the empty text for an optional lookup.
-// Results lie in the rotating static buffers of appStaticString1024: each stays valid for
-// the next 255 such results. Main thread only.
+// The built-in texts of the localisation lookup (Inc/VoLocalizeText.h) and the search for
+// package files.
 #pragma once
 
 #include "CoreTypes.h"

@@ -108,7 +108,7 @@ bool TickLifeSpan(AActor* Actor, float DeltaSeconds)
     if (Actor->LifeSpan > LIFE_SPAN_END)
         return true;
     SendActorEvent(Actor, ENGINE_Expired);
-    DestroyFromTick(Actor);
+    Actor->XLevel->DestroyActor(Actor);
     return false;
 }
 
@@ -179,19 +179,6 @@ void ReadPlayerInput(APlayerPawn* Pawn, float DeltaSeconds)
 {
     Pawn->Player->ReadInput(DeltaSeconds);
     SendDeltaEvent(Pawn, ENGINE_PlayerInput, DeltaSeconds);
-}
-
-// What the tick needs of destroying an actor until the level's DestroyActor is built: the
-// actor counts as destroyed and leaves its slot, so nothing ticks it again.
-void DestroyFromTick(AActor* Actor)
-{
-    Actor->bDeleteMe = 1;
-    TArray<AActor*>& Actors = Actor->XLevel->Actors;
-    for (int32_t i = 0; i < Actors.Num(); i++)
-    {
-        if (Actors(i) == Actor)
-            Actors(i) = nullptr;
-    }
 }
 
 int32_t AActor::Tick(float DeltaSeconds, ELevelTickType TickType)

@@ -117,7 +117,7 @@ bool FallsAsleep(AActor* Actor, float Unseen)
     }
     Actor->bDormant = 1;
     if (Actor->bDestroyWhenDormant)
-        DestroyFromTick(Actor);
+        Actor->XLevel->DestroyActor(Actor);
     return true;
 }
 }

@@ -6,23 +6,12 @@
 
 class APlayerPawn;
 
-// The network roles the tick tells apart; below ROLE_SimulatedProxy an actor is a dumb copy.
-enum ENetRole : uint8_t
-{
-    ROLE_SimulatedProxy = 2,
-    ROLE_AutonomousProxy = 3,
-    ROLE_Authority = 4,
-};
-
 // "Tick", "PlayerInput" and the other events that carry the frame's time.
 void SendDeltaEvent(AActor* Actor, FName Event, float DeltaSeconds);
 
 // The player's input poll and the script's reading of it: the player's ReadInput, then the
 // pawn's "PlayerInput".
 void ReadPlayerInput(APlayerPawn* Pawn, float DeltaSeconds);
-
-// Removes an actor whose time is up, or that fell asleep for good, from the running level.
-void DestroyFromTick(AActor* Actor);
 
 // Up to four passes of the actor's animation over DeltaSeconds: tweens, sequence ends, loops
 // and the notifies between (VoActorTickAnim.cpp).

@@ -5,6 +5,7 @@
 #include "VoEffectClasses.h"
 #include "VoEngineClasses.h"
 #include "VoEngineNatives.h"
+#include "VoGameEngineEvents.h"
 #include "VoGameplayClasses.h"
 #include "VoInfoClasses.h"
 #include "VoItemClasses.h"

@@ -52,13 +52,3 @@ void UGameEngine::StaticConstructor(UObject* DefaultObject)
     DeclareStringArraySetting(Class, "ServerActors", offsetof(UGameEngine, ServerActors));
 }
 #pragma GCC diagnostic pop
-
-void UGameEngine::Init()
-{
-    appErrorf("UGameEngine::Init is not built yet");
-}
-
-void UGameEngine::Tick(float)
-{
-    appErrorf("UGameEngine::Tick is not built yet");
-}

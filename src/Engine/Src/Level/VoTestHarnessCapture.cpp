@@ -6,6 +6,7 @@
 
 #include "CoreGlobals.h"
 #include "VoActor.h"
+#include "VoClientClasses.h"
 #include "VoEngine.h"
 #include "VoFile.h"
 #include "VoHarnessText.h"
@@ -28,7 +29,7 @@ constexpr float LEAST_FREE_VIEW = 128.0f;
 constexpr int32_t VIEW_DIRECTIONS = 8;
 constexpr int32_t YAW_STEP = 65536 / VIEW_DIRECTIONS;
 
-// The game engine's current level; the first viewport comes with the client.
+// The game engine's current level and the client's first viewport with its render device.
 class FEngineView final : public FHarnessView
 {
 public:
@@ -39,8 +40,23 @@ public:
         const UGameEngine* GameEngine = Cast<UGameEngine>(Engine);
         return GameEngine ? GameEngine->GLevel : nullptr;
     }
+    UBOOL HasViewport() override { return Viewport() != nullptr; }
+    void GetViewportSize(int32_t& SizeX, int32_t& SizeY) override
+    {
+        SizeX = Viewport()->SizeX;
+        SizeY = Viewport()->SizeY;
+    }
+    UBOOL CanReadPixels() override { return Viewport()->RenDev != nullptr; }
+    void ReadPixels(FColor* Pixels) override { Viewport()->RenDev->ReadPixels(Pixels); }
+    void SaveScreenShot(const char* Filename) override { Viewport()->SaveScreenShot(Filename); }
 
 private:
+    UViewport* Viewport() const
+    {
+        UClient* Client = Engine->Client;
+        return Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
+    }
+
     UEngine* Engine;
 };
 

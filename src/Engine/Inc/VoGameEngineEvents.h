@@ -1,0 +1,44 @@
+// The parameter records of the script events that the game engine sends: the player's view
+// and its canvas overlays, the game info's start, the HUD's notices.
+#pragma once
+
+#include "VoClassSchema.h"
+#include "VoEngineClasses.h"
+#include "VoMath.h"
+
+// "PlayerCalcView": the view actor, camera location and rotation, each in and out.
+struct FPlayerCalcViewParms
+{
+#define VO_PROPERTIES_FPlayerCalcViewParms(V, B, BOOLS)                                                        \
+    V(Object, AActor, ViewActor, 1, CPF_Parm | CPF_OutParm, N)                                                 \
+    V(Struct, FVector, CameraLocation, 1, CPF_Parm | CPF_OutParm, N)                                           \
+    V(Struct, FRotator, CameraRotation, 1, CPF_Parm | CPF_OutParm, N)
+    VO_PROPERTIES_FPlayerCalcViewParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FPlayerCalcViewParms)
+
+// "PreRender" and "PostRender" of the player and the console.
+struct FCanvasEventParms
+{
+#define VO_PROPERTIES_FCanvasEventParms(V, B, BOOLS) V(Object, UCanvas, Canvas, 1, CPF_Parm, N)
+    VO_PROPERTIES_FCanvasEventParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FCanvasEventParms)
+
+// "InitGame": the URL's options; the error text out.
+struct FInitGameParms
+{
+#define VO_PROPERTIES_FInitGameParms(V, B, BOOLS)                                                              \
+    V(Str, _, Options, 1, CPF_Parm, N)                                                                         \
+    V(Str, _, Error, 1, CPF_Parm | CPF_OutParm, N)
+    VO_PROPERTIES_FInitGameParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FInitGameParms)
+
+// "HudEvent": the notice's number.
+struct FHudEventParms
+{
+#define VO_PROPERTIES_FHudEventParms(V, B, BOOLS) V(Int, _, Code, 1, CPF_Parm, N)
+    VO_PROPERTIES_FHudEventParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FHudEventParms)

@@ -1,0 +1,173 @@
+// mkmap: writes the test maps of a fixture game folder with the program's own package writer,
+// the level classes of Engine.u and the test BSP builder.
+//
+//   mkmap <game folder>
+//
+// The packages of <game folder>/System (written by mkfixture) are loaded first; the maps go
+// to <game folder>/Maps:
+// - Entry.vxm: the level info, the default brush and an empty model.
+// - TestMap.vxm: a closed box room of 1024 x 1024 x 512 units (one zone), a player start that
+//   takes any portal, a decoration on the floor and an actor with a timer.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "BspBuilder.h"
+#include "CoreGlobals.h"
+#include "FConfigCacheIni.h"
+#include "FFileManagerStd.h"
+#include "FMallocAnsi.h"
+#include "Output/FStringOutputDevice.h"
+#include "VoActor.h"
+#include "VoBrushClasses.h"
+#include "VoCmdLine.h"
+#include "VoItemClasses.h"
+#include "VoLevel.h"
+#include "VoLinker.h"
+#include "VoNavigationClasses.h"
+#include "VoPackage.h"
+#include "VoPlatform.h"
+#include "VoZoneClasses.h"
+
+namespace
+{
+constexpr float ROOM_HALF_WIDTH = 512.0f;
+constexpr float ROOM_HALF_HEIGHT = 256.0f;
+constexpr float WORLD_HALF_SIZE = 2048.0f;
+constexpr float TIMER_SECONDS = 0.5f;
+
+class FQuietLog : public FOutputDevice
+{
+public:
+    void Serialize(const char*, FName) override {}
+};
+
+class FExitingError : public FOutputDeviceError
+{
+public:
+    [[noreturn]] void Serialize(const char* V, FName) override
+    {
+        std::fprintf(stderr, "mkmap: %s\n", V);
+        std::_Exit(1);
+    }
+    void HandleError() override {}
+};
+
+// The map being built: its package with the level, the level info, the default brush and the
+// model, each a public object as a map saved by the editor holds them.
+class FMapBuilder
+{
+public:
+    explicit FMapBuilder(const char* Name) : Package(UObject::FindOrCreatePackage(nullptr, Name))
+    {
+        Level = Make<ULevel>("MyLevel");
+        Level->Model = Make<UModel>("Model0");
+        Add(Make<ALevelInfo>("LevelInfo0"));
+        Add(Make<ABrush>("Brush0"));
+    }
+
+    template<class T> T* Make(const char* Name)
+    {
+        return static_cast<T*>(
+            UObject::ConstructObject(T::StaticClass(), Package, FName(Name), RF_Public, nullptr, GError));
+    }
+
+    template<class T> T* AddActor(const char* Name, const FVector& Location)
+    {
+        T* Actor = Make<T>(Name);
+        Actor->Location = Location;
+        Add(Actor);
+        return Actor;
+    }
+
+    void Save(const std::filesystem::path& File)
+    {
+        FStringOutputDevice Errors;
+        if (!UObject::SavePackage(Package, nullptr, RF_Public, File.c_str(), &Errors, nullptr))
+            GError->Logf("Cannot write %s: %s", File.c_str(), *Errors);
+    }
+
+    UPackage* Package;
+    ULevel* Level;
+
+private:
+    void Add(AActor* Actor)
+    {
+        Actor->XLevel = Level;
+        Level->Actors.AddItem(Actor);
+    }
+};
+
+FBspRoom TestRoom()
+{
+    const FVector Half(ROOM_HALF_WIDTH, ROOM_HALF_WIDTH, ROOM_HALF_HEIGHT);
+    FBox World;
+    World.Max = FVector(WORLD_HALF_SIZE, WORLD_HALF_SIZE, WORLD_HALF_SIZE);
+    World.Min = World.Max * -1.0f;
+    World.IsValid = 1;
+    return {World, {{Half * -1.0f, Half, 1}}};
+}
+
+void WriteTestMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map("TestMap");
+    BuildRoomModel(*Map.Level->Model, TestRoom());
+    const float Floor = -ROOM_HALF_HEIGHT;
+    Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 0.0f, Floor + 64.0f));
+    Map.AddActor<ADecoration>("Decoration0", FVector(256.0f, 256.0f, Floor + 32.0f));
+    auto* Timed = Map.AddActor<AActor>("Actor0", FVector(0.0f, 256.0f, 0.0f));
+    Timed->TimerRate = TIMER_SECONDS;
+    Timed->bTimerRepeats = 1;
+    Map.Save(Maps / "TestMap.vxm");
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: mkmap <game folder>\n");
+        return 2;
+    }
+    const std::filesystem::path Game = std::filesystem::absolute(argv[1]);
+    static FMallocAnsi Malloc;
+    Malloc.Init();
+    GMalloc = &Malloc;
+    static FQuietLog Log;
+    static FExitingError Error;
+    static FFileManagerStd FileManager;
+    GLog = GNull = &Log;
+    GError = &Error;
+    GFileManager = &FileManager;
+    appStoreCmdLine("mkmap");
+    char Folder[] = "/tmp/mkmap.XXXXXX";
+    if (!mkdtemp(Folder))
+        Error.Logf("cannot make a temporary folder");
+    const std::filesystem::path Ini = std::filesystem::path(Folder) / "Main.ini";
+    std::FILE* IniFile = std::fopen(Ini.c_str(), "w");
+    std::fprintf(IniFile, "[Core.System]\r\nPaths=%s/System/*.u\r\n", Game.c_str());
+    std::fclose(IniFile);
+    FName::StaticInit();
+    static FConfigCacheIni Config;
+    Config.Init(Ini.c_str(), (std::filesystem::path(Folder) / "User.ini").c_str());
+    GConfig = &Config;
+    GIsClient = GIsServer = GIsScriptable = 1;
+    UObject::InitObjectSubsystem();
+    appStartPlatform();
+    try
+    {
+        UObject::LoadPackage(nullptr, "Engine", LOAD_Throw | LOAD_NoWarnDevice);
+    }
+    catch (const char* Text)
+    {
+        Error.Logf("cannot load Engine.u: %s", Text);
+    }
+    std::filesystem::create_directories(Game / "Maps");
+    FMapBuilder("Entry").Save(Game / "Maps" / "Entry.vxm");
+    WriteTestMap(Game / "Maps");
+    std::filesystem::remove_all(Folder);
+    return 0;
+}
