@@ -2,8 +2,8 @@
 // touches and the level, in their fixed order; and the deletion of the destroyed actors in
 // batches. An event's script may destroy the actor itself: every such step ends the
 // destruction at once, since the inner one finished it.
-#include "VoActorEvents.h"
 #include "CoreGlobals.h"
+#include "VoActorEvents.h"
 #include "VoActorPending.h"
 #include "VoCollisionHash.h"
 #include "VoEffectClasses.h"

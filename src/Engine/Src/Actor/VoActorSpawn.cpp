@@ -1,7 +1,7 @@
 // Spawning actors into a level: the checks that refuse a spawn, the new actor's place in the
 // level and its birth events in their fixed order; the default brush and the viewport cameras.
-#include "VoActorEvents.h"
 #include "CoreGlobals.h"
+#include "VoActorEvents.h"
 #include "VoActorPending.h"
 #include "VoBrushClasses.h"
 #include "VoClientClasses.h"

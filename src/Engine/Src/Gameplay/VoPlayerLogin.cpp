@@ -86,6 +86,7 @@ APlayerPawn* ULevel::SpawnPlayActor(UPlayer* Player, ENetRole RemoteRole, const 
     Login.SpawnClass = ChoosePawnClass(*this, InURL, Sandbox);
     const int32_t ActorsBefore = Actors.Num();
     AGameInfo* Game = GetLevelInfo()->Game;
+    check(Game);
     Game->CallEvent(Game->FindFunctionOrFail(ENGINE_Login), &Login);
     Error = Login.Error;
     APlayerPawn* Pawn = Login.ReturnValue;
