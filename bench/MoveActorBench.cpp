@@ -14,6 +14,7 @@
 #include "BenchSupport.h"
 #include "BspBuilder.h"
 #include "FMallocAnsi.h"
+#include "PlacedActorSupport.h"
 #include "VoActor.h"
 #include "VoCollisionHash.h"
 #include "VoEngineEvents.h"
@@ -93,17 +94,7 @@ struct FHall
     AActor* Place(UClass* Class, const FVector& Location, float Radius, float Height)
     {
         auto* Made = static_cast<AActor*>(Builder.Object(Class, nullptr, false));
-        Made->Level = Info;
-        Made->XLevel = Level;
-        Made->Mesh = Shape;
-        Made->bMovable = 1;
-        Made->bCollideActors = Made->bCollideWorld = Made->bBlockActors = Made->bBlockPlayers = 1;
-        Made->Location = Location;
-        Made->CollisionRadius = Radius;
-        Made->CollisionHeight = Height;
-        Level->Actors.AddItem(Made);
-        Level->Hash->HashActor(Made);
-        Level->UpdateActorZone(Made, 1, 0);
+        PlaceBlockingActor(Level, Made, Shape, Location, Radius, Height);
         return Made;
     }
 

@@ -218,8 +218,8 @@ public:
     UBOOL CheckEncroachment(AActor* Actor, const FVector& TestLocation, const FRotator& TestRotation,
                             UBOOL bTouchNotify);
     void UpdateActorZone(AActor* Actor, UBOOL bTest, UBOOL bForceRefresh);
-    // 1 when the pawn's movement constraint forbids Location; crossing its edge asks the pawn's
-    // script first (VoLevelConstraint.cpp).
+    // 1 when the pawn's movement constraint (none allows all) forbids Location; crossing its
+    // edge asks the pawn's script first (VoLevelConstraint.cpp).
     UBOOL CheckMovementConstraint(APawn* Pawn, const FVector& Location);
 
     TArray<FReachLink> ReachLinks;

@@ -9,6 +9,7 @@
 
 #include "../BspBuilder.h"
 #include "../FixtureActorSupport.h"
+#include "../PlacedActorSupport.h"
 #include "ScriptAssembler.h"
 #include "VoBrushClasses.h"
 #include "VoCollisionHash.h"
@@ -120,18 +121,8 @@ struct FMoveScene
                                         float Height = 40.0f)
     {
         auto* Made = static_cast<T*>(Builder.Object(Class, Name, false));
-        Made->Level = Info;
-        Made->XLevel = Level;
-        Made->Mesh = Shape;
         Made->Physics = PHYS_Falling;
-        Made->bMovable = 1;
-        Made->bCollideActors = Made->bCollideWorld = Made->bBlockActors = Made->bBlockPlayers = 1;
-        Made->Location = Location;
-        Made->CollisionRadius = Radius;
-        Made->CollisionHeight = Height;
-        Level->Actors.AddItem(Made);
-        Level->Hash->HashActor(Made);
-        Level->UpdateActorZone(Made, 1, 0);
+        PlaceBlockingActor(Level, Made, Shape, Location, Radius, Height);
         return Made;
     }
     AActor* Actor(const char* Name, const FVector& Location, float Radius = 20.0f, float Height = 40.0f)

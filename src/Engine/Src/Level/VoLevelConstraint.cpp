@@ -29,9 +29,11 @@ UBOOL AsksToCross(APawn* Pawn, FName Event)
 
 UBOOL ULevel::CheckMovementConstraint(APawn* Pawn, const FVector& Location)
 {
+    if (!Pawn->MovementConstraintActor)
+        return 0;
     const bool bInside = IsInsideConstraint(Pawn->MovementConstraintActor, Location);
     if (bInside != static_cast<bool>(Pawn->bOutsideConstraint))
-        return 0; // stays on the side it is on
+        return 0; // on the side the pawn is on
     if (!AsksToCross(Pawn, bInside ? ENGINE_CanIEnterMovementConstraint : ENGINE_CanIExitMovementConstraint))
         return 1;
     Pawn->bOutsideConstraint = !bInside;
@@ -41,5 +43,5 @@ UBOOL ULevel::CheckMovementConstraint(APawn* Pawn, const FVector& Location)
 UBOOL ULevel::ConstraintForbids(AActor* Actor, const FVector& Location)
 {
     auto* Pawn = Actor->bPawnActor ? Cast<APawn>(Actor) : nullptr;
-    return Pawn && Pawn->MovementConstraintActor && CheckMovementConstraint(Pawn, Location);
+    return Pawn && CheckMovementConstraint(Pawn, Location);
 }
