@@ -258,6 +258,9 @@ public:
     UBOOL CheckEncroachment(AActor* Actor, const FVector& TestLocation, const FRotator& TestRotation,
                             UBOOL bTouchNotify);
     void UpdateActorZone(AActor* Actor, UBOOL bTest, UBOOL bForceRefresh);
+    // 1 when the pawn's movement constraint (none allows all) forbids Location; crossing its
+    // edge asks the pawn's script first (VoLevelConstraint.cpp).
+    UBOOL CheckMovementConstraint(APawn* Pawn, const FVector& Location);
 
     TArray<FReachLink> ReachLinks;
     UModel* Model = nullptr;
@@ -293,6 +296,8 @@ private:
     void LogTrace(AActor* Source, const FVector& End, const FVector& Start);
     // Carries every actor based on Actor along with its move (MoveActor).
     void MoveBasedActors(AActor* Actor, const FVector& Delta, const FRotator& NewRotation);
+    // Whether a constrained pawn may not go to Location (MoveActor, FarMoveActor).
+    UBOOL ConstraintForbids(AActor* Actor, const FVector& Location);
     // Touches what the move passed and ends the touches it left (MoveActor).
     void TouchAlongMove(AActor* Actor, const FCollisionHit* Hits, const FCollisionHit& Hit, UBOOL bIgnoreBases);
     // The rows of version 63 on.

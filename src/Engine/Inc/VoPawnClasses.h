@@ -46,7 +46,7 @@
     V(Name, _, OrderTag, 1, 0, T) /* chosen */                            \
     V(Name, _, AlarmPointTag, 1, 0, T) /* chosen */                       \
     BOOLS(                                                                \
-        B(bPawnBit0, 0) /* chosen */                                      \
+        B(bOutsideConstraint, 0)                                          \
         B(bPawnBit1, 0) /* chosen */                                      \
         B(bCanStrafe, 0)                                                  \
         B(bPawnBit3, 0) /* chosen */                                      \
@@ -483,6 +483,10 @@ class AZETH_PlayerPawn : public APlayerPawn
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AZETH_PlayerPawn)
+
+    // The point whose zone is the chest's: ChestHeight of the standing height (of the
+    // current height while swimming) above Location.
+    FVector GetChestLocation() const;
 };
 VO_CLASS_SCHEMA(AZETH_PlayerPawn)
 

@@ -1,123 +1,18 @@
 // The level's collision queries and actor moves on rooms from the BSP builder, with actors of
-// script classes whose events record what they receive.
+// script classes whose events record what they receive (MoveSceneSupport.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "../BspBuilder.h"
-#include "../FixtureActorSupport.h"
-#include "ScriptAssembler.h"
-#include "VoCollisionHash.h"
-#include "VoEngineEvents.h"
-#include "VoLevel.h"
+#include "MoveSceneSupport.h"
 #include "VoMem.h"
 #include "VoNavigationClasses.h"
-#include "VoPawnClasses.h"
-#include "VoResourceClasses.h"
 #include "VoZoneClasses.h"
 
 namespace
 {
-// "Receiver Event Other" per event received.
-std::vector<std::string> GEvents;
-
-void RecordEvent(UObject* Context, FFrame& Stack, void*)
-{
-    AActor* Other = static_cast<UFunction*>(Stack.Node)->ParmsSize ? *reinterpret_cast<AActor**>(Stack.Locals) : nullptr;
-    GEvents.push_back(std::string(Context->GetName()) + " " + Stack.Node->GetName() +
-                      (Other ? std::string(" ") + Other->GetName() : std::string()));
-}
-
-using FEvents = std::vector<std::string>;
-
-// A level over a BSP room with a collision hash, its info and actors of recording classes.
-struct FMoveScene
-{
-    FScriptBuilder Builder{UObject::GetTransientPackage()};
-    UClass* InfoClass = Recording(ALevelInfo::StaticClass(), "RecInfo");
-    UClass* ActorClass = Recording(AActor::StaticClass(), "RecActor");
-    UClass* PawnClass = Recording(APawn::StaticClass(), "RecPawn");
-    ULevel* Level = MakeFixtureObject<ULevel>("TestLevel");
-    UModel* Model = MakeFixtureObject<UModel>("TestModel");
-    UMesh* Shape = MakeFixtureObject<UMesh>("Shape");
-    ALevelInfo* Info = nullptr;
-
-    explicit FMoveScene(const FBspRoom& Room = BoxRoom())
-    {
-        RegisterEngineEventNames();
-        BuildRoomModel(*Model, Room);
-        Level->Model = Model;
-        Level->Hash = NewCollisionHash();
-        Info = static_cast<ALevelInfo*>(Builder.Object(InfoClass, "Info", false));
-        Info->Level = Info;
-        Info->XLevel = Level;
-        Info->bPlayBegun = 1;
-        Level->Actors.AddItem(Info);
-        GEvents.clear();
-    }
-    ~FMoveScene()
-    {
-        delete Level->Hash;
-        Level->Hash = nullptr;
-    }
-
-    UClass* Recording(UClass* Super, const char* Name)
-    {
-        UClass* Class = Builder.Class(Name, Super);
-        Class->ClassConstructor = Super->ClassConstructor;
-        for (const char* Event : {"Touch", "UnTouch", "Bump", "Bump2", "Attach", "Detach", "ZoneChange", "ActorEntered",
-                                  "ActorLeaving", "HeadZoneChange", "FootZoneChange", "EncroachedBy", "EncroachingOn"})
-        {
-            UFunction* Function = Builder.Function(Class, Event);
-            Builder.Parm<UObjectProperty>(Function, "Other")->PropertyClass = AActor::StaticClass();
-            Builder.Finish(Function, FScriptAssembler().Return().Nothing());
-            Function->Func = RecordEvent;
-        }
-        for (const char* Event : {"BaseChange", "HitWall"})
-        {
-            UFunction* Function = Builder.Function(Class, Event);
-            Builder.Finish(Function, FScriptAssembler().Return().Nothing());
-            Function->Func = RecordEvent;
-        }
-        Builder.LinkClass(Class);
-        return Class;
-    }
-
-    // A colliding, blocking, movable actor placed and hashed in the level.
-    template<class T = AActor> T* Place(UClass* Class, const char* Name, const FVector& Location, float Radius = 20.0f,
-                                        float Height = 40.0f)
-    {
-        auto* Made = static_cast<T*>(Builder.Object(Class, Name, false));
-        Made->Level = Info;
-        Made->XLevel = Level;
-        Made->Mesh = Shape;
-        Made->Physics = PHYS_Falling;
-        Made->bMovable = 1;
-        Made->bCollideActors = Made->bCollideWorld = Made->bBlockActors = Made->bBlockPlayers = 1;
-        Made->Location = Location;
-        Made->CollisionRadius = Radius;
-        Made->CollisionHeight = Height;
-        Level->Actors.AddItem(Made);
-        Level->Hash->HashActor(Made);
-        Level->UpdateActorZone(Made, 1, 0);
-        return Made;
-    }
-    AActor* Actor(const char* Name, const FVector& Location, float Radius = 20.0f, float Height = 40.0f)
-    {
-        return Place(ActorClass, Name, Location, Radius, Height);
-    }
-};
-
-std::vector<AActor*> ActorsOf(const FCollisionHit* Hit)
-{
-    std::vector<AActor*> Result;
-    for (; Hit; Hit = Hit->Next)
-        Result.push_back(Hit->Actor);
-    return Result;
-}
-
 // The box room's walls stand at x = +-256; an actor of radius 20 touches the east one at 236.
 FRESH_ENGINE_TEST(LevelMove, ABlockedMoveStopsTwoUnitsShortAndABlockWithinTwoUnitsDoesNotMove)
 {
@@ -155,17 +50,17 @@ FRESH_ENGINE_TEST(LevelMove, BumpsGoBothWaysBump2FirstAndPassingThroughTouchesAn
     FCollisionHit Hit;
     Scene.Level->MoveActor(A, FVector(100, 0, 0), A->Rotation, Hit);
     EXPECT_EQ(Hit.Actor, B);
-    EXPECT_EQ(GEvents, (FEvents{"B Bump2 A", "A Bump2 B", "B Bump A", "A Bump B"}));
+    EXPECT_EQ(GMoveEvents, (FEvents{"B Bump2 A", "A Bump2 B", "B Bump A", "A Bump B"}));
     EXPECT_NEAR(A->Location.X, -42.0f, 0.15f) << "stopped 2 short of the cylinders' contact";
 
-    GEvents.clear();
+    GMoveEvents.clear();
     A->bBlockActors = A->bBlockPlayers = 0;
     Scene.Level->MoveActor(A, FVector(50, 0, 0), A->Rotation, Hit);
     EXPECT_EQ(Hit.Time, 1.0f);
-    EXPECT_EQ(GEvents, (FEvents{"A Touch B", "B Touch A"}));
-    GEvents.clear();
+    EXPECT_EQ(GMoveEvents, (FEvents{"A Touch B", "B Touch A"}));
+    GMoveEvents.clear();
     Scene.Level->MoveActor(A, FVector(0, 0, -90), A->Rotation, Hit); // onto the floor, below B
-    EXPECT_EQ(GEvents, (FEvents{"A UnTouch B", "B UnTouch A"}));
+    EXPECT_EQ(GMoveEvents, (FEvents{"A UnTouch B", "B UnTouch A"}));
 }
 
 FRESH_ENGINE_TEST(LevelMove, ALiftTurnedAQuarterCarriesItsRiderAroundAndTurnsItsView)
@@ -174,7 +69,7 @@ FRESH_ENGINE_TEST(LevelMove, ALiftTurnedAQuarterCarriesItsRiderAroundAndTurnsIts
     AActor* Lift = Scene.Actor("Lift", FVector(0, 0, 0), 10.0f, 10.0f);
     auto* Rider = Scene.Place<APawn>(Scene.PawnClass, "Rider", FVector(100, 0, 0));
     Rider->SetBase(Lift, 1);
-    GEvents.clear();
+    GMoveEvents.clear();
     FCollisionHit Hit;
     EXPECT_TRUE(Scene.Level->MoveActor(Lift, FVector(), FRotator(0, 16384, 0), Hit));
     EXPECT_EQ(Lift->Rotation.Yaw, 16384);
@@ -220,11 +115,11 @@ FRESH_ENGINE_TEST(LevelMove, AZoneUpdateInTestModeChangesTheRegionWithoutEvents)
     Scene.Level->UpdateActorZone(Visitor, 1, 0);
     EXPECT_EQ(Visitor->Region.Zone, Scene.Info);
     EXPECT_EQ(Visitor->Region.ZoneNumber, 1);
-    EXPECT_EQ(GEvents, FEvents{});
+    EXPECT_EQ(GMoveEvents, FEvents{});
 
     Visitor->Region = FPointRegion();
     Scene.Level->UpdateActorZone(Visitor, 0, 0);
-    EXPECT_EQ(GEvents, (FEvents{"Visitor ZoneChange Info", "Info ActorEntered Visitor"}));
+    EXPECT_EQ(GMoveEvents, (FEvents{"Visitor ZoneChange Info", "Info ActorEntered Visitor"}));
 }
 
 FRESH_ENGINE_TEST(LevelCollision, ALineFromInsideAWallReportsOnlyTheWallAndMoversBesideIt)
@@ -280,6 +175,27 @@ FRESH_ENGINE_TEST(LevelCollision, ATraceSkipsActorsForTheLevelAloneAndTheSourceW
                                              FVector()));
     EXPECT_EQ(Hit.Time, 1.0f);
     EXPECT_EQ(Hit.Actor, nullptr);
+}
+
+FRESH_ENGINE_TEST(LevelCollision, ATraceOfTargetsPassesActorsThatNeitherBlockNorAreTargets)
+{
+    FMoveScene Scene;
+    AActor* Ghost = Scene.Actor("Ghost", FVector(0, 0, 0));
+    AActor* Target = Scene.Actor("Target", FVector(100, 0, 0));
+    for (AActor* Each : {Ghost, Target})
+        Each->bBlockActors = Each->bBlockPlayers = 0;
+    Target->bPickableTarget = 1;
+    FCollisionHit Hit;
+    Scene.Level->SingleLineCheck(Hit, nullptr, FVector(200, 0, 0), FVector(-200, 0, 0), TRACE_HitOthers, FVector());
+    EXPECT_EQ(Hit.Actor, Ghost);
+    Scene.Level->SingleLineCheck(Hit, nullptr, FVector(200, 0, 0), FVector(-200, 0, 0),
+                                 TRACE_HitOthers | TRACE_OnlyTargets, FVector());
+    EXPECT_EQ(Hit.Actor, Target);
+    Target->bPickableTarget = 0;
+    Target->bBlockPlayers = 1;
+    Scene.Level->SingleLineCheck(Hit, nullptr, FVector(200, 0, 0), FVector(-200, 0, 0),
+                                 TRACE_HitOthers | TRACE_OnlyTargets, FVector());
+    EXPECT_EQ(Hit.Actor, Target) << "a blocking actor is taken too";
 }
 
 FRESH_ENGINE_TEST(LevelCollision, RadiusQueriesSnapWithin50UnitsAndNeverListAPointTwice)
@@ -348,14 +264,14 @@ FRESH_ENGINE_TEST(LevelMove, ASmoothMoveIntoACornerHitsTheSecondWallOnceAndStops
     FMoveScene Scene;
     AActor* Slider = Scene.Actor("Slider", FVector(200, 180, 0));
     EXPECT_TRUE(Slider->MoveSmooth(FVector(100, 100, 0)));
-    EXPECT_EQ(GEvents, FEvents{"Slider HitWall"});
+    EXPECT_EQ(GMoveEvents, FEvents{"Slider HitWall"});
     EXPECT_NEAR(Slider->Location.X, 234.0f, 0.6f);
     EXPECT_NEAR(Slider->Location.Y, 234.0f, 0.15f);
 
-    GEvents.clear();
+    GMoveEvents.clear();
     AActor* Free = Scene.Actor("Free", FVector(-100, -100, 0));
     EXPECT_TRUE(Free->MoveSmooth(FVector(10, 0, 0)));
-    EXPECT_EQ(GEvents, FEvents{});
+    EXPECT_EQ(GMoveEvents, FEvents{});
     EXPECT_EQ(Free->Location.X, -90.0f);
 }
 

@@ -1,6 +1,5 @@
 // The level's collision queries: boxes at a point and swept along a line, against the world's
-// BSP model and the hashed actors, the first hit a kind of trace cares about, and the cached
-// a trace of given kinds meets first.
+// BSP model and the hashed actors, and the first hit that a trace of given kinds stops at.
 #include <algorithm>
 #include <iterator>
 
@@ -37,7 +36,8 @@ bool TraceTakes(const AActor* Actor, uint32_t TraceFlags)
         return TraceFlags & TRACE_HitZones;
     if (!(TraceFlags & TRACE_HitOthers))
         return false;
-    return !(TraceFlags & TRACE_OnlyTargets) || Actor->bBlockActors || Actor->bBlockPlayers;
+    // bPickableTarget is the collision word's target bit (bit 4), which traces of targets ask for.
+    return !(TraceFlags & TRACE_OnlyTargets) || Actor->bBlockActors || Actor->bBlockPlayers || Actor->bPickableTarget;
 }
 }
 

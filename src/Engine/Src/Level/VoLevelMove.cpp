@@ -110,6 +110,8 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& InDelta, const FRotator& N
         Actor->Rotation = NewRotation;
         return 1;
     }
+    if (!bTest && ConstraintForbids(Actor, Actor->Location + Delta))
+        return 1;
 
     Hit = FCollisionHit();
     Stats.NumMoves++;

@@ -49,6 +49,8 @@ UBOOL ULevel::FarMoveActor(AActor* Actor, const FVector& Dest, UBOOL bTest, UBOO
     check(Actor!=NULL);
     if (!GIsEditor && (Actor->bStatic || !Actor->bMovable))
         return 0;
+    if (!bTest && ConstraintForbids(Actor, Dest))
+        return 1;
     FCollisionHashBase* ActorHash = Actor->bCollideActors ? Hash : nullptr;
     if (ActorHash)
         ActorHash->UnhashActor(Actor);

@@ -63,8 +63,13 @@ void ULevel::UpdateActorZone(AActor* Actor, UBOOL bTest, UBOOL bForceRefresh)
     }
     if (!Pawn)
         return;
-    UpdatePartRegion(this, Pawn, Pawn->HeadRegion, Actor->Location + FVector(0.0f, 0.0f, Pawn->EyeHeight), Fallback,
-                     ENGINE_HeadZoneChange, bTest);
+    // The game's player pawn keeps the zone of its chest where other pawns keep their head's.
+    if (auto* Player = Cast<AZETH_PlayerPawn>(Pawn))
+        UpdatePartRegion(this, Pawn, Player->ChestRegion, Player->GetChestLocation(), Fallback,
+                         ENGINE_ChestZoneChange, bTest);
+    else
+        UpdatePartRegion(this, Pawn, Pawn->HeadRegion, Actor->Location + FVector(0.0f, 0.0f, Pawn->EyeHeight),
+                         Fallback, ENGINE_HeadZoneChange, bTest);
     UpdatePartRegion(this, Pawn, Pawn->FootRegion, Actor->Location - FVector(0.0f, 0.0f, Actor->CollisionHeight),
                      Fallback, ENGINE_FootZoneChange, bTest);
     if (Info->NetMode != 3 && Pawn->PlayerReplicationInfo)

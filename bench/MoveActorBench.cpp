@@ -1,0 +1,179 @@
+// MoveActor as the physics calls it every frame: 1,000 walking actors in a hall with 100
+// static pillars, each stepping 10 units a move and turning when something stops it. Their
+// events are empty script functions, so bumps, touches and encroachment cost what the
+// engine's side of them costs.
+//
+// The yardsticks, timed alike in the same run on the same steps: the sweep alone (the
+// level's line check of the mover's box, which MoveActor asks first), and the least any
+// hashed actor's move costs (unhash, store the place, hash again). Figures are per move.
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "../tests/Core/Support/ScriptAssembler.h"
+#include "BenchSupport.h"
+#include "BspBuilder.h"
+#include "FMallocAnsi.h"
+#include "PlacedActorSupport.h"
+#include "VoActor.h"
+#include "VoCollisionHash.h"
+#include "VoEngineEvents.h"
+#include "VoLevel.h"
+#include "VoMem.h"
+#include "VoResourceClasses.h"
+#include "VoZoneClasses.h"
+
+namespace
+{
+constexpr int32_t MOVERS = 1000;
+constexpr int32_t PILLARS = 100;
+constexpr float HALF_HALL = 2048.0f;
+constexpr float FLOOR = -128.0f;
+constexpr float STEP = 10.0f;
+constexpr int32_t FRAMES = 20; // each round moves every actor this many times
+constexpr double MOVES_PER_ROUND = double(MOVERS) * FRAMES;
+
+// A script subclass whose every event the moves can send is an empty function.
+UClass* ClassWithEvents(FScriptBuilder& Builder, UClass* Super, const char* Name)
+{
+    UClass* Class = Builder.Class(Name, Super);
+    Class->ClassConstructor = Super->ClassConstructor;
+    for (const char* Event : {"Touch", "UnTouch", "Bump", "Bump2", "ZoneChange", "ActorEntered", "ActorLeaving",
+                              "EncroachedBy", "EncroachingOn", "BaseChange", "HitWall"})
+        Builder.Finish(Builder.Function(Class, Event), FScriptAssembler().Return().Nothing());
+    Builder.LinkClass(Class);
+    return Class;
+}
+
+struct FHall
+{
+    FScriptBuilder Builder{UObject::GetTransientPackage()};
+    ULevel* Level = nullptr;
+    ALevelInfo* Info = nullptr;
+    UMesh* Shape = nullptr;
+    std::vector<AActor*> Walkers;
+    std::vector<FVector> Headings;
+    int64_t Stopped = 0; // moves that something stopped short
+    std::mt19937 Random{32};
+
+    FHall()
+    {
+        RegisterEngineEventNames();
+        Level = static_cast<ULevel*>(
+            UObject::ConstructObject(ULevel::StaticClass(), UObject::GetTransientPackage(), FName("Hall"), 0, nullptr, GError));
+        Level->Model = static_cast<UModel*>(UObject::ConstructObject(UModel::StaticClass(), UObject::GetTransientPackage(),
+                                                                     FName("HallModel"), 0, nullptr, GError));
+        FBox World;
+        World.Min = FVector(-4 * HALF_HALL, -4 * HALF_HALL, -4 * HALF_HALL);
+        World.Max = FVector(4 * HALF_HALL, 4 * HALF_HALL, 4 * HALF_HALL);
+        BuildRoomModel(*Level->Model, {World, {{{-HALF_HALL, -HALF_HALL, FLOOR}, {HALF_HALL, HALF_HALL, 384}, 1}}});
+        Level->Hash = NewCollisionHash();
+        Shape = static_cast<UMesh*>(UObject::ConstructObject(UMesh::StaticClass(), UObject::GetTransientPackage(),
+                                                             FName("Shape"), 0, nullptr, GError));
+        Info = static_cast<ALevelInfo*>(Builder.Object(ClassWithEvents(Builder, ALevelInfo::StaticClass(), "HallInfo"),
+                                                       "Info", false));
+        Info->Level = Info;
+        Info->XLevel = Level;
+        Info->bPlayBegun = 1;
+        Level->Actors.AddItem(Info);
+
+        UClass* ActorClass = ClassWithEvents(Builder, AActor::StaticClass(), "Walker");
+        std::uniform_real_distribution<float> Across(-HALF_HALL + 100.0f, HALF_HALL - 100.0f);
+        for (int32_t i = 0; i < PILLARS; i++)
+        {
+            AActor* Pillar = Place(ActorClass, FVector(Across(Random), Across(Random), FLOOR + 102.0f), 40.0f, 100.0f);
+            Pillar->bStatic = 1;
+        }
+        for (int32_t i = 0; i < MOVERS; i++)
+        {
+            Walkers.push_back(Place(ActorClass, FVector(Across(Random), Across(Random), FLOOR + 42.0f), 20.0f, 40.0f));
+            Headings.push_back(NewHeading());
+        }
+    }
+
+    AActor* Place(UClass* Class, const FVector& Location, float Radius, float Height)
+    {
+        auto* Made = static_cast<AActor*>(Builder.Object(Class, nullptr, false));
+        PlaceBlockingActor(Level, Made, Shape, Location, Radius, Height);
+        return Made;
+    }
+
+    FVector NewHeading()
+    {
+        std::uniform_real_distribution<float> Angle(0.0f, 6.2831853f);
+        const float A = Angle(Random);
+        return FVector(std::cos(A) * STEP, std::sin(A) * STEP, 0.0f);
+    }
+
+    // One frame: every walker steps; one that was stopped turns.
+    void MoveAll()
+    {
+        for (int32_t i = 0; i < MOVERS; i++)
+        {
+            FCollisionHit Hit;
+            Level->MoveActor(Walkers[i], Headings[i], Walkers[i]->Rotation, Hit);
+            if (Hit.Time < 1.0f)
+            {
+                Stopped++;
+                Headings[i] = NewHeading();
+            }
+        }
+    }
+
+    // The same steps' sweeps, without moving.
+    void SweepAll()
+    {
+        for (int32_t i = 0; i < MOVERS; i++)
+        {
+            AActor* Walker = Walkers[i];
+            const FVector Extent(Walker->CollisionRadius, Walker->CollisionRadius, Walker->CollisionHeight);
+            FMemoryMark Mark(GMem);
+            benchmark::DoNotOptimize(
+                Level->MultiLineCheck(GMem, Walker->Location + Headings[i], Walker->Location, Extent, 1, Info, 0));
+            Mark.Pop();
+        }
+    }
+
+    // The same steps as bare hash moves, there and back so that the hall stays as it was.
+    void RelinkAll(float Sign)
+    {
+        for (int32_t i = 0; i < MOVERS; i++)
+        {
+            AActor* Walker = Walkers[i];
+            Level->Hash->UnhashActor(Walker);
+            Walker->Location = Walker->Location + Headings[i] * Sign;
+            Level->Hash->HashActor(Walker);
+        }
+    }
+};
+}
+
+int main()
+{
+    static FMallocAnsi Malloc;
+    StartObjectBench(Malloc);
+    GMem.Init(65536);
+    GIsScriptable = 1;
+    FHall Hall;
+    for (int32_t i = 0; i < FRAMES; i++)
+        Hall.MoveAll(); // the walkers spread their first bumps before the rounds
+
+    const FSpread Moves = CpuSpread([&] {
+        for (int32_t i = 0; i < FRAMES; i++)
+            Hall.MoveAll();
+    });
+    const FSpread Sweeps = CpuSpread([&] {
+        for (int32_t i = 0; i < FRAMES; i++)
+            Hall.SweepAll();
+    });
+    const FSpread Relinks = CpuSpread([&] {
+        for (int32_t i = 0; i < FRAMES; i++)
+            Hall.RelinkAll(i % 2 ? -1.0f : 1.0f);
+    });
+    const double PerMove = 1e6 / MOVES_PER_ROUND;
+    PrintComparison("MoveActor, 1000 walkers and 100 pillars", Moves, "its sweep alone", Sweeps, PerMove, "us");
+    PrintComparison("MoveActor, 1000 walkers and 100 pillars", Moves, "a bare hash move", Relinks, PerMove, "us");
+    std::printf("moves per round %.0f, moves counted %d, stopped short %.1f%%\n", MOVES_PER_ROUND,
+                Hall.Level->Stats.NumMoves, 100.0 * double(Hall.Stopped) / double(Hall.Level->Stats.NumMoves));
+    return 0;
+}
