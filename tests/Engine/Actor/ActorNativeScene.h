@@ -84,6 +84,16 @@ struct FNativeScene
         Builder.Finish(NoteFunction, FScriptAssembler().Return().Nothing());
         NoteFunction->FunctionFlags |= FUNC_Native;
         NoteFunction->Func = NoteActor;
+        // The events that moves send, which these tests do not look at.
+        for (const char* Event : {"Touch", "UnTouch", "Bump", "Bump2", "ZoneChange", "ActorEntered", "ActorLeaving",
+                                  "HeadZoneChange", "FootZoneChange", "EncroachedBy", "EncroachingOn"})
+        {
+            UFunction* Function = Builder.Function(Class, Event);
+            Builder.Parm<UObjectProperty>(Function, "Other")->PropertyClass = AActor::StaticClass();
+            Builder.Finish(Function, FScriptAssembler().Return().Nothing());
+        }
+        for (const char* Event : {"BaseChange", "HitWall"})
+            Builder.Finish(Builder.Function(Class, Event), FScriptAssembler().Return().Nothing());
         Builder.LinkClass(Class);
         return Class;
     }

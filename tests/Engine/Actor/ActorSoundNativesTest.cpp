@@ -39,22 +39,36 @@ public:
     UBOOL bCenter = 1;
 };
 
+// A local viewport, which the client class would otherwise make.
+class UTestViewport : public UViewport
+{
+    DECLARE_CLASS(UTestViewport, UViewport)
+};
+
 namespace
 {
 char GAudioTestPackage[] = "AudioTest";
-TStaticObject<UClass> GTestAudioClass(EC_NativeConstructor, sizeof(UTestAudio), 0, UAudioSubsystem::StaticClass(),
-                                      UObject::StaticClass(), FGuid(), "TestAudio", GAudioTestPackage, "System",
-                                      CORE_CLASS_FLAGS, InternalConstructor<UTestAudio>, UObject::StaticConstructor);
-constinit UClass* GTestAudioClassCell = &GTestAudioClass.Object;
-FNativeExportEntry GTestAudioExportEntry;
-const FNativeExportEntry* const GTestAudioExport =
-    RegisterNativeExport(&GTestAudioExportEntry, GAudioTestPackage, "autoclassUTestAudio", &GTestAudioClassCell);
 }
 
-UClass* UTestAudio::StaticClass()
-{
-    return &GTestAudioClass.Object;
-}
+// The test classes register with package AudioTest, which binds when its package object is made.
+#define VO_AUDIO_TEST_CLASS(TClass, TSuper)                                                                    \
+    namespace                                                                                                  \
+    {                                                                                                          \
+    TStaticObject<UClass> TClass##ClassObject(EC_NativeConstructor, sizeof(TClass), 0, TSuper::StaticClass(),  \
+                                              UObject::StaticClass(), FGuid(), #TClass + 1, GAudioTestPackage, \
+                                              "System", CORE_CLASS_FLAGS, InternalConstructor<TClass>,         \
+                                              UObject::StaticConstructor);                                     \
+    constinit UClass* TClass##ClassCell = &TClass##ClassObject.Object;                                         \
+    FNativeExportEntry TClass##ExportEntry;                                                                    \
+    const FNativeExportEntry* const TClass##Export =                                                           \
+        RegisterNativeExport(&TClass##ExportEntry, GAudioTestPackage, "autoclass" #TClass, &TClass##ClassCell); \
+    }                                                                                                          \
+    UClass* TClass::StaticClass()                                                                              \
+    {                                                                                                          \
+        return &TClass##ClassObject.Object;                                                                    \
+    }
+VO_AUDIO_TEST_CLASS(UTestAudio, UAudioSubsystem)
+VO_AUDIO_TEST_CLASS(UTestViewport, UViewport)
 
 namespace
 {
@@ -102,7 +116,7 @@ struct FSoundScene : FNativeScene
     UClass* GameAIClass = Hearing(AZETH_Pawn::StaticClass(), "RecGameAI");
     UClass* WeaponClass = Hearing(AWeapon::StaticClass(), "RecWeapon");
     USound* Bang = MakeFixtureObject<USound>("Bang");
-    UEngine* Engine = MakeFixtureObject<UEngine>("TestEngine");
+    UEngine* Engine = MakeFixtureObject<UGameEngine>("TestEngine");
     UTestAudio* Audio = nullptr;
 
     FSoundScene()
@@ -111,7 +125,6 @@ struct FSoundScene : FNativeScene
         Audio = static_cast<UTestAudio*>(KeepForTest(UObject::ConstructObject(
             UTestAudio::StaticClass(), UObject::GetTransientPackage(), FName("Audio"), 0, nullptr, GError)));
         Engine->Audio = Audio;
-        Engine->Client = MakeFixtureObject<UClient>("TestClient");
         Level->Engine = Engine;
         GHeard.clear();
     }
@@ -138,6 +151,12 @@ struct FSoundScene : FNativeScene
         return Class;
     }
 
+    UViewport* Viewport()
+    {
+        return static_cast<UViewport*>(KeepForTest(UObject::ConstructObject(
+            UTestViewport::StaticClass(), UObject::GetTransientPackage(), FName("Viewport"), 0, nullptr, GError)));
+    }
+
     // A pawn on the level's pawn list, after the ones before it.
     template<class T = APawn> T* Pawn(UClass* Class, const char* Name, const FVector& Location, bool bPlayer)
     {
@@ -161,8 +180,9 @@ struct FSoundScene : FNativeScene
     }
     void PlayOwnedSound(AActor* Maker)
     {
+        // The native binds by name: called as the actor class's function.
         Call(Maker, FScriptAssembler()
-                        .Native(ENGINE_NATIVE_AActor_PlayOwnedSound)
+                        .FinalFunction(Info->FindFunctionOrFail(FName("PlayOwnedSound"), 1))
                         .ObjectConst(Bang)
                         .Nothing()
                         .FloatConst(0.5f)
@@ -223,7 +243,7 @@ FRESH_ENGINE_TEST(ActorSoundNatives, PlayOwnedSoundOnAListenServerIsNotHeardByTh
     Scene.Info->NetMode = 2;
     auto* Local = Scene.Pawn<APlayerPawn>(Scene.PlayerClass, "Local", FVector(0, 0, 0), true);
     auto* Remote = Scene.Pawn<APlayerPawn>(Scene.PlayerClass, "Remote", FVector(100, 0, 0), true);
-    Local->Player = MakeFixtureObject<UViewport>("Viewport");
+    Local->Player = Scene.Viewport();
     Remote->Player = MakeFixtureObject<UDemoRecConnection>("Connection");
     AActor* Gun = Scene.Actor("Gun", FVector(10, 0, 0));
     Gun->Owner = Local;
@@ -275,7 +295,7 @@ FRESH_ENGINE_TEST(ActorSoundNatives, ClientHearSoundPlaysForALocalPlayerOnlyWith
     FSoundScene Scene;
     auto* Local = Scene.Pawn<APlayerPawn>(Scene.PlayerClass, "Local", FVector(0, 0, 0), true);
     auto* Remote = Scene.Pawn<APlayerPawn>(Scene.PlayerClass, "Remote", FVector(100, 0, 0), true);
-    Local->Player = MakeFixtureObject<UViewport>("Viewport");
+    Local->Player = Scene.Viewport();
     Remote->Player = MakeFixtureObject<UDemoRecConnection>("Connection");
     AActor* Maker = Scene.Actor("Maker");
     // The native binds by name: called as the pawn class's function.
