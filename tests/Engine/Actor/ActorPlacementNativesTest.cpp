@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ActorNativeScene.h"
+#include "VoMem.h"
 #include "VoTexture.h"
 
 namespace
@@ -134,5 +135,34 @@ FRESH_ENGINE_TEST(ActorPlacementNatives, WarpCarriesThroughTheFramesInverseAndUn
     EXPECT_NEAR(Zone->Velocity.X, 1.f, 1e-4);
     EXPECT_NEAR(Zone->Velocity.Y, 0.f, 1e-4);
     EXPECT_NEAR(Zone->Rotation.Yaw & 65535, 1000, 8) << "up to the frame's rounding";
+}
+}
+
+namespace
+{
+bool HashFinds(FNativeScene& Scene, const AActor* Actor, const FVector& Location)
+{
+    FMemoryMark Mark(GMem);
+    bool bFound = false;
+    for (const FCollisionHit* Hit = Scene.Level->Hash->PointQuery(GMem, Location, FVector(1, 1, 1), 0); Hit;
+         Hit = Hit->Next)
+        bFound |= Hit->Actor == Actor;
+    Mark.Pop();
+    return bFound;
+}
+
+// The actor grew without the hash knowing; the call with no arguments keeps its flags and
+// hashes it again at its new size.
+FRESH_ENGINE_TEST(ActorPlacementNatives, SetCollisionWithoutArgumentsRehashesACollidingActor)
+{
+    FNativeScene Scene;
+    AActor* A = Scene.Actor("A", FVector(0, 0, 0), true);
+    A->CollisionRadius = 600.f;
+    EXPECT_FALSE(HashFinds(Scene, A, FVector(500, 0, 0)));
+    Scene.Call(A, FScriptAssembler().Native(ENGINE_NATIVE_AActor_SetCollision).Nothing().Nothing().Nothing().EndParms());
+    EXPECT_TRUE(HashFinds(Scene, A, FVector(500, 0, 0)));
+    EXPECT_EQ(A->bCollideActors, 1u);
+    EXPECT_EQ(A->bBlockActors, 1u);
+    EXPECT_EQ(A->bBlockPlayers, 1u);
 }
 }

@@ -45,6 +45,17 @@ void ForEachLevelActor(FFrame& Stack, AActor* Caller, UClass* BaseClass, AActor*
     });
 }
 
+// The iterators whose only parameters are the class and the out actor, over the level's list.
+template<class FMatches> void RunLevelIterator(AActor* Caller, FFrame& Stack, const char* ExecName, FMatches Matches)
+{
+    const FNativeTrace Trace(Caller);
+    P_GET_OBJECT(UClass, BaseClass);
+    P_GET_OBJECT_REF(AActor, OutActor);
+    P_FINISH;
+    ForEachLevelActor(Stack, Caller, ClassOrActor(BaseClass), OutActor, Matches);
+    Trace.Finish(ExecName, "0");
+}
+
 // Whether nothing of the world or its movers stands between From and Candidate.
 bool IsVisibleFrom(AActor* Caller, const FVector& From, const AActor* Candidate)
 {
@@ -109,26 +120,15 @@ VO_ENGINE_NATIVE(AActor, AllActors)
 VO_ENGINE_NATIVE(AActor, ChildActors)
 {
     auto* Actor = static_cast<AActor*>(Context);
-    const FNativeTrace Trace(Actor);
-    P_GET_OBJECT(UClass, BaseClass);
-    P_GET_OBJECT_REF(AActor, OutActor);
-    P_FINISH;
-    ForEachLevelActor(Stack, Actor, ClassOrActor(BaseClass), OutActor, [&](AActor* Candidate) {
+    RunLevelIterator(Actor, Stack, "execAllChildActors", [&](AActor* Candidate) {
         return AActor::ChainReaches(Candidate, Actor, &AActor::Owner, "Owner");
     });
-    Trace.Finish("execAllChildActors", "0");
 }
 
 VO_ENGINE_NATIVE(AActor, BasedActors)
 {
     auto* Actor = static_cast<AActor*>(Context);
-    const FNativeTrace Trace(Actor);
-    P_GET_OBJECT(UClass, BaseClass);
-    P_GET_OBJECT_REF(AActor, OutActor);
-    P_FINISH;
-    ForEachLevelActor(Stack, Actor, ClassOrActor(BaseClass), OutActor,
-                      [&](AActor* Candidate) { return Candidate->Base == Actor; });
-    Trace.Finish("execBasedActors", "0");
+    RunLevelIterator(Actor, Stack, "execBasedActors", [&](AActor* Candidate) { return Candidate->Base == Actor; });
 }
 
 VO_ENGINE_NATIVE(AActor, TouchingActors)
@@ -260,14 +260,9 @@ VO_ENGINE_NATIVE(AActor, VisibleCollidingActors)
 VO_ENGINE_NATIVE(AZoneInfo, ZoneActors)
 {
     auto* Zone = static_cast<AZoneInfo*>(Context);
-    const FNativeTrace Trace(Zone);
-    P_GET_OBJECT(UClass, BaseClass);
-    P_GET_OBJECT_REF(AActor, OutActor);
-    P_FINISH;
-    ForEachLevelActor(Stack, Zone, ClassOrActor(BaseClass), OutActor, [&](AActor* Candidate) {
+    RunLevelIterator(Zone, Stack, "execZoneActors", [&](AActor* Candidate) {
         return Candidate->Region.Zone == Zone || Candidate->Region.Zone == Candidate->Level;
     });
-    Trace.Finish("execZoneActors", "0");
 }
 
 VO_ENGINE_NATIVE(AActor, ListActors)
