@@ -95,7 +95,7 @@ TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbersAndAStubNamesItself)
         Builder.Finish(Run, FScriptAssembler());
         Builder.LinkClass(Host);
         UObject* Caller = Builder.Object(Host, "Caller");
-        const std::map<int32_t, std::string> Highest = {{835, "AActor::execPerformPhysics"},
+        const std::map<int32_t, std::string> Highest = {{836, "AActor::execUpdateMultiSkins"},
                                                         {857, "AActor::execSpawnUsingString"},
                                                         {3971, "AActor::execAutonomousPhysics"},
                                                         {233, "AActor::execError"}};

@@ -34,4 +34,9 @@ private:
 
 // Runs the statement at Frame's Code for its object, the value discarded into a statement
 // scratch on the machine stack. Code outside the node's script is a fatal script error.
-void RunStateStatement(FStateFrame& Frame);
+void RunScriptStatement(FFrame& Frame);
+// The same for state code.
+inline void RunStateStatement(FStateFrame& Frame)
+{
+    RunScriptStatement(Frame);
+}

@@ -38,6 +38,16 @@ public:
     // listener of its own keeps none.
     virtual void SetViewport(UViewport* /*Viewport*/) {}
     virtual UViewport* GetViewport() { return nullptr; }
+    // Starts Sound in the slot Id of Actor (none for a sound of no actor) at Location, with a
+    // volume of 0 to 1, the radius it is heard within and its pitch; the actor natives pass
+    // -1 as Priority. A device without sound plays nothing.
+    virtual void PlaySound(AActor* /*Actor*/, int32_t /*Id*/, USound* /*Sound*/, FVector /*Location*/,
+                           float /*Volume*/, float /*Radius*/, float /*Pitch*/, float /*Priority*/)
+    {
+    }
+    // The device's setting "CenterAudioAroundPlayer": when off, a player pawn of the game with a
+    // camera hears at its camera.
+    virtual UBOOL CenterAudioAroundPlayer() const { return 1; }
 };
 VO_CLASS_SCHEMA_OF(UAudioSubsystem, VO_NO_PROPERTIES)
 // A named command list that key bindings refer to by its name.

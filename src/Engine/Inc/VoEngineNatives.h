@@ -17,38 +17,38 @@
 #define VO_ENGINE_NATIVES(X)                                                                                     \
     X(AActor, Error, 233, Stub)                                                                                  \
     X(AActor, Sleep, 256, Built)                                                                                 \
-    X(AActor, PlayAnim, 259, Stub)                                                                               \
-    X(AActor, LoopAnim, 260, Stub)                                                                               \
+    X(AActor, PlayAnim, 259, Built)                                                                              \
+    X(AActor, LoopAnim, 260, Built)                                                                              \
     X(AActor, FinishAnim, 261, Built)                                                                            \
     X(AActor, SetCollision, 262, Built)                                                                          \
-    X(AActor, HasAnim, 263, Stub)                                                                                \
-    X(AActor, PlaySound, 264, Stub)                                                                              \
+    X(AActor, HasAnim, 263, Built)                                                                               \
+    X(AActor, PlaySound, 264, Built)                                                                             \
     X(AActor, PlayDummySound, 265, Stub)                                                                         \
-    X(AActor, Move, 266, Stub)                                                                                   \
-    X(AActor, SetLocation, 267, Stub)                                                                            \
+    X(AActor, Move, 266, Built)                                                                                  \
+    X(AActor, SetLocation, 267, Built)                                                                           \
     X(AActor, SetOwner, 272, Built)                                                                              \
-    X(AActor, Trace, 277, Stub)                                                                                  \
+    X(AActor, Trace, 277, Built)                                                                                 \
     X(AActor, Spawn, 278, Stub)                                                                                  \
     X(AActor, Destroy, 279, Stub)                                                                                \
-    X(AActor, SetTimer, 280, Stub)                                                                               \
-    X(AActor, IsAnimating, 282, Stub)                                                                            \
+    X(AActor, SetTimer, 280, Built)                                                                              \
+    X(AActor, IsAnimating, 282, Built)                                                                           \
     X(AActor, SetCollisionSize, 283, Built)                                                                      \
-    X(AActor, GetAnimGroup, 293, Stub)                                                                           \
-    X(AActor, TweenAnim, 294, Stub)                                                                              \
+    X(AActor, GetAnimGroup, 293, Built)                                                                          \
+    X(AActor, TweenAnim, 294, Built)                                                                             \
     X(AActor, SetBase, 298, Built)                                                                               \
-    X(AActor, SetRotation, 299, Stub)                                                                            \
+    X(AActor, SetRotation, 299, Built)                                                                           \
     X(AActor, FinishInterpolation, 301, Built)                                                                   \
     X(AActor, PollFinishInterpolation, 302, Built)                                                               \
-    X(AActor, AllActors, 304, Stub)                                                                              \
-    X(AActor, ChildActors, 305, Stub)                                                                            \
-    X(AActor, BasedActors, 306, Stub)                                                                            \
-    X(AActor, TouchingActors, 307, Stub)                                                                         \
-    X(AActor, TraceActors, 309, Stub)                                                                            \
-    X(AActor, RadiusActors, 310, Stub)                                                                           \
-    X(AActor, VisibleActors, 311, Stub)                                                                          \
-    X(AActor, VisibleCollidingActors, 312, Stub)                                                                 \
-    X(AActor, ListActors, 350, Stub)                                                                             \
-    X(AActor, EnemyActors, 351, Stub)                                                                            \
+    X(AActor, AllActors, 304, Built)                                                                             \
+    X(AActor, ChildActors, 305, Built)                                                                           \
+    X(AActor, BasedActors, 306, Built)                                                                           \
+    X(AActor, TouchingActors, 307, Built)                                                                        \
+    X(AActor, TraceActors, 309, Built)                                                                           \
+    X(AActor, RadiusActors, 310, Built)                                                                          \
+    X(AActor, VisibleActors, 311, Built)                                                                         \
+    X(AActor, VisibleCollidingActors, 312, Built)                                                                \
+    X(AActor, ListActors, 350, Built)                                                                            \
+    X(AActor, EnemyActors, 351, Built)                                                                           \
     X(AActor, GhostActors, 352, Stub)                                                                            \
     X(AActor, AllPawns, 353, Stub)                                                                               \
     X(AActor, RadiusPawns, 354, Stub)                                                                            \
@@ -121,7 +121,7 @@
     X(AActor, GetSurfaceTexture, 605, Stub)                                                                      \
     X(AActor, Y3DGetBoundingBox, 606, Stub)                                                                      \
     X(AActor, IsKeyDown, 834, Stub)                                                                              \
-    X(AActor, PerformPhysics, 835, Stub)                                                                         \
+    X(AActor, PerformPhysics, 835, Built)                                                                        \
     X(AActor, UpdateMultiSkins, 836, Stub)                                                                       \
     X(AActor, MakeGhost, 838, Stub)                                                                              \
     X(AActor, GetAnimDuration, 839, Stub)                                                                        \
@@ -141,11 +141,11 @@
     X(AActor, SetPhysics, 3970, Built)                                                                            \
     X(AActor, AutonomousPhysics, 3971, Stub)                                                                     \
     X(AActor, ConsoleCommand, -1, Stub)                                                                          \
-    X(AActor, DemoPlaySound, -1, Stub)                                                                           \
+    X(AActor, DemoPlaySound, -1, Built)                                                                          \
     X(AActor, GetNextInt, -1, Stub)                                                                              \
     X(AActor, GetNextIntDesc, -1, Stub)                                                                          \
     X(AActor, GetSoundDuration, -1, Stub)                                                                        \
-    X(AActor, PlayOwnedSound, -1, Stub)                                                                          \
+    X(AActor, PlayOwnedSound, -1, Built)                                                                         \
     X(APawn, MoveTo, 500, Stub)                                                                                  \
     X(APawn, PollMoveTo, 501, Stub)                                                                              \
     X(APawn, MoveToward, 502, Stub)                                                                              \
@@ -178,7 +178,7 @@
     X(APawn, FindBestInventoryPath, 540, Stub)                                                                   \
     X(APawn, MoveTo2, 583, Stub)                                                                                 \
     X(APawn, ClearLatentMovement, 837, Stub)                                                                     \
-    X(APawn, ClientHearSound, -1, Stub)                                                                          \
+    X(APawn, ClientHearSound, -1, Built)                                                                         \
     X(APawn, StopWaiting, -1, Stub)                                                                              \
     X(APlayerPawn, ResetKeyboard, 544, Stub)                                                                     \
     X(APlayerPawn, UpdateURL, 546, Stub)                                                                         \
@@ -190,9 +190,9 @@
     X(APlayerPawn, GetPlayerNetworkAddress, -1, Stub)                                                            \
     X(APlayerPawn, PasteFromClipboard, -1, Stub)                                                                 \
     X(ANavigationPoint, describeSpec, 519, Stub)                                                                 \
-    X(AZoneInfo, ZoneActors, 308, Stub)                                                                          \
-    X(AWarpZoneInfo, Warp, 314, Stub)                                                                            \
-    X(AWarpZoneInfo, UnWarp, 315, Stub)                                                                          \
+    X(AZoneInfo, ZoneActors, 308, Built)                                                                         \
+    X(AWarpZoneInfo, Warp, 314, Built)                                                                           \
+    X(AWarpZoneInfo, UnWarp, 315, Built)                                                                         \
     X(ALevelInfo, GetAddressURL, -1, Stub)                                                                       \
     X(ALevelInfo, GetLocalURL, -1, Stub)                                                                         \
     X(AGameInfo, GetNetworkNumber, -1, Stub)                                                                     \

@@ -124,7 +124,7 @@ int32_t UObject::GotoLabel(FName Label)
     return 0;
 }
 
-void RunStateStatement(FStateFrame& Frame)
+void RunScriptStatement(FFrame& Frame)
 {
     const uint32_t Offset = static_cast<uint32_t>(Frame.Code - Frame.Node->Script.GetData());
     if (Offset >= static_cast<uint32_t>(Frame.Node->Script.Num()))
