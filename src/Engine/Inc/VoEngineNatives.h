@@ -197,8 +197,8 @@
     X(ALevelInfo, GetLocalURL, -1, Stub)                                                                         \
     X(AGameInfo, GetNetworkNumber, -1, Stub)                                                                     \
     X(AGameInfo, ParseKillMessage, -1, Stub)                                                                     \
-    X(ADecal, AttachDecal, -1, Stub)                                                                             \
-    X(ADecal, DetachDecal, -1, Stub)                                                                             \
+    X(ADecal, AttachDecal, -1, Built)                                                                            \
+    X(ADecal, DetachDecal, -1, Built)                                                                            \
     X(AStatLog, BatchLocal, -1, Built)                                                                           \
     X(AStatLog, BrowseRelativeLocalURL, -1, Built)                                                               \
     X(AStatLog, ExecuteLocalLogBatcher, -1, Built)                                                               \

@@ -43,21 +43,6 @@ FSceneFrame FrameOf(int32_t X, int32_t Y)
     return Frame;
 }
 
-// An object of an abstract class: the client and the viewport are abstract until the
-// platform client and viewport supply their windows.
-template<class T> T* MakeAbstractForTest(UObject* Outer, const char* Name)
-{
-    UClass* Class = T::StaticClass();
-    const uint32_t Flags = Class->ClassFlags;
-    const auto Constructor = Class->ClassConstructor;
-    Class->ClassFlags &= ~CLASS_Abstract;
-    Class->ClassConstructor = MakeClassSchema<T>().Construct;
-    UObject* Made = UObject::ConstructObject(Class, Outer, FName(Name), 0, nullptr, GError);
-    Class->ClassFlags = Flags;
-    Class->ClassConstructor = Constructor;
-    return static_cast<T*>(KeepForTest(Made));
-}
-
 // A client with one viewport whose canvas is given.
 struct FCanvasOnClient
 {
