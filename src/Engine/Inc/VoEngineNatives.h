@@ -205,9 +205,9 @@
     X(AStatLog, ExecuteSilentLogBatcher, -1, Built)                                                              \
     X(AStatLog, ExecuteWorldLogBatcher, -1, Built)                                                               \
     X(AStatLog, GetGMTRef, -1, Built)                                                                            \
-    X(AStatLog, GetMapFileName, -1, Stub)                                                                        \
-    X(AStatLog, InitialCheck, -1, Stub)                                                                          \
-    X(AStatLog, LogMutator, -1, Stub)                                                                            \
+    X(AStatLog, GetMapFileName, -1, Built)                                                                       \
+    X(AStatLog, InitialCheck, -1, Built)                                                                         \
+    X(AStatLog, LogMutator, -1, Built)                                                                           \
     X(AStatLogFile, CloseLog, -1, Built)                                                                         \
     X(AStatLogFile, FileFlush, -1, Built)                                                                        \
     X(AStatLogFile, FileLog, -1, Built)                                                                          \
