@@ -6,10 +6,13 @@
 #include "VoClassSchema.h"
 #include "VoEngine.h"
 #include "VoEngineClasses.h"
+#include "VoOutputDevice.h"
 #include "VoRenderDevice.h"
 #include "VoSystemClass.h"
 
 struct FSceneFrame;
+class AActor;
+class UConsole;
 
 // A subsystem that understands no console command until its owner gives it some.
 #define VO_DECLARE_PLAIN_SUBSYSTEM(TClass, TSuper)                                                             \
@@ -74,9 +77,31 @@ public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
     UInput() {}
 
-    // The input commands come with the binding processor.
-    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+    // The commands that drive the viewport actor's input properties (BUTTON, PULSE, TOGGLE,
+    // AXIS), KEYNAME, KEYBINDING and the aliases (VoInputExec.cpp); 1 when handled, errors
+    // included.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
     void Destroy() override;
+    // The key enumeration of the actor class, which names the keys.
+    void ConstructFields();
+
+    // Keeps the key-down table: a press of a held key and a release of a free key are refused
+    // (0); every other event is accepted (1).
+    UBOOL PreProcess(uint8_t Key, EInputAction InAction, float InDelta);
+    // Runs the key's binding as the event's (Action and Delta hold it meanwhile); 0 when the
+    // key is unbound.
+    UBOOL Process(FOutputDevice& Ar, int32_t Key, EInputAction InAction, float InDelta);
+    // Runs a '|'-separated command list: on a press through the viewport's command handler,
+    // on a release the "OnRelease" commands through it, otherwise through this Exec only.
+    void ExecInputCommands(const char* Commands, FOutputDevice& Ar);
+
+    // The key's name without "IK_"; "" outside 0-254, for None or a name of three characters or fewer.
+    FString GetKeyName(int32_t Key) const;
+    // The key named "IK_" + Name; false when there is none.
+    UBOOL FindKeyName(const char* Name, int32_t& Key) const;
+    // The viewport actor's button (byte) or axis (float) input property of that name, or null.
+    uint8_t* FindButtonName(AActor* Actor, const char* Name) const;
+    float* FindAxisName(AActor* Actor, const char* Name) const;
 
     // The state part of resetting the input: no key held, no binding running, and every
     // button and axis input property of the viewport's actor (when it has one) at 0.
@@ -140,6 +165,11 @@ class UClient : public UObject
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_UClient)
+
+    // Flushes the render device of every viewport that has one, precaching allowed.
+    virtual void Flush();
+    // The client's console commands; the platform client answers them.
+    virtual UBOOL Exec(const char* /*Cmd*/, FOutputDevice& /*Ar*/) { return 0; }
 };
 VO_CLASS_SCHEMA(UClient)
 
@@ -155,9 +185,29 @@ public:
     void Serialize(FArchive& Ar) override;
 
     APlayerPawn* Actor = nullptr; // the pawn this player controls, set by APlayerPawn::AttachPlayer
+    UConsole* Console = nullptr;  // the local player's console: it sees every key first
 };
 VO_CLASS_SCHEMA_OF(UPlayer, VO_NO_PROPERTIES)
-VO_DECLARE_PLAIN_CLASS(UViewport, UPlayer)
+
+// The platform-independent half of a local window onto the game; its outer is its client.
+class UViewport : public UPlayer
+{
+    DECLARE_CLASS(UViewport, UPlayer)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    // The player part, then the console, the render device and the input, so that the
+    // collector sees them.
+    void Serialize(FArchive& Ar) override;
+
+    // The viewport's command handler: the input object first, then the render device.
+    virtual UBOOL Exec(const char* Cmd, FOutputDevice& Ar);
+
+    UInput* Input = nullptr;          // the key bindings of this viewport
+    URenderDevice* RenDev = nullptr;  // the device that draws it
+};
+VO_CLASS_SCHEMA_OF(UViewport, VO_NO_PROPERTIES)
 
 // The canvas's drawing state, as script declares it.
 #define VO_PROPERTIES_UCanvas(V, B, BOOLS)                                                                     \
@@ -212,4 +262,17 @@ public:
     static int32_t SavedFullWidth; // the full width while menus are confined
 };
 VO_CLASS_SCHEMA(UCanvas)
-VO_DECLARE_PLAIN_CLASS(UConsole, UObject)
+// The native half of the in-game console: it sees every key before the bindings, through its
+// script events "KeyType" and "KeyEvent", and every line written to it reaches its script as
+// the event "Message".
+class UConsole : public UObject, public FOutputDevice
+{
+    DECLARE_CLASS(UConsole, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    using UObject::Serialize;
+    void Serialize(const char* Text, FName Event) override;
+};
+VO_CLASS_SCHEMA_OF(UConsole, VO_NO_PROPERTIES)
