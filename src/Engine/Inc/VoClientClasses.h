@@ -84,6 +84,8 @@ public:
     void Destroy() override;
     // The key enumeration of the actor class, which names the keys.
     void ConstructFields();
+    // The object part, then the key enumeration, which stays referenced.
+    void Serialize(FArchive& Ar) override;
 
     // Keeps the key-down table: a press of a held key and a release of a free key are refused
     // (0); every other event is accepted (1).

@@ -280,6 +280,7 @@ FRESH_ENGINE_TEST(Input, KeyNamesAndBindingsAreAnswered)
 {
     FBindingScene Scene;
     UInput* Input = Scene.Input;
+    EXPECT_EQ(Input->InputKeys, Scene.Keys) << "found when the input is made";
     Input->Bindings[0x20] = "Jump";
     const auto Answer = [&](const char* Command) {
         Scene.Out.Texts.clear();

@@ -33,6 +33,12 @@ void UInput::ConstructFields()
     InputKeys = static_cast<UEnum*>(FindObject(UEnum::StaticClass(), AActor::StaticClass(), "EInputKey"));
 }
 
+void UInput::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    Ar << InputKeys;
+}
+
 FString UInput::GetKeyName(int32_t Key) const
 {
     if (Key < 0 || Key >= IK_MAX || !InputKeys || Key >= InputKeys->Names.Num() || InputKeys->Names(Key) == NAME_None)
@@ -82,6 +88,17 @@ uint8_t* NamedButton(const UInput& Input, const char*& Str)
     return Input.FindButtonName(Input.Viewport->Actor, Name);
 }
 
+// Applies Effect to the button the command names, or reports Error; handled either way.
+template<class TEffect>
+UBOOL DriveButton(const UInput& Input, const char*& Str, FOutputDevice& Ar, const char* Error, TEffect&& Effect)
+{
+    if (uint8_t* Button = NamedButton(Input, Str))
+        Effect(*Button);
+    else
+        Ar.Log(Error);
+    return 1;
+}
+
 float* NamedAxis(const UInput& Input, const char*& Str)
 {
     char Name[MAX_INPUT_TOKEN];
@@ -125,48 +142,31 @@ void DriveAxis(float& Axis, EInputAction Action, float Delta, float Speed)
 UBOOL UInput::Exec(const char* Cmd, FOutputDevice& Ar)
 {
     const char* Str = Cmd;
+    const EInputAction Event = static_cast<EInputAction>(Action);
     if (ParseCommand(Str, "BUTTON"))
-    {
-        if (uint8_t* Button = NamedButton(*this, Str))
-        {
-            if (Action == IST_Press)
-                *Button = 1;
-            else if (Action == IST_Release && *Button)
-                *Button = 0;
-        }
-        else
-            Ar.Log("Bad Button command");
-        return 1;
-    }
+        return DriveButton(*this, Str, Ar, "Bad Button command", [&](uint8_t& Button) {
+            if (Event == IST_Press)
+                Button = 1;
+            else if (Event == IST_Release && Button)
+                Button = 0;
+        });
     if (ParseCommand(Str, "PULSE"))
-    {
-        if (uint8_t* Button = NamedButton(*this, Str))
-        {
-            if (Action == IST_Press)
-                *Button = 1;
-        }
-        else
-            Ar.Log("Bad Button command");
-        return 1;
-    }
+        return DriveButton(*this, Str, Ar, "Bad Button command", [&](uint8_t& Button) {
+            if (Event == IST_Press)
+                Button = 1;
+        });
     if (ParseCommand(Str, "TOGGLE"))
-    {
-        if (uint8_t* Button = NamedButton(*this, Str))
-        {
-            if (Action == IST_Press)
-                *Button ^= 0x80;
-        }
-        else
-            Ar.Log("Bad Toggle command");
-        return 1;
-    }
+        return DriveButton(*this, Str, Ar, "Bad Toggle command", [&](uint8_t& Button) {
+            if (Event == IST_Press)
+                Button ^= 0x80;
+        });
     if (ParseCommand(Str, "AXIS"))
     {
         if (float* Axis = NamedAxis(*this, Str))
         {
             float Speed = 1.0f;
             Parse(Str, "SPEED=", Speed);
-            DriveAxis(*Axis, static_cast<EInputAction>(Action), Delta, Speed);
+            DriveAxis(*Axis, Event, Delta, Speed);
         }
         else
             Ar.Log("Bad Axis command");
