@@ -57,7 +57,8 @@ struct FVector
     FVector TransformVectorBy(const FCoords& Coords) const;
 };
 
-// A random direction of length 1, drawn by rejection from `appRandFloat`, three draws a try.
+// A random direction of length 1, drawn by rejection from `appRandFloat`, three draws a try;
+// a try outside the unit ball, or at its centre, is drawn again.
 FVector RandomUnitVector();
 
 struct FRotator

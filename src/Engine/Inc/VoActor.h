@@ -404,7 +404,9 @@ public:
     void LocalizeClassProperties();
     void LocalizeOwnProperties();
 
-    // The shape the actor collides with: its brush, else its mesh, else the engine's default.
+    // The shape the actor collides with: its brush, else its mesh, else the default primitive of
+    // its level's engine; null when it has none of them (no level, or a level without an engine,
+    // as in tools and tests), and such an actor collides with nothing.
     UPrimitive* GetPrimitive();
     // A brush that may move: it has a brush model and is not static.
     UBOOL IsMovingBrush() const;

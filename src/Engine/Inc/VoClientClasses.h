@@ -6,10 +6,13 @@
 #include "VoClassSchema.h"
 #include "VoEngine.h"
 #include "VoEngineClasses.h"
+#include "VoOutputDevice.h"
 #include "VoRenderDevice.h"
 #include "VoSystemClass.h"
 
 struct FSceneFrame;
+class AActor;
+class UConsole;
 
 // A subsystem that understands no console command until its owner gives it some.
 #define VO_DECLARE_PLAIN_SUBSYSTEM(TClass, TSuper)                                                             \
@@ -88,9 +91,33 @@ public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
     UInput() {}
 
-    // The input commands come with the binding processor.
-    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+    // The commands that drive the viewport actor's input properties (BUTTON, PULSE, TOGGLE,
+    // AXIS), KEYNAME, KEYBINDING and the aliases (VoInputExec.cpp); 1 when handled, errors
+    // included.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
     void Destroy() override;
+    // The key enumeration of the actor class, which names the keys.
+    void ConstructFields();
+    // The object part, then the key enumeration, which stays referenced.
+    void Serialize(FArchive& Ar) override;
+
+    // Keeps the key-down table: a press of a held key and a release of a free key are refused
+    // (0); every other event is accepted (1).
+    UBOOL PreProcess(uint8_t Key, EInputAction InAction, float InDelta);
+    // Runs the key's binding as the event's (Action and Delta hold it meanwhile); 0 when the
+    // key is unbound.
+    UBOOL Process(FOutputDevice& Ar, int32_t Key, EInputAction InAction, float InDelta);
+    // Runs a '|'-separated command list: on a press through the viewport's command handler,
+    // on a release the "OnRelease" commands through it, otherwise through this Exec only.
+    void ExecInputCommands(const char* Commands, FOutputDevice& Ar);
+
+    // The key's name without "IK_"; "" outside 0-254, for None or a name of three characters or fewer.
+    FString GetKeyName(int32_t Key) const;
+    // The key named "IK_" + Name; false when there is none.
+    UBOOL FindKeyName(const char* Name, int32_t& Key) const;
+    // The viewport actor's button (byte) or axis (float) input property of that name, or null.
+    uint8_t* FindButtonName(AActor* Actor, const char* Name) const;
+    float* FindAxisName(AActor* Actor, const char* Name) const;
 
     // The state part of resetting the input: no key held, no binding running, and every
     // button and axis input property of the viewport's actor (when it has one) at 0.
@@ -192,6 +219,8 @@ public:
     virtual void Tick() = 0;
     // A new viewport, appended to Viewports.
     virtual UViewport* NewViewport(FName Name) = 0;
+    // The client's console commands; the platform client answers them.
+    virtual UBOOL Exec(const char* /*Cmd*/, FOutputDevice& /*Ar*/) { return 0; }
 };
 VO_CLASS_SCHEMA(UClient)
 
@@ -246,6 +275,9 @@ public:
     virtual void SetMouseCapture(UBOOL Capture, UBOOL Clip, UBOOL FocusOnly) = 0;
     // Reads the drawn frame back through the render device and writes it as a BMP file.
     virtual void SaveScreenShot(const char* Filename) = 0;
+
+    // The viewport's command handler: the input object first, then the render device.
+    virtual UBOOL Exec(const char* Cmd, FOutputDevice& Ar);
 
     UConsole* Console = nullptr;
     UCanvas* Canvas = nullptr;
@@ -316,8 +348,10 @@ public:
 };
 VO_CLASS_SCHEMA(UCanvas)
 // The native half of the in-game console that each viewport owns: it sees every frame before
-// and after the world is drawn and may hide the world.
-class UConsole : public UObject
+// and after the world is drawn and may hide the world, every key before the bindings (its
+// script events "KeyType" and "KeyEvent"), and every line written to it reaches its script as
+// the event "Message".
+class UConsole : public UObject, public FOutputDevice
 {
     DECLARE_CLASS(UConsole, UObject)
 
@@ -331,5 +365,8 @@ public:
     virtual UBOOL ShouldDrawWorld() { return 1; }
 
     UViewport* Viewport = nullptr;
+
+    using UObject::Serialize;
+    void Serialize(const char* Text, FName Event) override;
 };
 VO_CLASS_SCHEMA_OF(UConsole, VO_NO_PROPERTIES)

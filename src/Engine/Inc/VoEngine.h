@@ -15,6 +15,8 @@
 #include "VoTravelURL.h"
 
 class FMemoryStack;
+class UViewport;
+enum EInputAction : int32_t;
 
 // The engine's memory stack for per-frame temporaries of the level tick, spawning and the
 // collision hash: 64 KB chunks from engine start on.
@@ -70,15 +72,22 @@ public:
     void Destroy() override;
     // The UObject part, then the four references, so that the collector sees them.
     void Serialize(FArchive& Ar) override;
-    // GSys, the object system, the cache, the audio subsystem, then "FLUSH" and "CRACKURL".
+    // GSys, the object system, the cache, the client, the renderer (while the first viewport's
+    // level has cheats on), the audio subsystem, then "FLUSH" and "CRACKURL".
     UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
 
     // Starts the engine; the program calls it once, right after constructing the engine: the
     // event names, the URL defaults, GEngineMem, GCache, the yes and no letters and the
     // default primitive; the engine becomes a root of the collector.
     virtual void Init();
-    // Empties the resource cache.
+    // Empties the resource cache, then the client's device caches.
     virtual void Flush();
+    // A typed character for the viewport's console (its script event "KeyType"); 1 when the
+    // console took it.
+    virtual UBOOL Key(UViewport* Viewport, uint8_t InKey);
+    // A key, button or axis event of the viewport: its console sees it first ("KeyEvent"),
+    // then the key bindings of its input; 1 when one of them took it.
+    virtual UBOOL InputEvent(UViewport* Viewport, uint8_t InKey, EInputAction Action, float Delta = 0.0f);
     // Frames a second that the main loop may run at most; 0 leaves the loop's own limit.
     virtual float GetMaxTickRate() { return 0.0f; }
     // Two lines of text on the player's HUD for Seconds of level time; the game engine shows them.

@@ -197,17 +197,17 @@
     X(ALevelInfo, GetLocalURL, -1, Stub)                                                                         \
     X(AGameInfo, GetNetworkNumber, -1, Stub)                                                                     \
     X(AGameInfo, ParseKillMessage, -1, Stub)                                                                     \
-    X(ADecal, AttachDecal, -1, Stub)                                                                             \
-    X(ADecal, DetachDecal, -1, Stub)                                                                             \
+    X(ADecal, AttachDecal, -1, Built)                                                                            \
+    X(ADecal, DetachDecal, -1, Built)                                                                            \
     X(AStatLog, BatchLocal, -1, Built)                                                                           \
     X(AStatLog, BrowseRelativeLocalURL, -1, Built)                                                               \
     X(AStatLog, ExecuteLocalLogBatcher, -1, Built)                                                               \
     X(AStatLog, ExecuteSilentLogBatcher, -1, Built)                                                              \
     X(AStatLog, ExecuteWorldLogBatcher, -1, Built)                                                               \
     X(AStatLog, GetGMTRef, -1, Built)                                                                            \
-    X(AStatLog, GetMapFileName, -1, Stub)                                                                        \
-    X(AStatLog, InitialCheck, -1, Stub)                                                                          \
-    X(AStatLog, LogMutator, -1, Stub)                                                                            \
+    X(AStatLog, GetMapFileName, -1, Built)                                                                       \
+    X(AStatLog, InitialCheck, -1, Built)                                                                         \
+    X(AStatLog, LogMutator, -1, Built)                                                                           \
     X(AStatLogFile, CloseLog, -1, Built)                                                                         \
     X(AStatLogFile, FileFlush, -1, Built)                                                                        \
     X(AStatLogFile, FileLog, -1, Built)                                                                          \

@@ -9,9 +9,12 @@
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "../FixtureActorSupport.h"
 #include "ScriptAssembler.h"
+#include "VoEngineEvents.h"
+#include "VoLevel.h"
 #include "VoInfoClasses.h"
 #include "VoNativeTable.h"
 #include "VoZoneClasses.h"
@@ -205,6 +208,51 @@ TEST(StatLog, GmtReferenceIsSignedOnlyEastOfUtc)
             Run.Call(Log, "intAStatLogexecGetGMTRef", {}, &Result);
             EXPECT_STREQ(*Result, Expected) << Zone;
         }
+    });
+}
+
+// "Identifier Value" per LogGameSpecial event the recording log receives.
+std::vector<std::string> GSpecials;
+
+void RecordSpecial(UObject*, FFrame& Stack, void*)
+{
+    const FString* Parms = reinterpret_cast<const FString*>(Stack.Locals);
+    GSpecials.push_back(std::string(*Parms[0]) + " " + *Parms[1]);
+}
+
+TEST(StatLog, GameInfoNativesNameTheMapAndLogTheGameAndMutatorClasses)
+{
+    RunInFreshProcess([] {
+        FStatLogRun Run;
+        RegisterEngineEventNames();
+        FScriptBuilder Builder(UObject::GetTransientPackage());
+        UClass* Recording = Builder.Class("RecordingStatLog", AStatLog::StaticClass());
+        Recording->ClassConstructor = AStatLog::StaticClass()->ClassConstructor;
+        UFunction* Event = Builder.Function(Recording, "LogGameSpecial");
+        Builder.Parm<UStrProperty>(Event, "Identifier");
+        Builder.Parm<UStrProperty>(Event, "Value");
+        Builder.Finish(Event, FScriptAssembler().Return().Nothing());
+        Event->Func = RecordSpecial;
+        Builder.LinkClass(Recording);
+        auto* Log = static_cast<AStatLog*>(KeepForTest(Builder.Object(Recording, "Log", false)));
+        auto* Info = MakeFixtureObject<ALevelInfo>("Info");
+        Info->bPlayBegun = 1;
+        Log->Level = Info;
+
+        FString Map;
+        Run.Call(Log, "intAStatLogexecGetMapFileName", {}, &Map);
+        EXPECT_STREQ(*Map, "") << "no level";
+        auto* Level = MakeFixtureObject<ULevel>("Level");
+        Level->URL.Map = "Deck.vxm";
+        Log->XLevel = Level;
+        Run.Call(Log, "intAStatLogexecGetMapFileName", {}, &Map);
+        EXPECT_STREQ(*Map, "Deck.vxm");
+
+        GSpecials.clear();
+        Run.Call(Log, "intAStatLogexecInitialCheck", FScriptAssembler().ObjectConst(MakeFixtureObject<AGameInfo>("Game")));
+        Run.Call(Log, "intAStatLogexecLogMutator", FScriptAssembler().ObjectConst(MakeFixtureObject<AMutator>("Mutator")));
+        Run.Call(Log, "intAStatLogexecLogMutator", FScriptAssembler().NoObject());
+        EXPECT_EQ(GSpecials, (std::vector<std::string>{"GameClass Class Engine.GameInfo", "GameMutator Class Engine.Mutator"}));
     });
 }
 }

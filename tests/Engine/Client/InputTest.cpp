@@ -2,12 +2,17 @@
 // and filled from the user ini, and the input's reset of held keys and driven properties.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+#include <vector>
 
+#include "FileTestSupport.h"
 #include "FixtureActorSupport.h"
 #include "ScriptAssembler.h"
+#include "TextureTestSupport.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
+#include "VoPawnClasses.h"
 #include "VoProp.h"
 
 namespace
@@ -109,7 +114,7 @@ struct FDrivenActor
 {
     static constexpr uint32_t CPF_Input = 0x00000004;
     FScriptBuilder Builder{UObject::GetTransientPackage()};
-    UClass* Base = Builder.Class("DrivenBase", AActor::StaticClass());
+    UClass* Base = Builder.Class("DrivenBase", APlayerPawn::StaticClass());
     UByteProperty* bFire = Builder.Property<UByteProperty>(Base, "bFire", CPF_Input);
     UClass* Class = Builder.Class("Driven", Base);
     UFloatProperty* aAxes = Builder.Property<UFloatProperty>(Class, "aAxes", CPF_Input, 3);
@@ -118,8 +123,8 @@ struct FDrivenActor
 
     FDrivenActor()
     {
-        Base->ClassConstructor = AActor::StaticClass()->ClassConstructor;
-        Class->ClassConstructor = AActor::StaticClass()->ClassConstructor;
+        Base->ClassConstructor = APlayerPawn::StaticClass()->ClassConstructor;
+        Class->ClassConstructor = APlayerPawn::StaticClass()->ClassConstructor;
         Builder.LinkClass(Base);
         Builder.LinkClass(Class);
     }
@@ -155,5 +160,167 @@ FRESH_ENGINE_TEST(Input, ResetClearsHeldKeysAndTheActorsButtonsAndAxes)
     Input->KeyDown[1] = 1;
     Input->ResetInputState(nullptr);
     EXPECT_EQ(Input->KeyDown[1], 0);
+}
+
+// Commands that reach the viewport's render device, which the viewport's handler asks after
+// the input object: they show what the bindings gave the viewport.
+std::vector<std::string> GDeviceCommands;
+
+class FCommandRecordingDevice : public FStandInDevice
+{
+public:
+    UBOOL Exec(const char* Cmd, FOutputDevice&) override
+    {
+        GDeviceCommands.emplace_back(Cmd);
+        return 1;
+    }
+};
+
+// A viewport of a client, with its input, a driven player and a recording render device.
+struct FBindingScene
+{
+    FDrivenActor Driven;
+    UEnum* Keys = DeclareInputKeys();
+    UClient* Client = MakeAbstractForTest<UClient>(UObject::GetTransientPackage(), "Client");
+    UViewport* Viewport = MakeAbstractForTest<UViewport>(Client, "Viewport");
+    UInput* Input = MakeFixtureObject<UInput>("Input");
+    APlayerPawn* Player = static_cast<APlayerPawn*>(KeepForTest(Driven.Builder.Object(Driven.Class, "Player", false)));
+    alignas(FCommandRecordingDevice) uint8_t DeviceStorage[sizeof(FCommandRecordingDevice)] = {};
+    FKeepingDevice Out;
+
+    FBindingScene()
+    {
+        Viewport->Input = Input;
+        Viewport->Actor = Player;
+        Viewport->RenDev = ::new (DeviceStorage) FCommandRecordingDevice;
+        Input->Viewport = Viewport;
+        GDeviceCommands.clear();
+    }
+    ~FBindingScene() { Viewport->RenDev = nullptr; }
+
+    uint8_t& Fire() { return ValueAt<uint8_t>(Player, Driven.bFire->Offset); }
+    float& Axis(int32_t i) { return ValueAt<float>(Player, Driven.aAxes->Offset + 4 * i); }
+    UBOOL Event(int32_t Key, EInputAction Action, float Delta = 0.0f)
+    {
+        return Input->PreProcess(static_cast<uint8_t>(Key), Action, Delta) && Input->Process(Out, Key, Action, Delta);
+    }
+};
+
+FRESH_ENGINE_TEST(Input, PressesAndReleasesPairUpAndUnboundKeysAreNotHandled)
+{
+    FBindingScene Scene;
+    UInput* Input = Scene.Input;
+    EXPECT_EQ(Input->PreProcess('A', IST_Release, 0.0f), 0) << "a free key";
+    EXPECT_EQ(Input->PreProcess('A', IST_Press, 0.0f), 1);
+    EXPECT_EQ(Input->PreProcess('A', IST_Press, 0.0f), 0) << "held already";
+    EXPECT_EQ(Input->PreProcess('A', IST_Hold, 0.1f), 1);
+    EXPECT_EQ(Input->PreProcess('A', IST_Release, 0.0f), 1);
+    EXPECT_EQ(Input->KeyDown['A'], 0);
+    EXPECT_EQ(Input->Process(Scene.Out, 'A', IST_Press, 0.0f), 0) << "unbound";
+    EXPECT_NE(FatalErrorOf([&] { Input->Process(Scene.Out, 255, IST_Press, 0.0f); }).find("iKey>=0&&iKey<IK_MAX"),
+              std::string::npos);
+}
+
+// A press runs every command through the viewport's handler; a release only its "OnRelease"
+// commands, the rest reaching the input commands alone.
+FRESH_ENGINE_TEST(Input, ABindingRunsItsCommandsByTheEventsAction)
+{
+    FBindingScene Scene;
+    Scene.Input->Bindings['F'] = "Button bFire|Jump// a comment|OnRelease Land";
+    EXPECT_EQ(Scene.Event('F', IST_Press), 1);
+    EXPECT_EQ(Scene.Fire(), 1);
+    EXPECT_EQ(GDeviceCommands, (std::vector<std::string>{"Jump", "OnRelease Land"}));
+    EXPECT_EQ(Scene.Input->Action, IST_None) << "only while the binding runs";
+    GDeviceCommands.clear();
+    EXPECT_EQ(Scene.Event('F', IST_Release), 1);
+    EXPECT_EQ(Scene.Fire(), 0);
+    EXPECT_EQ(GDeviceCommands, std::vector<std::string>{"Land"});
+    EXPECT_TRUE(Scene.Out.Texts.empty());
+}
+
+FRESH_ENGINE_TEST(Input, ButtonsPulsesTogglesAndAxesDriveTheActor)
+{
+    FBindingScene Scene;
+    UInput* Input = Scene.Input;
+    Input->Bindings['T'] = "Toggle bFire";
+    Input->Bindings['P'] = "Pulse bFire";
+    Input->Bindings[228] = "Axis aAxes Speed=2";
+    Scene.Fire() = 1;
+    Scene.Event('T', IST_Press);
+    EXPECT_EQ(Scene.Fire(), 129);
+    Scene.Event('T', IST_Release);
+    EXPECT_EQ(Scene.Fire(), 129) << "a toggle acts on the press alone";
+    Scene.Fire() = 0;
+    Scene.Event('P', IST_Press);
+    Scene.Event('P', IST_Release);
+    EXPECT_EQ(Scene.Fire(), 1) << "nothing clears a pulse";
+
+    Scene.Axis(0) = 1.0f;
+    Scene.Event(228, IST_Axis, 10.0f);
+    EXPECT_EQ(Scene.Axis(0), static_cast<float>(10.0 * 0.01 * 2.0 + 1.0));
+    Scene.Event(228, IST_Hold, 0.25f);
+    EXPECT_EQ(Scene.Axis(0), static_cast<float>(1.2f + 2.0f * 0.25f));
+
+    struct FCase
+    {
+        const char* Command;
+        const char* Error;
+    };
+    for (const FCase& Case : {FCase{"Button", "Bad Button command"}, {"Button Mood", "Bad Button command"},
+                              {"Pulse aAxes", "Bad Button command"}, {"Toggle NoSuchName", "Bad Toggle command"},
+                              {"Axis bFire", "Bad Axis command"}, {"Axis Count", "Bad Axis command"}})
+    {
+        Scene.Out.Texts.clear();
+        EXPECT_EQ(Input->Exec(Case.Command, Scene.Out), 1) << Case.Command;
+        EXPECT_EQ(Scene.Out.Texts, std::vector<std::string>{Case.Error}) << Case.Command;
+    }
+}
+
+FRESH_ENGINE_TEST(Input, KeyNamesAndBindingsAreAnswered)
+{
+    FBindingScene Scene;
+    UInput* Input = Scene.Input;
+    EXPECT_EQ(Input->InputKeys, Scene.Keys) << "found when the input is made";
+    Input->Bindings[0x20] = "Jump";
+    const auto Answer = [&](const char* Command) {
+        Scene.Out.Texts.clear();
+        EXPECT_EQ(Input->Exec(Command, Scene.Out), 1) << Command;
+        return Scene.Out.Texts;
+    };
+    using FLines = std::vector<std::string>;
+    EXPECT_EQ(Answer("KEYNAME 32"), FLines{"Space"});
+    EXPECT_EQ(Answer("KEYNAME 300"), FLines{""});
+    EXPECT_EQ(Answer("KEYNAME 240"), FLines{""}) << "a key without a name";
+    EXPECT_EQ(Answer("KEYBINDING Space"), FLines{"Jump"});
+    EXPECT_EQ(Answer("KEYBINDING Enter"), FLines{""});
+    EXPECT_EQ(Answer("KEYBINDING NoSuchKey"), FLines{});
+}
+
+// An alias runs its list as the event's; an alias named inside it is not expanded.
+FRESH_ENGINE_TEST(Input, AliasesRunTheirListsButNeverInsideAnother)
+{
+    FBindingScene Scene;
+    UInput* Input = Scene.Input;
+    Input->Aliases[0] = FInputAlias{FName("Shoot"), "Button bFire|Reload"};
+    Input->Aliases[1] = FInputAlias{FName("Twice"), "Shoot"};
+    Input->Bindings['S'] = "Shoot";
+    Input->Bindings['W'] = "Twice";
+
+    Scene.Event('S', IST_Press);
+    EXPECT_EQ(Scene.Fire(), 1);
+    EXPECT_EQ(GDeviceCommands, std::vector<std::string>{"Reload"});
+
+    // Typed at the console (no action) the list reaches the input commands only.
+    Scene.Fire() = 0;
+    GDeviceCommands.clear();
+    EXPECT_EQ(Input->Exec("Shoot", Scene.Out), 1);
+    EXPECT_TRUE(GDeviceCommands.empty());
+
+    // The inner alias goes to the viewport's handler, whose input object leaves it alone.
+    Scene.Event('W', IST_Press);
+    EXPECT_EQ(Scene.Fire(), 0);
+    EXPECT_EQ(GDeviceCommands, std::vector<std::string>{"Shoot"});
+    EXPECT_EQ(Input->Exec("NoSuchAlias", Scene.Out), 0);
+    EXPECT_EQ(Input->Exec("", Scene.Out), 0);
 }
 }

@@ -11,9 +11,21 @@
 
 #include "../BspBuilder.h"
 #include "../FixtureActorSupport.h"
+#include "ScriptAssembler.h"
+#include "VoClientClasses.h"
 #include "VoEffectClasses.h"
+#include "VoLevel.h"
+#include "VoMath.h"
 #include "VoModel.h"
+#include "VoText.h"
 #include "VoTexture.h"
+#include "VoZoneClasses.h"
+
+namespace ADecalNatives
+{
+void execAttachDecal(UObject* Context, FFrame& Stack, void* Result);
+void execDetachDecal(UObject* Context, FFrame& Stack, void* Result);
+}
 
 namespace
 {
@@ -176,11 +188,17 @@ FRESH_ENGINE_TEST(Decal, TheSquareIsTurnedByTheDirectionOrLaidTowardTheBasePoint
     ExpectVector(Axes.Corners[1], FVector(-100, -50, 0) + FVector(Toward.Y, -Toward.X, 0) * H);
     ExpectVector(Axes.Corners[2], FVector(-100, -50, 0) - Toward * H);
 
-    // A random direction still gives a square of that size in the plane.
+    // A random direction still gives a square of that size in the plane, with its first corner
+    // along the Core's random unit vector laid into the plane.
     ADecal* Random = DecalAt(-100, -50, Texture);
+    appRandSeed(77);
     Random->AttachDecal(*Model, 200, FVector(0, 0, 0));
+    appRandSeed(77);
+    const FVector Drawn0 = RandomUnitVector();
+    const FVector InPlane = FVector(Drawn0.X, Drawn0.Y, 0) * float(1.0 / std::sqrt(Drawn0.X * Drawn0.X + Drawn0.Y * Drawn0.Y));
     const FSurfaceDecal& Drawn = Model->Surfs(FLAT).Decals(0);
     ASSERT_EQ(Drawn.Actor, Random);
+    ExpectVector(Drawn.Corners[0], FVector(-100, -50, 0) + InPlane * H, 1e-2f);
     for (const FVector& Corner : Drawn.Corners)
     {
         EXPECT_NEAR(Corner.Z, 0.0f, 1e-3f);
@@ -322,4 +340,56 @@ FRESH_ENGINE_TEST(Decal, RecordsOfOneTextureStayTogetherAndDetachingRemovesEachD
     EXPECT_EQ(Other->SurfList.Num(), 0);
     ASSERT_EQ(Decals.Num(), 1);
     EXPECT_EQ(Decals(0).Actor, Second);
+}
+
+// Runs a decal native on Decal with the argument code, into Result.
+void CallDecalNative(FNativeHandler Handler, ADecal* Decal, FScriptAssembler Arguments, void* Result = nullptr)
+{
+    FScriptBuilder Builder(UObject::GetTransientPackage());
+    UFunction* Host = Builder.Function(Builder.Class(Unique("DecalHost").c_str()), "Run");
+    Builder.Finish(Host, FScriptAssembler());
+    Arguments.EndParms();
+    std::vector<uint8_t> Code = Arguments.Bytes();
+    FFrame Stack(Decal, Host, Code.data(), nullptr);
+    Handler(Decal, Stack, Result);
+    EXPECT_EQ(Stack.Code, Code.data() + Code.size());
+}
+
+// The natives lay decals on their level's model only while the client's Decals setting is on;
+// detaching needs no client.
+FRESH_ENGINE_TEST(Decal, TheNativesAttachOnlyWhileTheClientShowsDecals)
+{
+    UModel* Model = FoldedSlab(30);
+    UTexture* Texture = SquareTexture("Scorch", 32);
+    auto* Level = MakeFixtureObject<ULevel>("Level");
+    Level->Model = Model;
+    auto* Info = MakeFixtureObject<ALevelInfo>("Info");
+    Info->XLevel = Level;
+    ADecal* Decal = DecalAt(-100, -50, Texture);
+    Decal->Level = Info;
+    const auto Attach = [&](FScriptAssembler Arguments) {
+        UTexture* Result = Texture;
+        CallDecalNative(ADecalNatives::execAttachDecal, Decal, Arguments, &Result);
+        return Result;
+    };
+    const FScriptAssembler AlongX = FScriptAssembler().FloatConst(200).VectorConst(1, 0, 0);
+
+    EXPECT_EQ(Attach(AlongX), nullptr) << "no engine";
+    auto* Engine = MakeFixtureObject<UGameEngine>("Engine");
+    Level->Engine = Engine;
+    EXPECT_EQ(Attach(AlongX), nullptr) << "no client";
+    Engine->Client = MakeAbstractForTest<UClient>(UObject::GetTransientPackage(), "Client");
+    EXPECT_EQ(Attach(AlongX), nullptr) << "decals off";
+    EXPECT_EQ(Model->Surfs(FLAT).Decals.Num(), 0);
+
+    Engine->Client->Decals = 1;
+    EXPECT_EQ(Attach(AlongX), Model->Surfs(FLAT).Texture);
+    ExpectVector(Model->Surfs(FLAT).Decals(0).Corners[0], FVector(-100, -50, 0) + FVector(1, -1, 0) * 16.0f);
+    EXPECT_EQ(Attach(FScriptAssembler().FloatConst(200).Nothing()), Model->Surfs(FLAT).Texture) << "random";
+    EXPECT_EQ(ListOf(Decal->SurfList), (std::vector<int32_t>{FLAT, FLAT}));
+
+    Engine->Client->Decals = 0;
+    CallDecalNative(ADecalNatives::execDetachDecal, Decal, FScriptAssembler());
+    EXPECT_EQ(Decal->SurfList.Num(), 0);
+    EXPECT_EQ(Model->Surfs(FLAT).Decals.Num(), 0);
 }

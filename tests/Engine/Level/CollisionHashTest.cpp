@@ -8,7 +8,10 @@
 
 #include "../FixtureActorSupport.h"
 #include "Level/VoCollisionHashPrivate.h"
+#include "VoEngine.h"
+#include "VoLevel.h"
 #include "VoMem.h"
+#include "VoPrimitive.h"
 #include "VoResourceClasses.h"
 #include "VoText.h"
 
@@ -205,6 +208,40 @@ FRESH_ENGINE_TEST(CollisionHash, EncroachmentLeavesOutTheActorItself)
     EXPECT_EQ(FatalErrorOf([&] { Scene.Hash->EncroachQuery(GMem, nullptr, FVector(), FRotator(), 0); })
                   .find("Actor!=NULL") != std::string::npos,
               true);
+}
+
+// An actor without a brush or mesh collides through its level's engine's default primitive;
+// without a level, or in a level that has no engine, it has no shape and collides with nothing.
+FRESH_ENGINE_TEST(CollisionHash, AnActorWithoutAShapeOfItsOwnNeedsItsLevelsEngine)
+{
+    FHashScene Scene;
+    AActor* Plain = Scene.Actor("Plain", FVector(0, 0, 0));
+    Plain->Mesh = nullptr;
+    auto* Level = MakeFixtureObject<ULevel>("Level");
+    auto* Engine = MakeFixtureObject<UGameEngine>("Engine");
+    auto* Default = MakeFixtureObject<UPrimitive>("Default");
+    Engine->DefaultPrimitive = Default;
+    const int32_t InUse = FCollisionHash::LinksInUse;
+    const auto Found = [&] { return ActorsOf(Scene.Hash->PointQuery(GMem, FVector(0, 0, 0), FVector(1, 1, 1), 0)); };
+
+    for (ULevel* In : {static_cast<ULevel*>(nullptr), Level})
+    {
+        Plain->XLevel = In;
+        EXPECT_EQ(Plain->GetPrimitive(), nullptr);
+        Scene.Hash->HashActor(Plain);
+        EXPECT_EQ(FCollisionHash::LinksInUse, InUse);
+        EXPECT_TRUE(Found().empty());
+        EXPECT_EQ(Scene.Hash->EncroachQuery(GMem, Plain, FVector(0, 0, 0), FRotator(), 0), nullptr);
+        Scene.Hash->UnhashActor(Plain);
+    }
+
+    Level->Engine = Engine;
+    EXPECT_EQ(Plain->GetPrimitive(), Default);
+    Scene.Hash->HashActor(Plain);
+    EXPECT_EQ(FCollisionHash::LinksInUse, InUse + 1);
+    EXPECT_EQ(Found(), std::vector<AActor*>{Plain});
+    Scene.Hash->UnhashActor(Plain);
+    EXPECT_EQ(FCollisionHash::LinksInUse, InUse);
 }
 
 // The query box reaches every cell that an actor's box shares with it, however far apart the

@@ -59,7 +59,7 @@ FVector RandomUnitVector()
         V.Y = 2.0f * appRandFloat() - 1.0f;
         V.Z = 2.0f * appRandFloat() - 1.0f;
         S = V.Y * V.Y + V.X * V.X + V.Z * V.Z;
-    } while (S > 1.0f);
+    } while (S > 1.0f || S == 0.0f); // three zeros have no direction: draw again
     return V * static_cast<float>(1.0 / appSqrt(S));
 }
 

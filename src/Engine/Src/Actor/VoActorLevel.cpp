@@ -23,5 +23,5 @@ UPrimitive* AActor::GetPrimitive()
         return Brush;
     if (Mesh)
         return Mesh;
-    return XLevel->Engine->DefaultPrimitive;
+    return XLevel && XLevel->Engine ? XLevel->Engine->DefaultPrimitive : nullptr;
 }

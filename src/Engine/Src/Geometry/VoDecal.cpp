@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "VoEffectClasses.h"
+#include "VoMath.h"
 #include "VoModel.h"
 #include "VoOutputDevice.h"
 #include "VoTexture.h"
@@ -42,24 +43,6 @@ FVector Normalized(const FVector& V)
 {
     const float Square = Dot(V, V);
     return Square >= 1e-8f ? V * static_cast<float>(1.0 / std::sqrt(static_cast<double>(Square))) : V;
-}
-
-// A random direction: three draws in -1..1 until they lie in the unit ball, not all zero, then
-// divided by their length. The sum and the division are the decal's own: the Core's random
-// vector sums and scales in another order, which rounds differently.
-FVector RandomDirection()
-{
-    FVector V;
-    float Square;
-    do
-    {
-        V.X = 2.0f * appRandFloat() - 1.0f;
-        V.Y = 2.0f * appRandFloat() - 1.0f;
-        V.Z = 2.0f * appRandFloat() - 1.0f;
-        Square = V.X * V.X + V.Y * V.Y + V.Z * V.Z;
-    } while (Square > 1.0f || Square == 0.0f);
-    const float Length = Root(Square);
-    return FVector(V.X / Length, V.Y / Length, V.Z / Length);
 }
 
 // A surface's plane: its normal and its base point.
@@ -352,7 +335,7 @@ UTexture* ADecal::AttachDecal(UModel& Model, float TraceDistance, const FVector&
     const FVector Facing = Normalized(-(GMath.UnitCoords / Rotation).XAxis);
     const FVector TraceEnd = Location + Facing * TraceDistance;
     const bool Random = DecalDir.X == 0.0f && DecalDir.Y == 0.0f && DecalDir.Z == 0.0f;
-    const FVector Direction = Random ? RandomDirection() : DecalDir;
+    const FVector Direction = Random ? RandomUnitVector() : DecalDir;
 
     const int32_t SurfIndex = TraceSurface(Model, Location, TraceEnd);
     if (SurfIndex == -1)

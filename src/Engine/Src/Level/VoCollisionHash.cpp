@@ -85,6 +85,14 @@ FCellBox FCollisionHash::CellsOf(const FBox& Box)
             {CellOf(Box.Max.X), CellOf(Box.Max.Y), CellOf(Box.Max.Z)}};
 }
 
+FCellBox FCollisionHash::CellsOfActor(AActor* Actor)
+{
+    UPrimitive* Primitive = Actor->GetPrimitive();
+    if (!Primitive)
+        return {{0, 0, 0}, {-1, -1, -1}};
+    return CellsOf(Primitive->GetCollisionBoundingBox(Actor));
+}
+
 void FCollisionHash::AddLinkBlock()
 {
     auto* Block = static_cast<FCollisionLink*>(appMalloc(sizeof(FCollisionLink) * LINKS_PER_BLOCK, "FCollisionLink"));
@@ -110,7 +118,7 @@ void FCollisionHash::HashActor(AActor* Actor)
         return;
     NoteActor(Actor);
     ActorsHashedThisFrame++;
-    const FCellBox Cells = CellsOf(Actor->GetPrimitive()->GetCollisionBoundingBox(Actor));
+    const FCellBox Cells = CellsOfActor(Actor);
     for (int32_t X = Cells.Min[0]; X <= Cells.Max[0]; X++)
     {
         for (int32_t Y = Cells.Min[1]; Y <= Cells.Max[1]; Y++)
@@ -138,7 +146,7 @@ void FCollisionHash::UnhashActor(AActor* Actor)
     const FVector& Hashed = Actor->ColLocation;
     if (At.X != Hashed.X || At.Y != Hashed.Y || At.Z != Hashed.Z)
         appErrorf("%s moved without proper hashing", Actor->GetQualifiedName());
-    const FCellBox Cells = CellsOf(Actor->GetPrimitive()->GetCollisionBoundingBox(Actor));
+    const FCellBox Cells = CellsOfActor(Actor);
     for (int32_t X = Cells.Min[0]; X <= Cells.Max[0]; X++)
     {
         for (int32_t Y = Cells.Min[1]; Y <= Cells.Max[1]; Y++)

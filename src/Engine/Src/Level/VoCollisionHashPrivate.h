@@ -52,6 +52,8 @@ public:
     // clamped to the grid.
     static int32_t CellOf(float V);
     static FCellBox CellsOf(const FBox& Box);
+    // The cells of the actor's collision box; none (Min above Max) for an actor without a shape.
+    static FCellBox CellsOfActor(AActor* Actor);
     static int32_t CellKey(int32_t X, int32_t Y, int32_t Z) { return (Z * 256 + Y) * 256 + X; }
     static int32_t BucketOf(int32_t X, int32_t Y, int32_t Z) { return ShuffleX[X] ^ ShuffleY[Y] ^ ShuffleZ[Z]; }
 

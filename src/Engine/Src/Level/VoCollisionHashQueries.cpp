@@ -33,7 +33,8 @@ FCollisionHit* FCollisionHash::LineQuery(FMemoryStack& Mem, const FVector& End, 
     FCollisionHit* Result = nullptr;
     ForEachNewActor(CellsOf(Box), [&](AActor* Actor) {
         FCollisionHit TestHit(0.0f);
-        if (Actor->GetPrimitive()->LineCheck(TestHit, Actor, End, Start, Extent, ExtraNodeFlags) == 0)
+        UPrimitive* Primitive = Actor->GetPrimitive();
+        if (Primitive && Primitive->LineCheck(TestHit, Actor, End, Start, Extent, ExtraNodeFlags) == 0)
         {
             TestHit.Next = Result;
             Result = NewHit(Mem, TestHit);
@@ -49,7 +50,8 @@ FCollisionHit* FCollisionHash::PointQuery(FMemoryStack& Mem, const FVector& Loca
     FCollisionHit* Result = nullptr;
     ForEachNewActor(CellsOf(BoxAround(Location, Extent)), [&](AActor* Actor) {
         FCollisionHit TestHit(1.0f);
-        if (Actor->GetPrimitive()->PointCheck(TestHit, Actor, Location, Extent, 0) == 0)
+        UPrimitive* Primitive = Actor->GetPrimitive();
+        if (Primitive && Primitive->PointCheck(TestHit, Actor, Location, Extent, 0) == 0)
         {
             check(TestHit.Actor==Actor);
             TestHit.Next = Result;
@@ -79,9 +81,11 @@ FCollisionHit* FCollisionHash::EncroachQuery(FMemoryStack& Mem, AActor* Actor, F
                                              uint8_t)
 {
     check(Actor!=NULL);
+    UPrimitive* Primitive = Actor->GetPrimitive();
+    if (!Primitive)
+        return nullptr;
     std::swap(Actor->Location, Location);
     std::swap(Actor->Rotation, Rotation);
-    UPrimitive* Primitive = Actor->GetPrimitive();
     FCollisionHit* Result = nullptr;
     FCollisionHit** Tail = &Result;
     ForEachNewActor(CellsOf(Primitive->GetCollisionBoundingBox(Actor)), [&](AActor* Other) {

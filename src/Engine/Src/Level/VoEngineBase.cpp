@@ -60,6 +60,8 @@ void UEngine::Serialize(FArchive& Ar)
 void UEngine::Flush()
 {
     GCache.Flush();
+    if (Client)
+        Client->Flush();
 }
 
 void UEngine::InitAudio()

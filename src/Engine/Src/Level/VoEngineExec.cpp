@@ -3,7 +3,9 @@
 #include "VoCache.h"
 #include "VoClientClasses.h"
 #include "VoEngine.h"
+#include "VoLevel.h"
 #include "VoOutputDevice.h"
+#include "VoPawnClasses.h"
 #include "VoParse.h"
 
 namespace
@@ -27,11 +29,22 @@ void CrackURL(const char* Text, FOutputDevice& Ar)
     Ar.Logf("       Portal: %s", *URL.Portal);
     Ar.Logf("       String: '%s'", *URL.ToString());
 }
+
+// Renderer commands are cheats: they are offered only while the level of the first
+// viewport's player has cheats on.
+bool RendererTakesCommands(const UClient* Client)
+{
+    if (!Client || Client->Viewports.Num() == 0 || !Client->Viewports(0))
+        return false;
+    const APlayerPawn* Actor = Client->Viewports(0)->Actor;
+    return Actor && Actor->XLevel && Actor->XLevel->bCheatsEnabled;
+}
 }
 
 UBOOL UEngine::Exec(const char* Cmd, FOutputDevice& Ar)
 {
-    if (GSys->Exec(Cmd, Ar) || ExecObjectCommand(Cmd, Ar) || GCache.Exec(Cmd, Ar) || (Audio && Audio->Exec(Cmd, Ar)))
+    if (GSys->Exec(Cmd, Ar) || ExecObjectCommand(Cmd, Ar) || GCache.Exec(Cmd, Ar) || (Client && Client->Exec(Cmd, Ar)) ||
+        (Render && RendererTakesCommands(Client) && Render->Exec(Cmd, Ar)) || (Audio && Audio->Exec(Cmd, Ar)))
         return 1;
     const char* Str = Cmd;
     if (ParseCommand(Str, "FLUSH"))
