@@ -1,7 +1,6 @@
-// The actor's operations whose behaviour comes with the level tick, replication, network
-// receive, physics and the game's localisation. Each holds its place in the virtual table and,
-// until it is built, stops the program with a fatal error that names it rather than doing
-// nothing.
+// The actor's operations whose behaviour comes with the level tick, physics and the game's
+// localisation. Each holds its place in the virtual table and, until it is built, stops the
+// program with a fatal error that names it rather than doing nothing.
 #include "VoActor.h"
 
 #include "VoOutputDevice.h"
@@ -14,29 +13,9 @@ namespace
 }
 }
 
-int32_t* AActor::ListReplicatedProperties(uint8_t*, FPropertyRetirement*, int32_t*, UPackageMap*)
-{
-    NotBuilt("AActor::ListReplicatedProperties");
-}
-
-float AActor::ComputeNetPriority(uint8_t*, float, float)
-{
-    NotBuilt("AActor::ComputeNetPriority");
-}
-
 int32_t AActor::Tick(float, ELevelTickType)
 {
     NotBuilt("AActor::Tick");
-}
-
-void AActor::SnapshotForNetReceive()
-{
-    NotBuilt("AActor::SnapshotForNetReceive");
-}
-
-void AActor::ApplyNetReceive()
-{
-    NotBuilt("AActor::ApplyNetReceive");
 }
 
 void AActor::PerformPhysics(float)
