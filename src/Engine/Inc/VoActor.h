@@ -295,6 +295,16 @@ enum ELevelTickType : int32_t
     TICKTYPE_All = 2,
 };
 
+// Net roles (Role, RemoteRole): who holds the real actor. Native code compares them by number.
+enum ENetRole : uint8_t
+{
+    ROLE_None = 0,
+    ROLE_DumbProxy = 1,
+    ROLE_SimulatedProxy = 2,
+    ROLE_AutonomousProxy = 3, // a client's own pawn
+    ROLE_Authority = 4,
+};
+
 // The actor's physics byte: the modes native code tells apart.
 enum EPhysicsMode : uint8_t
 {
@@ -342,6 +352,9 @@ public:
     // One tick of the actor's state code: the latent action's poll, then statements until
     // the code stops, waits again or the actor is destroyed (VoActorStateCode.cpp).
     void RunStateCode(float DeltaSeconds) override;
+    // 1 when a replicated call is sent to the other side (or recorded for a demo, or dropped)
+    // instead of running here (Net/VoActorRemoteCall.cpp).
+    int32_t TryRemoteCall(UFunction* Function, void* Parms, FFrame* Stack) override;
     // The object's frame, then the checks that the actor stands in its level.
     void CreateStateFrame() override;
     // In the editor, the actor's lighting must be rebuilt.
@@ -374,6 +387,9 @@ public:
     virtual FCoords WorldToLocalCoords();
     virtual FCoords LocalToWorldCoords();
     virtual void PerformPhysics(float DeltaSeconds);
+
+    // Records a replicated call into the level's demo when its condition holds.
+    void RecordRemoteCallInDemo(UFunction* Function, void* Parms, FFrame* Stack);
 
     // The localised properties of the actor's class chain, and those its own texts name.
     void LocalizeClassProperties();

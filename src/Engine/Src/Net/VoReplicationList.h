@@ -14,11 +14,7 @@
 
 class UPackageMap;
 
-// Net roles (Role, RemoteRole) and the level info's NetMode, compared numerically.
-inline constexpr uint8_t ROLE_None = 0;
-inline constexpr uint8_t ROLE_SimulatedProxy = 2;
-inline constexpr uint8_t ROLE_AutonomousProxy = 3;
-inline constexpr uint8_t ROLE_Authority = 4;
+// The level info's NetMode, compared numerically.
 inline constexpr uint8_t NM_Standalone = 0;
 inline constexpr uint8_t NM_DedicatedServer = 1;
 inline constexpr uint8_t NM_ListenServer = 2;
