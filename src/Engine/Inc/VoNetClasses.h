@@ -132,6 +132,8 @@ public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
     static void StaticConstructor(UObject* DefaultObject);
 
+    // Frees the values last sent.
+    void Destroy() override;
     // Takes the level from the driver's notify; a new channel looks overdue.
     void Init(UNetConnection* InConnection, int32_t InChIndex, UBOOL InOpenedLocally) override;
     // Leaves the connection's map of actor channels first.
@@ -150,6 +152,8 @@ public:
     UClass* ActorClass = nullptr;
     double LastRelevantTime = 0.0;
     double LastReplicationTime = 0.0;
+    TArray<uint8_t> LastSentValues; // the actor as last sent; empty for a temporary actor
+    TArray<uint8_t> ConditionResults; // per condition: 2 evaluated, | 1 held
 };
 VO_CLASS_SCHEMA_OF(UActorChannel, VO_NO_PROPERTIES)
 

@@ -12,6 +12,8 @@
 #include "VoActor.h"
 #include "VoProp.h"
 
+class APlayerPawn;
+
 class UPackageMap;
 
 // The level info's NetMode, compared numerically.
@@ -78,3 +80,14 @@ private:
 // Whether the list that Declaring declares runs for the actor: the class must list natively,
 // and (with bAuthorityOnly) the actor must have authority.
 bool ListsNatively(UClass* Declaring, const AActor* Actor, bool bAuthorityOnly = true);
+
+// Runs a replication condition: the one expression at Offset of the owning class's script,
+// with the actor as the object. An offset outside the script (a broken package) is false.
+UBOOL EvaluateRepCondition(AActor* Actor, UClass* OwningClass, uint16_t Offset);
+
+// The first declaration of a function, whose net index and condition every override shares.
+UFunction* TopmostSuperFunction(UFunction* Function);
+
+// The player pawn at the top of the actor's owner chain, or null. The walk is bounded: a
+// chain that loops (from a package) has no top and gives null.
+APlayerPawn* TopOwnerPlayer(AActor* Actor);
