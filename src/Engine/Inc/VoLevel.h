@@ -174,6 +174,15 @@ public:
     // The package list and "WELCOME" to a client whose login was accepted (Net/VoLevelLogin.cpp).
     void WelcomePlayer(UNetConnection* Connection, const char* Optional = "");
 
+    // Replication in the level tick (Net/VoLevelNetTick.cpp): the server's pass over every
+    // client, one client's pass (the number of actors it replicated), the client's own pawn,
+    // a demo's recording and playback.
+    void TickNetServer(float DeltaSeconds);
+    int32_t ServerTickClient(UNetConnection* Connection, float DeltaSeconds);
+    void TickNetClient(float DeltaSeconds);
+    void TickDemoRecord(float DeltaSeconds);
+    void TickDemoPlayback(float DeltaSeconds);
+
     // The level and its polygons, for the editor's undo.
     virtual void RecordLevelChange();
     // The model's arrays and the reach links trimmed to their counts.
