@@ -23,10 +23,13 @@ public:
     std::vector<std::string> Lines;
 };
 
+// Each scene's objects get names of their own: a second object of one name would replace the first.
 template<class T> T* Make(const char* Name)
 {
+    static int32_t Made = 0;
+    const std::string Unique = std::string(Name) + std::to_string(Made++);
     return static_cast<T*>(KeepForTest(UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(),
-                                                                FName(Name), 0, nullptr, GError)));
+                                                                FName(Unique.c_str()), 0, nullptr, GError)));
 }
 
 // A server level with its driver, and a client connected to it with control channels.
@@ -44,8 +47,8 @@ struct FLoginScene
     {
         RegisterNetTestClasses();
         UChannel::ChannelClasses[CHTYPE_Control] = UControlChannel::StaticClass();
-        Level = MakeFixtureObject<ULevel>("ServerLevel");
-        Info = MakeFixtureObject<ALevelInfo>("ServerInfo");
+        Level = Make<ULevel>("ServerLevel");
+        Info = Make<ALevelInfo>("ServerInfo");
         Level->Actors.AddItem(Info);
         ServerDriver = Make<UTestNetDriver>("ServerDriver");
         ClientDriver = Make<UTestNetDriver>("ClientDriver");
@@ -136,7 +139,7 @@ FRESH_ENGINE_TEST(NetLogin, NetSpeedUserFlagAndHave)
     Scene.Say("USERFLAG 7");
     EXPECT_EQ(Scene.Server->UserFlag, 7);
 
-    FPackageInfo& Info = Scene.Server->PackageMap->List(Scene.Server->PackageMap->List.Add());
+    FPackageInfo& Info = Scene.Server->PackageMap->List(Scene.Server->PackageMap->List.AddItem(FPackageInfo()));
     Info.Guid = FGuid{0x01234567, 0x89ABCDEF, 0, 0xFFFFFFFF};
     Scene.Say("HAVE GUID=0123456789ABCDEF00000000FFFFFFFF GEN=5");
     EXPECT_EQ(Info.RemoteGeneration, 5);
@@ -160,7 +163,8 @@ FRESH_ENGINE_TEST(NetLogin, LoginNeedsTheChallengeAnswerAndIsWelcomed)
                   FLines{"FAILURE CHALLENGE"});
     }
     FLoginScene Scene;
-    FPackageInfo& Package = Scene.ServerDriver->MasterMap->List(Scene.ServerDriver->MasterMap->List.Add());
+    FPackageInfo& Package =
+        Scene.ServerDriver->MasterMap->List(Scene.ServerDriver->MasterMap->List.AddItem(FPackageInfo()));
     Package.Parent = UObject::GetTransientPackage();
     Package.Guid = FGuid{1, 2, 3, 0xABCDEF01};
     Package.FileSize = 1234;
@@ -175,7 +179,7 @@ FRESH_ENGINE_TEST(NetLogin, LoginNeedsTheChallengeAnswerAndIsWelcomed)
     EXPECT_EQ(Scene.Server->State, USOCK_Open);
 
     // A player that already has a pawn joins once.
-    Scene.Server->Actor = MakeFixtureObject<APlayerPawn>("Joined");
+    Scene.Server->Actor = Make<APlayerPawn>("Joined");
     EXPECT_EQ(Scene.Say("JOIN"), FLines{});
     EXPECT_EQ(Scene.Server->State, USOCK_Open);
 }

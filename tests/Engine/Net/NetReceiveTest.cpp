@@ -15,6 +15,7 @@
 #include "VoEngineEvents.h"
 #include "VoLevel.h"
 #include "VoMem.h"
+#include "VoMesh.h"
 #include "VoPawnClasses.h"
 #include "VoZoneClasses.h"
 
@@ -39,6 +40,7 @@ struct FReceiveScene
     UClass* MoverClass = Recording(AMover::StaticClass(), "RecMover");
     ULevel* Level = MakeFixtureObject<ULevel>("ReceiveLevel");
     UModel* Model = MakeFixtureObject<UModel>("ReceiveModel");
+    UMesh* Shape = MakeFixtureObject<UMesh>("ReceiveShape");
     ALevelInfo* Info = nullptr;
 
     FReceiveScene()
@@ -87,6 +89,8 @@ struct FReceiveScene
         auto* Made = static_cast<T*>(Builder.Object(Class, Name, false));
         Made->Level = Info;
         Made->XLevel = Level;
+        Made->Mesh = Shape;
+        Made->bMovable = 1;
         Made->bCollideActors = Made->bCollideWorld = 1;
         Made->Location = Location;
         Made->CollisionRadius = 20.0f;
@@ -132,14 +136,17 @@ FRESH_ENGINE_TEST(NetReceive, MovingSimulatedPawnsAreEasedTowardsSmallCorrection
         {50.0f, false, ROLE_SimulatedProxy, 50.0f},   // standing still
         {50.0f, true, ROLE_AutonomousProxy, 50.0f},   // not a simulated proxy
     };
+    FReceiveScene Scene;
+    float Lane = -200.0f;
     for (const FCase& Case : Cases)
     {
-        FReceiveScene Scene;
-        auto* Pawn = Scene.Place<APawn>(Scene.PawnClass, "Runner", FVector(0, 0, 0));
+        const std::string Name = "Runner" + std::to_string(static_cast<int32_t>(Lane));
+        auto* Pawn = Scene.Place<APawn>(Scene.PawnClass, Name.c_str(), FVector(-150.0f, Lane, 0));
+        Lane += 80.0f;
         Pawn->Role = Case.Role;
         Pawn->Velocity = FVector(Case.Moving ? 300.0f : 0.00005f, 0, 0);
-        Receive(Pawn, [&](APawn& P) { P.Location = FVector(Case.ReceivedX, 0, 0); });
-        EXPECT_NEAR(Pawn->Location.X, Case.ExpectedX, 0.01f) << "received x " << Case.ReceivedX;
+        Receive(Pawn, [&](APawn& P) { P.Location.X += Case.ReceivedX; });
+        EXPECT_NEAR(Pawn->Location.X, -150.0f + Case.ExpectedX, 0.01f) << "received x " << Case.ReceivedX;
         EXPECT_EQ(HashedAt(Scene.Level, Pawn->Location), std::vector<AActor*>{Pawn});
         EXPECT_FALSE(Pawn->bJustFarMoved);
     }
@@ -176,10 +183,12 @@ FRESH_ENGINE_TEST(NetReceive, MoverKeysComeFromTheInterpolationWord)
         {1e30f, 0xFF, 0xFF},                                  // clamped to the largest int
         {std::numeric_limits<float>::quiet_NaN(), 0, 0},
     };
+    FReceiveScene Scene;
+    int32_t Door = 0;
     for (const FCase& Case : Cases)
     {
-        FReceiveScene Scene;
-        auto* Mover = Scene.Place<AMover>(Scene.MoverClass, "Door", FVector(0, 0, 0));
+        const std::string Name = "Door" + std::to_string(Door++);
+        auto* Mover = Scene.Place<AMover>(Scene.MoverClass, Name.c_str(), FVector(0, 0, 0));
         Receive(Mover, [&](AMover& M) {
             M.SimInterpolate = FVector(50.0f, 25.0f, Case.Z);
             M.SimOldPos = FVector(1, 2, 3);

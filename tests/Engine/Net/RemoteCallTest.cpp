@@ -44,6 +44,8 @@ struct FHeardParms
 // player pawn whose player is the server's connection to a client.
 struct FCallScene
 {
+    // The test classes register before the first of them is made.
+    bool Registered = (RegisterNetTestClasses(), true);
     FScriptBuilder Builder{UObject::GetTransientPackage()};
     UClass* CallerClass = nullptr;
     UClass* ChildClass = nullptr;
@@ -157,7 +159,7 @@ struct FCallScene
         const std::string Error =
             RunTool("remote_call.py",
                     "512 " + std::to_string(Server->PackageMap->GetClassCache(Class)->GetMaxIndex()) + " " + Types +
-                        " < '" + (Folder / "calls.txt").string() + "'",
+                        " < '" + std::string(Folder / "calls.txt") + "'",
                     &Output);
         return Error.empty() ? Output : Error;
     }
