@@ -22,6 +22,18 @@ bool SendsPlacement(const AActor& A)
 {
     return !A.bNeverSendPlacement && (A.bNetFirstUpdate || A.bNetPawnProxy || A.RemoteRole < ROLE_SimulatedProxy);
 }
+
+// The list of a class that adds one group, always, after the actor's own list.
+int32_t* ListAlwaysAfterActor(AActor* Actor, UClass* Class, const FListedGroup& Always, uint8_t* Recent,
+                              FPropertyRetirement* Retire, int32_t* Out, UPackageMap* Map)
+{
+    Out = Actor->AActor::ListReplicatedProperties(Recent, Retire, Out, Map);
+    if (!ListsNatively(Class, Actor))
+        return Out;
+    FReplicationLister List(Actor, Recent, Out, Map);
+    List.Add(Always);
+    return List.End();
+}
 }
 
 int32_t* AActor::ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement*, int32_t* Out, UPackageMap* Map)
@@ -108,9 +120,9 @@ int32_t* AGameReplicationInfo::ListReplicatedProperties(uint8_t* Recent, FProper
     UClass* Class = StaticClass();
     if (!ListsNatively(Class, this))
         return Out;
-    static const FListedGroup Always(Class, {"GameName", "NumPlayers", "SumFrags", "ServerName",
-                                             "ShortName", "AdminName", "AdminEmail", "XRegion",
-                                             "MOTDLine1", "MOTDLine2", "MOTDLine3", "MOTDLine4", "RemainingMinute", "GameEndedComments"});
+    static const FListedGroup Always(Class, {"GameName", "NumPlayers", "SumFrags", "ServerName", "ShortName",
+                                             "AdminName", "AdminEmail", "XRegion", "MOTDLine1", "MOTDLine2",
+                                             "MOTDLine3", "MOTDLine4", "RemainingMinute", "GameEndedComments"});
     static const FListedGroup First(Class, {"RemainingTime", "ElapsedTime"});
     FReplicationLister List(this, Recent, Out, Map);
     List.Add(Always);
@@ -126,8 +138,7 @@ int32_t* AInventory::ListReplicatedProperties(uint8_t* Recent, FPropertyRetireme
     UClass* Class = StaticClass();
     if (!ListsNatively(Class, this))
         return Out;
-    static const FListedGroup Owned(Class, { "Charge", "PlayerViewOffset",
-                                            "PlayerViewMesh", "PlayerViewScale"});
+    static const FListedGroup Owned(Class, {"Charge", "PlayerViewOffset", "PlayerViewMesh", "PlayerViewScale"});
     static const FListedGroup Always(Class, {"FlashCount", "ThirdPersonMesh", "ThirdPersonScale"});
     FReplicationLister List(this, Recent, Out, Map);
     if (bNetOwner)
@@ -138,15 +149,9 @@ int32_t* AInventory::ListReplicatedProperties(uint8_t* Recent, FPropertyRetireme
 
 int32_t* AMover::ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out, UPackageMap* Map)
 {
-    Out = AActor::ListReplicatedProperties(Recent, Retire, Out, Map);
-    UClass* Class = StaticClass();
-    if (!ListsNatively(Class, this))
-        return Out;
-    static const FListedGroup Always(Class, {"SimOldPos", "SimOldRotPitch", "SimOldRotYaw", "SimOldRotRoll",
-                                             "SimInterpolate", "RealPosition", "RealRotation"});
-    FReplicationLister List(this, Recent, Out, Map);
-    List.Add(Always);
-    return List.End();
+    static const FListedGroup Always(StaticClass(), {"SimOldPos", "SimOldRotPitch", "SimOldRotYaw", "SimOldRotRoll",
+                                                     "SimInterpolate", "RealPosition", "RealRotation"});
+    return ListAlwaysAfterActor(this, StaticClass(), Always, Recent, Retire, Out, Map);
 }
 
 int32_t* APawn::ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out, UPackageMap* Map)
@@ -157,8 +162,8 @@ int32_t* APawn::ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* R
         return Out;
     static const FListedGroup Always(Class, {"Weapon", "PlayerReplicationInfo", "Health", "bCanFly"});
     static const FListedGroup Owned(Class, {"bIsPlayer", "carriedDecoration", "SelectedItem", "GroundSpeed",
-                                            "WaterSpeed", "AirSpeed", "AccelRate", "JumpZ", "AirControl",
-                                            "bBehindView", "MoveTarget"});
+                                            "WaterSpeed", "AirSpeed", "AccelRate", "JumpZ", "AirControl", "bBehindView",
+                                            "MoveTarget"});
     static const FListedGroup View(Class, {"ViewRotation"});
     static const FListedGroup Eyes(Class, {"EyeHeight"});
     const bool Authority = Role == ROLE_Authority;
@@ -184,8 +189,8 @@ int32_t* APlayerPawn::ListReplicatedProperties(uint8_t* Recent, FPropertyRetirem
     if (!ListsNatively(Class, this, false))
         return Out;
     static const FListedGroup FromClient(Class, {"Password"});
-    static const FListedGroup Owned(Class, {"ViewTarget", "ScoringType", "HUDType", "GameReplicationInfo", "TargetViewRotation",
-                                            "TargetEyeHeight", "TargetWeaponViewOffset"});
+    static const FListedGroup Owned(Class, {"ViewTarget", "ScoringType", "HUDType", "GameReplicationInfo",
+                                            "TargetViewRotation", "TargetEyeHeight", "TargetWeaponViewOffset"});
     static const FListedGroup Demo(Class, {"DemoViewPitch", "DemoViewYaw"});
     FReplicationLister List(this, Recent, Out, Map);
     if (Role != ROLE_Authority)
@@ -203,29 +208,17 @@ int32_t* APlayerPawn::ListReplicatedProperties(uint8_t* Recent, FPropertyRetirem
 int32_t* APlayerReplicationInfo::ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
                                                           UPackageMap* Map)
 {
-    Out = AActor::ListReplicatedProperties(Recent, Retire, Out, Map);
-    UClass* Class = StaticClass();
-    if (!ListsNatively(Class, this))
-        return Out;
-    static const FListedGroup Always(Class, {"PlayerName", "OldName", "PlayerID", "TeamName", "Team", "TeamID",
-                                             "Score", "Deaths", "Spree", "VoiceType", "HasFlag", "Ping", "PacketLoss", "TalkTexture", "PlayerZone",
-                                             "PlayerLocation", "SuicideType", "Rank", "Lead", "Time", "FPH"});
-    FReplicationLister List(this, Recent, Out, Map);
-    List.Add(Always);
-    return List.End();
+    static const FListedGroup Always(StaticClass(), {"PlayerName", "OldName", "PlayerID", "TeamName", "Team", "TeamID",
+                                                     "Score", "Deaths", "Spree", "VoiceType", "HasFlag", "Ping",
+                                                     "PacketLoss", "TalkTexture", "PlayerZone", "PlayerLocation",
+                                                     "SuicideType", "Rank", "Lead", "Time", "FPH"});
+    return ListAlwaysAfterActor(this, StaticClass(), Always, Recent, Retire, Out, Map);
 }
 
 int32_t* AZoneInfo::ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
                                              UPackageMap* Map)
 {
-    Out = AActor::ListReplicatedProperties(Recent, Retire, Out, Map);
-    UClass* Class = StaticClass();
-    if (!ListsNatively(Class, this))
-        return Out;
-    static const FListedGroup Always(Class, {"ZoneGravity", "ZoneVelocity", "AmbientBrightness", "AmbientHue",
-                                             "AmbientSaturation", "TexUPanSpeed", "TexVPanSpeed",
-                                             "FogColor"});
-    FReplicationLister List(this, Recent, Out, Map);
-    List.Add(Always);
-    return List.End();
+    static const FListedGroup Always(StaticClass(), {"ZoneGravity", "ZoneVelocity", "AmbientBrightness", "AmbientHue",
+                                                     "AmbientSaturation", "TexUPanSpeed", "TexVPanSpeed", "FogColor"});
+    return ListAlwaysAfterActor(this, StaticClass(), Always, Recent, Retire, Out, Map);
 }
