@@ -37,8 +37,11 @@ inline constexpr uint32_t CLASS_CompiledIn = 0x00000012;
 // Function flags (`UFunction::FunctionFlags`).
 inline constexpr uint32_t FUNC_Singular = 0x00000020; // not re-entered on the same object
 inline constexpr uint32_t FUNC_Net      = 0x00000040; // replicated: RepOffset is stored
+inline constexpr uint32_t FUNC_NetReliable = 0x00000080; // a remote call goes reliably, even when saturated
+inline constexpr uint32_t FUNC_Simulated = 0x00000100; // also runs on a simulated proxy
 inline constexpr uint32_t FUNC_Exec     = 0x00000200; // callable as a console command
 inline constexpr uint32_t FUNC_Native   = 0x00000400; // bound to compiled-in code
+inline constexpr uint32_t FUNC_Static   = 0x00002000; // no object: never sent or recorded
 
 // `UState::StateFlags`: the automatic state of a class.
 inline constexpr uint32_t STATE_Auto = 0x00000002;

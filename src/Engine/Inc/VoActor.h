@@ -367,6 +367,9 @@ public:
     // One tick of the actor's state code: the latent action's poll, then statements until
     // the code stops, waits again or the actor is destroyed (VoActorStateCode.cpp).
     void RunStateCode(float DeltaSeconds) override;
+    // 1 when a replicated call is sent to the other side (or recorded for a demo, or dropped)
+    // instead of running here (Net/VoActorRemoteCall.cpp).
+    int32_t TryRemoteCall(UFunction* Function, void* Parms, FFrame* Stack) override;
     // The object's frame, then the checks that the actor stands in its level.
     void CreateStateFrame() override;
     // In the editor, the actor's lighting must be rebuilt.
@@ -399,6 +402,9 @@ public:
     virtual FCoords WorldToLocalCoords();
     virtual FCoords LocalToWorldCoords();
     virtual void PerformPhysics(float DeltaSeconds);
+
+    // Records a replicated call into the level's demo when its condition holds.
+    void RecordRemoteCallInDemo(UFunction* Function, void* Parms, FFrame* Stack);
 
     // The localised properties of the actor's class chain, and those its own texts name.
     void LocalizeClassProperties();

@@ -102,5 +102,7 @@ class AMover : public ABrush
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AMover)
+    int32_t* ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
+                                      UPackageMap* Map) override;
 };
 VO_CLASS_SCHEMA(AMover)

@@ -165,6 +165,8 @@ class AGameReplicationInfo : public AReplicationInfo
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AGameReplicationInfo)
+    int32_t* ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
+                                      UPackageMap* Map) override;
 };
 VO_CLASS_SCHEMA(AGameReplicationInfo)
 
@@ -198,6 +200,8 @@ class APlayerReplicationInfo : public AReplicationInfo
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_APlayerReplicationInfo)
+    int32_t* ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
+                                      UPackageMap* Map) override;
 };
 VO_CLASS_SCHEMA(APlayerReplicationInfo)
 

@@ -66,6 +66,8 @@ class AInventory : public AActor
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AInventory)
+    int32_t* ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
+                                      UPackageMap* Map) override;
 };
 VO_CLASS_SCHEMA(AInventory)
 

@@ -164,7 +164,7 @@ public:
     // The base part, then the level's rows by package version (VoLevelSerialize.cpp).
     void Serialize(FArchive& Ar) override;
 
-    // The login side of the network (the server's answers) is built with the level's commands.
+    // The network's notifications: connections, channels and the login (Net/VoLevelLogin.cpp).
     EAcceptConnection NotifyAcceptingConnection() override;
     void NotifyAcceptedConnection(UNetConnection* Connection) override;
     UBOOL NotifyAcceptingChannel(UChannel* Channel) override;
@@ -172,6 +172,19 @@ public:
     void NotifyReceivedText(UNetConnection* Connection, const char* Text) override;
     UBOOL NotifySendingFile(UNetConnection* Connection, FGuid GUID) override;
     void NotifyReceivedFile(UNetConnection* Connection, int32_t PackageIndex, const char* Error) override;
+    // 1 unless the level is a network or demo client.
+    UBOOL IsServer();
+    // The package list and "WELCOME" to a client whose login was accepted (Net/VoLevelLogin.cpp).
+    void WelcomePlayer(UNetConnection* Connection, const char* Optional = "");
+
+    // Replication in the level tick (Net/VoLevelNetTick.cpp): the server's pass over every
+    // client, one client's pass (the number of actors it replicated), the client's own pawn,
+    // a demo's recording and playback.
+    void TickNetServer(float DeltaSeconds);
+    int32_t ServerTickClient(UNetConnection* Connection, float DeltaSeconds);
+    void TickNetClient(float DeltaSeconds);
+    void TickDemoRecord(float DeltaSeconds);
+    void TickDemoPlayback(float DeltaSeconds);
 
     // The level and its polygons, for the editor's undo.
     virtual void RecordLevelChange();

@@ -15,6 +15,7 @@
 // connection's open channels from the last to the first.
 #pragma once
 
+#include "VoActor.h"
 #include "VoBunch.h"
 #include "VoClassSchema.h"
 #include "VoClientClasses.h"
@@ -131,7 +132,28 @@ public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
     static void StaticConstructor(UObject* DefaultObject);
 
+    // Frees the values last sent.
+    void Destroy() override;
+    // Takes the level from the driver's notify; a new channel looks overdue.
+    void Init(UNetConnection* InConnection, int32_t InChIndex, UBOOL InOpenedLocally) override;
+    // Leaves the connection's map of actor channels first.
+    void SetClosing() override;
+    // The base close; the channel forgets its actor in any case.
+    void Close() override;
     void ProcessBunch(FInBunch& Bunch) override;
+
+    // Binds the channel to its actor and enters it in the connection's map.
+    void SetActor(AActor* InActor);
+    // Sends the actor's changes in one bunch (the first one opens the channel).
+    void ReplicateActor();
+
+    ULevel* Level = nullptr;
+    AActor* Actor = nullptr;
+    UClass* ActorClass = nullptr;
+    double LastRelevantTime = 0.0;
+    double LastReplicationTime = 0.0;
+    TArray<uint8_t> LastSentValues; // the actor as last sent; empty for a temporary actor
+    TArray<uint8_t> ConditionResults; // per condition: 2 evaluated, | 1 held
 };
 VO_CLASS_SCHEMA_OF(UActorChannel, VO_NO_PROPERTIES)
 
@@ -154,7 +176,7 @@ VO_DECLARE_PLAIN_CLASS(UNetPendingLevel, UPendingLevel)
 
 // One link between this program and one peer. The transport derives from it and hands the
 // finished packets to the outside (SendPacketBytes); what arrives goes to ProcessRawPacket.
-class UNetConnection : public UPlayer
+class UNetConnection : public UPlayer, public FOutputDevice
 {
     DECLARE_CLASS(UNetConnection, UPlayer)
 
@@ -165,6 +187,9 @@ public:
 
     void Serialize(FArchive& Ar) override;
     void Destroy() override;
+
+    // One line of text to the peer on the control channel, reliably.
+    void Serialize(const char* Text, FName Event) override;
 
     virtual FString GetRemoteAddressText() = 0;
     virtual FString DescribeLink() = 0;
@@ -185,6 +210,8 @@ public:
     void InitConnection(UNetDriver* InDriver, int32_t InMaxPacket, EConnectionState InState);
     // A channel of a type at an index (-1: the lowest free one); null when all are taken.
     UChannel* CreateChannel(int32_t ChType, UBOOL bOpenedLocally, int32_t ChIndex = -1);
+    // One "USES" line per package of the map, for a client that logged in.
+    void SendPackageList();
     // Appends a bunch to the packet; the number of the packet that carries it.
     int32_t WriteBunch(FOutBunch& Bunch, UBOOL AllowMerge);
     void ResendQueuedAcks();
@@ -197,7 +224,18 @@ public:
     UPackageMap* PackageMap = nullptr;
     int32_t MaxPacket = 0;         // largest packet in bytes, set by the transport
     UBOOL AcksInternal = 0;        // a demo link: nothing is acknowledged on the wire
+    int32_t ChallengeNumber = 0;   // the number of the login's CHALLENGE line
     int32_t PeerVersion = ENGINE_VERSION;
+    int32_t UserFlag = 0;          // the integer of the last USERFLAG line
+    FString LoginURL;              // on a server, the URL of the client's LOGIN line
+    int32_t CurrentNetSpeed = 0;   // the player's bytes per second
+    int32_t TickCount = 0;         // server passes over this client
+    double LastReplicationTime = 0.0;
+    float AverageLag = 9999.0f;
+    UBOOL bShowActorStats = 0;     // statistics lines sent to the player
+    UBOOL bShowNetStats = 0;
+    TArray<AActor*> TemporaryActorsSent;
+    TMap<AActor*, UActorChannel*> ActorChannelMap;
     double TimeLastReceived = 0.0;
     double TimeLastSent = 0.0;
     int32_t QueuedByteCount = 0;   // bytes sent beyond the net-speed allowance (negative: credit)
@@ -257,6 +295,16 @@ public:
     FNetworkNotify* Notify = nullptr; // the level or pending level that owns the driver
     double Time = 0.0;                // the network clock, in seconds
     float KeepAliveTime = 0.0f;       // an idle connection sends an empty packet after this
+    TArray<UNetConnection*> ClientConnections; // on a server (a demo recorder: its demo link)
+    UNetConnection* ServerConnection = nullptr; // on a client, and on a demo player
+    UPackageMap* MasterMap = nullptr; // the server's packages, copied to each client at login
+    int32_t MaxClientRate = 25000;
+    float ServerTravelPause = 0.0f;
+    float RelevantTimeout = 0.0f;     // an actor no longer relevant keeps its channel this long
+    float SpawnPrioritySeconds = 0.0f; // how overdue a channel-less actor looks
+    UBOOL ProfileStats = 0;
+    int32_t SendCycles = 0;
+    int32_t RecvCycles = 0;
 };
 VO_CLASS_SCHEMA_OF(UNetDriver, VO_NO_PROPERTIES)
 

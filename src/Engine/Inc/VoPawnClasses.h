@@ -186,6 +186,8 @@ class APawn : public AActor
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_APawn)
+    int32_t* ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
+                                      UPackageMap* Map) override;
 };
 VO_CLASS_SCHEMA(APawn)
 
@@ -310,6 +312,8 @@ class APlayerPawn : public APawn
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_APlayerPawn)
+    int32_t* ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
+                                      UPackageMap* Map) override;
 
     // Binds the player and this pawn to each other and fires "Possess" (VoPlayerPawn.cpp).
     void AttachPlayer(UPlayer* InPlayer);

@@ -72,6 +72,8 @@ class AZoneInfo : public AInfo
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AZoneInfo)
+    int32_t* ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
+                                      UPackageMap* Map) override;
 };
 VO_CLASS_SCHEMA(AZoneInfo)
 

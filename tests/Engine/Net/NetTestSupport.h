@@ -63,12 +63,17 @@ public:
 };
 
 // A map whose objects travel as their slot in the object table (0 for none), below 2^20.
+// Every object has that slot as its net index, and may be sent unless the test says so.
 class UTestPackageMap : public UPackageMap
 {
     DECLARE_CLASS(UTestPackageMap, UPackageMap)
 
 public:
     UBOOL SerializeObject(FArchive& Ar, UClass* Class, UObject*& Object) override;
+    UBOOL CanSerializeObject(UObject* Object) override { return Object != Unsendable; }
+    int32_t ObjectToIndex(UObject* Object) override { return Object ? Object->GetIndex() : INDEX_NONE; }
+
+    UObject* Unsendable = nullptr;
 };
 
 class FTestNotify : public FNetworkNotify

@@ -50,42 +50,6 @@ void ULevelBase::NotifyProgress(const char* Str1, const char* Str2, float Second
 
 ULevel::ULevel() = default;
 
-// The server's side of the login comes with the level's network commands.
-EAcceptConnection ULevel::NotifyAcceptingConnection()
-{
-    appErrorf("ULevel::NotifyAcceptingConnection is not built yet");
-}
-
-void ULevel::NotifyAcceptedConnection(UNetConnection*)
-{
-    appErrorf("ULevel::NotifyAcceptedConnection is not built yet");
-}
-
-UBOOL ULevel::NotifyAcceptingChannel(UChannel*)
-{
-    appErrorf("ULevel::NotifyAcceptingChannel is not built yet");
-}
-
-ULevel* ULevel::NotifyGetLevel()
-{
-    return this;
-}
-
-void ULevel::NotifyReceivedText(UNetConnection*, const char*)
-{
-    appErrorf("ULevel::NotifyReceivedText is not built yet");
-}
-
-UBOOL ULevel::NotifySendingFile(UNetConnection*, FGuid)
-{
-    appErrorf("ULevel::NotifySendingFile is not built yet");
-}
-
-void ULevel::NotifyReceivedFile(UNetConnection*, int32_t, const char*)
-{
-    appErrorf("ULevel::NotifyReceivedFile is not built yet");
-}
-
 void ULevel::Destroy()
 {
     delete Hash;

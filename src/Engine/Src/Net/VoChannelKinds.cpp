@@ -1,6 +1,8 @@
-// The three channel kinds: each enters its class under its type when it registers. Their
-// payloads are not read yet: an in-order bunch only advances its channel.
+// The three channel kinds: each enters its class under its type when it registers. The control
+// channel hands its text lines to the driver's notify; the file channel's payload is not read
+// yet.
 #include "VoNetClasses.h"
+#include "VoNetworkNotify.h"
 
 void UControlChannel::StaticConstructor(UObject* DefaultObject)
 {
@@ -12,9 +14,21 @@ FString UControlChannel::Describe()
     return FString("Text ") + Super::Describe();
 }
 
-void UControlChannel::ProcessBunch(FInBunch&)
+// Every line of the bunch, until its end or a line that does not parse.
+void UControlChannel::ProcessBunch(FInBunch& Bunch)
 {
     check(!Closing);
+    while (!Bunch.AtEnd() && Connection->State != USOCK_Closed)
+    {
+        FString Text;
+        Bunch << Text;
+        if (Bunch.IsError())
+        {
+            GLog->Logf(NAME_DevNet, "Control channel bunch overflowed");
+            break;
+        }
+        Connection->Driver->Notify->NotifyReceivedText(Connection, *Text);
+    }
 }
 
 void UActorChannel::StaticConstructor(UObject* DefaultObject)
@@ -22,9 +36,6 @@ void UActorChannel::StaticConstructor(UObject* DefaultObject)
     RegisterChannelType(DefaultObject, CHTYPE_Actor);
 }
 
-void UActorChannel::ProcessBunch(FInBunch&)
-{
-}
 
 void UFileChannel::StaticConstructor(UObject* DefaultObject)
 {

@@ -1,0 +1,282 @@
+// The level as its net driver's notify: which connections and channels it takes, and the
+// server's side of the login conversation on the control channel.
+//
+// A client logs in with HELLO (versions), is answered CHALLENGE (or UPGRADE and closed), then
+// sends NETSPEED and LOGIN with the answer to the challenge; a good answer that the game's
+// PreLogin accepts gets WELCOME with the package list, anything else FAILURE and a close.
+// HAVE lines tell which generation of each package the client has; JOIN spawns its pawn.
+// Every refusal is a reply, a flush and a close of that connection: no peer ends the server.
+#include "CoreGlobals.h"
+#include "VoChallengeResponse.h"
+#include "VoEngine.h"
+#include "VoEngineEvents.h"
+#include "VoInfoClasses.h"
+#include "VoLevel.h"
+#include "VoNetClasses.h"
+#include "VoParse.h"
+#include "VoPlatform.h"
+#include "VoPawnClasses.h"
+#include "VoText.h"
+#include "VoZoneClasses.h"
+
+namespace
+{
+constexpr int32_t NET_PROTOCOL_VERSION = 338;
+constexpr int32_t UNNUMBERED_HELLO_VERSION = 219; // what a HELLO without numbers counts as
+constexpr int32_t MIN_NET_SPEED = 500;
+constexpr int32_t MAX_LOGIN_URL = 1024;
+
+// A reply line, sent at once.
+void Reply(UNetConnection* Connection, const char* Text)
+{
+    Connection->Log(Text);
+    Connection->FlushPacket();
+}
+
+// A refusal: the reply, then the connection is closed.
+void Refuse(UNetConnection* Connection, const char* Text)
+{
+    Reply(Connection, Text);
+    Connection->State = USOCK_Closed;
+}
+
+void ReceiveHello(UNetConnection* Connection, const char* Text)
+{
+    int32_t MinVer = UNNUMBERED_HELLO_VERSION;
+    int32_t Ver = UNNUMBERED_HELLO_VERSION;
+    Parse(Text, "MINVER=", MinVer);
+    Parse(Text, "VER=", Ver);
+    if (Ver < NET_PROTOCOL_VERSION || MinVer > NET_PROTOCOL_VERSION)
+    {
+        Refuse(Connection, *FString::Printf("UPGRADE MINVER=%i VER=%i", NET_PROTOCOL_VERSION, NET_PROTOCOL_VERSION));
+        return;
+    }
+    Connection->PeerVersion = Ver < NET_PROTOCOL_VERSION ? Ver : NET_PROTOCOL_VERSION;
+    Connection->ChallengeNumber = static_cast<int32_t>(appCycles());
+    Reply(Connection, *FString::Printf("CHALLENGE VER=%i CHALLENGE=%i", Connection->PeerVersion,
+                                       Connection->ChallengeNumber));
+}
+
+void ReceiveNetSpeed(UNetConnection* Connection, const char* Text)
+{
+    const int32_t Rate = appAtoi(Text);
+    if (Rate >= MIN_NET_SPEED)
+    {
+        const int32_t Cap = Connection->Driver->MaxClientRate;
+        Connection->CurrentNetSpeed = Rate < Cap ? Rate : Cap;
+    }
+    GLog->Logf("Client netspeed is %i", Connection->CurrentNetSpeed);
+}
+
+void ReceiveHave(UNetConnection* Connection, const char* Text)
+{
+    FGuid Guid;
+    if (!Parse(Text, "GUID=", Guid))
+        return;
+    for (int32_t i = 0; i < Connection->PackageMap->List.Num(); i++)
+    {
+        FPackageInfo& Info = Connection->PackageMap->List(i);
+        if (Info.Guid == Guid)
+            Parse(Text, "GEN=", Info.RemoteGeneration);
+    }
+}
+
+// The game's verdict on a login: an empty text admits the player.
+FString PreLogin(ULevel* Level, const FString& Options, UNetConnection* Connection)
+{
+    struct
+    {
+        FString Options;
+        FString Address;
+        FString Error;
+    } Parms{Options, Connection->GetRemoteAddressText(), FString()};
+    AGameInfo* Game = Level->GetLevelInfo()->Game;
+    if (Game)
+        Game->CallEvent(Game->FindFunctionOrFail(ENGINE_PreLogin), &Parms);
+    return Parms.Error;
+}
+
+void ReceiveLogin(ULevel* Level, UNetConnection* Connection, const char* Text)
+{
+    int32_t Response = 0;
+    if (!Parse(Text, "RESPONSE=", Response) || Response != ChallengeResponse(Connection->ChallengeNumber))
+    {
+        Refuse(Connection, "FAILURE CHALLENGE");
+        return;
+    }
+    char URL[MAX_LOGIN_URL] = "";
+    Parse(Text, "URL=", URL, MAX_LOGIN_URL);
+    Connection->LoginURL = URL;
+    GLog->Logf(NAME_DevNet, "Login request: %s", URL);
+    const char* Options = appStrchr(URL, '?');
+    const FString Error = PreLogin(Level, FString(Options ? Options : ""), Connection);
+    if (Error.Len() == 0)
+    {
+        Level->WelcomePlayer(Connection);
+        return;
+    }
+    GLog->Logf(NAME_DevNet, "PreLogin failure: %s", *Error);
+    Refuse(Connection, *FString::Printf("FAILURE %s", *Error));
+}
+
+// Call point of the level's player spawning (SpawnPlayActor, with remote role autonomous
+// proxy), which lands with the spawning code; until then every join fails with this error.
+APlayerPawn* SpawnJoiningPlayer(ULevel*, UNetConnection*, const FTravelURL&, FString& Error)
+{
+    Error = "Player spawning is not available";
+    return nullptr;
+}
+
+// Call point of the game engine's client travel of the first viewport to "?failed", which
+// lands with the game engine; until then the refusal is only logged.
+void TravelToFailure()
+{
+    GLog->Logf(NAME_DevNet, "Client travel to ?failed is not available");
+}
+
+void ReceiveJoin(ULevel* Level, UNetConnection* Connection)
+{
+    if (Connection->Actor)
+        return;
+    Connection->PackageMap->Compute();
+    GLog->Logf(NAME_DevNet, "Join request: %s", *Connection->LoginURL);
+    const FTravelURL URL(nullptr, *Connection->LoginURL, TRAVEL_Fresh);
+    FString Error;
+    APlayerPawn* Pawn = SpawnJoiningPlayer(Level, Connection, URL, Error);
+    if (!Pawn)
+    {
+        GLog->Logf(NAME_DevNet, "Join failure: %s", *Error);
+        Refuse(Connection, *FString::Printf("FAILURE %s", *Error));
+        return;
+    }
+    APlayerReplicationInfo* Info = Pawn->PlayerReplicationInfo;
+    GLog->Logf(NAME_DevNet, "Join succeeded: %s", Info ? *Info->PlayerName : "");
+}
+
+void ReceiveServerText(ULevel* Level, UNetConnection* Connection, const char* Text)
+{
+    GLog->Logf(NAME_DevNet, "Level server received: %s", Text);
+    if (ParseCommand(Text, "HELLO"))
+        ReceiveHello(Connection, Text);
+    else if (ParseCommand(Text, "NETSPEED"))
+        ReceiveNetSpeed(Connection, Text);
+    else if (ParseCommand(Text, "HAVE"))
+        ReceiveHave(Connection, Text);
+    else if (ParseCommand(Text, "LOGIN"))
+        ReceiveLogin(Level, Connection, Text);
+    else if (ParseCommand(Text, "JOIN"))
+        ReceiveJoin(Level, Connection);
+}
+}
+
+UBOOL ULevel::IsServer()
+{
+    return !(NetDriver && NetDriver->ServerConnection) && !(DemoRecDriver && DemoRecDriver->ServerConnection);
+}
+
+EAcceptConnection ULevel::NotifyAcceptingConnection()
+{
+    check(NetDriver);
+    if (NetDriver->ServerConnection)
+    {
+        GLog->Logf(NAME_DevNet, "NotifyAcceptingConnection: Client refused");
+        return ACCEPTC_Reject;
+    }
+    if (GetLevelInfo()->NextURL.Len())
+    {
+        GLog->Logf(NAME_DevNet, "NotifyAcceptingConnection: Server %s refused", GetName());
+        return ACCEPTC_Ignore;
+    }
+    GLog->Logf(NAME_DevNet, "NotifyAcceptingConnection: Server %s accept", GetName());
+    return ACCEPTC_Accept;
+}
+
+void ULevel::NotifyAcceptedConnection(UNetConnection* Connection)
+{
+    check(NetDriver!=NULL);
+    check(NetDriver->ServerConnection==NULL);
+    GLog->Logf(NAME_NetComeGo, "Open %s %s %s", GetName(), appTimestamp(), *Connection->GetRemoteAddressText());
+}
+
+UBOOL ULevel::NotifyAcceptingChannel(UChannel* Channel)
+{
+    check(Channel);
+    check(Channel->Connection);
+    check(Channel->Connection->Driver);
+    if (Channel->Connection->Driver->ServerConnection)
+    {
+        if (Channel->ChType == CHTYPE_Actor)
+            return 1;
+        GLog->Logf(NAME_DevNet, "Client refusing unwanted channel of type %i", Channel->ChType);
+        return 0;
+    }
+    if (Channel->ChIndex == 0 && Channel->ChType == CHTYPE_Control)
+    {
+        GLog->Logf(NAME_DevNet, "NotifyAcceptingChannel Control %i server %s: Accepted", Channel->ChIndex,
+                   GetQualifiedName());
+        return 1;
+    }
+    if (Channel->ChType == CHTYPE_File)
+    {
+        GLog->Logf(NAME_DevNet, "NotifyAcceptingChannel File %i server %s: Accepted", Channel->ChIndex, GetQualifiedName());
+        return 1;
+    }
+    GLog->Logf(NAME_DevNet, "NotifyAcceptingChannel %i %i server %s: Refused", Channel->ChType, Channel->ChIndex,
+               GetQualifiedName());
+    return 0;
+}
+
+ULevel* ULevel::NotifyGetLevel()
+{
+    return this;
+}
+
+void ULevel::NotifyReceivedText(UNetConnection* Connection, const char* Text)
+{
+    if (ParseCommand(Text, "USERFLAG"))
+    {
+        Connection->UserFlag = appAtoi(Text);
+        return;
+    }
+    if (!NetDriver->ServerConnection)
+    {
+        ReceiveServerText(this, Connection, Text);
+        return;
+    }
+    GLog->Logf(NAME_DevNet, "Level client received: %s", Text);
+    if (ParseCommand(Text, "FAILURE"))
+        TravelToFailure();
+}
+
+UBOOL ULevel::NotifySendingFile(UNetConnection*, FGuid)
+{
+    if (NetDriver->ServerConnection)
+    {
+        GLog->Logf(NAME_DevNet, "Server requested file: Refused");
+        return 0;
+    }
+    GLog->Logf(NAME_DevNet, "Client requested file: Allowed");
+    return 1;
+}
+
+// A level never asks for a file: whoever sends one is dropped, and the level goes on.
+void ULevel::NotifyReceivedFile(UNetConnection* Connection, int32_t, const char*)
+{
+    GLog->Logf(NAME_DevNet, "Level received unexpected file");
+    Connection->State = USOCK_Closed;
+}
+
+void ULevel::WelcomePlayer(UNetConnection* Connection, const char* Optional)
+{
+    Connection->PackageMap->Copy(NetDriver->MasterMap);
+    Connection->SendPackageList();
+    UObject* Package = this;
+    while (Package->GetOuter())
+        Package = Package->GetOuter();
+    const char* LevelName = Package->GetName();
+    const int32_t Lone = GetLevelInfo()->bLonePlayer;
+    if (Optional && *Optional)
+        Reply(Connection, *FString::Printf("WELCOME LEVEL=%s LONE=%i %s", LevelName, Lone, Optional));
+    else
+        Reply(Connection, *FString::Printf("WELCOME LEVEL=%s LONE=%i", LevelName, Lone));
+}

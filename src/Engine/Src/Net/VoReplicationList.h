@@ -1,0 +1,93 @@
+// The native replication lists' shared parts: the net roles and modes native code compares,
+// a property of a list found by name once, and the cursor that writes the changed ones.
+//
+// A native list compares each listed property of the actor with the recent block (the copy of
+// the actor last sent on the channel, laid out exactly like the actor) and writes, for every
+// changed element, the property's net field index plus the element's index. Main thread only;
+// the properties are looked up on first use into function-local statics.
+#pragma once
+
+#include <initializer_list>
+
+#include "VoActor.h"
+#include "VoProp.h"
+
+class APlayerPawn;
+
+class UPackageMap;
+
+// The level info's NetMode, compared numerically.
+inline constexpr uint8_t NM_Standalone = 0;
+inline constexpr uint8_t NM_DedicatedServer = 1;
+inline constexpr uint8_t NM_ListenServer = 2;
+inline constexpr uint8_t NM_Client = 3;
+
+// One property of a native list, compared the way its type replicates.
+class FListedProperty
+{
+public:
+    FListedProperty() = default;
+    // A property the class declares (or inherits) by that name; a missing one is fatal.
+    FListedProperty(UClass* Class, const char* Name);
+
+    // Whether element Index of the actor's value differs from the recent block's.
+    bool Changed(const uint8_t* Actor, const uint8_t* Recent, UPackageMap* Map, int32_t Index) const;
+
+    UProperty* Property = nullptr;
+
+private:
+    enum class EKind : uint8_t
+    {
+        Byte,     // raw 8 bits
+        Word,     // raw 32 bits: integers, names, floats (-0.0 and 0.0 differ)
+        Bool,     // the property's bit
+        Object,   // an unsendable current reference counts as none
+        String,   // ignoring ASCII case
+        Floats,   // vectors and planes: float components
+        RawBytes, // rotators, colours and other structures
+    };
+    EKind Kind = EKind::RawBytes;
+};
+
+// The properties listed under one condition, in order.
+class FListedGroup
+{
+public:
+    FListedGroup(UClass* Class, std::initializer_list<const char*> Names);
+
+    TArray<FListedProperty> Properties;
+};
+
+// Writes the net field indices of changed elements at the output cursor.
+class FReplicationLister
+{
+public:
+    FReplicationLister(AActor* InActor, uint8_t* InRecent, int32_t* InOut, UPackageMap* InMap)
+        : Actor(reinterpret_cast<const uint8_t*>(InActor)), Recent(InRecent), Out(InOut), Map(InMap)
+    {
+    }
+
+    void Add(const FListedGroup& Group);
+    int32_t* End() const { return Out; }
+
+private:
+    const uint8_t* Actor;
+    const uint8_t* Recent;
+    int32_t* Out;
+    UPackageMap* Map;
+};
+
+// Whether the list that Declaring declares runs for the actor: the class must list natively,
+// and (with bAuthorityOnly) the actor must have authority.
+bool ListsNatively(UClass* Declaring, const AActor* Actor, bool bAuthorityOnly = true);
+
+// Runs a replication condition: the one expression at Offset of the owning class's script,
+// with the actor as the object. An offset outside the script (a broken package) is false.
+UBOOL EvaluateRepCondition(AActor* Actor, UClass* OwningClass, uint16_t Offset);
+
+// The first declaration of a function, whose net index and condition every override shares.
+UFunction* TopmostSuperFunction(UFunction* Function);
+
+// The player pawn at the top of the actor's owner chain, or null. The walk is bounded: a
+// chain that loops (from a package) has no top and gives null.
+APlayerPawn* TopOwnerPlayer(AActor* Actor);

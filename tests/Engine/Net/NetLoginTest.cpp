@@ -1,0 +1,228 @@
+// The server's side of the login over an in-memory pair of connections: the client's lines
+// reach the level through the control channel, the level's answers come back the same way.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../FixtureActorSupport.h"
+#include "NetTestSupport.h"
+#include "VoChallengeResponse.h"
+#include "VoLevel.h"
+#include "VoPawnClasses.h"
+#include "VoZoneClasses.h"
+
+namespace
+{
+// The client's side: keeps every line the server sends.
+class FLineNotify : public FTestNotify
+{
+public:
+    void NotifyReceivedText(UNetConnection*, const char* Text) override { Lines.emplace_back(Text); }
+
+    std::vector<std::string> Lines;
+};
+
+// Each scene's objects get names of their own: a second object of one name would replace the first.
+template<class T> T* Make(const char* Name)
+{
+    static int32_t Made = 0;
+    const std::string Unique = std::string(Name) + std::to_string(Made++);
+    return static_cast<T*>(KeepForTest(UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(),
+                                                                FName(Unique.c_str()), 0, nullptr, GError)));
+}
+
+// A server level with its driver, and a client connected to it with control channels.
+struct FLoginScene
+{
+    ULevel* Level;
+    ALevelInfo* Info;
+    UTestNetDriver* ServerDriver;
+    UTestNetDriver* ClientDriver;
+    UTestConnection* Server;
+    UTestConnection* Client;
+    FLineNotify ClientNotify;
+
+    FLoginScene()
+    {
+        RegisterNetTestClasses();
+        UChannel::ChannelClasses[CHTYPE_Control] = UControlChannel::StaticClass();
+        Level = Make<ULevel>("ServerLevel");
+        Info = Make<ALevelInfo>("ServerInfo");
+        Level->Actors.AddItem(Info);
+        ServerDriver = Make<UTestNetDriver>("ServerDriver");
+        ClientDriver = Make<UTestNetDriver>("ClientDriver");
+        ServerDriver->Notify = Level;
+        ClientDriver->Notify = &ClientNotify;
+        ServerDriver->MasterMap = Make<UTestPackageMap>("MasterMap");
+        Level->NetDriver = ServerDriver;
+        Server = Make<UTestConnection>("Server");
+        Client = Make<UTestConnection>("Client");
+        Server->InitConnection(ServerDriver, 512, USOCK_Open);
+        Client->InitConnection(ClientDriver, 512, USOCK_Open);
+        Server->PackageMap = Make<UTestPackageMap>("ServerMap");
+        Client->PackageMap = Make<UTestPackageMap>("ClientMap");
+        Client->CreateChannel(CHTYPE_Control, 1, 0);
+    }
+
+    // The client sends the line; both sides deliver what they have. The server's answers.
+    std::vector<std::string> Say(const char* Line)
+    {
+        ClientNotify.Lines.clear();
+        Client->Log(Line);
+        for (int32_t Round = 0; Round < 2; Round++)
+        {
+            Client->FlushPacket();
+            Server->FlushPacket();
+            Deliver(Client, Server);
+            Deliver(Server, Client);
+        }
+        return ClientNotify.Lines;
+    }
+
+    static void Deliver(UTestConnection* From, UTestConnection* To)
+    {
+        std::deque<FDatagram> Batch;
+        Batch.swap(From->InFlight);
+        for (FDatagram& Datagram : Batch)
+            To->ProcessRawPacket(Datagram.data(), static_cast<int32_t>(Datagram.size()));
+    }
+};
+
+using FLines = std::vector<std::string>;
+}
+
+FRESH_ENGINE_TEST(NetLogin, HelloNegotiatesTheVersionOrAsksForAnUpgrade)
+{
+    struct FCase
+    {
+        const char* Hello;
+        bool Accepted;
+    };
+    const FCase Cases[] = {
+        {"HELLO MINVER=300 VER=400", true},
+        {"HELLO MINVER=338 VER=338", true},
+        {"HELLO MINVER=300 VER=337", false},
+        {"HELLO MINVER=339 VER=400", false},
+        {"HELLO", false}, // counts as version 219
+    };
+    for (const FCase& Case : Cases)
+    {
+        FLoginScene Scene;
+        const FLines Answer = Scene.Say(Case.Hello);
+        if (Case.Accepted)
+        {
+            EXPECT_EQ(Answer, FLines{"CHALLENGE VER=338 CHALLENGE=" + std::to_string(Scene.Server->ChallengeNumber)})
+                << Case.Hello;
+            EXPECT_EQ(Scene.Server->PeerVersion, 338);
+            EXPECT_EQ(Scene.Server->State, USOCK_Open);
+        }
+        else
+        {
+            EXPECT_EQ(Answer, FLines{"UPGRADE MINVER=338 VER=338"}) << Case.Hello;
+            EXPECT_EQ(Scene.Server->State, USOCK_Closed);
+        }
+    }
+}
+
+FRESH_ENGINE_TEST(NetLogin, NetSpeedUserFlagAndHave)
+{
+    FLoginScene Scene;
+    Scene.Server->CurrentNetSpeed = 2600;
+    Scene.Say("NETSPEED 499");
+    EXPECT_EQ(Scene.Server->CurrentNetSpeed, 2600);
+    Scene.Say("NETSPEED 100000");
+    EXPECT_EQ(Scene.Server->CurrentNetSpeed, Scene.ServerDriver->MaxClientRate);
+    Scene.Say("NETSPEED 10000");
+    EXPECT_EQ(Scene.Server->CurrentNetSpeed, 10000);
+
+    Scene.Say("USERFLAG 7");
+    EXPECT_EQ(Scene.Server->UserFlag, 7);
+
+    FPackageInfo& Info = Scene.Server->PackageMap->List(Scene.Server->PackageMap->List.AddItem(FPackageInfo()));
+    Info.Guid = FGuid{0x01234567, 0x89ABCDEF, 0, 0xFFFFFFFF};
+    Scene.Say("HAVE GUID=0123456789ABCDEF00000000FFFFFFFF GEN=5");
+    EXPECT_EQ(Info.RemoteGeneration, 5);
+    Scene.Say("HAVE GUID=0123456789ABCDEF00000000FFFFFFFF");
+    EXPECT_EQ(Info.RemoteGeneration, 5);
+}
+
+FRESH_ENGINE_TEST(NetLogin, LoginNeedsTheChallengeAnswerAndIsWelcomed)
+{
+    {
+        FLoginScene Scene;
+        Scene.Say("HELLO MINVER=338 VER=338");
+        EXPECT_EQ(Scene.Say("LOGIN URL=Map?Name=Bob"), FLines{"FAILURE CHALLENGE"});
+        EXPECT_EQ(Scene.Server->State, USOCK_Closed);
+    }
+    {
+        FLoginScene Scene;
+        Scene.Say("HELLO MINVER=338 VER=338");
+        const int32_t Wrong = ChallengeResponse(Scene.Server->ChallengeNumber) + 1;
+        EXPECT_EQ(Scene.Say(("LOGIN RESPONSE=" + std::to_string(Wrong) + " URL=Map").c_str()),
+                  FLines{"FAILURE CHALLENGE"});
+    }
+    FLoginScene Scene;
+    FPackageInfo& Package =
+        Scene.ServerDriver->MasterMap->List(Scene.ServerDriver->MasterMap->List.AddItem(FPackageInfo()));
+    Package.Parent = UObject::GetTransientPackage();
+    Package.Guid = FGuid{1, 2, 3, 0xABCDEF01};
+    Package.FileSize = 1234;
+    Package.LocalGeneration = 2;
+    Scene.Info->bLonePlayer = 1;
+    Scene.Say("HELLO MINVER=338 VER=338");
+    const int32_t Right = ChallengeResponse(Scene.Server->ChallengeNumber);
+    EXPECT_EQ(Scene.Say(("LOGIN RESPONSE=" + std::to_string(Right) + " URL=Map?Name=Bob").c_str()),
+              (FLines{"USES GUID=000000010000000200000003ABCDEF01 PKG=Transient FLAGS=0 SIZE=1234 GEN=2",
+                      "WELCOME LEVEL=Transient LONE=1"}));
+    EXPECT_EQ(std::string(*Scene.Server->LoginURL), "Map?Name=Bob");
+    EXPECT_EQ(Scene.Server->State, USOCK_Open);
+
+    // A player that already has a pawn joins once.
+    Scene.Server->Actor = Make<APlayerPawn>("Joined");
+    EXPECT_EQ(Scene.Say("JOIN"), FLines{});
+    EXPECT_EQ(Scene.Server->State, USOCK_Open);
+}
+
+FRESH_ENGINE_TEST(NetLogin, ConnectionsChannelsAndFiles)
+{
+    FLoginScene Scene;
+    EXPECT_EQ(Scene.Level->NotifyAcceptingConnection(), ACCEPTC_Accept);
+    Scene.Info->NextURL = "NextMap";
+    EXPECT_EQ(Scene.Level->NotifyAcceptingConnection(), ACCEPTC_Ignore) << "a level change is due";
+    EXPECT_TRUE(Scene.Level->IsServer());
+    EXPECT_TRUE(Scene.Level->NotifySendingFile(Scene.Server, FGuid()));
+
+    struct FCase
+    {
+        int32_t Type;
+        int32_t Index;
+        UBOOL Server;
+        UBOOL Client;
+    };
+    const FCase Cases[] = {
+        {CHTYPE_Control, 0, 1, 0},
+        {CHTYPE_Control, 3, 0, 0},
+        {CHTYPE_File, 4, 1, 0},
+        {CHTYPE_Actor, 5, 0, 1},
+    };
+    for (const FCase& Case : Cases)
+    {
+        UChannel* Channel = Scene.Server->CreateChannel(Case.Type, 0, Case.Index);
+        ASSERT_NE(Channel, nullptr);
+        EXPECT_EQ(Scene.Level->NotifyAcceptingChannel(Channel), Case.Server) << Case.Type << " " << Case.Index;
+        Scene.ServerDriver->ServerConnection = Scene.Client;
+        EXPECT_EQ(Scene.Level->NotifyAcceptingChannel(Channel), Case.Client) << Case.Type << " " << Case.Index;
+        Scene.ServerDriver->ServerConnection = nullptr;
+    }
+
+    // A file that arrives drops its sender; the level serves on.
+    Scene.Level->NotifyReceivedFile(Scene.Server, 0, "");
+    EXPECT_EQ(Scene.Server->State, USOCK_Closed);
+
+    Scene.ServerDriver->ServerConnection = Scene.Client;
+    EXPECT_EQ(Scene.Level->NotifyAcceptingConnection(), ACCEPTC_Reject);
+    EXPECT_FALSE(Scene.Level->IsServer());
+    EXPECT_FALSE(Scene.Level->NotifySendingFile(Scene.Server, FGuid()));
+    Scene.ServerDriver->ServerConnection = nullptr;
+}
