@@ -57,6 +57,11 @@ extern FOutputDevice* GLogHook;       // second receiver of every log-file line,
 // Whether lines of a category are dropped: only once the name table exists.
 UBOOL appIsLogSuppressed(FName Event);
 
+// Whether a line of the category written to Device reaches anyone: not when the category is
+// suppressed, nor when Device is the built-in null device (GNull until someone installs a
+// device of their own there). A caller whose line takes work to put together asks first.
+UBOOL appIsLogHeard(const FOutputDevice* Device, FName Event);
+
 // A fatal error: the text goes to `GError`, whose device unwinds to main's guarded section or
 // ends the process (the placeholder before start-up ends it with the text on standard error).
 // Should a device return all the same, the caller must not run on past the broken state: the

@@ -117,7 +117,7 @@ void UObject::Destroy()
     SetFlags(RF_DestroyReached);
     for (UProperty* Property = Class->ConstructorLink; Property; Property = Property->ConstructorLinkNext)
         Property->DestroyValue(reinterpret_cast<uint8_t*>(this) + Property->Offset);
-    if (GObjInitialized && !GIsCriticalError)
+    if (GObjInitialized && !GIsCriticalError && appIsLogHeard(GNull, NAME_DevKill))
         GNull->Logf(NAME_DevKill, "Destroying %s", GetQualifiedName());
     SetLinker(nullptr, INDEX_NONE);
     _LinkerIndex = Outer ? Outer->Index : 0;

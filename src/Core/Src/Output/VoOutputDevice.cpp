@@ -11,10 +11,15 @@ UBOOL appIsLogSuppressed(FName Event)
     return FName::GetInitialized() && (Event.GetFlags() & RF_Suppress) != 0;
 }
 
-// The suppression test comes first so that a dropped line costs no formatting.
+UBOOL appIsLogHeard(const FOutputDevice* Device, FName Event)
+{
+    return !appIsNullDevice(Device) && !appIsLogSuppressed(Event);
+}
+
+// The test comes first so that a dropped line costs no formatting.
 static void LogFormatted(FOutputDevice& Device, FName Event, const char* Fmt, va_list Args)
 {
-    if (appIsLogSuppressed(Event))
+    if (!appIsLogHeard(&Device, Event))
         return;
     char Text[4096];
     appFormatArgs(Text, sizeof(Text), Fmt, Args);

@@ -79,6 +79,11 @@ static constinit FThrowOut ThrowOut;
 static constinit FMallocError MallocError;
 
 FOutputDevice* GNull = &NullOut;
+
+UBOOL appIsNullDevice(const FOutputDevice* Device)
+{
+    return Device == &NullOut;
+}
 FOutputDevice* GLog = &LogOut;
 FOutputDevice* GThrow = &ThrowOut;
 FOutputDeviceError* GError = &ErrorOut;

@@ -16,6 +16,9 @@ public:
     void Serialize(const char* V, FName Event) override;
 };
 
+// Whether Device is the built-in GNull, which drops every line unread.
+UBOOL appIsNullDevice(const FOutputDevice* Device);
+
 // GLog until start-up.
 class FLogOutError : public FOutputDevice
 {

@@ -111,10 +111,12 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     ExportMap(i)._Object = Object;
     Object->SetLinker(this, i);
     GObjLoaded.AddItem(Object);
-    // The qualified name, class and path, written straight into the line: the null device's
-    // line is made for every export.
-    char Path[1024];
-    GNull->Logf(NAME_DevLoad, "Created %s %s", LoadClass->GetName(), Object->GetPathText(nullptr, Path, sizeof(Path)));
+    // The path is put together only for a listener: this runs for every export.
+    if (appIsLogHeard(GNull, NAME_DevLoad))
+    {
+        char Path[1024];
+        GNull->Logf(NAME_DevLoad, "Created %s %s", LoadClass->GetName(), Object->GetPathText(nullptr, Path, sizeof(Path)));
+    }
     if (UStruct* Struct = Cast<UStruct>(Object); Struct && Export.SuperIndex)
     {
         UObject* Super = IndexToObject(Export.SuperIndex);
