@@ -15,7 +15,7 @@
 #include "VoScript.h"
 
 #define VO_ENGINE_NATIVES(X)                                                                                     \
-    X(AActor, Error, 233, Stub)                                                                                  \
+    X(AActor, Error, 233, Built)                                                                                 \
     X(AActor, Sleep, 256, Built)                                                                                 \
     X(AActor, PlayAnim, 259, Built)                                                                              \
     X(AActor, LoopAnim, 260, Built)                                                                              \
@@ -28,8 +28,8 @@
     X(AActor, SetLocation, 267, Built)                                                                           \
     X(AActor, SetOwner, 272, Built)                                                                              \
     X(AActor, Trace, 277, Built)                                                                                 \
-    X(AActor, Spawn, 278, Stub)                                                                                  \
-    X(AActor, Destroy, 279, Stub)                                                                                \
+    X(AActor, Spawn, 278, Built)                                                                                 \
+    X(AActor, Destroy, 279, Built)                                                                               \
     X(AActor, SetTimer, 280, Built)                                                                              \
     X(AActor, IsAnimating, 282, Built)                                                                           \
     X(AActor, SetCollisionSize, 283, Built)                                                                      \
@@ -132,7 +132,7 @@
     X(AActor, IsDialogThreadPlaying, 854, Stub)                                                                  \
     X(AActor, FastForward, 855, Stub)                                                                            \
     X(AActor, IsDialogLineSpecial, 856, Stub)                                                                    \
-    X(AActor, SpawnUsingString, 857, Stub)                                                                       \
+    X(AActor, SpawnUsingString, 857, Built)                                                                      \
     X(AActor, GetRendererFlags, 858, Stub)                                                                       \
     X(AActor, ScriptTick, 902, Stub)                                                                             \
     X(AActor, GetMapTitle, 906, Stub)                                                                            \

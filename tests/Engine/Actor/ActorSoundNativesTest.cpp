@@ -10,8 +10,10 @@
 #include "VoClientClasses.h"
 #include "VoCoreRegistration.h"
 #include "VoItemClasses.h"
+#include "VoLinker.h"
 #include "VoNetClasses.h"
 #include "VoResourceClasses.h"
+#include "VoTestHostClasses.h"
 
 // The audio device of these tests: it keeps every sound it is asked to play.
 class UTestAudio : public UAudioSubsystem
@@ -39,12 +41,6 @@ public:
     UBOOL bCenter = 1;
 };
 
-// A local viewport, which the client class would otherwise make.
-class UTestViewport : public UViewport
-{
-    DECLARE_CLASS(UTestViewport, UViewport)
-};
-
 namespace
 {
 char GAudioTestPackage[] = "AudioTest";
@@ -68,7 +64,6 @@ char GAudioTestPackage[] = "AudioTest";
         return &TClass##ClassObject.Object;                                                                    \
     }
 VO_AUDIO_TEST_CLASS(UTestAudio, UAudioSubsystem)
-VO_AUDIO_TEST_CLASS(UTestViewport, UViewport)
 
 namespace
 {
@@ -153,6 +148,7 @@ struct FSoundScene : FNativeScene
 
     UViewport* Viewport()
     {
+        UObject::LoadPackage(nullptr, "TestGame", LOAD_FatalOnFail); // the windowless viewport
         return static_cast<UViewport*>(KeepForTest(UObject::ConstructObject(
             UTestViewport::StaticClass(), UObject::GetTransientPackage(), FName("Viewport"), 0, nullptr, GError)));
     }

@@ -5,8 +5,10 @@
 #include "VoClientClasses.h"
 #include "VoCollisionHash.h"
 #include "VoEngine.h"
+#include "VoLinker.h"
 #include "VoMarkerClasses.h"
 #include "VoMem.h"
+#include "VoTestHostClasses.h"
 
 namespace
 {
@@ -275,10 +277,11 @@ FRESH_ENGINE_TEST(ActorGhost, LowDetailGhostsTheLowDetailActorsAndFullDetailRevi
 
 FRESH_ENGINE_TEST(ActorSpawn, AViewportTakesItsTaggedCameraOrANewOneWithTheViewDefaults)
 {
+    UObject::LoadPackage(nullptr, "TestGame", LOAD_FatalOnFail); // the windowless client and viewport
     FSpawnScene Scene;
     UEngine* Engine = Scene.Level->Engine;
-    Engine->Client = static_cast<UClient*>(Scene.Builder.Object(Scene.Concrete<UClient>("RecClient"), "Client", false));
-    UClass* ViewportClass = Scene.Concrete<UViewport>("RecViewport");
+    Engine->Client = static_cast<UClient*>(Scene.Builder.Object(Scene.Concrete<UTestClient>("RecClient"), "Client", false));
+    UClass* ViewportClass = Scene.Concrete<UTestViewport>("RecViewport");
     auto MakeViewport = [&](const char* Name) {
         return static_cast<UViewport*>(KeepForTest(
             UObject::ConstructObject(ViewportClass, Engine->Client, FName(Name), 0, nullptr, GError)));

@@ -4,6 +4,7 @@
 
 #include "Gameplay/VoPlayerLogin.h"
 #include "SpawnTestSupport.h"
+#include "VoTestHostClasses.h"
 #include "VoClientClasses.h"
 #include "VoNavigationClasses.h"
 #include "VoTestGameClasses.h"
@@ -28,7 +29,7 @@ struct FLoginScene : FTestGameLoaded, FSpawnScene
     UClass* Rogue = Recording(APlayerPawn::StaticClass(), "Rogue");
     UClass* Gear = Recording(AActor::StaticClass(), "Gear");
     UClass* StartClass = Recording(AZETH_PlayerStart::StaticClass(), "RecStart");
-    UPlayer* Player = static_cast<UPlayer*>(Builder.Object(Concrete<UViewport>("RecViewport"), "Local", false));
+    UPlayer* Player = static_cast<UPlayer*>(Builder.Object(Concrete<UTestViewport>("RecViewport"), "Local", false));
 
     // The classes join the test game's package, where loading a class by its path finds them.
     FLoginScene() : FSpawnScene(ATestGameInfo::StaticClass(), UObject::FindOrCreatePackage(nullptr, "TestGame"))

@@ -165,6 +165,8 @@ FRESH_ENGINE_TEST(EngineInput, TheQuitMenuTurnsTheLocalisedYesIntoY)
 class FRecordingClient : public UClient
 {
 public:
+    void Tick() override {}
+    UViewport* NewViewport(FName) override { return nullptr; }
     UBOOL Exec(const char* Cmd, FOutputDevice&) override
     {
         GHeard.push_back(std::string("client ") + Cmd);
@@ -175,6 +177,13 @@ public:
 class FRecordingRender : public URenderBase
 {
 public:
+    void PreRender(FSceneFrame*) override {}
+    void PostRender(FSceneFrame*) override {}
+    FSceneFrame* CreateMasterFrame(UViewport*, const FVector&, const FRotator&, void*) override { return nullptr; }
+    void FinishMasterFrame() override {}
+    void DrawWorld(FSceneFrame*) override {}
+    AZoneInfo* GetFogZoneInfo(ULevel*, int32_t) override { return nullptr; }
+    void Precache(UViewport*) override {}
     UBOOL Exec(const char* Cmd, FOutputDevice&) override
     {
         GHeard.push_back(std::string("render ") + Cmd);

@@ -115,7 +115,6 @@ VO_ENGINE_NATIVE(AActor, PerformPhysics)
     auto* Actor = static_cast<AActor*>(Context);
     P_GET_FLOAT(DeltaTime);
     P_FINISH;
-    constexpr uint8_t ROLE_AutonomousProxy = 3;
     if (Actor->Physics != PHYS_None && Actor->Role != ROLE_AutonomousProxy)
         Actor->PerformPhysics(DeltaTime);
 }

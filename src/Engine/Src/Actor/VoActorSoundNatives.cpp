@@ -24,7 +24,6 @@
 namespace
 {
 constexpr float DEFAULT_SOUND_RADIUS = 1600.f;
-constexpr uint32_t FUNC_Simulated = 0x00000100;
 constexpr uint8_t NETMODE_Standalone = 0;
 constexpr uint8_t NETMODE_Client = 3;
 

@@ -27,8 +27,6 @@ int32_t UGameEngine::MouseReleased = 0;
 namespace
 {
 constexpr int32_t START_URL_SIZE = 4096;
-// The remote role of a local player's actor: a simulated proxy.
-constexpr uint8_t ROLE_SimulatedProxy = 2;
 // Mouse button codes of MouseDelta: the first button went down, the last one came up.
 constexpr uint32_t MOUSE_FirstHit = 8;
 constexpr uint32_t MOUSE_LastRelease = 16;
@@ -138,7 +136,7 @@ void UGameEngine::SetProgress(const char* Str1, const char* Str2, float Seconds)
 void UGameEngine::MouseDelta(UViewport* Viewport, uint32_t Buttons, float, float)
 {
     if ((Buttons & MOUSE_FirstHit) && Client && Client->Viewports.Num() == 1 && GLevel &&
-        !Viewport->IsFullscreen() && GLevel->GetLevelInfo()->Pauser == 0.0f &&
+        !Viewport->IsFullscreen() && !GLevel->GetLevelInfo()->Pauser.Len() &&
         !(Viewport->MouseFlags & UViewport::MOUSE_ShowCursor))
     {
         Viewport->SetMouseCapture(1, 1, 1);

@@ -161,7 +161,7 @@ UBOOL UGameEngine::Browse(FTravelURL URL, const FTravelInfo* TravelInfo, FString
         if (!LoadMap(SaveURL, nullptr, nullptr, LoadError))
             return 0;
         ALevelInfo* Info = GLevel->GetLevelInfo();
-        Info->Pauser = 0.0f;
+        Info->Pauser = FString();
         RestoreHubStack(appAtoi(SaveName), Info->HubStackLevel);
         LastURL = GLevel->URL;
         return 1;

@@ -390,7 +390,7 @@ void UGameEngine::ShowLoadingScreen()
         return;
     ALevelInfo* Info = GLevel->GetLevelInfo();
     Info->LevelAction = LEVACT_Loading;
-    Info->Pauser = 0.0f;
+    Info->Pauser = FString();
     FastForward = 0;
     DrawLoadingScreen();
     if (Audio)

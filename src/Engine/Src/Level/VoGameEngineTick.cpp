@@ -31,7 +31,6 @@ constexpr float AFTER_SAVE_MAX_DELTA = 0.1f;
 // What reading the cycle counter costs, taken off every measure.
 constexpr int32_t CYCLE_OVERHEAD = 34;
 // A property that travels with its actor.
-constexpr uint32_t CPF_Travel = 0x00010000;
 
 // The played time of the last player pawn of the game's class in the level, 0 without one.
 float PlayedTime(ULevel* Level)
@@ -127,7 +126,7 @@ void UGameEngine::UpdateMouseCapture()
         MouseReleased = 0;
         return;
     }
-    const UBOOL WantsFree = GLevel->GetLevelInfo()->Pauser != 0.0f ||
+    const UBOOL WantsFree = GLevel->GetLevelInfo()->Pauser.Len() ||
                             (Viewport->MouseFlags & UViewport::MOUSE_ShowCursor);
     if (WantsFree)
     {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Actor/VoActorTickPrivate.h"
+#include "VoClientClasses.h"
 #include "VoCollisionHash.h"
 #include "VoEngine.h"
 #include "VoMem.h"
@@ -143,9 +144,10 @@ void ULevel::Tick(ELevelTickType TickType, float DeltaSeconds)
     UObject::ResetScriptLimits();
     bTicking = 1;
 
-    // Spawning and destruction bring the detail switch here: UpdateDetailActors with the
-    // client's GameDetail. The network drivers' receive and the client's and demo's input
-    // follow it once the drivers carry their connections.
+    if (Engine && Engine->Client)
+        UpdateDetailActors(Engine->Client->GameDetail != 0);
+    // The network drivers' receive and the client's and demo's input come here once the
+    // drivers carry their connections.
     if (Hash)
         Hash->ResetFrameCounters();
     const float Dilated = AdvanceClocks(*this, *Info, DeltaSeconds);
@@ -169,5 +171,5 @@ void ULevel::Tick(ELevelTickType TickType, float DeltaSeconds)
     TickParity = 1 - TickParity;
     MemMark.Pop();
     EngineMemMark.Pop();
-    // Spawning and destruction bring CleanupDestroyed(0) here.
+    CleanupDestroyed(0);
 }
