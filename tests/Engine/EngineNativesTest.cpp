@@ -96,9 +96,9 @@ TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbersAndAStubNamesItself)
         Builder.LinkClass(Host);
         UObject* Caller = Builder.Object(Host, "Caller");
         const std::map<int32_t, std::string> Highest = {{836, "AActor::execUpdateMultiSkins"},
-                                                        {857, "AActor::execSpawnUsingString"},
+                                                        {858, "AActor::execGetRendererFlags"},
                                                         {3971, "AActor::execAutonomousPhysics"},
-                                                        {233, "AActor::execError"}};
+                                                        {265, "AActor::execPlayDummySound"}};
         for (const auto& [Number, Handler] : Highest)
         {
             FScriptAssembler Code;

@@ -6,6 +6,8 @@
 #include "FixtureGameSupport.h"
 #include "ObjectTestSupport.h"
 #include "VoClassSchema.h"
+#include "VoLinker.h"
+#include "VoTestHostClasses.h"
 
 // A new object of class T, with Template's values when one is given.
 template<class T> T* MakeFixtureObject(const char* Name, T* Template = nullptr)
@@ -15,17 +17,11 @@ template<class T> T* MakeFixtureObject(const char* Name, T* Template = nullptr)
     return static_cast<T*>(KeepForTest(Made));
 }
 
-// An object of an abstract class (the client and the viewport are abstract until the platform
-// client and viewport supply their windows), built by the class's own constructor.
-template<class T> T* MakeAbstractForTest(UObject* Outer, const char* Name)
+// A client or viewport of the test host's package TestGame: the engine's own are abstract until
+// the platform supplies their windows.
+template<class T> T* MakeTestHostObject(UObject* Outer, const char* Name)
 {
-    UClass* Class = T::StaticClass();
-    const uint32_t Flags = Class->ClassFlags;
-    const auto Constructor = Class->ClassConstructor;
-    Class->ClassFlags &= ~CLASS_Abstract;
-    Class->ClassConstructor = MakeClassSchema<T>().Construct;
-    UObject* Made = UObject::ConstructObject(Class, Outer, FName(Name), 0, nullptr, GError);
-    Class->ClassFlags = Flags;
-    Class->ClassConstructor = Constructor;
-    return static_cast<T*>(KeepForTest(Made));
+    UObject::LoadPackage(nullptr, "TestGame", LOAD_FatalOnFail);
+    return static_cast<T*>(
+        KeepForTest(UObject::ConstructObject(T::StaticClass(), Outer, FName(Name), 0, nullptr, GError)));
 }

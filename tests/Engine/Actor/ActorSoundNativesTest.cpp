@@ -148,9 +148,8 @@ struct FSoundScene : FNativeScene
 
     UViewport* Viewport()
     {
-        UObject::LoadPackage(nullptr, "TestGame", LOAD_FatalOnFail); // the windowless viewport
-        return static_cast<UViewport*>(KeepForTest(UObject::ConstructObject(
-            UTestViewport::StaticClass(), UObject::GetTransientPackage(), FName("Viewport"), 0, nullptr, GError)));
+        return MakeTestHostObject<UTestViewport>(MakeTestHostObject<UTestClient>(UObject::GetTransientPackage(), "Client"),
+                                                 "Viewport");
     }
 
     // A pawn on the level's pawn list, after the ones before it.

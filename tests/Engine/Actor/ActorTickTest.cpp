@@ -184,7 +184,8 @@ FRESH_ENGINE_TEST(ActorTick, ALifeSpanExpiresAndTheActorLeavesTheLevel)
         EXPECT_EQ(NotesOf("Mayfly Expired"), Frame == 3 ? 1 : 0) << Frame;
     }
     EXPECT_TRUE(Mayfly->bDeleteMe);
-    EXPECT_EQ(Scene.Level->Actors(1), nullptr);
+    for (int32_t i = 0; i < Scene.Level->Actors.Num(); i++)
+        EXPECT_NE(Scene.Level->Actors(i), Mayfly) << "the level's destruction takes it out of the list";
     Scene.Level->Tick(TICKTYPE_All, 0.1f);
     EXPECT_EQ(NotesOf("Mayfly Tick"), 3);
 }

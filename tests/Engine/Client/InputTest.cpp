@@ -181,8 +181,8 @@ struct FBindingScene
 {
     FDrivenActor Driven;
     UEnum* Keys = DeclareInputKeys();
-    UClient* Client = MakeAbstractForTest<UClient>(UObject::GetTransientPackage(), "Client");
-    UViewport* Viewport = MakeAbstractForTest<UViewport>(Client, "Viewport");
+    UClient* Client = MakeTestHostObject<UTestClient>(UObject::GetTransientPackage(), "Client");
+    UViewport* Viewport = MakeTestHostObject<UTestViewport>(Client, "Viewport");
     UInput* Input = MakeFixtureObject<UInput>("Input");
     APlayerPawn* Player = static_cast<APlayerPawn*>(KeepForTest(Driven.Builder.Object(Driven.Class, "Player", false)));
     alignas(FCommandRecordingDevice) uint8_t DeviceStorage[sizeof(FCommandRecordingDevice)] = {};

@@ -378,7 +378,7 @@ FRESH_ENGINE_TEST(Decal, TheNativesAttachOnlyWhileTheClientShowsDecals)
     auto* Engine = MakeFixtureObject<UGameEngine>("Engine");
     Level->Engine = Engine;
     EXPECT_EQ(Attach(AlongX), nullptr) << "no client";
-    Engine->Client = MakeAbstractForTest<UClient>(UObject::GetTransientPackage(), "Client");
+    Engine->Client = MakeTestHostObject<UTestClient>(UObject::GetTransientPackage(), "Client");
     EXPECT_EQ(Attach(AlongX), nullptr) << "decals off";
     EXPECT_EQ(Model->Surfs(FLAT).Decals.Num(), 0);
 

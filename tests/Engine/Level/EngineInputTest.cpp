@@ -49,8 +49,8 @@ void HeardMessage(UObject*, FFrame& Stack, void*)
 struct FInputScene
 {
     FScriptBuilder Builder{UObject::GetTransientPackage()};
-    UClient* Client = MakeAbstractForTest<UClient>(UObject::GetTransientPackage(), "Client");
-    UViewport* Viewport = MakeAbstractForTest<UViewport>(Client, "Viewport");
+    UClient* Client = MakeTestHostObject<UTestClient>(UObject::GetTransientPackage(), "Client");
+    UViewport* Viewport = MakeTestHostObject<UTestViewport>(Client, "Viewport");
     UGameEngine* Engine = MakeFixtureObject<UGameEngine>("Engine");
 
     FInputScene()
@@ -260,7 +260,7 @@ FRESH_ENGINE_TEST(EngineInput, FlushEmptiesTheCacheThenEveryViewportsRenderDevic
     EXPECT_TRUE(GHeard.empty()) << "no client";
 
     FStandIn<FFlushRecordingDevice> Device;
-    UViewport* Bare = MakeAbstractForTest<UViewport>(Scene.Client, "Bare");
+    UViewport* Bare = MakeTestHostObject<UTestViewport>(Scene.Client, "Bare");
     Scene.Viewport->RenDev = Device.Object;
     Scene.Client->Viewports.AddItem(Bare);
     Scene.Client->Viewports.AddItem(Scene.Viewport);
