@@ -119,6 +119,14 @@ void ReceiveLogin(ULevel* Level, UNetConnection* Connection, const char* Text)
     Refuse(Connection, *FString::Printf("FAILURE %s", *Error));
 }
 
+// Call point of the level's player spawning (SpawnPlayActor, with remote role autonomous
+// proxy), which lands with the spawning code; until then every join fails with this error.
+APlayerPawn* SpawnJoiningPlayer(ULevel*, UNetConnection*, const FTravelURL&, FString& Error)
+{
+    Error = "Player spawning is not available";
+    return nullptr;
+}
+
 // Call point of the game engine's client travel of the first viewport to "?failed", which
 // lands with the game engine; until then the refusal is only logged.
 void TravelToFailure()
@@ -134,7 +142,7 @@ void ReceiveJoin(ULevel* Level, UNetConnection* Connection)
     GLog->Logf(NAME_DevNet, "Join request: %s", *Connection->LoginURL);
     const FTravelURL URL(nullptr, *Connection->LoginURL, TRAVEL_Fresh);
     FString Error;
-    APlayerPawn* Pawn = Level->SpawnPlayActor(Connection, ROLE_AutonomousProxy, URL, Error);
+    APlayerPawn* Pawn = SpawnJoiningPlayer(Level, Connection, URL, Error);
     if (!Pawn)
     {
         GLog->Logf(NAME_DevNet, "Join failure: %s", *Error);
