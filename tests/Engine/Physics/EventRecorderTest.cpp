@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PhysicsMapSupport.h"
+#include "ScriptAssembler.h"
 #include "VoTestRecorderClasses.h"
 
 namespace
@@ -196,4 +197,29 @@ PHYSICS_TEST(EventRecorder, TheStateEventsOffDisablesTheChosenProbes)
         ASSERT_EQ(GTestEvents.Records.size(), 2u);
         EXPECT_EQ(GTestEvents.Records[0].Event, FName(NAME_HitWall));
     }
+}
+
+PHYSICS_TEST(EventRecorder, AScriptCallersArgumentsAreRecordedToo)
+{
+    FPhysicsLevel Hall(Game, StepMap(24.0f));
+    ASSERT_NE(Hall.Level, nullptr);
+    FScriptBuilder Builder{UObject::GetTransientPackage()};
+    UClass* Caller = Builder.Class("ScriptedRecorder", ARecordingActor::StaticClass());
+    Caller->ClassConstructor = ARecordingActor::StaticClass()->ClassConstructor;
+    UFunction* Call = Builder.Function(Caller, "CallHitWall");
+    Builder.Finish(Call, FScriptAssembler()
+                             .VirtualFunction(NAME_HitWall)
+                             .VectorConst(0.0f, 0.0f, 1.0f)
+                             .ObjectConst(Hall.Info)
+                             .EndParms()
+                             .Return()
+                             .Nothing());
+    Builder.LinkClass(Caller);
+    AActor* Actor = Hall.Level->SpawnActor(Caller, NAME_None, nullptr, nullptr, FVector(-512.0f, 0.0f, 100.0f));
+    ASSERT_NE(Actor, nullptr);
+    GTestEvents.Reset();
+    Send(Actor, FName("CallHitWall"));
+    ASSERT_EQ(GTestEvents.Records.size(), 1u);
+    EXPECT_EQ(GTestEvents.Records[0].Text(), std::string(Actor->GetName()) + " HitWall LevelInfo0");
+    EXPECT_EQ(GTestEvents.Records[0].Parm<FVector>("HitNormal").Z, 1.0f);
 }
