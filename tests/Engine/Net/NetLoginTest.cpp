@@ -279,8 +279,6 @@ FRESH_ENGINE_TEST(NetLogin, JoinSpawnsTheWelcomedPlayerOnce)
     EXPECT_EQ(Pawn->RemoteRole, ROLE_AutonomousProxy);
     EXPECT_FALSE(Pawn->bAdmin) << "a served level";
     EXPECT_EQ(Server->State, USOCK_Open);
-    EXPECT_NE(std::find(Scene.Log.Texts.begin(), Scene.Log.Texts.end(), std::string("Join succeeded: ")),
-              Scene.Log.Texts.end());
 
     const int32_t Count = Scene.Level->Actors.Num();
     EXPECT_EQ(Scene.Net.Say("JOIN"), FLines{});

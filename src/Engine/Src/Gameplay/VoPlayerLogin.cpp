@@ -123,7 +123,7 @@ APlayerPawn* ULevel::SpawnPlayActor(UPlayer* Player, ENetRole RemoteRole, const 
     {
         const char* Name = InURL.GetOption("NAME=", *FTravelURL::DefaultName);
         const FString* Text = TravelTexts.Find(FString(Name));
-        if (!Text && GetLevelInfo()->NetMode == 0 && TravelTexts.Num())
+        if (!Text && GetLevelInfo()->NetMode == NM_Standalone && TravelTexts.Num())
             Text = &TravelTexts.ValueAt(0);
         if (Text)
         {
