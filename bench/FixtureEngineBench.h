@@ -12,6 +12,7 @@
 #include "CoreGlobals.h"
 #include "FFileManagerStd.h"
 #include "FMallocAnsi.h"
+#include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoMem.h"
 #include "VoSystemClass.h"

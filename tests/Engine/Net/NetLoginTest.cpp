@@ -284,6 +284,16 @@ FRESH_ENGINE_TEST(NetLogin, JoinSpawnsTheWelcomedPlayerOnce)
     EXPECT_EQ(Scene.Net.Say("JOIN"), FLines{});
     EXPECT_EQ(Server->Actor, Pawn);
     EXPECT_EQ(Scene.Level->Actors.Num(), Count) << "a second join spawns nothing";
+
+    // The client's connection closes: the driver lets it go, and its pawn with it.
+    Scene.Net.ServerDriver->ClientConnections.AddItem(Server);
+    Server->State = USOCK_Closed;
+    GIsRunning = 1;
+    Scene.Net.ServerDriver->TickReceive(0.1f);
+    GIsRunning = 0;
+    EXPECT_EQ(Scene.Net.ServerDriver->ClientConnections.Num(), 0);
+    EXPECT_TRUE(Pawn->bDeleteMe);
+    EXPECT_EQ(Pawn->Player, nullptr);
 }
 
 // Whatever a client's login names, a join that finds no pawn class, or that the game refuses,
