@@ -13,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchSupport.h"
-#include "CoreGlobals.h"
-#include "FFileManagerStd.h"
-#include "FMallocAnsi.h"
+#include "FixtureEngineBench.h"
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoEngineNatives.h"
@@ -30,30 +27,6 @@
 namespace
 {
 constexpr float FRAME_SECONDS = 1.f / 30.f;
-constexpr int32_t MEM_CHUNK = 65536;
-
-FFileManagerStd FileManager;
-
-// The object system with the fixture game's packages on its path, and Engine loaded.
-void StartEngineObjects()
-{
-    static FMallocAnsi Malloc;
-    StartObjectBench(Malloc);
-    GFileManager = &FileManager;
-    GIsClient = 1;
-    GIsServer = 1;
-    GIsScriptable = 1;
-    GMem.Init(MEM_CHUNK);
-    GEngineMem.Init(MEM_CHUNK);
-    GSys = static_cast<USystem*>(
-        UObject::ConstructObject(USystem::StaticClass(), GTransientPackage, NAME_None, 0, nullptr, GError));
-    const char* Fixture = std::getenv("TARVEX_FIXTURE_DIR");
-    const std::string Packages = std::string(Fixture ? Fixture : TARVEX_FIXTURE_DIR) + "/Game/System/*.u";
-    GSys->Paths.AddItem(FString(Packages.c_str()));
-    if (!UObject::LoadPackage(nullptr, "Engine", 0))
-        appErrorf("The fixture's Engine package did not load: build FixturePackages first");
-    RegisterEngineEventNames();
-}
 
 template<class T> T* Make(ULevel* Level = nullptr, ALevelInfo* Info = nullptr)
 {
@@ -158,7 +131,7 @@ BENCHMARK(BM_TickEventsOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    StartEngineObjects();
+    StartFixtureEngine();
     RunRegisteredBenchmarks(argc, argv);
     return 0;
 }

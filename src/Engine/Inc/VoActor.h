@@ -305,6 +305,15 @@ enum ENetRole : uint8_t
     ROLE_Authority = 4,
 };
 
+// The level info's NetMode: what the program is to the network game. Compared by number too.
+enum ENetMode : uint8_t
+{
+    NM_Standalone = 0,
+    NM_DedicatedServer = 1,
+    NM_ListenServer = 2,
+    NM_Client = 3,
+};
+
 // The actor's physics byte: the modes native code tells apart.
 enum EPhysicsMode : uint8_t
 {

@@ -234,6 +234,9 @@ public:
 
     // The UObject part, then the pawn, so that the collector sees it.
     void Serialize(FArchive& Ar) override;
+    // While the game runs, a player that goes takes its pawn with it: no pawn is left
+    // pointing at a player that is gone.
+    void Destroy() override;
     // The per-frame input poll; a network connection has none of its own.
     virtual void ReadInput(float /*DeltaSeconds*/) {}
 

@@ -228,6 +228,7 @@ public:
     int32_t PeerVersion = ENGINE_VERSION;
     int32_t UserFlag = 0;          // the integer of the last USERFLAG line
     FString LoginURL;              // on a server, the URL of the client's LOGIN line
+    UBOOL bWelcomed = 0;           // on a server, the client's login was welcomed: it may join
     int32_t CurrentNetSpeed = 0;   // the player's bytes per second
     int32_t TickCount = 0;         // server passes over this client
     double LastReplicationTime = 0.0;
@@ -291,6 +292,14 @@ class UNetDriver : public USubsystem
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
     UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+    // The connections and the master map, for the garbage collector.
+    void Serialize(FArchive& Ar) override;
+
+    // At the start of a level tick: the clock advances, and a server lets go of the clients
+    // whose connections closed. A transport reads its input after this.
+    virtual void TickReceive(float DeltaSeconds);
+    // At the end of a level tick: every connection ticks and sends its packet.
+    virtual void TickConnections();
 
     FNetworkNotify* Notify = nullptr; // the level or pending level that owns the driver
     double Time = 0.0;                // the network clock, in seconds

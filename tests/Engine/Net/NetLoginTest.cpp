@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "../FixtureActorSupport.h"
+#include "../Actor/SpawnTestSupport.h"
 #include "NetTestSupport.h"
 #include "VoChallengeResponse.h"
+#include "VoLocalizedText.h"
+#include "VoNavigationClasses.h"
+#include "VoTestGameClasses.h"
 #include "VoLevel.h"
 #include "VoPawnClasses.h"
 #include "VoZoneClasses.h"
@@ -43,13 +46,15 @@ struct FLoginScene
     UTestConnection* Client;
     FLineNotify ClientNotify;
 
-    FLoginScene()
+    // Serves InLevel when given, else a bare level of its own.
+    explicit FLoginScene(ULevel* InLevel = nullptr)
     {
         RegisterNetTestClasses();
         UChannel::ChannelClasses[CHTYPE_Control] = UControlChannel::StaticClass();
-        Level = Make<ULevel>("ServerLevel");
-        Info = Make<ALevelInfo>("ServerInfo");
-        Level->Actors.AddItem(Info);
+        Level = InLevel ? InLevel : Make<ULevel>("ServerLevel");
+        if (!InLevel)
+            Level->Actors.AddItem(Make<ALevelInfo>("ServerInfo"));
+        Info = Level->GetLevelInfo();
         ServerDriver = Make<UTestNetDriver>("ServerDriver");
         ClientDriver = Make<UTestNetDriver>("ClientDriver");
         ServerDriver->Notify = Level;
@@ -90,6 +95,35 @@ struct FLoginScene
 };
 
 using FLines = std::vector<std::string>;
+
+// The test game's script, for its native Login; loaded before the scene's classes derive from it.
+struct FTestGameLoaded
+{
+    FTestGameLoaded() { UObject::LoadPackage(nullptr, "TestGame", 0); }
+};
+
+// A level of the test game served to one client: a player start of a pawn class, and the test
+// game's package in the server's map, so that the client's sandbox may load that class.
+struct FJoinScene : FTestGameLoaded, FSpawnScene
+{
+    UClass* Hero = Recording(APlayerPawn::StaticClass(), "Hero");
+    FLoginScene Net{Level};
+
+    FJoinScene() : FSpawnScene(ATestGameInfo::StaticClass(), UObject::FindOrCreatePackage(nullptr, "TestGame"))
+    {
+        Game();
+        auto* Start = Spawn<AZETH_PlayerStart>(Recording(AZETH_PlayerStart::StaticClass(), "RecStart"),
+                                               FVector(100, 0, 0));
+        Start->Player = Hero;
+        Start->bAnyPortal = 1;
+        UPackageMap* Master = Net.ServerDriver->MasterMap;
+        UObject::BeginLoad();
+        Master->AddLinker(
+            UObject::OpenPackageLinker(UObject::FindOrCreatePackage(nullptr, "TestGame"), nullptr, 0, nullptr, nullptr));
+        UObject::EndLoad();
+        Master->Compute();
+    }
+};
 }
 
 FRESH_ENGINE_TEST(NetLogin, HelloNegotiatesTheVersionOrAsksForAnUpgrade)
@@ -225,4 +259,62 @@ FRESH_ENGINE_TEST(NetLogin, ConnectionsChannelsAndFiles)
     EXPECT_FALSE(Scene.Level->IsServer());
     EXPECT_FALSE(Scene.Level->NotifySendingFile(Scene.Server, FGuid()));
     Scene.ServerDriver->ServerConnection = nullptr;
+}
+
+FRESH_ENGINE_TEST(NetLogin, JoinSpawnsTheWelcomedPlayerOnce)
+{
+    FJoinScene Scene;
+    UTestConnection* Server = Scene.Net.Server;
+    EXPECT_EQ(Scene.Net.Say("JOIN"), FLines{});
+    EXPECT_EQ(Server->Actor, nullptr) << "a join before the login is ignored";
+
+    Server->LoginURL = "Map?Name=Kim";
+    Scene.Level->WelcomePlayer(Server);
+    Scene.Net.Say("JOIN");
+    APlayerPawn* Pawn = Server->Actor;
+    ASSERT_NE(Pawn, nullptr);
+    EXPECT_TRUE(Pawn->IsA(Scene.Hero));
+    EXPECT_EQ(Pawn->Player, Server);
+    EXPECT_EQ(Pawn->Role, ROLE_Authority);
+    EXPECT_EQ(Pawn->RemoteRole, ROLE_AutonomousProxy);
+    EXPECT_FALSE(Pawn->bAdmin) << "a served level";
+    EXPECT_EQ(Server->State, USOCK_Open);
+
+    const int32_t Count = Scene.Level->Actors.Num();
+    EXPECT_EQ(Scene.Net.Say("JOIN"), FLines{});
+    EXPECT_EQ(Server->Actor, Pawn);
+    EXPECT_EQ(Scene.Level->Actors.Num(), Count) << "a second join spawns nothing";
+
+    // The client's connection closes: the driver lets it go, and its pawn with it.
+    Scene.Net.ServerDriver->ClientConnections.AddItem(Server);
+    Server->State = USOCK_Closed;
+    GIsRunning = 1;
+    Scene.Net.ServerDriver->TickReceive(0.1f);
+    GIsRunning = 0;
+    EXPECT_EQ(Scene.Net.ServerDriver->ClientConnections.Num(), 0);
+    EXPECT_TRUE(Pawn->bDeleteMe);
+    EXPECT_EQ(Pawn->Player, nullptr);
+}
+
+// Whatever a client's login names, a join that finds no pawn class, or that the game refuses,
+// is a refusal of that client alone.
+FRESH_ENGINE_TEST(NetLogin, AJoinThatCannotSpawnIsRefusedAndClosed)
+{
+    {
+        FLoginScene Scene; // no player start, no class in the URL, none of the fallback
+        Scene.Server->LoginURL = "Map?Class=Nowhere.Nothing";
+        Scene.Level->WelcomePlayer(Scene.Server);
+        const FLines Answer = Scene.Say("JOIN");
+        ASSERT_FALSE(Answer.empty());
+        EXPECT_EQ(Answer.back(), std::string("FAILURE ") + LocalizeError("LoadPlayerClass", "Engine"));
+        EXPECT_EQ(Scene.Server->State, USOCK_Closed);
+        EXPECT_EQ(Scene.Server->Actor, nullptr);
+    }
+    FJoinScene Scene;
+    Scene.Net.Server->LoginURL = "Map?Refuse";
+    Scene.Level->WelcomePlayer(Scene.Net.Server);
+    const FLines Answer = Scene.Net.Say("JOIN");
+    ASSERT_FALSE(Answer.empty());
+    EXPECT_EQ(Answer.back(), "FAILURE Refused by the test game");
+    EXPECT_EQ(Scene.Net.Server->State, USOCK_Closed);
 }

@@ -24,8 +24,12 @@
 namespace
 {
 constexpr float DEFAULT_SOUND_RADIUS = 1600.f;
-constexpr uint8_t NETMODE_Standalone = 0;
-constexpr uint8_t NETMODE_Client = 3;
+
+// A maker outside a level plays as in a standalone game.
+ENetMode NetModeOf(const AActor* Maker)
+{
+    return Maker->Level ? static_cast<ENetMode>(Maker->Level->NetMode) : NM_Standalone;
+}
 
 // The parameters of a play call, with what they give the hearers.
 struct FSoundCall
@@ -232,11 +236,11 @@ VO_ENGINE_NATIVE(AActor, PlaySound)
     P_FINISH;
     if (!Call.Sound)
         return;
-    const uint8_t NetMode = Maker->Level ? Maker->Level->NetMode : NETMODE_Standalone;
-    if (IsRecordingDemo(Maker) && NetMode != NETMODE_Client)
+    const ENetMode NetMode = NetModeOf(Maker);
+    if (IsRecordingDemo(Maker) && NetMode != NM_Client)
         SendDemoPlaySound(Maker, Call);
     const auto* Function = Cast<UFunction>(Stack.Node);
-    if (NetMode == NETMODE_Client || (Function && (Function->FunctionFlags & FUNC_Simulated)))
+    if (NetMode == NM_Client || (Function && (Function->FunctionFlags & FUNC_Simulated)))
         OfferToLocalPlayers(Maker, Call);
     else
         ForEachPawn(Maker, [&](APawn* Pawn) {
@@ -259,13 +263,13 @@ VO_ENGINE_NATIVE(AActor, PlayOwnedSound)
         return;
     if (IsRecordingDemo(Maker))
         SendDemoPlaySound(Maker, Call);
-    const uint8_t NetMode = Maker->Level ? Maker->Level->NetMode : NETMODE_Standalone;
-    if (NetMode == NETMODE_Client)
+    const ENetMode NetMode = NetModeOf(Maker);
+    if (NetMode == NM_Client)
         OfferToLocalPlayers(Maker, Call);
     else
     {
         const AActor* Excluded = nullptr;
-        if (NetMode != NETMODE_Standalone)
+        if (NetMode != NM_Standalone)
             Excluded = IsLocalPlayer(Maker) ? Maker : Maker->Owner && IsLocalPlayer(Maker->Owner) ? Maker->Owner : nullptr;
         ForEachPawn(Maker, [&](APawn* Pawn) {
             if (Pawn->bIsPlayer && Pawn != Excluded)

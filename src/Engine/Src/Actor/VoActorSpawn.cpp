@@ -185,7 +185,7 @@ AActor* ULevel::SpawnActor(UClass* Class, FName InName, AActor* Owner, APawn* In
 UBOOL ULevel::FindRoomToSpawn(const AActor* Template, FVector& Location)
 {
     const FSpawnDefaults Defaults = SpawnDefaultsOf(Template);
-    if (!Defaults.bCollideWorld && !(Defaults.bNeedsFreeSpot && GetLevelInfo()->NetMode != 3))
+    if (!Defaults.bCollideWorld && !(Defaults.bNeedsFreeSpot && GetLevelInfo()->NetMode != NM_Client))
         return 1;
     return FindFreeSpot(Defaults.Extent, Location, 0, 1);
 }

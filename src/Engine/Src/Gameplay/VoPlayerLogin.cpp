@@ -48,7 +48,7 @@ FString LoginOptions(const FTravelURL& URL)
 }
 }
 
-UClass* ChoosePawnClass(const ULevel& Level, const FTravelURL& URL, UPackageMap* Sandbox)
+UClass* FindPawnClass(const ULevel& Level, const FTravelURL& URL, UPackageMap* Sandbox)
 {
     const char* ClassName = URL.GetOption("CLASS=", nullptr);
     const char* Portal = *URL.Portal;
@@ -70,6 +70,12 @@ UClass* ChoosePawnClass(const ULevel& Level, const FTravelURL& URL, UPackageMap*
         Found = LoadPawnClass(ClassName, Sandbox);
     if (!Found)
         Found = LoadPawnClass(FALLBACK_PAWN_CLASS, Sandbox);
+    return Found;
+}
+
+UClass* ChoosePawnClass(const ULevel& Level, const FTravelURL& URL, UPackageMap* Sandbox)
+{
+    UClass* Found = FindPawnClass(Level, URL, Sandbox);
     if (!Found)
         appErrorf("%s", LocalizeError("LoadPlayerClass", "Engine"));
     return Found;
@@ -83,7 +89,15 @@ APlayerPawn* ULevel::SpawnPlayActor(UPlayer* Player, ENetRole RemoteRole, const 
     FGameLoginParms Login{};
     Login.Portal = InURL.Portal;
     Login.Options = LoginOptions(InURL);
-    Login.SpawnClass = ChoosePawnClass(*this, InURL, Sandbox);
+    // A network player's URL is the peer's text: no class for it is a refusal, not the end of
+    // the server.
+    Login.SpawnClass = Connection ? FindPawnClass(*this, InURL, Sandbox) : ChoosePawnClass(*this, InURL, Sandbox);
+    if (!Login.SpawnClass)
+    {
+        Error = LocalizeError("LoadPlayerClass", "Engine");
+        GLog->Logf(NAME_Warning, "Login failed: %s", *Error);
+        return nullptr;
+    }
     const int32_t ActorsBefore = Actors.Num();
     AGameInfo* Game = GetLevelInfo()->Game;
     check(Game);
@@ -109,7 +123,7 @@ APlayerPawn* ULevel::SpawnPlayActor(UPlayer* Player, ENetRole RemoteRole, const 
     {
         const char* Name = InURL.GetOption("NAME=", *FTravelURL::DefaultName);
         const FString* Text = TravelTexts.Find(FString(Name));
-        if (!Text && GetLevelInfo()->NetMode == 0 && TravelTexts.Num())
+        if (!Text && GetLevelInfo()->NetMode == NM_Standalone && TravelTexts.Num())
             Text = &TravelTexts.ValueAt(0);
         if (Text)
         {

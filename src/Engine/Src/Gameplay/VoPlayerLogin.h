@@ -23,7 +23,9 @@ using FTravellers = TArray<FTraveller>;
 
 // The pawn class for a player arriving with URL: the first start that fits the URL's portal
 // (a tagged start beats one that takes any portal), else the URL's CLASS=, else the fallback
-// player class; no loadable class at all is fatal.
+// player class; null when none of them loads.
+UClass* FindPawnClass(const ULevel& Level, const FTravelURL& URL, UPackageMap* Sandbox);
+// The same for a local player, for whom no loadable class at all is fatal.
 UClass* ChoosePawnClass(const ULevel& Level, const FTravelURL& URL, UPackageMap* Sandbox);
 // The travellers of a travel text, in the order of its blocks: classes that derive from the
 // player pawn are the pawn itself, other classes are spawned beside it; classes that cannot

@@ -33,7 +33,6 @@ namespace
 constexpr uint32_t MAP_LOAD_FLAGS = LOAD_AllowBrokenImports | LOAD_NoCreate;
 constexpr uint8_t LEVACT_None = 0;
 constexpr uint8_t LEVACT_Loading = 1;
-constexpr uint8_t NM_Client = 3;
 // The level's qualified name begins with its class: "Level " is six characters.
 constexpr int32_t LEVEL_CLASS_PREFIX = 6;
 constexpr int32_t OPTIONS_SIZE = 1024;

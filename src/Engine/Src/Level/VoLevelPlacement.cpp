@@ -56,7 +56,7 @@ UBOOL ULevel::FarMoveActor(AActor* Actor, const FVector& Dest, UBOOL bTest, UBOO
         ActorHash->UnhashActor(Actor);
     FVector NewLocation = Dest;
     UBOOL Result = 1;
-    if (!bNoCheck && (Actor->bCollideWorld || (Actor->bNeedsFreeSpot && GetLevelInfo()->NetMode != 3)))
+    if (!bNoCheck && (Actor->bCollideWorld || (Actor->bNeedsFreeSpot && GetLevelInfo()->NetMode != NM_Client)))
         Result = FindFreeSpot(FVector(Actor->CollisionRadius, Actor->CollisionRadius, Actor->CollisionHeight),
                               NewLocation, 0, 0);
     if (Result && !bTest && !bNoCheck && CheckEncroachment(Actor, NewLocation, Actor->Rotation, 1))

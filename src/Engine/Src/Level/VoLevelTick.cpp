@@ -11,6 +11,7 @@
 #include "VoCollisionHash.h"
 #include "VoEngine.h"
 #include "VoMem.h"
+#include "VoNetClasses.h"
 #include "VoPawnClasses.h"
 #include "VoPlatform.h"
 #include "VoProp.h"
@@ -112,6 +113,47 @@ void ClearInputAxes(APlayerPawn* Pawn)
     }
 }
 
+// Before the clocks: what came in, and on a network or demo client its own side of it.
+void ReceiveFromDrivers(ULevel& Level, float DeltaSeconds)
+{
+    if (Level.NetDriver)
+    {
+        Level.NetDriver->TickReceive(DeltaSeconds);
+        if (Level.NetDriver->ServerConnection)
+            Level.TickNetClient(DeltaSeconds);
+    }
+    if (Level.DemoRecDriver)
+    {
+        Level.DemoRecDriver->TickReceive(DeltaSeconds);
+        if (Level.DemoRecDriver->ServerConnection)
+            Level.TickDemoPlayback(DeltaSeconds);
+    }
+}
+
+// After the actors: a server's or demo recorder's replication, then every connection sends.
+void SendThroughDrivers(ULevel& Level, float DeltaSeconds)
+{
+    if (Level.NetDriver)
+    {
+        if (!Level.NetDriver->ServerConnection)
+            Level.TickNetServer(DeltaSeconds);
+        Level.NetDriver->TickConnections();
+    }
+    if (Level.DemoRecDriver)
+    {
+        if (!Level.DemoRecDriver->ServerConnection)
+            Level.TickDemoRecord(DeltaSeconds);
+        Level.DemoRecDriver->TickConnections();
+    }
+}
+
+// A client whose server has not yet opened the connection has nothing to tick its actors for.
+bool IsOpeningServerConnection(const ULevel& Level)
+{
+    const UNetConnection* Server = Level.NetDriver ? Level.NetDriver->ServerConnection : nullptr;
+    return Server && Server->State != USOCK_Open;
+}
+
 // While paused the players still read their input, and the actors that tick while paused run.
 void TickWhilePaused(ULevel& Level, float DeltaSeconds, ELevelTickType TickType)
 {
@@ -146,8 +188,7 @@ void ULevel::Tick(ELevelTickType TickType, float DeltaSeconds)
 
     if (Engine && Engine->Client)
         UpdateDetailActors(Engine->Client->GameDetail != 0);
-    // The network drivers' receive and the client's and demo's input come here once the
-    // drivers carry their connections.
+    ReceiveFromDrivers(*this, DeltaSeconds);
     if (Hash)
         Hash->ResetFrameCounters();
     const float Dilated = AdvanceClocks(*this, *Info, DeltaSeconds);
@@ -158,15 +199,13 @@ void ULevel::Tick(ELevelTickType TickType, float DeltaSeconds)
     // The dialog engine's running threads advance here with Delta once conversations run.
 
     Stats.ActorTickCycles -= static_cast<int32_t>(appCycles());
-    // A client still opening its server connection will tick no actors either, once the
-    // drivers carry their connections.
-    if (TickType != TICKTYPE_TimeOnly && !IsPaused(*Info))
+    if (TickType != TICKTYPE_TimeOnly && !IsPaused(*Info) && !IsOpeningServerConnection(*this))
         TickEveryActor(*this, Delta, TickType);
     else if (IsPaused(*Info))
         TickWhilePaused(*this, Delta, TickType);
     Stats.ActorTickCycles += static_cast<int32_t>(appCycles()) - CYCLE_READ_COST;
 
-    // The server's replication and the drivers' sending come here with the network tick.
+    SendThroughDrivers(*this, Delta);
     bTicking = 0;
     TickParity = 1 - TickParity;
     MemMark.Pop();

@@ -72,6 +72,6 @@ void ULevel::UpdateActorZone(AActor* Actor, UBOOL bTest, UBOOL bForceRefresh)
                          Fallback, ENGINE_HeadZoneChange, bTest);
     UpdatePartRegion(this, Pawn, Pawn->FootRegion, Actor->Location - FVector(0.0f, 0.0f, Actor->CollisionHeight),
                      Fallback, ENGINE_FootZoneChange, bTest);
-    if (Info->NetMode != 3 && Pawn->PlayerReplicationInfo)
+    if (Info->NetMode != NM_Client && Pawn->PlayerReplicationInfo)
         Pawn->PlayerReplicationInfo->PlayerZone = Actor->Region.Zone;
 }

@@ -7,6 +7,7 @@
 // HAVE lines tell which generation of each package the client has; JOIN spawns its pawn.
 // Every refusal is a reply, a flush and a close of that connection: no peer ends the server.
 #include "CoreGlobals.h"
+#include "Net/VoNetClientTravel.h"
 #include "VoChallengeResponse.h"
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
@@ -119,30 +120,22 @@ void ReceiveLogin(ULevel* Level, UNetConnection* Connection, const char* Text)
     Refuse(Connection, *FString::Printf("FAILURE %s", *Error));
 }
 
-// Call point of the level's player spawning (SpawnPlayActor, with remote role autonomous
-// proxy), which lands with the spawning code; until then every join fails with this error.
-APlayerPawn* SpawnJoiningPlayer(ULevel*, UNetConnection*, const FTravelURL&, FString& Error)
-{
-    Error = "Player spawning is not available";
-    return nullptr;
-}
-
-// Call point of the game engine's client travel of the first viewport to "?failed", which
-// lands with the game engine; until then the refusal is only logged.
-void TravelToFailure()
-{
-    GLog->Logf(NAME_DevNet, "Client travel to ?failed is not available");
-}
-
+// A client joins once, and only once it was welcomed: a JOIN that skips the LOGIN would pass
+// by the challenge and the game's PreLogin.
 void ReceiveJoin(ULevel* Level, UNetConnection* Connection)
 {
     if (Connection->Actor)
         return;
+    if (!Connection->bWelcomed)
+    {
+        GLog->Logf(NAME_DevNet, "Join request before login: ignored");
+        return;
+    }
     Connection->PackageMap->Compute();
     GLog->Logf(NAME_DevNet, "Join request: %s", *Connection->LoginURL);
     const FTravelURL URL(nullptr, *Connection->LoginURL, TRAVEL_Fresh);
     FString Error;
-    APlayerPawn* Pawn = SpawnJoiningPlayer(Level, Connection, URL, Error);
+    APlayerPawn* Pawn = Level->SpawnPlayActor(Connection, ROLE_AutonomousProxy, URL, Error);
     if (!Pawn)
     {
         GLog->Logf(NAME_DevNet, "Join failure: %s", *Error);
@@ -245,7 +238,7 @@ void ULevel::NotifyReceivedText(UNetConnection* Connection, const char* Text)
     }
     GLog->Logf(NAME_DevNet, "Level client received: %s", Text);
     if (ParseCommand(Text, "FAILURE"))
-        TravelToFailure();
+        TravelFirstViewport(this, "?failed");
 }
 
 UBOOL ULevel::NotifySendingFile(UNetConnection*, FGuid)
@@ -275,6 +268,7 @@ void ULevel::WelcomePlayer(UNetConnection* Connection, const char* Optional)
         Package = Package->GetOuter();
     const char* LevelName = Package->GetName();
     const int32_t Lone = GetLevelInfo()->bLonePlayer;
+    Connection->bWelcomed = 1;
     if (Optional && *Optional)
         Reply(Connection, *FString::Printf("WELCOME LEVEL=%s LONE=%i %s", LevelName, Lone, Optional));
     else

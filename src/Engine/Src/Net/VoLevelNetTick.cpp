@@ -8,6 +8,7 @@
 // costly relevancy trace runs only for due actors, in priority order, until the connection is
 // saturated.
 #include "CoreGlobals.h"
+#include "Net/VoNetClientTravel.h"
 #include "Net/VoReplicationList.h"
 #include "VoCollisionHit.h"
 #include "VoEngine.h"
@@ -204,14 +205,6 @@ void SendClientMessage(APlayerPawn* Pawn, const FString& Text)
     } Parms{Text, FName(), 0};
     Pawn->CallEvent(Pawn->FindFunctionOrFail(ENGINE_ClientMessage), &Parms);
 }
-
-// Call point of the game engine's client travel of the first viewport to a URL ("?failed"
-// for a lost server, "?entry" after a demo), which lands with the game engine; until then it is
-// only logged.
-void TravelFirstViewport(const char* URL)
-{
-    GLog->Logf(NAME_DevNet, "Client travel to %s is not available", URL);
-}
 }
 
 void ULevel::TickNetServer(float DeltaSeconds)
@@ -362,7 +355,7 @@ void ULevel::TickNetClient(float)
         }
     }
     else if (Server->State == USOCK_Closed)
-        TravelFirstViewport("?failed");
+        TravelFirstViewport(this, "?failed");
     Stats.NetTickCycles += static_cast<int32_t>(appCycles()) - NET_CYCLE_CORRECTION;
 }
 
@@ -423,5 +416,5 @@ void ULevel::TickDemoPlayback(float)
         Engine->SetProgress("", "", 0.0f);
     }
     if (Playback->State == USOCK_Closed)
-        TravelFirstViewport("?entry");
+        TravelFirstViewport(this, "?entry");
 }

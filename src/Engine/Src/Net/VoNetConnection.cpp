@@ -36,6 +36,10 @@ void UNetConnection::Destroy()
         Channels[0]->Close();
         FlushPacket();
     }
+    if (Driver && Driver->ServerConnection == this)
+        Driver->ServerConnection = nullptr;
+    else if (Driver)
+        Driver->ClientConnections.RemoveItem(this);
     State = USOCK_Closed;
     for (int32_t i = OpenChannels.Num() - 1; i >= 0; i--)
         delete OpenChannels(i);

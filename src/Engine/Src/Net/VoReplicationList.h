@@ -16,12 +16,6 @@ class APlayerPawn;
 
 class UPackageMap;
 
-// The level info's NetMode, compared numerically.
-inline constexpr uint8_t NM_Standalone = 0;
-inline constexpr uint8_t NM_DedicatedServer = 1;
-inline constexpr uint8_t NM_ListenServer = 2;
-inline constexpr uint8_t NM_Client = 3;
-
 // One property of a native list, compared the way its type replicates.
 class FListedProperty
 {
