@@ -20,7 +20,7 @@
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
 #include "FMallocAnsi.h"
-#include "Output/FStringOutputDevice.h"
+#include "FStringOutputDevice.h"
 #include "VoActor.h"
 #include "VoBrushClasses.h"
 #include "VoCmdLine.h"

@@ -291,6 +291,8 @@ class UNetDriver : public USubsystem
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
     UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+    // The driver's own address as text; a driver without one (the demo driver) gives "".
+    virtual FString GetLocalAddressText() { return FString(); }
 
     FNetworkNotify* Notify = nullptr; // the level or pending level that owns the driver
     double Time = 0.0;                // the network clock, in seconds
