@@ -83,11 +83,12 @@ std::string Md5Sum(const std::string& Text)
 // The map with a player pawn of the first viewport, whose replication info names it.
 struct FPlayerMap
 {
-    FMapGame Map{FMapGame::WithViewport};
+    FMapGame Map;
     APlayerPawn* Pawn = nullptr;
 
     FPlayerMap()
     {
+        Map.AddViewport();
         Pawn = static_cast<APlayerPawn*>(Map.Level->SpawnActor(APlayerPawn::StaticClass()));
         Pawn->PlayerReplicationInfo =
             static_cast<APlayerReplicationInfo*>(Map.Level->SpawnActor(APlayerReplicationInfo::StaticClass()));
@@ -227,7 +228,7 @@ TEST(ActorConsoleNatives, TheClipboardIsTheDesktopsThroughSDL)
                         FScriptAssembler().StringConst("Gr\xFC\xDF" "e 5"));
             EXPECT_EQ(WhilePumping("timeout 5 xclip -o -selection clipboard"), "Gr\xC3\xBC\xC3\x9F" "e 5");
 
-            WhilePumping("printf 'from xclip' | timeout 5 xclip -i -selection clipboard -loops 1 &");
+            WhilePumping("printf 'from xclip' | timeout 5 xclip -i -selection clipboard -loops 1 >/dev/null 2>&1");
             EXPECT_EQ(Caller.Call(Player.Pawn, "intAPlayerPawnexecPasteFromClipboard",
                                   FScriptAssembler().StringConst("unused")),
                       "from xclip");

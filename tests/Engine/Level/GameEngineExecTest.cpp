@@ -3,9 +3,11 @@
 // the tick rates, CANCEL, and what goes on to the engine base.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "FileTestSupport.h"
 #include "MapGameSupport.h"
 #include "VoEngineEvents.h"
 #include "VoNetClasses.h"
@@ -62,10 +64,10 @@ TEST(GameEngineExec, OpenIsACommandOnlyAfterACheatWord)
         EXPECT_EQ(Map.Exec("Open Nowhere", &Handled).rfind("Open failed: ", 0), 0u);
         EXPECT_TRUE(Handled);
         EXPECT_EQ(Map.Engine->GLevel, Map.Level);
-        EXPECT_EQ(Map.Exec("open TestMap", &Handled), "");
+        EXPECT_EQ(Map.Exec("open Entry", &Handled), "");
         EXPECT_TRUE(Handled);
-        EXPECT_NE(Map.Engine->GLevel, nullptr);
-        EXPECT_NE(Map.Engine->GLevel, Map.Level);
+        ASSERT_NE(Map.Engine->GLevel, nullptr);
+        EXPECT_STREQ(Map.Engine->GLevel->GetOuter()->GetName(), "Entry");
         // The new level has not seen the words; the process remembers them.
         EXPECT_FALSE(Map.Engine->GLevel->bCheatsEnabled);
         EXPECT_EQ(GCheatsEnabled, 1);
@@ -84,9 +86,15 @@ TEST(GameEngineExec, TravelFailuresAreReportedAndTheGameStays)
         EXPECT_EQ(Map.Exec("DISCONNECT", &Handled), "Disconnect failed: a server has no entry level to return to");
         EXPECT_TRUE(Handled);
         EXPECT_EQ(Map.Engine->GLevel, Map.Level);
+        EXPECT_EQ(Map.Exec("START Entry", &Handled), "");
+        ASSERT_STREQ(Map.Engine->GLevel->GetOuter()->GetName(), "Entry");
+        // Reconnecting goes to the last URL again.
+        FKeptGlobalDevices Devices;
         EXPECT_EQ(Map.Exec("RECONNECT", &Handled), "");
         EXPECT_TRUE(Handled);
-        EXPECT_NE(Map.Engine->GLevel, Map.Level);
+        EXPECT_TRUE(std::ranges::any_of(Devices.Log.Texts, [](const std::string& Line) {
+            return Line.rfind("LoadMap: ", 0) == 0 && Line.find("Entry") != std::string::npos;
+        }));
     });
 }
 

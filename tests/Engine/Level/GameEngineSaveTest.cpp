@@ -52,6 +52,8 @@ TEST(GameEngineSave, QuickSaveReplacesTheOlderFileAndMoversForgetTheirPlace)
         EXPECT_EQ(Mover->SavedPos.Y, -1.0f);
         EXPECT_EQ(Mover->SavedPos.Z, -1.0f);
         EXPECT_EQ(Map.Info()->LevelAction, 0);
+        EXPECT_EQ(Map.Feedback.Tasks.size(), 1u);
+        EXPECT_EQ(Map.Feedback.Open, 0);
         EXPECT_GE(UGameEngine::SaveDuration, 0.0);
     });
 }

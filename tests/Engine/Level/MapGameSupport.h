@@ -1,10 +1,11 @@
 // A game engine over a copy of the fixture game that has loaded the map tool's TestMap through
 // LoadMap, with the test game's game info and saves in the copy's Save folder; a test client
-// with one viewport when asked. Tests build it inside RunInFreshProcess.
+// with one viewport when a test adds it. Tests build it inside RunInFreshProcess.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,29 +24,42 @@ inline const std::string MAP_GAME_INI = "[URL]\r\nProtocol=tarvex\r\nName=Player
                                         "LocalMap=Index.vxm\r\nHost=\r\nPortal=\r\nMapExt=vxm\r\nSaveExt=vxs\r\n"
                                         "Port=7777\r\n[Engine.Engine]\r\nDefaultGame=TestGame.TestGameInfo\r\n";
 
+// The feedback context of a run: it keeps the slow tasks begun and counts those still open.
+class FSlowTaskRecorder : public FFeedbackContext
+{
+public:
+    void Serialize(const char*, FName) override {}
+    UBOOL AskYesNo(const char*, ...) override { return 0; }
+    void BeginSlowTask(const char* Task, UBOOL, UBOOL) override
+    {
+        Tasks.push_back(Task);
+        Open++;
+    }
+    void EndSlowTask() override { Open--; }
+    UBOOL StatusUpdate(int32_t, int32_t, const char*, ...) override { return 1; }
+    void Reserved5() override {}
+
+    std::vector<std::string> Tasks;
+    int32_t Open = 0;
+};
+
 class FMapGame
 {
 public:
-    enum EClient
+    FMapGame()
     {
-        NoClient,
-        WithViewport
-    };
-
-    explicit FMapGame(EClient Client = NoClient)
-    {
+        GWarn = &Feedback;
         EXPECT_EQ(Game.Load("Engine"), "");
         EXPECT_EQ(Game.Load("TestGame"), "");
         GSys->Paths.AddItem(FString((Game.System() / ".." / "Maps" / "*.vxm").string().c_str()));
         GSys->SavePath = SaveFolder().string().c_str();
         Engine = MakeFixtureObject<UGameEngine>("Engine");
         Engine->UEngine::Init();
-        if (Client == WithViewport)
-            AddViewport();
         FString Error;
         Level = Engine->LoadMap(FTravelURL(nullptr, "TestMap", TRAVEL_Fresh), nullptr, nullptr, Error);
         EXPECT_NE(Level, nullptr) << *Error;
     }
+    ~FMapGame() { GWarn = nullptr; }
 
     std::filesystem::path SaveFolder() const { return Game.System() / ".." / "Save"; }
     ALevelInfo* Info() const { return Level->GetLevelInfo(); }
@@ -71,6 +85,7 @@ public:
         return *Output;
     }
 
+    FSlowTaskRecorder Feedback;
     FFixtureGame Game{"Game", MAP_GAME_INI};
     UGameEngine* Engine = nullptr;
     ULevel* Level = nullptr;
