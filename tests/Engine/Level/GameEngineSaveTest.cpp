@@ -63,8 +63,8 @@ TEST(GameEngineSave, AutomaticNamesCountUpFromThePlayedSecondsPastTakenFiles)
     RunInFreshProcess([] {
         FMapGame Map;
         Map.AddViewport();
-        auto* Player = static_cast<AZETH_PlayerPawn*>(Map.Level->SpawnActor(AZETH_PlayerPawn::StaticClass()));
-        ASSERT_NE(Player, nullptr);
+        // The player need not stand in the level: only its played time counts.
+        auto* Player = MakeFixtureObject<AZETH_PlayerPawn>("Player");
         Map.Viewport()->Actor = Player;
         Player->Player = Map.Viewport();
         Player->GamePlayedTime = 125.7f;
