@@ -32,6 +32,12 @@ UBOOL ExecLevelCommand(ULevel* Level, const char* Cmd, FOutputDevice& Ar)
            (Level->DemoRecDriver && Level->DemoRecDriver->Exec(Cmd, Ar));
 }
 
+void SendLevelInfoEvent(ULevel* Level, FName Event, void* Parms)
+{
+    ALevelInfo* Info = Level->GetLevelInfo();
+    Info->CallEvent(Info->FindFunctionOrFail(Event), Parms);
+}
+
 // A travel command's message when the browse failed with an error text.
 void ReportBrowse(UBOOL Browsed, const FString& Error, const char* Format, FOutputDevice& Ar)
 {
@@ -71,20 +77,17 @@ UBOOL UGameEngine::Exec(const char* Cmd, FOutputDevice& Ar)
     }
     if (IsDedicatedServer() && GLevel && ParseCommand(Str, "SERVERTRAVEL"))
     {
-        ALevelInfo* Info = GLevel->GetLevelInfo();
         FServerTravelParms Parms{};
         Parms.URL = Str;
-        Parms.bItems = 0;
-        Info->CallEvent(Info->FindFunctionOrFail(ENGINE_ServerTravel), &Parms);
+        SendLevelInfoEvent(GLevel, ENGINE_ServerTravel, &Parms);
         return 1;
     }
     if (IsDedicatedServer() && GLevel && ParseCommand(Str, "SAY"))
     {
-        ALevelInfo* Info = GLevel->GetLevelInfo();
         FBroadcastMessageParms Parms{};
         Parms.Msg = Str;
         Parms.bBeep = 1;
-        Info->CallEvent(Info->FindFunctionOrFail(ENGINE_BroadcastMessage), &Parms);
+        SendLevelInfoEvent(GLevel, ENGINE_BroadcastMessage, &Parms);
         return 1;
     }
     if (ParseCommand(Str, "DISCONNECT"))
