@@ -22,7 +22,7 @@
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
 #include "FMallocAnsi.h"
-#include "Output/FStringOutputDevice.h"
+#include "FStringOutputDevice.h"
 #include "VoClassRegistration.h"
 #include "VoCmdLine.h"
 #include "VoCommandlet.h"

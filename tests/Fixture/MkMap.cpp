@@ -20,7 +20,7 @@
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
 #include "FMallocAnsi.h"
-#include "Output/FStringOutputDevice.h"
+#include "FStringOutputDevice.h"
 #include "VoActor.h"
 #include "VoBrushClasses.h"
 #include "VoCmdLine.h"
@@ -65,7 +65,10 @@ public:
     {
         Level = Make<ULevel>("MyLevel");
         Level->Model = Make<UModel>("Model0");
-        Add(Make<ALevelInfo>("LevelInfo0"));
+        Info = Make<ALevelInfo>("LevelInfo0");
+        // Time runs at its normal pace, as the level info's script defaults have it.
+        Info->TimeDilation = 1.0f;
+        Add(Info);
         Add(Make<ABrush>("Brush0"));
     }
 
@@ -92,11 +95,14 @@ public:
 
     UPackage* Package;
     ULevel* Level;
+    ALevelInfo* Info;
 
 private:
+    // Every actor of a saved level knows its level and its level's info.
     void Add(AActor* Actor)
     {
         Actor->XLevel = Level;
+        Actor->Level = Info;
         Level->Actors.AddItem(Actor);
     }
 };

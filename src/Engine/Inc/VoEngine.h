@@ -18,6 +18,9 @@ class FMemoryStack;
 class UViewport;
 enum EInputAction : int32_t;
 
+// The process-wide cheat flag: set by the game engine's two cheat words, never cleared.
+extern int32_t GCheatsEnabled;
+
 // The engine's memory stack for per-frame temporaries of the level tick, spawning and the
 // collision hash: 64 KB chunks from engine start on.
 extern FMemoryStack GEngineMem;
@@ -143,6 +146,9 @@ public:
     void Destroy() override;
     // The engine part, then the three levels.
     void Serialize(FArchive& Ar) override;
+    // The game engine's own commands (cheat words, travel, saving, tick rates), then the
+    // current level, the game info's script and the engine base (VoGameEngineExec.cpp).
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
 
     // The client and renderer, the entry level, the start URL's level, then on a client the
     // first viewport with its console, player, input and window, and audio. Every failure is
@@ -163,6 +169,10 @@ public:
     // error text when its package cannot be loaded.
     virtual ULevel* LoadMap(const FTravelURL& URL, UPendingLevel* Pending, const FTravelInfo* TravelInfo,
                             FString& Error);
+    // Writes the current level's package to the save folder as "<Name>.vxs", or under a name
+    // made from the level's title when Name is empty; a Name that is not a plain file name is
+    // refused (VoGameEngineSave.cpp).
+    virtual void SaveGame(const char* Name);
     virtual void CancelPending();
     // One frame of the first viewport with the screen flash black, for loading and saving.
     virtual void DrawLoadingScreen();

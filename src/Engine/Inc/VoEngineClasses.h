@@ -303,6 +303,9 @@ class UZETH_MultiMesh;
     F(APlayerPawn, PostRender, 0, 0, FCanvasEventParms)                                                          \
     F(APlayerPawn, ShowUpgradeMenu, 0, 0, FNoEventParms)                                                         \
     F(AGameInfo, InitGame, 0, 0, FInitGameParms)                                                                 \
+    F(ALevelInfo, ServerTravel, 0, 0, FServerTravelParms)                                                        \
+    F(AActor, BroadcastMessage, 0, 0, FBroadcastMessageParms)                                                    \
+    F(APlayerPawn, PreClientTravel, 0, 0, FNoEventParms)                                                         \
     F(AHUD, HudEvent, 0, 0, FHudEventParms)                                                                      \
     F(UConsole, PostRender, 0, 0, FCanvasEventParms)                                                             \
     F(UConsole, NotifyLevelChange, 0, 0, FNoEventParms)                                                          \

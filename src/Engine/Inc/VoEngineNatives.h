@@ -86,7 +86,7 @@
     X(AActor, Y3DGetJointLocalPos, 450, Stub)                                                                    \
     X(AActor, Y3DSetFullBodyAnimType, 451, Stub)                                                                 \
     X(AActor, Y3DApplyIKOnBasePose, 452, Stub)                                                                   \
-    X(AActor, Power, 453, Stub)                                                                                  \
+    X(AActor, Power, 453, Built)                                                                                 \
     X(AActor, InterpolateRotation, 454, Stub)                                                                    \
     X(AActor, Y3DGetAttachPtOffset, 455, Stub)                                                                   \
     X(AActor, Y3DApplyWorldRotation, 456, Stub)                                                                  \
@@ -140,7 +140,7 @@
     X(AActor, MoveSmooth, 3969, Built)                                                                            \
     X(AActor, SetPhysics, 3970, Built)                                                                            \
     X(AActor, AutonomousPhysics, 3971, Stub)                                                                     \
-    X(AActor, ConsoleCommand, -1, Stub)                                                                          \
+    X(AActor, ConsoleCommand, -1, Built)                                                                         \
     X(AActor, DemoPlaySound, -1, Built)                                                                          \
     X(AActor, GetNextInt, -1, Stub)                                                                              \
     X(AActor, GetNextIntDesc, -1, Stub)                                                                          \
@@ -182,21 +182,21 @@
     X(APawn, StopWaiting, -1, Stub)                                                                              \
     X(APlayerPawn, ResetKeyboard, 544, Stub)                                                                     \
     X(APlayerPawn, UpdateURL, 546, Stub)                                                                         \
-    X(APlayerPawn, ClientTravel, -1, Stub)                                                                       \
+    X(APlayerPawn, ClientTravel, -1, Built)                                                                      \
     X(APlayerPawn, ConsoleCommand, -1, Stub)                                                                     \
-    X(APlayerPawn, CopyToClipboard, -1, Stub)                                                                    \
+    X(APlayerPawn, CopyToClipboard, -1, Built)                                                                   \
     X(APlayerPawn, GetDefaultURL, -1, Stub)                                                                      \
     X(APlayerPawn, GetEntryLevel, -1, Stub)                                                                      \
-    X(APlayerPawn, GetPlayerNetworkAddress, -1, Stub)                                                            \
-    X(APlayerPawn, PasteFromClipboard, -1, Stub)                                                                 \
+    X(APlayerPawn, GetPlayerNetworkAddress, -1, Built)                                                           \
+    X(APlayerPawn, PasteFromClipboard, -1, Built)                                                                \
     X(ANavigationPoint, describeSpec, 519, Stub)                                                                 \
     X(AZoneInfo, ZoneActors, 308, Built)                                                                         \
     X(AWarpZoneInfo, Warp, 314, Built)                                                                           \
     X(AWarpZoneInfo, UnWarp, 315, Built)                                                                         \
-    X(ALevelInfo, GetAddressURL, -1, Stub)                                                                       \
-    X(ALevelInfo, GetLocalURL, -1, Stub)                                                                         \
-    X(AGameInfo, GetNetworkNumber, -1, Stub)                                                                     \
-    X(AGameInfo, ParseKillMessage, -1, Stub)                                                                     \
+    X(ALevelInfo, GetAddressURL, -1, Built)                                                                      \
+    X(ALevelInfo, GetLocalURL, -1, Built)                                                                        \
+    X(AGameInfo, GetNetworkNumber, -1, Built)                                                                    \
+    X(AGameInfo, ParseKillMessage, -1, Built)                                                                    \
     X(ADecal, AttachDecal, -1, Built)                                                                            \
     X(ADecal, DetachDecal, -1, Built)                                                                            \
     X(AStatLog, BatchLocal, -1, Built)                                                                           \
@@ -214,9 +214,9 @@
     X(AStatLogFile, GetChecksum, -1, Built)                                                                      \
     X(AStatLogFile, OpenLog, -1, Built)                                                                          \
     X(AStatLogFile, Watermark, -1, Built)                                                                        \
-    X(ATimeDemo, CloseFile, -1, Stub)                                                                            \
-    X(ATimeDemo, OpenFile, -1, Stub)                                                                             \
-    X(ATimeDemo, WriteToFile, -1, Stub)                                                                          \
+    X(ATimeDemo, CloseFile, -1, Built)                                                                           \
+    X(ATimeDemo, OpenFile, -1, Built)                                                                            \
+    X(ATimeDemo, WriteToFile, -1, Built)                                                                         \
     X(AZETH_Pawn, PollMoveTo2, 582, Stub)                                                                        \
     X(AZETH_ChainSpark, ChainSparkTick, 911, Stub)                                                               \
     X(AZETH_ChainSpark, SpawnChain, 912, Stub)                                                                   \

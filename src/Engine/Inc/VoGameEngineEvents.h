@@ -42,3 +42,23 @@ struct FHudEventParms
     VO_PROPERTIES_FHudEventParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
 };
 VO_CLASS_SCHEMA(FHudEventParms)
+
+// "ServerTravel" of the level info: the URL and whether the players' items travel with them.
+struct FServerTravelParms
+{
+#define VO_PROPERTIES_FServerTravelParms(V, B, BOOLS)                                                          \
+    V(Str, _, URL, 1, CPF_Parm, N)                                                                             \
+    BOOLS(B(bItems, CPF_Parm))
+    VO_PROPERTIES_FServerTravelParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FServerTravelParms)
+
+// "BroadcastMessage": the text for every player and whether it beeps.
+struct FBroadcastMessageParms
+{
+#define VO_PROPERTIES_FBroadcastMessageParms(V, B, BOOLS)                                                      \
+    V(Str, _, Msg, 1, CPF_Parm, N)                                                                             \
+    BOOLS(B(bBeep, CPF_Parm))
+    VO_PROPERTIES_FBroadcastMessageParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FBroadcastMessageParms)

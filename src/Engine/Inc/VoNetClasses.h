@@ -300,6 +300,8 @@ public:
     virtual void TickReceive(float DeltaSeconds);
     // At the end of a level tick: every connection ticks and sends its packet.
     virtual void TickConnections();
+    // The driver's own address as text; a driver without one (the demo driver) gives "".
+    virtual FString GetLocalAddressText() { return FString(); }
 
     FNetworkNotify* Notify = nullptr; // the level or pending level that owns the driver
     double Time = 0.0;                // the network clock, in seconds

@@ -4,7 +4,7 @@
 #include "Object/VoGarbage.h"
 #include "Object/VoObjPrivate.h"
 #include "ObjectSystemRunSupport.h"
-#include "Output/FStringOutputDevice.h"
+#include "FStringOutputDevice.h"
 
 using testing::ElementsAre;
 

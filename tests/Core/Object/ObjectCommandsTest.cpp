@@ -9,7 +9,7 @@
 
 #include "ConfigTestSupport.h"
 #include "CoreGlobals.h"
-#include "Output/FStringOutputDevice.h"
+#include "FStringOutputDevice.h"
 #include "PropertyTestSupport.h"
 #include "VoStack.h"
 

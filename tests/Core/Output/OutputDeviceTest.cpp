@@ -13,7 +13,7 @@
 #include "CoreGlobals.h"
 #include "FFeedbackContextDialog.h"
 #include "FOutputDeviceDialogError.h"
-#include "Output/FStringOutputDevice.h"
+#include "FStringOutputDevice.h"
 #include "Output/VoPlaceholderDevices.h"
 #include "VoName.h"
 #include "VoOutputDevice.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Output/FStringOutputDevice.h"
+#include "FStringOutputDevice.h"
 #include "VoPackageMap.h"
 #include "PropertyTestSupport.h"
 

@@ -13,7 +13,7 @@
 #include "ConfigTestSupport.h"
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
-#include "Output/FStringOutputDevice.h"
+#include "FStringOutputDevice.h"
 #include "System/VoSystem.h"
 #include "SystemObjectTestSupport.h"
 

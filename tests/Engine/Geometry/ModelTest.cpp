@@ -14,7 +14,7 @@
 #include "../LoadErrorSupport.h"
 #include "../ToolSupport.h"
 #include "FileTestSupport.h"
-#include "Output/FStringOutputDevice.h"
+#include "FStringOutputDevice.h"
 #include "VoLinker.h"
 #include "VoActor.h"
 #include "VoModel.h"

@@ -10,7 +10,7 @@
 #include "../LoadErrorSupport.h"
 #include "../ToolSupport.h"
 #include "FileTestSupport.h"
-#include "Output/FStringOutputDevice.h"
+#include "FStringOutputDevice.h"
 #include "VoActor.h"
 #include "VoBrushClasses.h"
 #include "VoLevel.h"

@@ -34,6 +34,8 @@ class UTestNetDriver : public UNetDriver
 {
     DECLARE_CLASS(UTestNetDriver, UNetDriver)
 
+public:
+    FString GetLocalAddressText() override { return FString("memory:7777"); }
 };
 
 class UTestConnection : public UNetConnection

@@ -1,0 +1,146 @@
+// The game engine's console commands: the cheat words, travel, a dedicated server's travel and
+// broadcast, the tick rates, saving and cancelling a connection. Every other command goes on
+// to the current level, the game info's script and the engine base, in that order.
+#include "CoreGlobals.h"
+#include "VoClientClasses.h"
+#include "VoEngine.h"
+#include "VoEngineEvents.h"
+#include "VoGameEngineEvents.h"
+#include "VoInfoClasses.h"
+#include "VoLevel.h"
+#include "VoLocalizedText.h"
+#include "VoNetClasses.h"
+#include "VoOutputDevice.h"
+#include "VoParse.h"
+#include "VoPlatform.h"
+#include "VoZoneClasses.h"
+
+int32_t GCheatsEnabled = 0;
+
+namespace
+{
+UBOOL IsDedicatedServer()
+{
+    return GIsServer && !GIsClient;
+}
+
+// The level's commands: its net driver's, then its demo driver's. The level's own DEMOREC
+// and DEMOPLAY come with the demo driver.
+UBOOL ExecLevelCommand(ULevel* Level, const char* Cmd, FOutputDevice& Ar)
+{
+    return (Level->NetDriver && Level->NetDriver->Exec(Cmd, Ar)) ||
+           (Level->DemoRecDriver && Level->DemoRecDriver->Exec(Cmd, Ar));
+}
+
+void SendLevelInfoEvent(ULevel* Level, FName Event, void* Parms)
+{
+    ALevelInfo* Info = Level->GetLevelInfo();
+    Info->CallEvent(Info->FindFunctionOrFail(Event), Parms);
+}
+
+// A travel command's message when the browse failed with an error text.
+void ReportBrowse(UBOOL Browsed, const FString& Error, const char* Format, FOutputDevice& Ar)
+{
+    if (!Browsed && Error.Len())
+        Ar.Logf(Format, *Error);
+}
+}
+
+UBOOL UGameEngine::Exec(const char* Cmd, FOutputDevice& Ar)
+{
+    const char* Str = Cmd;
+    FString Error;
+    if (ParseCommand(Str, "TONICUM") || ParseCommand(Str, "REMEDY"))
+    {
+        GCheatsEnabled = 1;
+        if (GLevel)
+            GLevel->bCheatsEnabled = 1;
+        return 1;
+    }
+    if (ParseCommand(Str, "KILLSOUND"))
+    {
+        if (Audio)
+            Audio->SetViewport(Audio->GetViewport());
+        return 1;
+    }
+    // Without the cheat words "OPEN" is not this command: the text goes on unchanged.
+    if (GCheatsEnabled && ParseCommand(Str, "OPEN"))
+    {
+        ReportBrowse(Browse(FTravelURL(&LastURL, Str, TRAVEL_KeepOptions), nullptr, Error), Error, "Open failed: %s",
+                     Ar);
+        return 1;
+    }
+    if (ParseCommand(Str, "START"))
+    {
+        ReportBrowse(Browse(FTravelURL(&LastURL, Str, TRAVEL_Fresh), nullptr, Error), Error, "Start failed: %s", Ar);
+        return 1;
+    }
+    if (IsDedicatedServer() && GLevel && ParseCommand(Str, "SERVERTRAVEL"))
+    {
+        FServerTravelParms Parms{};
+        Parms.URL = Str;
+        SendLevelInfoEvent(GLevel, ENGINE_ServerTravel, &Parms);
+        return 1;
+    }
+    if (IsDedicatedServer() && GLevel && ParseCommand(Str, "SAY"))
+    {
+        FBroadcastMessageParms Parms{};
+        Parms.Msg = Str;
+        Parms.bBeep = 1;
+        SendLevelInfoEvent(GLevel, ENGINE_BroadcastMessage, &Parms);
+        return 1;
+    }
+    if (ParseCommand(Str, "DISCONNECT"))
+    {
+        // Only a client has an entry level and viewports to go back to.
+        if (!GEntry || !Client || !Client->Viewports.Num())
+        {
+            Ar.Log("Disconnect failed: a server has no entry level to return to");
+            return 1;
+        }
+        ReportBrowse(Browse(FTravelURL(&LastURL, "?failed", TRAVEL_Fresh), nullptr, Error), Error,
+                     "Disconnect failed: %s", Ar);
+        return 1;
+    }
+    if (ParseCommand(Str, "RECONNECT"))
+    {
+        ReportBrowse(Browse(LastURL, nullptr, Error), Error, "Reconnect failed: %s", Ar);
+        return 1;
+    }
+    if (ParseCommand(Str, "GETCURRENTTICKRATE"))
+    {
+        Ar.Logf("%f", CurrentTickRate);
+        return 1;
+    }
+    if (ParseCommand(Str, "GETMAXTICKRATE"))
+    {
+        Ar.Logf("%f", GetMaxTickRate());
+        return 1;
+    }
+    if (ParseCommand(Str, "GSPYLITE"))
+    {
+        appLaunchURL("GSpyLite.exe", nullptr, &Error);
+        return 1;
+    }
+    if (ParseCommand(Str, "SAVEGAME"))
+    {
+        SkipBlanksAndComments(Str);
+        SaveGame(Str);
+        return 1;
+    }
+    if (ParseCommand(Str, "CANCEL"))
+    {
+        if (GPendingLevel)
+            SetProgress(LocalizeProgress("CancelledConnect", "Engine"), "", 2.0f);
+        else
+            SetProgress("", "", 0.0f);
+        CancelPending();
+        return 1;
+    }
+    if (GLevel && ExecLevelCommand(GLevel, Cmd, Ar))
+        return 1;
+    AGameInfo* Game = GLevel ? GLevel->GetLevelInfo()->Game : nullptr;
+    if (Game && Game->ExecScriptCommand(Cmd, Ar, nullptr))
+        return 1;
+    return UEngine::Exec(Cmd, Ar);
+}
