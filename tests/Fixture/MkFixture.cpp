@@ -26,9 +26,11 @@
 #include "VoClassRegistration.h"
 #include "VoCmdLine.h"
 #include "VoCommandlet.h"
+#include "VoEngineNatives.h"
 #include "VoFireClasses.h"
 #include "VoActor.h"
 #include "VoFixtureScript.h"
+#include "VoNativeTable.h"
 #include "VoPackage.h"
 #include "VoPackageMap.h"
 #include "VoSystemClass.h"
@@ -335,6 +337,29 @@ void BuildTestClass(FFixtureScript& Script, const FClassSchema& Schema, const st
     MarkForSave(Class);
 }
 
+// TestMover's script: SetInitialState enters "Moving", whose code steps forward and sleeps for
+// no time, over and over: one step a tick.
+void BuildMoverScript(FFixtureScript& Script)
+{
+    UClass* Mover = ATestMover::StaticClass();
+    FScriptAssembler Enter;
+    Enter.Native(OBJECT_NATIVE_GotoState).NameConst(FName("Moving")).EndParms().Return().Nothing();
+    Script.Builder.Finish(Script.Builder.Function(Mover, "SetInitialState"), Enter);
+
+    auto* StepForward =
+        static_cast<UFunction*>(UObject::FindObject(UFunction::StaticClass(), Mover, "StepForward"));
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin).FinalFunction(StepForward).EndParms();
+    Code.Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(0.0f).EndParms();
+    Code.Jump(Begin);
+    const uint16_t Labels = Code.BeginLabelTable();
+    Code.LabelEntry(NAME_Begin, Begin).EndLabelTable();
+    Script.Builder.Finish(Script.Builder.State(Mover, "Moving"), Code, Labels);
+    Script.Link(Mover);
+    MarkForSave(Mover);
+}
+
 void WriteTestGame(const std::filesystem::path& System, const std::string& Break)
 {
     UPackage* TestGame = UObject::FindOrCreatePackage(nullptr, GTestGamePackage);
@@ -342,6 +367,7 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
 #define VO_FIXTURE_TEST_CLASS(TClass, ...) BuildTestClass(Script, MakeClassSchema<TClass>(), Break);
     VO_TESTGAME_CLASSES(VO_FIXTURE_TEST_CLASS)
 #undef VO_FIXTURE_TEST_CLASS
+    BuildMoverScript(Script);
     UClass* Layout = UTestLayout::StaticClass();
     BuildModeEnum(Layout);
     DefaultOf<int32_t>(Layout, "Count") = 7;
