@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -93,6 +94,17 @@ protected:
         for (const char* Package : {"Core.u", "Engine.u", "TestGame.u"})
             fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / Package, System() / Package,
                           fs::copy_options::overwrite_existing);
+    }
+
+    // The sample game of the test host: the fixture packages and maps, our ini templates and
+    // localisation files (tests/Fixture/Host), and the folders a run writes to.
+    void InstallSampleGame()
+    {
+        Install("Tarvex");
+        for (const auto& File : fs::directory_iterator(TARVEX_HOST_FILES))
+            fs::copy_file(File.path(), System() / File.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "Maps", Game / "Maps", fs::copy_options::overwrite_existing);
+        fs::create_directories(Game / "Logs");
     }
 
     void WriteTemplates()
@@ -476,6 +488,84 @@ TEST_F(Launch, TheIntroMovieIsSkippedWithLogServerOrALeftMarker)
         EXPECT_EQ(Run(Case.Args), 0);
         EXPECT_EQ(LogText().find("No movie player: ") != std::string::npos, Case.Plays) << LogText();
     }
+}
+
+// The first map runs on the test host's stand-ins under the harness: the engine starts,
+// loads the entry level and TestMap, spawns the test pawn at the player start, runs 120 frames
+// and exits in order. The state log is the same on every run.
+std::vector<uint32_t> FrameTimeBits(const std::vector<std::string>& StateLines)
+{
+    std::vector<uint32_t> Bits;
+    for (const std::string& Line : StateLines)
+    {
+        char Package[64] = {};
+        uint32_t Time = 0;
+        int Frame = 0;
+        if (std::sscanf(Line.c_str(), "F %d %63s %x", &Frame, Package, &Time) == 3)
+            Bits.push_back(Time);
+    }
+    return Bits;
+}
+
+float FloatOfBits(uint32_t Bits)
+{
+    float Value = 0.0f;
+    std::memcpy(&Value, &Bits, sizeof(Value));
+    return Value;
+}
+
+TEST_F(Launch, TheFirstMapRunsUnderTheHarness)
+{
+    InstallSampleGame();
+    const std::vector<std::string> Args = {"-HARNESS", "-HARNESSFRAMES=120", "-HARNESSSTATE=..\\Logs\\state.txt",
+                                           "TestMap"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    EXPECT_FALSE(Exists("Running.ini"));
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Init: Tarvex engine initialized",
+        "Log: LoadMap: tarvex:Entry",
+        "Log: Bringing Level TestMap.MyLevel up for play (",
+        "Log: LoadMap: TestMap took ",
+        "Log: Found PS: PlayerStart0",
+        "Init: Game engine initialized",
+        "Log: Harness: run complete at frame 120",
+        "Exit: Harness: stopped after frame 120",
+    })) << LogText();
+    for (const std::string& Line : LogLines())
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+
+    const std::string State = ReadBytes(Game / "Logs" / "state.txt");
+    const std::vector<std::string> Lines = LinesOf(State);
+    const std::vector<uint32_t> Times = FrameTimeBits(Lines);
+    ASSERT_EQ(Times.size(), 120u) << State.substr(0, 2000);
+    // Two frames capped after the load, then the harness's step of 1/30 second.
+    for (size_t i = 0; i < Times.size(); i++)
+    {
+        const float Step = FloatOfBits(Times[i]) - (i ? FloatOfBits(Times[i - 1]) : 0.0f);
+        EXPECT_NEAR(Step, i < 2 ? 0.02f : 1.0f / 30.0f, 1e-4f) << "frame " << i + 1;
+    }
+    size_t MoverFrames = 0;
+    size_t PawnLines = 0;
+    bool MoverInFrame = false;
+    for (const std::string& Line : Lines)
+    {
+        if (Line.starts_with("F "))
+        {
+            MoverInFrame = false;
+            continue;
+        }
+        if (Line.find(" TestMover0 TestMover ") != std::string::npos && !MoverInFrame)
+        {
+            MoverInFrame = true;
+            MoverFrames++;
+        }
+        PawnLines += Line.find(" TestPawn ") != std::string::npos;
+    }
+    EXPECT_EQ(MoverFrames, 120u) << "the mover's line changes every frame";
+    EXPECT_EQ(PawnLines, 1u) << "the pawn stands still";
+
+    ASSERT_EQ(Run(Args), 0);
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
 }
 
 }

@@ -212,7 +212,7 @@ struct FDrawRun
     UTestRender* Render = MakeFixtureObject<UTestRender>("Render");
     ULevel* Level = MakeFixtureObject<ULevel>("Level");
     ALevelInfo* Info = MakeFixtureObject<ALevelInfo>("Info");
-    APlayerPawn* Player = MakeFixtureObject<APlayerPawn>("Player");
+    AZETH_PlayerPawn* Player = MakeFixtureObject<AZETH_PlayerPawn>("Player");
 
     FDrawRun()
     {
@@ -266,6 +266,10 @@ FRESH_ENGINE_TEST(GameEngine, AFoggedZoneClearsTheScreenInItsFogColour)
     FDrawRun Run;
     Run.Info->DistanceFogging = 2000.0f;
     Run.Info->DistanceFogColor = FColor(51, 102, 153, 7);
+    // The zone's fog switch is off: its fog distance alone clears nothing.
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    EXPECT_EQ(Run.Device->LastLockFlags, 0u);
+    Run.Info->bDistanceFog = 1;
     Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
     EXPECT_EQ(Run.Device->LastLockFlags, 1u);
     EXPECT_FLOAT_EQ(Run.Device->LastClear.X, 0.2f);
@@ -290,4 +294,24 @@ FRESH_ENGINE_TEST(GameEngine, PrecachingHappensOnceAndARefusedLockSkipsTheFrame)
     Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
     EXPECT_EQ(Run.Render->Precaches, 1);
     EXPECT_EQ(Run.Render->PreRenders, 1);
+}
+
+// A player recording a movie holds the game at 15 frames a second and saves every drawn frame,
+// a skipped one too, as the next "Movie%4i.bmp".
+FRESH_ENGINE_TEST(GameEngine, ARecordedMovieSavesEveryFrameAtFifteenFramesASecond)
+{
+    FDrawRun Run;
+    Run.Client->MaxFrameRate = 60.0f;
+    Run.Info->Player = Run.Player;
+    EXPECT_EQ(Run.Engine->GetMaxTickRate(), 60.0f);
+    Run.Player->bRecordMovie = 1;
+    Run.Player->MovieFrame = 9;
+    EXPECT_EQ(Run.Engine->GetMaxTickRate(), 15.0f);
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    Run.Viewport->RefuseLock = 1;
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    ASSERT_EQ(Run.Viewport->ScreenShots.Num(), 2);
+    EXPECT_STREQ(*Run.Viewport->ScreenShots(0), "Movie   9.bmp");
+    EXPECT_STREQ(*Run.Viewport->ScreenShots(1), "Movie  10.bmp");
+    EXPECT_EQ(Run.Player->MovieFrame, 11);
 }
