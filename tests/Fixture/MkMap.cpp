@@ -67,7 +67,10 @@ public:
     {
         Level = Make<ULevel>("MyLevel");
         Level->Model = Make<UModel>("Model0");
-        Add(Make<ALevelInfo>("LevelInfo0"));
+        auto* Info = Make<ALevelInfo>("LevelInfo0");
+        // Time runs at its normal pace, as the level info's script defaults have it.
+        Info->TimeDilation = 1.0f;
+        Add(Info);
         Add(Make<ABrush>("Brush0"));
     }
 
