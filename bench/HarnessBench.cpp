@@ -11,10 +11,7 @@
 // The host and the fixture game come from a test build: this build's when it has the tests,
 // else the folders that TARVEX_TEST_HOST (the host program) and TARVEX_FIXTURE_DIR (its
 // tests/Fixture) name.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +22,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "HeadlessSpawn.h"
 
 namespace
 {
@@ -72,38 +69,15 @@ fs::path MakeGame()
 // Seconds of one headless run of Frames frames; exits when the run fails.
 double TimeRun(const fs::path& Game, int Frames, bool bPaced)
 {
-    std::vector<std::string> Strings = {(Game / "System" / "Tarvex").string(), "-HARNESS",
-                                        "-HARNESSFRAMES=" + std::to_string(Frames),
-                                        "-HARNESSSTATE=..\\Logs\\state.txt", "TestMap"};
+    std::vector<std::string> Args = {(Game / "System" / "Tarvex").string(), "-HARNESS",
+                                     "-HARNESSFRAMES=" + std::to_string(Frames), "-HARNESSSTATE=..\\Logs\\state.txt",
+                                     "TestMap"};
     if (bPaced)
-        Strings.push_back("-HARNESSREALTIME");
-    std::vector<char*> Argv;
-    for (std::string& Arg : Strings)
-        Argv.push_back(Arg.data());
-    Argv.push_back(nullptr);
-    std::vector<std::string> Environment = {"SDL_VIDEO_DRIVER=dummy"};
-    for (char** Entry = environ; *Entry; Entry++)
-    {
-        const std::string Variable = *Entry;
-        if (!Variable.starts_with("DISPLAY=") && !Variable.starts_with("WAYLAND_DISPLAY="))
-            Environment.push_back(Variable);
-    }
-    std::vector<char*> Envp;
-    for (std::string& Variable : Environment)
-        Envp.push_back(Variable.data());
-    Envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&Actions, Game.c_str());
+        Args.push_back("-HARNESSREALTIME");
     const auto Start = std::chrono::steady_clock::now();
-    pid_t Child = 0;
-    const int Spawned = posix_spawn(&Child, Argv[0], &Actions, nullptr, Argv.data(), Envp.data());
-    posix_spawn_file_actions_destroy(&Actions);
+    const pid_t Child = SpawnHeadless(Args, Game.string(), "/dev/null", "/dev/null");
     int Status = 0;
-    if (Spawned != 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+    if (Child < 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
     {
         std::fprintf(stderr, "HarnessBench: the run of %i frames failed; see %s/System/Tarvex.log\n", Frames,
                      Game.c_str());

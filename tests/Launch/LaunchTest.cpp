@@ -3,11 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "HeadlessSpawn.h"
 
 using testing::HasSubstr;
 using testing::Not;
@@ -121,35 +118,11 @@ protected:
             Install("Tarvex");
         std::vector<std::string> Strings = {Program.string()};
         Strings.insert(Strings.end(), Args.begin(), Args.end());
-        std::vector<char*> Argv;
-        for (std::string& Arg : Strings)
-            Argv.push_back(Arg.data());
-        Argv.push_back(nullptr);
-
-        std::vector<std::string> Environment = {"SDL_VIDEO_DRIVER=dummy"};
-        for (char** Entry = environ; *Entry; Entry++)
+        const pid_t Child =
+            SpawnHeadless(Strings, Game.string(), (Game / "stdout.txt").string(), (Game / "stderr.txt").string());
+        if (Child < 0)
         {
-            const std::string Variable = *Entry;
-            if (!Variable.starts_with("DISPLAY=") && !Variable.starts_with("WAYLAND_DISPLAY=") &&
-                !Variable.starts_with("SDL_VIDEO_DRIVER="))
-                Environment.push_back(Variable);
-        }
-        std::vector<char*> Envp;
-        for (std::string& Variable : Environment)
-            Envp.push_back(Variable.data());
-        Envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t Actions;
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawn_file_actions_addopen(&Actions, 1, (Game / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&Actions, 2, (Game / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&Actions, Game.c_str());
-        pid_t Child = 0;
-        const int Spawned = posix_spawn(&Child, Argv[0], &Actions, nullptr, Argv.data(), Envp.data());
-        posix_spawn_file_actions_destroy(&Actions);
-        if (Spawned != 0)
-        {
-            ADD_FAILURE() << "cannot start " << Argv[0];
+            ADD_FAILURE() << "cannot start " << Program;
             return -1;
         }
         return Wait(Child);
@@ -566,6 +539,34 @@ TEST_F(Launch, TheFirstMapRunsUnderTheHarness)
 
     ASSERT_EQ(Run(Args), 0);
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
+}
+
+// Which map the start takes: the first token of the command line, the default local map for a
+// switch, once more the default local map when the first browse fails without an error text,
+// and a fatal "FailedBrowse" for a map that cannot load or a missing entry level.
+TEST_F(Launch, TheStartURLAndTheEntryLevelDecideTheFirstMap)
+{
+    InstallSampleGame();
+    struct FCase
+    {
+        std::vector<std::string> Args;
+        bool RemoveEntry;
+        int ExitCode;
+        const char* Line;
+    };
+    for (const FCase& Case : {
+             FCase{{"-HARNESS", "-HARNESSFRAMES=1", "NoSuchMap"}, false, 0, "Log: LoadMap: TestMap took "},
+             FCase{{"Index.vxm?pop", "-HARNESS", "-HARNESSFRAMES=1"}, false, 0, "Log: LoadMap: TestMap took "},
+             FCase{{"NoSuchMap", "-HARNESS", "-HARNESSFRAMES=1"}, false, 1, "Critical: Failed to enter NoSuchMap: "},
+             FCase{{"-HARNESS", "-HARNESSFRAMES=1"}, true, 1, "Critical: Failed to enter Entry: "},
+         })
+    {
+        SCOPED_TRACE(Case.Args[0] + (Case.RemoveEntry ? " without Entry" : ""));
+        if (Case.RemoveEntry)
+            fs::remove(Game / "Maps" / "Entry.vxm");
+        EXPECT_EQ(Run(Case.Args), Case.ExitCode) << LogText();
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {Case.Line})) << LogText();
+    }
 }
 
 }

@@ -172,7 +172,8 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(UTestRenderDevice, URenderDevice, CLASS_Config, UObject, System, Default)                                \
     C(UTestConsole, UConsole, CLASS_NeverSaved, UObject, System, Default)                                      \
     C(ATestPawn, AZETH_PlayerPawn, 0, UObject, System, Default)                                                \
-    C(ATestMover, AActor, 0, UObject, System, Default)
+    C(ATestMover, AActor, 0, UObject, System, Default)                                                         \
+    C(UTestAudio, UAudioSubsystem, CLASS_Config, UObject, System, Default)
 
 // Script functions: F(Class, Name, NativeNumber, FunctionFlags, Parms). A native (FUNC_Native)
 // binds by name when its number is 0; any other function runs an empty body.

@@ -95,3 +95,11 @@ void UTestRenderDevice::ReadPixels(FColor* Pixels)
     for (int32_t i = 0; i < Count; i++)
         Pixels[i] = SOLID_COLOR;
 }
+
+void UTestAudio::PlaySound(AActor* Actor, int32_t Id, USound* Sound, FVector Location, float Volume, float Radius,
+                           float Pitch, float Priority)
+{
+    Played.push_back({Actor, Id, Sound, Location, Volume, Radius, Pitch, Priority});
+    if (bKeepRecords && Actor && Actor->XLevel)
+        AddSoundRecord(Actor->XLevel->SoundRecords, Actor, Id, *Sound->GetPathText(), Volume, Radius, Pitch, Priority);
+}

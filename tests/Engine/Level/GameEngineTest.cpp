@@ -315,3 +315,27 @@ FRESH_ENGINE_TEST(GameEngine, ARecordedMovieSavesEveryFrameAtFifteenFramesASecon
     EXPECT_STREQ(*Run.Viewport->ScreenShots(1), "Movie  10.bmp");
     EXPECT_EQ(Run.Player->MovieFrame, 11);
 }
+
+// A saved level's sounds play again on their actors, oldest first; every record goes, those of a
+// sound that no longer loads too, and the records the replay makes stay.
+FRESH_ENGINE_TEST(GameEngine, ALoadedLevelReplaysItsSoundRecordsOnce)
+{
+    auto* Audio = MakeTestHostObject<UTestAudio>(UObject::GetTransientPackage(), "Audio");
+    Audio->bKeepRecords = 1;
+    auto* Level = MakeFixtureObject<ULevel>("Level");
+    auto* Actor = MakeFixtureObject<AActor>("Speaker");
+    Actor->XLevel = Level;
+    Actor->Location = FVector(1.0f, 2.0f, 3.0f);
+    auto* Sound = MakeFixtureObject<USound>("Boom");
+    AddSoundRecord(Level->SoundRecords, Actor, 7, "NoSuchPackage.Gone", 0.5f, 100.0f, 1.0f, 0.0f);
+    AddSoundRecord(Level->SoundRecords, Actor, 9, *Sound->GetPathText(), 0.25f, 200.0f, 1.0f, 0.0f);
+    ReplaySoundRecords(Level, Audio);
+    ASSERT_EQ(Audio->Played.size(), 1u);
+    EXPECT_EQ(Audio->Played[0].Actor, Actor);
+    EXPECT_EQ(Audio->Played[0].Id, 9);
+    EXPECT_EQ(Audio->Played[0].Sound, Sound);
+    EXPECT_EQ(Audio->Played[0].Location.Z, 3.0f);
+    EXPECT_EQ(Audio->Played[0].Volume, 0.25f);
+    ASSERT_EQ(Level->SoundRecords.Num(), 1);
+    EXPECT_EQ(Level->SoundRecords(0).Id, 9);
+}

@@ -26,6 +26,7 @@
 #include "VoPawnClasses.h"
 #include "VoPlatform.h"
 #include "VoProp.h"
+#include "VoResourceClasses.h"
 #include "VoSystemClass.h"
 #include "VoText.h"
 #include "VoZoneClasses.h"
