@@ -29,6 +29,7 @@
 #include "VoEngineNatives.h"
 #include "VoFireClasses.h"
 #include "VoActor.h"
+#include "VoClientClasses.h"
 #include "VoFixtureScript.h"
 #include "VoNativeTable.h"
 #include "VoPackage.h"
@@ -263,6 +264,30 @@ template<class T> T& DefaultOf(UClass* Class, const char* Name)
     return *reinterpret_cast<T*>(Class->Defaults.GetData() + Property->Offset);
 }
 
+// The actor class's key enumeration EInputKey, IK_MAX names (chosen: the codes of the keys a
+// keyboard names the same everywhere): letters, digits, function keys, space, enter and escape
+// at their character codes; the other codes are unnamed.
+void BuildInputKeys()
+{
+    auto* Keys = static_cast<UEnum*>(UObject::ConstructObject(UEnum::StaticClass(), AActor::StaticClass(),
+                                                              FName("EInputKey"), RF_Public, nullptr, GError));
+    for (int32_t Key = 0; Key < IK_MAX; Key++)
+    {
+        char Name[16] = "";
+        if (Key == 0)
+            std::snprintf(Name, sizeof(Name), "IK_None");
+        else if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z'))
+            std::snprintf(Name, sizeof(Name), "IK_%c", Key);
+        else if (Key >= 0x70 && Key <= 0x87)
+            std::snprintf(Name, sizeof(Name), "IK_F%i", Key - 0x6F);
+        else if (Key == 0x20 || Key == 0x0D || Key == 0x1B)
+            std::snprintf(Name, sizeof(Name), Key == 0x20 ? "IK_Space" : Key == 0x0D ? "IK_Enter" : "IK_Escape");
+        Keys->Names.AddItem(Name[0] ? FName(Name) : FName());
+    }
+    Keys->Next = AActor::StaticClass()->Children;
+    AActor::StaticClass()->Children = Keys;
+}
+
 void WriteEngine(const std::filesystem::path& System)
 {
     UPackage* Engine = UObject::FindOrCreatePackage(nullptr, GEnginePackage);
@@ -277,6 +302,8 @@ void WriteEngine(const std::filesystem::path& System)
             DefaultOf<uint8_t>(Class, "Role") = ROLE_Authority;
         MarkForSave(Class);
     }
+    BuildInputKeys();
+    MarkForSave(AActor::StaticClass());
     Save(Engine, System / "Engine.u");
 }
 

@@ -67,7 +67,7 @@ public:
     {
         Level = Make<ULevel>("MyLevel");
         Level->Model = Make<UModel>("Model0");
-        auto* Info = Make<ALevelInfo>("LevelInfo0");
+        Info = Make<ALevelInfo>("LevelInfo0");
         // Time runs at its normal pace, as the level info's script defaults have it.
         Info->TimeDilation = 1.0f;
         Add(Info);
@@ -97,11 +97,14 @@ public:
 
     UPackage* Package;
     ULevel* Level;
+    ALevelInfo* Info;
 
 private:
+    // Every actor of a saved level knows its level and its level's info.
     void Add(AActor* Actor)
     {
         Actor->XLevel = Level;
+        Actor->Level = Info;
         Level->Actors.AddItem(Actor);
     }
 };
@@ -128,7 +131,7 @@ void WriteTestMap(const std::filesystem::path& Maps)
     auto* Timed = Map.AddActor<AActor>("Actor0", FVector(0.0f, 256.0f, 0.0f));
     Timed->TimerRate = TIMER_SECONDS;
     Timed->bTimerRepeats = 1;
-    Map.AddActor<ATestMover>("TestMover0", FVector(-128.0f, -256.0f, 0.0f));
+    Map.AddActor<ATestMover>("TestMover0", FVector(-128.0f, -256.0f, 0.0f))->bMovable = 1;
     Map.Save(Maps / "TestMap.vxm");
 }
 }

@@ -496,10 +496,10 @@ TEST_F(Launch, TheFirstMapRunsUnderTheHarness)
     EXPECT_FALSE(Exists("Running.ini"));
     EXPECT_TRUE(HasLinesInOrder(LogLines(), {
         "Init: Tarvex engine initialized",
-        "Log: LoadMap: tarvex:Entry",
+        "Log: LoadMap: Entry",
         "Log: Bringing Level TestMap.MyLevel up for play (",
         "Log: LoadMap: TestMap took ",
-        "Log: Found PS: PlayerStart0",
+        "Log: Found PS: TestPawn",
         "Init: Game engine initialized",
         "Log: Harness: run complete at frame 120",
         "Exit: Harness: stopped after frame 120",

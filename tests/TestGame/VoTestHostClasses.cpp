@@ -6,6 +6,7 @@
 #include "VoLevel.h"
 #include "VoPackage.h"
 #include "VoPawnClasses.h"
+#include "VoResourceClasses.h"
 #include "VoZoneClasses.h"
 
 void UTestClient::Tick()
@@ -101,5 +102,5 @@ void UTestAudio::PlaySound(AActor* Actor, int32_t Id, USound* Sound, FVector Loc
 {
     Played.push_back({Actor, Id, Sound, Location, Volume, Radius, Pitch, Priority});
     if (bKeepRecords && Actor && Actor->XLevel)
-        AddSoundRecord(Actor->XLevel->SoundRecords, Actor, Id, *Sound->GetPathText(), Volume, Radius, Pitch, Priority);
+        AddSoundRecord(Actor->XLevel->SoundRecords, Actor, Id, Sound->GetPathText(), Volume, Radius, Pitch, Priority);
 }

@@ -328,7 +328,7 @@ FRESH_ENGINE_TEST(GameEngine, ALoadedLevelReplaysItsSoundRecordsOnce)
     Actor->Location = FVector(1.0f, 2.0f, 3.0f);
     auto* Sound = MakeFixtureObject<USound>("Boom");
     AddSoundRecord(Level->SoundRecords, Actor, 7, "NoSuchPackage.Gone", 0.5f, 100.0f, 1.0f, 0.0f);
-    AddSoundRecord(Level->SoundRecords, Actor, 9, *Sound->GetPathText(), 0.25f, 200.0f, 1.0f, 0.0f);
+    AddSoundRecord(Level->SoundRecords, Actor, 9, Sound->GetPathText(), 0.25f, 200.0f, 1.0f, 0.0f);
     ReplaySoundRecords(Level, Audio);
     ASSERT_EQ(Audio->Played.size(), 1u);
     EXPECT_EQ(Audio->Played[0].Actor, Actor);

@@ -75,6 +75,14 @@ ULevel* LoadLevel(const FTravelURL& URL, uint32_t LoadFlags)
         UObject::LoadObject(ULevel::StaticClass(), nullptr, "MyLevel", *URL.Map, LoadFlags, nullptr));
 }
 
+// Opens the map's package and finds its level without making it (the load answers a token for
+// "it exists", no object); what the load raises is thrown.
+void VerifyLevel(const FTravelURL& URL)
+{
+    UObject::LoadObject(ULevel::StaticClass(), nullptr, "MyLevel", *URL.Map,
+                        MAP_LOAD_FLAGS | LOAD_Throw | LOAD_NoWarnDevice, nullptr);
+}
+
 template<class TClass, class TField> void CheckMember(const char* Class, const char* Member, TField TClass::*Field)
 {
     auto* Script = static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), OUTER_ANY, Class));
@@ -450,7 +458,7 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
         AwaitedVerifyPendingPackages(Pending);
     try
     {
-        LoadLevel(URL, MAP_LOAD_FLAGS | LOAD_Throw | LOAD_NoWarnDevice);
+        VerifyLevel(URL);
     }
     catch (const char* Thrown)
     {
