@@ -284,8 +284,12 @@ void BuildInputKeys()
             std::snprintf(Name, sizeof(Name), Key == 0x20 ? "IK_Space" : Key == 0x0D ? "IK_Enter" : "IK_Escape");
         Keys->Names.AddItem(Name[0] ? FName(Name) : FName());
     }
-    Keys->Next = AActor::StaticClass()->Children;
-    AActor::StaticClass()->Children = Keys;
+    // Last among the class's fields: a test that declares its own enumeration of that name
+    // replaces this one in place, which leaves it without a next field.
+    UField** Tail = &AActor::StaticClass()->Children;
+    while (*Tail)
+        Tail = &(*Tail)->Next;
+    *Tail = Keys;
 }
 
 void WriteEngine(const std::filesystem::path& System)

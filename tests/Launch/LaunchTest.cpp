@@ -100,7 +100,8 @@ protected:
         Install("Tarvex");
         for (const auto& File : fs::directory_iterator(TARVEX_HOST_FILES))
             fs::copy_file(File.path(), System() / File.path().filename(), fs::copy_options::overwrite_existing);
-        fs::copy(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "Maps", Game / "Maps", fs::copy_options::overwrite_existing);
+        fs::copy(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "Maps", Game / "Maps",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::create_directories(Game / "Logs");
     }
 
