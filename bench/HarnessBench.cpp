@@ -4,9 +4,9 @@
 // harness's step). The "xRealTime" figure is how many times faster than real time the game
 // runs.
 //
-// Each run is a process of its own in a sample game folder in /tmp. A run of 30 frames and one
-// of 30 + FRAMES are timed by the steady clock; their difference is the time of FRAMES frames
-// without start-up and shutdown. Five rounds; minimum and median.
+// Each run is a process of its own in a sample game folder in /tmp. Runs of 30 frames and of
+// 30 + FRAMES are timed by the steady clock, five rounds each; the difference of their least
+// (and of their median) times is the time of FRAMES frames without start-up and shutdown.
 //
 // The host and the fixture game come from a test build: this build's when it has the tests,
 // else the folders that TARVEX_TEST_HOST (the host program) and TARVEX_FIXTURE_DIR (its
@@ -29,7 +29,7 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr int BASE_FRAMES = 30;
-constexpr int FRAMES = 900;
+constexpr int FRAMES = 9000;
 constexpr int PACED_FRAMES = 90;
 constexpr int ROUNDS = 5;
 constexpr double HARNESS_RATE = 30.0;
@@ -86,38 +86,46 @@ double TimeRun(const fs::path& Game, int Frames, bool bPaced)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
-// Frames a second of Frames frames over the base run, each round; sorted.
-std::vector<double> FramesPerSecond(const fs::path& Game, int Frames, bool bPaced)
+// Frames a second of Frames frames beyond the base run: the least times of the two runs give the
+// best figure, their medians the typical one (a per-round difference would carry the start-up's
+// noise twice).
+struct FRates
 {
-    std::vector<double> Rates;
+    double Best;
+    double Median;
+};
+
+FRates FramesPerSecond(const fs::path& Game, int Frames, bool bPaced)
+{
+    std::vector<double> Base;
+    std::vector<double> Long;
     for (int Round = 0; Round < ROUNDS; Round++)
     {
-        const double Base = TimeRun(Game, BASE_FRAMES, bPaced);
-        const double Long = TimeRun(Game, BASE_FRAMES + Frames, bPaced);
-        Rates.push_back(Frames / std::max(Long - Base, 1e-6));
+        Base.push_back(TimeRun(Game, BASE_FRAMES, bPaced));
+        Long.push_back(TimeRun(Game, BASE_FRAMES + Frames, bPaced));
     }
-    std::sort(Rates.begin(), Rates.end());
-    return Rates;
+    std::sort(Base.begin(), Base.end());
+    std::sort(Long.begin(), Long.end());
+    const auto Rate = [Frames](double Seconds) { return Frames / std::max(Seconds, 1e-6); };
+    return {Rate(Long.front() - Base.front()), Rate(Long[ROUNDS / 2] - Base[ROUNDS / 2])};
 }
 
-void Report(const char* Name, const std::vector<double>& Rates)
+void Report(const char* Name, const FRates& Rates)
 {
-    const double Median = Rates[Rates.size() / 2];
-    // The slowest round is the minimum of frames a second.
-    std::printf("%-26s min %9.1f frames/s  median %9.1f frames/s  xRealTime min %7.2f median %7.2f\n", Name,
-                Rates.front(), Median, Rates.front() / HARNESS_RATE, Median / HARNESS_RATE);
+    std::printf("%-26s best %9.1f frames/s  median %9.1f frames/s  xRealTime best %7.2f median %7.2f\n", Name,
+                Rates.Best, Rates.Median, Rates.Best / HARNESS_RATE, Rates.Median / HARNESS_RATE);
 }
 }
 
 int main()
 {
     const fs::path Game = MakeGame();
-    const std::vector<double> Headless = FramesPerSecond(Game, FRAMES, false);
-    const std::vector<double> Paced = FramesPerSecond(Game, PACED_FRAMES, true);
-    std::printf("TestMap under the harness, %i frames over a run of %i, %i rounds\n", FRAMES, BASE_FRAMES, ROUNDS);
+    const FRates Headless = FramesPerSecond(Game, FRAMES, false);
+    const FRates Paced = FramesPerSecond(Game, PACED_FRAMES, true);
+    std::printf("TestMap under the harness: %i frames beyond a run of %i, %i rounds\n", FRAMES, BASE_FRAMES, ROUNDS);
     Report("headless", Headless);
     Report("paced at real time (ref)", Paced);
-    std::printf("headless / paced (median): %.2f\n", Headless[Headless.size() / 2] / Paced[Paced.size() / 2]);
+    std::printf("headless / paced (median): %.2f\n", Headless.Median / Paced.Median);
     fs::remove_all(Game);
     return 0;
 }

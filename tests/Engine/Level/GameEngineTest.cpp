@@ -14,6 +14,8 @@
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoLevel.h"
+#include "VoNetClasses.h"
+#include "VoPackageMap.h"
 #include "VoPawnClasses.h"
 #include "VoProp.h"
 #include "VoZoneClasses.h"
@@ -338,4 +340,24 @@ FRESH_ENGINE_TEST(GameEngine, ALoadedLevelReplaysItsSoundRecordsOnce)
     EXPECT_EQ(Audio->Played[0].Volume, 0.25f);
     ASSERT_EQ(Level->SoundRecords.Num(), 1);
     EXPECT_EQ(Level->SoundRecords(0).Id, 9);
+}
+
+// A server's clients need the level's package, the configured server packages and the package of
+// the game info's class, numbered in the net driver's master map.
+FRESH_ENGINE_TEST(GameEngine, TheServerPackageMapHoldsTheLevelServerAndGamePackages)
+{
+    UGameEngine* Engine = MakeEngine();
+    const std::string Map = std::string(TARVEX_FIXTURE_DIR) + "/Game/Maps/TestMap.vxm";
+    auto* Level = static_cast<ULevel*>(
+        KeepForTest(UObject::LoadObject(ULevel::StaticClass(), nullptr, "MyLevel", Map.c_str(), 0, nullptr)));
+    ASSERT_NE(Level, nullptr);
+    Level->GetLevelInfo()->Game = MakeFixtureObject<ATestGameInfo>("Game");
+    auto* Driver = MakeFixtureObject<UDemoRecDriver>("Driver");
+    Driver->MasterMap = MakeFixtureObject<UPackageMap>("MasterMap");
+    Engine->ServerPackages.AddItem(FString("Engine"));
+    Engine->BuildServerPackageMap(Driver, Level);
+    for (const char* Package : {"TestMap", "Engine", "TestGame"})
+        EXPECT_TRUE(Driver->MasterMap->HasPackage(UObject::FindObject(UPackage::StaticClass(), nullptr, Package)))
+            << Package;
+    EXPECT_GT(Driver->MasterMap->GetMaxObjectIndex(), 0);
 }
