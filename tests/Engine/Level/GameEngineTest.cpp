@@ -18,6 +18,7 @@
 #include "VoPackageMap.h"
 #include "VoPawnClasses.h"
 #include "VoProp.h"
+#include "VoResourceClasses.h"
 #include "VoZoneClasses.h"
 #include "VoSystemClass.h"
 #include "VoTestGameClasses.h"
@@ -328,7 +329,9 @@ FRESH_ENGINE_TEST(GameEngine, ALoadedLevelReplaysItsSoundRecordsOnce)
     auto* Actor = MakeFixtureObject<AActor>("Speaker");
     Actor->XLevel = Level;
     Actor->Location = FVector(1.0f, 2.0f, 3.0f);
-    auto* Sound = MakeFixtureObject<USound>("Boom");
+    // A sound of a package on disk, as a saved level's records name them.
+    UObject* TestGame = UObject::LoadPackage(nullptr, "TestGame", LOAD_FatalOnFail);
+    auto* Sound = MakeTestHostObject<USound>(TestGame, "Boom");
     AddSoundRecord(Level->SoundRecords, Actor, 7, "NoSuchPackage.Gone", 0.5f, 100.0f, 1.0f, 0.0f);
     AddSoundRecord(Level->SoundRecords, Actor, 9, Sound->GetPathText(), 0.25f, 200.0f, 1.0f, 0.0f);
     ReplaySoundRecords(Level, Audio);
