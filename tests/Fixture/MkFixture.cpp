@@ -26,9 +26,12 @@
 #include "VoClassRegistration.h"
 #include "VoCmdLine.h"
 #include "VoCommandlet.h"
+#include "VoEngineNatives.h"
 #include "VoFireClasses.h"
 #include "VoActor.h"
+#include "VoClientClasses.h"
 #include "VoFixtureScript.h"
+#include "VoNativeTable.h"
 #include "VoPackage.h"
 #include "VoPackageMap.h"
 #include "VoSystemClass.h"
@@ -261,6 +264,34 @@ template<class T> T& DefaultOf(UClass* Class, const char* Name)
     return *reinterpret_cast<T*>(Class->Defaults.GetData() + Property->Offset);
 }
 
+// The actor class's key enumeration EInputKey, IK_MAX names (chosen: the codes of the keys a
+// keyboard names the same everywhere): letters, digits, function keys, space, enter and escape
+// at their character codes; the other codes are unnamed.
+void BuildInputKeys()
+{
+    auto* Keys = static_cast<UEnum*>(UObject::ConstructObject(UEnum::StaticClass(), AActor::StaticClass(),
+                                                              FName("EInputKey"), RF_Public, nullptr, GError));
+    for (int32_t Key = 0; Key < IK_MAX; Key++)
+    {
+        char Name[16] = "";
+        if (Key == 0)
+            std::snprintf(Name, sizeof(Name), "IK_None");
+        else if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z'))
+            std::snprintf(Name, sizeof(Name), "IK_%c", Key);
+        else if (Key >= 0x70 && Key <= 0x87)
+            std::snprintf(Name, sizeof(Name), "IK_F%i", Key - 0x6F);
+        else if (Key == 0x20 || Key == 0x0D || Key == 0x1B)
+            std::snprintf(Name, sizeof(Name), Key == 0x20 ? "IK_Space" : Key == 0x0D ? "IK_Enter" : "IK_Escape");
+        Keys->Names.AddItem(Name[0] ? FName(Name) : FName());
+    }
+    // Last among the class's fields: a test that declares its own enumeration of that name
+    // replaces this one in place, which leaves it without a next field.
+    UField** Tail = &AActor::StaticClass()->Children;
+    while (*Tail)
+        Tail = &(*Tail)->Next;
+    *Tail = Keys;
+}
+
 void WriteEngine(const std::filesystem::path& System)
 {
     UPackage* Engine = UObject::FindOrCreatePackage(nullptr, GEnginePackage);
@@ -275,6 +306,8 @@ void WriteEngine(const std::filesystem::path& System)
             DefaultOf<uint8_t>(Class, "Role") = ROLE_Authority;
         MarkForSave(Class);
     }
+    BuildInputKeys();
+    MarkForSave(AActor::StaticClass());
     Save(Engine, System / "Engine.u");
 }
 
@@ -364,6 +397,29 @@ void BuildRecordingState(FFixtureScript& Script, UClass* Class)
     Off->Link(Plain, 1);
 }
 
+// TestMover's script: SetInitialState enters "Moving", whose code steps forward and sleeps for
+// no time, over and over: one step a tick.
+void BuildMoverScript(FFixtureScript& Script)
+{
+    UClass* Mover = ATestMover::StaticClass();
+    FScriptAssembler Enter;
+    Enter.Native(OBJECT_NATIVE_GotoState).NameConst(FName("Moving")).EndParms().Return().Nothing();
+    Script.Builder.Finish(Script.Builder.Function(Mover, "SetInitialState"), Enter);
+
+    auto* StepForward =
+        static_cast<UFunction*>(UObject::FindObject(UFunction::StaticClass(), Mover, "StepForward"));
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin).FinalFunction(StepForward).EndParms();
+    Code.Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(0.0f).EndParms();
+    Code.Jump(Begin);
+    const uint16_t Labels = Code.BeginLabelTable();
+    Code.LabelEntry(NAME_Begin, Begin).EndLabelTable();
+    Script.Builder.Finish(Script.Builder.State(Mover, "Moving"), Code, Labels);
+    Script.Link(Mover);
+    MarkForSave(Mover);
+}
+
 void WriteTestGame(const std::filesystem::path& System, const std::string& Break)
 {
     UPackage* TestGame = UObject::FindOrCreatePackage(nullptr, GTestGamePackage);
@@ -371,6 +427,7 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
 #define VO_FIXTURE_TEST_CLASS(TClass, ...) BuildTestClass(Script, MakeClassSchema<TClass>(), Break);
     VO_TESTGAME_CLASSES(VO_FIXTURE_TEST_CLASS)
 #undef VO_FIXTURE_TEST_CLASS
+    BuildMoverScript(Script);
 #define VO_FIXTURE_RECORDING_STATE(Unused, TClass, TSuper) BuildRecordingState(Script, TClass::StaticClass());
     VO_RECORDING_CLASSES(VO_FIXTURE_RECORDING_STATE, _)
 #undef VO_FIXTURE_RECORDING_STATE

@@ -7,7 +7,8 @@
 // to <game folder>/Maps:
 // - Entry.vxm: the level info, the default brush and an empty model.
 // - TestMap.vxm: a closed box room of 1024 x 1024 x 512 units (one zone), a player start that
-//   takes any portal, a decoration on the floor and an actor with a timer.
+//   takes any portal and names the test pawn as the player's class, a decoration on the floor,
+//   an actor with a timer and the test mover, whose state code walks it along X.
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "VoNavigationClasses.h"
 #include "VoPackage.h"
 #include "VoPlatform.h"
+#include "VoTestGameClasses.h"
 #include "VoZoneClasses.h"
 
 namespace
@@ -122,11 +124,14 @@ void WriteTestMap(const std::filesystem::path& Maps)
     FMapBuilder Map("TestMap");
     BuildRoomModel(*Map.Level->Model, TestRoom());
     const float Floor = -ROOM_HALF_HEIGHT;
-    Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 0.0f, Floor + 64.0f));
+    auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 0.0f, Floor + 64.0f));
+    Start->bAnyPortal = 1;
+    Start->Player = ATestPawn::StaticClass();
     Map.AddActor<ADecoration>("Decoration0", FVector(256.0f, 256.0f, Floor + 32.0f));
     auto* Timed = Map.AddActor<AActor>("Actor0", FVector(0.0f, 256.0f, 0.0f));
     Timed->TimerRate = TIMER_SECONDS;
     Timed->bTimerRepeats = 1;
+    Map.AddActor<ATestMover>("TestMover0", FVector(-128.0f, -256.0f, 0.0f))->bMovable = 1;
     Map.Save(Maps / "TestMap.vxm");
 }
 }
@@ -163,13 +168,16 @@ int main(int argc, char** argv)
     GIsClient = GIsServer = GIsScriptable = 1;
     UObject::InitObjectSubsystem();
     appStartPlatform();
-    try
+    for (const char* Package : {"Engine", "TestGame"})
     {
-        UObject::LoadPackage(nullptr, "Engine", LOAD_Throw | LOAD_NoWarnDevice);
-    }
-    catch (const char* Text)
-    {
-        Error.Logf("cannot load Engine.u: %s", Text);
+        try
+        {
+            UObject::LoadPackage(nullptr, Package, LOAD_Throw | LOAD_NoWarnDevice);
+        }
+        catch (const char* Text)
+        {
+            Error.Logf("cannot load %s.u: %s", Package, Text);
+        }
     }
     std::filesystem::create_directories(Game / "Maps");
     FMapBuilder("Entry").Save(Game / "Maps" / "Entry.vxm");

@@ -3,15 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "HeadlessSpawn.h"
 
 using testing::HasSubstr;
 using testing::Not;
@@ -95,6 +93,18 @@ protected:
                           fs::copy_options::overwrite_existing);
     }
 
+    // The sample game of the test host: the fixture packages and maps, our ini templates and
+    // localisation files (tests/Fixture/Host), and the folders a run writes to.
+    void InstallSampleGame()
+    {
+        Install("Tarvex");
+        for (const auto& File : fs::directory_iterator(TARVEX_HOST_FILES))
+            fs::copy_file(File.path(), System() / File.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "Maps", Game / "Maps",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::create_directories(Game / "Logs");
+    }
+
     void WriteTemplates()
     {
         WriteBytes(System() / "Default.ini", DefaultIni);
@@ -109,35 +119,11 @@ protected:
             Install("Tarvex");
         std::vector<std::string> Strings = {Program.string()};
         Strings.insert(Strings.end(), Args.begin(), Args.end());
-        std::vector<char*> Argv;
-        for (std::string& Arg : Strings)
-            Argv.push_back(Arg.data());
-        Argv.push_back(nullptr);
-
-        std::vector<std::string> Environment = {"SDL_VIDEO_DRIVER=dummy"};
-        for (char** Entry = environ; *Entry; Entry++)
+        const pid_t Child =
+            SpawnHeadless(Strings, Game.string(), (Game / "stdout.txt").string(), (Game / "stderr.txt").string());
+        if (Child < 0)
         {
-            const std::string Variable = *Entry;
-            if (!Variable.starts_with("DISPLAY=") && !Variable.starts_with("WAYLAND_DISPLAY=") &&
-                !Variable.starts_with("SDL_VIDEO_DRIVER="))
-                Environment.push_back(Variable);
-        }
-        std::vector<char*> Envp;
-        for (std::string& Variable : Environment)
-            Envp.push_back(Variable.data());
-        Envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t Actions;
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawn_file_actions_addopen(&Actions, 1, (Game / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&Actions, 2, (Game / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&Actions, Game.c_str());
-        pid_t Child = 0;
-        const int Spawned = posix_spawn(&Child, Argv[0], &Actions, nullptr, Argv.data(), Envp.data());
-        posix_spawn_file_actions_destroy(&Actions);
-        if (Spawned != 0)
-        {
-            ADD_FAILURE() << "cannot start " << Argv[0];
+            ADD_FAILURE() << "cannot start " << Program;
             return -1;
         }
         return Wait(Child);
@@ -475,6 +461,112 @@ TEST_F(Launch, TheIntroMovieIsSkippedWithLogServerOrALeftMarker)
             WriteBytes(System() / "Running.ini", "");
         EXPECT_EQ(Run(Case.Args), 0);
         EXPECT_EQ(LogText().find("No movie player: ") != std::string::npos, Case.Plays) << LogText();
+    }
+}
+
+// The first map runs on the test host's stand-ins under the harness: the engine starts,
+// loads the entry level and TestMap, spawns the test pawn at the player start, runs 120 frames
+// and exits in order. The state log is the same on every run.
+std::vector<uint32_t> FrameTimeBits(const std::vector<std::string>& StateLines)
+{
+    std::vector<uint32_t> Bits;
+    for (const std::string& Line : StateLines)
+    {
+        char Package[64] = {};
+        uint32_t Time = 0;
+        int Frame = 0;
+        if (std::sscanf(Line.c_str(), "F %d %63s %x", &Frame, Package, &Time) == 3)
+            Bits.push_back(Time);
+    }
+    return Bits;
+}
+
+float FloatOfBits(uint32_t Bits)
+{
+    float Value = 0.0f;
+    std::memcpy(&Value, &Bits, sizeof(Value));
+    return Value;
+}
+
+TEST_F(Launch, TheFirstMapRunsUnderTheHarness)
+{
+    InstallSampleGame();
+    const std::vector<std::string> Args = {"-HARNESS", "-HARNESSFRAMES=120", "-HARNESSSTATE=..\\Logs\\state.txt",
+                                           "TestMap"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    EXPECT_FALSE(Exists("Running.ini"));
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Init: Tarvex engine initialized",
+        "Log: LoadMap: Entry",
+        "Log: Bringing Level TestMap.MyLevel up for play (",
+        "Log: LoadMap: TestMap took ",
+        "Log: Found PS: TestPawn",
+        "Init: Game engine initialized",
+        "Log: Harness: run complete at frame 120",
+        "Exit: Harness: stopped after frame 120",
+    })) << LogText();
+    for (const std::string& Line : LogLines())
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+
+    const std::string State = ReadBytes(Game / "Logs" / "state.txt");
+    const std::vector<std::string> Lines = LinesOf(State);
+    const std::vector<uint32_t> Times = FrameTimeBits(Lines);
+    ASSERT_EQ(Times.size(), 120u) << State.substr(0, 2000);
+    // Two frames capped after the load, then the harness's step of 1/30 second.
+    for (size_t i = 0; i < Times.size(); i++)
+    {
+        const float Step = FloatOfBits(Times[i]) - (i ? FloatOfBits(Times[i - 1]) : 0.0f);
+        EXPECT_NEAR(Step, i < 2 ? 0.02f : 1.0f / 30.0f, 1e-4f) << "frame " << i + 1;
+    }
+    size_t MoverFrames = 0;
+    size_t PawnLines = 0;
+    bool MoverInFrame = false;
+    for (const std::string& Line : Lines)
+    {
+        if (Line.starts_with("F "))
+        {
+            MoverInFrame = false;
+            continue;
+        }
+        if (Line.find(" TestMover0 TestMover ") != std::string::npos && !MoverInFrame)
+        {
+            MoverInFrame = true;
+            MoverFrames++;
+        }
+        PawnLines += Line.find(" TestPawn ") != std::string::npos;
+    }
+    EXPECT_EQ(MoverFrames, 120u) << "the mover's line changes every frame";
+    EXPECT_EQ(PawnLines, 1u) << "the pawn stands still";
+
+    ASSERT_EQ(Run(Args), 0);
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
+}
+
+// Which map the start takes: the first token of the command line, the default local map for a
+// switch, once more the default local map when the first browse fails without an error text,
+// and a fatal "FailedBrowse" for a map that cannot load or a missing entry level.
+TEST_F(Launch, TheStartURLAndTheEntryLevelDecideTheFirstMap)
+{
+    InstallSampleGame();
+    struct FCase
+    {
+        std::vector<std::string> Args;
+        bool RemoveEntry;
+        int ExitCode;
+        const char* Line;
+    };
+    for (const FCase& Case : {
+             FCase{{"-HARNESS", "-HARNESSFRAMES=1", "NoSuchMap"}, false, 0, "Log: LoadMap: TestMap took "},
+             FCase{{"Index.vxm?pop", "-HARNESS", "-HARNESSFRAMES=1"}, false, 0, "Log: LoadMap: TestMap took "},
+             FCase{{"NoSuchMap", "-HARNESS", "-HARNESSFRAMES=1"}, false, 1, "Critical: Failed to enter NoSuchMap: "},
+             FCase{{"-HARNESS", "-HARNESSFRAMES=1"}, true, 1, "Critical: Failed to enter Entry: "},
+         })
+    {
+        SCOPED_TRACE(Case.Args[0] + (Case.RemoveEntry ? " without Entry" : ""));
+        if (Case.RemoveEntry)
+            fs::remove(Game / "Maps" / "Entry.vxm");
+        EXPECT_EQ(Run(Case.Args), Case.ExitCode) << LogText();
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {Case.Line})) << LogText();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "VoNavigationClasses.h"
 #include "VoPawnClasses.h"
 #include "VoStack.h"
+#include "VoZoneClasses.h"
 #include "VoScript.h"
 
 char GTestGamePackage[] = "TestGame";
@@ -76,6 +77,14 @@ VO_IMPLEMENT_NATIVE("TestGame", ATestGameInfo, Login, -1)
                                                                   Start ? Start->Rotation : FRotator()));
     }
     *static_cast<APlayerPawn**>(Result) = Pawn;
+}
+
+VO_IMPLEMENT_NATIVE("TestGame", ATestMover, StepForward, -1)
+{
+    P_FINISH;
+    auto* Mover = static_cast<ATestMover*>(Context);
+    const FVector Step(TEST_MOVER_SPEED * Mover->Level->DeltaTime, 0.0f, 0.0f);
+    Mover->XLevel->FarMoveActor(Mover, Mover->Location + Step);
 }
 
 void UTestEngine::Init()

@@ -6,6 +6,7 @@
 #include "VoEngine.h"
 #include "VoEngineClasses.h"
 #include "VoInfoClasses.h"
+#include "VoPawnClasses.h"
 #include "VoTestHostClasses.h"
 #include "VoTestRecorderClasses.h"
 
@@ -15,6 +16,8 @@ class UTestChild;
 class UTestCase;
 class UTestEngine;
 class ATestGameInfo;
+class ATestPawn;
+class ATestMover;
 
 // Every kind once; 33 bools after a byte take two words; a two-element slot after a float
 // that ends 4 bytes off the slot's alignment; a color after a byte starts on 4.
@@ -116,6 +119,31 @@ public:
 };
 VO_CLASS_SCHEMA_OF(ATestGameInfo, VO_NO_PROPERTIES)
 
+// The player of the test map: the game's own player class, whose cheat bit the engine sets
+// every frame.
+class ATestPawn : public AZETH_PlayerPawn
+{
+    DECLARE_CLASS(ATestPawn, AZETH_PlayerPawn)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+};
+VO_CLASS_SCHEMA_OF(ATestPawn, VO_NO_PROPERTIES)
+
+// An actor whose state code moves it: its initial state "Moving" loops over StepForward and a
+// sleep of no time, so that it steps once a tick. StepForward moves it along X by
+// TEST_MOVER_SPEED units a second of the level's last tick.
+inline constexpr float TEST_MOVER_SPEED = 8.0f;
+
+class ATestMover : public AActor
+{
+    DECLARE_CLASS(ATestMover, AActor)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+};
+VO_CLASS_SCHEMA_OF(ATestMover, VO_NO_PROPERTIES)
+
 // The parameter records of the functions that native code calls through CallEvent.
 struct FTestTwiceParms
 {
@@ -144,6 +172,9 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(UTestRender, URenderBase, CLASS_Config | CLASS_NeverSaved, UObject, System, Default)                     \
     C(UTestRenderDevice, URenderDevice, CLASS_Config, UObject, System, Default)                                \
     C(UTestConsole, UConsole, CLASS_NeverSaved, UObject, System, Default)                                      \
+    C(ATestPawn, AZETH_PlayerPawn, 0, UObject, System, Default)                                                \
+    C(ATestMover, AActor, 0, UObject, System, Default)                                                         \
+    C(UTestAudio, UAudioSubsystem, CLASS_Config, UObject, System, Default)                                     \
     VO_RECORDING_CLASSES(VO_RECORDING_CLASS_ENTRY, C)
 
 // Script functions: F(Class, Name, NativeNumber, FunctionFlags, Parms). A native (FUNC_Native)
@@ -152,6 +183,7 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     F(UTestLayout, Twice, 0, FUNC_Native, FTestTwiceParms)                                                     \
     F(UTestLayout, Poked, 0, 0, FTestPokedParms)                                                               \
     F(ATestGameInfo, Login, 0, FUNC_Native, FGameLoginParms)                                                   \
+    F(ATestMover, StepForward, 0, FUNC_Native, FNoEventParms)                                                  \
     VO_RECORDING_FUNCTIONS(F)
 
 extern char GTestGamePackage[];

@@ -6,6 +6,7 @@
 #include "VoLevel.h"
 #include "VoPackage.h"
 #include "VoPawnClasses.h"
+#include "VoResourceClasses.h"
 #include "VoZoneClasses.h"
 
 void UTestClient::Tick()
@@ -94,4 +95,12 @@ void UTestRenderDevice::ReadPixels(FColor* Pixels)
     const int32_t Count = Viewport->SizeX * Viewport->SizeY;
     for (int32_t i = 0; i < Count; i++)
         Pixels[i] = SOLID_COLOR;
+}
+
+void UTestAudio::PlaySound(AActor* Actor, int32_t Id, USound* Sound, FVector Location, float Volume, float Radius,
+                           float Pitch, float Priority)
+{
+    Played.push_back({Actor, Id, Sound, Location, Volume, Radius, Pitch, Priority});
+    if (bKeepRecords && Actor && Actor->XLevel)
+        AddSoundRecord(Actor->XLevel->SoundRecords, Actor, Id, Sound->GetPathText(), Volume, Radius, Pitch, Priority);
 }

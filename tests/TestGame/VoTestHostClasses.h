@@ -1,9 +1,11 @@
-// The test host's stand-ins: the client, viewport, renderer, render device and console that
+// The test host's stand-ins: the client, viewport, renderer, render device, console and audio that
 // the game engine runs on before the real ones exist, named only by the ini's class keys
 // ("ViewportManager", "Render", "Console" of section "Engine.Engine"). The viewport has no
 // window and takes its input from the harness; the renderer and the device record what they
 // are asked, so that tests and the harness see each frame. Main thread only.
 #pragma once
+
+#include <vector>
 
 #include "VoClientClasses.h"
 #include "VoRenderDevice.h"
@@ -149,3 +151,32 @@ public:
     int32_t PostRenders = 0;
 };
 VO_CLASS_SCHEMA_OF(UTestConsole, VO_NO_PROPERTIES)
+
+// An audio device that plays nothing: it records what it was asked to play and, with
+// bKeepRecords, keeps a sound record in the level of the actor playing it, as a real device does.
+class UTestAudio : public UAudioSubsystem
+{
+    DECLARE_CLASS(UTestAudio, UAudioSubsystem)
+
+public:
+    struct FPlayed
+    {
+        AActor* Actor;
+        int32_t Id;
+        USound* Sound;
+        FVector Location;
+        float Volume, Radius, Pitch, Priority;
+    };
+
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    UBOOL Init() override { return 1; }
+    void PlaySound(AActor* Actor, int32_t Id, USound* Sound, FVector Location, float Volume, float Radius,
+                   float Pitch, float Priority) override;
+    UBOOL CenterAudioAroundPlayer() const override { return bCenter; }
+
+    std::vector<FPlayed> Played;
+    UBOOL bCenter = 1;
+    UBOOL bKeepRecords = 0;
+};
+VO_CLASS_SCHEMA_OF(UTestAudio, VO_NO_PROPERTIES)

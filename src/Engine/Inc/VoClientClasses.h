@@ -119,6 +119,8 @@ public:
     uint8_t* FindButtonName(AActor* Actor, const char* Name) const;
     float* FindAxisName(AActor* Actor, const char* Name) const;
 
+    // Binds the input to its viewport and resets it: "Input system initialized for %s".
+    void Init(UViewport* InViewport);
     // The state part of resetting the input: no key held, no binding running, and every
     // button and axis input property of the viewport's actor (when it has one) at 0.
     void ResetInputState(UObject* ViewportActor);

@@ -178,6 +178,9 @@ public:
     virtual void DrawLoadingScreen();
     // The connecting lines while a pending level connects.
     virtual void PaintProgress(UViewport* Viewport);
+    // Fills the net driver's master package map with the packages the level's clients need
+    // (the level's listen calls it).
+    virtual void BuildServerPackageMap(UNetDriver* NetDriver, ULevel* InLevel);
     // Tells the console of the first viewport that the level changes.
     virtual void NotifyLevelChange();
 

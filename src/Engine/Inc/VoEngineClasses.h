@@ -294,6 +294,12 @@ class UZETH_MultiMesh;
     F(AActor, AnimEnd, 0, 0, FNoEventParms)                                                                      \
     F(AActor, Expired, 0, 0, FNoEventParms)                                                                      \
     F(AActor, CanIShutYouDown, 0, 0, FBoolResultParms)                                                           \
+    F(AActor, ZoneChange, 0, 0, FActorEventParms)                                                                \
+    F(AActor, ActorEntered, 0, 0, FActorEventParms)                                                              \
+    F(AActor, ActorLeaving, 0, 0, FActorEventParms)                                                              \
+    F(APawn, HeadZoneChange, 0, 0, FActorEventParms)                                                             \
+    F(APawn, FootZoneChange, 0, 0, FActorEventParms)                                                             \
+    F(AZETH_PlayerPawn, ChestZoneChange, 0, 0, FActorEventParms)                                                 \
     F(APawn, UpdateEyeHeight, 0, 0, FDeltaEventParms)                                                            \
     F(APawn, PainTimer, 0, 0, FNoEventParms)                                                                     \
     F(APlayerPawn, PlayerInput, 0, 0, FDeltaEventParms)                                                          \

@@ -234,7 +234,7 @@ VO_CLASS_SCHEMA(APawn)
     V(Object, USound, JumpSound, 1, 0, T) /* chosen */                            \
     BOOLS(                                                                        \
         B(bAdmin, 0)                                                              \
-        B(bPlayerBit1, 0) /* chosen */                                            \
+        B(bShowMenu, 0) /* chosen */                                              \
         B(bPlayerBit2, 0) /* chosen */                                            \
         B(bPlayerBit3, 0) /* chosen */                                            \
         B(bPlayerBit4, 0) /* chosen */                                            \
@@ -472,14 +472,20 @@ VO_CLASS_SCHEMA(AZETH_Pawn)
     V(Float, _, RandomControl, 1, 0, T) /* chosen */                   \
     V(Float, _, FallHeight, 1, 0, T)                                   \
     V(Object, AActor, PlayerStart, 1, 0, T) /* chosen */               \
-    V(Float, _, MovieFrame, 1, 0, T) /* chosen */                      \
+    V(Int, _, MovieFrame, 1, 0, T)                                     \
+    BOOLS(                                                             \
+        B(bRecordMovie, 0)                                             \
+    )                                                                  \
     V(Float, _, IsConspicuous, 1, 0, T) /* chosen */                   \
     V(Object, AActor, HolsteredWeapon, 1, 0, T) /* chosen */           \
     V(Float, _, RestoreWeaponSlot, 1, 0, T) /* chosen */               \
     V(Float, _, CurrentMusic, 1, 0, T) /* chosen */                    \
     V(Float, _, LastFireTime, 1, 0, T) /* chosen */                    \
     V(Int, _, SurfaceHitType, 1, 0, T) /* chosen */                    \
-    V(Struct, FVector, SpecialCameraLocation, 1, 0, T) /* chosen */
+    V(Struct, FVector, SpecialCameraLocation, 1, 0, T) /* chosen */    \
+    BOOLS(                                                             \
+        B(bCheatsEnabled, 0) /* chosen */                              \
+    )
 
 class AZETH_PlayerPawn : public APlayerPawn
 {

@@ -64,7 +64,10 @@
     V(Byte, _, ZoneRoomType, 1, 0, T) /* chosen */               \
     V(Float, _, ZoneRoomFactor, 1, 0, T) /* chosen */            \
     V(Float, _, DistanceFogging, 1, 0, T) /* chosen */           \
-    V(Struct, FColor, DistanceFogColor, 1, 0, T) /* chosen */
+    V(Struct, FColor, DistanceFogColor, 1, 0, T) /* chosen */    \
+    BOOLS(                                                       \
+        B(bDistanceFog, 0) /* chosen */                          \
+    )
 
 class AZoneInfo : public AInfo
 {

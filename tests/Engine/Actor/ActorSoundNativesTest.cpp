@@ -8,62 +8,11 @@
 
 #include "ActorNativeScene.h"
 #include "VoClientClasses.h"
-#include "VoCoreRegistration.h"
 #include "VoItemClasses.h"
 #include "VoLinker.h"
 #include "VoNetClasses.h"
 #include "VoResourceClasses.h"
 #include "VoTestHostClasses.h"
-
-// The audio device of these tests: it keeps every sound it is asked to play.
-class UTestAudio : public UAudioSubsystem
-{
-    DECLARE_CLASS(UTestAudio, UAudioSubsystem)
-
-public:
-    struct FPlayed
-    {
-        AActor* Actor;
-        int32_t Id;
-        USound* Sound;
-        float Volume, Radius, Pitch, Priority;
-    };
-
-    UBOOL Init() override { return 1; }
-    void PlaySound(AActor* Actor, int32_t Id, USound* Sound, FVector, float Volume, float Radius, float Pitch,
-                   float Priority) override
-    {
-        Played.push_back({Actor, Id, Sound, Volume, Radius, Pitch, Priority});
-    }
-    UBOOL CenterAudioAroundPlayer() const override { return bCenter; }
-
-    std::vector<FPlayed> Played;
-    UBOOL bCenter = 1;
-};
-
-namespace
-{
-char GAudioTestPackage[] = "AudioTest";
-}
-
-// The test classes register with package AudioTest, which binds when its package object is made.
-#define VO_AUDIO_TEST_CLASS(TClass, TSuper)                                                                    \
-    namespace                                                                                                  \
-    {                                                                                                          \
-    TStaticObject<UClass> TClass##ClassObject(EC_NativeConstructor, sizeof(TClass), 0, TSuper::StaticClass(),  \
-                                              UObject::StaticClass(), FGuid(), #TClass + 1, GAudioTestPackage, \
-                                              "System", CORE_CLASS_FLAGS, InternalConstructor<TClass>,         \
-                                              UObject::StaticConstructor);                                     \
-    constinit UClass* TClass##ClassCell = &TClass##ClassObject.Object;                                         \
-    FNativeExportEntry TClass##ExportEntry;                                                                    \
-    const FNativeExportEntry* const TClass##Export =                                                           \
-        RegisterNativeExport(&TClass##ExportEntry, GAudioTestPackage, "autoclass" #TClass, &TClass##ClassCell); \
-    }                                                                                                          \
-    UClass* TClass::StaticClass()                                                                              \
-    {                                                                                                          \
-        return &TClass##ClassObject.Object;                                                                    \
-    }
-VO_AUDIO_TEST_CLASS(UTestAudio, UAudioSubsystem)
 
 namespace
 {
@@ -116,9 +65,7 @@ struct FSoundScene : FNativeScene
 
     FSoundScene()
     {
-        UObject::FindOrCreatePackage(nullptr, GAudioTestPackage);
-        Audio = static_cast<UTestAudio*>(KeepForTest(UObject::ConstructObject(
-            UTestAudio::StaticClass(), UObject::GetTransientPackage(), FName("Audio"), 0, nullptr, GError)));
+        Audio = MakeTestHostObject<UTestAudio>(UObject::GetTransientPackage(), "Audio");
         Engine->Audio = Audio;
         Level->Engine = Engine;
         GHeard.clear();

@@ -14,8 +14,11 @@
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoLevel.h"
+#include "VoNetClasses.h"
+#include "VoPackageMap.h"
 #include "VoPawnClasses.h"
 #include "VoProp.h"
+#include "VoResourceClasses.h"
 #include "VoZoneClasses.h"
 #include "VoSystemClass.h"
 #include "VoTestGameClasses.h"
@@ -212,7 +215,7 @@ struct FDrawRun
     UTestRender* Render = MakeFixtureObject<UTestRender>("Render");
     ULevel* Level = MakeFixtureObject<ULevel>("Level");
     ALevelInfo* Info = MakeFixtureObject<ALevelInfo>("Info");
-    APlayerPawn* Player = MakeFixtureObject<APlayerPawn>("Player");
+    AZETH_PlayerPawn* Player = MakeFixtureObject<AZETH_PlayerPawn>("Player");
 
     FDrawRun()
     {
@@ -266,6 +269,10 @@ FRESH_ENGINE_TEST(GameEngine, AFoggedZoneClearsTheScreenInItsFogColour)
     FDrawRun Run;
     Run.Info->DistanceFogging = 2000.0f;
     Run.Info->DistanceFogColor = FColor(51, 102, 153, 7);
+    // The zone's fog switch is off: its fog distance alone clears nothing.
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    EXPECT_EQ(Run.Device->LastLockFlags, 0u);
+    Run.Info->bDistanceFog = 1;
     Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
     EXPECT_EQ(Run.Device->LastLockFlags, 1u);
     EXPECT_FLOAT_EQ(Run.Device->LastClear.X, 0.2f);
@@ -290,4 +297,70 @@ FRESH_ENGINE_TEST(GameEngine, PrecachingHappensOnceAndARefusedLockSkipsTheFrame)
     Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
     EXPECT_EQ(Run.Render->Precaches, 1);
     EXPECT_EQ(Run.Render->PreRenders, 1);
+}
+
+// A player recording a movie holds the game at 15 frames a second and saves every drawn frame,
+// a skipped one too, as the next "Movie%4i.bmp".
+FRESH_ENGINE_TEST(GameEngine, ARecordedMovieSavesEveryFrameAtFifteenFramesASecond)
+{
+    FDrawRun Run;
+    Run.Client->MaxFrameRate = 60.0f;
+    Run.Info->Player = Run.Player;
+    EXPECT_EQ(Run.Engine->GetMaxTickRate(), 60.0f);
+    Run.Player->bRecordMovie = 1;
+    Run.Player->MovieFrame = 9;
+    EXPECT_EQ(Run.Engine->GetMaxTickRate(), 15.0f);
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    Run.Viewport->RefuseLock = 1;
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    ASSERT_EQ(Run.Viewport->ScreenShots.Num(), 2);
+    EXPECT_STREQ(*Run.Viewport->ScreenShots(0), "Movie   9.bmp");
+    EXPECT_STREQ(*Run.Viewport->ScreenShots(1), "Movie  10.bmp");
+    EXPECT_EQ(Run.Player->MovieFrame, 11);
+}
+
+// A saved level's sounds play again on their actors, oldest first; every record goes, those of a
+// sound that no longer loads too, and the records the replay makes stay.
+FRESH_ENGINE_TEST(GameEngine, ALoadedLevelReplaysItsSoundRecordsOnce)
+{
+    auto* Audio = MakeTestHostObject<UTestAudio>(UObject::GetTransientPackage(), "Audio");
+    Audio->bKeepRecords = 1;
+    auto* Level = MakeFixtureObject<ULevel>("Level");
+    auto* Actor = MakeFixtureObject<AActor>("Speaker");
+    Actor->XLevel = Level;
+    Actor->Location = FVector(1.0f, 2.0f, 3.0f);
+    // A sound of a package on disk, as a saved level's records name them.
+    UObject* TestGame = UObject::LoadPackage(nullptr, "TestGame", LOAD_FatalOnFail);
+    auto* Sound = MakeTestHostObject<USound>(TestGame, "Boom");
+    AddSoundRecord(Level->SoundRecords, Actor, 7, "NoSuchPackage.Gone", 0.5f, 100.0f, 1.0f, 0.0f);
+    AddSoundRecord(Level->SoundRecords, Actor, 9, Sound->GetPathText(), 0.25f, 200.0f, 1.0f, 0.0f);
+    ReplaySoundRecords(Level, Audio);
+    ASSERT_EQ(Audio->Played.size(), 1u);
+    EXPECT_EQ(Audio->Played[0].Actor, Actor);
+    EXPECT_EQ(Audio->Played[0].Id, 9);
+    EXPECT_EQ(Audio->Played[0].Sound, Sound);
+    EXPECT_EQ(Audio->Played[0].Location.Z, 3.0f);
+    EXPECT_EQ(Audio->Played[0].Volume, 0.25f);
+    ASSERT_EQ(Level->SoundRecords.Num(), 1);
+    EXPECT_EQ(Level->SoundRecords(0).Id, 9);
+}
+
+// A server's clients need the level's package, the configured server packages and the package of
+// the game info's class, numbered in the net driver's master map.
+FRESH_ENGINE_TEST(GameEngine, TheServerPackageMapHoldsTheLevelServerAndGamePackages)
+{
+    UGameEngine* Engine = MakeEngine();
+    const std::string Map = std::string(TARVEX_FIXTURE_DIR) + "/Game/Maps/TestMap.vxm";
+    auto* Level = static_cast<ULevel*>(
+        KeepForTest(UObject::LoadObject(ULevel::StaticClass(), nullptr, "MyLevel", Map.c_str(), 0, nullptr)));
+    ASSERT_NE(Level, nullptr);
+    Level->GetLevelInfo()->Game = MakeFixtureObject<ATestGameInfo>("Game");
+    auto* Driver = MakeFixtureObject<UDemoRecDriver>("Driver");
+    Driver->MasterMap = MakeFixtureObject<UPackageMap>("MasterMap");
+    Engine->ServerPackages.AddItem(FString("Engine"));
+    Engine->BuildServerPackageMap(Driver, Level);
+    for (const char* Package : {"TestMap", "Engine", "TestGame"})
+        EXPECT_TRUE(Driver->MasterMap->HasPackage(UObject::FindObject(UPackage::StaticClass(), nullptr, Package)))
+            << Package;
+    EXPECT_GT(Driver->MasterMap->GetMaxObjectIndex(), 0);
 }

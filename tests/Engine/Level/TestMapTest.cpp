@@ -12,6 +12,7 @@
 #include "VoItemClasses.h"
 #include "VoLevel.h"
 #include "VoNavigationClasses.h"
+#include "VoTestGameClasses.h"
 #include "VoZoneClasses.h"
 
 namespace
@@ -52,10 +53,14 @@ TEST(TestMap, TheTestMapIsAClosedRoomWithItsActorsInside)
         ASSERT_EQ(Game.Load("Engine"), "");
         ULevel* Level = LoadMapLevel(Game, "TestMap.vxm");
         ASSERT_NE(Level, nullptr);
-        ASSERT_EQ(Level->Actors.Num(), 5);
-        EXPECT_TRUE(Level->Actors(2)->IsA(AZETH_PlayerStart::StaticClass()));
+        ASSERT_EQ(Level->Actors.Num(), 6);
+        auto* Start = Cast<AZETH_PlayerStart>(Level->Actors(2));
+        ASSERT_NE(Start, nullptr);
+        EXPECT_TRUE(Start->bAnyPortal);
+        EXPECT_EQ(Start->Player, ATestPawn::StaticClass());
         EXPECT_TRUE(Level->Actors(3)->IsA(ADecoration::StaticClass()));
         EXPECT_EQ(Level->Actors(4)->TimerRate, 0.5f);
+        EXPECT_TRUE(Level->Actors(5)->IsA(ATestMover::StaticClass()));
         UModel* Model = Level->Model;
         ASSERT_NE(Model, nullptr);
         EXPECT_EQ(Model->NumZones, 2);

@@ -18,6 +18,14 @@ void Y3DActorInit(AActor*)
 {
 }
 
+void Y3DResolveAltMeshes(UMesh*)
+{
+}
+
+void Y3DRelinkMeshState(AActor*)
+{
+}
+
 void DestroyMeshStateAttachments(ULevel*, AActor*)
 {
 }

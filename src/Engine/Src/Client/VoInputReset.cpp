@@ -1,7 +1,18 @@
 // Putting the input back to rest: no key held, no binding running, and the viewport actor's
-// buttons and axes at 0; and the bindings let go when the input object goes.
+// buttons and axes at 0; its binding to the viewport; and the bindings let go when the input
+// object goes.
+#include "CoreGlobals.h"
 #include "VoClientClasses.h"
 #include "VoInputProperties.h"
+#include "VoOutputDevice.h"
+#include "VoPawnClasses.h"
+
+void UInput::Init(UViewport* InViewport)
+{
+    Viewport = InViewport;
+    ResetInputState(Viewport->Actor);
+    GLog->Logf(NAME_Init, "Input system initialized for %s", Viewport->GetName());
+}
 
 void UInput::ResetInputState(UObject* ViewportActor)
 {

@@ -95,7 +95,7 @@ void UGameEngine::Init()
         Viewport->Console->Init(Viewport);
         if (!GLevel->SpawnPlayActor(Viewport, ROLE_SimulatedProxy, StartURL, Error))
             appErrorf("%s", *Error);
-        Viewport->Input->ResetInputState(Viewport->Actor);
+        Viewport->Input->Init(Viewport);
         Viewport->OpenWindow(nullptr, 0, -1, -1, -1, -1);
         InitAudio();
         if (Audio)
@@ -137,7 +137,7 @@ void UGameEngine::MouseDelta(UViewport* Viewport, uint32_t Buttons, float, float
 {
     if ((Buttons & MOUSE_FirstHit) && Client && Client->Viewports.Num() == 1 && GLevel &&
         !Viewport->IsFullscreen() && !GLevel->GetLevelInfo()->Pauser.Len() &&
-        !(Viewport->MouseFlags & UViewport::MOUSE_ShowCursor))
+        !(Viewport->Actor && Viewport->Actor->bShowMenu) && !(Viewport->MouseFlags & UViewport::MOUSE_ShowCursor))
     {
         Viewport->SetMouseCapture(1, 1, 1);
         return;

@@ -40,12 +40,23 @@ float Unit(float Value)
 }
 
 // Whether the camera's screen is cleared: it stands in solid space, or its zone has distance
-// fog (the zone info's layout holds no switch of its own for it).
+// fog switched on.
 UBOOL ClearsScreen(ULevel* Level, AZoneInfo* Zone, const FVector& Camera)
 {
     FCollisionHit Hit;
     const UBOOL Solid = Level->Model && !Level->Model->PointCheck(Hit, nullptr, Camera, FVector(), 0);
-    return Solid || Zone->DistanceFogging > 0.0f;
+    return Solid || (Zone->bDistanceFog && Zone->DistanceFogging > 0.0f);
+}
+
+// A player who records a movie saves each drawn frame's picture as the next numbered file.
+void SaveMovieFrame(UViewport* Viewport, ALevelInfo* Info)
+{
+    auto* Player = Cast<AZETH_PlayerPawn>(Info->Player);
+    if (!Player || !Player->bRecordMovie)
+        return;
+    const int32_t Frame = Player->MovieFrame;
+    Player->MovieFrame = Frame + 1;
+    Viewport->SaveScreenShot(*FString::Printf("Movie%4i.bmp", Frame));
 }
 }
 
@@ -98,7 +109,9 @@ void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, uint8_t* HitData, int32_
         if (Frame->X > 0 && Frame->Y > 0 && (!Viewport->Console || Viewport->Console->ShouldDrawWorld()))
             Render->DrawWorld(Frame);
         Viewport->RenDev->DrawScreenFlash();
+        Canvas->ApplyMenusAt4By3(Player->bShowMenu);
         SendEvent(Player, ENGINE_PostRender, CanvasParms);
+        Canvas->ApplyMenusAt4By3(0);
         if (UConsole* Console = Viewport->Console)
         {
             Console->PostRender(Frame);
@@ -119,6 +132,7 @@ void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, uint8_t* HitData, int32_
         Viewport->RenDev->PrecacheOnFlush = 0;
         Render->Precache(Viewport);
     }
+    SaveMovieFrame(Viewport, Info);
 }
 
 void UGameEngine::PaintProgress(UViewport*)

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "CoreGlobals.h"
+#include "Actor/VoActorPending.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
 #include "VoEngine.h"
@@ -18,12 +19,14 @@
 #include "VoLevel.h"
 #include "VoLinker.h"
 #include "VoLocalizedText.h"
+#include "VoMesh.h"
 #include "VoMem.h"
 #include "VoOutputDevice.h"
 #include "VoPackage.h"
 #include "VoPawnClasses.h"
 #include "VoPlatform.h"
 #include "VoProp.h"
+#include "VoResourceClasses.h"
 #include "VoSystemClass.h"
 #include "VoText.h"
 #include "VoZoneClasses.h"
@@ -343,6 +346,40 @@ void BeginPlay(UGameEngine* Engine, ULevel* Level, const FString& Options)
     Info->bStartup = 0;
 }
 
+void RelinkSkeletalMeshes(ULevel* Level)
+{
+    for (TObjectIterator<UMesh> It; It; ++It)
+    {
+        if (It->SkeletalMesh)
+            Y3DResolveAltMeshes(*It);
+    }
+    for (TArray<AActor*>* List : {&Level->Actors, &Level->GhostActors})
+    {
+        for (int32_t i = 0; i < List->Num(); i++)
+        {
+            AActor* Actor = (*List)(i);
+            if (Actor && !Actor->bDeleteMe && Actor->Mesh && Actor->Mesh->SkeletalMesh)
+                Y3DRelinkMeshState(Actor);
+        }
+    }
+}
+
+void ReplaySoundRecords(ULevel* Level, UAudioSubsystem* Audio)
+{
+    for (int32_t Kept = Level->SoundRecords.Num(); Kept > 0; Kept--)
+    {
+        const FSoundRecord Record = Level->SoundRecords(0);
+        Level->SoundRecords.Remove(0);
+        auto* Sound = Cast<USound>(UObject::LoadObject(USound::StaticClass(), nullptr, *Record.Name,
+                                                       nullptr, LOAD_NoWarnDevice | LOAD_NoLog, nullptr));
+        if (!Sound)
+            continue;
+        auto* Actor = Cast<AActor>(Record.Object);
+        Audio->PlaySound(Actor, Record.Id, Sound, Actor ? Actor->Location : FVector(), Record.Volume, Record.Radius,
+                         Record.Pitch, Record.StartTime);
+    }
+}
+
 void UGameEngine::SpawnGameInfo(ULevel* Level, const FString& RequestedGame)
 {
     ALevelInfo* Info = Level->GetLevelInfo();
@@ -398,6 +435,8 @@ void UGameEngine::ShowLoadingScreen()
     ALevelInfo* Info = GLevel->GetLevelInfo();
     Info->LevelAction = LEVACT_Loading;
     Info->Pauser = FString();
+    if (APlayerPawn* Player = Client->Viewports(0)->Actor)
+        Player->bShowMenu = 0;
     FastForward = 0;
     DrawLoadingScreen();
     if (Audio)
@@ -455,6 +494,7 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
     const UBOOL bEntry = IsEntryPackage(GLevel);
     if (!bEntry)
         CollectOrphanActors(GLevel);
+    RelinkSkeletalMeshes(GLevel);
     GLevel->SetActorCollision(1);
     ComputeZoneHops(GLevel->Model ? GLevel->Model->Zones : nullptr, GLevel->ZoneHops);
     GLevel->UpdateTime(Info);
@@ -499,6 +539,8 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
             URL.SaveOption("DefaultPlayer", Option, "User");
     }
     PostLoadFrames = 2;
+    if (Audio)
+        ReplaySoundRecords(GLevel, Audio);
     FMemoryStack::FreeUnusedChunks();
     GLog->Logf(NAME_Log, "LoadMap: %s took %.2f seconds", GLevel->GetOuter()->GetName(), appSeconds() - StartTime);
     GFrameTimeStats.BeginMap(GLevel->GetOuter()->GetName());

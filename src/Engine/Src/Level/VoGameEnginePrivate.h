@@ -9,6 +9,7 @@
 
 class AActor;
 class APlayerPawn;
+class UAudioSubsystem;
 class ULevel;
 struct FTravelURL;
 
@@ -58,6 +59,11 @@ void LogDuplicateActors(const TArray<AActor*>& Actors);
 void OrderActors(ULevel* Level);
 // Destroys the actor objects of the level's package that neither actor list holds.
 void CollectOrphanActors(ULevel* Level);
+// Skeletal meshes resolve their alternative meshes; live actors with one relink their mesh state.
+void RelinkSkeletalMeshes(ULevel* Level);
+// The sound records the level was saved with play again through the audio subsystem, oldest
+// first, each removed; a sound that no longer loads is dropped. Records the replay adds stay.
+void ReplaySoundRecords(ULevel* Level, UAudioSubsystem* Audio);
 // The level's name (its package's, or the level info's for an "Autoplay" package) and its
 // dialog prefix ("M07" for a name "M07B"), empty when it has none.
 FString LevelNameAndDialogPrefix(ULevel* Level, FString& Prefix);

@@ -30,7 +30,21 @@ constexpr float AFTER_SAVE_MIN_DELTA = 0.01f;
 constexpr float AFTER_SAVE_MAX_DELTA = 0.1f;
 // What reading the cycle counter costs, taken off every measure.
 constexpr int32_t CYCLE_OVERHEAD = 34;
-// A property that travels with its actor.
+// A player recording a movie holds the game to this many frames a second.
+constexpr float MOVIE_TICK_RATE = 15.0f;
+
+UBOOL IsRecordingMovie(ULevel* Level)
+{
+    const auto* Player = Level ? Cast<AZETH_PlayerPawn>(Level->GetLevelInfo()->Player) : nullptr;
+    return Player && Player->bRecordMovie;
+}
+
+// Whether cheats are on in the level: its own flag, saved with it. The process-wide flag of the
+// cheat words joins it when the game engine's console commands land.
+UBOOL AreCheatsEnabled(const ULevel* Level)
+{
+    return Level->bCheatsEnabled;
+}
 
 // The played time of the last player pawn of the game's class in the level, 0 without one.
 float PlayedTime(ULevel* Level)
@@ -112,6 +126,8 @@ FString PlayerTravelText(APlayerPawn* Player, int32_t MaxItems)
 
 float UGameEngine::GetMaxTickRate()
 {
+    if (IsRecordingMovie(GLevel))
+        return MOVIE_TICK_RATE;
     static const UBOOL bLanPlay = ParseParam(appCmdLine(), "lanplay");
     if (GLevel && (GLevel->NetDriver || GLevel->DemoRecDriver))
         return AwaitedNetMaxTickRate(GLevel, bLanPlay);
@@ -126,7 +142,7 @@ void UGameEngine::UpdateMouseCapture()
         MouseReleased = 0;
         return;
     }
-    const UBOOL WantsFree = GLevel->GetLevelInfo()->Pauser.Len() ||
+    const UBOOL WantsFree = GLevel->GetLevelInfo()->Pauser.Len() || (Viewport->Actor && Viewport->Actor->bShowMenu) ||
                             (Viewport->MouseFlags & UViewport::MOUSE_ShowCursor);
     if (WantsFree)
     {
@@ -147,6 +163,8 @@ void UGameEngine::TickLevels(float DeltaTime)
         ALevelInfo* Info = GLevel->GetLevelInfo();
         if (Client)
             Info->bDropDetail = DeltaTime > 1.0f / std::clamp(Client->MinDesiredFrameRate, 1.0f, 100.0f);
+        if (auto* Player = Cast<AZETH_PlayerPawn>(Info->Player))
+            Player->bCheatsEnabled = AreCheatsEnabled(GLevel);
         GLevel->Tick(TICKTYPE_All, DeltaTime);
     }
     if (Client && Client->Viewports.Num() && Client->Viewports(0)->Actor)
