@@ -118,6 +118,26 @@ TEST_F(PackageReader, TablesAsStored)
     EXPECT_EQ(Linker->ExportMap(3).ObjectName, NAME_None);
 }
 
+// The reader takes small values from a window of the file: tables longer than the window read
+// whole, names whose indices lie across the window's edges included.
+TEST_F(PackageReader, TablesLongerThanTheReadWindowReadWhole)
+{
+    constexpr int32_t ImportCount = 6000; // 8 bytes each, two-byte name indices
+    std::string Imports;
+    for (int32_t i = 0; i < ImportCount; i++)
+        Imports += (i ? ", " : "") + std::string(R"({"class_package": "Core", "class_name": "Package", )")
+                   + R"("outer": 0, "name": "P)" + std::to_string(i) + R"("})";
+    const std::string Path =
+        Generate(R"({"version": 73, "names": ["None"], "imports": [)" + Imports + "]}", "Wide.u");
+    ULinkerLoad* Linker = Open(Path, "Wide");
+    ASSERT_EQ(Linker->ImportMap.Num(), ImportCount);
+    for (int32_t i = 0; i < ImportCount; i++)
+    {
+        ASSERT_EQ(std::string(*Linker->ImportMap(i).ObjectName), "P" + std::to_string(i)) << i;
+        ASSERT_EQ(Linker->ImportMap(i).ClassName, NAME_Package) << i;
+    }
+}
+
 TEST_F(PackageReader, NamesOutsideTheRunReadAsNone)
 {
     GIsClient = 0;

@@ -182,6 +182,23 @@ FRESH_ENGINE_TEST(MeshSerialize, LodMeshesRemapTheirStoredFramesAndStoreNoTriang
     EXPECT_EQ(PlainLoaded->Vertices(29).Packed, Plain->Vertices(29).Packed);
 }
 
+FRESH_ENGINE_TEST(MeshSerialize, ARemapOfFramesWithoutVerticesLoadsWithoutVisitingThem)
+{
+    ULodMesh* Mesh = MakeMesh<ULodMesh>("Empty");
+    // Only the frame count is large: the remap has nothing to place in any frame.
+    Mesh->Vertices.Empty();
+    Mesh->FrameCount = 0x7FFFFFFF;
+    Mesh->VertsPerFrame = 0;
+    Mesh->StoredFrameVerts = 0;
+    Mesh->AnimVertRemap.AddItem(0);
+    const std::vector<uint8_t> Bytes = Stored(Mesh, 73);
+    FLazyMemoryArchive Ar(Bytes.data(), Bytes.size(), 73);
+    ULodMesh* Loaded = MakeFixtureObject<ULodMesh>("LoadedEmpty");
+    ASSERT_EQ(Load(Loaded, Ar), "");
+    EXPECT_EQ(Loaded->Vertices.Num(), 0);
+    EXPECT_EQ(Loaded->AnimVertRemap.Num(), 0);
+}
+
 struct FDamage
 {
     const char* Name;
@@ -221,6 +238,15 @@ FRESH_ENGINE_TEST(MeshSerialize, MeshesWhoseIndicesLeaveTheirDataAreLoadErrors)
              M.StoredFrameVerts = 7;
              for (uint16_t Entry = 0; Entry < 6; Entry++)
                  M.AnimVertRemap.AddItem(Entry);
+         }},
+        {"remapped frames past what an array holds",
+         [](ULodMesh& M) {
+             // 4096 stored frames of one vertex, each posed 131072 times: 2 GB of vertices.
+             M.FrameCount = 4096;
+             M.StoredFrameVerts = 1;
+             M.VertsPerFrame = 131072;
+             M.Vertices.AddZeroed(M.FrameCount - M.Vertices.Num());
+             M.AnimVertRemap.AddZeroed(M.VertsPerFrame);
          }},
     };
     int32_t Index = 0;

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "Foundation/VoArchivePrivate.h"
 #include "VoOutputDevice.h"
 #include "VoTemplate.h"
 
@@ -9,27 +10,6 @@ FArchiveDummySave GArchiveDummySave;
 
 namespace
 {
-// Longest packed index: sign, continuation and 6 value bits, three bytes of 7 value bits,
-// then a last byte that carries the top bits whole.
-constexpr int32_t MaxPackedIndexBytes = 5;
-
-// Decodes a packed index from NextByte(), which yields one byte per call.
-template<class TNextByte> int32_t DecodePackedIndex(TNextByte NextByte)
-{
-    uint8_t First = NextByte();
-    uint32_t Magnitude = First & 0x3F;
-    bool More = First & 0x40;
-    for (int32_t Shift = 6; More && Shift < 27; Shift += 7)
-    {
-        uint8_t Byte = NextByte();
-        Magnitude |= static_cast<uint32_t>(Byte & 0x7F) << Shift;
-        More = Byte & 0x80;
-    }
-    if (More)
-        Magnitude |= static_cast<uint32_t>(NextByte()) << 27;
-    return static_cast<int32_t>(First & 0x80 ? 0u - Magnitude : Magnitude);
-}
-
 // Encodes Value into Bytes; returns the number of bytes.
 int32_t EncodePackedIndex(int32_t Value, uint8_t* Bytes)
 {
@@ -136,9 +116,9 @@ void LoadWideCharacters(FArchive& Ar, char* Characters, int32_t Count)
         Characters[i] = static_cast<char>(Unit < 256 ? Unit : 127);
     }
 }
+}
 
-// The stored count includes the terminator; a negative count means 16-bit characters.
-void LoadString(FArchive& Ar, FString& String, int32_t StoredCount)
+void LoadStringCharacters(FArchive& Ar, FString& String, int32_t StoredCount)
 {
     bool Wide = StoredCount < 0;
     // INT_MIN has no magnitude: INDEX_NONE makes it fail the check below.
@@ -156,7 +136,6 @@ void LoadString(FArchive& Ar, FString& String, int32_t StoredCount)
     else if (Count)
         String(Count - 1) = 0; // damaged data must not leave the text unterminated
 }
-}
 
 FArchive& operator<<(FArchive& Ar, FString& String)
 {
@@ -164,7 +143,7 @@ FArchive& operator<<(FArchive& Ar, FString& String)
     int32_t Count = String.Num();
     Ar.SerializePackedIndex(Count);
     if (Ar.IsLoading())
-        LoadString(Ar, String, Count);
+        LoadStringCharacters(Ar, String, Count);
     else if (Count)
         Ar.Serialize(String.GetData(), Count);
     return Ar;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Foundation/VoArchivePrivate.h"
 #include "VoArchive.h"
 #include "VoMalloc.h"
 #include "VoOutputDevice.h"
@@ -95,12 +96,26 @@ FNameEntry* EntryOf(int32_t Index)
 
 // The string form of package version 64 on. A stored text longer than the entry's room is
 // an error of the load, never an overflow: the entry keeps its first NAME_SIZE-1 characters.
+// A package holds a name for every one it uses, so a text that fits the entry is read
+// straight into it; only longer and 16-bit texts take the way through a string.
 void SerializeNameText(FArchive& Ar, FNameEntry& Entry)
 {
-    FString Text(Ar.IsLoading() ? "" : Entry.Name);
-    Ar << Text;
     if (!Ar.IsLoading())
+    {
+        FString Text(Entry.Name);
+        Ar << Text;
         return;
+    }
+    int32_t Count = 0;
+    Ar.SerializePackedIndex(Count);
+    if (Count > 0 && Count <= NAME_SIZE && Ar.IsLoadedCountSound(Count, 1))
+    {
+        Ar.Serialize(Entry.Name, Count);
+        Entry.Name[Count - 1] = 0; // damaged data must not leave the text unterminated
+        return;
+    }
+    FString Text;
+    LoadStringCharacters(Ar, Text, Count);
     if (Text.Len() >= NAME_SIZE)
         Ar.Error = 1;
     appStrncpy(Entry.Name, *Text, NAME_SIZE);

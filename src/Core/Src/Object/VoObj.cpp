@@ -11,7 +11,7 @@
 #include "VoStack.h"
 
 TArray<UObject*> GObjObjects;
-TArray<int32_t> GObjAvailable;
+FObjectSlotList GObjAvailable;
 UObject* GObjHash[OBJECT_HASH_BINS];
 TArray<UObject*> GObjRoots;
 constinit UObject* GAutoRegister = nullptr;
@@ -363,7 +363,7 @@ void UObject::AddToTable(int32_t InIndex)
     {
         if (GObjAvailable.Num())
         {
-            InIndex = GObjAvailable.Pop();
+            InIndex = GObjAvailable.TakeLast();
             check(GObjObjects(InIndex)==NULL);
         }
         else

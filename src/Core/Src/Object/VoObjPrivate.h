@@ -9,9 +9,22 @@
 // A localised Core error ("Errors" section) filled with its texts, in a rotating static buffer.
 const char* LocalizeCoreError(const char* Key, std::initializer_list<const char*> Args);
 
+// The empty slots of the object table, used last-in first-out. Taking a slot keeps the list's
+// room: a load fills thousands of slots in a row, and the arrays' shrink rule would move the
+// list into a smaller block again and again while it does.
+class FObjectSlotList : public TArray<int32_t>
+{
+public:
+    int32_t TakeLast()
+    {
+        check(ArrayNum>0);
+        return GetData()[--ArrayNum];
+    }
+};
+
 // The bookkeeping of the object tables: process-lifetime statics, emptied by the object
 // subsystem's shutdown.
-extern TArray<int32_t> GObjAvailable;   // empty slots of GObjObjects, used last-in first-out
+extern FObjectSlotList GObjAvailable;
 extern UObject* GObjHash[OBJECT_HASH_BINS];
 extern TArray<UObject*> GObjRoots;      // objects the collector always keeps
 extern UObject* GAutoRegister;          // compiled-in objects waiting, newest first, through HashNext

@@ -295,8 +295,7 @@ void ULinkerLoad::Serialize(void* V, int32_t Length)
 
 FArchive& ULinkerLoad::operator<<(FName& Name)
 {
-    int32_t Index = 0;
-    Loader->SerializePackedIndex(Index);
+    const int32_t Index = LinkerFileOf(*this).ReadPackedIndex();
     if (Index < 0 || Index >= NameMap.Num())
         appThrowCorruptPackage(*Filename, "Bad name index %i/%i", Index, NameMap.Num());
     Name = NameMap(Index);
@@ -305,9 +304,7 @@ FArchive& ULinkerLoad::operator<<(FName& Name)
 
 FArchive& ULinkerLoad::operator<<(UObject*& Object)
 {
-    int32_t Index = 0;
-    Loader->SerializePackedIndex(Index);
-    Object = IndexToObject(Index);
+    Object = IndexToObject(LinkerFileOf(*this).ReadPackedIndex());
     return *this;
 }
 

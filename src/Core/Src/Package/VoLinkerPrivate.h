@@ -1,6 +1,9 @@
 // The package reader's view of its file.
 #pragma once
 
+#include <algorithm>
+
+#include "Foundation/VoArchivePrivate.h"
 #include "VoClass.h"
 #include "VoLinker.h"
 
@@ -12,8 +15,9 @@
 //
 // The file is read a window of 32 KB at a time and small reads are copied from the window:
 // a package is mostly small values, and each read through the file's reader would cost two
-// virtual calls and its own buffer's bookkeeping. Reads of a window's size or more go
-// straight to the file.
+// virtual calls and its own buffer's bookkeeping. The packed indices of names and objects
+// are decoded in the window itself rather than a byte per read. Reads of a window's size or
+// more go straight to the file.
 class FLinkerFile final : public FArchive
 {
 public:
@@ -38,6 +42,23 @@ public:
             return;
         }
         ReadOutsideWindow(V, Length);
+    }
+
+    // A packed index, decoded straight from the window when the window holds the longest one
+    // before the read limit; otherwise read a byte at a time, with the same checks as any read.
+    int32_t ReadPackedIndex()
+    {
+        if (Pos >= WindowBase && MaxPackedIndexBytes <= std::min(Stop(), WindowBase + WindowCount) - Pos)
+        {
+            const uint8_t* Bytes = Window + (Pos - WindowBase);
+            int32_t Used = 0;
+            const int32_t Value = DecodePackedIndex([&] { return Bytes[Used++]; });
+            Pos += Used;
+            return Value;
+        }
+        int32_t Value = 0;
+        SerializePackedIndex(Value);
+        return Value;
     }
 
     // Reads stop at Limit (INDEX_NONE: at the file's end); returns the limit before.

@@ -182,12 +182,15 @@ void ULodMesh::Serialize(FArchive& Ar)
 }
 
 // The remapped list no longer mirrors the file, so it leaves the reader: a later unload and
-// load would bring back the stored order.
+// load would bring back the stored order. Frames without vertices are not visited: nothing
+// bounds their count when no vertex is stored, so it must not set the work.
 void ULodMesh::RemapAnimVerts()
 {
+    const int32_t Count = FrameCount * VertsPerFrame; // checked by ValidateRemap to fit an array
     TArray<FMeshVert> Posed;
-    Posed.AddZeroed(FrameCount * VertsPerFrame);
-    for (int32_t Frame = 0; Frame < FrameCount; Frame++)
+    Posed.Empty(Count);
+    Posed.AddZeroed(Count);
+    for (int32_t Frame = 0; Count > 0 && Frame < FrameCount; Frame++)
     {
         for (int32_t j = 0; j < VertsPerFrame; j++)
             Posed(Frame * VertsPerFrame + j) = Vertices(Frame * StoredFrameVerts + AnimVertRemap(j));

@@ -8,6 +8,9 @@
 
 namespace
 {
+// An array's storage stays below 2 GB (FArray::Realloc).
+constexpr uint64_t ARRAY_BYTE_LIMIT = 0x80000000u;
+
 [[noreturn]] void Refuse(const UMesh* Mesh, const char* What, int64_t Value, int64_t Limit)
 {
     appThrowf("Mesh %s: %s %lld, outside its data (%lld)", Mesh->GetPathText(), What, static_cast<long long>(Value),
@@ -54,6 +57,11 @@ void ULodMesh::ValidateRemap() const
     }
     if (int64_t(FrameCount) * StoredFrameVerts > Vertices.Num())
         Refuse(this, "stored vertices", int64_t(FrameCount) * StoredFrameVerts, Vertices.Num());
+    // The remapped frames replace the stored ones in one array: a damaged count must be a load
+    // error, not a request for more memory than an array can hold.
+    const int64_t RemappedBytes = int64_t(FrameCount) * VertsPerFrame * int64_t(sizeof(FMeshVert));
+    if (uint64_t(RemappedBytes) >= ARRAY_BYTE_LIMIT)
+        Refuse(this, "remapped vertex bytes", RemappedBytes, int64_t(ARRAY_BYTE_LIMIT));
 }
 
 void ULodMesh::ValidateLodLoaded() const

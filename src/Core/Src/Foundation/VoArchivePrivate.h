@@ -1,0 +1,35 @@
+// What the archives share with the readers that take their bytes another way (the name
+// table's entries, the package reader's window): the packed index and the body of a string.
+#pragma once
+
+#include "CoreTypes.h"
+
+class FArchive;
+class FString;
+
+// The packed index of package files: a sign bit, a continuation bit and 6 value bits, then up
+// to three bytes of a continuation bit and 7 value bits, then a last byte that carries the top
+// bits whole.
+
+inline constexpr int32_t MaxPackedIndexBytes = 5;
+
+// Decodes a packed index from NextByte(), which yields one byte per call.
+template<class TNextByte> int32_t DecodePackedIndex(TNextByte NextByte)
+{
+    uint8_t First = NextByte();
+    uint32_t Magnitude = First & 0x3F;
+    bool More = First & 0x40;
+    for (int32_t Shift = 6; More && Shift < 27; Shift += 7)
+    {
+        uint8_t Byte = NextByte();
+        Magnitude |= static_cast<uint32_t>(Byte & 0x7F) << Shift;
+        More = Byte & 0x80;
+    }
+    if (More)
+        Magnitude |= static_cast<uint32_t>(NextByte()) << 27;
+    return static_cast<int32_t>(First & 0x80 ? 0u - Magnitude : Magnitude);
+}
+
+// Reads the characters of a stored string whose count (the packed index in front of it) was
+// StoredCount: the count includes the terminator, and a negative count means 16-bit characters.
+void LoadStringCharacters(FArchive& Ar, FString& String, int32_t StoredCount);
