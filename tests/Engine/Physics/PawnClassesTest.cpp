@@ -6,49 +6,18 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../ClassListSupport.h"
 #include "../FixtureActorSupport.h"
-#include "VoMalloc.h"
+#include "CountingMalloc.h"
 #include "VoPawnClasses.h"
 
 namespace
 {
-// A schema's property names in list order, without bools.
-std::vector<std::string> ValueNames(const FClassSchema& Schema)
-{
-    std::vector<std::string> Names;
-    for (int32_t i = 0; i < Schema.Count; i++)
-    {
-        if (Schema.Properties[i].Kind != EScriptKind::Bool)
-            Names.push_back(Schema.Properties[i].Name);
-    }
-    return Names;
-}
-
-// The checked-in lists: class (script name), then its properties in declaration order.
-std::map<std::string, std::vector<std::string>> CheckedInOrder()
-{
-    std::ifstream File(std::filesystem::path(TARVEX_ENGINE_TEST_DIR) / "Physics" / "PawnPropertyOrder.txt");
-    std::map<std::string, std::vector<std::string>> Lists;
-    std::string Line;
-    while (std::getline(File, Line))
-    {
-        if (Line.empty() || Line[0] == '#')
-            continue;
-        std::istringstream Words(Line.substr(Line.find(':') + 1));
-        std::vector<std::string>& Names = Lists[Line.substr(0, Line.find(':'))];
-        for (std::string Word; Words >> Word;)
-            Names.push_back(Word);
-    }
-    return Lists;
-}
-
 uint32_t OffsetOf(const FClassSchema& Schema, const char* Name)
 {
     for (int32_t i = 0; i < Schema.Count; i++)
@@ -75,36 +44,25 @@ template<class TMember> ptrdiff_t SlotOf(TMember Member)
     return (Form.Pointer - 1) / static_cast<ptrdiff_t>(sizeof(void*));
 }
 
-// Forwards to the allocator it replaces and counts how often each block is freed.
-class FCountingMalloc : public FMalloc
+// Serves as GMalloc while it lives and counts how often each block is freed (a reallocation
+// to nothing frees too).
+class FFreeCounter : public FCountingMallocScope
 {
 public:
-    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-
-    void* Malloc(uint32_t Count, const char* Tag) override { return Inner->Malloc(Count, Tag); }
-    // A reallocation to nothing frees, as arrays free their storage.
     void* Realloc(void* Ptr, uint32_t NewCount, const char* Tag) override
     {
         if (Ptr && NewCount == 0)
             Frees[Ptr]++;
-        return Inner->Realloc(Ptr, NewCount, Tag);
+        return FCountingMallocScope::Realloc(Ptr, NewCount, Tag);
     }
     void Free(void* Ptr) override
     {
         if (Ptr)
             Frees[Ptr]++;
-        Inner->Free(Ptr);
+        FCountingMallocScope::Free(Ptr);
     }
-    void DumpAllocs() override { Inner->DumpAllocs(); }
-    void HeapCheck() override { Inner->HeapCheck(); }
-    void Init() override {}
-    void Exit() override {}
-    int32_t GetCurrentUsed() override { return Inner->GetCurrentUsed(); }
 
     std::map<void*, int32_t> Frees;
-
-private:
-    FMalloc* Inner;
 };
 
 // Every string element of the object's script properties, its class's and its bases'.
@@ -133,7 +91,7 @@ TEST(PawnClasses, PropertiesFollowTheCheckedInOrder)
         {"ZETH_Pawn", ValueNames(MakeClassSchema<AZETH_Pawn>())},
         {"ZETH_PlayerPawn", ValueNames(MakeClassSchema<AZETH_PlayerPawn>())},
     };
-    EXPECT_EQ(Native, CheckedInOrder());
+    EXPECT_EQ(Native, CheckedInClassLists(std::filesystem::path("Physics") / "PawnPropertyOrder.txt"));
 }
 
 TEST(PawnClasses, FlagBitsStandAtTheirNumbersInTheirWords)
@@ -245,14 +203,15 @@ FRESH_ENGINE_TEST(PawnClasses, PlayerPawnFreesEachOfItsStringsOnce)
         Blocks.push_back(const_cast<char*>(**Strings[i]));
     }
 
-    FMalloc* Saved = GMalloc;
-    FCountingMalloc Counting(Saved);
-    GMalloc = &Counting;
-    Pawn->RouteDestroy();
-    delete Pawn; // routes Destroy again, which does nothing the second time
-    GMalloc = Saved;
+    std::map<void*, int32_t> Frees;
+    {
+        FFreeCounter Counting;
+        Pawn->RouteDestroy();
+        delete Pawn; // routes Destroy again, which does nothing the second time
+        Frees = Counting.Frees;
+    }
     for (size_t i = 0; i < Blocks.size(); i++)
-        EXPECT_EQ(Counting.Frees[Blocks[i]], 1) << i;
+        EXPECT_EQ(Frees[Blocks[i]], 1) << i;
 }
 
 namespace
