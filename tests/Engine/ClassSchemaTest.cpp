@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ClassListSupport.h"
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
 #include "VoGameplayClasses.h"
@@ -68,35 +66,6 @@ VO_CLASS_SCHEMA(UFlagRun)
 
 namespace
 {
-// Property names of a schema, in list order, without bools.
-std::vector<std::string> ValueNames(const FClassSchema& Schema, int32_t First = 0)
-{
-    std::vector<std::string> Names;
-    for (int32_t i = First; i < Schema.Count; i++)
-    {
-        if (Schema.Properties[i].Kind != EScriptKind::Bool)
-            Names.push_back(Schema.Properties[i].Name);
-    }
-    return Names;
-}
-
-std::map<std::string, std::vector<std::string>> CheckedInTables()
-{
-    std::ifstream File(std::filesystem::path(TARVEX_ENGINE_TEST_DIR) / "EngineOffsetTables.txt");
-    std::map<std::string, std::vector<std::string>> Tables;
-    std::string Line;
-    while (std::getline(File, Line))
-    {
-        if (Line.empty() || Line[0] == '#')
-            continue;
-        std::istringstream Words(Line.substr(Line.find(':') + 1));
-        std::vector<std::string>& Entries = Tables[Line.substr(0, Line.find(':'))];
-        for (std::string Word; Words >> Word;)
-            Entries.push_back(Word);
-    }
-    return Tables;
-}
-
 TEST(ClassSchema, OffsetTablesNameTheCheckedInClassesAndProperties)
 {
     std::map<std::string, std::vector<std::string>> Registered;
@@ -119,7 +88,7 @@ TEST(ClassSchema, OffsetTablesNameTheCheckedInClassesAndProperties)
     }
     EXPECT_EQ(Registered.size(), 61u);
     EXPECT_EQ(Entries, 1384);
-    EXPECT_EQ(Registered, CheckedInTables());
+    EXPECT_EQ(Registered, CheckedInClassLists("EngineOffsetTables.txt"));
 }
 
 TEST(ClassSchema, SlotSizesAreEightBytesAtEight)

@@ -242,6 +242,8 @@ struct FBoolBit
     uint32_t Mask;
 };
 FBoolBit BoolBit(const FClassSchema& Class, const FPropertySchema& Property);
+// The bool of the class's own list with the given name; {-1, 0} when it has none.
+FBoolBit BoolBitNamed(const FClassSchema& Class, const char* Name);
 
 // The registration records a class keeps in static storage.
 struct FClassRecords

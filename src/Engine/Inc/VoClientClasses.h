@@ -296,6 +296,16 @@ public:
     int32_t SizeY = 0;
     int32_t PointerX = 0;
     int32_t PointerY = 0;
+    // Its actor's view while a level is replaced (ULevel::RememberActors, ReconcileActors).
+    struct FRememberedView
+    {
+        float OrthoZoom = 0.0f;
+        float FovAngle = 0.0f;
+        int32_t ShowFlags = 0;
+        int32_t RendMap = 0;
+        float Misc1 = 0.0f;
+        float Misc2 = 0.0f;
+    } RememberedView;
 };
 VO_CLASS_SCHEMA_OF(UViewport, VO_NO_PROPERTIES)
 

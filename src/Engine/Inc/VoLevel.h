@@ -188,6 +188,11 @@ public:
 
     // The level and its polygons, for the editor's undo.
     virtual void RecordLevelChange();
+    // The editor's viewports around a level's replacement (VoLevelViewActors.cpp). Reconcile
+    // gives each viewport its camera again: the one tagged with its name, else a new one, with
+    // the view that Remember kept when it let the old camera go. Reconcile is editor only.
+    virtual void ReconcileActors();
+    virtual void RememberActors();
     // The model's arrays and the reach links trimmed to their counts.
     virtual void ShrinkLevel();
     // Drops the empty slots from FirstTickedIndex on; an actor still marked bDeleteMe goes too,

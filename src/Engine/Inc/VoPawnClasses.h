@@ -188,6 +188,9 @@ public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_APawn)
     int32_t* ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
                                       UPackageMap* Map) override;
+    // A walking player's priority grows with how far its last sent copy has strayed from where
+    // it is now, in seconds of running (Physics/VoPawnNetPriority.cpp).
+    float ComputeNetPriority(uint8_t* Sent, float Time, float Lag) override;
 };
 VO_CLASS_SCHEMA(APawn)
 
@@ -317,6 +320,16 @@ public:
 
     // Binds the player and this pawn to each other and fires "Possess" (VoPlayerPawn.cpp).
     void AttachPlayer(UPlayer* InPlayer);
+
+    // Seven operations the player pawn's table carries after PerformPhysics, for the game's
+    // classes to override. The engine never calls them; callers rely on these answers.
+    virtual UBOOL ExtensionQuery1() { return 0; }
+    virtual UBOOL ExtensionQuery2() { return 0; }
+    virtual UBOOL ExtensionQuery3() { return 0; }
+    virtual int32_t ExtensionFilter(int32_t Value) { return Value; }
+    virtual UBOOL ExtensionPermit1() { return 1; }
+    virtual UBOOL ExtensionPermit2() { return 1; }
+    virtual UBOOL ExtensionPermit3() { return 1; }
 };
 VO_CLASS_SCHEMA(APlayerPawn)
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CoreGlobals.h"
+#include "VoText.h"
 
 FBoolBit BoolBit(const FClassSchema& Class, const FPropertySchema& Property)
 {
@@ -25,6 +26,17 @@ FBoolBit BoolBit(const FClassSchema& Class, const FPropertySchema& Property)
         std::memcpy(&MarkedWord, MarkedBytes + Offset, sizeof(MarkedWord));
         if (PlainWord != MarkedWord)
             return {Offset, PlainWord ^ MarkedWord};
+    }
+    return {-1, 0};
+}
+
+FBoolBit BoolBitNamed(const FClassSchema& Class, const char* Name)
+{
+    for (int32_t i = 0; i < Class.Count; i++)
+    {
+        const FPropertySchema& Property = Class.Properties[i];
+        if (Property.Kind == EScriptKind::Bool && appStrcmp(Property.Name, Name) == 0)
+            return BoolBit(Class, Property);
     }
     return {-1, 0};
 }

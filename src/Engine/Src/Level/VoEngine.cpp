@@ -30,14 +30,7 @@ void UEngine::StaticConstructor(UObject* DefaultObject)
     // A bool's word is where the class places it (found by setting the bit in a zeroed object);
     // linking the class gives it bit 0.
     static constexpr FClassSchema Schema = MakeClassSchema<UEngine>();
-    auto WordOf = [](const char* Name) {
-        for (int32_t i = 0; i < Schema.Count; i++)
-        {
-            if (appStrcmp(Schema.Properties[i].Name, Name) == 0)
-                return BoolBit(Schema, Schema.Properties[i]).Offset;
-        }
-        return -1;
-    };
+    auto WordOf = [](const char* Name) { return BoolBitNamed(Schema, Name).Offset; };
     DeclareSetting<UBoolProperty>(Class, "PerformanceAlarms", WordOf("PerformanceAlarms"));
     DeclareSetting<UBoolProperty>(Class, "UseSound", WordOf("UseSound"));
     DeclareSetting<UIntProperty>(Class, "CacheSizeMegs", offsetof(UEngine, CacheSizeMegs));
