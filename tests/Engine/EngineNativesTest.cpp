@@ -97,7 +97,7 @@ TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbersAndAStubNamesItself)
         UObject* Caller = Builder.Object(Host, "Caller");
         const std::map<int32_t, std::string> Highest = {{836, "AActor::execUpdateMultiSkins"},
                                                         {858, "AActor::execGetRendererFlags"},
-                                                        {3971, "AActor::execAutonomousPhysics"},
+                                                        {950, "AActor::execTestCondition"},
                                                         {265, "AActor::execPlayDummySound"}};
         for (const auto& [Number, Handler] : Highest)
         {

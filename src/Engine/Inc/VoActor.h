@@ -314,18 +314,65 @@ enum ENetMode : uint8_t
     NM_Client = 3,
 };
 
-// The actor's physics byte: the modes native code tells apart.
+// The actor's physics byte: the physics mode. A value above PHYS_Swarm has no routine and acts
+// as PHYS_None.
 enum EPhysicsMode : uint8_t
 {
     PHYS_None = 0,
     PHYS_Walking = 1,
     PHYS_Falling = 2,
     PHYS_Swimming = 3,
+    PHYS_Flying = 4,
     PHYS_Rotating = 5,
+    PHYS_Projectile = 6,
     PHYS_FrictionSlide = 7,
+    PHYS_Interpolating = 8,
     PHYS_PathInterpolating = 9,
     PHYS_MoverKeys = 10,
     PHYS_SurfaceWalking = 11,
+    PHYS_Trailing = 12,
+    PHYS_Clamber = 13,
+    PHYS_Ladder = 14,
+    PHYS_Hanging = 15,
+    PHYS_GeneratorParticles = 16,
+    PHYS_FrictionlessFlying = 17,
+    PHYS_Weather = 18,
+    PHYS_Bubbles = 19,
+    PHYS_Pulse = 20,
+    PHYS_ChainSpark = 21,
+    PHYS_Arc = 22,
+    PHYS_RotatingYaw = 23,
+    PHYS_RotatingPitch = 24,
+    PHYS_Burst = 25,
+    PHYS_Darting = 26,
+    PHYS_ColourShift = 27,
+    PHYS_BouncingStream = 28,
+    PHYS_GlowGrow = 29,
+    PHYS_Glow = 30,
+    PHYS_Vortex = 31,
+    PHYS_RunAlongFacing = 32,
+    PHYS_FrameAnimation = 33,
+    PHYS_LinearFade = 34,
+    PHYS_SwimToDestination = 35,
+    PHYS_GeneratorForces = 36,
+    PHYS_SettleOnFloor = 37,
+    PHYS_Game38 = 38,
+    PHYS_Game39 = 39,
+    PHYS_Game40 = 40,
+    PHYS_Game41 = 41,
+    PHYS_Flicker = 42,
+    PHYS_SwirlTrail = 43,
+    PHYS_Game44 = 44,
+    PHYS_Game45 = 45,
+    PHYS_SmokePullback = 46,
+    PHYS_SwirlKick = 47,
+    PHYS_Swirl = 48,
+    PHYS_Smoke = 49,
+    PHYS_Fire = 50,
+    PHYS_Helix = 51,
+    PHYS_Sink = 52,
+    PHYS_Sparks = 53,
+    PHYS_Swarm = 54,
 };
 
 // The parameter records of the events that native code sends to actors: none, or the other
@@ -410,6 +457,8 @@ public:
     // The frame that takes world coordinates into the actor's own, and the one back.
     virtual FCoords WorldToLocalCoords();
     virtual FCoords LocalToWorldCoords();
+    // One tick of physics: the routine of the mode, the rotation of the turning modes, then
+    // one pending touch (Physics/VoActorPhysics.cpp).
     virtual void PerformPhysics(float DeltaSeconds);
 
     // Records a replicated call into the level's demo when its condition holds.
@@ -452,6 +501,58 @@ public:
     // Rewrites Delta for a slide after a second wall.
     static void AdjustForSecondWall(const FVector& DesiredDir, FVector& Delta, const FVector& HitNormal,
                                     const FVector& OldHitNormal, float HitTime);
+
+    // Rotation (Physics/VoActorRotation.cpp). One axis turned from Current toward Desired by
+    // Step as bFixedRotationDir and bRotateToDesired say; in 0..65535.
+    int32_t RotateAxis(int32_t Current, int32_t Desired, int32_t Step) const;
+    // The turn of PHYS_Rotating: every axis at its RotationRate.
+    void UpdateRotation(float DeltaTime);
+    void EventEndedRotation();
+
+    // The routines of the physics modes; Iterations counts the moves already made this tick.
+    // Those still to come move nothing (Physics/VoPhysicsPending.cpp).
+    void PhysicsFalling(float DeltaTime, int32_t Iterations);
+    void PhysicsProjectile(float DeltaTime, int32_t Iterations);
+    void PhysicsFrictionSlide(float DeltaTime, int32_t Iterations);
+    void PhysicsInterpolating(float DeltaTime);
+    void PhysicsPathInterpolating(float DeltaTime);
+    void PhysicsMoverKeys(float DeltaTime);
+    void PhysicsTrailing();
+    void PhysicsFrictionlessFlying(float DeltaTime, int32_t Iterations);
+    // The effects' modes: they move the elements of the actor's MultiMesh pool, or the actor.
+    void PhysicsGeneratorParticles(float DeltaTime);
+    void PhysicsWeather(float DeltaTime);
+    void PhysicsBubbles(float DeltaTime);
+    void PhysicsPulse(float DeltaTime);
+    void PhysicsChainSpark(float DeltaTime);
+    void PhysicsArc(float DeltaTime);
+    void PhysicsBurst(float DeltaTime);
+    void PhysicsDarting(float DeltaTime);
+    void PhysicsColourShift(float DeltaTime);
+    void PhysicsBouncingStream(float DeltaTime);
+    void PhysicsGlowGrow(float DeltaTime);
+    void PhysicsGlow(float DeltaTime);
+    void PhysicsVortex(float DeltaTime);
+    void PhysicsFrameAnimation(float DeltaTime);
+    void PhysicsLinearFade(float DeltaTime);
+    void PhysicsGeneratorForces(float DeltaTime);
+    void PhysicsSettleOnFloor(float DeltaTime);
+    void PhysicsGame38(float DeltaTime);
+    void PhysicsGame40(float DeltaTime);
+    void PhysicsGame41(float DeltaTime);
+    void PhysicsFlicker(float DeltaTime);
+    void PhysicsSwirlTrail(float DeltaTime);
+    void PhysicsGame44(float DeltaTime);
+    void PhysicsGame45(float DeltaTime);
+    void PhysicsSmokePullback(float DeltaTime);
+    void PhysicsSwirlKick(float DeltaTime);
+    void PhysicsSwirl(float DeltaTime);
+    void PhysicsSmoke(float DeltaTime);
+    void PhysicsFire(float DeltaTime);
+    void PhysicsHelix(float DeltaTime);
+    void PhysicsSink(float DeltaTime);
+    void PhysicsSparks(float DeltaTime);
+    void PhysicsSwarm(float DeltaTime);
 
     // Bases and owners (VoActorBase.cpp). A base that would close a loop is refused.
     // Whether Target is met walking from Start along Link (&AActor::Owner or &AActor::Base);

@@ -139,7 +139,7 @@
     X(AActor, TestCondition, 950, Stub)                                                                          \
     X(AActor, MoveSmooth, 3969, Built)                                                                            \
     X(AActor, SetPhysics, 3970, Built)                                                                            \
-    X(AActor, AutonomousPhysics, 3971, Stub)                                                                     \
+    X(AActor, AutonomousPhysics, 3971, Built)                                                                    \
     X(AActor, ConsoleCommand, -1, Built)                                                                         \
     X(AActor, DemoPlaySound, -1, Built)                                                                          \
     X(AActor, GetNextInt, -1, Stub)                                                                              \

@@ -191,6 +191,21 @@ public:
     // A walking player's priority grows with how far its last sent copy has strayed from where
     // it is now, in seconds of running (Physics/VoPawnNetPriority.cpp).
     float ComputeNetPriority(uint8_t* Sent, float Time, float Lag) override;
+
+    // Physics (Physics/VoPhysicsPawnDispatch.cpp): the mode's routine, the turn, the move
+    // timer, the average step and one pending touch.
+    void PerformPhysics(float DeltaTime) override;
+    // Yaw and pitch toward DesiredRotation (not for players), and the roll of a banking turn;
+    // VelocityBefore is Velocity as it was before this tick's routine (Physics/VoPhysicsPawnRotation.cpp).
+    void UpdateRotation(float DeltaTime, const FVector& VelocityBefore);
+    void RotateTowardDesired(float DeltaTime);
+    void PhysicsWalking(float DeltaTime, int32_t Iterations);
+    void PhysicsSwimming(float DeltaTime, int32_t Iterations);
+    void PhysicsFlying(float DeltaTime, int32_t Iterations);
+    void PhysicsSurfaceWalking(float DeltaTime, int32_t Iterations);
+    void PhysicsFrictionlessFlying(float DeltaTime, int32_t Iterations);
+    void PhysicsRunAlongFacing(float DeltaTime, int32_t Iterations);
+    void PhysicsSwimToDestination(float DeltaTime, int32_t Iterations);
 };
 VO_CLASS_SCHEMA(APawn)
 
@@ -395,6 +410,10 @@ class AZETH_Pawn : public APawn
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AZETH_Pawn)
+
+    // The pawn's physics, and the mesh's pivot easing back after a step (Physics/VoPhysicsPawnDispatch.cpp).
+    void PerformPhysics(float DeltaTime) override;
+    void PhysicsWalking(float DeltaTime, int32_t Iterations);
 };
 VO_CLASS_SCHEMA(AZETH_Pawn)
 
@@ -510,6 +529,16 @@ public:
     // The point whose zone is the chest's: ChestHeight of the standing height (of the
     // current height while swimming) above Location.
     FVector GetChestLocation() const;
+
+    // The player's physics: the mode's routine, the move timer and the average step; its
+    // turns and touches are the script's (Physics/VoPhysicsPawnDispatch.cpp).
+    void PerformPhysics(float DeltaTime) override;
+    void PhysicsWalking(float DeltaTime, int32_t Iterations);
+    void PhysicsFalling(float DeltaTime, int32_t Iterations);
+    void PhysicsSwimming(float DeltaTime, int32_t Iterations);
+    void PhysicsClamber(float DeltaTime, int32_t Iterations);
+    void PhysicsLadder(float DeltaTime, int32_t Iterations);
+    void PhysicsHanging(float DeltaTime, int32_t Iterations);
 };
 VO_CLASS_SCHEMA(AZETH_PlayerPawn)
 

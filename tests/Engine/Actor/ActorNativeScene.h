@@ -42,6 +42,17 @@ inline void NoteActor(UObject*, FFrame& Stack, void*)
     GNoted.push_back(NameOrNone(Noted));
 }
 
+// Runs one native call as a new function of Host with Caller as the script's object; its value.
+template<class T = UBOOL> T CallAs(FScriptBuilder& Builder, UClass* Host, UObject* Caller, const FScriptAssembler& Code)
+{
+    UFunction* Node = Builder.Function(Host, nullptr);
+    Code.InstallInto(Node);
+    FFrame Frame(Caller, Node, Node->Script.GetData(), nullptr);
+    T Result{};
+    Frame.Step(Caller, &Result);
+    return Result;
+}
+
 struct FNativeScene
 {
     FScriptBuilder Builder{UObject::GetTransientPackage()};
@@ -143,12 +154,7 @@ struct FNativeScene
     // Runs one native call of Caller's script; its value.
     template<class T = UBOOL> T Call(AActor* Caller, const FScriptAssembler& Code)
     {
-        UFunction* Node = Builder.Function(ActorClass, nullptr);
-        Code.InstallInto(Node);
-        FFrame Frame(Caller, Node, Node->Script.GetData(), nullptr);
-        T Result{};
-        Frame.Step(Caller, &Result);
-        return Result;
+        return CallAs<T>(Builder, ActorClass, Caller, Code);
     }
 
     // Code: Note(Local).

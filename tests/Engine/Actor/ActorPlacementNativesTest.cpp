@@ -43,23 +43,26 @@ FRESH_ENGINE_TEST(ActorPlacementNatives, SetTimerRestartsTheCountWithTheNewRateA
     EXPECT_EQ(A->bTimerRepeats, 0u);
 }
 
-// The actor's physics would move it (it is not built yet: reaching it is a fatal error).
+// The actor's physics would turn it.
 FRESH_ENGINE_TEST(ActorPlacementNatives, PerformPhysicsSkipsAnActorAtRestAndAnAutonomousProxy)
 {
     FNativeScene Scene;
     AActor* A = Scene.Actor("A", FVector(0, 0, 0), true);
-    A->bCollideWorld = 1;
     A->bMovable = 1;
-    A->Velocity = FVector(100, 0, 0);
+    A->bFixedRotationDir = 1;
+    A->RotationRate = FRotator(0, 1000, 0);
     auto Run = [&] {
         Scene.Call(A, FScriptAssembler().Native(ENGINE_NATIVE_AActor_PerformPhysics).FloatConst(0.1f).EndParms());
     };
     A->Physics = PHYS_None;
     Run();
-    A->Physics = PHYS_Falling;
+    A->Physics = PHYS_Rotating;
     A->Role = 3;
     Run();
-    EXPECT_EQ(Components(A->Location), Components(FVector(0, 0, 0)));
+    EXPECT_EQ(A->Rotation.Yaw, 0);
+    A->Role = 4;
+    Run();
+    EXPECT_EQ(A->Rotation.Yaw, 100);
 }
 
 // The trace from the middle of the room in each direction: the surface and texture of the

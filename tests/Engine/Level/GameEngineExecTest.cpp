@@ -161,3 +161,26 @@ TEST(GameEngineExec, CancelWithoutAPendingLevelClearsTheProgressLines)
         EXPECT_EQ(Map.Engine->GPendingLevel, nullptr);
     });
 }
+
+TEST(GameEngineExec, EitherCheatFlagReachesThePlayersCheatBitEveryFrame)
+{
+    RunInFreshProcess([] {
+        FMapGame Map;
+        auto* Player = Cast<AZETH_PlayerPawn>(Map.Level->SpawnActor(AZETH_PlayerPawn::StaticClass()));
+        ASSERT_NE(Player, nullptr);
+        Map.Info()->Player = Player;
+        struct FCase
+        {
+            UBOOL Level;
+            int32_t Process;
+            UBOOL Bit;
+        };
+        for (const FCase Case : {FCase{0, 0, 0}, FCase{1, 0, 1}, FCase{0, 1, 1}})
+        {
+            Map.Level->bCheatsEnabled = Case.Level;
+            GCheatsEnabled = Case.Process;
+            Map.Engine->Tick(0.02f);
+            EXPECT_EQ(Player->bCheatsEnabled, Case.Bit) << Case.Level << " " << Case.Process;
+        }
+    });
+}

@@ -7,15 +7,13 @@
 #pragma once
 
 #include "VoNativeTable.h"
+#include "VoText.h"
 
-// Float to int for script: toward zero; a NaN or a value outside the int range gives
-// INT32_MIN (what the hardware's truncating conversion yields, without the undefined
-// behaviour of a C++ cast).
+// Float to int for script: toward zero, INT32_MIN for a NaN or a value outside the int range
+// (appTrunc).
 inline int32_t ScriptFloatToInt(float Value)
 {
-    if (!(Value >= -2147483648.0f && Value < 2147483648.0f))
-        return INT32_MIN;
-    return static_cast<int32_t>(Value);
+    return appTrunc(Value);
 }
 
 // The reciprocal that vector and rotator divisions multiply by: computed in double

@@ -58,6 +58,9 @@ int32_t AActor::MoveSmooth(FVector Delta)
     if (SecondHit.Time < 1.0f)
     {
         EventHitWall(this, SecondHit.Normal, SecondHit.Actor);
+        // A wall that destroyed the actor ends the slide: a move would hash it again.
+        if (bDeleteMe)
+            return Result;
         AdjustForSecondWall(DesiredDir, Adjusted, SecondHit.Normal, OldHitNormal, SecondHit.Time);
         FCollisionHit ThirdHit;
         XLevel->MoveActor(this, Adjusted, Rotation, ThirdHit);

@@ -224,8 +224,3 @@ int32_t AActor::Tick(float DeltaSeconds, ELevelTickType TickType)
         TickPawn(Pawn, DeltaSeconds, TickType);
     return 1;
 }
-
-// The physics modes come with the movement code; until then an actor keeps its place.
-void AActor::PerformPhysics(float)
-{
-}

@@ -39,11 +39,11 @@ UBOOL IsRecordingMovie(ULevel* Level)
     return Player && Player->bRecordMovie;
 }
 
-// Whether cheats are on in the level: its own flag, saved with it. The process-wide flag of the
-// cheat words joins it when the game engine's console commands land.
+// Whether cheats are on in the level: its own flag, saved with it, or the process-wide flag
+// that the console's cheat words set.
 UBOOL AreCheatsEnabled(const ULevel* Level)
 {
-    return Level->bCheatsEnabled;
+    return Level->bCheatsEnabled || GCheatsEnabled;
 }
 
 // The played time of the last player pawn of the game's class in the level, 0 without one.

@@ -25,11 +25,6 @@ bool IsNoMovement(const FVector& Delta)
     return std::fabs(Delta.X) < MOVE_EPSILON && std::fabs(Delta.Y) < MOVE_EPSILON && std::fabs(Delta.Z) < MOVE_EPSILON;
 }
 
-bool SameRotation(const FRotator& A, const FRotator& B)
-{
-    return A.Pitch == B.Pitch && A.Yaw == B.Yaw && A.Roll == B.Roll;
-}
-
 bool IsBasedOn(AActor* Actor, const AActor* Base)
 {
     return AActor::ChainReaches(Actor, Base, &AActor::Base, "Base");

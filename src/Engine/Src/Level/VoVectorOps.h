@@ -23,3 +23,8 @@ inline bool SameVector(const FVector& A, const FVector& B)
 {
     return A.X == B.X && A.Y == B.Y && A.Z == B.Z;
 }
+
+inline bool SameRotation(const FRotator& A, const FRotator& B)
+{
+    return A.Pitch == B.Pitch && A.Yaw == B.Yaw && A.Roll == B.Roll;
+}
