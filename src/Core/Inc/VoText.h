@@ -35,6 +35,16 @@ inline UBOOL appIsNan(double X) { return std::isnan(X) ? 1 : 0; }
 // The smallest integer not below Value; INT32_MIN when that is not a 32-bit integer (or NaN).
 int32_t appCeil(float Value);
 
+// Toward zero; INT32_MIN for a NaN or a value whose integer part is outside the int range: what
+// the processor's truncating conversion gives, without the undefined behaviour of a C++ cast.
+// A float converts to double exactly, so one form serves both.
+inline int32_t appTrunc(double Value)
+{
+    if (!(Value > -2147483649.0 && Value < 2147483648.0))
+        return INT32_MIN;
+    return static_cast<int32_t>(Value);
+}
+
 // Decimal text to number. appAtoi saturates at the 32-bit limits; appAtof parses a double
 // and narrows it. Text that is not a number reads as 0.
 int32_t appAtoi(const char* Str);

@@ -444,6 +444,13 @@ public:
     static void AdjustForSecondWall(const FVector& DesiredDir, FVector& Delta, const FVector& HitNormal,
                                     const FVector& OldHitNormal, float HitTime);
 
+    // Travel along a chain of points (Physics/VoPhysicsInterpolating.cpp): mode 8 follows
+    // AInterpolationPoint actors, mode 9 AZETH_InterpolationPoint actors.
+    void PhysicsInterpolating(float DeltaTime);
+    void PhysicsPathInterpolating(float DeltaTime);
+    // A mover's travel to its key (Physics/VoPhysicsMoverKeys.cpp); other actors stay put.
+    void PhysicsMoverKeys(float DeltaTime);
+
     // Bases and owners (VoActorBase.cpp). A base that would close a loop is refused.
     // Whether Target is met walking from Start along Link (&AActor::Owner or &AActor::Base);
     // a loop in the chain (from a package, or made by SetOwner) ends the walk with a warning.
