@@ -42,6 +42,12 @@ float BlendDouble(float A, float B, float Alpha)
     return static_cast<float>((1.0 - Alpha) * A + static_cast<double>(Alpha) * B);
 }
 
+// The field of view of the class's default object, which is raw memory laid out as a pawn.
+[[gnu::no_sanitize("vptr")]] float DefaultFovAngle(UClass* PawnClass)
+{
+    return reinterpret_cast<const APawn*>(CheckedDefaultObject(PawnClass))->FovAngle;
+}
+
 // The level's game speed and, for a player, its screen flash and field of view, blended
 // between the segment's two points.
 template<class TPoint> void BlendScreenEffects(AActor* Actor, const TPoint& T, const TPoint& N, float Alpha)
@@ -55,8 +61,7 @@ template<class TPoint> void BlendScreenEffects(AActor* Actor, const TPoint& T, c
     Player->FlashScale = FVector(Flash, Flash, Flash);
     Player->DesiredFlashFog = Blend(T.ScreenFlashFog, N.ScreenFlashFog, Alpha);
     Player->FlashFog = Player->DesiredFlashFog;
-    const auto* Defaults = static_cast<const APawn*>(CheckedDefaultObject(Player->GetClass()));
-    Player->FovAngle = Blend(T.FovModifier, N.FovModifier, Alpha) * Defaults->FovAngle;
+    Player->FovAngle = Blend(T.FovModifier, N.FovModifier, Alpha) * DefaultFovAngle(Player->GetClass());
 }
 
 // The blend kernel x^4/16 - x^2/2 + 1: 1 at 0, 0.5625 at 1, 0 at 2.
