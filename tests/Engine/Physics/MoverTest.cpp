@@ -23,6 +23,14 @@ AMover* Door(FKeyframeScene& Scene, const char* Name = "Door")
     return Made;
 }
 
+// One call of mode 10 from PhysAlpha Alpha at Rate.
+void Travel(AMover* Mover, float Alpha, float Rate, float DeltaTime)
+{
+    Mover->PhysAlpha = Alpha;
+    Mover->PhysRate = Rate;
+    Mover->PhysicsMoverKeys(DeltaTime);
+}
+
 // Where the door stands after one call of mode 10 from PhysAlpha Alpha at Rate for DeltaTime.
 struct FStep
 {
@@ -47,9 +55,7 @@ FRESH_ENGINE_TEST(MoverKeys, GlideTypeOneEasesInAndOut)
         FKeyframeScene Scene;
         AMover* Mover = Door(Scene);
         Mover->MoverGlideType = Step.Glide;
-        Mover->PhysAlpha = Step.Alpha;
-        Mover->PhysRate = Step.Rate;
-        Mover->PhysicsMoverKeys(Step.DeltaTime);
+        Travel(Mover, Step.Alpha, Step.Rate, Step.DeltaTime);
         EXPECT_FLOAT_EQ(Mover->Location.X, Step.X) << Step.Glide << " " << Step.Rate;
         EXPECT_EQ(Mover->Rotation.Yaw, Step.Yaw) << Step.Glide << " " << Step.Rate;
         EXPECT_EQ(Mover->PhysAlpha, Step.NewAlpha);
@@ -65,9 +71,7 @@ FRESH_ENGINE_TEST(MoverKeys, PassingTheKeyEndsExactlyThere)
     FKeyframeScene Scene;
     AMover* Mover = Door(Scene);
     Mover->MoverGlideType = 1;
-    Mover->PhysAlpha = 0.9f;
-    Mover->PhysRate = 1.0f;
-    Mover->PhysicsMoverKeys(0.5f);
+    Travel(Mover, 0.9f, 1.0f, 0.5f);
     EXPECT_EQ(Mover->Location.X, 100.0f);
     EXPECT_EQ(Mover->Rotation.Yaw, 1000);
     EXPECT_EQ(Mover->PhysAlpha, 1.0f);
@@ -84,9 +88,7 @@ FRESH_ENGINE_TEST(MoverKeys, ARefusedMoveKeepsPhysAlpha)
         FKeyframeScene Scene;
         AMover* Mover = Door(Scene);
         Mover->bMovable = 0;
-        Mover->PhysAlpha = Alpha;
-        Mover->PhysRate = 1.0f;
-        Mover->PhysicsMoverKeys(0.1f);
+        Travel(Mover, Alpha, 1.0f, 0.1f);
         EXPECT_EQ(Mover->PhysAlpha, Alpha);
         EXPECT_EQ(Mover->Location.X, 0.0f);
         EXPECT_TRUE(Mover->bInterpolating);
@@ -100,8 +102,7 @@ FRESH_ENGINE_TEST(MoverKeys, KeyNumbersAboveSevenActAsSeven)
     AMover* Mover = Door(Scene);
     Mover->KeyNum = 9;
     Mover->KeyPos[7] = FVector(0, 0, 40);
-    Mover->PhysRate = 1.0f;
-    Mover->PhysicsMoverKeys(0.5f);
+    Travel(Mover, 0.0f, 1.0f, 0.5f);
     EXPECT_FLOAT_EQ(Mover->Location.Z, 20.0f);
     EXPECT_EQ(Mover->KeyNum, 9) << "mode 10 leaves the byte";
 }
@@ -114,8 +115,7 @@ FRESH_ENGINE_TEST(MoverKeys, TheKeyTurnWrapsInThirtyTwoBits)
     AMover* Mover = Door(Scene);
     Mover->KeyRot[1] = FRotator(0, 0x7FFFFFF0, 0);
     Mover->BaseRot = FRotator(0, 0x20, 0);
-    Mover->PhysRate = 2.0f;
-    Mover->PhysicsMoverKeys(1.0f);
+    Travel(Mover, 0.0f, 2.0f, 1.0f);
     EXPECT_EQ(Mover->Rotation.Yaw, INT32_MIN);
 }
 
