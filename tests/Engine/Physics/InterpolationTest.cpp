@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KeyframeSceneSupport.h"
+#include "VoMem.h"
 
 namespace
 {
@@ -206,6 +207,28 @@ FRESH_ENGINE_TEST(Interpolation, APointHandlerThatClearsTargetStopsOnlyMode9)
             EXPECT_EQ(Line.Mover->Target, nullptr);
         }
     }
+}
+
+// A point's event destroys the traveller, which the level unhashes: it takes no further step,
+// which would hash it again, though time is left for the next segment.
+FRESH_ENGINE_TEST(Interpolation, ATravellerThatAPointDestroysStops)
+{
+    FKeyframeScene Scene;
+    UClass* Destroying = Scene.Hearing(Scene.PointClass, "DestroyingPoint", RecordAndDestroyOther);
+    const FPoints Points = Scene.Chain<AInterpolationPoint>(Destroying, {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}});
+    AActor* Mover = Scene.Actor("Mover", FVector());
+    Mover->Target = Points[0];
+    Mover->PhysAlpha = 0.9f;
+    Mover->PhysRate = 1.0f;
+    Mover->bInterpolating = 1;
+    Mover->PhysicsInterpolating(0.2f);
+    EXPECT_TRUE(Mover->bDeleteMe);
+    EXPECT_EQ(Mover->Location.X, 100.0f);
+    FMemoryMark Mark(GMem);
+    for (const FCollisionHit* Hit = Scene.Level->Hash->PointQuery(GMem, Mover->Location, FVector(1, 1, 1), 0); Hit;
+         Hit = Hit->Next)
+        EXPECT_NE(Hit->Actor, Mover);
+    Mark.Pop();
 }
 
 FRESH_ENGINE_TEST(Interpolation, ARefusedMoveKeepsTheLocationWhileAlphaAdvances)

@@ -35,6 +35,14 @@ inline void RecordAndClearTarget(UObject* Context, FFrame& Stack, void* Result)
         Other->Target = nullptr;
 }
 
+// A point's "InterpolateEnd" that records, then destroys the traveller.
+inline void RecordAndDestroyOther(UObject* Context, FFrame& Stack, void* Result)
+{
+    RecordMoveEvent(Context, Stack, Result);
+    if (auto* Other = *reinterpret_cast<AActor**>(Stack.Locals))
+        Other->XLevel->DestroyActor(Other);
+}
+
 struct FKeyframeScene : FMoveScene
 {
     UClass* PointClass = Recording(AInterpolationPoint::StaticClass(), "RecPoint");

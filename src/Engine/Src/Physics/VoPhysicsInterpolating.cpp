@@ -179,7 +179,9 @@ template<class TPoint> void Interpolate(AActor* Actor, float DeltaTime)
 {
     for (int32_t Pass = 0; Actor->PhysRate != 0.0f && Pass < MAX_KEYFRAME_PASSES; Pass++)
     {
-        if (!Actor->bInterpolating || DeltaTime <= 0.0f)
+        // An actor that a point's event destroyed is out of the level's hash: a move would
+        // link it there again.
+        if (!Actor->bInterpolating || DeltaTime <= 0.0f || Actor->bDeleteMe)
             return;
         TPoint* T = PointOf<TPoint>(Actor->Target);
         TPoint* N = T ? T->Next : nullptr;

@@ -52,7 +52,8 @@ void AActor::PhysicsMoverKeys(float DeltaTime)
     const int32_t Key = ClampedKey(Mover->KeyNum);
     for (int32_t Pass = 0; bInterpolating && Pass < MAX_KEYFRAME_PASSES; Pass++)
     {
-        if (DeltaTime <= 0.0f)
+        // A mover that its event destroyed and restarted takes no further step.
+        if (DeltaTime <= 0.0f || bDeleteMe)
             return;
         float Alpha = PhysAlpha + DeltaTime * PhysRate;
         if (Alpha > 1.0f)
