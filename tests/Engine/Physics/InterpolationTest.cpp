@@ -209,6 +209,22 @@ FRESH_ENGINE_TEST(Interpolation, APointHandlerThatClearsTargetStopsOnlyMode9)
     }
 }
 
+// A package may link a point to an actor of another class: the link counts as none, so the
+// segment has no blends and no move, and no field of a point is read from the smaller actor.
+FRESH_ENGINE_TEST(Interpolation, ALinkToAnActorThatIsNoPointCountsAsNone)
+{
+    FKeyframeScene Scene;
+    const FPoints Points = Scene.Chain<AInterpolationPoint>(Scene.PointClass, {{0, 0, 0}, {100, 0, 0}});
+    AActor* Crate = Scene.Free(Scene.TravellerClass, "Crate", FVector(50, 50, 50));
+    Points[0]->Next = reinterpret_cast<AInterpolationPoint*>(Crate);
+    AActor* Mover = Scene.Traveller(Scene.TravellerClass, Points[0], 0.0f, 1.0f);
+    Scene.Info->TimeDilation = 3.0f;
+    Mover->PhysicsInterpolating(0.5f);
+    EXPECT_EQ(Mover->Location.X, 0.0f);
+    EXPECT_EQ(Mover->PhysAlpha, 0.5f);
+    EXPECT_EQ(Scene.Info->TimeDilation, 3.0f) << "no blends";
+}
+
 // A point's event destroys the traveller, which the level unhashes: it takes no further step,
 // which would hash it again, though time is left for the next segment.
 FRESH_ENGINE_TEST(Interpolation, ATravellerThatAPointDestroysStops)

@@ -22,9 +22,11 @@ namespace
 {
 constexpr int32_t FRotator::*ROTATOR_AXES[] = {&FRotator::Pitch, &FRotator::Yaw, &FRotator::Roll};
 
-template<class TPoint> TPoint* PointOf(AActor* Actor)
+// The actor as a point of the mode, or null. Every link is read through it: a package may
+// link a point to an actor (or object) of another class.
+template<class TPoint> TPoint* PointOf(UObject* Object)
 {
-    return Actor && Actor->IsA(TPoint::StaticClass()) ? static_cast<TPoint*>(Actor) : nullptr;
+    return Object && Object->IsA(TPoint::StaticClass()) ? static_cast<TPoint*>(Object) : nullptr;
 }
 
 // (1 - Alpha) x A + Alpha x B, in single precision; the double form for the rate and the
@@ -102,8 +104,11 @@ template<class TPoint> FPlacement FourPointPlacement(const TPoint& P, const TPoi
     else
         for (int32_t FRotator::*Axis : ROTATOR_AXES)
         {
-            const int32_t Sum = WrappedSum(WrappedSum(appTrunc(W.T * (T.Rotation.*Axis)), appTrunc(W.P * (P.Rotation.*Axis))),
-                                           WrappedSum(appTrunc(W.N * (N.Rotation.*Axis)), appTrunc(W.Q * (Q.Rotation.*Axis))));
+            const auto Weighted = [Axis](float Weight, const TPoint& Point) {
+                return appTrunc(Weight * (Point.Rotation.*Axis));
+            };
+            const int32_t Sum = WrappedSum(WrappedSum(Weighted(W.T, T), Weighted(W.P, P)),
+                                           WrappedSum(Weighted(W.N, N), Weighted(W.Q, Q)));
             Result.Rotation.*Axis = appTrunc(W.Scale * static_cast<float>(Sum));
         }
     return Result;
@@ -123,8 +128,9 @@ FPlacement LinearPlacement(const AActor& T, const AActor& N, float Alpha)
 // neighbours exist, else a straight one. A refused move leaves the actor where it was.
 template<class TPoint> void MoveAlongSegment(AActor* Actor, const TPoint& T, const TPoint& N, float Alpha)
 {
-    const FPlacement Placement = T.Prev && N.Next ? FourPointPlacement(*T.Prev, T, N, *N.Next, Alpha)
-                                                  : LinearPlacement(T, N, Alpha);
+    const TPoint* P = PointOf<TPoint>(T.Prev);
+    const TPoint* Q = PointOf<TPoint>(N.Next);
+    const FPlacement Placement = P && Q ? FourPointPlacement(*P, T, N, *Q, Alpha) : LinearPlacement(T, N, Alpha);
     FCollisionHit Hit;
     Actor->XLevel->MoveActor(Actor, Placement.Location - Actor->Location, Placement.Rotation, Hit);
     if (auto* Pawn = Cast<APawn>(Actor))
@@ -184,7 +190,7 @@ template<class TPoint> void Interpolate(AActor* Actor, float DeltaTime)
         if (!Actor->bInterpolating || DeltaTime <= 0.0f || Actor->bDeleteMe)
             return;
         TPoint* T = PointOf<TPoint>(Actor->Target);
-        TPoint* N = T ? T->Next : nullptr;
+        TPoint* N = T ? PointOf<TPoint>(T->Next) : nullptr;
         const float Alpha0 = Actor->PhysAlpha;
         float RateFactor = 1.0f;
         if (T && N)
