@@ -7,7 +7,10 @@
 
 namespace
 {
-constexpr uint8_t SOLID = 0;
+constexpr int32_t SOLID = 0;
+// A cell's kind: its zone in the low byte, and 1 + the index of the convex solid whose box
+// holds it above (none for solid cells).
+constexpr int32_t SOLID_SHIFT = 8;
 
 float Axis(const FVector& V, int32_t A)
 {
@@ -26,11 +29,87 @@ FVector Unit(int32_t A, float Sign)
     return V;
 }
 
+float Dot(const FVector& A, const FVector& B)
+{
+    return A.X * B.X + A.Y * B.Y + A.Z * B.Z;
+}
+
+FVector Cross(const FVector& A, const FVector& B)
+{
+    return FVector(A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X);
+}
+
+float Distance(const FPlane& Plane, const FVector& P)
+{
+    return Dot(Plane, P) - Plane.W;
+}
+
+bool SamePlane(const FPlane& A, const FPlane& B)
+{
+    return A.X == B.X && A.Y == B.Y && A.Z == B.Z && A.W == B.W;
+}
+
+// Two unit vectors across the plane's normal.
+void PlaneAxes(const FVector& N, FVector& U, FVector& V)
+{
+    U = Cross(N, std::fabs(N.Z) < 0.9f ? FVector(0, 0, 1) : FVector(1, 0, 0)).SafeNormal();
+    V = Cross(N, U);
+}
+
+bool StrictlyInside(const FVector& P, const FVector& Min, const FVector& Max)
+{
+    return P.X > Min.X && P.X < Max.X && P.Y > Min.Y && P.Y < Max.Y && P.Z > Min.Z && P.Z < Max.Z;
+}
+
+uint8_t ZoneOfKind(int32_t Kind)
+{
+    const uint8_t Zone = static_cast<uint8_t>(Kind & 0xFF);
+    return Zone == ZONE_OUTSIDE ? 0 : Zone;
+}
+
+// The part of a convex polygon behind the plane (or on it).
+std::vector<FVector> ClipBehind(const std::vector<FVector>& Polygon, const FPlane& Plane)
+{
+    std::vector<FVector> Kept;
+    for (size_t i = 0; i < Polygon.size(); i++)
+    {
+        const FVector& A = Polygon[i];
+        const FVector& B = Polygon[(i + 1) % Polygon.size()];
+        const float DA = Distance(Plane, A), DB = Distance(Plane, B);
+        if (DA <= 0.0f)
+            Kept.push_back(A);
+        if ((DA < 0.0f && DB > 0.0f) || (DA > 0.0f && DB < 0.0f))
+            Kept.push_back(A + (B - A) * (DA / (DA - DB)));
+    }
+    return Kept;
+}
+
+// The polygon of a plane inside the convex region behind every plane of Bounds.
+std::vector<FVector> FaceOf(const FPlane& Plane, const std::vector<FPlane>& Bounds)
+{
+    const FVector N = Plane;
+    FVector U, V;
+    PlaneAxes(N, U, V);
+    const FVector Origin = N * Plane.W;
+    constexpr float Far = 65536.0f;
+    std::vector<FVector> Polygon = {Origin - U * Far - V * Far, Origin + U * Far - V * Far,
+                                    Origin + U * Far + V * Far, Origin - U * Far + V * Far};
+    for (const FPlane& Bound : Bounds)
+        Polygon = ClipBehind(Polygon, Bound);
+    return Polygon;
+}
+
+std::vector<FPlane> BoxPlanes(const FVector& Min, const FVector& Max)
+{
+    return {FPlane(1, 0, 0, Max.X), FPlane(-1, 0, 0, -Min.X), FPlane(0, 1, 0, Max.Y),
+            FPlane(0, -1, 0, -Min.Y), FPlane(0, 0, 1, Max.Z), FPlane(0, 0, -1, -Min.Z)};
+}
+
 // The world cut by every box face into cells of one kind each.
 struct FGrid
 {
     std::vector<float> Lines[3];
-    std::vector<uint8_t> Kinds;
+    std::vector<int32_t> Kinds;
 
     explicit FGrid(const FBspRoom& Room)
     {
@@ -39,6 +118,8 @@ struct FGrid
             Lines[A] = {Axis(Room.World.Min, A), Axis(Room.World.Max, A)};
             for (const FBspBox& Box : Room.Boxes)
                 Lines[A].insert(Lines[A].end(), {Axis(Box.Min, A), Axis(Box.Max, A)});
+            for (const FBspSolid& Solid : Room.Solids)
+                Lines[A].insert(Lines[A].end(), {Axis(Solid.Box.Min, A), Axis(Solid.Box.Max, A)});
             std::sort(Lines[A].begin(), Lines[A].end());
             Lines[A].erase(std::unique(Lines[A].begin(), Lines[A].end()), Lines[A].end());
         }
@@ -57,14 +138,20 @@ struct FGrid
                        (Lines[2][z] + Lines[2][z + 1]) / 2);
     }
 
-    static uint8_t KindAt(const FBspRoom& Room, const FVector& P)
+    static int32_t KindAt(const FBspRoom& Room, const FVector& P)
     {
-        uint8_t Kind = SOLID;
+        int32_t Kind = SOLID;
         for (const FBspBox& Box : Room.Boxes)
         {
-            if (P.X > Box.Min.X && P.X < Box.Max.X && P.Y > Box.Min.Y && P.Y < Box.Max.Y && P.Z > Box.Min.Z &&
-                P.Z < Box.Max.Z)
+            if (StrictlyInside(P, Box.Min, Box.Max))
                 Kind = Box.Zone;
+        }
+        if (Kind == SOLID)
+            return Kind;
+        for (size_t i = 0; i < Room.Solids.size(); i++)
+        {
+            if (StrictlyInside(P, Room.Solids[i].Box.Min, Room.Solids[i].Box.Max))
+                return Kind | static_cast<int32_t>(i + 1) << SOLID_SHIFT;
         }
         return Kind;
     }
@@ -87,12 +174,14 @@ struct FContent
 class FRoomBuilder
 {
 public:
-    FRoomBuilder(UModel& InModel, const FBspRoom& Room) : Model(InModel), Grid(Room) {}
+    FRoomBuilder(UModel& InModel, const FBspRoom& InRoom) : Model(InModel), Room(InRoom), Grid(InRoom) {}
 
     void Build()
     {
         FPart World{{0, 0, 0}, {Grid.Count(0), Grid.Count(1), Grid.Count(2)}};
         Split(World, {});
+        for (const FBspWallPatch& Patch : Room.Patches)
+            AddPatch(Patch);
     }
 
 private:
@@ -103,6 +192,7 @@ private:
     };
 
     UModel& Model;
+    const FBspRoom& Room;
     FGrid Grid;
     int32_t LeafCount = 0;
 
@@ -114,7 +204,7 @@ private:
             for (int32_t y = Part.Lo[1]; y < Part.Hi[1]; y++)
                 for (int32_t z = Part.Lo[2]; z < Part.Hi[2]; z++)
                 {
-                    const uint8_t Cell = Grid.Kinds[Grid.Cell(x, y, z)];
+                    const int32_t Cell = Grid.Kinds[Grid.Cell(x, y, z)];
                     Empty = Empty && Cell != SOLID;
                     Kind = Kind == -2 || Kind == Cell ? Cell : -1;
                 }
@@ -187,55 +277,130 @@ private:
         return Node;
     }
 
+    // A node with its polygon and a surface of the texture axes given; no children yet.
+    int32_t AddPolygonNode(const FPlane& Plane, const std::vector<FVector>& Polygon, const FBox& Bound,
+                           uint8_t Flags, const FVector& TextureU, const FVector& TextureV)
+    {
+        FBspNode Node;
+        Node.Plane = Plane;
+        Node.NumVertices = static_cast<uint8_t>(Polygon.size());
+        Node.NodeFlags = Flags;
+        Node.Surf = Model.Surfs.Num();
+        Node.VertPool = Model.Verts.Num();
+        for (const FVector& Corner : Polygon)
+            Model.Verts.AddItem(FVert{Model.Points.AddItem(Corner), 0});
+        FBspSurf& Surf = Model.Surfs(Model.Surfs.AddZeroed());
+        Surf.BasePoint = Polygon.empty() ? Model.Points.AddItem(Plane * Plane.W) : Model.Verts(Node.VertPool).PointIndex;
+        Surf.Normal = Model.Vectors.AddItem(Plane);
+        Surf.TextureU = Model.Vectors.AddItem(TextureU);
+        Surf.TextureV = Model.Vectors.AddItem(TextureV);
+        Surf.LightMap = -1;
+        Surf.BrushPoly = -1;
+        Node.RenderBound = Model.Bounds.AddItem(Bound);
+        return Model.Nodes.AddItem(Node);
+    }
+
+    // A node in a plane of any slope, its texture axes across the normal.
+    int32_t AddSlopedNode(const FPlane& Plane, const std::vector<FVector>& Polygon, const FBox& Bound)
+    {
+        FVector U, V;
+        PlaneAxes(Plane, U, V);
+        return AddPolygonNode(Plane, Polygon, Bound, 0, U, V);
+    }
+
+    // The rectangle of a part in a plane of axis A at At, corners in order.
+    std::vector<FVector> Rectangle(const FBox& Box, int32_t A, float At) const
+    {
+        const int32_t U = (A + 1) % 3, V = (A + 2) % 3;
+        const float Us[4] = {Axis(Box.Min, U), Axis(Box.Max, U), Axis(Box.Max, U), Axis(Box.Min, U)};
+        const float Vs[4] = {Axis(Box.Min, V), Axis(Box.Min, V), Axis(Box.Max, V), Axis(Box.Max, V)};
+        std::vector<FVector> Corners(4);
+        for (int32_t i = 0; i < 4; i++)
+        {
+            Axis(Corners[i], A) = At;
+            Axis(Corners[i], U) = Us[i];
+            Axis(Corners[i], V) = Vs[i];
+        }
+        return Corners;
+    }
+
     int32_t AddNode(const FPart& Part, int32_t A, int32_t Line, bool HighFront, bool Portal)
     {
         const float Sign = HighFront ? 1.0f : -1.0f;
         const float At = Grid.Lines[A][Line];
-        FBspNode Node;
-        Node.Plane = FPlane(Unit(A, Sign), At * Sign);
-        Node.NumVertices = 4;
-        Node.NodeFlags = Portal ? NF_NotCsg : 0;
-        Node.Surf = Model.Surfs.Num();
-        Node.VertPool = Model.Verts.Num();
-        // The node's polygon: the part's rectangle in the plane.
         const FBox Box = BoxOf(Part);
-        const int32_t U = (A + 1) % 3, V = (A + 2) % 3;
-        const float Us[4] = {Axis(Box.Min, U), Axis(Box.Max, U), Axis(Box.Max, U), Axis(Box.Min, U)};
-        const float Vs[4] = {Axis(Box.Min, V), Axis(Box.Min, V), Axis(Box.Max, V), Axis(Box.Max, V)};
-        for (int32_t i = 0; i < 4; i++)
-        {
-            FVector Corner;
-            Axis(Corner, A) = At;
-            Axis(Corner, U) = Us[i];
-            Axis(Corner, V) = Vs[i];
-            Model.Verts.AddItem(FVert{Model.Points.AddItem(Corner), 0});
-        }
-        FBspSurf& Surf = Model.Surfs(Model.Surfs.AddZeroed());
-        Surf.BasePoint = Model.Verts(Node.VertPool).PointIndex;
-        Surf.Normal = Model.Vectors.AddItem(Node.Plane);
-        Surf.TextureU = Model.Vectors.AddItem(Unit(U, 1.0f));
-        Surf.TextureV = Model.Vectors.AddItem(Unit(V, 1.0f));
-        Surf.LightMap = -1;
-        Surf.BrushPoly = -1;
-        Node.RenderBound = Model.Bounds.AddItem(Box);
-        return Model.Nodes.AddItem(Node);
+        return AddPolygonNode(FPlane(Unit(A, Sign), At * Sign), Rectangle(Box, A, At), Box, Portal ? NF_NotCsg : 0,
+                              Unit((A + 1) % 3, 1.0f), Unit((A + 2) % 3, 1.0f));
+    }
+
+    int32_t AddLeaf()
+    {
+        Model.Leaves.AddItem(FBspLeaf{LeafCount, -1, -1, 0});
+        return LeafCount++;
     }
 
     void Leaf(int32_t NodeIndex, bool Front, const FPart& Part, const FContent& Content,
               const std::vector<FStep>& Path)
     {
+        const int32_t Solid = Content.Kind == SOLID ? -1 : (Content.Kind >> SOLID_SHIFT) - 1;
+        if (Solid >= 0)
+        {
+            const int32_t Chain = SolidChain(Room.Solids[Solid], Part, ZoneOfKind(Content.Kind), Path);
+            (Front ? Model.Nodes(NodeIndex).Front : Model.Nodes(NodeIndex).Back) = Chain;
+            return;
+        }
+        const int32_t LeafIndex = AddLeaf();
         FBspNode& Node = Model.Nodes(NodeIndex);
-        const int32_t LeafIndex = LeafCount++;
-        Model.Leaves.AddItem(FBspLeaf{LeafIndex, -1, -1, 0});
+        const uint8_t Zone = ZoneOfKind(Content.Kind);
         (Front ? Node.FrontLeaf : Node.BackLeaf) = LeafIndex;
-        (Front ? Node.FrontZone : Node.BackZone) = static_cast<uint8_t>(Content.Kind);
-        Node.ZoneMask |= uint64_t(1) << Content.Kind;
+        (Front ? Node.FrontZone : Node.BackZone) = Zone;
+        Node.ZoneMask |= uint64_t(1) << Zone;
         if (Content.Kind == SOLID)
-            Node.CollisionBound = AddHull(BoxOf(Part), Path);
+            Node.CollisionBound = AddHull(BoxOf(Part), Path, {});
     }
 
-    // The nodes on the path whose planes touch the leaf's box, facing out of it.
-    int32_t AddHull(const FBox& Box, const std::vector<FStep>& Path)
+    // The solid's planes within an empty part, each behind the one before: their fronts are
+    // empty leaves of the zone, the last one's back the solid.
+    int32_t SolidChain(const FBspSolid& Solid, const FPart& Part, uint8_t Zone, const std::vector<FStep>& Path)
+    {
+        const FBox PartBox = BoxOf(Part);
+        std::vector<FPlane> Bounds = BoxPlanes(PartBox.Min, PartBox.Max);
+        Bounds.insert(Bounds.end(), Solid.Planes.begin(), Solid.Planes.end());
+        std::vector<int32_t> Chain;
+        for (const FPlane& Plane : Solid.Planes)
+        {
+            std::vector<FPlane> Others;
+            for (const FPlane& Bound : Bounds)
+            {
+                if (!SamePlane(Bound, Plane))
+                    Others.push_back(Bound);
+            }
+            const int32_t Node = AddSlopedNode(Plane, FaceOf(Plane, Others), PartBox);
+            if (!Chain.empty())
+                Model.Nodes(Chain.back()).Back = Node;
+            Chain.push_back(Node);
+            const int32_t LeafIndex = AddLeaf();
+            FBspNode& Made = Model.Nodes(Node);
+            Made.FrontLeaf = LeafIndex;
+            Made.FrontZone = Zone;
+            Made.ZoneMask = uint64_t(1) << Zone;
+        }
+        FBspNode& Last = Model.Nodes(Chain.back());
+        Last.BackLeaf = AddLeaf();
+        Last.BackZone = 0;
+        Last.ZoneMask |= 1;
+        FBox HullBox = PartBox;
+        HullBox.Min = FVector(std::max(PartBox.Min.X, Solid.Box.Min.X), std::max(PartBox.Min.Y, Solid.Box.Min.Y),
+                              std::max(PartBox.Min.Z, Solid.Box.Min.Z));
+        HullBox.Max = FVector(std::min(PartBox.Max.X, Solid.Box.Max.X), std::min(PartBox.Max.Y, Solid.Box.Max.Y),
+                              std::min(PartBox.Max.Z, Solid.Box.Max.Z));
+        Model.Nodes(Chain.back()).CollisionBound = AddHull(HullBox, Path, Chain);
+        return Chain.front();
+    }
+
+    // The nodes on the path whose planes touch the leaf's box, facing out of it, then the
+    // chain's planes, whose backs hold the leaf.
+    int32_t AddHull(const FBox& Box, const std::vector<FStep>& Path, const std::vector<int32_t>& Chain)
     {
         const int32_t Start = Model.LeafHulls.Num();
         for (const FStep& Step : Path)
@@ -249,6 +414,8 @@ private:
                 continue;
             Model.LeafHulls.AddItem(Step.Front ? (Step.Node | HULL_FLIP) : Step.Node);
         }
+        for (const int32_t Node : Chain)
+            Model.LeafHulls.AddItem(Node);
         Model.LeafHulls.AddItem(-1);
         for (const float Value : {Box.Min.X, Box.Min.Y, Box.Min.Z, Box.Max.X, Box.Max.Y, Box.Max.Z})
         {
@@ -258,13 +425,95 @@ private:
         }
         return Start;
     }
+
+    // The wall node in the patch's plane whose polygon holds the patch: it takes the patch's
+    // rectangle and texture, and the rest of its rectangle follows in coplanar nodes.
+    void AddPatch(const FBspWallPatch& Patch)
+    {
+        int32_t A = 0;
+        while (Axis(Patch.Min, A) != Axis(Patch.Max, A))
+            A++;
+        const float At = Axis(Patch.Min, A);
+        const FVector Centre = (Patch.Min + Patch.Max) * 0.5f;
+        const int32_t U = (A + 1) % 3, V = (A + 2) % 3;
+        for (int32_t i = 0; i < Model.Nodes.Num(); i++)
+        {
+            const FBspNode Node = Model.Nodes(i);
+            if ((Node.NodeFlags & NF_NotCsg) || Axis(Node.Plane, A) == 0.0f ||
+                Axis(Node.Plane, A) * Node.Plane.W != At || Node.NumVertices != 4)
+                continue;
+            const FBox& Rect = Model.Bounds(Node.RenderBound);
+            if (!(Axis(Centre, U) > Axis(Rect.Min, U) && Axis(Centre, U) < Axis(Rect.Max, U) &&
+                  Axis(Centre, V) > Axis(Rect.Min, V) && Axis(Centre, V) < Axis(Rect.Max, V)))
+                continue;
+            SplitWallNode(i, Patch, A, At);
+            return;
+        }
+        check(!"a wall patch lies on no wall node");
+    }
+
+    void SplitWallNode(int32_t NodeIndex, const FBspWallPatch& Patch, int32_t A, float At)
+    {
+        const FBspNode Wall = Model.Nodes(NodeIndex);
+        const FBox Rect = Model.Bounds(Wall.RenderBound);
+        const int32_t U = (A + 1) % 3, V = (A + 2) % 3;
+        check(Axis(Patch.Min, U) >= Axis(Rect.Min, U) && Axis(Patch.Max, U) <= Axis(Rect.Max, U) &&
+              Axis(Patch.Min, V) >= Axis(Rect.Min, V) && Axis(Patch.Max, V) <= Axis(Rect.Max, V));
+        // The rest: the strips beside the patch along U, then below and above it along V.
+        std::vector<FBox> Rest;
+        auto AddRest = [&](const FVector& Min, const FVector& Max) {
+            if (!(Axis(Min, U) < Axis(Max, U)) || !(Axis(Min, V) < Axis(Max, V)))
+                return;
+            FBox Part;
+            Part.Min = Min;
+            Part.Max = Max;
+            Part.IsValid = 1;
+            Rest.push_back(Part);
+        };
+        FVector Lo = Rect.Min, Hi = Rect.Max;
+        Axis(Hi, U) = Axis(Patch.Min, U);
+        AddRest(Lo, Hi);
+        Lo = Rect.Min, Hi = Rect.Max;
+        Axis(Lo, U) = Axis(Patch.Max, U);
+        AddRest(Lo, Hi);
+        Lo = Rect.Min, Hi = Rect.Max;
+        Axis(Lo, U) = Axis(Patch.Min, U);
+        Axis(Hi, U) = Axis(Patch.Max, U);
+        Axis(Hi, V) = Axis(Patch.Min, V);
+        AddRest(Lo, Hi);
+        Lo = Rect.Min, Hi = Rect.Max;
+        Axis(Lo, U) = Axis(Patch.Min, U);
+        Axis(Hi, U) = Axis(Patch.Max, U);
+        Axis(Lo, V) = Axis(Patch.Max, V);
+        AddRest(Lo, Hi);
+
+        FBox PatchBox;
+        PatchBox.Min = Patch.Min;
+        PatchBox.Max = Patch.Max;
+        PatchBox.IsValid = 1;
+        const std::vector<FVector> Corners = Rectangle(PatchBox, A, At);
+        for (int32_t i = 0; i < 4; i++)
+            Model.Points(Model.Verts(Wall.VertPool + i).PointIndex) = Corners[i];
+        Model.Bounds(Wall.RenderBound) = PatchBox;
+        Model.Surfs(Wall.Surf).Texture = Patch.Texture;
+        int32_t Link = Wall.Coplanar;
+        for (auto Part = Rest.rbegin(); Part != Rest.rend(); ++Part)
+        {
+            const int32_t Node = AddPolygonNode(Wall.Plane, Rectangle(*Part, A, At), *Part, Wall.NodeFlags,
+                                                Model.Vectors(Model.Surfs(Wall.Surf).TextureU),
+                                                Model.Vectors(Model.Surfs(Wall.Surf).TextureV));
+            Model.Nodes(Node).Coplanar = Link;
+            Link = Node;
+        }
+        Model.Nodes(NodeIndex).Coplanar = Link;
+    }
 };
 
 uint8_t HighestZone(const FBspRoom& Room)
 {
     uint8_t Highest = 0;
     for (const FBspBox& Box : Room.Boxes)
-        Highest = std::max(Highest, Box.Zone);
+        Highest = Box.Zone == ZONE_OUTSIDE ? Highest : std::max(Highest, Box.Zone);
     return Highest;
 }
 }
@@ -321,6 +570,28 @@ FBox WorldBox(float Half)
     World.IsValid = 1;
     return World;
 }
+}
+
+FBspSolid BoxSolid(const FVector& Min, const FVector& Max)
+{
+    FBspSolid Solid{BoxPlanes(Min, Max), {}};
+    Solid.Box.Min = Min;
+    Solid.Box.Max = Max;
+    Solid.Box.IsValid = 1;
+    return Solid;
+}
+
+FBspSolid RampSolid(const FVector& Min, const FVector& Max, const FVector& Normal)
+{
+    FBspSolid Solid = BoxSolid(Min, Max);
+    // The slope meets the floor where its plane is furthest out among the floor's corners.
+    float W = -1e30f;
+    for (const float X : {Min.X, Max.X})
+        for (const float Y : {Min.Y, Max.Y})
+            W = std::max(W, Dot(Normal, FVector(X, Y, Min.Z)));
+    // The top face goes: the slope bounds the ramp from above.
+    Solid.Planes[4] = FPlane(Normal, W);
+    return Solid;
 }
 
 FBspRoom BoxRoom()

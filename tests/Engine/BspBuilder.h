@@ -2,17 +2,24 @@
 // of any planes, built into a UModel with leaf hulls, zones and leaves as a level holds them.
 // Map fixtures reuse it.
 //
-// A room is the union of its empty boxes, each of a zone (1 and up), less its solid boxes.
-// The builder grids the world by every box face, splits the world box at faces until each
-// part is all one kind, and orients each node so that an empty part lies in front of it and a
-// solid part behind: every walk then finds empty space as 1 and solid as 0. A node between two
-// empty parts of different zones is a portal, marked NF_NotCsg. Each solid leaf's hull lists
-// the node planes that bound it, facing out, and its box.
+// A room is the union of its empty boxes, each of a zone (1 and up, or ZONE_OUTSIDE for empty
+// space outside every zone), less its solid boxes, less its convex solids (ramps). The builder
+// grids the world by every box face, splits the world box at faces until each part is all one
+// kind, and orients each node so that an empty part lies in front of it and a solid part
+// behind: every walk then finds empty space as 1 and solid as 0. A node between two empty parts
+// of different zones is a portal, marked NF_NotCsg. Each solid leaf's hull lists the node
+// planes that bound it, facing out, and its box. An empty part inside a convex solid's box
+// holds a chain of the solid's planes, one behind the other, the last one's back solid.
+// A wall patch gives part of a wall a texture of its own: the wall's node takes the patch as
+// its polygon, and the rest of the wall follows in coplanar nodes.
 #pragma once
 
 #include <vector>
 
 #include "VoModel.h"
+
+// The zone of an empty box outside every zone: its leaves are zone 0.
+inline constexpr uint8_t ZONE_OUTSIDE = 0xFF;
 
 struct FBspBox
 {
@@ -21,10 +28,27 @@ struct FBspBox
     uint8_t Zone = 1; // 0 for a solid box
 };
 
+// A convex solid standing in the room's empty space: its planes face out of it; Box bounds it.
+struct FBspSolid
+{
+    std::vector<FPlane> Planes;
+    FBox Box;
+};
+
+// A rectangle on a wall: Min and Max equal on the wall's axis.
+struct FBspWallPatch
+{
+    FVector Min;
+    FVector Max;
+    UTexture* Texture = nullptr;
+};
+
 struct FBspRoom
 {
-    FBox World;                  // the solid world the room is cut from
-    std::vector<FBspBox> Boxes;  // empty boxes first, then solid ones that cut them
+    FBox World;                                // the solid world the room is cut from
+    std::vector<FBspBox> Boxes;                // empty boxes first, then solid ones that cut them
+    std::vector<FBspSolid> Solids = {};        // in empty space, each box clear of the others
+    std::vector<FBspWallPatch> Patches = {};   // on walls of the room
 };
 
 // Fills Model with the room's tree; NumZones covers every zone used.
@@ -34,6 +58,12 @@ void BuildRoomModel(UModel& Model, const FBspRoom& Room);
 // each behind the one before, the last one's back the solid leaf whose hull lists every
 // plane. Box is the solid's box (the hull's box).
 void BuildConvexSolidModel(UModel& Model, const std::vector<FPlane>& Planes, const FBox& Box);
+
+// The part of Box behind a slope plane of the given normal (Z above 0) that meets the box's
+// floor along its edge of lowest rise: a ramp going up away from that edge.
+FBspSolid RampSolid(const FVector& Min, const FVector& Max, const FVector& Normal);
+// The six planes of a box facing out, as a solid.
+FBspSolid BoxSolid(const FVector& Min, const FVector& Max);
 
 // The rooms the tests share: a box room, the same room with a pillar in its middle, and two
 // zones joined by a doorway whose middle is the portal.

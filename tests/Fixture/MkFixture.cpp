@@ -335,6 +335,35 @@ void BuildTestClass(FFixtureScript& Script, const FClassSchema& Schema, const st
     MarkForSave(Class);
 }
 
+// The probe bits a script compiler gives a class: one for each probe event that the class or
+// a super class declares.
+uint64_t DeclaredProbes(UClass* Class)
+{
+    uint64_t Mask = 0;
+    for (UStruct* Struct = Class; Struct; Struct = Struct->GetSuperStruct())
+    {
+        for (UField* Field = Struct->Children; Field; Field = Field->Next)
+        {
+            if (Cast<UFunction>(Field) && IsProbeName(Field->GetFName()))
+                Mask |= uint64_t(1) << (Field->GetFName().GetIndex() - PROBE_NAME_FIRST);
+        }
+    }
+    return Mask;
+}
+
+// A recording class's probe mask, and its state "EventsOff", which disables the physics probes.
+void BuildRecordingState(FFixtureScript& Script, UClass* Class)
+{
+    Class->ProbeMask = DeclaredProbes(Class);
+    UState* Off = Script.Builder.State(Class, RECORDING_EVENTS_OFF);
+    Off->ProbeMask = Class->ProbeMask;
+    for (const EName Probe : RECORDING_PROBES)
+        Off->IgnoreMask &= ~(uint64_t(1) << (Probe - PROBE_NAME_FIRST));
+    Script.Builder.Finish(Off, FScriptAssembler());
+    FArchive Plain;
+    Off->Link(Plain, 1);
+}
+
 void WriteTestGame(const std::filesystem::path& System, const std::string& Break)
 {
     UPackage* TestGame = UObject::FindOrCreatePackage(nullptr, GTestGamePackage);
@@ -342,6 +371,9 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
 #define VO_FIXTURE_TEST_CLASS(TClass, ...) BuildTestClass(Script, MakeClassSchema<TClass>(), Break);
     VO_TESTGAME_CLASSES(VO_FIXTURE_TEST_CLASS)
 #undef VO_FIXTURE_TEST_CLASS
+#define VO_FIXTURE_RECORDING_STATE(Unused, TClass, TSuper) BuildRecordingState(Script, TClass::StaticClass());
+    VO_RECORDING_CLASSES(VO_FIXTURE_RECORDING_STATE, _)
+#undef VO_FIXTURE_RECORDING_STATE
     UClass* Layout = UTestLayout::StaticClass();
     BuildModeEnum(Layout);
     DefaultOf<int32_t>(Layout, "Count") = 7;

@@ -7,6 +7,7 @@
 #include "VoEngineClasses.h"
 #include "VoInfoClasses.h"
 #include "VoTestHostClasses.h"
+#include "VoTestRecorderClasses.h"
 
 class UTestLayout;
 class UTestBase;
@@ -142,13 +143,15 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(UTestViewport, UViewport, CLASS_NeverSaved, UClient, System, Default)                                    \
     C(UTestRender, URenderBase, CLASS_Config | CLASS_NeverSaved, UObject, System, Default)                     \
     C(UTestRenderDevice, URenderDevice, CLASS_Config, UObject, System, Default)                                \
-    C(UTestConsole, UConsole, CLASS_NeverSaved, UObject, System, Default)
+    C(UTestConsole, UConsole, CLASS_NeverSaved, UObject, System, Default)                                      \
+    VO_RECORDING_CLASSES(VO_RECORDING_CLASS_ENTRY, C)
 
 // Script functions: F(Class, Name, NativeNumber, FunctionFlags, Parms). A native (FUNC_Native)
 // binds by name when its number is 0; any other function runs an empty body.
 #define VO_TESTGAME_FUNCTIONS(F)                                                                               \
     F(UTestLayout, Twice, 0, FUNC_Native, FTestTwiceParms)                                                     \
     F(UTestLayout, Poked, 0, 0, FTestPokedParms)                                                               \
-    F(ATestGameInfo, Login, 0, FUNC_Native, FGameLoginParms)
+    F(ATestGameInfo, Login, 0, FUNC_Native, FGameLoginParms)                                                   \
+    VO_RECORDING_FUNCTIONS(F)
 
 extern char GTestGamePackage[];

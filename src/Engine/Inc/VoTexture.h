@@ -158,8 +158,9 @@ VO_CLASS_SCHEMA(UBitmap)
     V(Object, USound, HitSound, 1, 0, N) /* chosen */                                                          \
     V(Int, _, PolyFlags, 1, 0, N)                                                                              \
     V(Int, _, TextureFlags, 1, 0, N) /* chosen: the flag bits as one word */                                   \
+    V(Byte, _, ClimbType, 1, 0, N) /* 1: a surface showing the texture is a ladder */                          \
     V(Byte, _, LODSet, 1, 0, N)                                                                                \
-    V(Byte, _, SurfaceBytes, 7, 0, N) /* chosen */                                                             \
+    V(Byte, _, SurfaceBytes, 6, 0, N) /* chosen */                                                             \
     V(Object, UTexture, NextAnimFrame, 1, 0, N)                                                                \
     V(Object, UTexture, CurrentAnimFrame, 1, 0, N)                                                 \
     V(Byte, _, PrimeCount, 1, 0, N)                                                                            \

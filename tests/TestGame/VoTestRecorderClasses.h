@@ -1,0 +1,206 @@
+// Package TestGame: actor classes whose physics and AI events record what they receive.
+//
+// One class below each actor class that physics treats apart (Actor, Decoration, Carcass,
+// Projectile, Pawn, PlayerPawn, ZETH_Pawn, ZETH_PlayerPawn) declares every event that physics
+// and animation raise, and "Touch", each as a native bound by name to one recording handler:
+// it notes the receiver, the event, a copy of the parameters and the level's time in
+// GTestEvents, writes the answer set for the event into its result, then carries out the
+// reactions set for it (a new physics mode, a cleared flag or Target, the actor destroyed).
+// Each class has the state "EventsOff", in which the probe events of physics (HitWall, Falling,
+// Landed, Touch, EndedRotation, MayFall, SpecialHandling) are disabled.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "VoActor.h"
+#include "VoClassSchema.h"
+#include "VoItemClasses.h"
+#include "VoPawnClasses.h"
+
+// The parameter records of the recorded events that Engine's own records do not cover.
+struct FTestHitWallParms
+{
+#define VO_PROPERTIES_FTestHitWallParms(V, B, BOOLS)                                                           \
+    V(Struct, FVector, HitNormal, 1, CPF_Parm, N) V(Object, AActor, Wall, 1, CPF_Parm, N)
+    VO_PROPERTIES_FTestHitWallParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTestHitWallParms)
+
+struct FTestLandedParms
+{
+#define VO_PROPERTIES_FTestLandedParms(V, B, BOOLS) V(Struct, FVector, HitNormal, 1, CPF_Parm, N)
+    VO_PROPERTIES_FTestLandedParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTestLandedParms)
+
+struct FTestChangePhysicsParms
+{
+#define VO_PROPERTIES_FTestChangePhysicsParms(V, B, BOOLS)                                                     \
+    V(Byte, _, NewPhysics, 1, CPF_Parm, N) V(Int, _, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FTestChangePhysicsParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTestChangePhysicsParms)
+
+struct FTestSpecialCostParms
+{
+#define VO_PROPERTIES_FTestSpecialCostParms(V, B, BOOLS)                                                       \
+    V(Object, APawn, Pawn, 1, CPF_Parm, N) V(Int, _, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FTestSpecialCostParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTestSpecialCostParms)
+
+struct FTestSpecialHandlingParms
+{
+#define VO_PROPERTIES_FTestSpecialHandlingParms(V, B, BOOLS)                                                   \
+    V(Object, APawn, Pawn, 1, CPF_Parm, N)                                                                     \
+    V(Object, AActor, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FTestSpecialHandlingParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTestSpecialHandlingParms)
+
+struct FTestDesireabilityParms
+{
+#define VO_PROPERTIES_FTestDesireabilityParms(V, B, BOOLS)                                                     \
+    V(Object, APawn, Pawn, 1, CPF_Parm, N) V(Float, _, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FTestDesireabilityParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTestDesireabilityParms)
+
+struct FTestAnimEndParms
+{
+#define VO_PROPERTIES_FTestAnimEndParms(V, B, BOOLS) V(Name, _, GroupName, 1, CPF_Parm, N)
+    VO_PROPERTIES_FTestAnimEndParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTestAnimEndParms)
+
+// The recording classes: R(Arg, Class, Super), Arg passed through.
+#define VO_RECORDING_CLASSES(R, Arg)                                                                           \
+    R(Arg, ARecordingActor, AActor)                                                                            \
+    R(Arg, ARecordingDecoration, ADecoration)                                                                  \
+    R(Arg, ARecordingCarcass, ACarcass)                                                                        \
+    R(Arg, ARecordingProjectile, AProjectile)                                                                  \
+    R(Arg, ARecordingPawn, APawn)                                                                              \
+    R(Arg, ARecordingPlayerPawn, APlayerPawn)                                                                  \
+    R(Arg, ARecordingZethPawn, AZETH_Pawn)                                                                     \
+    R(Arg, ARecordingZethPlayer, AZETH_PlayerPawn)
+
+#define VO_DECLARE_RECORDING_CLASS(Arg, TClass, TSuper) VO_DECLARE_PLAIN_CLASS(TClass, TSuper)
+VO_RECORDING_CLASSES(VO_DECLARE_RECORDING_CLASS, _)
+#undef VO_DECLARE_RECORDING_CLASS
+// The package's class list entry of a recording class.
+#define VO_RECORDING_CLASS_ENTRY(C, TClass, TSuper) C(TClass, TSuper, 0, UObject, System, Default)
+
+// The recorded events of one class: E(Arg, Class, Event, Parms), Arg passed through.
+#define VO_RECORDED_EVENTS(E, Arg, TClass)                                                                     \
+    E(Arg, TClass, Touch, FActorEventParms)                                                                    \
+    E(Arg, TClass, PostTouch, FActorEventParms)                                                                \
+    E(Arg, TClass, EndedRotation, FNoEventParms)                                                               \
+    E(Arg, TClass, HitWall, FTestHitWallParms)                                                                 \
+    E(Arg, TClass, Falling, FNoEventParms)                                                                     \
+    E(Arg, TClass, Landed, FTestLandedParms)                                                                   \
+    E(Arg, TClass, MayFall, FNoEventParms)                                                                     \
+    E(Arg, TClass, FellOutOfWorld, FNoEventParms)                                                              \
+    E(Arg, TClass, ChangePhysics, FTestChangePhysicsParms)                                                     \
+    E(Arg, TClass, InterpolateEnd, FActorEventParms)                                                           \
+    E(Arg, TClass, AlterDestination, FNoEventParms)                                                            \
+    E(Arg, TClass, LongFall, FNoEventParms)                                                                    \
+    E(Arg, TClass, SpecialCost, FTestSpecialCostParms)                                                         \
+    E(Arg, TClass, SpecialHandling, FTestSpecialHandlingParms)                                                 \
+    E(Arg, TClass, BotDesireability, FTestDesireabilityParms)                                                  \
+    E(Arg, TClass, Y3DAnimEnd, FTestAnimEndParms)                                                              \
+    E(Arg, TClass, UpdateHeadAnimation, FNoEventParms)
+
+// The script functions of the recording classes, as F(Class, Name, NativeNumber, FunctionFlags, Parms).
+#define VO_RECORDING_FUNCTION_ENTRY(F, TClass, Event, TParms) F(TClass, Event, 0, FUNC_Native, TParms)
+#define VO_RECORDING_CLASS_FUNCTIONS(F, TClass, TSuper) VO_RECORDED_EVENTS(VO_RECORDING_FUNCTION_ENTRY, F, TClass)
+#define VO_RECORDING_FUNCTIONS(F) VO_RECORDING_CLASSES(VO_RECORDING_CLASS_FUNCTIONS, F)
+
+// The state of every recording class that disables the physics probe events.
+inline constexpr const char RECORDING_EVENTS_OFF[] = "EventsOff";
+// The probe events that state disables.
+inline constexpr EName RECORDING_PROBES[] = {NAME_HitWall, NAME_Falling, NAME_Landed, NAME_Touch,
+                                             NAME_EndedRotation, NAME_MayFall, NAME_SpecialHandling};
+
+// One event as a recording class received it.
+struct FRecordedEvent
+{
+    AActor* Receiver = nullptr;
+    FName Event;
+    float Time = 0.0f;             // the level's TimeSeconds
+    UFunction* Function = nullptr; // whose parameters Parms holds
+    std::vector<uint8_t> Parms;    // the parameters as the event received them
+
+    // A parameter by name, of the C++ type of its property.
+    template<class T> T Parm(const char* Name) const
+    {
+        T Value{};
+        if (const UProperty* Property = FindParm(Name))
+            appMemcpy(&Value, Parms.data() + Property->Offset, sizeof(T));
+        return Value;
+    }
+    // "Receiver Event", with " Other" for the first actor parameter that is set.
+    std::string Text() const;
+
+private:
+    const UProperty* FindParm(const char* Name) const;
+};
+
+// What a recorded event does after it is noted: each field that is set applies. Receiver None
+// reacts for every receiver.
+struct FEventReaction
+{
+    FName Event;
+    AActor* Receiver = nullptr;
+    int32_t NewPhysics = -1;   // SetPhysics with this mode
+    FName ClearFlag;           // a bool property of the receiver cleared (e.g. bCollideWorld)
+    bool bClearTarget = false;
+    bool bDestroy = false;     // the level destroys the receiver
+};
+
+// The answer an event writes into its result: the member its result's kind reads (ints and
+// bools Int, floats Float, actors Actor). Events without an answer leave their result zero.
+struct FEventAnswer
+{
+    int32_t Int = 0;
+    float Float = 0.0f;
+    AActor* Actor = nullptr;
+};
+
+class FTestEvents
+{
+public:
+    std::vector<FRecordedEvent> Records;
+
+    // Forgets records, answers and reactions.
+    void Reset();
+    void Answer(FName Event, const FEventAnswer& Answer);
+    void React(const FEventReaction& Reaction) { Reactions.push_back(Reaction); }
+
+    // The records of one event (of one receiver when given).
+    std::vector<FRecordedEvent> Of(FName Event, const AActor* Receiver = nullptr) const;
+    // Every record's Text, in order.
+    std::vector<std::string> Texts() const;
+
+    // Notes the event that Context received (the recording natives' common handler).
+    void Record(UObject* Context, FFrame& Stack, void* Result, FName Event);
+
+private:
+    struct FNamedAnswer
+    {
+        FName Event;
+        FEventAnswer Answer;
+    };
+    std::vector<FNamedAnswer> Answers;
+    std::vector<FEventReaction> Reactions;
+
+    void WriteAnswer(UFunction* Function, FName Event, void* Result) const;
+    void RunReactions(AActor* Receiver, FName Event) const;
+};
+
+extern FTestEvents GTestEvents;
+
+// Sends the actor into "EventsOff" and enables again every probe event but those given; with
+// none given, all seven physics probes stay disabled.
+void DisableRecordedEvents(AActor* Actor, std::initializer_list<EName> Events = {});
