@@ -208,6 +208,10 @@ public:
     uint32_t TailPadding;
 };
 
+// The default object of a class, asserting that the defaults block has the class's layout
+// ("Defaults.Num()==GetPropertiesSize()", fatal).
+UObject* CheckedDefaultObject(UClass* Class);
+
 class UFunction : public UStruct
 {
     DECLARE_CLASS(UFunction, UStruct)

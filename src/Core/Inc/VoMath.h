@@ -49,6 +49,9 @@ struct FVector
     float Size2D() const;
     // The unit vector, or (0,0,0) when the squared length is below 1e-8.
     FVector SafeNormal() const;
+    // Made a unit vector in place and true, or left as it is and false when the squared
+    // length is below 1e-8.
+    bool Normalize();
     // The rotator pointing along the vector, at 65535 units per turn.
     FRotator Rotation() const;
     // The point expressed in a frame: (p - Origin) dotted with each axis.

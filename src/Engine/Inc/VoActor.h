@@ -514,8 +514,11 @@ public:
     void PhysicsFalling(float DeltaTime, int32_t Iterations);
     void PhysicsProjectile(float DeltaTime, int32_t Iterations);
     void PhysicsFrictionSlide(float DeltaTime, int32_t Iterations);
+    // Travel along a chain of points (Physics/VoPhysicsInterpolating.cpp): mode 8 follows
+    // AInterpolationPoint actors, mode 9 AZETH_InterpolationPoint actors.
     void PhysicsInterpolating(float DeltaTime);
     void PhysicsPathInterpolating(float DeltaTime);
+    // A mover's travel to its key (Physics/VoPhysicsMoverKeys.cpp); other actors stay put.
     void PhysicsMoverKeys(float DeltaTime);
     void PhysicsTrailing();
     void PhysicsFrictionlessFlying(float DeltaTime, int32_t Iterations);

@@ -27,6 +27,12 @@ public:
     // world to brush pivots, scales by MainScale, turns back, then scales by PostScale.
     FCoords WorldToLocalCoords() override;
     FCoords LocalToWorldCoords() override;
+
+    // Takes Other's Location, Rotation, PrePivot and both scales (not PostPivot, not
+    // TempScale), then rebuilds its own brush model's bounds. Both must have brush models.
+    virtual void CopyBrushPlacement(ABrush* Other);
+    // Back at the origin: no turn, no pivot, unit scales. The brush must have a model.
+    virtual void ResetBrushPlacement();
 };
 VO_CLASS_SCHEMA(ABrush)
 
@@ -102,7 +108,30 @@ class AMover : public ABrush
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AMover)
+
+    // The key operations (Physics/VoMover.cpp). Every key byte above 7 counts as key 7.
+    // After loading, SavedPos and SavedRot hold a pair no placed mover has, so that the
+    // tracker inserts the mover anew; each polygon's iSurfLink is its index in the list.
+    void PostLoad() override;
+    // An edit: the base follows from where the mover stands, and it is placed at its key.
+    void PostEditChange() override;
     int32_t* ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
                                       UPackageMap* Map) override;
+    // The editor moved the mover: at key 0 the base moves, at another key that key does.
+    void EditorMoved() override;
+    void ClearSavedKeyState() override;
+    // Back to the current key, rehashed, and re-inserted by the tracker.
+    void ReturnToCurrentKey() override;
+    void RememberBasePosition() override;
+    // To the key of the level's raytracing passes, handed to the tracker; WorldRaytraceKey
+    // 255 only takes the mover's polygons out of the level.
+    virtual void MoveToWorldRaytraceKey();
+    virtual void MoveToBrushRaytraceKey();
+
+private:
+    // Stands at the key (its base plus the key's offsets), rehashed when it collides.
+    void PlaceAtKey(int32_t Key);
+    // The tracker, when the level has one, re-inserts the mover.
+    void UpdateTrackedBrush();
 };
 VO_CLASS_SCHEMA(AMover)

@@ -229,7 +229,7 @@ VO_CLASS_SCHEMA(APawn)
     V(Float, _, Scoring, 1, 0, T) /* chosen */                                    \
     V(Class, AActor, HUDType, 1, 0, T) /* chosen */                               \
     V(Class, AActor, ScoringType, 1, 0, T) /* chosen */                           \
-    V(Struct, FVector, DesiredFlashScale, 1, 0, T) /* chosen */                   \
+    V(Float, _, DesiredFlashScale, 1, 0, T)                                       \
     V(Float, _, ConstantGlowScale, 1, 0, T) /* chosen */                          \
     V(Float, _, InstantFlash, 1, 0, T) /* chosen */                               \
     V(Struct, FVector, DesiredFlashFog, 1, 0, T) /* chosen */                     \

@@ -85,7 +85,8 @@ struct FMoveScene
         UClass* Class = Builder.Class(Name, Super);
         Class->ClassConstructor = Super->ClassConstructor;
         for (const char* Event : {"Touch", "UnTouch", "Bump", "Bump2", "Attach", "Detach", "ZoneChange", "ActorEntered",
-                                  "ActorLeaving", "HeadZoneChange", "FootZoneChange", "ChestZoneChange", "EncroachedBy"})
+                                  "ActorLeaving", "HeadZoneChange", "FootZoneChange", "ChestZoneChange", "EncroachedBy",
+                                  "InterpolateEnd"})
             Event1(Class, Event, RecordMoveEvent);
         Event1(Class, "EncroachingOn", RecordAndAnswer<&GEncroachingAnswer>, true);
         for (const char* Event : {"BaseChange", "HitWall"})

@@ -34,11 +34,17 @@ float FVector::Size2D() const
 
 FVector FVector::SafeNormal() const
 {
+    FVector Normal = *this;
+    return Normal.Normalize() ? Normal : FVector(0.0f, 0.0f, 0.0f);
+}
+
+bool FVector::Normalize()
+{
     const float S = SizeSquared(*this);
     if (static_cast<double>(S) < 1e-8)
-        return FVector(0.0f, 0.0f, 0.0f);
-    const float Scale = static_cast<float>(1.0 / NarrowSqrt(S));
-    return *this * Scale;
+        return false;
+    *this = *this * static_cast<float>(1.0 / NarrowSqrt(S));
+    return true;
 }
 
 FRotator FVector::Rotation() const

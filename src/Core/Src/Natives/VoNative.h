@@ -23,10 +23,6 @@ inline float ScriptReciprocal(float Divisor)
     return static_cast<float>(1.0 / static_cast<double>(Divisor));
 }
 
-// The default object of a class, asserting that the defaults block has the class's layout
-// ("Defaults.Num()==GetPropertiesSize()", fatal).
-UObject* CheckedDefaultObject(UClass* Class);
-
 // Assigns A, Separator and B joined to the string at Result, which may be A or B itself; a
 // string of the same length is overwritten in place.
 void JoinStrings(void* Result, const FString& A, const char* Separator, const FString& B);

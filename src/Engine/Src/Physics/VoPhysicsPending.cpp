@@ -5,9 +5,6 @@
 void AActor::PhysicsFalling(float, int32_t) {}
 void AActor::PhysicsProjectile(float, int32_t) {}
 void AActor::PhysicsFrictionSlide(float, int32_t) {}
-void AActor::PhysicsInterpolating(float) {}
-void AActor::PhysicsPathInterpolating(float) {}
-void AActor::PhysicsMoverKeys(float) {}
 void AActor::PhysicsTrailing() {}
 void AActor::PhysicsFrictionlessFlying(float, int32_t) {}
 void AActor::PhysicsGeneratorParticles(float) {}
