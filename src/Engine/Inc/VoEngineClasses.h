@@ -316,12 +316,6 @@ class UZETH_MultiMesh;
     F(UConsole, PostRender, 0, 0, FCanvasEventParms)                                                             \
     F(UConsole, NotifyLevelChange, 0, 0, FNoEventParms)                                                          \
     F(UCanvas, Reset, 0, 0, FNoEventParms)                                                                       \
-    F(AActor, ZoneChange, 0, 0, FActorEventParms)                                                                \
-    F(AActor, ActorEntered, 0, 0, FActorEventParms)                                                              \
-    F(AActor, ActorLeaving, 0, 0, FActorEventParms)                                                              \
-    F(APawn, HeadZoneChange, 0, 0, FActorEventParms)                                                             \
-    F(APawn, FootZoneChange, 0, 0, FActorEventParms)                                                             \
-    F(AZETH_PlayerPawn, ChestZoneChange, 0, 0, FActorEventParms)                                                 \
     F(AActor, InterpolateEnd, 0, 0, FActorEventParms)
 
 // The package name text of every record of the Engine package.
