@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "../FixtureActorSupport.h"
-#include "Output/FStringOutputDevice.h"
+#include "FStringOutputDevice.h"
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoLinker.h"
