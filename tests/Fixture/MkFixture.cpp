@@ -389,6 +389,7 @@ void BuildRecordingState(FFixtureScript& Script, UClass* Class)
 {
     Class->ProbeMask = DeclaredProbes(Class);
     UState* Off = Script.Builder.State(Class, RECORDING_EVENTS_OFF);
+    Off->SetFlags(RF_Public); // an actor in it refers to it from a saved level
     Off->ProbeMask = Class->ProbeMask;
     for (const EName Probe : RECORDING_PROBES)
         Off->IgnoreMask &= ~(uint64_t(1) << (Probe - PROBE_NAME_FIRST));
@@ -415,7 +416,9 @@ void BuildMoverScript(FFixtureScript& Script)
     Code.Jump(Begin);
     const uint16_t Labels = Code.BeginLabelTable();
     Code.LabelEntry(NAME_Begin, Begin).EndLabelTable();
-    Script.Builder.Finish(Script.Builder.State(Mover, "Moving"), Code, Labels);
+    UState* Moving = Script.Builder.State(Mover, "Moving");
+    Moving->SetFlags(RF_Public); // the mover's state frame refers to it from a saved level
+    Script.Builder.Finish(Moving, Code, Labels);
     Script.Link(Mover);
     MarkForSave(Mover);
 }
