@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL3/SDL.h>
@@ -229,9 +230,18 @@ TEST(ActorConsoleNatives, TheClipboardIsTheDesktopsThroughSDL)
             EXPECT_EQ(WhilePumping("timeout 5 xclip -o -selection clipboard"), "Gr\xC3\xBC\xC3\x9F" "e 5");
 
             WhilePumping("printf 'from xclip' | timeout 5 xclip -i -selection clipboard -loops 1 >/dev/null 2>&1");
-            EXPECT_EQ(Caller.Call(Player.Pawn, "intAPlayerPawnexecPasteFromClipboard",
-                                  FScriptAssembler().StringConst("unused")),
-                      "from xclip");
+            // xclip serves the selection from a background copy of itself: SDL hears that it lost the
+            // clipboard, and xclip is ready to answer, a moment after the command returns.
+            std::string Pasted;
+            const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (Pasted != "from xclip" && std::chrono::steady_clock::now() < Deadline)
+            {
+                SDL_PumpEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                Pasted = Caller.Call(Player.Pawn, "intAPlayerPawnexecPasteFromClipboard",
+                                     FScriptAssembler().StringConst("unused"));
+            }
+            EXPECT_EQ(Pasted, "from xclip");
         }
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     });
