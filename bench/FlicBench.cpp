@@ -211,28 +211,28 @@ int main()
     Flic.SetBuffers(Y3DFLIC_CallerBuffer, Pixels.data(), Side, Y3DFLIC_CallerBuffer, Palette.data());
 
     const int64_t AllocsBefore = Malloc.Calls;
-    const double DecodeSeconds = WallSeconds([&] {
+    const double DecodeSeconds = CpuSpread([&] {
         for (int32_t i = 0; i < TimedFrames; i++)
             Flic.DecodeFrame();
         benchmark::DoNotOptimize(Pixels.data());
-    });
+    }).Median;
     // The run-length first frame alone: rewinding in modes 2 allocates nothing either.
-    const double FirstSeconds = WallSeconds([&] {
+    const double FirstSeconds = CpuSpread([&] {
         for (int32_t i = 0; i < TimedFrames / 10; i++)
         {
             Flic.SetBuffers(Y3DFLIC_CallerBuffer, Pixels.data(), Side, Y3DFLIC_CallerBuffer, Palette.data());
             Flic.DecodeFrame();
         }
         benchmark::DoNotOptimize(Pixels.data());
-    });
+    }).Median;
     const int64_t Allocs = Malloc.Calls - AllocsBefore;
-    const double CopySeconds = WallSeconds([&] {
+    const double CopySeconds = CpuSpread([&] {
         for (int32_t i = 0; i < TimedFrames; i++)
         {
             std::memcpy(Copy.data(), Pixels.data(), Copy.size());
             benchmark::ClobberMemory();
         }
-    });
+    }).Median;
     const double FrameMicroseconds = DecodeSeconds * 1e6 / TimedFrames;
     const double FirstMicroseconds = FirstSeconds * 1e6 / (TimedFrames / 10);
     const double CopyMicroseconds = CopySeconds * 1e6 / TimedFrames;
