@@ -20,10 +20,14 @@ struct FScale;
 inline constexpr double PI = 3.14159265358979323846;
 
 // The nearest integer, halves to even: how the engine turns a float into a grid cell or a
-// bucket. X must lie within the 32-bit range.
+// bucket. Like the processor's rounding conversion, a value outside the 32-bit range (or NaN)
+// gives INT32_MIN instead of the undefined behaviour of a C++ cast.
 inline int32_t appRoundHalfEven(double X)
 {
-    return static_cast<int32_t>(std::nearbyint(X));
+    const double Rounded = std::nearbyint(X);
+    if (!(Rounded >= -2147483648.0 && Rounded <= 2147483647.0))
+        return INT32_MIN;
+    return static_cast<int32_t>(Rounded);
 }
 
 // Min when X < Min, else X when X < Max, else Max.

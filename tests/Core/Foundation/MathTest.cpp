@@ -507,6 +507,29 @@ TEST(MathClamp, Cases)
     EXPECT_EQ(Clamp(2, 3, 0), 3); // Min wins when the bounds are crossed
 }
 
+TEST(MathRoundHalfEven, HalvesToEvenAndOutOfRangeGivesTheIndefiniteValue)
+{
+    struct FCase
+    {
+        double Value;
+        int32_t Expected;
+    };
+    const FCase Cases[] = {
+        {0.5, 0},
+        {1.5, 2},
+        {-2.5, -2},
+        {2.4999, 2},
+        {2147483647.0, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
+        {2147483647.5, INT32_MIN}, // rounds to 2^31, one past the range
+        {1e20, INT32_MIN},
+        {-1e20, INT32_MIN},
+        {std::nan(""), INT32_MIN},
+    };
+    for (const FCase& Case : Cases)
+        EXPECT_EQ(appRoundHalfEven(Case.Value), Case.Expected) << Case.Value;
+}
+
 namespace
 {
 // Saves into a byte buffer, or loads back from it.
