@@ -81,6 +81,9 @@ enum EExprToken : int32_t
     EX_BoolVariable = 0x2D,
     EX_DynamicCast = 0x2E,
     EX_Iterator = 0x2F,
+    // The ends of a ForEach pass: no handler runs them, the iterator native reads them itself.
+    EX_ForEachExit = 0x30,
+    EX_ForEachNext = 0x31,
     EX_StructCmpEq = 0x32,
     EX_StructCmpNe = 0x33,
     EX_UnicodeStringConst = 0x34,

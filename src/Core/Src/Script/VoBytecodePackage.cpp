@@ -256,7 +256,7 @@ void FScriptTransfer::Operands(uint8_t Token)
     case 0x35:
     case 0x37:
         appErrorf("Bad expr token %02x", Token);
-    default: // Stop, Nothing, EndFunctionParms, Self, the constants without operands, BoolVariable, 0x30, 0x31
+    default: // Stop, Nothing, EndFunctionParms, Self, the constants without operands, BoolVariable, ForEachExit, ForEachNext
         return;
     }
 }

@@ -7,10 +7,6 @@
 
 #include "VoScriptEntry.h"
 
-// The two tokens that end a pass of a ForEach body; only the iterator native reads them.
-inline constexpr uint8_t EX_ForEachExit = 0x30;
-inline constexpr uint8_t EX_ForEachNext = 0x31;
-
 class FForEachLoop
 {
 public:
