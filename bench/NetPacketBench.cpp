@@ -9,7 +9,7 @@
 
 #include "BenchSupport.h"
 #include "FMallocAnsi.h"
-#include "NetBenchClasses.h"
+#include "NetStandInClasses.h"
 #include "VoNetworkNotify.h"
 
 namespace
@@ -32,16 +32,16 @@ public:
 };
 
 // A connection of its own driver with eight open control-type channels.
-UBenchConnection* OpenConnection(const char* Name)
+UStandInConnection* OpenConnection(const char* Name)
 {
     static FAcceptingNotify Notify;
     UObject* Transient = UObject::GetTransientPackage();
-    auto* Driver = static_cast<UBenchNetDriver*>(
-        UObject::ConstructObject(UBenchNetDriver::StaticClass(), Transient, FName(), 0, nullptr, GError));
+    auto* Driver = static_cast<UStandInNetDriver*>(
+        UObject::ConstructObject(UStandInNetDriver::StaticClass(), Transient, FName(), 0, nullptr, GError));
     Driver->Notify = &Notify;
     Driver->KeepAliveTime = 1e9f;
-    auto* Connection = static_cast<UBenchConnection*>(
-        UObject::ConstructObject(UBenchConnection::StaticClass(), Transient, FName(Name), 0, nullptr, GError));
+    auto* Connection = static_cast<UStandInConnection*>(
+        UObject::ConstructObject(UStandInConnection::StaticClass(), Transient, FName(Name), 0, nullptr, GError));
     Connection->InitConnection(Driver, 512, USOCK_Open);
     for (int32_t i = 0; i < Channels; i++)
         Connection->CreateChannel(CHTYPE_Control, 0, i)->OpenPacketNumber = 0;
@@ -59,7 +59,7 @@ const std::vector<uint8_t>& Payload()
     return Bytes;
 }
 
-void ComposePacket(UBenchConnection* Sender)
+void ComposePacket(UStandInConnection* Sender)
 {
     for (int32_t i = 0; i < Channels; i++)
     {
@@ -94,7 +94,7 @@ BENCHMARK(BM_Memcpy);
 
 void BM_Compose(benchmark::State& State)
 {
-    UBenchConnection* Sender = OpenConnection("ComposeSender");
+    UStandInConnection* Sender = OpenConnection("ComposeSender");
     for (auto _ : State)
     {
         ComposePacket(Sender);
@@ -117,8 +117,8 @@ void BM_Parse(benchmark::State& State)
         else
             Name.SetFlags(RF_Suppress);
     }
-    UBenchConnection* Sender = OpenConnection("ParseSender");
-    UBenchConnection* Receiver = OpenConnection("ParseReceiver");
+    UStandInConnection* Sender = OpenConnection("ParseSender");
+    UStandInConnection* Receiver = OpenConnection("ParseReceiver");
     ComposePacket(Sender);
     const std::vector<uint8_t> Datagram(Sender->Last, Sender->Last + Sender->LastCount);
     for (auto _ : State)

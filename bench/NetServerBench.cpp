@@ -16,7 +16,7 @@
 
 #include "BspBuilder.h"
 #include "FixtureEngineBench.h"
-#include "NetBenchClasses.h"
+#include "NetStandInClasses.h"
 #include "VoLevel.h"
 #include "VoModel.h"
 #include "VoPawnClasses.h"
@@ -51,7 +51,7 @@ public:
 };
 VO_CLASS_SCHEMA_OF(UBenchPackageMap, VO_NO_PROPERTIES)
 
-VO_IMPLEMENT_CLASS(GNetBenchPackage, UBenchPackageMap, UPackageMap, 0, UObject, System, Default)
+VO_IMPLEMENT_CLASS(GNetStandInPackage, UBenchPackageMap, UPackageMap, 0, UObject, System, Default)
 
 namespace
 {
@@ -73,9 +73,9 @@ struct FBenchServer
 {
     ULevel* Level = Make<ULevel>();
     ALevelInfo* Info = Make<ALevelInfo>();
-    UBenchNetDriver* Driver = Make<UBenchNetDriver>();
+    UStandInNetDriver* Driver = Make<UStandInNetDriver>();
     std::vector<AActor*> Actors;
-    std::vector<UBenchConnection*> Clients;
+    std::vector<UStandInConnection*> Clients;
     uint32_t Seed = 1;
 
     FBenchServer()
@@ -110,9 +110,9 @@ struct FBenchServer
         return Actor;
     }
 
-    UBenchConnection* Connect()
+    UStandInConnection* Connect()
     {
-        auto* Connection = Make<UBenchConnection>();
+        auto* Connection = Make<UStandInConnection>();
         Connection->InitConnection(Driver, 512, USOCK_Open);
         Connection->PackageMap = Make<UBenchPackageMap>(UBenchPackageMap::StaticClass(), Connection);
         Connection->CreateChannel(CHTYPE_Control, 1, 0);
@@ -138,7 +138,7 @@ struct FBenchServer
     // The network side of one server frame, each client granted its frame's allowance.
     void Frame()
     {
-        for (UBenchConnection* Client : Clients)
+        for (UStandInConnection* Client : Clients)
             Client->QueuedByteCount = -static_cast<int32_t>(Client->CurrentNetSpeed * FRAME_SECONDS);
         FMemoryMark Mark(GMem);
         Level->TimeSeconds += FRAME_SECONDS;
@@ -165,7 +165,7 @@ void BM_ServerFrame(benchmark::State& State)
         State.ResumeTiming();
         Bench.Frame();
     }
-    for (UBenchConnection* Client : Bench.Clients)
+    for (UStandInConnection* Client : Bench.Clients)
         Sent += Client->BytesSent;
     State.counters["bytes/frame"] = static_cast<double>(Sent) / static_cast<double>(State.iterations());
 }
@@ -207,7 +207,7 @@ BENCHMARK(BM_CompareEveryActorPerClient)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     StartFixtureEngine();
-    UObject::FindOrCreatePackage(nullptr, GNetBenchPackage);
+    UObject::FindOrCreatePackage(nullptr, GNetStandInPackage);
     RunRegisteredBenchmarks(argc, argv);
     return 0;
 }

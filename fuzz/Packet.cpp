@@ -8,15 +8,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "VoClassRegistration.h"
-#include "VoNetClasses.h"
+#include "NetStandInClasses.h"
 #include "VoNetworkNotify.h"
 #include "VoPackage.h"
 
 namespace
 {
-char GFuzzNetPackage[] = "FuzzNet";
-
 // Keeps every channel the peer opens but file channels, whose refusal closes them again.
 class FFuzzNotify : public FNetworkNotify
 {
@@ -32,36 +29,11 @@ public:
 };
 } // namespace
 
-class UFuzzNetDriver : public UNetDriver
-{
-    DECLARE_CLASS(UFuzzNetDriver, UNetDriver)
-
-public:
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
-};
-VO_CLASS_SCHEMA_OF(UFuzzNetDriver, VO_NO_PROPERTIES)
-
-// Whatever the connection sends goes nowhere.
-class UFuzzConnection : public UNetConnection
-{
-    DECLARE_CLASS(UFuzzConnection, UNetConnection)
-
-public:
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
-
-    FString GetRemoteAddressText() override { return FString("fuzz"); }
-    FString DescribeLink() override { return FString("fuzz"); }
-    void SendPacketBytes(uint8_t*, int32_t) override {}
-};
-VO_CLASS_SCHEMA_OF(UFuzzConnection, VO_NO_PROPERTIES)
-
-VO_IMPLEMENT_CLASS(GFuzzNetPackage, UFuzzNetDriver, UNetDriver, 0, UObject, System, Default)
-VO_IMPLEMENT_CLASS(GFuzzNetPackage, UFuzzConnection, UNetConnection, 0, UObject, System, Default)
 
 namespace
 {
 FFuzzNotify GNotify;
-UFuzzNetDriver* GDriver = nullptr;
+UStandInNetDriver* GDriver = nullptr;
 
 // Two reliable bunches on a channel of this side.
 void SendOwnBunches(UNetConnection* Connection, int32_t Type, int32_t Index)
@@ -85,8 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // of the run (one line per acknowledgement).
     FName(NAME_DevNet).SetFlags(RF_Suppress);
     FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
-    GDriver = static_cast<UFuzzNetDriver*>(UObject::ConstructObject(
-        UFuzzNetDriver::StaticClass(), UObject::GetTransientPackage(), FName("FuzzDriver"), 0, nullptr, GError));
+    GDriver = static_cast<UStandInNetDriver*>(UObject::ConstructObject(
+        UStandInNetDriver::StaticClass(), UObject::GetTransientPackage(), FName("FuzzDriver"), 0, nullptr, GError));
     UObject::AddRootObject(GDriver);
     GDriver->Notify = &GNotify;
     GDriver->KeepAliveTime = 0.2f;
@@ -97,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     // Every input starts at the same time, so that an input found does the same again alone.
     GDriver->Time = 0.0;
-    auto* Connection = static_cast<UFuzzConnection*>(UObject::ConstructObject(
-        UFuzzConnection::StaticClass(), UObject::GetTransientPackage(), FName(), 0, nullptr, GError));
+    auto* Connection = static_cast<UStandInConnection*>(UObject::ConstructObject(
+        UStandInConnection::StaticClass(), UObject::GetTransientPackage(), FName(), 0, nullptr, GError));
     Connection->InitConnection(GDriver, 512, USOCK_Open);
     SendOwnBunches(Connection, CHTYPE_Control, 0);
     SendOwnBunches(Connection, CHTYPE_File, 7);

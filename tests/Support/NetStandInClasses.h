@@ -1,6 +1,7 @@
-// The network benchmarks' transport: a driver (the engine's is abstract until a transport
-// derives from it) and a connection that keeps the last datagram it is handed and counts the
-// bytes of all of them. Each benchmark is one program, so one of its files includes this.
+// A transport of no wire for the network benchmarks and fuzz targets: a driver (the engine's
+// is abstract until a transport derives from it) and a connection that keeps the last datagram
+// it is handed and counts the bytes of all of them. Each benchmark and fuzz target is one
+// program, so one of its files includes this.
 #pragma once
 
 #include <cstring>
@@ -10,31 +11,31 @@
 
 namespace
 {
-char GNetBenchPackage[] = "NetBench";
+char GNetStandInPackage[] = "NetStandIn";
 }
 
-class UBenchNetDriver : public UNetDriver
+class UStandInNetDriver : public UNetDriver
 {
-    DECLARE_CLASS(UBenchNetDriver, UNetDriver)
+    DECLARE_CLASS(UStandInNetDriver, UNetDriver)
 
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
 };
-VO_CLASS_SCHEMA_OF(UBenchNetDriver, VO_NO_PROPERTIES)
+VO_CLASS_SCHEMA_OF(UStandInNetDriver, VO_NO_PROPERTIES)
 
-class UBenchConnection : public UNetConnection
+class UStandInConnection : public UNetConnection
 {
-    DECLARE_CLASS(UBenchConnection, UNetConnection)
+    DECLARE_CLASS(UStandInConnection, UNetConnection)
 
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
 
-    FString GetRemoteAddressText() override { return FString("bench"); }
-    FString DescribeLink() override { return FString("bench"); }
+    FString GetRemoteAddressText() override { return FString("stand-in"); }
+    FString DescribeLink() override { return FString("stand-in"); }
     void SendPacketBytes(uint8_t* Data, int32_t Count) override
     {
-        std::memcpy(Last, Data, static_cast<size_t>(Count));
-        LastCount = Count;
+        LastCount = Count < int32_t(sizeof(Last)) ? Count : int32_t(sizeof(Last));
+        std::memcpy(Last, Data, static_cast<size_t>(LastCount));
         BytesSent += Count;
     }
 
@@ -42,7 +43,7 @@ public:
     int32_t LastCount = 0;
     int64_t BytesSent = 0;
 };
-VO_CLASS_SCHEMA_OF(UBenchConnection, VO_NO_PROPERTIES)
+VO_CLASS_SCHEMA_OF(UStandInConnection, VO_NO_PROPERTIES)
 
-VO_IMPLEMENT_CLASS(GNetBenchPackage, UBenchNetDriver, UNetDriver, 0, UObject, System, Default)
-VO_IMPLEMENT_CLASS(GNetBenchPackage, UBenchConnection, UNetConnection, 0, UObject, System, Default)
+VO_IMPLEMENT_CLASS(GNetStandInPackage, UStandInNetDriver, UNetDriver, 0, UObject, System, Default)
+VO_IMPLEMENT_CLASS(GNetStandInPackage, UStandInConnection, UNetConnection, 0, UObject, System, Default)
