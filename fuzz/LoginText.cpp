@@ -70,12 +70,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    auto* Connection = static_cast<UFuzzLoginConnection*>(UObject::ConstructObject(
-        UFuzzLoginConnection::StaticClass(), UObject::GetTransientPackage(), FName(), 0, nullptr, GError));
+    const FFuzzLeftovers Leftovers;
+    auto* Connection = static_cast<UFuzzLoginConnection*>(
+        ConstructForInput(UFuzzLoginConnection::StaticClass(), UObject::GetTransientPackage()));
     Connection->InitConnection(GDriver, 512, USOCK_Open);
-    Connection->PackageMap = static_cast<UPackageMap*>(
-        UObject::ConstructObject(UPackageMap::StaticClass(), Connection, FName(), 0, nullptr, GError));
-    Connection->CreateChannel(CHTYPE_Control, 1, 0);
+    Connection->PackageMap = static_cast<UPackageMap*>(ConstructForInput(UPackageMap::StaticClass(), Connection));
+    RestartGeneratedNames(UChannel::ChannelClasses[CHTYPE_Control]);
+    KeepName(Connection->CreateChannel(CHTYPE_Control, 1, 0));
     const std::string Text(reinterpret_cast<const char*>(Data), Size);
     for (size_t At = 0; At <= Text.size() && Connection->State != USOCK_Closed;)
     {
@@ -86,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         At = End + 1;
     }
     delete Connection;
-    UObject::GarbageCollect(RF_Native);
+    Leftovers.CollectIfAny();
     return 0;
 }

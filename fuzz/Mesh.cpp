@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const int32_t Version = VERSIONS[Data[0] & 7];
     UClass* Class = Data[0] & 8 ? ULodMesh::StaticClass() : UMesh::StaticClass();
     GLazyLoad = (Data[0] >> 4) & 1;
-    auto* Mesh = static_cast<UMesh*>(
-        UObject::ConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
+    const FFuzzLeftovers Leftovers;
+    auto* Mesh = static_cast<UMesh*>(ConstructForInput(Class, UObject::GetTransientPackage()));
     {
         FLazyMemoryArchive Ar(Data + HEADER, Size - HEADER, Version);
         if (Load(Mesh, Ar))
@@ -91,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     }
     GLazyLoad = 0;
     GCache.Flush();
-    UObject::GarbageCollect(RF_Native);
+    // The mesh is destroyed and freed as a collection would; the collection itself runs only
+    // for what else the input left.
+    delete Mesh;
+    Leftovers.CollectIfAny();
     return 0;
 }

@@ -8,6 +8,8 @@
 // A damaged record must be a load error (a thrown text), never a crash or a fatal error.
 #include "FuzzSupport.h"
 
+#include <algorithm>
+
 #include "CoreGlobals.h"
 #include "LazyMemoryArchive.h"
 #include "VoPackage.h"
@@ -18,6 +20,11 @@ namespace
 {
 constexpr int32_t VERSIONS[4] = {61, 62, 65, 73};
 constexpr size_t TEXTURE_HEADER = 7;
+// A procedural texture's texels are made at load from its sizes alone, zeroed memory that a
+// larger texture only makes more of, at 10-160 ms an input for 2^22-2^24 texels here. Its
+// sides stay at 1024, where the texel limit is still reached through the mip count; the
+// limit for the sizes alone is a unit test's.
+constexpr int32_t PROCEDURAL_SIDE_BITS = 10;
 
 UTexture* GTexture = nullptr;
 UFireTexture* GFire = nullptr;
@@ -70,8 +77,9 @@ void FuzzTexture(const uint8_t* Data, size_t Size, int32_t Version)
     GDetail.ForceTextureReduce = (Data[4] >> 3) & 1;
     GLazyLoad = (Data[4] >> 4) & 1;
     GTextureDetail = (Data[4] >> 5) & 1 ? &GDetail : nullptr;
-    Texture->USize = Texture->UClamp = 1 << (Data[5] & 15);
-    Texture->VSize = Texture->VClamp = 1 << (Data[6] & 15);
+    const int32_t SideBits = Texture->TextureFlags & TF_Procedural ? PROCEDURAL_SIDE_BITS : 15;
+    Texture->USize = Texture->UClamp = 1 << std::min(Data[5] & 15, SideBits);
+    Texture->VSize = Texture->VClamp = 1 << std::min(Data[6] & 15, SideBits);
     Texture->CompFormat = TEXF_DXT;
     Texture->Palette = GPalette;
     FLazyMemoryArchive Ar(Data + TEXTURE_HEADER, Size - TEXTURE_HEADER, Version);

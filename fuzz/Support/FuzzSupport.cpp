@@ -11,6 +11,7 @@
 #include "FFileManagerStd.h"
 #include "FMallocAnsi.h"
 #include "Object/VoObjPrivate.h"
+#include "VoClass.h"
 #include "VoPackage.h"
 #include "VoSystemClass.h"
 
@@ -142,6 +143,22 @@ private:
     int32_t Size = 0;
 };
 
+int32_t CountLiveObjects()
+{
+    int32_t Count = 0;
+    for (int32_t i = 0; i < GObjObjects.Num(); i++)
+        Count += GObjObjects(i) != nullptr;
+    return Count;
+}
+
+int32_t CountLiveNames()
+{
+    int32_t Count = 0;
+    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
+        Count += FName::GetEntry(i) != nullptr;
+    return Count;
+}
+
 FFuzzFileManager& FuzzFileManager()
 {
     static FFuzzFileManager FileManager;
@@ -221,4 +238,32 @@ std::string SinkFuzzFile(const char* Name)
     std::string Path = FuzzScratchFolder() + "/" + Name;
     FuzzFileManager().Sink(Path);
     return Path;
+}
+
+void RestartGeneratedNames(UClass* Class)
+{
+    Class->ClassUnique = 0;
+}
+
+void KeepName(const UObject* Object)
+{
+    Object->GetFName().SetFlags(RF_Native);
+}
+
+UObject* ConstructForInput(UClass* Class, UObject* Outer)
+{
+    RestartGeneratedNames(Class);
+    UObject* Made = UObject::ConstructObject(Class, Outer, FName(), 0, nullptr, GError);
+    KeepName(Made);
+    return Made;
+}
+
+FFuzzLeftovers::FFuzzLeftovers() : Objects(CountLiveObjects()), Names(CountLiveNames())
+{
+}
+
+void FFuzzLeftovers::CollectIfAny() const
+{
+    if (CountLiveObjects() > Objects || CountLiveNames() > Names)
+        UObject::GarbageCollect(RF_Native);
 }

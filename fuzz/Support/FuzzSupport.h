@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+class UClass;
+class UObject;
+
 // The allocator and the output devices: enough for parsers that use no names or objects.
 void StartFuzzCore();
 
@@ -28,3 +31,28 @@ std::string ServeFuzzFile(const char* Name, const uint8_t* Data, size_t Size);
 // and dropped in memory: a target that writes a file for every input would cost more than
 // its parser. Its full path.
 std::string SinkFuzzFile(const char* Name);
+
+// Objects made for each input get generated names. With the class's counter restarted and
+// the name kept in the table, every input reuses the same name, so an input that leaves
+// nothing behind leaves no name to collect either. ConstructForInput does both around a
+// construction; code under test that constructs one calls the other two around it.
+UObject* ConstructForInput(UClass* Class, UObject* Outer);
+void RestartGeneratedNames(UClass* Class);
+void KeepName(const UObject* Object);
+
+// What one input may leave in the object and name tables, counted before it runs. A full
+// collection walks every compiled-in class and is most of a small target's time, so a target
+// whose inputs usually leave nothing collects only after one that did.
+class FFuzzLeftovers
+{
+public:
+    FFuzzLeftovers();
+
+    // Collects garbage, keeping the compiled-in objects, when there are more live objects or
+    // names than before the input.
+    void CollectIfAny() const;
+
+private:
+    int32_t Objects;
+    int32_t Names;
+};

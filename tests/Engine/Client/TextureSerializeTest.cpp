@@ -188,6 +188,27 @@ TEST_F(FTextureSerializeTest, AProceduralTextureStoresNoTexelsAndComesBackZeroed
     EXPECT_EQ(Load(Damaged, Huge), "Procedural texture Damaged: 8192x8192 texels are too many");
 }
 
+// Every stored mip of a procedural texture is made the texture's whole size: a few bytes of
+// mip records must not make the load allocate many times the limit.
+TEST_F(FTextureSerializeTest, AProceduralTextureMakesAllItsMipsWithinTheLimit)
+{
+    UTexture* Fire = MakeTexture("Fire", 2, 3);
+    Fire->TextureFlags = TF_Procedural | TF_Realtime;
+    const std::vector<uint8_t> Bytes = Stored(Fire, 73);
+    FLazyMemoryArchive Ar(Bytes.data(), Bytes.size(), 73);
+    UTexture* Within = MakeTexture("Within", 0);
+    Within->TextureFlags = TF_Procedural;
+    Within->USize = Within->VSize = 1 << 11;
+    ASSERT_EQ(Load(Within, Ar), "");
+    EXPECT_EQ(Within->Mips(1).Data.Num(), 1 << 22);
+
+    FLazyMemoryArchive Again(Bytes.data(), Bytes.size(), 73);
+    UTexture* Beyond = MakeTexture("Beyond", 0);
+    Beyond->TextureFlags = TF_Procedural;
+    Beyond->USize = Beyond->VSize = 1 << 12;
+    EXPECT_EQ(Load(Beyond, Again), "Procedural texture Beyond: 2 mips of 4096x4096 texels are too many");
+}
+
 TEST_F(FTextureSerializeTest, PostLoadGivesAGreyPaletteAndClampsTheUsedPart)
 {
     UTexture* Texture = MakeTexture("Loaded", 1, 4);

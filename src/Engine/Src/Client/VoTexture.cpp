@@ -11,8 +11,9 @@ FTextureDetail* GTextureDetail = nullptr;
 
 namespace
 {
-// Procedural texels are made in memory from the stored sizes alone: a texture of more texels
-// than this is refused at load rather than allocated.
+// Procedural texels are made in memory from the stored sizes alone, the texture's size for
+// every stored mip: a texture whose mips together need more texels than this is refused at
+// load rather than allocated.
 constexpr int64_t MAX_PROCEDURAL_TEXELS = int64_t(1) << 24;
 
 constexpr FColor DEFAULT_MIP_ZERO(64, 128, 64, 0);
@@ -75,6 +76,10 @@ void UTexture::Serialize(FArchive& Ar)
         const int64_t Texels = static_cast<int64_t>(USize) * VSize;
         if (USize < 0 || VSize < 0 || Texels > MAX_PROCEDURAL_TEXELS)
             appThrowf("Procedural texture %s: %ix%i texels are too many", GetName(), USize, VSize);
+        // A stored mip record is a few bytes, each made mip the texture's whole size.
+        if (Texels * Mips.Num() > MAX_PROCEDURAL_TEXELS)
+            appThrowf("Procedural texture %s: %i mips of %ix%i texels are too many", GetName(), Mips.Num(), USize,
+                      VSize);
         for (int32_t i = 0; i < Mips.Num(); i++)
         {
             // The texels made here are all that a lock of the mip reads, by its own sizes and
