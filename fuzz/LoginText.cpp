@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "VoClassRegistration.h"
+#include "NetStandInClasses.h"
 #include "VoLevel.h"
 #include "VoNetClasses.h"
 #include "VoPackage.h"
@@ -13,38 +13,8 @@
 
 namespace
 {
-char GFuzzLoginPackage[] = "FuzzLogin";
-} // namespace
-
-class UFuzzLoginDriver : public UNetDriver
-{
-    DECLARE_CLASS(UFuzzLoginDriver, UNetDriver)
-
-public:
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
-};
-VO_CLASS_SCHEMA_OF(UFuzzLoginDriver, VO_NO_PROPERTIES)
-
-class UFuzzLoginConnection : public UNetConnection
-{
-    DECLARE_CLASS(UFuzzLoginConnection, UNetConnection)
-
-public:
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
-
-    FString GetRemoteAddressText() override { return FString("fuzz"); }
-    FString DescribeLink() override { return FString("fuzz"); }
-    void SendPacketBytes(uint8_t*, int32_t) override {}
-};
-VO_CLASS_SCHEMA_OF(UFuzzLoginConnection, VO_NO_PROPERTIES)
-
-VO_IMPLEMENT_CLASS(GFuzzLoginPackage, UFuzzLoginDriver, UNetDriver, 0, UObject, System, Default)
-VO_IMPLEMENT_CLASS(GFuzzLoginPackage, UFuzzLoginConnection, UNetConnection, 0, UObject, System, Default)
-
-namespace
-{
 ULevel* GLevel = nullptr;
-UFuzzLoginDriver* GDriver = nullptr;
+UStandInNetDriver* GDriver = nullptr;
 
 template<class T> T* MakeRooted(UClass* Class, const char* Name)
 {
@@ -61,7 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
     GLevel = MakeRooted<ULevel>(ULevel::StaticClass(), "FuzzLevel");
     GLevel->Actors.AddItem(MakeRooted<ALevelInfo>(ALevelInfo::StaticClass(), "FuzzInfo"));
-    GDriver = MakeRooted<UFuzzLoginDriver>(UFuzzLoginDriver::StaticClass(), "FuzzDriver");
+    GDriver = MakeRooted<UStandInNetDriver>(UStandInNetDriver::StaticClass(), "FuzzDriver");
     GDriver->Notify = GLevel;
     GDriver->MasterMap = MakeRooted<UPackageMap>(UPackageMap::StaticClass(), "FuzzMaster");
     GLevel->NetDriver = GDriver;
@@ -71,8 +41,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     const FFuzzLeftovers Leftovers;
-    auto* Connection = static_cast<UFuzzLoginConnection*>(
-        ConstructForInput(UFuzzLoginConnection::StaticClass(), UObject::GetTransientPackage()));
+    auto* Connection = static_cast<UStandInConnection*>(
+        ConstructForInput(UStandInConnection::StaticClass(), UObject::GetTransientPackage()));
     Connection->InitConnection(GDriver, 512, USOCK_Open);
     Connection->PackageMap = static_cast<UPackageMap*>(ConstructForInput(UPackageMap::StaticClass(), Connection));
     RestartGeneratedNames(UChannel::ChannelClasses[CHTYPE_Control]);
