@@ -10,6 +10,8 @@
 // take them, so nodes are claimed in the same order.
 #include "Physics/VoMovingBrushTrackerPrivate.h"
 
+#include <new>
+
 #include "Level/VoVectorOps.h"
 #include "VoOutputDevice.h"
 

@@ -122,6 +122,7 @@ private:
     void AllocatePools();
     void FlagForUpdate(AMover* Mover);
     void FlagDependants(int32_t iNode);
+    void FlagAllDependants();
     void RemoveBrushNodes(AMover* Mover);
     void InsertMover(AMover* Mover);
     void FilterPolygon(int32_t iSurf, int32_t iNode, int32_t iCoplanarParent, FPoly* Poly, bool bOutside);

@@ -4,6 +4,8 @@
 // the engine's memory stack for one update, the moved polygons on GMem for one mover.
 #include "Physics/VoMovingBrushTrackerPrivate.h"
 
+#include <new>
+
 #include "Level/VoVectorOps.h"
 #include "VoEngine.h"
 #include "VoOutputDevice.h"
@@ -120,14 +122,27 @@ void FMovingBrushTracker::UpdateMovingBrush(AActor* InActor)
                 FlagForUpdate(Mover);
         }
     }
-    for (FPendingMover* Entry = Pending; Entry; Entry = Entry->Next)
-        ForEachNodeOf(Entry->Mover, [&](int32_t iNode) { FlagDependants(iNode); });
+    FlagAllDependants();
     for (FPendingMover* Entry = Pending; Entry; Entry = Entry->Next)
         RemoveBrushNodes(Entry->Mover);
     for (FPendingMover* Entry = Pending; Entry; Entry = Entry->Next)
         InsertMover(Entry->Mover);
     Pending = nullptr;
     EngineMark.Pop();
+}
+
+// Flags every mover with nodes below a node of a pending mover. The movers this flags are
+// walked in turn: their nodes go with them, and whatever hangs below those must be re-inserted
+// too, or it would stay owned but out of the tree.
+void FMovingBrushTracker::FlagAllDependants()
+{
+    for (FPendingMover* Walked = nullptr; Pending != Walked;)
+    {
+        FPendingMover* Head = Pending;
+        for (FPendingMover* Entry = Head; Entry != Walked; Entry = Entry->Next)
+            ForEachNodeOf(Entry->Mover, [&](int32_t iNode) { FlagDependants(iNode); });
+        Walked = Head;
+    }
 }
 
 // Filters the mover's polygons, placed where it stands, down the level's tree.
@@ -145,7 +160,7 @@ void FMovingBrushTracker::InsertMover(AMover* Mover)
     int32_t NumPoints = 0;
     for (int32_t i = 0; i < Count; i++)
     {
-        Moved[i] = Polys->Polygons(i);
+        new (&Moved[i]) FPoly(Polys->Polygons(i));
         Moved[i].TransformBy(Coords, Mover->PrePivot, Mover->Location, Orientation);
         NumPoints += Moved[i].NumVertices;
     }
