@@ -162,15 +162,17 @@ int main()
     FScene Scene;
     Scene.MoveRound(); // warm: the pools' free lists and the memory stacks' chunks
 
+    // Counted outside the timing, whose own bookkeeping allocates.
     const int64_t NewBefore = GAllocations.load(), MallocBefore = Malloc.Allocations;
-    const FSpread Updates = CpuSpread([&] { Scene.MoveRound(); });
+    Scene.MoveRound();
     const int64_t NewCalls = GAllocations.load() - NewBefore, MallocCalls = Malloc.Allocations - MallocBefore;
+    const FSpread Updates = CpuSpread([&] { Scene.MoveRound(); });
     const FSpread Classifies = CpuSpread([&] { Scene.ClassifyRound(); });
 
     PrintComparison("UpdateMovingBrush, 50-polygon mover, pillar hall", Updates, "ClassifyNodesBySphere", Classifies,
                     1e6 / TICKS, "us");
     std::printf("tree %d nodes, pool %d; allocations in %d warm updates: %lld new, %lld GMalloc\n", Scene.TreeNodes,
-                Scene.Level->Model->Nodes.Num() - Scene.TreeNodes, TICKS * COMPARISON_ROUNDS,
+                Scene.Level->Model->Nodes.Num() - Scene.TreeNodes, TICKS,
                 static_cast<long long>(NewCalls), static_cast<long long>(MallocCalls));
     return 0;
 }

@@ -115,6 +115,8 @@ void FBrushTrackerProbe::CheckPools(std::vector<std::string>& Faults, const std:
         if (Parent.Front != iNode && Parent.Back != iNode && Parent.Coplanar != iNode)
             Faults.push_back(Text("a parent that does not name its node", iNode));
         const FBspNode& Node = Model.Nodes(iNode);
+        if (Node.NumVertices == 0)
+            Faults.push_back(Text("a node of no vertices", iNode));
         for (int32_t i = 0; i < Node.NumVertices; i++)
         {
             const int32_t iVert = Node.VertPool + i;

@@ -121,6 +121,25 @@ PHYSICS_TEST(BrushTracker, MovingAMoverReinsertsTheMoversBelowItFirst)
     EXPECT_FALSE(Upper->bPendingBrushUpdate);
 }
 
+PHYSICS_TEST(BrushTracker, WhatHangsBelowAMoverThatMustGoGoesToo)
+{
+    // A cube left of the pillar (inserted first), a long slab past both sides of it, and a cube
+    // right of the pillar (inserted last), below the slab's right part but not below the first.
+    FPhysicsMap Three = TrackerMap(2, {{300.0f, 0.0f, 100.0f}, {0.0f, 300.0f, 100.0f}, {-300.0f, 0.0f, 100.0f}});
+    Three.Movers[1].Half = FVector(500.0f, 16.0f, 16.0f);
+    Three.Movers[1].Polygons = BoxPolygons(Three.Movers[1].Half);
+    FPhysicsLevel Map(Game, Three);
+    AMover* Right = Map.Mover(0);
+    AMover* Slab = Map.Mover(1);
+    AMover* Left = Map.Mover(2);
+    ASSERT_TRUE(HangsBelow(Map, Slab, Left));
+    ASSERT_TRUE(HangsBelow(Map, Right, Slab));
+    PlaceMover(Left, Left->Location + FVector(0.0f, 0.0f, 8.0f), Left->Rotation);
+    Map.Level->BrushTracker->UpdateMovingBrush(Left);
+    EXPECT_TRUE(SameVector(Right->SavedPos, Right->Location));
+    EXPECT_EQ(SoundChain(Map, Right).size(), 6u);
+}
+
 PHYSICS_TEST(BrushTracker, PolygonsOfFourteenVerticesOrMoreAreHalvedFirst)
 {
     struct FCase

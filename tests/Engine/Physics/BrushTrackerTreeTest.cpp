@@ -101,7 +101,10 @@ PHYSICS_TEST(BrushTracker, APolygonInANodesPlaneFacingTheSameWayJoinsItsCoplanar
 
 PHYSICS_TEST(BrushTracker, PartsACutCannotHoldAreDropped)
 {
-    FPhysicsLevel Map(Game, OnePolygonMap({-400.0f, 0.0f, FLOOR_Z}, Comb()));
+    // A cube goes in first and leaves the vertex pool's cursor on an entry it owns.
+    FPhysicsMap Comber = OnePolygonMap({-400.0f, 0.0f, FLOOR_Z}, Comb());
+    Comber.Movers.push_back(TrackerMap(0, {{300.0f, 0.0f, 100.0f}}).Movers[0]);
+    FPhysicsLevel Map(Game, Comber);
     EXPECT_EQ(FBrushTrackerProbe(Map.Level).Faults(), std::vector<std::string>{});
     EXPECT_EQ(FBrushTrackerProbe(Map.Level).Chain(Map.Mover(0)), std::vector<int32_t>{});
     // Above the floor the comb is whole and goes in as it is.
