@@ -7,7 +7,8 @@
 // surface, three vectors and a base point per mover polygon (made once), then pools of nodes,
 // vertex-pool entries and points that the filtered polygons take and give back. The node and
 // vertex pools are allocated once, so inserting never moves Nodes or Verts; destruction
-// removes everything past the recorded counts and the model is as it was loaded.
+// removes everything past the recorded counts and every link to it, so that the model can be
+// saved or dropped.
 //
 // A dynamic node keeps the next node of its mover's chain in its seventh index (the slot a
 // static node uses for its render box) and -1 in its sixth; each mover's brush model names
