@@ -7,6 +7,7 @@
 
 class AActor;
 class FArchive;
+class ULevel;
 
 class FMovingBrushTrackerBase
 {
@@ -21,3 +22,6 @@ public:
     // Counts the tracker's own memory into a counting archive.
     virtual void AccountMemory(FArchive& Ar) = 0;
 };
+
+// A tracker for the level, which has taken in and inserted every mover of the level.
+FMovingBrushTrackerBase* NewMovingBrushTracker(ULevel* Level);

@@ -6,9 +6,11 @@
 
 #include "../FixtureActorSupport.h"
 #include "FStringOutputDevice.h"
+#include "Level/VoVectorOps.h"
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoLinker.h"
+#include "VoMovingBrushTracker.h"
 #include "VoPrimitive.h"
 #include "VoTexture.h"
 
@@ -132,6 +134,9 @@ private:
         auto* Brush = MakeIn<UModel>(Package, Name + "Brush");
         const FBspSolid Box = BoxSolid(-Desc.Half, Desc.Half);
         BuildConvexSolidModel(*Brush, Box.Planes, Box.Box);
+        Brush->Polys = MakeIn<UPolys>(Package, Name + "Polys");
+        for (const FMoverPolygon& Polygon : Desc.Polygons.empty() ? BoxPolygons(Desc.Half) : Desc.Polygons)
+            AddPolygon(*Brush->Polys, Polygon);
         auto* Mover = MakeIn<AMover>(Package, Name);
         Mover->Brush = Brush;
         Mover->MainScale = Mover->PostScale = FScale(FVector(1, 1, 1), 0.0f, 0);
@@ -147,7 +152,43 @@ private:
         }
         Add(Mover);
     }
+
+    static void AddPolygon(UPolys& Polys, const FMoverPolygon& Polygon)
+    {
+        FPoly& Poly = Polys.Polygons(Polys.Polygons.AddZeroed());
+        Poly.NumVertices = static_cast<int32_t>(Polygon.Vertices.size());
+        for (int32_t i = 0; i < Poly.NumVertices; i++)
+            Poly.Vertices[i] = Polygon.Vertices[i];
+        Poly.Base = Polygon.Vertices[0];
+        Poly.Normal = Polygon.Normal;
+        Poly.TextureU = Polygon.Vertices[1] - Polygon.Vertices[0];
+        Poly.TextureV = CrossOf(Polygon.Normal, Poly.TextureU);
+        Poly.iPolyLink = Polys.Polygons.Num() - 1;
+    }
 };
+}
+
+std::vector<FMoverPolygon> BoxPolygons(const FVector& Half)
+{
+    std::vector<FMoverPolygon> Faces;
+    for (int32_t Axis = 0; Axis < 3; Axis++)
+    {
+        for (const float Sign : {1.0f, -1.0f})
+        {
+            // The face's corners go round its normal: along the next axis, then the one after.
+            float N[3] = {}, U[3] = {}, V[3] = {};
+            N[Axis] = Sign;
+            U[(Axis + 1) % 3] = 1.0f;
+            V[(Axis + 2) % 3] = Sign;
+            const FVector Normal(N[0], N[1], N[2]), Along(U[0], U[1], U[2]), Across(V[0], V[1], V[2]);
+            const auto Corner = [&](float A, float B) {
+                const FVector P = Normal + Along * A + Across * B;
+                return FVector(P.X * Half.X, P.Y * Half.Y, P.Z * Half.Z);
+            };
+            Faces.push_back({Normal, {Corner(-1, -1), Corner(1, -1), Corner(1, 1), Corner(-1, 1)}});
+        }
+    }
+    return Faces;
 }
 
 FPhysicsMap StepMap(float StepHeight)
@@ -285,12 +326,16 @@ FPhysicsLevel::FPhysicsLevel(const FFixtureGame& Game, const FPhysicsMap& Map)
         if (AActor* Actor = Level->Actors(i))
             Level->UpdateActorZone(Actor, 1, 1);
     }
+    Level->SetBrushTracker(NewMovingBrushTracker(Level));
 }
 
 FPhysicsLevel::~FPhysicsLevel()
 {
     if (Level)
+    {
+        Level->SetBrushTracker(nullptr);
         Level->SetActorCollision(0);
+    }
 }
 
 AZoneInfo* FPhysicsLevel::Zone(uint8_t Number) const

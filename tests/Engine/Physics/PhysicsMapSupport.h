@@ -39,14 +39,26 @@ struct FPhysicsZone
     float TerminalVelocity = 2500.0f;
 };
 
+// One polygon of a mover's brush: its outward normal and its corners, in the brush's space.
+struct FMoverPolygon
+{
+    FVector Normal;
+    std::vector<FVector> Vertices;
+};
+
+// The six faces of a box of half-size Half around the origin, facing out.
+std::vector<FMoverPolygon> BoxPolygons(const FVector& Half);
+
 // A mover whose brush is a box of half-size Half around its Location, with its keys (offsets
-// from its base position and rotations).
+// from its base position and rotations). Its polygon list holds Polygons, or the box's faces
+// when there are none.
 struct FPhysicsMover
 {
     FVector Location;
     FVector Half;
     std::vector<FVector> KeyPos;
     std::vector<FRotator> KeyRot;
+    std::vector<FMoverPolygon> Polygons = {};
 };
 
 struct FPhysicsMap
@@ -90,7 +102,8 @@ ULevel* LoadPhysicsMap(const std::filesystem::path& File);
 // Loads the packages whose classes physics tests use: Engine and TestGame.
 void LoadPhysicsPackages(FFixtureGame& Game);
 
-// A map built, saved, loaded and brought into play.
+// A map built, saved, loaded and brought into play, with its moving-brush tracker as map loading
+// gives it one.
 class FPhysicsLevel
 {
 public:

@@ -65,8 +65,3 @@ void AwaitedTakePendingDrivers(UPendingLevel*, ULevel*)
 {
     NotBuilt("The pending level's drivers");
 }
-
-FMovingBrushTrackerBase* NewMovingBrushTracker(ULevel*)
-{
-    return nullptr;
-}

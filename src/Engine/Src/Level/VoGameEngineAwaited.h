@@ -1,5 +1,5 @@
 // The level operations that the game engine calls and whose own code lands with the level's
-// network login and the movers. Each is one call point here, so that the game engine's
+// network login. Each is one call point here, so that the game engine's
 // steps read as they will run; until its owner lands, reaching one is a fatal error naming it.
 #pragma once
 
@@ -18,8 +18,6 @@ void AwaitedVerifyPendingPackages(UPendingLevel* Pending);
 UBOOL AwaitedIsLonePlayer(UPendingLevel* Pending);
 // The level takes the pending level's drivers, their notify target becomes the level.
 void AwaitedTakePendingDrivers(UPendingLevel* Pending, ULevel* Level);
-// The moving-brush tracker of a level: none until the movers' tracker lands.
-FMovingBrushTrackerBase* NewMovingBrushTracker(ULevel* Level);
 // The frame rate limit of a level with a net or demo driver: a server's tick rate, a
 // client's share of its connection's speed.
 float AwaitedNetMaxTickRate(ULevel* Level, UBOOL bLanPlay);

@@ -114,7 +114,7 @@ UBOOL UGameEngine::Browse(FTravelURL URL, const FTravelInfo* TravelInfo, FString
         GLog->Log(NAME_Log, LocalizeError("AbortToEntry", "Engine"));
         if (GLevel && GLevel != GEntry)
         {
-            GLevel->BrushTracker = nullptr;
+            GLevel->SetBrushTracker(nullptr);
             DetachLoaders(GLevel->GetOuter(), 1, 0);
         }
         NotifyLevelChange();

@@ -20,6 +20,7 @@
 #include "VoLinker.h"
 #include "VoLocalizedText.h"
 #include "VoMesh.h"
+#include "VoMovingBrushTracker.h"
 #include "VoMem.h"
 #include "VoOutputDevice.h"
 #include "VoPackage.h"
@@ -417,7 +418,7 @@ void UGameEngine::LeaveLevel(const FTravelURL& URL, int32_t HubStackLevel)
     if (!GLevel)
         return;
     DetachLoaders(GLevel->GetOuter(), 1, 0);
-    GLevel->BrushTracker = nullptr;
+    GLevel->SetBrushTracker(nullptr);
     GLevel->NetDriver = nullptr;
     GLevel->DemoRecDriver = nullptr;
     if (URL.HasOption("push"))
@@ -521,7 +522,7 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
     {
         SpawnViewportActors(IsServerLevel(GLevel) ? GLevel : GEntry, URL);
         if (!bEntry)
-            GLevel->BrushTracker = NewMovingBrushTracker(GLevel);
+            GLevel->SetBrushTracker(NewMovingBrushTracker(GLevel));
         if (Audio)
             Audio->SetViewport(Audio->GetViewport());
         for (int32_t i = 0; i < Client->Viewports.Num(); i++)
