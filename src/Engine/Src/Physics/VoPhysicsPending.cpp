@@ -2,7 +2,6 @@
 // builds one deletes its line here.
 #include "VoPawnClasses.h"
 
-void AActor::PhysicsFalling(float, int32_t) {}
 void AActor::PhysicsProjectile(float, int32_t) {}
 void AActor::PhysicsFrictionSlide(float, int32_t) {}
 void AActor::PhysicsTrailing() {}
@@ -41,8 +40,6 @@ void AActor::PhysicsSink(float) {}
 void AActor::PhysicsSparks(float) {}
 void AActor::PhysicsSwarm(float) {}
 
-void APawn::RotateTowardDesired(float) {}
-void APawn::PhysicsWalking(float, int32_t) {}
 void APawn::PhysicsSwimming(float, int32_t) {}
 void APawn::PhysicsFlying(float, int32_t) {}
 void APawn::PhysicsSurfaceWalking(float, int32_t) {}
