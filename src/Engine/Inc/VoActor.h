@@ -405,6 +405,31 @@ struct FBoolResultParms
 };
 VO_CLASS_SCHEMA(FBoolResultParms)
 
+// The events of the moving modes: a wall met, a landing, and a mode asked for, whose nonzero
+// result says that the script changed the mode.
+struct FHitWallParms
+{
+#define VO_PROPERTIES_FHitWallParms(V, B, BOOLS)                                                               \
+    V(Struct, FVector, HitNormal, 1, CPF_Parm, N) V(Object, AActor, Wall, 1, CPF_Parm, N)
+    VO_PROPERTIES_FHitWallParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FHitWallParms)
+
+struct FLandedParms
+{
+#define VO_PROPERTIES_FLandedParms(V, B, BOOLS) V(Struct, FVector, HitNormal, 1, CPF_Parm, N)
+    VO_PROPERTIES_FLandedParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FLandedParms)
+
+struct FChangePhysicsParms
+{
+#define VO_PROPERTIES_FChangePhysicsParms(V, B, BOOLS)                                                         \
+    V(Byte, _, NewPhysics, 1, CPF_Parm, N) V(Int, _, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FChangePhysicsParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FChangePhysicsParms)
+
 // An actor's class constructor keeps every field as the object system wrote it from the class
 // defaults (VoClassSchema.h). No script of an actor runs before its level has begun play: every
 // event native code sends goes through CallEvent, which drops it until then.

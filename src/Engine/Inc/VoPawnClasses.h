@@ -428,7 +428,12 @@ public:
 
     // The pawn's physics, and the mesh's pivot easing back after a step (Physics/VoPhysicsPawnDispatch.cpp).
     void PerformPhysics(float DeltaTime) override;
+    // Walking as the engine's pawns walk, pushed off a pawn it stands on, with its own step up.
     void PhysicsWalking(float DeltaTime, int32_t Iterations);
+    // The step up, higher where a navigation assist it touches says so (Physics/VoPhysicsWalls.cpp).
+    void ClimbStep(const FVector& GravDir, const FVector& DesiredDir, FVector& Delta, FCollisionHit& Hit);
+    // "HitWall" for a wall the pawn accelerates into.
+    void NotifyHitWall(FVector HitNormal, AActor* Wall);
 };
 VO_CLASS_SCHEMA(AZETH_Pawn)
 

@@ -5,11 +5,7 @@
 
 int32_t AActor::EventChangePhysics(uint8_t NewPhysics)
 {
-    struct
-    {
-        uint8_t NewPhysics;
-        int32_t ReturnValue;
-    } Parms{NewPhysics, 0};
+    FChangePhysicsParms Parms{NewPhysics, 0};
     CallEvent(FindFunctionOrFail(ENGINE_ChangePhysics), &Parms);
     return Parms.ReturnValue;
 }
@@ -21,20 +17,13 @@ void AActor::EventFalling()
 
 void AActor::EventLanded(const FVector& HitNormal)
 {
-    struct
-    {
-        FVector HitNormal;
-    } Parms{HitNormal};
+    FLandedParms Parms{HitNormal};
     CallEvent(FindFunctionOrFail(ENGINE_Landed), &Parms);
 }
 
 void EventHitWall(AActor& Actor, const FVector& HitNormal, AActor* Wall)
 {
-    struct
-    {
-        FVector HitNormal;
-        AActor* Wall;
-    } Parms{HitNormal, Wall};
+    FHitWallParms Parms{HitNormal, Wall};
     Actor.CallEvent(Actor.FindFunctionOrFail(ENGINE_HitWall), &Parms);
 }
 

@@ -38,12 +38,27 @@ enum class ESliceEnd
     Stop,     // the call ends here: another mode took over or the pawn was put back
 };
 
+// The step up a walker tries after a blocked move.
+using FClimb = void (*)(APawn& Pawn, const FVector& GravDir, const FVector& DesiredDir, FVector& Delta,
+                        FCollisionHit& Hit);
+
+void ClimbAsPawn(APawn& Pawn, const FVector& GravDir, const FVector& DesiredDir, FVector& Delta, FCollisionHit& Hit)
+{
+    Pawn.ClimbStep(GravDir, DesiredDir, Delta, Hit);
+}
+
+void ClimbAsGamePawn(APawn& Pawn, const FVector& GravDir, const FVector& DesiredDir, FVector& Delta,
+                     FCollisionHit& Hit)
+{
+    static_cast<AZETH_Pawn&>(Pawn).ClimbStep(GravDir, DesiredDir, Delta, Hit);
+}
+
 // One call of walking: what its slices share.
 class FWalk
 {
 public:
-    FWalk(APawn& InPawn, float InDeltaTime, int32_t InIterations)
-        : Pawn(InPawn), DeltaTime(InDeltaTime), Remaining(InDeltaTime), Iterations(InIterations),
+    FWalk(APawn& InPawn, float InDeltaTime, int32_t InIterations, FClimb InClimb)
+        : Pawn(InPawn), Climb(InClimb), DeltaTime(InDeltaTime), Remaining(InDeltaTime), Iterations(InIterations),
           bPlayer(InPawn.IsA(APlayerPawn::StaticClass())), Down(GravityDown(InPawn)),
           Extent(InPawn.GetCollisionExtent())
     {
@@ -53,6 +68,7 @@ public:
 
 private:
     APawn& Pawn;
+    const FClimb Climb;
     const float DeltaTime;
     float Remaining;
     int32_t Iterations;
@@ -339,7 +355,7 @@ ESliceEnd FWalk::MoveAndClimb()
     if (Blocked(Hit))
     {
         FVector Rest = Delta * TimeLeftOf(Hit.Time);
-        Pawn.ClimbStep(Down, Delta.SafeNormal(), Rest, Hit);
+        Climb(Pawn, Down, Delta.SafeNormal(), Rest, Hit);
     }
     if (Pawn.bDeleteMe)
         return ESliceEnd::Stop;
@@ -488,5 +504,21 @@ void APawn::PhysicsWalking(float DeltaTime, int32_t Iterations)
         FallOutOfWorld(*this, true);
         return;
     }
-    FWalk(*this, DeltaTime, Iterations).Run();
+    FWalk(*this, DeltaTime, Iterations, ClimbAsPawn).Run();
+}
+
+void AZETH_Pawn::PhysicsWalking(float DeltaTime, int32_t Iterations)
+{
+    if (Region.ZoneNumber == 0)
+    {
+        FallOutOfWorld(*this, true);
+        return;
+    }
+    // A pawn standing on another is pushed off it, away from its centre.
+    if (auto* Under = Cast<APawn>(Base))
+    {
+        const FVector Away(Location.X - Under->Location.X, Location.Y - Under->Location.Y, 0.0f);
+        Acceleration = Acceleration + Away.SafeNormal() * 100.0f;
+    }
+    FWalk(*this, DeltaTime, Iterations, ClimbAsGamePawn).Run();
 }
