@@ -125,7 +125,7 @@ PHYSICS_TEST(WalkFalling, LandingsLaunchNudgeOrLand)
     Edge->PhysicsFalling(0.1f, 0);
     EXPECT_TRUE(GTestEvents.Of(NAME_Landed, Edge).empty()) << "nudged, not landed";
     EXPECT_EQ(Edge->Physics, PHYS_Falling);
-    EXPECT_NE(Edge->Location.X, 0.95f * WALKER_RADIUS);
+    EXPECT_TRUE(Edge->Velocity.X != 0.0f || Edge->Velocity.Y != 0.0f) << "a random sideways push";
 
     auto* Firm = SpawnWalker<ARecordingPawn>(Map, FVector(-512, 0, 100));
     ASSERT_TRUE(Map.Level->FarMoveActor(Firm, FVector(-512, 0, 100)));

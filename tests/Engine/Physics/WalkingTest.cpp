@@ -247,13 +247,15 @@ PHYSICS_TEST(WalkOnMaps, APawnOutsideTheWorldIsToldSo)
     for (const uint8_t Role : {ROLE_Authority, ROLE_SimulatedProxy})
     {
         GTestEvents.Reset();
-        auto* Pawn = SpawnSolid<ARecordingPawn>(Map, FVector(0, 0, 60), PHYS_Walking);
-        ASSERT_TRUE(Map.Level->FarMoveActor(Pawn, FVector(0, 0, -600)));
+        const FVector Outside(Role == ROLE_Authority ? -60 : 60, 0, -600);
+        auto* Pawn = SpawnSolid<ARecordingPawn>(Map, FVector(Outside.X, 300, 60), PHYS_Walking);
+        ASSERT_TRUE(Pawn);
+        ASSERT_TRUE(Map.Level->FarMoveActor(Pawn, Outside));
         ASSERT_EQ(Pawn->Region.ZoneNumber, 0);
         Pawn->Role = Role;
         EXPECT_EQ(FallOutLinesOf(Pawn, [&] { Pawn->PhysicsWalking(0.05f, 0); }), Role == ROLE_Authority ? 1 : 0);
         EXPECT_EQ(GTestEvents.Of(ENGINE_FellOutOfWorld, Pawn).size(), 1u);
-        EXPECT_EQ(Components(Pawn->Location), Components(FVector(0, 0, -600)));
+        EXPECT_EQ(Components(Pawn->Location), Components(Outside)) << "nothing moves";
     }
 }
 }
