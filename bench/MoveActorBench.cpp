@@ -30,9 +30,9 @@ constexpr int32_t FRAMES = 20; // each round moves every actor this many times
 constexpr double MOVES_PER_ROUND = double(MOVERS) * FRAMES;
 
 // Every event the moves can send.
-const std::initializer_list<const char*> MOVE_EVENTS = {"Touch",        "UnTouch",      "Bump",          "Bump2",
-                                                        "ZoneChange",   "ActorEntered", "ActorLeaving",  "EncroachedBy",
-                                                        "EncroachingOn", "BaseChange",  "HitWall"};
+const std::initializer_list<const char*> MOVE_EVENTS = {
+    "Touch", "UnTouch", "Bump", "Bump2", "ZoneChange", "ActorEntered", "ActorLeaving", "EncroachedBy",
+    "EncroachingOn", "BaseChange", "HitWall"};
 
 FBspRoom HallRoom()
 {

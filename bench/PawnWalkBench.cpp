@@ -23,13 +23,13 @@ constexpr int32_t PAWNS = 100;
 constexpr float HALF_HALL = 1024.0f;
 constexpr float FLOOR = 0.0f;
 constexpr float TICK = 1.0f / 30.0f;
-constexpr int32_t FRAMES = 60; // each round ticks every pawn this many times
+constexpr int32_t FRAMES = 300; // each round ticks every pawn this many times
 constexpr double PAWN_TICKS_PER_ROUND = double(PAWNS) * FRAMES;
 
 // Every event that walking and its moves can send.
 const std::initializer_list<const char*> WALK_EVENTS = {
-    "Touch",  "UnTouch",    "Bump",    "ZoneChange", "ActorEntered", "ActorLeaving",   "EncroachedBy",   "EncroachingOn",
-    "BaseChange", "Attach", "Detach",  "HitWall",    "Falling",      "MayFall",        "Landed",         "FellOutOfWorld",
+    "Touch", "UnTouch", "Bump", "Bump2", "ZoneChange", "ActorEntered", "ActorLeaving", "EncroachedBy",
+    "EncroachingOn", "BaseChange", "Attach", "Detach", "HitWall", "Falling", "MayFall", "Landed", "FellOutOfWorld",
     "HeadZoneChange", "FootZoneChange"};
 
 // The hall: a floor, a step of 16 and one of 24 across a third of it each, and a ramp.
