@@ -67,7 +67,8 @@ float LimitAirControl(APawn& Pawn, float DeltaTime)
     return SpeedCap;
 }
 
-// The zone's drift; actors that resist it feel only a strong one. The game's player always does.
+// The zone's drift. The flag bit that marks pawns (bit 24 of the first flag word) also makes an
+// actor resist drift: it feels only a strong one, except the player, who always drifts.
 FVector ZoneDrift(const AActor& Actor)
 {
     const FVector& Drift = ZoneOf(Actor)->ZoneVelocity;

@@ -85,6 +85,7 @@ bool KeepsMoving(ADecoration& Decoration, const FVector& HitNormal)
 
 void AActor::HandleLanding(const FVector& HitNormal, AActor* HitActor, float RemainingTime, int32_t Iterations)
 {
+    // Actors that resist zone drift (the pawn bit, as in falling) are not launched.
     const AZoneInfo* Zone = ZoneOf(*this);
     if (!bPawnActor && Zone->bZoneLaunch && !IsZeroVector(Zone->ZoneVelocity))
     {
