@@ -10,17 +10,13 @@
 #include <random>
 #include <vector>
 
-#include "../tests/Core/Support/ScriptAssembler.h"
+#include "BenchHallSupport.h"
 #include "BenchSupport.h"
-#include "BspBuilder.h"
 #include "FMallocAnsi.h"
 #include "PlacedActorSupport.h"
 #include "VoActor.h"
-#include "VoCollisionHash.h"
-#include "VoEngineEvents.h"
 #include "VoLevel.h"
 #include "VoMem.h"
-#include "VoResourceClasses.h"
 #include "VoZoneClasses.h"
 
 namespace
@@ -33,51 +29,34 @@ constexpr float STEP = 10.0f;
 constexpr int32_t FRAMES = 20; // each round moves every actor this many times
 constexpr double MOVES_PER_ROUND = double(MOVERS) * FRAMES;
 
-// A script subclass whose every event the moves can send is an empty function.
-UClass* ClassWithEvents(FScriptBuilder& Builder, UClass* Super, const char* Name)
+// Every event the moves can send.
+const std::initializer_list<const char*> MOVE_EVENTS = {
+    "Touch", "UnTouch", "Bump", "Bump2", "ZoneChange", "ActorEntered", "ActorLeaving", "EncroachedBy",
+    "EncroachingOn", "BaseChange", "HitWall"};
+
+FBspRoom HallRoom()
 {
-    UClass* Class = Builder.Class(Name, Super);
-    Class->ClassConstructor = Super->ClassConstructor;
-    for (const char* Event : {"Touch", "UnTouch", "Bump", "Bump2", "ZoneChange", "ActorEntered", "ActorLeaving",
-                              "EncroachedBy", "EncroachingOn", "BaseChange", "HitWall"})
-        Builder.Finish(Builder.Function(Class, Event), FScriptAssembler().Return().Nothing());
-    Builder.LinkClass(Class);
-    return Class;
+    FBox World;
+    World.Min = FVector(-4 * HALF_HALL, -4 * HALF_HALL, -4 * HALF_HALL);
+    World.Max = FVector(4 * HALF_HALL, 4 * HALF_HALL, 4 * HALF_HALL);
+    return {World, {{{-HALF_HALL, -HALF_HALL, FLOOR}, {HALF_HALL, HALF_HALL, 384}, 1}}};
 }
 
 struct FHall
 {
     FScriptBuilder Builder{UObject::GetTransientPackage()};
-    ULevel* Level = nullptr;
-    ALevelInfo* Info = nullptr;
-    UMesh* Shape = nullptr;
+    FBenchHall Hall;
+    ULevel* Level = Hall.Level;
+    ALevelInfo* Info = Hall.Info;
+    UMesh* Shape = Hall.Shape;
     std::vector<AActor*> Walkers;
     std::vector<FVector> Headings;
     int64_t Stopped = 0; // moves that something stopped short
     std::mt19937 Random{32};
 
-    FHall()
+    FHall() : Hall(Builder, "Hall", HallRoom(), MOVE_EVENTS)
     {
-        RegisterEngineEventNames();
-        Level = static_cast<ULevel*>(
-            UObject::ConstructObject(ULevel::StaticClass(), UObject::GetTransientPackage(), FName("Hall"), 0, nullptr, GError));
-        Level->Model = static_cast<UModel*>(UObject::ConstructObject(UModel::StaticClass(), UObject::GetTransientPackage(),
-                                                                     FName("HallModel"), 0, nullptr, GError));
-        FBox World;
-        World.Min = FVector(-4 * HALF_HALL, -4 * HALF_HALL, -4 * HALF_HALL);
-        World.Max = FVector(4 * HALF_HALL, 4 * HALF_HALL, 4 * HALF_HALL);
-        BuildRoomModel(*Level->Model, {World, {{{-HALF_HALL, -HALF_HALL, FLOOR}, {HALF_HALL, HALF_HALL, 384}, 1}}});
-        Level->Hash = NewCollisionHash();
-        Shape = static_cast<UMesh*>(UObject::ConstructObject(UMesh::StaticClass(), UObject::GetTransientPackage(),
-                                                             FName("Shape"), 0, nullptr, GError));
-        Info = static_cast<ALevelInfo*>(Builder.Object(ClassWithEvents(Builder, ALevelInfo::StaticClass(), "HallInfo"),
-                                                       "Info", false));
-        Info->Level = Info;
-        Info->XLevel = Level;
-        Info->bPlayBegun = 1;
-        Level->Actors.AddItem(Info);
-
-        UClass* ActorClass = ClassWithEvents(Builder, AActor::StaticClass(), "Walker");
+        UClass* ActorClass = ClassWithEvents(Builder, AActor::StaticClass(), "Walker", MOVE_EVENTS);
         std::uniform_real_distribution<float> Across(-HALF_HALL + 100.0f, HALF_HALL - 100.0f);
         for (int32_t i = 0; i < PILLARS; i++)
         {

@@ -20,29 +20,6 @@
 #include "VoPawnClasses.h"
 
 // The parameter records of the recorded events that Engine's own records do not cover.
-struct FTestHitWallParms
-{
-#define VO_PROPERTIES_FTestHitWallParms(V, B, BOOLS)                                                           \
-    V(Struct, FVector, HitNormal, 1, CPF_Parm, N) V(Object, AActor, Wall, 1, CPF_Parm, N)
-    VO_PROPERTIES_FTestHitWallParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
-};
-VO_CLASS_SCHEMA(FTestHitWallParms)
-
-struct FTestLandedParms
-{
-#define VO_PROPERTIES_FTestLandedParms(V, B, BOOLS) V(Struct, FVector, HitNormal, 1, CPF_Parm, N)
-    VO_PROPERTIES_FTestLandedParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
-};
-VO_CLASS_SCHEMA(FTestLandedParms)
-
-struct FTestChangePhysicsParms
-{
-#define VO_PROPERTIES_FTestChangePhysicsParms(V, B, BOOLS)                                                     \
-    V(Byte, _, NewPhysics, 1, CPF_Parm, N) V(Int, _, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
-    VO_PROPERTIES_FTestChangePhysicsParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
-};
-VO_CLASS_SCHEMA(FTestChangePhysicsParms)
-
 struct FTestSpecialCostParms
 {
 #define VO_PROPERTIES_FTestSpecialCostParms(V, B, BOOLS)                                                       \
@@ -97,12 +74,12 @@ VO_RECORDING_CLASSES(VO_DECLARE_RECORDING_CLASS, _)
     E(Arg, TClass, Touch, FActorEventParms)                                                                    \
     E(Arg, TClass, PostTouch, FActorEventParms)                                                                \
     E(Arg, TClass, EndedRotation, FNoEventParms)                                                               \
-    E(Arg, TClass, HitWall, FTestHitWallParms)                                                                 \
+    E(Arg, TClass, HitWall, FHitWallParms)                                                                 \
     E(Arg, TClass, Falling, FNoEventParms)                                                                     \
-    E(Arg, TClass, Landed, FTestLandedParms)                                                                   \
+    E(Arg, TClass, Landed, FLandedParms)                                                                   \
     E(Arg, TClass, MayFall, FNoEventParms)                                                                     \
     E(Arg, TClass, FellOutOfWorld, FNoEventParms)                                                              \
-    E(Arg, TClass, ChangePhysics, FTestChangePhysicsParms)                                                     \
+    E(Arg, TClass, ChangePhysics, FChangePhysicsParms)                                                     \
     E(Arg, TClass, InterpolateEnd, FActorEventParms)                                                           \
     E(Arg, TClass, AlterDestination, FNoEventParms)                                                            \
     E(Arg, TClass, LongFall, FNoEventParms)                                                                    \

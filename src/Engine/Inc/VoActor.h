@@ -286,6 +286,7 @@
 class FCollisionHashBase;
 class UPackageMap;
 struct FPropertyRetirement;
+struct FCollisionHit;
 
 // What a level tick runs: the clocks only, the actors driven by players, or everything.
 enum ELevelTickType : int32_t
@@ -404,6 +405,31 @@ struct FBoolResultParms
 };
 VO_CLASS_SCHEMA(FBoolResultParms)
 
+// The events of the moving modes: a wall met, a landing, and a mode asked for, whose nonzero
+// result says that the script changed the mode.
+struct FHitWallParms
+{
+#define VO_PROPERTIES_FHitWallParms(V, B, BOOLS)                                                               \
+    V(Struct, FVector, HitNormal, 1, CPF_Parm, N) V(Object, AActor, Wall, 1, CPF_Parm, N)
+    VO_PROPERTIES_FHitWallParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FHitWallParms)
+
+struct FLandedParms
+{
+#define VO_PROPERTIES_FLandedParms(V, B, BOOLS) V(Struct, FVector, HitNormal, 1, CPF_Parm, N)
+    VO_PROPERTIES_FLandedParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FLandedParms)
+
+struct FChangePhysicsParms
+{
+#define VO_PROPERTIES_FChangePhysicsParms(V, B, BOOLS)                                                         \
+    V(Byte, _, NewPhysics, 1, CPF_Parm, N) V(Int, _, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FChangePhysicsParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FChangePhysicsParms)
+
 // An actor's class constructor keeps every field as the object system wrote it from the class
 // defaults (VoClassSchema.h). No script of an actor runs before its level has begun play: every
 // event native code sends goes through CallEvent, which drops it until then.
@@ -501,6 +527,22 @@ public:
     // Rewrites Delta for a slide after a second wall.
     static void AdjustForSecondWall(const FVector& DesiredDir, FVector& Delta, const FVector& HitNormal,
                                     const FVector& OldHitNormal, float HitTime);
+
+    // What the moving modes share (Physics/VoPhysicsWalls.cpp, VoPhysicsLanding.cpp,
+    // VoPhysicsEvents.cpp, VoRefineHitNode.cpp). "HitWall" when a wall matters to this actor;
+    // a walking pawn's HitNormal loses its Z.
+    void NotifyHitWall(FVector& HitNormal, AActor* Wall);
+    // The end of a fall on a floor: launched, nudged off an edge, slid off, or landed.
+    void HandleLanding(const FVector& HitNormal, AActor* HitActor, float RemainingTime, int32_t Iterations);
+    // The BSP node of a hit narrowed to the one whose polygon reaches the box around Center.
+    void RefineHitNode(FCollisionHit& Hit, const FVector& Center, float HalfWidth, float HalfHeight);
+    // Whether the node's polygon reaches into the box given in Frame's axes around Center.
+    UBOOL NodeOverlapsBox(int32_t Node, const FCoords& Frame, const FVector& Center, float HalfY, float HalfZ,
+                          float Behind);
+    // The events of mode changes; "ChangePhysics" answers nonzero when the script changed the mode.
+    int32_t EventChangePhysics(uint8_t NewPhysics);
+    void EventFalling();
+    void EventLanded(const FVector& HitNormal);
 
     // Rotation (Physics/VoActorRotation.cpp). One axis turned from Current toward Desired by
     // Step as bFixedRotationDir and bRotateToDesired say; in 0..65535.

@@ -198,6 +198,7 @@ public:
     // Yaw and pitch toward DesiredRotation (not for players), and the roll of a banking turn;
     // VelocityBefore is Velocity as it was before this tick's routine (Physics/VoPhysicsPawnRotation.cpp).
     void UpdateRotation(float DeltaTime, const FVector& VelocityBefore);
+    // Turns toward DesiredRotation at RotationRate as the rotation flags say.
     void RotateTowardDesired(float DeltaTime);
     void PhysicsWalking(float DeltaTime, int32_t Iterations);
     void PhysicsSwimming(float DeltaTime, int32_t Iterations);
@@ -206,6 +207,20 @@ public:
     void PhysicsFrictionlessFlying(float DeltaTime, int32_t Iterations);
     void PhysicsRunAlongFacing(float DeltaTime, int32_t Iterations);
     void PhysicsSwimToDestination(float DeltaTime, int32_t Iterations);
+
+    // Movement primitives (Physics/VoPawnVelocity.cpp, VoPhysicsWalls.cpp, VoPawnWater.cpp).
+    // Velocity from Acceleration: braking, steering, fluid friction, buoyancy, the speed limit.
+    void ComputeVelocity(FVector AccelDir, float DeltaTime, float MaxSpeed, float Friction, int32_t Fluid,
+                         int32_t Brake, int32_t Buoyant);
+    // A move by Delta from MaxStepHeight higher, then down again along GravDir.
+    void ClimbStep(const FVector& GravDir, const FVector& DesiredDir, FVector& Delta, FCollisionHit& Hit);
+    // Back to the surface a move went under, then swimming for the time left.
+    void EnterWater(const FVector& VelocityBefore, float DeltaTime, float RemainingTime, int32_t Iterations);
+    // Dry becomes the point next to the water surface between the two.
+    void FindWaterSurface(FVector& Wet, FVector& Dry);
+    // One swimming move; true when it ended at a wall the pawn faces.
+    UBOOL MoveWhileSwimming(FVector& Delta, FCollisionHit& Hit);
+    FVector GetCollisionExtent() const;
 };
 VO_CLASS_SCHEMA(APawn)
 
@@ -413,7 +428,12 @@ public:
 
     // The pawn's physics, and the mesh's pivot easing back after a step (Physics/VoPhysicsPawnDispatch.cpp).
     void PerformPhysics(float DeltaTime) override;
+    // Walking as the engine's pawns walk, pushed off a pawn it stands on, with its own step up.
     void PhysicsWalking(float DeltaTime, int32_t Iterations);
+    // The step up, higher where a navigation assist it touches says so (Physics/VoPhysicsWalls.cpp).
+    void ClimbStep(const FVector& GravDir, const FVector& DesiredDir, FVector& Delta, FCollisionHit& Hit);
+    // "HitWall" for a wall the pawn accelerates into.
+    void NotifyHitWall(FVector HitNormal, AActor* Wall);
 };
 VO_CLASS_SCHEMA(AZETH_Pawn)
 
@@ -529,6 +549,13 @@ public:
     // The point whose zone is the chest's: ChestHeight of the standing height (of the
     // current height while swimming) above Location.
     FVector GetChestLocation() const;
+    // The player's velocity update: its speed reductions, one-step braking, no buoyancy.
+    void ComputeVelocity(FVector AccelDir, float DeltaTime, float MaxSpeed, float Friction, int32_t Fluid,
+                         int32_t Brake);
+    // The surface search that also notes WaterHeight when it brackets the surface.
+    void FindWaterSurface(FVector& Wet, FVector& Dry);
+    // Puts the pawn at Dest without checks; the camera may keep its place. The far move's result.
+    int32_t SnapTo(const FVector& Dest, int32_t bOffsetCamera);
 
     // The player's physics: the mode's routine, the move timer and the average step; its
     // turns and touches are the script's (Physics/VoPhysicsPawnDispatch.cpp).

@@ -77,11 +77,11 @@ PHYSICS_TEST(EventRecorder, EveryClassRecordsEveryEventWithItsParametersAndTime)
 
     AActor* Pawn = Actors[4];
     GTestEvents.Reset();
-    FTestHitWallParms HitWall{FVector(1.0f, 0.0f, 0.0f), Hall.Info};
+    FHitWallParms HitWall{FVector(1.0f, 0.0f, 0.0f), Hall.Info};
     Send(Pawn, NAME_HitWall, &HitWall);
     FActorEventParms Touch{Actors[0]};
     Send(Pawn, NAME_Touch, &Touch);
-    FTestChangePhysicsParms Change{PHYS_Falling, 0};
+    FChangePhysicsParms Change{PHYS_Falling, 0};
     Send(Pawn, FName("ChangePhysics"), &Change);
     FTestAnimEndParms AnimEnd{FName("Legs")};
     Send(Pawn, FName("Y3DAnimEnd"), &AnimEnd);
@@ -107,7 +107,7 @@ PHYSICS_TEST(EventRecorder, ResultsAreTheAnswersSetForTheEvent)
     auto* Asking = static_cast<APawn*>(Actors[4]);
     GTestEvents.Reset();
 
-    FTestChangePhysicsParms Change{PHYS_Falling, 0};
+    FChangePhysicsParms Change{PHYS_Falling, 0};
     Send(Player, FName("ChangePhysics"), &Change);
     EXPECT_EQ(Change.ReturnValue, 0);
     GTestEvents.Answer(FName("ChangePhysics"), {1, 0.0f, nullptr});

@@ -1,28 +1,10 @@
 // Smooth moves: a move by a delta that slides along the first wall it meets and, after a
 // second wall, along the crease of the two or the second wall alone.
 #include "Level/VoVectorOps.h"
+#include "Physics/VoPawnMoves.h"
 #include "VoActor.h"
 #include "VoEngineEvents.h"
 #include "VoLevel.h"
-
-namespace
-{
-// (1 - Time) as the slide scales: formed in double precision.
-float RemainingAfter(float Time)
-{
-    return static_cast<float>(1.0 - static_cast<double>(Time));
-}
-
-void EventHitWall(AActor* Actor, const FVector& HitNormal, AActor* Wall)
-{
-    struct
-    {
-        FVector HitNormal;
-        AActor* Wall;
-    } Parms{HitNormal, Wall};
-    Actor->CallEvent(Actor->FindFunctionOrFail(ENGINE_HitWall), &Parms);
-}
-}
 
 void AActor::AdjustForSecondWall(const FVector& DesiredDir, FVector& Delta, const FVector& HitNormal,
                                  const FVector& OldHitNormal, float HitTime)
@@ -36,7 +18,7 @@ void AActor::AdjustForSecondWall(const FVector& DesiredDir, FVector& Delta, cons
     }
     else
     {
-        Delta = (Delta - HitNormal * DotOf(Delta, HitNormal)) * RemainingAfter(HitTime);
+        Delta = (Delta - HitNormal * DotOf(Delta, HitNormal)) * TimeLeftOf(HitTime);
         if (DotOf(Delta, DesiredDir) <= 0.0f)
             Delta = FVector();
     }
@@ -48,7 +30,7 @@ int32_t AActor::MoveSmooth(FVector Delta)
     const int32_t Result = XLevel->MoveActor(this, Delta, Rotation, Hit);
     if (Hit.Time >= 1.0f)
         return Result;
-    FVector Adjusted = (Delta - Hit.Normal * DotOf(Delta, Hit.Normal)) * RemainingAfter(Hit.Time);
+    FVector Adjusted = (Delta - Hit.Normal * DotOf(Delta, Hit.Normal)) * TimeLeftOf(Hit.Time);
     if (DotOf(Adjusted, Delta) < 0.0f)
         return Result;
     const FVector OldHitNormal = Hit.Normal;
@@ -57,7 +39,7 @@ int32_t AActor::MoveSmooth(FVector Delta)
     XLevel->MoveActor(this, Adjusted, Rotation, SecondHit);
     if (SecondHit.Time < 1.0f)
     {
-        EventHitWall(this, SecondHit.Normal, SecondHit.Actor);
+        EventHitWall(*this, SecondHit.Normal, SecondHit.Actor);
         // A wall that destroyed the actor ends the slide: a move would hash it again.
         if (bDeleteMe)
             return Result;

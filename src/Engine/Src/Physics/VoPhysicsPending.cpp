@@ -2,7 +2,6 @@
 // builds one deletes its line here.
 #include "VoPawnClasses.h"
 
-void AActor::PhysicsFalling(float, int32_t) {}
 void AActor::PhysicsProjectile(float, int32_t) {}
 void AActor::PhysicsFrictionSlide(float, int32_t) {}
 void AActor::PhysicsTrailing() {}
@@ -41,16 +40,12 @@ void AActor::PhysicsSink(float) {}
 void AActor::PhysicsSparks(float) {}
 void AActor::PhysicsSwarm(float) {}
 
-void APawn::RotateTowardDesired(float) {}
-void APawn::PhysicsWalking(float, int32_t) {}
 void APawn::PhysicsSwimming(float, int32_t) {}
 void APawn::PhysicsFlying(float, int32_t) {}
 void APawn::PhysicsSurfaceWalking(float, int32_t) {}
 void APawn::PhysicsFrictionlessFlying(float, int32_t) {}
 void APawn::PhysicsRunAlongFacing(float, int32_t) {}
 void APawn::PhysicsSwimToDestination(float, int32_t) {}
-
-void AZETH_Pawn::PhysicsWalking(float, int32_t) {}
 
 void AZETH_PlayerPawn::PhysicsWalking(float, int32_t) {}
 void AZETH_PlayerPawn::PhysicsFalling(float, int32_t) {}
