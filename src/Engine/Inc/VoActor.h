@@ -404,6 +404,15 @@ struct FBoolResultParms
 };
 VO_CLASS_SCHEMA(FBoolResultParms)
 
+// "HitWall": the normal of the blocking surface and what blocked (the level for geometry).
+struct FHitWallParms
+{
+#define VO_PROPERTIES_FHitWallParms(V, B, BOOLS)                                                               \
+    V(Struct, FVector, HitNormal, 1, CPF_Parm, N) V(Object, AActor, Wall, 1, CPF_Parm, N)
+    VO_PROPERTIES_FHitWallParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FHitWallParms)
+
 // An actor's class constructor keeps every field as the object system wrote it from the class
 // defaults (VoClassSchema.h). No script of an actor runs before its level has begun play: every
 // event native code sends goes through CallEvent, which drops it until then.

@@ -316,7 +316,8 @@ class UZETH_MultiMesh;
     F(UConsole, PostRender, 0, 0, FCanvasEventParms)                                                             \
     F(UConsole, NotifyLevelChange, 0, 0, FNoEventParms)                                                          \
     F(UCanvas, Reset, 0, 0, FNoEventParms)                                                                       \
-    F(AActor, InterpolateEnd, 0, 0, FActorEventParms)
+    F(AActor, InterpolateEnd, 0, 0, FActorEventParms)                                                            \
+    F(AActor, HitWall, 0, 0, FHitWallParms)
 
 // The package name text of every record of the Engine package.
 extern char GEnginePackage[];
