@@ -14,6 +14,7 @@
 #include "CountingNew.h"
 #include "FixtureEngineBench.h"
 #include "VoEffectClasses.h"
+#include "VoTexture.h"
 
 namespace
 {

@@ -46,22 +46,6 @@ void DragAndPush(FVector& Velocity, FVector& Location, const FVector& Accelerati
     Location = Location + Velocity * DeltaTime;
 }
 
-// A direction of length 1 drawn from the unit ball, x, y and z in that order; a draw outside
-// the ball, or of the centre, which has no direction, is drawn again.
-FVector DartDirection()
-{
-    FVector D;
-    float SizeSquared;
-    do
-    {
-        D.X = 2.0f * appRandFloat() - 1.0f;
-        D.Y = 2.0f * appRandFloat() - 1.0f;
-        D.Z = 2.0f * appRandFloat() - 1.0f;
-        SizeSquared = D.X * D.X + D.Y * D.Y + D.Z * D.Z;
-    } while (SizeSquared > 1.0f || SizeSquared == 0.0f);
-    return D * static_cast<float>(1.0 / appSqrt(SizeSquared));
-}
-
 // Shows frame Phase of the generator's eight; a frame outside them shows nothing new.
 void ShowFrame(UZETH_MultiMesh& Piece, const AZETH_Generator& Generator)
 {
@@ -193,9 +177,10 @@ void AActor::PhysicsDarting(float DeltaTime)
         Piece.Rotation = Piece.Velocity.Rotation();
         if (appRandFloat() < 0.3)
         {
-            Piece.Acceleration = 500.0f * DartDirection();
+            // Directions from the unit ball, drawn again at its centre, which has none.
+            Piece.Acceleration = 500.0f * RandomUnitVector();
             Piece.Acceleration.Z = appRandFloat() * -500.0f;
-            Piece.Velocity = 200.0f * DartDirection();
+            Piece.Velocity = 200.0f * RandomUnitVector();
         }
         Piece.ScaleGlow = Piece.LifeSpan < 0.5f ? 2.0f * Piece.LifeSpan : appRandFloat();
         return CountDown(Piece, DeltaTime);

@@ -98,6 +98,7 @@ inline void SwirlAbout(FVector& Velocity, const FVector& Axis, float Turn)
 // The generator that drives a particle actor: its owner, when that is one.
 AZETH_Generator* DrivingGenerator(const AActor& Actor);
 
-// The texture of a smoke piece whose life value is LifeSpan, on an AZETH_EXP_Smoke; other
-// actors keep the piece's texture and log "Can't find smoke." once per piece (VoEffectSmoke.cpp).
-void ChooseSmokeTexture(const AActor& Actor, UZETH_MultiMesh& Piece, float LifeSpan);
+// The texture of a smoke piece whose life value is LifeSpan, from the actor's texture sets
+// (Smoke, the actor as an AZETH_EXP_Smoke); a piece of another actor (Smoke null) keeps its
+// texture and logs "Can't find smoke." once for each call (VoEffectSmoke.cpp).
+void ChooseSmokeTexture(const AZETH_EXP_Smoke* Smoke, UZETH_MultiMesh& Piece, float LifeSpan);

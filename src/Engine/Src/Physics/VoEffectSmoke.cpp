@@ -21,9 +21,8 @@ UTexture* FadingTexture(const AZETH_EXP_Smoke& Smoke, float LifeSpan)
 }
 }
 
-void ChooseSmokeTexture(const AActor& Actor, UZETH_MultiMesh& Piece, float LifeSpan)
+void ChooseSmokeTexture(const AZETH_EXP_Smoke* Smoke, UZETH_MultiMesh& Piece, float LifeSpan)
 {
-    const auto* Smoke = Cast<AZETH_EXP_Smoke>(&Actor);
     if (!Smoke)
         GLog->Log("Can't find smoke.");
     else if (Smoke->Style == STYLE_TRANSLUCENT)
@@ -37,12 +36,13 @@ void ChooseSmokeTexture(const AActor& Actor, UZETH_MultiMesh& Piece, float LifeS
 // DrawScale never falls below 0.3, whatever the growth.
 void AActor::PhysicsSmoke(float DeltaTime)
 {
+    const auto* Smoke = Cast<AZETH_EXP_Smoke>(this);
     ForEachPiece(*this, [&](UZETH_MultiMesh& Piece) {
         Integrate(Piece, DeltaTime);
         Piece.DrawScale += Piece.Phase * DeltaTime;
         if (Piece.DrawScale < 0.3f)
             Piece.DrawScale = 0.3f;
-        ChooseSmokeTexture(*this, Piece, Piece.LifeSpan);
+        ChooseSmokeTexture(Smoke, Piece, Piece.LifeSpan);
         return Age(Piece, DeltaTime);
     });
 }
@@ -50,12 +50,13 @@ void AActor::PhysicsSmoke(float DeltaTime)
 // A puff that sinks faster than 40 a second is drawn back over the actor and lifted.
 void AActor::PhysicsSmokePullback(float DeltaTime)
 {
+    const auto* Smoke = Cast<AZETH_EXP_Smoke>(this);
     ForEachPiece(*this, [&](UZETH_MultiMesh& Piece) {
         Integrate(Piece, DeltaTime);
         Piece.DrawScale += Piece.Phase * DeltaTime;
         if (Piece.Velocity.Z < -40.0f)
             Piece.Acceleration = FVector(Location.X - Piece.Location.X, Location.Y - Piece.Location.Y, 50.0f);
-        ChooseSmokeTexture(*this, Piece, Piece.LifeSpan);
+        ChooseSmokeTexture(Smoke, Piece, Piece.LifeSpan);
         return Age(Piece, DeltaTime);
     });
 }
@@ -70,11 +71,12 @@ void AActor::PhysicsSwirlTrail(float DeltaTime)
         const float Total = Pool->Phase;
         const FVector Birth = Pool->Vect1;
         const FVector Death = Pool->Vect2;
+        const auto* Smoke = Cast<AZETH_EXP_Smoke>(this);
         ForEachPiece(*this, [&](UZETH_MultiMesh& Piece) {
             Integrate(Piece, DeltaTime);
             Piece.ColorFilter = Death + (Birth - Death) * (Piece.LifeSpan / Total);
             Piece.LifeSpan -= DeltaTime;
-            ChooseSmokeTexture(*this, Piece, Piece.LifeSpan);
+            ChooseSmokeTexture(Smoke, Piece, Piece.LifeSpan);
             return Piece.LifeSpan > 0.0f;
         });
     }
