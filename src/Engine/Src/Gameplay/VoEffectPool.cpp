@@ -31,8 +31,7 @@ UZETH_MultiMesh* UZETH_MultiMesh::AllocElement(UZETH_MultiMesh* Pool, UObject* O
 {
     check(Pool);
     UZETH_DllObject* Element = Pool->Tail;
-    // The anchor names itself as Tail only while its list is empty; it is never a piece.
-    if (Element && Element != Pool && Element->bFree)
+    if (Element && Element->bFree)
         UnlinkLast(Pool, Element);
     else
         Element = static_cast<UZETH_DllObject*>(

@@ -1,5 +1,6 @@
 // The particles of an effect generator that follow a shape: pulsing around an anchor, arcs
 // about the generator, a stream that bounces off a surface, and a spinning vortex.
+#include <cmath>
 #include <cstdint>
 
 #include "Level/VoVectorOps.h"
