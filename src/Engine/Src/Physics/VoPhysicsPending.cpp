@@ -6,13 +6,6 @@ void AActor::PhysicsFalling(float, int32_t) {}
 void AActor::PhysicsFrictionSlide(float, int32_t) {}
 void AActor::PhysicsTrailing() {}
 void AActor::PhysicsFrictionlessFlying(float, int32_t) {}
-void AActor::PhysicsChainSpark(float) {}
-void AActor::PhysicsSwirlKick(float) {}
-void AActor::PhysicsSwirl(float) {}
-void AActor::PhysicsFire(float) {}
-void AActor::PhysicsHelix(float) {}
-void AActor::PhysicsSparks(float) {}
-void AActor::PhysicsSwarm(float) {}
 
 void APawn::RotateTowardDesired(float) {}
 void APawn::PhysicsWalking(float, int32_t) {}
