@@ -26,6 +26,9 @@ VO_CLASS_SCHEMA(AEffects)
     V(Float, _, FinishPath, 1, 0, T) /* chosen */                   \
     V(Float, _, SpikeMag, 1, 0, T) /* chosen */                     \
     V(Float, _, EndSpikeMag, 1, 0, T) /* chosen */                  \
+    BOOLS(                                                          \
+        B(bRebuildChain, 0)                                         \
+    )                                                               \
     V(Float, _, GrowthRate, 1, 0, T) /* chosen */                   \
     V(Float, _, JumpRange, 1, 0, T) /* chosen */                    \
     V(Float, _, JumpRate, 1, 0, T) /* chosen */                     \
@@ -75,24 +78,31 @@ VO_CLASS_SCHEMA(AZETH_ChainSpark)
     V(Float, _, DirectionVariance, 1, 0, T) /* chosen */             \
     V(Int, _, Size, 1, 0, T) /* chosen */                            \
     V(Float, _, SizeVariance, 1, 0, T) /* chosen */                  \
-    V(Int, _, DeltaSize, 1, 0, T) /* chosen */                       \
-    V(Struct, FVector, Forces, 1, 0, T) /* chosen */                 \
+    V(Float, _, DeltaSize, 1, 0, T)                                  \
+    V(Struct, FVector, Forces, 1, 0, T)                              \
     V(Float, _, LocationVariance, 1, 0, T) /* chosen */              \
+    BOOLS(                                                           \
+        B(bFadeWithLife, 0)                                          \
+        B(bShrinkWithLife, 0) /* chosen: its bit */                  \
+    )                                                                \
     V(Float, _, MaxScaleGlow, 1, 0, T) /* chosen */                  \
     V(Object, UMesh, OverrideMesh, 1, 0, T) /* chosen */             \
     V(Object, UTexture, OverrideTexture, 1, 0, T) /* chosen */       \
     V(Int, _, OverrideDrawType, 1, 0, T) /* chosen */                \
     V(Float, _, OverrideStyle, 1, 0, T) /* chosen */                 \
     V(Int, _, NumAnimTextures, 1, 0, T) /* chosen */                 \
-    V(Object, UTexture, AnimTexture, 1, 0, T) /* chosen */           \
+    V(Object, UTexture, AnimTexture, 8, 0, T)                        \
     V(Object, UTexture, SpecialTexture, 1, 0, T) /* chosen */        \
     V(Struct, FVector, SeedLocation, 1, 0, T) /* chosen */           \
-    V(Struct, FVector, MMEventLocation, 1, 0, T) /* chosen */        \
+    V(Struct, FVector, MMEventLocation, 1, 0, T)                     \
+    BOOLS(                                                           \
+        B(bMMEvent, 0)                                               \
+    )                                                                \
     V(Object, AActor, Generated, 1, 0, T) /* chosen */               \
     V(Float, _, TimeToGenerate, 1, 0, T) /* chosen */                \
     V(Struct, FVector, TimeToChangeWindDir, 1, 0, T) /* chosen */    \
     V(Struct, FVector, WindDir, 1, 0, T) /* chosen */                \
-    V(Float, _, WindForce, 1, 0, T) /* chosen */                     \
+    V(Struct, FVector, WindForce, 1, 0, T)                           \
     V(Object, AActor, InitialActor, 1, 0, T) /* chosen */
 
 class AZETH_Generator : public AEffects
@@ -149,9 +159,9 @@ public:
 VO_CLASS_SCHEMA(AZETH_Sprite)
 
 #define VO_PROPERTIES_AZETH_EXP_Smoke(V, B, BOOLS)               \
-    V(Object, UTexture, Tex, 1, 0, T) /* chosen */               \
-    V(Object, UTexture, FadeTex, 1, 0, T) /* chosen */           \
-    V(Object, UTexture, TranslucentTex, 1, 0, T) /* chosen */
+    V(Object, UTexture, Tex, 5, 0, T)                            \
+    V(Object, UTexture, FadeTex, 14, 0, T)                       \
+    V(Object, UTexture, TranslucentTex, 5, 0, T)
 
 class AZETH_EXP_Smoke : public AZETH_Sprite
 {
@@ -179,6 +189,9 @@ VO_CLASS_SCHEMA(AZETH_EXP_Smoke)
     V(Object, AActor, Block, 1, 0, T) /* chosen */                  \
     V(Struct, FVector, DestWind, 1, 0, T) /* chosen */              \
     V(Struct, FVector, SeedLocation, 1, 0, T) /* chosen */          \
+    BOOLS(                                                          \
+        B(bNearCheckBlock, 0)                                       \
+    )                                                               \
     V(Float, _, WaitCheckBlocks, 1, 0, T) /* chosen */              \
     V(Struct, FVector, MaxLateralVelocity, 1, 0, T) /* chosen */    \
     V(Float, _, MaxLateralMove, 1, 0, T) /* chosen */               \
@@ -230,11 +243,17 @@ public:
 };
 VO_CLASS_SCHEMA(ADecal)
 
+// The pooled pieces of an effect: a list that hangs off the actor's MultiMesh (the anchor, a
+// piece that is never handed out), pieces in use first and free ones after them, so that a walk
+// from the anchor's Next that stops at the first free piece visits exactly those in use.
 #define VO_PROPERTIES_UZETH_DllObject(V, B, BOOLS)            \
     V(Object, UZETH_DllObject, Prev, 1, 0, T) /* chosen */    \
     V(Object, UZETH_DllObject, Next, 1, 0, T) /* chosen */    \
     V(Object, UZETH_DllObject, Head, 1, 0, T) /* chosen */    \
-    V(Object, UZETH_DllObject, Tail, 1, 0, T) /* chosen */
+    V(Object, UZETH_DllObject, Tail, 1, 0, T) /* chosen */    \
+    BOOLS(                                                    \
+        B(bFree, 0)                                           \
+    )
 
 class UZETH_DllObject : public UObject
 {
@@ -245,25 +264,30 @@ public:
 };
 VO_CLASS_SCHEMA(UZETH_DllObject)
 
-#define VO_PROPERTIES_UZETH_MultiMesh(V, B, BOOLS)           \
-    V(Float, _, LifeSpan, 1, 0, T) /* chosen */              \
-    V(Struct, FVector, Location, 1, 0, T) /* chosen */       \
-    V(Struct, FRotator, Rotation, 1, 0, T) /* chosen */      \
-    V(Struct, FVector, Velocity, 1, 0, T) /* chosen */       \
-    V(Float, _, Acceleration, 1, 0, T) /* chosen */          \
-    V(Struct, FVector, DrawScale, 1, 0, T) /* chosen */      \
-    V(Float, _, ScaleGlow, 1, 0, T) /* chosen */             \
-    V(Object, UTexture, Texture, 1, 0, T) /* chosen */       \
-    V(Struct, FVector, AxisScale, 1, 0, T) /* chosen */      \
-    V(Struct, FVector, ColorFilter, 1, 0, T) /* chosen */    \
-    V(Float, _, Style, 1, 0, T) /* chosen */                 \
-    V(Float, _, Phase, 1, 0, T) /* chosen */                 \
-    V(Float, _, Angle, 1, 0, T) /* chosen */                 \
-    V(Int, _, Use1, 1, 0, T) /* chosen */                    \
-    V(Int, _, Use2, 1, 0, T) /* chosen */                    \
-    V(Int, _, Use3, 1, 0, T) /* chosen */                    \
-    V(Struct, FVector, Vect1, 1, 0, T) /* chosen */          \
-    V(Struct, FVector, Vect2, 1, 0, T) /* chosen */
+// bNoSplit is each effect mode's own mark on a piece (a spark's child that spawns no more, a
+// particle that landed, a follower, a second phase); on a chain's anchor it switches the wave.
+#define VO_PROPERTIES_UZETH_MultiMesh(V, B, BOOLS)   \
+    V(Float, _, LifeSpan, 1, 0, T)                   \
+    V(Struct, FVector, Location, 1, 0, T)            \
+    V(Struct, FRotator, Rotation, 1, 0, T)           \
+    V(Struct, FVector, Velocity, 1, 0, T)            \
+    V(Struct, FVector, Acceleration, 1, 0, T)        \
+    V(Float, _, DrawScale, 1, 0, T)                  \
+    V(Float, _, ScaleGlow, 1, 0, T)                  \
+    V(Object, UTexture, Texture, 1, 0, T)            \
+    V(Struct, FVector, AxisScale, 1, 0, T)           \
+    V(Struct, FVector, ColorFilter, 1, 0, T)         \
+    V(Byte, _, Style, 1, 0, T)                       \
+    V(Float, _, Phase, 1, 0, T)                      \
+    V(Float, _, Angle, 1, 0, T)                      \
+    V(Float, _, Use1, 1, 0, T)                       \
+    V(Float, _, Use2, 1, 0, T)                       \
+    V(Float, _, Use3, 1, 0, T)                       \
+    V(Struct, FVector, Vect1, 1, 0, T)               \
+    V(Struct, FVector, Vect2, 1, 0, T)               \
+    BOOLS(                                           \
+        B(bNoSplit, 0)                               \
+    )
 
 class UZETH_MultiMesh : public UZETH_DllObject
 {
@@ -271,6 +295,14 @@ class UZETH_MultiMesh : public UZETH_DllObject
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_UZETH_MultiMesh)
+
+    // A piece in use, first in the list of the anchor Pool: the free piece at the list's end
+    // when there is one (it keeps the values of its last use), else a new piece of the class's
+    // defaults whose outer is Outer, the effect actor that owns the anchor
+    // (Gameplay/VoEffectPool.cpp).
+    static UZETH_MultiMesh* AllocElement(UZETH_MultiMesh* Pool, UObject* Outer);
+    // Marks the piece free and moves it to the end of its list; a free piece stays free.
+    static void FreeElement(UZETH_MultiMesh* Element);
 };
 VO_CLASS_SCHEMA(UZETH_MultiMesh)
 
