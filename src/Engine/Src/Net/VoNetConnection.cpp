@@ -219,8 +219,9 @@ void UNetConnection::Tick()
 
 namespace
 {
-// No link is this fast: the cap keeps a tick after a long stall (a day at 25,000 bytes a
-// second overflows 32 bits) and twice its credit within the counter's range.
+// No link is this fast. The cap keeps a tick's allowance, and the credit of twice it, inside
+// 32 bits after a long stall (a day at 25,000 bytes a second is past them); the floor keeps a
+// negative or undefined allowance out of the conversion.
 constexpr float MAX_TICK_ALLOWANCE = 1 << 29;
 }
 
