@@ -135,11 +135,9 @@ struct FBenchServer
         }
     }
 
-    // The network side of one server frame, each client granted its frame's allowance.
+    // The network side of one server frame; each connection's tick grants its allowance.
     void Frame()
     {
-        for (UStandInConnection* Client : Clients)
-            Client->QueuedByteCount = -static_cast<int32_t>(Client->CurrentNetSpeed * FRAME_SECONDS);
         FMemoryMark Mark(GMem);
         Level->TimeSeconds += FRAME_SECONDS;
         Driver->TickReceive(FRAME_SECONDS);

@@ -174,6 +174,11 @@ public:
     void NotifyReceivedFile(UNetConnection* Connection, int32_t PackageIndex, const char* Error) override;
     // 1 unless the level is a network or demo client.
     UBOOL IsServer();
+    // Opens the level to network players (Net/VoLevelListen.cpp): 0 with Error when it already
+    // serves, was not loaded from a package, or its driver cannot listen.
+    UBOOL Listen(FString& Error);
+    // The drivers' commands, then DEMOREC and DEMOPLAY (Net/VoLevelCommands.cpp); 1 when handled.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar);
     // The package list and "WELCOME" to a client whose login was accepted (Net/VoLevelLogin.cpp).
     void WelcomePlayer(UNetConnection* Connection, const char* Optional = "");
 

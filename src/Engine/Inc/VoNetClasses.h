@@ -21,6 +21,7 @@
 #include "VoClientClasses.h"
 #include "VoEngineClasses.h"
 #include "VoPackageMap.h"
+#include "VoTravelURL.h"
 
 class FNetworkNotify;
 
@@ -218,11 +219,15 @@ public:
     // One datagram from the transport: framing checks, then the packet.
     void ProcessRawPacket(const uint8_t* Data, int32_t Count);
     void ProcessPacket(FBitReader& Reader);
+    // The net speed's allowance since the last tick comes off the bytes sent; credit left
+    // unspent is kept for at most two ticks' worth.
+    void ReplenishNetSpeedBudget();
 
     UNetDriver* Driver = nullptr;
     int32_t State = USOCK_Invalid;
     UPackageMap* PackageMap = nullptr;
     int32_t MaxPacket = 0;         // largest packet in bytes, set by the transport
+    int32_t PacketOverhead = 0;    // bytes the transport adds to every packet, counted against the net speed
     UBOOL AcksInternal = 0;        // a demo link: nothing is acknowledged on the wire
     int32_t ChallengeNumber = 0;   // the number of the login's CHALLENGE line
     int32_t PeerVersion = ENGINE_VERSION;
@@ -239,6 +244,7 @@ public:
     TMap<AActor*, UActorChannel*> ActorChannelMap;
     double TimeLastReceived = 0.0;
     double TimeLastSent = 0.0;
+    double TimeLastTicked = 0.0;
     int32_t QueuedByteCount = 0;   // bytes sent beyond the net-speed allowance (negative: credit)
     FBitWriterPosition PositionBeforeLastBunch;
     FBitWriterPosition PositionAfterLastBunch; // its bit count is 0 after a flush: no merge across packets
@@ -295,6 +301,11 @@ public:
     // The connections and the master map, for the garbage collector.
     void Serialize(FArchive& Ar) override;
 
+    // The driver takes its notify; a transport calls these first, then opens its link and
+    // answers 0 with Error when it cannot.
+    virtual UBOOL InitClient(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error);
+    virtual UBOOL InitServer(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error);
+
     // At the start of a level tick: the clock advances, and a server lets go of the clients
     // whose connections closed. A transport reads its input after this.
     virtual void TickReceive(float DeltaSeconds);
@@ -302,6 +313,9 @@ public:
     virtual void TickConnections();
     // The driver's own address as text; a driver without one (the demo driver) gives "".
     virtual FString GetLocalAddressText() { return FString(); }
+    // The actor left the level: every client's channel of it closes, and a temporary actor
+    // leaves each client's list of those already sent.
+    virtual void NotifyActorDestroyed(AActor* Actor);
 
     FNetworkNotify* Notify = nullptr; // the level or pending level that owns the driver
     double Time = 0.0;                // the network clock, in seconds
@@ -310,14 +324,31 @@ public:
     UNetConnection* ServerConnection = nullptr; // on a client, and on a demo player
     UPackageMap* MasterMap = nullptr; // the server's packages, copied to each client at login
     int32_t MaxClientRate = 25000;
+    int32_t NetServerMaxTickRate = 0; // frames a second of a server on the internet
+    int32_t LanServerMaxTickRate = 0; // and on a LAN ("lanplay")
     float ServerTravelPause = 0.0f;
     float RelevantTimeout = 0.0f;     // an actor no longer relevant keeps its channel this long
     float SpawnPrioritySeconds = 0.0f; // how overdue a channel-less actor looks
     UBOOL ProfileStats = 0;
     int32_t SendCycles = 0;
     int32_t RecvCycles = 0;
+
+private:
+    void InitBase(FNetworkNotify* InNotify);
 };
 VO_CLASS_SCHEMA_OF(UNetDriver, VO_NO_PROPERTIES)
 
-VO_DECLARE_PLAIN_CLASS(UDemoRecDriver, UNetDriver)
+// The driver of a demo file: its first client connection records, its server connection plays
+// back. Its file transport is not built yet: it opens nothing and says so.
+class UDemoRecDriver : public UNetDriver
+{
+    DECLARE_CLASS(UDemoRecDriver, UNetDriver)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    UBOOL InitClient(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error) override;
+    UBOOL InitServer(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error) override;
+};
+VO_CLASS_SCHEMA_OF(UDemoRecDriver, VO_NO_PROPERTIES)
 VO_DECLARE_PLAIN_CLASS(UPackageMapLevel, UPackageMap)

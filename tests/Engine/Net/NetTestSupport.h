@@ -30,12 +30,31 @@ struct FDelivered
     int32_t PayloadBits;
 };
 
+// A driver of the memory pair. As a configured driver (made by a level's commands) it opens
+// the way the test says: it refuses with RefuseInitWith when that is set, and keeps the URL's
+// map in OpenedMap.
 class UTestNetDriver : public UNetDriver
 {
     DECLARE_CLASS(UTestNetDriver, UNetDriver)
 
 public:
+    UTestNetDriver() { ServerTravelPause = TRAVEL_PAUSE; }
+
     FString GetLocalAddressText() override { return FString("memory:7777"); }
+    UBOOL InitServer(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error) override
+    {
+        OpenedMap = *URL.Map;
+        if (!RefuseInitWith.empty())
+        {
+            Error = RefuseInitWith.c_str();
+            return 0;
+        }
+        return UNetDriver::InitServer(InNotify, URL, Error);
+    }
+
+    static constexpr float TRAVEL_PAUSE = 4.0f;
+    static inline std::string RefuseInitWith;
+    static inline std::string OpenedMap;
 };
 
 class UTestConnection : public UNetConnection

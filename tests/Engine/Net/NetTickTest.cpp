@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "../BspBuilder.h"
@@ -163,4 +164,72 @@ FRESH_ENGINE_TEST(NetTick, AChannelOutlivesRelevancyByTheTimeout)
     for (int32_t Frame = 0; Frame < 10; Frame++)
         Scene.Frame(0.2);
     EXPECT_EQ(Scene.ChannelOf(Fading), nullptr) << "closed after the time-out";
+}
+
+// The connection's tick grants its net speed's allowance; the pass over the client stops at it.
+FRESH_ENGINE_TEST(NetTick, AClientGetsWhatItsNetSpeedAllows)
+{
+    FTickScene Scene;
+    for (int32_t i = 0; i < 200; i++)
+        Scene.Add(("Crowd" + std::to_string(i)).c_str(),
+                  FVector(100.0f + static_cast<float>(i % 20) * 5, static_cast<float>(i / 20) * 10 - 50, 0));
+    auto BytesInFrames = [&](int32_t NetSpeed, int32_t Frames) {
+        Scene.Server->CurrentNetSpeed = NetSpeed;
+        Scene.Server->Carried.clear();
+        for (int32_t Frame = 0; Frame < Frames; Frame++)
+        {
+            Scene.Driver->Time += 0.1;
+            Scene.Level->ServerTickClient(Scene.Server, 0.1f);
+            Scene.Server->Tick();
+            Scene.Server->InFlight.clear();
+        }
+        size_t Bytes = 0;
+        for (const FDatagram& Datagram : Scene.Server->Carried)
+            Bytes += Datagram.size();
+        return Bytes;
+    };
+    // 100 bytes a frame; each frame may overrun by the one bunch that found it ready.
+    const size_t Slow = BytesInFrames(1000, 5);
+    EXPECT_GT(Slow, 300u);
+    EXPECT_LE(Slow, 500u + 5 * 64u);
+    const size_t Fast = BytesInFrames(1000000, 5);
+    EXPECT_GT(Fast, 3 * Slow) << "what waited goes once the client is fast";
+}
+
+// A destroyed actor's channel closes on every client of the driver, and of a recording demo
+// driver; a temporary actor leaves the lists of those already sent.
+FRESH_ENGINE_TEST(NetTick, ADestroyedActorsChannelsCloseAndItsTemporaryRecordsGo)
+{
+    FTickScene Scene;
+    AActor* Doomed = Scene.Add("Doomed", FVector(100, 0, 0));
+    AActor* Flash = Scene.Add("Flash", FVector(0, 100, 0));
+    Flash->bReplicateOnce = 1;
+    Scene.Frame(0.2);
+    UActorChannel* Channel = Scene.ChannelOf(Doomed);
+    ASSERT_NE(Channel, nullptr);
+    auto* Recorder = Make<UTestNetDriver>("Recorder");
+    auto* Demo = Make<UTestConnection>("Demo");
+    Demo->InitConnection(Recorder, 512, USOCK_Open);
+    Recorder->ClientConnections.AddItem(Demo);
+    Demo->TemporaryActorsSent.AddItem(Flash);
+    Demo->TemporaryActorsSent.AddItem(Flash);
+    Scene.Level->DemoRecDriver = Recorder;
+    Scene.Server->TemporaryActorsSent.Empty();
+    Scene.Server->TemporaryActorsSent.AddItem(Flash);
+
+    ASSERT_TRUE(Scene.Level->DestroyActor(Doomed));
+    EXPECT_TRUE(Channel->Closing);
+    EXPECT_EQ(Scene.ChannelOf(Doomed), nullptr);
+    ASSERT_TRUE(Scene.Level->DestroyActor(Flash));
+    EXPECT_EQ(Scene.Server->TemporaryActorsSent.Num(), 0);
+    EXPECT_EQ(Demo->TemporaryActorsSent.Num(), 0) << "every occurrence, on the recording's connection too";
+
+    // A demo being played back holds the recorded actors: it is not told.
+    AActor* Replayed = Scene.Add("Replayed", FVector(0, -100, 0));
+    Replayed->bReplicateOnce = 1;
+    Demo->TemporaryActorsSent.AddItem(Replayed);
+    Recorder->ServerConnection = Demo;
+    ASSERT_TRUE(Scene.Level->DestroyActor(Replayed));
+    EXPECT_EQ(Demo->TemporaryActorsSent.Num(), 1);
+    Recorder->ServerConnection = nullptr;
 }

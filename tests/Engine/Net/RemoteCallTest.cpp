@@ -132,6 +132,7 @@ struct FCallScene
         Channel->ReplicateActor();
         Server->FlushPacket();
         Server->Carried.clear();
+        Server->QueuedByteCount = -1000000; // ample net-speed credit: the budget is not under test here
     }
 
     // The call as the decoder should read it: the field index of Heard, then the parameters.

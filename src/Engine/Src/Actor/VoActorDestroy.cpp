@@ -117,7 +117,10 @@ UBOOL ULevel::DestroyActor(AActor* ThisActor, UBOOL bNetForce, UBOOL bGhost)
         Actors(iActor) = nullptr;
         return 1;
     }
-    NotifyNetDriversActorDestroyed(this, ThisActor);
+    if (NetDriver)
+        NetDriver->NotifyActorDestroyed(ThisActor);
+    if (DemoRecDriver && !DemoRecDriver->ServerConnection)
+        DemoRecDriver->NotifyActorDestroyed(ThisActor);
     check(Actors(iActor)==ThisActor);
     Actors(iActor) = nullptr;
     ThisActor->bDeleteMe = 1;

@@ -37,7 +37,3 @@ void StopActorSounds(ULevel*, AActor*)
 void NotifyDialogActorDestroyed(ULevel*, AActor*)
 {
 }
-
-void NotifyNetDriversActorDestroyed(ULevel*, AActor*)
-{
-}

@@ -23,6 +23,3 @@ void StopActorSounds(ULevel* Level, AActor* Actor);
 // Drops a dying actor from the dialog engine's threads and pending lines. Empty until the
 // dialog engine's NotifyActorDestroyed lands.
 void NotifyDialogActorDestroyed(ULevel* Level, AActor* Actor);
-// Tells the net driver, and a recording demo driver, that the actor went: its channels close.
-// Empty until the net driver's NotifyActorDestroyed lands.
-void NotifyNetDriversActorDestroyed(ULevel* Level, AActor* Actor);

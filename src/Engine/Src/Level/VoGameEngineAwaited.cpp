@@ -21,11 +21,6 @@ namespace
 
 
 
-UBOOL AwaitedListen(ULevel*, FString&)
-{
-    NotBuilt("ULevel::Listen");
-}
-
 UPendingLevel* AwaitedNewNetPendingLevel(UGameEngine*, const FTravelURL&)
 {
     NotBuilt("UNetPendingLevel");
@@ -36,19 +31,9 @@ void AwaitedTickPendingLevel(UGameEngine*, float)
     NotBuilt("UPendingLevel::Tick");
 }
 
-float AwaitedNetMaxTickRate(ULevel*, UBOOL)
-{
-    NotBuilt("UNetDriver's tick rates");
-}
-
 void AwaitedPendingProgress(UPendingLevel*, FString&, FString&)
 {
     NotBuilt("UPendingLevel's progress lines");
-}
-
-UBOOL AwaitedIsServer(ULevel*)
-{
-    NotBuilt("ULevel::IsServer");
 }
 
 void AwaitedVerifyPendingPackages(UPendingLevel*)

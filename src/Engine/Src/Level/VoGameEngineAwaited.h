@@ -8,19 +8,12 @@
 
 class UPendingLevel;
 
-// ULevel::Listen; false with Error.
-UBOOL AwaitedListen(ULevel* Level, FString& Error);
-// Whether a level with drivers is a server (a client's level has a server connection).
-UBOOL AwaitedIsServer(ULevel* Level);
 // The packages of a pending level's connection: opened and their imports verified.
 void AwaitedVerifyPendingPackages(UPendingLevel* Pending);
 // Whether the pending level sends no join.
 UBOOL AwaitedIsLonePlayer(UPendingLevel* Pending);
 // The level takes the pending level's drivers, their notify target becomes the level.
 void AwaitedTakePendingDrivers(UPendingLevel* Pending, ULevel* Level);
-// The frame rate limit of a level with a net or demo driver: a server's tick rate, a
-// client's share of its connection's speed.
-float AwaitedNetMaxTickRate(ULevel* Level, UBOOL bLanPlay);
 // The pending level of a network or demo browse and its tick.
 UPendingLevel* AwaitedNewNetPendingLevel(UGameEngine* Engine, const FTravelURL& URL);
 void AwaitedTickPendingLevel(UGameEngine* Engine, float DeltaSeconds);

@@ -9,7 +9,6 @@
 #include "VoInfoClasses.h"
 #include "VoLevel.h"
 #include "VoLocalizedText.h"
-#include "VoNetClasses.h"
 #include "VoOutputDevice.h"
 #include "VoParse.h"
 #include "VoPlatform.h"
@@ -22,14 +21,6 @@ namespace
 UBOOL IsDedicatedServer()
 {
     return GIsServer && !GIsClient;
-}
-
-// The level's commands: its net driver's, then its demo driver's. The level's own DEMOREC
-// and DEMOPLAY come with the demo driver.
-UBOOL ExecLevelCommand(ULevel* Level, const char* Cmd, FOutputDevice& Ar)
-{
-    return (Level->NetDriver && Level->NetDriver->Exec(Cmd, Ar)) ||
-           (Level->DemoRecDriver && Level->DemoRecDriver->Exec(Cmd, Ar));
 }
 
 void SendLevelInfoEvent(ULevel* Level, FName Event, void* Parms)
@@ -137,7 +128,7 @@ UBOOL UGameEngine::Exec(const char* Cmd, FOutputDevice& Ar)
         CancelPending();
         return 1;
     }
-    if (GLevel && ExecLevelCommand(GLevel, Cmd, Ar))
+    if (GLevel && GLevel->Exec(Cmd, Ar))
         return 1;
     AGameInfo* Game = GLevel ? GLevel->GetLevelInfo()->Game : nullptr;
     if (Game && Game->ExecScriptCommand(Cmd, Ar, nullptr))

@@ -63,11 +63,6 @@ void SendEvent(UObject* Target, FName Event, void* Parms = nullptr)
     Target->CallEvent(Target->FindFunctionOrFail(Event), Parms);
 }
 
-// A level without drivers is its own server; one with drivers asks them.
-UBOOL IsServerLevel(ULevel* Level)
-{
-    return Level->NetDriver || Level->DemoRecDriver ? AwaitedIsServer(Level) : 1;
-}
 
 ULevel* LoadLevel(const FTravelURL& URL, uint32_t LoadFlags)
 {
@@ -298,7 +293,7 @@ void BeginPlay(UGameEngine* Engine, ULevel* Level, const FString& Options)
             Actor->bDetailGhost = 0;
         }
     }
-    if (!IsServerLevel(Level))
+    if (!Level->IsServer())
     {
         for (int32_t i = 0; i < Level->Actors.Num(); i++)
         {
@@ -384,7 +379,7 @@ void ReplaySoundRecords(ULevel* Level, UAudioSubsystem* Audio)
 void UGameEngine::SpawnGameInfo(ULevel* Level, const FString& RequestedGame)
 {
     ALevelInfo* Info = Level->GetLevelInfo();
-    if (!IsServerLevel(Level) || Info->Game)
+    if (!Level->IsServer() || Info->Game)
         return;
     UClass* GameClass = nullptr;
     if (RequestedGame.Len())
@@ -509,7 +504,7 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
         if (GPendingLevel)
             CancelPending();
         FString ListenError;
-        if (!AwaitedListen(GLevel, ListenError))
+        if (!GLevel->Listen(ListenError))
             appErrorf(LocalizeError("ServerListen", "Engine"), *ListenError);
     }
     Info->bFullDetail = 1;
@@ -520,7 +515,7 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
     OrderActors(GLevel);
     if (Client)
     {
-        SpawnViewportActors(IsServerLevel(GLevel) ? GLevel : GEntry, URL);
+        SpawnViewportActors(GLevel->IsServer() ? GLevel : GEntry, URL);
         if (!bEntry)
             GLevel->SetBrushTracker(NewMovingBrushTracker(GLevel));
         if (Audio)

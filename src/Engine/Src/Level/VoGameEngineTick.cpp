@@ -14,6 +14,7 @@
 #include "VoInit.h"
 #include "VoItemClasses.h"
 #include "VoLevel.h"
+#include "VoNetClasses.h"
 #include "VoOutputDevice.h"
 #include "VoParse.h"
 #include "VoPawnClasses.h"
@@ -32,6 +33,18 @@ constexpr float AFTER_SAVE_MAX_DELTA = 0.1f;
 constexpr int32_t CYCLE_OVERHEAD = 34;
 // A player recording a movie holds the game to this many frames a second.
 constexpr float MOVIE_TICK_RATE = 15.0f;
+
+// A server's tick rate keeps within these; a client takes a frame per this many bytes a second
+// of its connection.
+constexpr int32_t MIN_SERVER_TICK_RATE = 10;
+constexpr int32_t MAX_SERVER_TICK_RATE = 120;
+constexpr int32_t NET_SPEED_PER_FRAME = 64;
+
+float ServerTickRate(const UNetDriver* Driver, UBOOL bLanPlay)
+{
+    const int32_t Rate = bLanPlay ? Driver->LanServerMaxTickRate : Driver->NetServerMaxTickRate;
+    return static_cast<float>(std::clamp(Rate, MIN_SERVER_TICK_RATE, MAX_SERVER_TICK_RATE));
+}
 
 UBOOL IsRecordingMovie(ULevel* Level)
 {
@@ -129,8 +142,13 @@ float UGameEngine::GetMaxTickRate()
     if (IsRecordingMovie(GLevel))
         return MOVIE_TICK_RATE;
     static const UBOOL bLanPlay = ParseParam(appCmdLine(), "lanplay");
-    if (GLevel && (GLevel->NetDriver || GLevel->DemoRecDriver))
-        return AwaitedNetMaxTickRate(GLevel, bLanPlay);
+    UNetDriver* NetDriver = GLevel ? GLevel->NetDriver : nullptr;
+    if (NetDriver && !GIsClient)
+        return ServerTickRate(NetDriver, bLanPlay);
+    if (NetDriver && NetDriver->ServerConnection)
+        return static_cast<float>(NetDriver->ServerConnection->CurrentNetSpeed / NET_SPEED_PER_FRAME);
+    if (GLevel && GLevel->DemoRecDriver)
+        return ServerTickRate(GLevel->DemoRecDriver, bLanPlay);
     return Client ? Client->MaxFrameRate : 0.0f;
 }
 

@@ -15,6 +15,7 @@ void UNetConnection::InitConnection(UNetDriver* InDriver, int32_t InMaxPacket, E
     Driver = InDriver;
     TimeLastReceived = Driver->Time;
     TimeLastSent = Driver->Time;
+    TimeLastTicked = Driver->Time;
     MaxPacket = InMaxPacket;
     ResetOutPacket();
     State = InState;
@@ -194,6 +195,7 @@ void UNetConnection::FlushPacket()
         SendPacketBytes(Out.GetData(), Out.GetNumBytes());
         NextOutPacket++;
         TimeLastSent = Driver->Time;
+        QueuedByteCount += Out.GetNumBytes() + PacketOverhead;
         ResetOutPacket();
     }
     for (int32_t i = 0; i < AcksInThisPacket.Num(); i++)
@@ -204,6 +206,7 @@ void UNetConnection::FlushPacket()
 void UNetConnection::Tick()
 {
     CheckValid();
+    ReplenishNetSpeedBudget();
     for (int32_t i = OpenChannels.Num() - 1; i >= 0; i--)
         OpenChannels(i)->Tick();
     // The control channel was used and has gone: the link is over.
@@ -212,6 +215,26 @@ void UNetConnection::Tick()
     ResendQueuedAcks();
     if (FlushThisTick || Driver->Time - TimeLastSent > Driver->KeepAliveTime)
         FlushPacket();
+}
+
+namespace
+{
+// No link is this fast. The cap keeps a tick's allowance, and the credit of twice it, inside
+// 32 bits after a long stall (a day at 25,000 bytes a second is past them); the floor keeps a
+// negative or undefined allowance out of the conversion.
+constexpr float MAX_TICK_ALLOWANCE = 1 << 29;
+}
+
+void UNetConnection::ReplenishNetSpeedBudget()
+{
+    const float DeltaSeconds = static_cast<float>(Driver->Time - TimeLastTicked);
+    TimeLastTicked = Driver->Time;
+    float Allowance = CurrentNetSpeed * DeltaSeconds;
+    Allowance = Allowance < MAX_TICK_ALLOWANCE ? Allowance : MAX_TICK_ALLOWANCE;
+    Allowance = Allowance > 0.0f ? Allowance : 0.0f;
+    QueuedByteCount -= static_cast<int32_t>(Allowance);
+    if (QueuedByteCount < -2.0f * Allowance)
+        QueuedByteCount = static_cast<int32_t>(-2.0f * Allowance);
 }
 
 FString UDemoRecConnection::GetRemoteAddressText()

@@ -1,6 +1,11 @@
 // The net driver's own share of a level tick: its clock and the release of closed clients
-// before the actors move, every connection's packet after them.
+// before the actors move, every connection's packet after them; and what it does when its
+// level opens it or loses an actor.
 #include "VoNetClasses.h"
+
+#include "CoreGlobals.h"
+#include "VoOutputDevice.h"
+#include "VoPackage.h"
 
 void UNetDriver::Serialize(FArchive& Ar)
 {
@@ -26,4 +31,42 @@ void UNetDriver::TickConnections()
         ServerConnection->Tick();
     for (int32_t i = 0; i < ClientConnections.Num(); i++)
         ClientConnections(i)->Tick();
+}
+
+// A driver gets its master map when it opens: a server fills it with its level's packages, a
+// client's connection with the server's list.
+void UNetDriver::InitBase(FNetworkNotify* InNotify)
+{
+    Notify = InNotify;
+    if (!MasterMap)
+        MasterMap = static_cast<UPackageMap*>(
+            ConstructObject(UPackageMap::StaticClass(), GetTransientPackage(), NAME_None, 0, nullptr, GError));
+}
+
+UBOOL UNetDriver::InitClient(FNetworkNotify* InNotify, const FTravelURL&, FString&)
+{
+    InitBase(InNotify);
+    return 1;
+}
+
+UBOOL UNetDriver::InitServer(FNetworkNotify* InNotify, const FTravelURL&, FString&)
+{
+    InitBase(InNotify);
+    return 1;
+}
+
+void UNetDriver::NotifyActorDestroyed(AActor* Actor)
+{
+    for (int32_t i = ClientConnections.Num() - 1; i >= 0; i--)
+    {
+        UNetConnection* Connection = ClientConnections(i);
+        if (Actor->bReplicateOnce)
+            Connection->TemporaryActorsSent.RemoveItem(Actor);
+        UActorChannel** Found = Connection->ActorChannelMap.Find(Actor);
+        if (!Found)
+            continue;
+        UActorChannel* Channel = *Found; // closing takes it out of the map
+        check(Channel->OpenedLocally);
+        Channel->Close();
+    }
 }

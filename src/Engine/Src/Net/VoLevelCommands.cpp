@@ -1,0 +1,87 @@
+// The level's console commands: its drivers' own first, then recording a demo of the level and
+// playing one back.
+#include "CoreGlobals.h"
+#include "Net/VoLevelDrivers.h"
+#include "Net/VoNetAwaited.h"
+#include "VoEngine.h"
+#include "VoLevel.h"
+#include "VoNetClasses.h"
+#include "VoOutputDevice.h"
+#include "VoParse.h"
+#include "VoText.h"
+
+namespace
+{
+constexpr int32_t MAX_DEMO_NAME = 1024;
+constexpr const char DEMO_EXTENSION[] = ".dem";
+
+// A demo's file name ends in ".dem", in any case.
+FString WithDemoExtension(const FString& Name)
+{
+    const int32_t Length = Name.Len();
+    const int32_t ExtensionLength = sizeof(DEMO_EXTENSION) - 1;
+    if (Length >= ExtensionLength && appStricmp(*Name + Length - ExtensionLength, DEMO_EXTENSION) == 0)
+        return Name;
+    return Name + DEMO_EXTENSION;
+}
+
+void RecordDemo(ULevel* Level, const char* Str, FOutputDevice& Ar)
+{
+    char Name[MAX_DEMO_NAME] = "";
+    if (!ParseToken(Str, Name, sizeof(Name), 0))
+    {
+        Ar.Log("You must specify a filename");
+        return;
+    }
+    FTravelURL URL;
+    URL.Map = WithDemoExtension(Name);
+    GLog->Logf("Attempting to record demo %s", *URL.Map);
+    Level->DemoRecDriver = NewConfiguredDriver("ini:Engine.Engine.DemoRecordingDevice");
+    FString Error;
+    if (Level->DemoRecDriver->InitServer(Level, URL, Error))
+    {
+        Ar.Logf("Demo recording started to %s", *URL.Map);
+        return;
+    }
+    Ar.Logf("Demo recording failed: %s", *Error);
+    delete Level->DemoRecDriver;
+    Level->DemoRecDriver = nullptr;
+}
+
+void PlayDemo(ULevel* Level, const char* Str, FOutputDevice& Ar)
+{
+    char Name[MAX_DEMO_NAME] = "";
+    if (!ParseToken(Str, Name, sizeof(Name), 0))
+    {
+        Ar.Log("You must specify a filename");
+        return;
+    }
+    FTravelURL URL(nullptr, Name, TRAVEL_Fresh);
+    URL.Map = WithDemoExtension(URL.Map);
+    GLog->Logf("Attempting to play demo %s", *URL.Map);
+    UGameEngine* Engine = CastEngineToGameEngine(Level->Engine);
+    Engine->CancelPending();
+    FString Error;
+    Engine->GPendingLevel = OpenDemoPlayback(Engine, URL, Error);
+    if (!Engine->GPendingLevel)
+        Ar.Logf("Demo playback failed: %s", *Error);
+}
+}
+
+UBOOL ULevel::Exec(const char* Cmd, FOutputDevice& Ar)
+{
+    if ((NetDriver && NetDriver->Exec(Cmd, Ar)) || (DemoRecDriver && DemoRecDriver->Exec(Cmd, Ar)))
+        return 1;
+    const char* Str = Cmd;
+    if (ParseCommand(Str, "DEMOREC"))
+    {
+        RecordDemo(this, Str, Ar);
+        return 1;
+    }
+    if (ParseCommand(Str, "DEMOPLAY"))
+    {
+        PlayDemo(this, Str, Ar);
+        return 1;
+    }
+    return 0;
+}
