@@ -3,9 +3,9 @@
 // with what is left of the move, up to two times a tick.
 #include "Level/VoVectorOps.h"
 #include "VoEffectPhysics.h"
-#include "VoEngineEvents.h"
 #include "VoItemClasses.h"
 #include "VoLevel.h"
+#include "VoPawnMoves.h"
 #include "VoPhysicsPrivate.h"
 #include "VoZoneClasses.h"
 
@@ -33,12 +33,6 @@ bool AgeTrailPiece(UZETH_MultiMesh& Piece, float DeltaTime)
             Piece.DrawScale = LifeShare(Life, DeltaTime) * Piece.DrawScale;
     }
     return true;
-}
-
-void SendHitWall(AActor& Actor, const FCollisionHit& Hit)
-{
-    FHitWallParms Parms{Hit.Normal, Hit.Actor};
-    Actor.CallEvent(Actor.FindFunctionOrFail(ENGINE_HitWall), &Parms);
 }
 
 // Water slows the projectile by a fifth of the zone's fluid friction a second; every actor in
@@ -81,7 +75,7 @@ void AActor::PhysicsProjectile(float DeltaTime, int32_t Iterations)
         XLevel->MoveActor(this, Velocity * Step, Rotation, Hit);
         if (Hit.Time >= 1.0f || bDeleteMe || bJustFarMoved)
             continue;
-        SendHitWall(*this, Hit);
+        EventHitWall(*this, Hit.Normal, Hit.Actor);
         // The event's script may have destroyed the projectile or changed how it flies.
         if (bDeleteMe)
             return;
