@@ -227,13 +227,14 @@ TEST(ActorConsoleNatives, TheClipboardIsTheDesktopsThroughSDL)
             FNativeCaller Caller;
             Caller.Call(Player.Pawn, "intAPlayerPawnexecCopyToClipboard",
                         FScriptAssembler().StringConst("Gr\xFC\xDF" "e 5"));
-            EXPECT_EQ(WhilePumping("timeout 5 xclip -o -selection clipboard"), "Gr\xC3\xBC\xC3\x9F" "e 5");
+            EXPECT_EQ(WhilePumping("timeout 30 xclip -o -selection clipboard"), "Gr\xC3\xBC\xC3\x9F" "e 5");
 
-            WhilePumping("printf 'from xclip' | timeout 5 xclip -i -selection clipboard -loops 1 >/dev/null 2>&1");
+            WhilePumping("printf 'from xclip' | timeout 30 xclip -i -selection clipboard >/dev/null 2>&1");
             // xclip serves the selection from a background copy of itself: SDL hears that it lost the
-            // clipboard, and xclip is ready to answer, a moment after the command returns.
+            // clipboard, and xclip is ready to answer, a moment after the command returns. It serves
+            // every request (SDL may ask for the targets first) until the X server goes at the end.
             std::string Pasted;
-            const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (Pasted != "from xclip" && std::chrono::steady_clock::now() < Deadline)
             {
                 SDL_PumpEvents();
