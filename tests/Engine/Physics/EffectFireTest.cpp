@@ -4,40 +4,36 @@
 
 #include <string>
 
-#include "EffectModeSupport.h"
-#include "FileTestSupport.h"
+#include "EffectSceneSupport.h"
+#include "Physics/VoEffectPhysics.h"
 #include "VoTestRecorderClasses.h"
 
 namespace
 {
-struct FFireScene
+struct FFireScene : FEffectScene
 {
-    FPhysicsLevel Hall;
     AZETH_EXP_Smoke* Fire;
     ARecordingActor* Source; // the fire's owner, whose fields parameterise it
-    UTexture* FlameTexture;
+    UTexture* FlameTexture = Texture("Flame");
 
     FFireScene(const FFixtureGame& Game)
-        : Hall(Game, StepMap(24.0f)), Fire(Hall.Spawn<AZETH_EXP_Smoke>(EFFECT_SPOT)),
-          Source(Hall.Spawn<ARecordingActor>(EFFECT_SPOT + FVector(0, 200, 0))), FlameTexture(MakeTexture(*Fire))
+        : FEffectScene(Game), Fire(Effect<AZETH_EXP_Smoke>(PHYS_Fire)),
+          Source(Effect<ARecordingActor>(PHYS_None, false, EFFECT_SPOT + FVector(0, 200, 0)))
     {
-        appRandSeed(11);
         Fire->SetOwner(Source);
         Fire->Tex[0] = FlameTexture;
         Source->ColorFilter = FVector(0.5f, 0.0f, 0.0f); // Chance, Report, Palette
         Source->DrawScale = 2.0f;
         Source->ScaleGlow = 0.5f;
         Source->TweenRate = 0.0f;
-        GivePool(*Fire);
     }
 
     // A particle about to enter State: its time in the present state is up.
     UZETH_MultiMesh& Particle(int32_t State)
     {
-        UZETH_MultiMesh& Element = AddElement(*Fire);
+        UZETH_MultiMesh& Element = *Piece(Fire, 10.0f);
         Element.Angle = float(State);
         Element.Phase = -0.01f;
-        Element.LifeSpan = 10.0f;
         Element.Location = EFFECT_SPOT;
         return Element;
     }
@@ -49,9 +45,9 @@ std::string StatesOfOneParticle(FFireScene& Scene, float DeltaTime)
     const UZETH_MultiMesh& Element = Scene.Particle(0);
     std::string States;
     float Entered = -1.0f;
-    for (int32_t Tick = 0; Tick < 200 && !LiveElements(*Scene.Fire).empty(); Tick++)
+    for (int32_t Tick = 0; Tick < 200 && !FEffectScene::Live(Scene.Fire).empty(); Tick++)
     {
-        RunMode(*Scene.Fire, PHYS_Fire, DeltaTime);
+        FEffectScene::Tick(Scene.Fire, DeltaTime);
         if (Element.Angle != Entered)
             States += std::to_string(int32_t(Element.Angle));
         Entered = Element.Angle;
@@ -75,7 +71,7 @@ PHYSICS_TEST(EffectFire, AFlamePuffsOnlyWhenADrawExceedsTheChance)
         FFireScene Scene(Game);
         Scene.Source->ColorFilter.X = Case.Chance;
         EXPECT_EQ(StatesOfOneParticle(Scene, 0.05f), Case.Next) << "chance " << Case.Chance;
-        EXPECT_TRUE(LiveElements(*Scene.Fire).empty()) << "a particle ends one tick after its end state";
+        EXPECT_TRUE(FEffectScene::Live(Scene.Fire).empty()) << "a particle ends one tick after its end state";
     }
 }
 
@@ -91,11 +87,11 @@ PHYSICS_TEST(EffectFire, AParticleLateByMoreThanAFifteenthOfASecondEndsOnTheNext
     {
         UZETH_MultiMesh& Element = Scene.Particle(2);
         Element.Phase = 0.1f;
-        RunMode(*Scene.Fire, PHYS_Fire, Case.DeltaTime);
+        FEffectScene::Tick(Scene.Fire, Case.DeltaTime);
         EXPECT_EQ(Element.Phase == 10000.0f, Case.bEnds) << Case.DeltaTime;
         EXPECT_EQ(Element.LifeSpan == 0.001f, Case.bEnds) << Case.DeltaTime;
-        RunMode(*Scene.Fire, PHYS_Fire, 0.01f);
-        EXPECT_EQ(LiveElements(*Scene.Fire).empty(), Case.bEnds) << Case.DeltaTime;
+        FEffectScene::Tick(Scene.Fire, 0.01f);
+        EXPECT_EQ(FEffectScene::Live(Scene.Fire).empty(), Case.bEnds) << Case.DeltaTime;
         if (!Case.bEnds)
             UZETH_MultiMesh::FreeElement(&Element);
     }
@@ -127,7 +123,7 @@ PHYSICS_TEST(EffectFire, EachStateEntersWithTheValuesOfTheFireTable)
     {
         Scene.Source->ColorFilter.Z = Case.Palette;
         UZETH_MultiMesh& Element = Scene.Particle(Case.State);
-        RunMode(*Scene.Fire, PHYS_Fire, 0.0f); // no time: the entry's values stay as written
+        FEffectScene::Tick(Scene.Fire, 0.0f); // no time: the entry's values stay as written
         const std::string Label = "state " + std::to_string(Case.State) + " palette " + std::to_string(Case.Palette);
         EXPECT_FLOAT_EQ(Element.Phase, Case.Phase) << Label;
         EXPECT_FLOAT_EQ(Element.Use1, Case.Growth) << Label;
@@ -135,8 +131,8 @@ PHYSICS_TEST(EffectFire, EachStateEntersWithTheValuesOfTheFireTable)
         EXPECT_FLOAT_EQ(Element.Use3, Case.Use3) << Label;
         EXPECT_EQ(Element.Vect1.X, 0.0f) << Label;
         EXPECT_FLOAT_EQ(Element.Vect1.Z, Case.LiftZ) << Label;
-        EXPECT_LT(Distance(Element.ColorFilter, Case.Colour), 1e-6f) << Label;
-        EXPECT_LT(Distance(Element.Vect2, Case.Drift), 1e-6f) << Label;
+        EXPECT_LT((Element.ColorFilter - Case.Colour).Size(), 1e-6f) << Label;
+        EXPECT_LT((Element.Vect2 - Case.Drift).Size(), 1e-6f) << Label;
         EXPECT_EQ(Element.Angle, Case.NextState) << Label;
         UZETH_MultiMesh::FreeElement(&Element);
     }
@@ -149,7 +145,7 @@ PHYSICS_TEST(EffectFire, IgnitionAndEndResetTheParticleAndTheEndKeepsItsMotion)
     Igniting.DrawScale = 3.0f;
     Igniting.ScaleGlow = 1.0f;
     SetTagged(Igniting, false);
-    RunMode(*Scene.Fire, PHYS_Fire, 0.0f);
+    FEffectScene::Tick(Scene.Fire, 0.0f);
     EXPECT_TRUE(IsTagged(Igniting));
     EXPECT_EQ(Igniting.DrawScale, 0.0f);
     EXPECT_EQ(Igniting.ScaleGlow, 0.0f);
@@ -161,7 +157,7 @@ PHYSICS_TEST(EffectFire, IgnitionAndEndResetTheParticleAndTheEndKeepsItsMotion)
     Ending.Vect1 = FVector(1, 2, 3);
     Ending.ColorFilter = FVector(0.1f, 0.2f, 0.3f);
     Ending.Vect2 = FVector(4, 5, 6);
-    RunMode(*Scene.Fire, PHYS_Fire, 0.0f);
+    FEffectScene::Tick(Scene.Fire, 0.0f);
     EXPECT_FALSE(IsTagged(Ending));
     EXPECT_EQ(Ending.Use1, 7.0f);
     EXPECT_EQ(Ending.Use3, 8.0f);
@@ -176,21 +172,19 @@ PHYSICS_TEST(EffectFire, IgnitionAndEndResetTheParticleAndTheEndKeepsItsMotion)
 PHYSICS_TEST(EffectFire, GlowAndPuffTakeTheSmokeTextureOnlyOnASmokeActor)
 {
     FFireScene Scene(Game);
-    auto* Plain = Scene.Hall.Spawn<AZETH_Sparks>(EFFECT_SPOT);
+    auto* Plain = Scene.Effect<AZETH_Sparks>(PHYS_Fire);
     Plain->SetOwner(Scene.Source);
-    GivePool(*Plain);
-    UTexture* Own = MakeTexture(*Plain);
+    UTexture* Own = FEffectScene::Texture("Own");
     for (const int32_t State : {2, 5})
     {
         UZETH_MultiMesh& OnSmoke = Scene.Particle(State);
         OnSmoke.Texture = Own;
-        UZETH_MultiMesh& OnOther = AddElement(*Plain);
+        UZETH_MultiMesh& OnOther = *FEffectScene::Piece(Plain, 10.0f);
         OnOther.Angle = float(State);
         OnOther.Phase = -0.01f;
         OnOther.Texture = Own;
-        OnOther.LifeSpan = 10.0f;
-        RunMode(*Scene.Fire, PHYS_Fire, 0.01f);
-        RunMode(*Plain, PHYS_Fire, 0.01f);
+        FEffectScene::Tick(Scene.Fire, 0.01f);
+        FEffectScene::Tick(Plain, 0.01f);
         EXPECT_EQ(OnSmoke.Texture, Scene.FlameTexture) << State;
         EXPECT_EQ(OnOther.Texture, Own) << State;
         EXPECT_EQ(OnOther.Phase, 0.5f) << "the state was entered, state " << State;
@@ -209,7 +203,7 @@ PHYSICS_TEST(EffectFire, TheOwnersTweenRateCapsTheGlowUnlessItIsZero)
         FFireScene Scene(Game);
         Scene.Source->TweenRate = Case.GlowCap;
         UZETH_MultiMesh& Element = Scene.Particle(0); // ignition: glow from 0 by 4 a second for 0.2 s
-        RunMode(*Scene.Fire, PHYS_Fire, 0.01f, 19);
+        FEffectScene::Tick(Scene.Fire, 0.01f, 19);
         EXPECT_NEAR(Element.ScaleGlow, Case.Expected, 1e-4f) << Case.GlowCap;
     }
 }
@@ -233,21 +227,18 @@ PHYSICS_TEST(EffectFire, ReportOneLogsTheParticlesOfTheTickTheDeadIncluded)
         Scene.Source->ColorFilter.Y = Case.Report;
         for (int32_t i = 0; i < Case.Particles; i++)
             Scene.Particle(1).LifeSpan = i == 0 ? 0.005f : 10.0f; // the first dies this tick
-        FKeepingDevice Log;
-        FOutputDevice* Saved = GLog;
-        GLog = &Log;
-        RunMode(*Scene.Fire, PHYS_Fire, 0.01f);
-        GLog = Saved;
+        Scene.Log.Texts.clear();
+        FEffectScene::Tick(Scene.Fire, 0.01f);
         if (Case.Line)
         {
-            ASSERT_EQ(Log.Texts.size(), 1u) << Case.Report;
-            EXPECT_EQ(Log.Texts[0], Case.Line);
+            EXPECT_EQ(Scene.Logged(Case.Line), 1) << Case.Report;
+            EXPECT_EQ(Scene.Log.Texts.size(), 1u) << Case.Report;
         }
         else
         {
-            EXPECT_TRUE(Log.Texts.empty()) << Case.Report;
+            EXPECT_TRUE(Scene.Log.Texts.empty()) << Case.Report;
         }
-        EXPECT_EQ(LiveElements(*Scene.Fire).size(), size_t(Case.Particles > 0 ? Case.Particles - 1 : 0));
+        EXPECT_EQ(FEffectScene::Live(Scene.Fire).size(), size_t(Case.Particles > 0 ? Case.Particles - 1 : 0));
     }
 }
 
@@ -257,17 +248,14 @@ PHYSICS_TEST(EffectFire, AFireWithoutOwnerOrPoolDoesNothing)
     Scene.Source->ColorFilter.Y = 1.0f;
     UZETH_MultiMesh& Element = Scene.Particle(0);
     Scene.Fire->SetOwner(nullptr);
-    RunMode(*Scene.Fire, PHYS_Fire, 0.1f);
+    FEffectScene::Tick(Scene.Fire, 0.1f);
     EXPECT_EQ(Element.Angle, 0.0f);
     EXPECT_EQ(Element.LifeSpan, 10.0f);
 
     Scene.Fire->SetOwner(Scene.Source);
     Scene.Fire->MultiMesh = nullptr;
-    FKeepingDevice Log;
-    FOutputDevice* Saved = GLog;
-    GLog = &Log;
-    RunMode(*Scene.Fire, PHYS_Fire, 0.1f);
-    GLog = Saved;
-    EXPECT_TRUE(Log.Texts.empty()) << "no pool, no report";
+    Scene.Log.Texts.clear();
+    FEffectScene::Tick(Scene.Fire, 0.1f);
+    EXPECT_TRUE(Scene.Log.Texts.empty()) << "no pool, no report";
 }
 }

@@ -4,24 +4,20 @@
 
 #include <cmath>
 
-#include "EffectModeSupport.h"
+#include "EffectSceneSupport.h"
+#include "Physics/VoEffectPhysics.h"
 
 namespace
 {
-// An effect actor of the class in the hall, with an empty pool and a fixed random sequence.
-template<class T> T& EffectActor(FPhysicsLevel& Hall)
+float Distance(const FVector& A, const FVector& B)
 {
-    appRandSeed(5);
-    T* Actor = Hall.Spawn<T>(EFFECT_SPOT);
-    EXPECT_NE(Actor, nullptr);
-    GivePool(*Actor);
-    return *Actor;
+    return (A - B).Size();
 }
 
 PHYSICS_TEST(EffectHelix, ElementsWidenAlongTheAxisAsTheyTravelAndTheirAngleStaysWithinATurn)
 {
-    FPhysicsLevel Hall(Game, StepMap(24.0f));
-    auto& Helix = EffectActor<AZETH_Sparks>(Hall);
+    FEffectScene Scene(Game);
+    auto& Helix = *Scene.Effect<AZETH_Sparks>(PHYS_Helix);
     UZETH_MultiMesh& Pool = *Helix.MultiMesh;
     Pool.Velocity = FVector(0, 0, 1); // the axis
     Pool.Use3 = 10.0f;                // travel per second
@@ -30,13 +26,12 @@ PHYSICS_TEST(EffectHelix, ElementsWidenAlongTheAxisAsTheyTravelAndTheirAngleStay
     Pool.Vect2 = FVector(0, 1, 0);
     for (const float DeltaTime : {0.016f, 0.3f, 0.99f})
     {
-        UZETH_MultiMesh& Element = AddElement(Helix);
+        UZETH_MultiMesh& Element = *FEffectScene::Piece(&Helix, 0.0f); // never counted down
         Element.Phase = 0.0f;
         Element.Angle = 0.0f;
-        Element.LifeSpan = 0.0f; // never counted down
         for (int32_t Tick = 0; Tick < 40; Tick++)
         {
-            RunMode(Helix, PHYS_Helix, DeltaTime);
+            FEffectScene::Tick(&Helix, DeltaTime);
             const FVector Offset = Element.Location - Helix.Location;
             const float Tolerance = 1e-3f * (Element.Phase + 1.0f);
             EXPECT_NEAR(Offset.Z, Element.Phase, Tolerance) << DeltaTime;
@@ -45,15 +40,15 @@ PHYSICS_TEST(EffectHelix, ElementsWidenAlongTheAxisAsTheyTravelAndTheirAngleStay
             ASSERT_LE(Element.Angle, 6.28) << DeltaTime << " tick " << Tick;
         }
         EXPECT_NEAR(Element.Phase, 40 * 10.0f * DeltaTime, 1e-3f * Element.Phase) << DeltaTime;
-        EXPECT_EQ(LiveElements(Helix).size(), 1u);
+        EXPECT_EQ(FEffectScene::Live(&Helix).size(), 1u);
         UZETH_MultiMesh::FreeElement(&Element);
     }
 }
 
 PHYSICS_TEST(EffectHelix, ElementsGrowDimInTheirLastSecondAndDieWithTheirLifeSpan)
 {
-    FPhysicsLevel Hall(Game, StepMap(24.0f));
-    auto& Helix = EffectActor<AZETH_Sparks>(Hall);
+    FEffectScene Scene(Game);
+    auto& Helix = *Scene.Effect<AZETH_Sparks>(PHYS_Helix);
     Helix.MultiMesh->Use1 = 2.0f; // growth per second
     Helix.MultiMesh->Use2 = 0.8f; // brightness factor
     const struct
@@ -70,12 +65,10 @@ PHYSICS_TEST(EffectHelix, ElementsGrowDimInTheirLastSecondAndDieWithTheirLifeSpa
     };
     for (const auto& Case : Cases)
     {
-        UZETH_MultiMesh& Element = AddElement(Helix);
-        Element.LifeSpan = Case.LifeSpan;
+        UZETH_MultiMesh& Element = *FEffectScene::Piece(&Helix, Case.LifeSpan);
         Element.ScaleGlow = 0.5f;
-        Element.DrawScale = 1.0f;
-        RunMode(Helix, PHYS_Helix, 0.25f, Case.Ticks);
-        EXPECT_EQ(LiveElements(Helix).size(), Case.bLives ? 1u : 0u) << Case.LifeSpan << " " << Case.Ticks;
+        FEffectScene::Tick(&Helix, 0.25f, Case.Ticks);
+        EXPECT_EQ(FEffectScene::Live(&Helix).size(), Case.bLives ? 1u : 0u) << Case.LifeSpan << " " << Case.Ticks;
         if (!Case.bLives)
             continue;
         EXPECT_FLOAT_EQ(Element.ScaleGlow, Case.Glow) << Case.LifeSpan;
@@ -84,14 +77,13 @@ PHYSICS_TEST(EffectHelix, ElementsGrowDimInTheirLastSecondAndDieWithTheirLifeSpa
     }
 }
 
-struct FSwarmScene
+struct FSwarmScene : FEffectScene
 {
-    FPhysicsLevel Hall;
     AZETH_Sparks& Swarm;
     UZETH_MultiMesh& Pool;
 
     FSwarmScene(const FFixtureGame& Game)
-        : Hall(Game, StepMap(24.0f)), Swarm(EffectActor<AZETH_Sparks>(Hall)), Pool(*Swarm.MultiMesh)
+        : FEffectScene(Game), Swarm(*Effect<AZETH_Sparks>(PHYS_Swarm)), Pool(*Swarm.MultiMesh)
     {
         Pool.Vect1 = FVector(-100, -50, 0); // the box
         Pool.Vect2 = FVector(100, 50, 40);
@@ -99,7 +91,7 @@ struct FSwarmScene
 
     UZETH_MultiMesh& Member(const FVector& Location, float Phase)
     {
-        UZETH_MultiMesh& Element = AddElement(Swarm);
+        UZETH_MultiMesh& Element = *Piece(&Swarm, 0.0f);
         Element.Location = Location;
         Element.Velocity = FVector();
         Element.Phase = Phase;
@@ -118,9 +110,9 @@ PHYSICS_TEST(EffectSwarm, AnElementAtItsTargetDrawsANewOneOnTheNextTick)
 {
     FSwarmScene Scene(Game);
     UZETH_MultiMesh& Element = Scene.Member(FVector(10, 10, 10), 5.0f);
-    RunMode(Scene.Swarm, PHYS_Swarm, 0.05f);
+    FEffectScene::Tick(&Scene.Swarm, 0.05f);
     EXPECT_EQ(Element.Phase, 0.0f) << "arrived";
-    RunMode(Scene.Swarm, PHYS_Swarm, 0.05f);
+    FEffectScene::Tick(&Scene.Swarm, 0.05f);
     EXPECT_GE(Element.Phase, 0.3f);
     EXPECT_LE(Element.Phase, 1.3f);
     EXPECT_TRUE(Scene.InTheBox(Element.Vect1));
@@ -140,7 +132,7 @@ PHYSICS_TEST(EffectSwarm, TheGatherFlagPullsElementsBelowTheTopToTheMiddleOfTheT
     for (const auto& Case : Cases)
     {
         UZETH_MultiMesh& Element = Scene.Member(FVector(90, 40, Case.Z), -1.0f);
-        RunMode(Scene.Swarm, PHYS_Swarm, 0.01f);
+        FEffectScene::Tick(&Scene.Swarm, 0.01f);
         if (Case.bGathers)
         {
             EXPECT_EQ(Element.Vect1.Z, 40.0f) << Case.Z;
@@ -159,11 +151,11 @@ PHYSICS_TEST(EffectSwarm, ASwarmStaysInItsBoxBelowItsTopSpeedAndOnlyLaterElement
     FSwarmScene Scene(Game);
     for (int32_t i = 0; i < 5; i++)
         Scene.Member(FVector(-90.0f + 40.0f * i, 0, 20), -1.0f);
-    const std::vector<UZETH_MultiMesh*> Members = LiveElements(Scene.Swarm);
+    const std::vector<UZETH_MultiMesh*> Members = FEffectScene::Live(&Scene.Swarm);
     int32_t Following = 0;
     for (int32_t Tick = 0; Tick < 400; Tick++)
     {
-        RunMode(Scene.Swarm, PHYS_Swarm, 0.05f);
+        FEffectScene::Tick(&Scene.Swarm, 0.05f);
         ASSERT_FALSE(IsTagged(*Members[0])) << "tick " << Tick;
         for (const UZETH_MultiMesh* Member : Members)
         {
@@ -173,17 +165,16 @@ PHYSICS_TEST(EffectSwarm, ASwarmStaysInItsBoxBelowItsTopSpeedAndOnlyLaterElement
         }
     }
     EXPECT_GT(Following, 0);
-    EXPECT_EQ(LiveElements(Scene.Swarm).size(), 5u) << "a swarm frees nothing";
+    EXPECT_EQ(FEffectScene::Live(&Scene.Swarm).size(), 5u) << "a swarm frees nothing";
 }
 
-struct FChainScene
+struct FChainScene : FEffectScene
 {
-    FPhysicsLevel Hall;
     AZETH_ChainSpark& Chain;
     UZETH_MultiMesh& Pool;
 
     FChainScene(const FFixtureGame& Game)
-        : Hall(Game, StepMap(24.0f)), Chain(EffectActor<AZETH_ChainSpark>(Hall)), Pool(*Chain.MultiMesh)
+        : FEffectScene(Game), Chain(*Effect<AZETH_ChainSpark>(PHYS_ChainSpark)), Pool(*Chain.MultiMesh)
     {
         Chain.ScaleGlow = 0.7f;
     }
@@ -194,14 +185,14 @@ struct FChainScene
     {
         for (int32_t i = Count - 1; i >= 0; i--)
         {
-            UZETH_MultiMesh& Element = AddElement(Chain);
+            UZETH_MultiMesh& Element = *Piece(&Chain, 0.0f);
             Element.Vect1 = FVector(100.0f * i, 0, 100);
             Element.Use1 = 1.0f;
             Element.Use2 = 3.0f;
             Element.Rotation = FRotator(1, 2, 3);
             Element.AxisScale = FVector(7, 7, 7);
         }
-        return LiveElements(Chain);
+        return Live(&Chain);
     }
 };
 
@@ -221,7 +212,7 @@ PHYSICS_TEST(EffectChain, TheEndsOfTheChainJitterByUse2AndTheRestByUse1)
         FChainScene Scene(Game);
         Scene.Chain.NumSegments = Case.NumSegments;
         const std::vector<UZETH_MultiMesh*> Chain = Scene.Segments(5);
-        RunMode(Scene.Chain, PHYS_ChainSpark, 0.1f);
+        FEffectScene::Tick(&Scene.Chain, 0.1f);
         for (size_t i = 0; i < Chain.size(); i++)
         {
             EXPECT_NEAR(Distance(Chain[i]->Location, Chain[i]->Vect1), Case.Jitter[i], 1e-4f)
@@ -256,7 +247,7 @@ PHYSICS_TEST(EffectChain, ARebuildLaysTheBasePointsOnTheCurveOnce)
     Scene.Pool.AxisScale = FVector(0, 0, 10);
     Scene.Pool.Angle = float(PI);
     Scene.Chain.bRebuildChain = true;
-    RunMode(Scene.Chain, PHYS_ChainSpark, 0.1f);
+    FEffectScene::Tick(&Scene.Chain, 0.1f);
 
     EXPECT_FALSE(Scene.Chain.bRebuildChain);
     // The cubic curve's weights at t = 0.5 are 3/8, 3/8 and 1/8: 37.5 + 75 + 37.5 along X.
@@ -268,7 +259,7 @@ PHYSICS_TEST(EffectChain, ARebuildLaysTheBasePointsOnTheCurveOnce)
     }
 
     Scene.Pool.Vect2 = FVector(0, 0, 500);
-    RunMode(Scene.Chain, PHYS_ChainSpark, 0.1f);
+    FEffectScene::Tick(&Scene.Chain, 0.1f);
     EXPECT_LT(Distance(Chain[0]->Vect1, Expected[0]), 1e-3f) << "without a rebuild the base points stay";
 }
 
@@ -278,20 +269,20 @@ PHYSICS_TEST(EffectChain, AChainOfOneOrNoElementsOrAnotherClassLaysNothingOut)
     Scene.Chain.NumSegments = 1;
     Scene.Chain.bRebuildChain = true;
     Scene.Chain.TipLocation = FVector(1, 2, 3);
-    RunMode(Scene.Chain, PHYS_ChainSpark, 0.1f);
+    FEffectScene::Tick(&Scene.Chain, 0.1f);
     EXPECT_TRUE(Scene.Chain.bRebuildChain) << "an empty chain keeps its rebuild for its elements";
     EXPECT_EQ(Distance(Scene.Chain.TipLocation, FVector(1, 2, 3)), 0.0f);
 
     const std::vector<UZETH_MultiMesh*> Chain = Scene.Segments(1);
-    RunMode(Scene.Chain, PHYS_ChainSpark, 0.1f);
+    FEffectScene::Tick(&Scene.Chain, 0.1f);
     EXPECT_EQ(Chain[0]->Rotation.Pitch, 1) << "one element has no segment to point along";
     EXPECT_EQ(Chain[0]->AxisScale.X, 7.0f);
     EXPECT_EQ(Distance(Scene.Chain.TipLocation, Chain[0]->Location), 0.0f);
 
-    auto& Other = EffectActor<AZETH_Sparks>(Scene.Hall);
-    UZETH_MultiMesh& Element = AddElement(Other);
+    auto* Other = Scene.Effect<AZETH_Sparks>(PHYS_ChainSpark);
+    UZETH_MultiMesh& Element = *FEffectScene::Piece(Other, 0.0f);
     Element.Use1 = Element.Use2 = 5.0f;
-    RunMode(Other, PHYS_ChainSpark, 0.1f);
+    FEffectScene::Tick(Other, 0.1f);
     EXPECT_EQ(Distance(Element.Location, Element.Vect1), 0.0f) << "mode 21 lays out only a chain spark's elements";
 }
 }

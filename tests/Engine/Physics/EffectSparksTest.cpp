@@ -2,30 +2,29 @@
 // and the children that untagged sparks leave behind.
 #include <gtest/gtest.h>
 
-#include "EffectModeSupport.h"
+#include <cmath>
+
+#include "EffectSceneSupport.h"
+#include "Physics/VoEffectPhysics.h"
 
 namespace
 {
-struct FSparkScene
+struct FSparkScene : FEffectScene
 {
-    FPhysicsLevel Hall;
     AZETH_Sparks* Sparks;
 
-    FSparkScene(const FFixtureGame& Game) : Hall(Game, StepMap(24.0f)), Sparks(Hall.Spawn<AZETH_Sparks>(EFFECT_SPOT))
+    FSparkScene(const FFixtureGame& Game) : FEffectScene(Game), Sparks(Effect<AZETH_Sparks>(PHYS_Sparks))
     {
-        appRandSeed(7);
         Sparks->MaxScaleGlow = 0.75f;
-        GivePool(*Sparks);
     }
 
     // A spark that lives long, waits long before it spawns, and flies as given.
     UZETH_MultiMesh& Spark(const FVector& Velocity, const FVector& Acceleration = FVector())
     {
-        UZETH_MultiMesh& Element = AddElement(*Sparks);
+        UZETH_MultiMesh& Element = *Piece(Sparks, 5.0f);
         Element.Location = EFFECT_SPOT;
         Element.Velocity = Velocity;
         Element.Acceleration = Acceleration;
-        Element.LifeSpan = 5.0f;
         Element.Angle = 10.0f;
         Element.Phase = 2.0f;
         SetTagged(Element, false);
@@ -52,7 +51,7 @@ PHYSICS_TEST(EffectSparks, SidewaysSpeedAbove100IsBrakedBy500ASecondNeverBelowRe
     for (const auto& Case : Cases)
     {
         UZETH_MultiMesh& Element = Scene.Spark(Case.Velocity);
-        RunMode(*Scene.Sparks, PHYS_Sparks, Case.DeltaTime);
+        FEffectScene::Tick(Scene.Sparks, Case.DeltaTime);
         EXPECT_NEAR(Element.Velocity.X, Case.Expected.X, 1e-3f) << Case.Velocity.X << " " << Case.Velocity.Y;
         EXPECT_NEAR(Element.Velocity.Y, Case.Expected.Y, 1e-3f) << Case.Velocity.X << " " << Case.Velocity.Y;
         EXPECT_NEAR(Element.Velocity.Z, Case.Expected.Z, 1e-3f) << Case.Velocity.X << " " << Case.Velocity.Y;
@@ -67,11 +66,11 @@ PHYSICS_TEST(EffectSparks, AnOverdueSparkSpawnsAChildWithEightTenthsOfItsMotionB
     Parent.Angle = -0.5f;
     Parent.ColorFilter = FVector(1, 0.5f, 0.25f);
     // A free element at the pool's end: the child reuses it, and the walk must not visit it.
-    UZETH_MultiMesh::FreeElement(&AddElement(*Scene.Sparks));
+    UZETH_MultiMesh::FreeElement(FEffectScene::Piece(Scene.Sparks, 1.0f));
 
-    RunMode(*Scene.Sparks, PHYS_Sparks, 0.1f);
+    FEffectScene::Tick(Scene.Sparks, 0.1f);
 
-    const std::vector<UZETH_MultiMesh*> Live = LiveElements(*Scene.Sparks);
+    const std::vector<UZETH_MultiMesh*> Live = FEffectScene::Live(Scene.Sparks);
     ASSERT_EQ(Live.size(), 2u);
     const UZETH_MultiMesh& Child = *Live[0];
     ASSERT_EQ(Live[1], &Parent);
@@ -79,8 +78,8 @@ PHYSICS_TEST(EffectSparks, AnOverdueSparkSpawnsAChildWithEightTenthsOfItsMotionB
     EXPECT_NEAR(Child.Velocity.X, 0.8f * Before.X, 1e-4f);
     EXPECT_NEAR(Child.Velocity.Z, 0.8f * Before.Z, 1e-4f);
     EXPECT_NEAR(Child.Acceleration.Z, -80.0f, 1e-4f);
-    EXPECT_GT(Distance(Parent.Velocity, Before), 0.0f) << "the parent is kicked after the child copied it";
-    EXPECT_LE(Distance(Parent.Velocity, Before), 15.0f * std::sqrt(3.0f));
+    EXPECT_GT((Parent.Velocity - Before).Size(), 0.0f) << "the parent is kicked after the child copied it";
+    EXPECT_LE((Parent.Velocity - Before).Size(), 15.0f * std::sqrt(3.0f));
     EXPECT_EQ(Child.Location.X, Parent.Location.X) << "the child did not move in the tick that made it";
     EXPECT_EQ(Child.Location.Z, Parent.Location.Z);
     EXPECT_TRUE(IsTagged(Child));
@@ -100,27 +99,25 @@ PHYSICS_TEST(EffectSparks, TaggedSparksAndDyingSparksSpawnNothing)
     UZETH_MultiMesh& Child = Scene.Spark(FVector(10, 0, 0));
     SetTagged(Child, true);
     Child.Angle = -1.0f;
-    RunMode(*Scene.Sparks, PHYS_Sparks, 0.1f);
-    EXPECT_EQ(LiveElements(*Scene.Sparks).size(), 1u) << "children make no children";
+    FEffectScene::Tick(Scene.Sparks, 0.1f);
+    EXPECT_EQ(FEffectScene::Live(Scene.Sparks).size(), 1u) << "children make no children";
 
     SetTagged(Child, false);
     Child.LifeSpan = 0.05f;
-    RunMode(*Scene.Sparks, PHYS_Sparks, 0.1f);
-    EXPECT_TRUE(LiveElements(*Scene.Sparks).empty()) << "a spark that dies this tick spawns nothing";
+    FEffectScene::Tick(Scene.Sparks, 0.1f);
+    EXPECT_TRUE(FEffectScene::Live(Scene.Sparks).empty()) << "a spark that dies this tick spawns nothing";
 }
 
 PHYSICS_TEST(EffectSparks, Mode53MovesOnlyTheSparksOfASparksActor)
 {
-    FPhysicsLevel Hall(Game, StepMap(24.0f));
-    auto* Other = Hall.Spawn<AZETH_EXP_Smoke>(EFFECT_SPOT);
-    GivePool(*Other);
-    UZETH_MultiMesh& Element = AddElement(*Other);
+    FEffectScene Scene(Game);
+    auto* Other = Scene.Effect<AZETH_EXP_Smoke>(PHYS_Sparks);
+    UZETH_MultiMesh& Element = *FEffectScene::Piece(Other, 0.01f);
     Element.Location = EFFECT_SPOT;
     Element.Velocity = FVector(100, 0, 0);
-    Element.LifeSpan = 0.01f;
-    RunMode(*Other, PHYS_Sparks, 0.1f);
+    FEffectScene::Tick(Other, 0.1f);
     EXPECT_EQ(Element.Location.X, EFFECT_SPOT.X);
-    EXPECT_EQ(LiveElements(*Other).size(), 1u);
+    EXPECT_EQ(FEffectScene::Live(Other).size(), 1u);
 }
 
 struct FSwirlCase
@@ -146,8 +143,9 @@ PHYSICS_TEST(EffectSparks, SwirlModesSizeTheirChildrenByTheirOwnField)
         Parent.Use1 = Case.Use1;
         Parent.Phase = Case.Phase;
         Parent.Angle = -1.0f;
-        RunMode(*Scene.Sparks, Case.Mode, 0.01f);
-        const std::vector<UZETH_MultiMesh*> Live = LiveElements(*Scene.Sparks);
+        Scene.Sparks->Physics = Case.Mode;
+        FEffectScene::Tick(Scene.Sparks, 0.01f);
+        const std::vector<UZETH_MultiMesh*> Live = FEffectScene::Live(Scene.Sparks);
         ASSERT_EQ(Live.size(), 2u) << int(Case.Mode);
         const UZETH_MultiMesh& Child = *Live[0];
         EXPECT_EQ(Child.DrawScale > 0.0f, Case.bChildHasSize) << int(Case.Mode) << " Use1 " << Case.Use1;
@@ -171,7 +169,8 @@ PHYSICS_TEST(EffectSparks, OnlyMode47KicksTheAcceleration)
         SetTagged(Element, true); // no children, no swirl
         Element.Phase = 50.0f;
         Element.LifeSpan = 100.0f;
-        RunMode(*Scene.Sparks, Mode, 0.01f, 100);
+        Scene.Sparks->Physics = Mode;
+        FEffectScene::Tick(Scene.Sparks, 0.01f, 100);
         const bool bKicked = Element.Acceleration.Size() > 0.0f;
         EXPECT_EQ(bKicked, Mode == PHYS_SwirlKick) << int(Mode);
         UZETH_MultiMesh::FreeElement(&Element);
@@ -192,16 +191,17 @@ PHYSICS_TEST(EffectSparks, SwirlTurnsTheVelocityAtConstantSpeedAndLeavesAResting
         {
             UZETH_MultiMesh& Element = Scene.Spark(Velocity);
             Element.Vect2 = FVector(0, 0, 1); // the swirl axis
-            RunMode(*Scene.Sparks, Mode, 0.01f);
+            Scene.Sparks->Physics = Mode;
+            FEffectScene::Tick(Scene.Sparks, 0.01f);
             EXPECT_NEAR(Element.Velocity.Size(), Velocity.Size(), 1e-3f) << int(Mode);
-            EXPECT_TRUE(IsFinite(Element.Velocity)) << int(Mode);
+            EXPECT_TRUE(std::isfinite(Element.Velocity.Size())) << int(Mode);
             if (Velocity.Size() > 0.0f)
             {
                 // Turned by dt × strength × 300 = 3 times the axis across its direction (the axis
                 // that mode 47 may just have drawn anew), then brought back to its speed.
                 const FVector& Axis = Element.Vect2;
                 const FVector Turned(100.0f, 3.0f * Axis.Z, -3.0f * Axis.Y);
-                EXPECT_LT(Distance(Element.Velocity, Turned * (100.0f / Turned.Size())), 1e-3f) << "mode " << int(Mode);
+                EXPECT_LT((Element.Velocity - Turned * (100.0f / Turned.Size())).Size(), 1e-3f) << "mode " << int(Mode);
             }
             // One draw places the colour on the line between the pool head's two colours.
             EXPECT_NEAR(Element.ColorFilter.Y, 2.0f * Element.ColorFilter.X, 1e-5f);

@@ -61,6 +61,5 @@ void AActor::PhysicsChainSpark(float)
         Index++;
         return true;
     });
-    if (Previous)
-        Chain->TipLocation = Previous->Location;
+    Chain->TipLocation = Previous->Location; // the walk met at least the first element
 }
