@@ -2,6 +2,7 @@
 #include "CoreGlobals.h"
 #include "VoClass.h"
 #include "VoLinker.h"
+#include "Package/VoLinkerPrivate.h"
 
 FArchive& operator<<(FArchive& Ar, FGenerationInfo& Info)
 {
@@ -81,31 +82,13 @@ FArchive& operator<<(FArchive& Ar, FPackageSummary& Summary)
 
 FArchive& operator<<(FArchive& Ar, FImportEntry& Import)
 {
-    Ar << Import.ClassPackage << Import.ClassName << Import.PackageIndex << Import.ObjectName;
-    if (Ar.IsLoading())
-    {
-        Import.XObject = nullptr;
-        Import.SourceLinker = nullptr;
-        Import.SourceIndex = INDEX_NONE;
-    }
+    SerializeImportEntry(Ar, Import);
     return Ar;
 }
 
 FArchive& operator<<(FArchive& Ar, FExportEntry& Export)
 {
-    Ar.SerializePackedIndex(Export.ClassIndex);
-    Ar.SerializePackedIndex(Export.SuperIndex);
-    Ar << Export.PackageIndex << Export.ObjectName << Export.ObjectFlags;
-    Ar.SerializePackedIndex(Export.SerialSize);
-    if (Export.SerialSize)
-        Ar.SerializePackedIndex(Export.SerialOffset);
-    else if (Ar.IsLoading())
-        Export.SerialOffset = 0;
-    if (Ar.IsLoading())
-    {
-        Export._Object = nullptr;
-        Export.HashNext = INDEX_NONE;
-    }
+    SerializeExportEntry(Ar, Export);
     return Ar;
 }
 

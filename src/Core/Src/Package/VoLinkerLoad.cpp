@@ -190,17 +190,18 @@ void ULinkerLoad::ReadTables()
     ImportMap.Empty(Summary.ImportCount);
     ExportMap.Empty(Summary.ExportCount);
     ReadNames();
+    FLinkerTableReader Tables(*this);
     if (Summary.ImportCount > 0)
     {
         Seek(Summary.ImportOffset);
         for (int32_t i = 0; i < Summary.ImportCount; i++)
-            *this << *new (ImportMap) FImportEntry;
+            SerializeImportEntry(Tables, *new (ImportMap) FImportEntry);
     }
     if (Summary.ExportCount > 0)
     {
         Seek(Summary.ExportOffset);
         for (int32_t i = 0; i < Summary.ExportCount; i++)
-            *this << *new (ExportMap) FExportEntry;
+            SerializeExportEntry(Tables, *new (ExportMap) FExportEntry);
     }
     CheckIndexRanges(*this);
     CheckOuterChains(*this);

@@ -91,6 +91,64 @@ inline FLinkerFile& LinkerFileOf(const ULinkerLoad& Linker)
     return *static_cast<FLinkerFile*>(Linker.Loader);
 }
 
+// The stored forms of the tables' entries, for any archive and for the reader's table reader.
+template<class TArchive> void SerializeImportEntry(TArchive& Ar, FImportEntry& Import)
+{
+    Ar << Import.ClassPackage << Import.ClassName << Import.PackageIndex << Import.ObjectName;
+    if (Ar.IsLoading())
+    {
+        Import.XObject = nullptr;
+        Import.SourceLinker = nullptr;
+        Import.SourceIndex = INDEX_NONE;
+    }
+}
+
+template<class TArchive> void SerializeExportEntry(TArchive& Ar, FExportEntry& Export)
+{
+    Ar.SerializePackedIndex(Export.ClassIndex);
+    Ar.SerializePackedIndex(Export.SuperIndex);
+    Ar << Export.PackageIndex << Export.ObjectName << Export.ObjectFlags;
+    Ar.SerializePackedIndex(Export.SerialSize);
+    if (Export.SerialSize)
+        Ar.SerializePackedIndex(Export.SerialOffset);
+    else if (Ar.IsLoading())
+        Export.SerialOffset = 0;
+    if (Ar.IsLoading())
+    {
+        Export._Object = nullptr;
+        Export.HashNext = INDEX_NONE;
+    }
+}
+
+// Reads the import and export tables as the reader's archive would, with the same checks,
+// but straight from the file's window: through the archive every byte of a packed index and
+// every int is a virtual call, and a package's tables are thousands of small values.
+class FLinkerTableReader
+{
+public:
+    explicit FLinkerTableReader(ULinkerLoad& InLinker) : Linker(InLinker), File(LinkerFileOf(InLinker)) {}
+
+    static constexpr bool IsLoading() { return true; }
+    void SerializePackedIndex(int32_t& Value) { Value = File.ReadPackedIndex(); }
+    FLinkerTableReader& operator<<(int32_t& Value) { return ReadPlain(Value); }
+    FLinkerTableReader& operator<<(uint32_t& Value) { return ReadPlain(Value); }
+    FLinkerTableReader& operator<<(FName& Name)
+    {
+        Linker.ULinkerLoad::operator<<(Name);
+        return *this;
+    }
+
+private:
+    template<class T> FLinkerTableReader& ReadPlain(T& Value)
+    {
+        File.Read(&Value, sizeof(T));
+        return *this;
+    }
+
+    ULinkerLoad& Linker;
+    FLinkerFile& File;
+};
+
 // Throws the load error "CorruptPackage" for a file with a formatted reason.
 [[noreturn]] void appThrowCorruptPackage(const char* Filename, const char* Fmt, ...) VO_PRINTF(2, 3);
 
