@@ -39,10 +39,14 @@ TArray<FNameEntry*> Names;
 TArray<int32_t> Available;
 FNameEntry* NameHash[NameHashBins];
 UBOOL Initialized = 0;
+// The whole hash of each linked index's text, of which the bin takes the low bits: a search
+// compares it before it compares texts, since a package's names share their bins by the
+// thousand and mostly their first letters too.
+TArray<uint32_t> NameKeys;
 
-FNameEntry*& BinOf(const char* Text)
+FNameEntry*& BinOf(uint32_t Key)
 {
-    return NameHash[appStrCrcCaps(Text) & (NameHashBins - 1)];
+    return NameHash[Key & (NameHashBins - 1)];
 }
 
 // An entry sized to its text; names made in memory have no length bound.
@@ -57,17 +61,20 @@ FNameEntry* AllocateNameEntry(const char* Text, int32_t Index, uint32_t Flags)
     return Entry;
 }
 
-void LinkIntoBin(FNameEntry* Entry)
+void LinkIntoBin(FNameEntry* Entry, uint32_t Key)
 {
-    FNameEntry*& Head = BinOf(Entry->Name);
+    if (NameKeys.Num() <= Entry->Index)
+        NameKeys.AddZeroed(Entry->Index + 1 - NameKeys.Num());
+    NameKeys(Entry->Index) = Key;
+    FNameEntry*& Head = BinOf(Key);
     Entry->HashNext = Head;
     Head = Entry;
 }
 
-FNameEntry* FindInBin(const char* Text)
+FNameEntry* FindInBin(const char* Text, uint32_t Key)
 {
-    for (FNameEntry* Entry = BinOf(Text); Entry; Entry = Entry->HashNext)
-        if (appStricmp(Entry->Name, Text) == 0)
+    for (FNameEntry* Entry = BinOf(Key); Entry; Entry = Entry->HashNext)
+        if (NameKeys(Entry->Index) == Key && appStricmp(Entry->Name, Text) == 0)
             return Entry;
     return nullptr;
 }
@@ -169,7 +176,8 @@ FName::FName(const char* Name, EFindName FindType) : Index(NAME_None)
     if (!Name || !Name[0])
         return;
 
-    if (const FNameEntry* Found = FindInBin(Name))
+    const uint32_t Key = appStrCrcCaps(Name);
+    if (const FNameEntry* Found = FindInBin(Name, Key))
     {
         Index = Found->Index;
         return;
@@ -179,7 +187,7 @@ FName::FName(const char* Name, EFindName FindType) : Index(NAME_None)
 
     Index = TakeFreeIndex();
     FNameEntry* Entry = AllocateNameEntry(Name, Index, FindType == FNAME_Native ? uint32_t(RF_Native) : 0u);
-    LinkIntoBin(Entry);
+    LinkIntoBin(Entry, Key);
     Names(Index) = Entry;
 }
 
@@ -228,6 +236,7 @@ void FName::StaticExit()
             appFree(Names(i));
     Names.Empty();
     Available.Empty();
+    NameKeys.Empty();
 
     Initialized = 0;
     GLog->Log(NAME_Exit, "Name subsystem shut down");
@@ -248,7 +257,7 @@ void FName::DeleteEntry(int32_t Index)
     if (NameEntry->Flags & RF_Native)
         return;
 
-    FNameEntry** Link = &BinOf(NameEntry->Name);
+    FNameEntry** Link = &BinOf(NameKeys(Index));
     while (*Link && *Link != NameEntry)
         Link = &(*Link)->HashNext;
     if (!*Link)
@@ -266,7 +275,7 @@ void FName::Hardcode(FNameEntry* Entry)
         Names.AddItem(nullptr);
     if (Names(Entry->Index))
         appErrorf("Hardcoded name %i was duplicated", Entry->Index);
-    LinkIntoBin(Entry);
+    LinkIntoBin(Entry, appStrCrcCaps(Entry->Name));
     Names(Entry->Index) = Entry;
 }
 
