@@ -7,12 +7,25 @@
 #include <initializer_list>
 
 #include "../tests/Core/Support/ScriptAssembler.h"
+#include "BenchSupport.h"
 #include "BspBuilder.h"
+#include "FMallocAnsi.h"
 #include "VoCollisionHash.h"
 #include "VoEngineEvents.h"
 #include "VoLevel.h"
+#include "VoMem.h"
 #include "VoResourceClasses.h"
 #include "VoZoneClasses.h"
+
+// The start of every hall benchmark: the object system on the runtime's heap, the memory
+// stack that moves take their scratch from, and script allowed to run.
+inline void StartHallBench()
+{
+    static FMallocAnsi Malloc;
+    StartObjectBench(Malloc);
+    GMem.Init(65536);
+    GIsScriptable = 1;
+}
 
 // A script subclass of Super whose events of the given names are empty functions.
 inline UClass* ClassWithEvents(FScriptBuilder& Builder, UClass* Super, const char* Name,

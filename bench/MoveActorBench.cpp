@@ -12,7 +12,6 @@
 
 #include "BenchHallSupport.h"
 #include "BenchSupport.h"
-#include "FMallocAnsi.h"
 #include "PlacedActorSupport.h"
 #include "VoActor.h"
 #include "VoLevel.h"
@@ -129,10 +128,7 @@ struct FHall
 
 int main()
 {
-    static FMallocAnsi Malloc;
-    StartObjectBench(Malloc);
-    GMem.Init(65536);
-    GIsScriptable = 1;
+    StartHallBench();
     FHall Hall;
     for (int32_t i = 0; i < FRAMES; i++)
         Hall.MoveAll(); // the walkers spread their first bumps before the rounds

@@ -12,9 +12,7 @@
 
 #include "BenchHallSupport.h"
 #include "BenchSupport.h"
-#include "FMallocAnsi.h"
 #include "PlacedActorSupport.h"
-#include "VoMem.h"
 #include "VoPawnClasses.h"
 
 namespace
@@ -140,10 +138,7 @@ struct FWalkHall
 
 int main()
 {
-    static FMallocAnsi Malloc;
-    StartObjectBench(Malloc);
-    GMem.Init(65536);
-    GIsScriptable = 1;
+    StartHallBench();
     FWalkHall Hall;
     for (int32_t i = 0; i < FRAMES; i++)
         Hall.WalkAll(); // the pawns spread out and meet the steps before the rounds
