@@ -8,6 +8,7 @@
 
 #include "../BspBuilder.h"
 #include "../FixtureActorSupport.h"
+#include "../RoomLevelSupport.h"
 #include "ScriptAssembler.h"
 #include "VoCollisionHash.h"
 #include "VoEngineEvents.h"
@@ -67,23 +68,14 @@ struct FNativeScene
 
     FNativeScene()
     {
-        RegisterEngineEventNames();
-        BuildRoomModel(*Model, BoxRoom());
-        Level->Model = Model;
-        Level->Hash = NewCollisionHash();
-        Info = static_cast<ALevelInfo*>(Builder.Object(InfoClass, "Info", false));
-        Info->Level = Info;
-        Info->XLevel = Level;
-        Info->bPlayBegun = 1;
-        Level->Actors.AddItem(Info);
+        Info = OpenRoomLevel(Builder, Level, Model, InfoClass, BoxRoom());
         for (UField* Field = ActorClass->Children; Field && !Note; Field = Field->Next)
             Note = Field->GetFName() == FName("Note") ? Cast<UFunction>(Field) : nullptr;
         GNoted.clear();
     }
     ~FNativeScene()
     {
-        delete Level->Hash;
-        Level->Hash = nullptr;
+        CloseRoomLevel(Level);
     }
 
     UClass* Recording(UClass* Super, const char* Name)

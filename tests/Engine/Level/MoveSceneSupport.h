@@ -10,6 +10,7 @@
 #include "../BspBuilder.h"
 #include "../FixtureActorSupport.h"
 #include "../PlacedActorSupport.h"
+#include "../RoomLevelSupport.h"
 #include "ScriptAssembler.h"
 #include "VoBrushClasses.h"
 #include "VoCollisionHash.h"
@@ -62,22 +63,13 @@ struct FMoveScene
 
     explicit FMoveScene(const FBspRoom& Room = BoxRoom())
     {
-        RegisterEngineEventNames();
-        BuildRoomModel(*Model, Room);
-        Level->Model = Model;
-        Level->Hash = NewCollisionHash();
-        Info = static_cast<ALevelInfo*>(Builder.Object(InfoClass, "Info", false));
-        Info->Level = Info;
-        Info->XLevel = Level;
-        Info->bPlayBegun = 1;
-        Level->Actors.AddItem(Info);
+        Info = OpenRoomLevel(Builder, Level, Model, InfoClass, Room);
         GMoveEvents.clear();
         GCrossingAnswer = GEncroachingAnswer = 0;
     }
     ~FMoveScene()
     {
-        delete Level->Hash;
-        Level->Hash = nullptr;
+        CloseRoomLevel(Level);
     }
 
     UClass* Recording(UClass* Super, const char* Name)

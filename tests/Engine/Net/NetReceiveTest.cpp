@@ -9,6 +9,7 @@
 
 #include "../BspBuilder.h"
 #include "../FixtureActorSupport.h"
+#include "../RoomLevelSupport.h"
 #include "ScriptAssembler.h"
 #include "VoBrushClasses.h"
 #include "VoCollisionHash.h"
@@ -45,21 +46,12 @@ struct FReceiveScene
 
     FReceiveScene()
     {
-        RegisterEngineEventNames();
-        BuildRoomModel(*Model, BoxRoom());
-        Level->Model = Model;
-        Level->Hash = NewCollisionHash();
-        Info = static_cast<ALevelInfo*>(Builder.Object(InfoClass, "Info", false));
-        Info->Level = Info;
-        Info->XLevel = Level;
-        Info->bPlayBegun = 1;
-        Level->Actors.AddItem(Info);
+        Info = OpenRoomLevel(Builder, Level, Model, InfoClass, BoxRoom());
         GEvents.clear();
     }
     ~FReceiveScene()
     {
-        delete Level->Hash;
-        Level->Hash = nullptr;
+        CloseRoomLevel(Level);
     }
 
     UClass* Recording(UClass* Super, const char* Name)
