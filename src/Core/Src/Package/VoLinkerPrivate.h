@@ -13,9 +13,10 @@
 // object. A seek only notes the position; the file follows at the next read, so that the
 // return to an outer read after each export costs nothing when another export comes next.
 //
-// The file is read a window of 32 KB at a time and small reads are copied from the window:
+// The file is read a window of 128 KB at a time and small reads are copied from the window:
 // a package is mostly small values, and each read through the file's reader would cost two
-// virtual calls and its own buffer's bookkeeping. The packed indices of names and objects
+// virtual calls and its own buffer's bookkeeping. Below 128 KB a read's system call, not its
+// copy, is what a large package's load pays for. The packed indices of names and objects
 // are decoded in the window itself rather than a byte per read. Reads of a window's size or
 // more go straight to the file.
 class FLinkerFile final : public FArchive
@@ -64,7 +65,7 @@ public:
     // Reads stop at Limit (INDEX_NONE: at the file's end); returns the limit before.
     int32_t SetLimit(int32_t InLimit);
 
-    static constexpr int32_t WindowSize = 32768;
+    static constexpr int32_t WindowSize = 131072;
 
 private:
     int32_t Stop() const { return Limit == INDEX_NONE ? Size : Limit; }
