@@ -4,14 +4,14 @@
 
 #include "VoPawnMoves.h"
 
-// Hit blocked the move by Delta. Notify(Normal, Wall) reports each wall met; an actor that a
-// report destroyed moves no further.
+// Hit blocked the move by Delta. Notify(Actor, Normal, Wall) reports each wall met; an actor
+// that a report destroyed moves no further.
 template<class TNotify>
 void SlideAlongWalls(AActor& Actor, const FVector& Delta, const FVector& DesiredDir, const FCollisionHit& Hit,
                      TNotify Notify)
 {
     FVector OldHitNormal = Hit.Normal;
-    Notify(OldHitNormal, Hit.Actor);
+    Notify(Actor, OldHitNormal, Hit.Actor);
     if (Actor.bDeleteMe)
         return;
     FVector Slide = (Delta - OldHitNormal * DotOf(Delta, OldHitNormal)) * TimeLeftOf(Hit.Time);
@@ -21,7 +21,7 @@ void SlideAlongWalls(AActor& Actor, const FVector& Delta, const FVector& Desired
     if (!Blocked(Second) || Actor.bDeleteMe)
         return;
     FVector SecondNormal = Second.Normal;
-    Notify(SecondNormal, Second.Actor);
+    Notify(Actor, SecondNormal, Second.Actor);
     if (Actor.bDeleteMe)
         return;
     AActor::AdjustForSecondWall(DesiredDir, Slide, SecondNormal, OldHitNormal, Second.Time);
