@@ -30,7 +30,7 @@ class FFrictionSlide
 {
 public:
     FFrictionSlide(AActor& InActor, float InDeltaTime, int32_t InIterations)
-        : Actor(InActor), Zone(*ZoneOf(InActor)), DeltaTime(InDeltaTime), Remaining(InDeltaTime),
+        : Actor(InActor), DeltaTime(InDeltaTime), Remaining(InDeltaTime),
           Iterations(InIterations), Down(GravityDown(InActor) * FLOOR_PROBE)
     {
     }
@@ -45,7 +45,6 @@ private:
     };
 
     AActor& Actor;
-    const AZoneInfo& Zone;
     const float DeltaTime;
     float Remaining;
     int32_t Iterations;
@@ -80,6 +79,7 @@ void FFrictionSlide::Run()
 // the acceleration adds to it; the move drifts with the zone.
 void FFrictionSlide::UpdateVelocity()
 {
+    const AZoneInfo& Zone = *ZoneOf(Actor);
     FVector& Velocity = Actor.Velocity;
     const FVector VelDir = Velocity.SafeNormal();
     const FVector AccelDir = Actor.Acceleration.SafeNormal();
@@ -130,7 +130,8 @@ FFrictionSlide::ESliceEnd FFrictionSlide::KeepToFloor(const FVector& Delta, cons
     if (Actor.bDeleteMe)
         return ESliceEnd::Stop;
     float FloorZ = Floor.Normal.Z;
-    if (Blocked(Floor) && Floor.Normal.Z < 1.0f && Floor.Normal.Z * Zone.ZoneGroundFriction < HOLDING_GRIP)
+    const float Grip = Floor.Normal.Z * ZoneOf(Actor)->ZoneGroundFriction;
+    if (Blocked(Floor) && Floor.Normal.Z < 1.0f && Grip < HOLDING_GRIP)
     {
         FloorZ = std::max(FloorZ, SlideDownSlope(Floor.Normal));
         if (Actor.bDeleteMe)
@@ -152,6 +153,7 @@ FFrictionSlide::ESliceEnd FFrictionSlide::KeepToFloor(const FVector& Delta, cons
 // it met.
 float FFrictionSlide::SlideDownSlope(const FVector& Normal)
 {
+    const AZoneInfo& Zone = *ZoneOf(Actor);
     const FVector Pull = DividedBy(Zone.ZoneGravity * DeltaTime * DeltaTime,
                                    2.0f * std::max(0.5f, Zone.ZoneGroundFriction));
     const FVector Slide = Pull - Normal * DotOf(Pull, Normal);
