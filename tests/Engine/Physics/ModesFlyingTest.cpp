@@ -31,7 +31,7 @@ PHYSICS_TEST(ModesFlying, AStepClimbedAddsNoVerticalVelocity)
 
 // Flown into a corner at 45 degrees, the pawn meets the +X wall, slides along it into the +Y
 // wall, and their crease (upright) leaves it nothing to slide along: it ends in the corner
-// with one "HitWall" for each wall.
+// (the level stops movers up to 2 units short of a wall) with one "HitWall" for each wall.
 PHYSICS_TEST(ModesFlying, WallsAreSlidAlongAndASecondWallStopsTheSlide)
 {
     FPhysicsLevel Map(Game, StepMap(16.0f));
@@ -47,8 +47,8 @@ PHYSICS_TEST(ModesFlying, WallsAreSlidAlongAndASecondWallStopsTheSlide)
     ASSERT_EQ(Walls.size(), 2u);
     EXPECT_EQ(Components(Walls[0].Parm<FVector>("HitNormal")), Components(FVector(-1, 0, 0)));
     EXPECT_EQ(Components(Walls[1].Parm<FVector>("HitNormal")), Components(FVector(0, -1, 0)));
-    EXPECT_NEAR(Pawn->Location.X, Corner.X, 0.5f);
-    EXPECT_NEAR(Pawn->Location.Y, Corner.Y, 0.5f);
+    EXPECT_NEAR(Pawn->Location.X, Corner.X, 2.5f);
+    EXPECT_NEAR(Pawn->Location.Y, Corner.Y, 2.5f);
     EXPECT_NEAR(Pawn->Location.Z, Corner.Z, 0.01f);
 }
 
@@ -125,7 +125,7 @@ PHYSICS_TEST(ModesFrictionless, VelocityIsKeptAndNothingPullsDown)
     Actor->Velocity = FVector(100, 100, 0);
     for (int32_t Tick = 0; Tick < 10; Tick++)
         Actor->PerformPhysics(0.1f);
-    EXPECT_NEAR(Actor->Location.X, WallX, 0.5f);
+    EXPECT_NEAR(Actor->Location.X, WallX, 2.5f);
     EXPECT_NEAR(Actor->Location.Y, 100.0f, 5.5f) << "slides along the wall";
     EXPECT_EQ(Components(Actor->Velocity), Components(FVector(100, 100, 0)));
 

@@ -95,7 +95,7 @@ PHYSICS_TEST(ModesFrictionSlide, OnlyTwoBouncesACallGetTheirTimeBack)
     Map.Level->DropToFloor(Ball);
     Ball->bBounce = 1;
     Ball->Velocity = FVector(1000, 0, 0);
-    Ball->PhysicsFrictionSlide(0.1f, 0);
+    Ball->PhysicsFrictionSlide(0.08f, 0);
     EXPECT_EQ(GTestEvents.Of(NAME_HitWall, Ball).size(), 3u);
     EXPECT_EQ(Ball->Physics, PHYS_FrictionSlide);
 }

@@ -40,6 +40,7 @@ PHYSICS_TEST(ModesTrailing, PlaceAndFacingFollowTheOwner)
     {
         auto* Trailer = Map.Spawn<ARecordingActor>(FVector(-500, 0, 100), Kept);
         ASSERT_TRUE(Trailer);
+        Trailer->bMovable = 1;
         Trailer->SetOwner(Owner);
         Trailer->Physics = PHYS_Trailing;
         Trailer->DrawType = Case.DrawType;
