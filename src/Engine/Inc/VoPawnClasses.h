@@ -204,6 +204,9 @@ public:
     void PhysicsSwimming(float DeltaTime, int32_t Iterations);
     void PhysicsFlying(float DeltaTime, int32_t Iterations);
     void PhysicsSurfaceWalking(float DeltaTime, int32_t Iterations);
+    // A surface within MaxStepHeight to cling to, down first, then along -Y, +Y, -X and +X: true
+    // and Floor its normal, or the pawn falls for RemainingTime (Physics/VoPhysicsSurfaceWalking.cpp).
+    UBOOL FindSurface(const FVector& FromLocation, float DeltaTime, float RemainingTime, int32_t Iterations);
     void PhysicsFrictionlessFlying(float DeltaTime, int32_t Iterations);
     void PhysicsRunAlongFacing(float DeltaTime, int32_t Iterations);
     void PhysicsSwimToDestination(float DeltaTime, int32_t Iterations);

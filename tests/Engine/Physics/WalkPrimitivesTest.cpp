@@ -78,10 +78,13 @@ struct FEntryCase
 
 // A pawn 20 under the surface after a move of 40 goes back up to it and takes the entry
 // velocity of the move's time less the time given back; a move of no time keeps its velocity;
-// a slow sink becomes a dive.
+// a slow sink becomes a dive. The pawn then swims for the time given back: in water without
+// friction or weight, at a speed of no limit, it keeps the entry velocity but for the share
+// of it that the swim's steering takes, one per second.
 PHYSICS_TEST(WalkPrimitives, EnteringWaterGoesBackToTheSurface)
 {
     FPhysicsLevel Map(Game, ZoneMap());
+    Map.Zone(2)->ZoneFluidFriction = 0.0f;
     const FEntryCase Cases[] = {
         {"falling in", 0.1f, FVector(0, 0, -300), true, FVector()},
         {"no time", 0.0f, FVector(0, 0, -300), false, FVector(7, 0, -300)},
@@ -90,20 +93,28 @@ PHYSICS_TEST(WalkPrimitives, EnteringWaterGoesBackToTheSurface)
     for (const FEntryCase& Case : Cases)
     {
         auto* Pawn = SpawnSolid<ARecordingPawn>(Map, FVector(-512, 0, 100), PHYS_Swimming);
-        ASSERT_TRUE(Map.Level->FarMoveActor(Pawn, FVector(-512, 0, FLOOR_Z - 20.0f)));
+        const FVector Under(-512, 0, FLOOR_Z - 20.0f);
+        ASSERT_TRUE(Map.Level->FarMoveActor(Pawn, Under));
         Pawn->OldLocation = FVector(-512, 0, FLOOR_Z + 20.0f);
         Pawn->bJustFarMoved = 0;
+        Pawn->Buoyancy = Pawn->Mass;
+        Pawn->WaterSpeed = 100000.0f;
+        Pawn->DesiredSpeed = 1.0f;
         Pawn->Velocity = FVector(7, 0, -300);
+        FVector Surface = Pawn->OldLocation;
+        FVector Wet = Under;
+        Pawn->FindWaterSurface(Wet, Surface);
+        EXPECT_NEAR(Surface.Z, FLOOR_Z, 0.32f) << Case.What;
         Pawn->EnterWater(Case.Before, Case.DeltaTime, 0.0f, 0);
-        EXPECT_NEAR(Pawn->Location.Z, FLOOR_Z, 0.32f) << Case.What;
+        // The time given back is the part of the move that went under the surface.
+        const double Back = Surface.Z - Under.Z;
+        const float TimeBack = static_cast<float>(Case.DeltaTime * Back / 40.0);
         FVector Expected = Case.VelocityAfter;
         if (Case.bFromMove)
-        {
-            // The time given back is the part of the move that went under the surface.
-            const double Back = Pawn->Location.Z - (FLOOR_Z - 20.0f);
-            const double MoveTime = Case.DeltaTime - Case.DeltaTime * Back / 40.0;
-            Expected = FVector(0, 0, static_cast<float>(2.0 * (Pawn->Location.Z - 20.0f) / MoveTime + 300.0));
-        }
+            Expected = FVector(0, 0, static_cast<float>(2.0 * (Surface.Z - 20.0f) / (Case.DeltaTime - TimeBack) + 300.0));
+        if (TimeBack > 0.01f)
+            Expected = Expected * (1.0f - TimeBack);
+        EXPECT_NEAR(Pawn->Location.Z, Surface.Z + Expected.Z * TimeBack, 0.05f) << Case.What;
         EXPECT_NEAR(Pawn->Velocity.X, Expected.X, 0.01f) << Case.What;
         EXPECT_NEAR(Pawn->Velocity.Z, Expected.Z, 0.05f) << Case.What;
         Map.Level->DestroyActor(Pawn);

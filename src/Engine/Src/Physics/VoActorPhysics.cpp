@@ -66,7 +66,7 @@ void AActor::PerformPhysics(float DeltaSeconds)
 
 void DeriveVelocity(AActor& Actor, float DeltaTime)
 {
-    if (DeltaTime == 0.0f)
+    if (!(DeltaTime > 0.0f))
         return;
     const float Reciprocal = static_cast<float>(1.0 / static_cast<double>(DeltaTime));
     Actor.Velocity = (Actor.Location - Actor.OldLocation) * Reciprocal;

@@ -2,17 +2,6 @@
 // builds one deletes its line here.
 #include "VoPawnClasses.h"
 
-void AActor::PhysicsFrictionSlide(float, int32_t) {}
-void AActor::PhysicsTrailing() {}
-void AActor::PhysicsFrictionlessFlying(float, int32_t) {}
-
-void APawn::PhysicsSwimming(float, int32_t) {}
-void APawn::PhysicsFlying(float, int32_t) {}
-void APawn::PhysicsSurfaceWalking(float, int32_t) {}
-void APawn::PhysicsFrictionlessFlying(float, int32_t) {}
-void APawn::PhysicsRunAlongFacing(float, int32_t) {}
-void APawn::PhysicsSwimToDestination(float, int32_t) {}
-
 void AZETH_PlayerPawn::PhysicsWalking(float, int32_t) {}
 void AZETH_PlayerPawn::PhysicsFalling(float, int32_t) {}
 void AZETH_PlayerPawn::PhysicsSwimming(float, int32_t) {}

@@ -21,7 +21,7 @@ template<class T> void RunModeRoutine(const TModeTable<T>& Table, T& Actor, floa
 }
 
 // Velocity = the move since OldLocation over DeltaTime (the reciprocal in double precision).
-// A tick of no time keeps the velocity it had.
+// A tick of no time (or a negative one) keeps the velocity it had.
 void DeriveVelocity(AActor& Actor, float DeltaTime);
 
 // Modes 8 to 10 place the actor by points or keys: it moves from where it stands now, and its

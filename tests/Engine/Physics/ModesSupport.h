@@ -1,0 +1,40 @@
+// Movers for the tests of the flying, swimming, surface-walking, sliding and trailing modes:
+// recording pawns placed where the test puts them, in the mode it names, with the speeds of a
+// common creature.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "WalkSupport.h"
+
+// A pawn of T at Location in the mode, with the walkers' speeds; nothing drops it to a floor.
+template<class T> T* SpawnModePawn(FPhysicsLevel& Map, const FVector& Location, uint8_t Physics)
+{
+    T* Pawn = SpawnSolid<T>(Map, Location, Physics);
+    Pawn->GroundSpeed = 400.0f;
+    Pawn->AirSpeed = 400.0f;
+    Pawn->WaterSpeed = 200.0f;
+    Pawn->AccelRate = 2048.0f;
+    Pawn->DesiredSpeed = 1.0f;
+    Pawn->MaxStepHeight = WALKER_STEP;
+    Pawn->MinHitWall = -1.0f;
+    return Pawn;
+}
+
+// How many lines of Text Physics (a call that moves actors) logs.
+template<class F> int64_t LogLinesOf(const std::string& Text, F Physics)
+{
+    FKeepingDevice Log;
+    FOutputDevice* SavedLog = GLog;
+    GLog = &Log;
+    Physics();
+    GLog = SavedLog;
+    return std::count(Log.Texts.begin(), Log.Texts.end(), Text);
+}
+
+inline bool IsFinite(const FVector& V)
+{
+    return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);
+}
