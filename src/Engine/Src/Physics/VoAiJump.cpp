@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Actor/VoNativeTrace.h"
+#include "VoEngineNatives.h"
 #include "VoPawnClasses.h"
 
 #include "VoPawnMoves.h"
@@ -61,4 +63,17 @@ void APawn::ComputeJumpVelocity(const FVector& Dest, FVector& JumpVel) const
     JumpVel.X *= Speed;
     JumpVel.Y *= Speed;
     JumpVel.Z = StartZ;
+}
+
+// The velocity a jump with the pawn's vertical speed needs to land at Destination; the pawn's
+// own Velocity is left as it is.
+VO_ENGINE_NATIVE(APawn, EAdjustJump)
+{
+    auto* Pawn = static_cast<APawn*>(Context);
+    P_FINISH;
+    const FNativeTrace Trace(Pawn);
+    FVector JumpVel = Pawn->Velocity;
+    Pawn->ComputeJumpVelocity(Pawn->Destination, JumpVel);
+    *static_cast<FVector*>(Result) = JumpVel;
+    Trace.Finish("execEAdjustJump", "0");
 }
