@@ -94,7 +94,7 @@ UBOOL APawn::SteerToward(const FVector& Dest)
     if (MoveTimer < 0.0f)
         return 1;
     if (MoveTarget && MoveTarget->IsA(APawn::StaticClass()))
-        return Distance < MoveTarget->CollisionRadius + CollisionRadius + 0.8 * static_cast<APawn*>(MoveTarget)->MeleeRange;
+        return Distance < MoveTarget->CollisionRadius + CollisionRadius + 0.8 * MeleeRange;
 
     const float Speed = Velocity.Size();
     if (!Glider && Speed > DriftSpeed)
