@@ -281,3 +281,49 @@ PHYSICS_TEST(AiNativesMove, TurnsEndWhenFacing)
     Pawn->RunStateCode(Tick);
     EXPECT_EQ(Script.StepsOf(Pawn), 2);
 }
+
+// Each step of MoveToward follows the target and lets script alter the goal for that step; a
+// pawn that cannot swim gives up on a target in water. StrafeFacing's altered goal lasts one
+// step too.
+PHYSICS_TEST(AiNativesMove, FollowingStepsAndAlteredGoals)
+{
+    FPhysicsLevel Map(Game, ZoneMap());
+    FAiScript Script;
+    // On the hall's floor beyond the pools (X -768 to 768).
+    APawn* Pawn = Script.Walker(Map, FVector(900, 300, WALKER_HEIGHT));
+    APawn* Target = Script.Walker(Map, FVector(900, -300, WALKER_HEIGHT));
+    Pawn->bUseAlterDestination = 1;
+    GTestEvents.Reset();
+    Script.Call(Pawn, FScriptAssembler().Native(ENGINE_NATIVE_APawn_MoveToward).ObjectConst(Target).EndParms());
+    ASSERT_TRUE(Map.Level->FarMoveActor(Target, FVector(850, -350, Target->Location.Z)));
+    Pawn->MoveTimer = 5.0f;
+    Pawn->DesiredSpeed = 0.7f;
+    CallAs(Script.Builder, Script.Class, Pawn,
+           FScriptAssembler().Native(ENGINE_NATIVE_APawn_PollMoveToward).EndParms());
+    EXPECT_EQ(GTestEvents.Of(ENGINE_AlterDestination, Pawn).size(), 1u);
+    EXPECT_EQ(Components(Pawn->Destination), Components(Target->Location));
+    EXPECT_EQ(Components(Pawn->Focus), Components(Target->Location));
+    EXPECT_EQ(Pawn->DesiredSpeed, 0.7f) << "a pawn target is chased at the speed wished";
+    EXPECT_EQ(Pawn->MoveTimer, 5.0f);
+
+    Pawn->bCanSwim = 0;
+    ASSERT_TRUE(Map.Level->FarMoveActor(Target, FVector(-512, 0, -100)));
+    ASSERT_TRUE(Target->Region.Zone && Target->Region.Zone->bZoneIsWater);
+    CallAs(Script.Builder, Script.Class, Pawn,
+           FScriptAssembler().Native(ENGINE_NATIVE_APawn_PollMoveToward).EndParms());
+    EXPECT_EQ(Pawn->MoveTimer, -1.0f) << "the target swims where the pawn cannot follow";
+
+    const FVector Goal(300, 0, WALKER_HEIGHT);
+    Script.Call(Pawn, FScriptAssembler()
+                          .Native(ENGINE_NATIVE_APawn_StrafeFacing)
+                          .VectorConst(Goal.X, Goal.Y, Goal.Z)
+                          .ObjectConst(Target)
+                          .EndParms());
+    EXPECT_EQ(Pawn->DesiredSpeed, 0.8f);
+    EXPECT_EQ(LatentActionOf(Pawn), ENGINE_NATIVE_APawn_PollStrafeFacing);
+    Pawn->Destination = FVector(1, 2, 3); // as AlterDestination might set it
+    CallAs(Script.Builder, Script.Class, Pawn,
+           FScriptAssembler().Native(ENGINE_NATIVE_APawn_PollStrafeFacing).EndParms());
+    EXPECT_EQ(Components(Pawn->Destination), Components(FVector(1, 2, 3))) << "the step's goal is put back";
+    EXPECT_EQ(Components(Pawn->Focus), Components(Target->Location));
+}
