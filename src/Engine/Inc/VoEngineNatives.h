@@ -146,40 +146,40 @@
     X(AActor, GetNextIntDesc, -1, Stub)                                                                          \
     X(AActor, GetSoundDuration, -1, Stub)                                                                        \
     X(AActor, PlayOwnedSound, -1, Built)                                                                         \
-    X(APawn, MoveTo, 500, Stub)                                                                                  \
-    X(APawn, PollMoveTo, 501, Stub)                                                                              \
-    X(APawn, MoveToward, 502, Stub)                                                                              \
-    X(APawn, PollMoveToward, 503, Stub)                                                                          \
-    X(APawn, StrafeTo, 504, Stub)                                                                                \
-    X(APawn, PollStrafeTo, 505, Stub)                                                                            \
-    X(APawn, StrafeFacing, 506, Stub)                                                                            \
-    X(APawn, PollStrafeFacing, 507, Stub)                                                                        \
-    X(APawn, TurnTo, 508, Stub)                                                                                  \
-    X(APawn, PollTurnTo, 509, Stub)                                                                              \
-    X(APawn, TurnToward, 510, Stub)                                                                              \
-    X(APawn, PollTurnToward, 511, Stub)                                                                          \
+    X(APawn, MoveTo, 500, Built)                                                                                  \
+    X(APawn, PollMoveTo, 501, Built)                                                                              \
+    X(APawn, MoveToward, 502, Built)                                                                              \
+    X(APawn, PollMoveToward, 503, Built)                                                                          \
+    X(APawn, StrafeTo, 504, Built)                                                                                \
+    X(APawn, PollStrafeTo, 505, Built)                                                                            \
+    X(APawn, StrafeFacing, 506, Built)                                                                            \
+    X(APawn, PollStrafeFacing, 507, Built)                                                                        \
+    X(APawn, TurnTo, 508, Built)                                                                                  \
+    X(APawn, PollTurnTo, 509, Built)                                                                              \
+    X(APawn, TurnToward, 510, Built)                                                                              \
+    X(APawn, PollTurnToward, 511, Built)                                                                          \
     X(APawn, LineOfSightTo, 514, Stub)                                                                           \
     X(APawn, FindPathToward, 517, Stub)                                                                          \
     X(APawn, FindPathTo, 518, Stub)                                                                              \
     X(APawn, actorReachable, 520, Stub)                                                                          \
     X(APawn, pointReachable, 521, Stub)                                                                          \
     X(APawn, ClearPaths, 522, Stub)                                                                              \
-    X(APawn, EAdjustJump, 523, Stub)                                                                             \
-    X(APawn, FindStairRotation, 524, Stub)                                                                       \
+    X(APawn, EAdjustJump, 523, Built)                                                                             \
+    X(APawn, FindStairRotation, 524, Built)                                                                       \
     X(APawn, FindRandomDest, 525, Stub)                                                                          \
-    X(APawn, PickWallAdjust, 526, Stub)                                                                          \
-    X(APawn, WaitForLanding, 527, Stub)                                                                          \
-    X(APawn, PollWaitForLanding, 528, Stub)                                                                      \
+    X(APawn, PickWallAdjust, 526, Built)                                                                          \
+    X(APawn, WaitForLanding, 527, Built)                                                                          \
+    X(APawn, PollWaitForLanding, 528, Built)                                                                      \
     X(APawn, AddPawn, 529, Stub)                                                                                 \
     X(APawn, RemovePawn, 530, Stub)                                                                              \
     X(APawn, PickTarget, 531, Stub)                                                                              \
     X(APawn, CanSee, 533, Stub)                                                                                  \
     X(APawn, PickAnyTarget, 534, Stub)                                                                           \
     X(APawn, FindBestInventoryPath, 540, Stub)                                                                   \
-    X(APawn, MoveTo2, 583, Stub)                                                                                 \
-    X(APawn, ClearLatentMovement, 837, Stub)                                                                     \
+    X(APawn, MoveTo2, 583, Built)                                                                                 \
+    X(APawn, ClearLatentMovement, 837, Built)                                                                     \
     X(APawn, ClientHearSound, -1, Built)                                                                         \
-    X(APawn, StopWaiting, -1, Stub)                                                                              \
+    X(APawn, StopWaiting, -1, Built)                                                                              \
     X(APlayerPawn, ResetKeyboard, 544, Stub)                                                                     \
     X(APlayerPawn, UpdateURL, 546, Stub)                                                                         \
     X(APlayerPawn, ClientTravel, -1, Built)                                                                      \
@@ -217,7 +217,7 @@
     X(ATimeDemo, CloseFile, -1, Built)                                                                           \
     X(ATimeDemo, OpenFile, -1, Built)                                                                            \
     X(ATimeDemo, WriteToFile, -1, Built)                                                                         \
-    X(AZETH_Pawn, PollMoveTo2, 582, Stub)                                                                        \
+    X(AZETH_Pawn, PollMoveTo2, 582, Built)                                                                        \
     X(AZETH_ChainSpark, ChainSparkTick, 911, Stub)                                                               \
     X(AZETH_ChainSpark, SpawnChain, 912, Stub)                                                                   \
     X(AZETH_ChainSpark, ForceUpdate, 913, Stub)                                                                  \

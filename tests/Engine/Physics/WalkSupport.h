@@ -15,10 +15,12 @@ inline constexpr float WALKER_RADIUS = 17.0f;
 inline constexpr float WALKER_HEIGHT = 39.0f;
 inline constexpr float WALKER_STEP = 25.0f;
 
-// An actor of T at Location that collides with the world and blocks, at rest.
-template<class T> T* SpawnSolid(FPhysicsLevel& Map, const FVector& Location, uint8_t Physics)
+// An actor of T (or of Class, a script class below T) at Location that collides with the
+// world and blocks, at rest.
+template<class T>
+T* SpawnSolid(FPhysicsLevel& Map, const FVector& Location, uint8_t Physics, UClass* Class = T::StaticClass())
 {
-    T* Made = Map.Spawn<T>(Location);
+    T* Made = static_cast<T*>(Map.Level->SpawnActor(Class, NAME_None, nullptr, nullptr, Location, FRotator()));
     Made->bMovable = 1;
     Made->SetCollision(1, 1, 1);
     Made->bCollideWorld = 1;
@@ -34,9 +36,9 @@ template<class T> T* SpawnSolid(FPhysicsLevel& Map, const FVector& Location, uin
 
 // A walking pawn of T with the speeds of a common creature, standing on the floor below
 // Location (nothing below leaves it where it is).
-template<class T> T* SpawnWalker(FPhysicsLevel& Map, const FVector& Location)
+template<class T> T* SpawnWalker(FPhysicsLevel& Map, const FVector& Location, UClass* Class = T::StaticClass())
 {
-    T* Pawn = SpawnSolid<T>(Map, Location, PHYS_Walking);
+    T* Pawn = SpawnSolid<T>(Map, Location, PHYS_Walking, Class);
     Pawn->GroundSpeed = 400.0f;
     Pawn->AirSpeed = 400.0f;
     Pawn->AccelRate = 2048.0f;

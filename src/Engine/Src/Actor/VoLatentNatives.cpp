@@ -1,37 +1,10 @@
 // The latent natives of actors that wait on time, animation and interpolation, and their
-// polls. A latent native stores the number of its poll in the state frame; the state code
-// stops after that statement, and each tick the runner (VoActorStateCode.cpp) calls the poll
-// with the tick's delta time until the poll clears the number again.
+// polls (VoLatentAction.h tells how a wait runs).
 #include "VoEngineNatives.h"
+#include "VoLatentAction.h"
 #include "VoNativeTrace.h"
 
 #include "VoActor.h"
-
-namespace
-{
-// Makes the state code wait on Poll. Only state code can wait: an object without it (a
-// latent native reached from damaged code) is warned about and goes on at once.
-void StartLatentAction(AActor* Actor, FFrame& Stack, int32_t Poll)
-{
-    if (FStateFrame* Frame = Actor->GetStateFrame())
-        Frame->LatentAction = Poll;
-    else
-        Stack.Logf("%s: latent action without state code", Stack.Node->GetName());
-}
-
-// Ends the wait: the statement after the latent call runs in this same tick.
-void EndLatentAction(AActor* Actor)
-{
-    if (FStateFrame* Frame = Actor->GetStateFrame())
-        Frame->LatentAction = 0;
-}
-
-// A poll's result pointer carries the tick's delta time.
-float PollDeltaSeconds(const void* Result)
-{
-    return Result ? *static_cast<const float*>(Result) : 0.f;
-}
-}
 
 VO_ENGINE_NATIVE(AActor, Sleep)
 {
