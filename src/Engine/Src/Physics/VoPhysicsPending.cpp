@@ -13,7 +13,6 @@ void APawn::PhysicsFrictionlessFlying(float, int32_t) {}
 void APawn::PhysicsRunAlongFacing(float, int32_t) {}
 void APawn::PhysicsSwimToDestination(float, int32_t) {}
 
-void AZETH_PlayerPawn::PhysicsWalking(float, int32_t) {}
 void AZETH_PlayerPawn::PhysicsFalling(float, int32_t) {}
 void AZETH_PlayerPawn::PhysicsSwimming(float, int32_t) {}
 void AZETH_PlayerPawn::PhysicsClamber(float, int32_t) {}
