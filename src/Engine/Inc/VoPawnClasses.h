@@ -549,6 +549,8 @@ public:
     // The point whose zone is the chest's: ChestHeight of the standing height (of the
     // current height while swimming) above Location.
     FVector GetChestLocation() const;
+    // How far above Location that point lies.
+    float ChestOffset() const;
     // The player's velocity update: its speed reductions, one-step braking, no buoyancy.
     void ComputeVelocity(FVector AccelDir, float DeltaTime, float MaxSpeed, float Friction, int32_t Fluid,
                          int32_t Brake);
@@ -586,6 +588,11 @@ public:
     void PhysicsClamber(float DeltaTime, int32_t Iterations);
     void PhysicsLadder(float DeltaTime, int32_t Iterations);
     void PhysicsHanging(float DeltaTime, int32_t Iterations);
+    // Keeps the chest in the water after a move from From to To (Physics/VoPlayerSwimming.cpp):
+    // 1 when it cannot, and the pawn has "Landed".
+    int32_t HoldAtWaterSurface(const FVector& From, const FVector& To);
+    // Off a ladder onto a floor: walking for the time left (Physics/VoPlayerClimbing.cpp).
+    void StepOffLadder(const FVector& NewFloorNormal, AActor* Floor, float RemainingTime, int32_t Iterations);
 };
 VO_CLASS_SCHEMA(AZETH_PlayerPawn)
 

@@ -12,9 +12,3 @@ void APawn::PhysicsSurfaceWalking(float, int32_t) {}
 void APawn::PhysicsFrictionlessFlying(float, int32_t) {}
 void APawn::PhysicsRunAlongFacing(float, int32_t) {}
 void APawn::PhysicsSwimToDestination(float, int32_t) {}
-
-void AZETH_PlayerPawn::PhysicsFalling(float, int32_t) {}
-void AZETH_PlayerPawn::PhysicsSwimming(float, int32_t) {}
-void AZETH_PlayerPawn::PhysicsClamber(float, int32_t) {}
-void AZETH_PlayerPawn::PhysicsLadder(float, int32_t) {}
-void AZETH_PlayerPawn::PhysicsHanging(float, int32_t) {}
