@@ -47,7 +47,7 @@ PHYSICS_TEST(PlayerFallAir, PullAirControlAndTheLowSpeedBonus)
     float Y = -400.0f;
     for (const FAirCase& Case : Cases)
     {
-        auto* Player = SpawnPlayer(Map, FVector(-512, Y += 150.0f, 400), PHYS_Falling);
+        auto* Player = SpawnPlayerInMode(Map, FVector(-512, Y += 150.0f, 400), PHYS_Falling);
         Player->Velocity = Case.Velocity;
         Player->Acceleration = FVector(Case.SteerX, 0, 0);
         Player->PhysicsFalling(Case.DeltaTime, 0);
@@ -62,13 +62,13 @@ PHYSICS_TEST(PlayerFallAir, PullAirControlAndTheLowSpeedBonus)
 PHYSICS_TEST(PlayerFallAir, WaterAtTheFeetAndTheTerminalVelocity)
 {
     FPhysicsLevel Map(Game, ZoneMap());
-    auto* Wading = SpawnPlayer(Map, FVector(-512, 0, -100), PHYS_Falling);
+    auto* Wading = SpawnPlayerInMode(Map, FVector(-512, 0, -100), PHYS_Falling);
     ASSERT_TRUE(Wading->FootRegion.Zone && Wading->FootRegion.Zone->bZoneIsWater);
     Wading->Velocity = FVector(0, 0, -100);
     Wading->PhysicsFalling(0.1f, 0);
     ExpectVelocity(Wading, FVector(0, 0, -100.0f * (1.0f - 0.1f * 2.4f) - 450.0f * 1.4f * 0.1f), "in water");
 
-    auto* Plunging = SpawnPlayer(Map, FVector(600, 0, 400), PHYS_Falling);
+    auto* Plunging = SpawnPlayerInMode(Map, FVector(600, 0, 400), PHYS_Falling);
     Plunging->Velocity = FVector(0, 0, -3000);
     Plunging->PhysicsFalling(0.05f, 0);
     ExpectVelocity(Plunging, FVector(0, 0, -2500), "beyond the terminal velocity");
@@ -81,7 +81,7 @@ PHYSICS_TEST(PlayerFallAir, ATickOfNoTimeKeepsTheVelocity)
     FPhysicsLevel Map(Game, StepMap(16.0f));
     for (const float DeltaTime : {0.0f, -0.1f})
     {
-        auto* Player = SpawnPlayer(Map, FVector(-512, 0, 300), PHYS_Falling);
+        auto* Player = SpawnPlayerInMode(Map, FVector(-512, 0, 300), PHYS_Falling);
         Player->Velocity = FVector(3, 0, -50);
         Player->Acceleration = FVector(5000, 0, 0);
         const FVector Start = Player->Location;
@@ -99,7 +99,7 @@ PHYSICS_TEST(PlayerFallLanding, OnAFloorTheFallEndsInWalking)
 {
     FPhysicsLevel Map(Game, StepMap(16.0f));
     GTestEvents.Reset();
-    auto* Player = SpawnPlayer(Map, FVector(-512, 0, FLOOR_Z + PLAYER_STAND + 20.0f), PHYS_Falling);
+    auto* Player = SpawnPlayerInMode(Map, FVector(-512, 0, FLOOR_Z + WALKER_HEIGHT + 20.0f), PHYS_Falling);
     Player->Velocity = FVector(0, 0, -400);
     Player->Acceleration = FVector(0, 30, 0);
     Player->PhysicsFalling(0.1f, 0);
@@ -118,7 +118,7 @@ PHYSICS_TEST(PlayerFallLanding, AWallIsReportedOnceAndSlidAlong)
 {
     FPhysicsLevel Map(Game, StepMap(300.0f));
     GTestEvents.Reset();
-    auto* Player = SpawnPlayer(Map, FVector(-WALKER_RADIUS - 1.0f, 0, 150), PHYS_Falling);
+    auto* Player = SpawnPlayerInMode(Map, FVector(-WALKER_RADIUS - 1.0f, 0, 150), PHYS_Falling);
     Player->Velocity = FVector(300, 0, 0);
     const float Down = AIR_PULL * 0.078f;
     Player->PhysicsFalling(0.1f, 0);
@@ -143,12 +143,86 @@ PHYSICS_TEST(PlayerFallLanding, IntoWaterTheStepEndsWithTheSurfaceNoted)
     ASSERT_NE(Surface, nullptr);
     Surface->SetCollision(1, 0, 0);
     Surface->SetCollisionSize(200.0f, 100.0f);
-    auto* Player = SpawnPlayer(Map, FVector(-512, 0, 60), PHYS_Falling);
-    GTestEvents.React({NAME_Touch, Player, PHYS_Swimming});
+    auto* Player = SpawnPlayerInMode(Map, FVector(-512, 0, 60), PHYS_Falling);
+    GTestEvents.React({NAME_Touch, Player, PHYS_Swimming, NAME_None, false, false});
     Player->Velocity = FVector(0, 0, -1000);
     Player->PhysicsFalling(0.1f, 0);
     ASSERT_EQ(Player->Physics, PHYS_Swimming);
     EXPECT_LE(Player->WaterHeight, FLOOR_Z);
     EXPECT_GT(Player->WaterHeight, FLOOR_Z - 0.32f);
     EXPECT_FLOAT_EQ(Player->Velocity.Z, -1000.0f + AIR_PULL * 0.078f);
+}
+
+namespace
+{
+constexpr int32_t OFF_WALL_YAW = 3000; // facing the +X walls at some 16 degrees
+}
+
+// With its arms raised a falling player catches a ladder ahead: it turns to face it and asks
+// for the ladder; refused, it keeps the turn and falls on. With its arms lowered it reaches for
+// nothing.
+PHYSICS_TEST(PlayerFallReach, ALadderAheadIsCaughtWithTheArmsRaised)
+{
+    FPhysicsLevel Map(Game, LadderMap());
+    struct FLadderCase
+    {
+        const char* What;
+        bool bArmsRaised;
+        bool bTaken;
+        std::vector<int32_t> Requested;
+        int32_t Yaw;
+        uint8_t Physics;
+    };
+    const FLadderCase Cases[] = {
+        {"taken", true, true, {PHYS_Ladder}, 0, PHYS_Ladder},
+        {"refused", true, false, {PHYS_Ladder}, 0, PHYS_Falling},
+        {"arms lowered", false, true, {}, OFF_WALL_YAW, PHYS_Falling},
+    };
+    for (const FLadderCase& Case : Cases)
+    {
+        GTestEvents.Reset();
+        auto* Player =
+            SpawnPlayerInMode(Map, FVector(HALL_HALF_X - WALKER_RADIUS - 3.0f, 0, 200), PHYS_Falling, Case.bArmsRaised);
+        Player->Rotation = FRotator(0, OFF_WALL_YAW, 0);
+        Player->Velocity = FVector(0, 0, -50);
+        if (Case.bTaken)
+            TakeModeChange(Player, PHYS_Ladder);
+        Player->PhysicsFalling(0.05f, 0);
+        EXPECT_EQ(RequestedModes(Player), Case.Requested) << Case.What;
+        EXPECT_EQ(Player->Rotation.Yaw, Case.Yaw) << Case.What;
+        EXPECT_EQ(Player->Physics, Case.Physics) << Case.What;
+        Map.Level->DestroyActor(Player);
+    }
+}
+
+// With its arms raised a falling player below a ledge catches it: it turns to the wall, asks
+// to hang and is snapped to the hang point, its head at the ledge; refused, it turns back.
+PHYSICS_TEST(PlayerFallReach, ALedgeWithinReachIsHungFrom)
+{
+    FPhysicsLevel Map(Game, StepMap(100.0f));
+    for (const bool bTaken : {true, false})
+    {
+        GTestEvents.Reset();
+        auto* Player = SpawnPlayerInMode(Map, FVector(-WALKER_RADIUS - 2.0f, 0, 60), PHYS_Falling, true);
+        Player->Rotation = FRotator(0, OFF_WALL_YAW, 0);
+        Player->Velocity = FVector(0, 0, -50);
+        if (bTaken)
+            TakeModeChange(Player, PHYS_Hanging);
+        Player->PhysicsFalling(0.05f, 0);
+        EXPECT_EQ(RequestedModes(Player), std::vector<int32_t>{PHYS_Hanging}) << bTaken;
+        EXPECT_EQ(Player->LedgeHeight, 100.0f) << bTaken;
+        if (bTaken)
+        {
+            EXPECT_EQ(Player->Rotation.Yaw, 0);
+            EXPECT_EQ(Player->Physics, PHYS_Hanging);
+            EXPECT_FLOAT_EQ(Player->Location.Z + Player->CollisionHeight, 100.0f);
+            EXPECT_NEAR(Player->Location.X, -WALKER_RADIUS - 1.0f, 1.0f);
+        }
+        else
+        {
+            EXPECT_EQ(Player->Rotation.Yaw, OFF_WALL_YAW);
+            EXPECT_EQ(Player->Physics, PHYS_Falling);
+        }
+        Map.Level->DestroyActor(Player);
+    }
 }
