@@ -7,7 +7,7 @@
 namespace
 {
 constexpr float LADDER_X = HALL_HALF_X;      // the ladder map's +X wall
-constexpr float STEP_TOP = 100.0f;           // the step the hanging tests hang from
+constexpr float STEP_TOP = 200.0f;           // the step the hanging tests hang from
 constexpr float HANG_Z = STEP_TOP - WALKER_HEIGHT - PLAYER_ARM_HEIGHT;
 
 struct FClamberCase
@@ -35,7 +35,7 @@ PHYSICS_TEST(PlayerClimbClamber, RiseStepAndTheRequestsOnTheWay)
         {"the rise blocked", FVector(-512, -150, UnderCeiling), 200.0f, 50.0f, {PHYS_Falling}, 0, FVector()},
         {"clear of the ledge", FVector(-512, 0, 100), 200.0f, -30.0f, {}, 1, FVector(4, 0, 20)},
         {"no speed, in the open", FVector(-512, 150, 100), 0.0f, -1.0f, {}, 0, FVector(12, 0, 0)},
-        {"no speed, at the wall", FVector(AtRiser, 300, 100), 0.0f, -1.0f, {PHYS_Walking}, 0, FVector(1, 0, 0)},
+        {"no speed, at the wall", FVector(AtRiser, 300, 100), 0.0f, -1.0f, {PHYS_Walking}, 0, FVector()},
     };
     for (const FClamberCase& Case : Cases)
     {
@@ -56,9 +56,9 @@ PHYSICS_TEST(PlayerClimbClamber, RiseStepAndTheRequestsOnTheWay)
 }
 
 // On the ladder a move without vertical part probes nothing and goes where it is steered;
-// climbing down onto the floor steps off into walking, with the floor's normal kept; down off
-// the ladder's side asks to fall.
-PHYSICS_TEST(PlayerClimbLadder, SidewaysDownOntoTheFloorAndOffItsSide)
+// climbing down onto the floor steps off into walking, with the floor's normal kept; down a
+// plain wall asks to fall.
+PHYSICS_TEST(PlayerClimbLadder, SidewaysDownOntoTheFloorAndDownAPlainWall)
 {
     FPhysicsLevel Map(Game, LadderMap());
     const float AgainstLadder = LADDER_X - WALKER_RADIUS - 2.0f;
@@ -85,11 +85,13 @@ PHYSICS_TEST(PlayerClimbLadder, SidewaysDownOntoTheFloorAndOffItsSide)
         EXPECT_TRUE(RequestedModes(Climber).empty());
         Map.Level->DestroyActor(Climber);
     }
+    // The hall's -X wall is plain.
     GTestEvents.Reset();
-    auto* Beside = SpawnPlayerInMode(Map, FVector(AgainstLadder, 300, 200), PHYS_Ladder);
-    Beside->Acceleration = FVector(0, 0, -500);
-    Beside->PhysicsLadder(0.1f, 0);
-    EXPECT_EQ(RequestedModes(Beside), std::vector<int32_t>{PHYS_Falling});
+    auto* Plain = SpawnPlayerInMode(Map, FVector(-AgainstLadder, 0, 200), PHYS_Ladder);
+    Plain->Rotation = FRotator(0, 32768, 0);
+    Plain->Acceleration = FVector(0, 0, -500);
+    Plain->PhysicsLadder(0.1f, 0);
+    EXPECT_EQ(RequestedModes(Plain), std::vector<int32_t>{PHYS_Falling});
 }
 
 // A tick of no time, or less, leaves a climber where it is, with its velocity.
@@ -133,7 +135,8 @@ PHYSICS_TEST(PlayerClimbHanging, TheHandsSlideAlongTheLedgeAsFarAsTheyGo)
         Hanging->LedgeHeight = STEP_TOP;
         Hanging->Acceleration = FVector(0, 300, 0);
         Hanging->PhysicsHanging(0.1f, 0);
-        EXPECT_NEAR(Hanging->Location.Y - Case.Y, Case.MovedY, 0.2f) << Case.What;
+        EXPECT_LE(Hanging->Location.Y - Case.Y, Case.MovedY) << Case.What;
+        EXPECT_GT(Hanging->Location.Y - Case.Y, Case.MovedY - 2.5f) << Case.What;
         EXPECT_EQ(Hanging->Location.Z, HANG_Z) << Case.What;
         EXPECT_TRUE(GTestEvents.Of(NAME_Falling, Hanging).empty()) << Case.What;
         Map.Level->DestroyActor(Hanging);

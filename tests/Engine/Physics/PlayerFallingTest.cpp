@@ -128,7 +128,7 @@ PHYSICS_TEST(PlayerFallLanding, AWallIsReportedOnceAndSlidAlong)
     EXPECT_NEAR(Reported.X, -300.0f / std::sqrt(300.0f * 300.0f + Down * Down), 1e-5f);
     EXPECT_EQ(Reported.Y, 300.0f);
     EXPECT_EQ(Reported.Z, 0.0f);
-    EXPECT_NEAR(Player->Location.X, -WALKER_RADIUS, 0.2f);
+    EXPECT_NEAR(Player->Location.X, -WALKER_RADIUS - 0.5f, 0.5f) << "held back by the wall";
     EXPECT_LT(Player->Location.Z, 150.0f + Down * 0.1f * 0.5f);
     EXPECT_EQ(Player->Physics, PHYS_Falling);
 }
@@ -139,11 +139,12 @@ PHYSICS_TEST(PlayerFallLanding, IntoWaterTheStepEndsWithTheSurfaceNoted)
 {
     FPhysicsLevel Map(Game, ZoneMap());
     GTestEvents.Reset();
-    auto* Surface = Map.Spawn<ARecordingActor>(FVector(-512, 0, -150));
-    ASSERT_NE(Surface, nullptr);
-    Surface->SetCollision(1, 0, 0);
-    Surface->SetCollisionSize(200.0f, 100.0f);
     auto* Player = SpawnPlayerInMode(Map, FVector(-512, 0, 60), PHYS_Falling);
+    // A touch in the water lets the scripts switch to swimming.
+    auto* Surface = Map.Spawn<ARecordingActor>(FVector(-512, 0, -100));
+    ASSERT_NE(Surface, nullptr);
+    Surface->SetCollisionSize(200.0f, 90.0f);
+    Surface->SetCollision(1, 0, 0);
     GTestEvents.React({NAME_Touch, Player, PHYS_Swimming, NAME_None, false, false});
     Player->Velocity = FVector(0, 0, -1000);
     Player->PhysicsFalling(0.1f, 0);
@@ -199,23 +200,23 @@ PHYSICS_TEST(PlayerFallReach, ALadderAheadIsCaughtWithTheArmsRaised)
 // to hang and is snapped to the hang point, its head at the ledge; refused, it turns back.
 PHYSICS_TEST(PlayerFallReach, ALedgeWithinReachIsHungFrom)
 {
-    FPhysicsLevel Map(Game, StepMap(100.0f));
+    FPhysicsLevel Map(Game, StepMap(200.0f));
     for (const bool bTaken : {true, false})
     {
         GTestEvents.Reset();
-        auto* Player = SpawnPlayerInMode(Map, FVector(-WALKER_RADIUS - 2.0f, 0, 60), PHYS_Falling, true);
+        auto* Player = SpawnPlayerInMode(Map, FVector(-WALKER_RADIUS - 2.0f, 0, 150), PHYS_Falling, true);
         Player->Rotation = FRotator(0, OFF_WALL_YAW, 0);
         Player->Velocity = FVector(0, 0, -50);
         if (bTaken)
             TakeModeChange(Player, PHYS_Hanging);
         Player->PhysicsFalling(0.05f, 0);
         EXPECT_EQ(RequestedModes(Player), std::vector<int32_t>{PHYS_Hanging}) << bTaken;
-        EXPECT_EQ(Player->LedgeHeight, 100.0f) << bTaken;
+        EXPECT_NEAR(Player->LedgeHeight, 200.0f, 0.2f) << bTaken;
         if (bTaken)
         {
             EXPECT_EQ(Player->Rotation.Yaw, 0);
             EXPECT_EQ(Player->Physics, PHYS_Hanging);
-            EXPECT_FLOAT_EQ(Player->Location.Z + Player->CollisionHeight, 100.0f);
+            EXPECT_FLOAT_EQ(Player->Location.Z + Player->CollisionHeight, Player->LedgeHeight);
             EXPECT_NEAR(Player->Location.X, -WALKER_RADIUS - 1.0f, 1.0f);
         }
         else

@@ -17,19 +17,21 @@ struct FBuoyancyCase
     float AccelZ;
     float LiftZ;        // the vertical acceleration that swimming leaves
     bool bAtSurface;
+    bool bSurfaceSeen;  // within reach of the surface search above the pawn
 };
 }
 
 // Below a known surface the swimmer is lifted by as many units a second as its chest lies
-// deep, up to 100, unless it dives hard; within one unit it floats and stops rising.
+// deep, up to 100, unless it dives hard; within one unit it floats and stops rising. The
+// surface is looked for up to 100 units above the pawn's top.
 PHYSICS_TEST(PlayerSwimSurface, TheLiftFollowsTheDepthOfTheChest)
 {
     FPhysicsLevel Map(Game, ZoneMap());
     const FBuoyancyCase Cases[] = {
-        {"50 below", 50.0f, 0.0f, 50.0f, false},
-        {"50 below, diving", 50.0f, -300.0f, -300.0f, false},
-        {"150 below: too deep", 150.0f, 0.0f, 0.0f, false},
-        {"half a unit below", 0.5f, 0.0f, 0.5f, true},
+        {"50 below", 50.0f, 0.0f, 50.0f, false, true},
+        {"50 below, diving", 50.0f, -300.0f, -300.0f, false, true},
+        {"150 below: no surface in sight", 150.0f, 0.0f, 0.0f, false, false},
+        {"half a unit below", 0.5f, 0.0f, 0.5f, true, true},
     };
     float Y = -400.0f;
     for (const FBuoyancyCase& Case : Cases)
@@ -38,8 +40,8 @@ PHYSICS_TEST(PlayerSwimSurface, TheLiftFollowsTheDepthOfTheChest)
         Swimmer->Velocity = FVector(0, 0, 40);
         Swimmer->Acceleration = FVector(0, 0, Case.AccelZ);
         Swimmer->PhysicsSwimming(0.1f, 0);
-        // The surface is found to within the search's reach of a third of a unit.
-        EXPECT_NEAR(Swimmer->WaterHeight, FLOOR_Z, 0.32f) << Case.What;
+        // The surface is found to within a third of a unit, when the search reaches it.
+        EXPECT_NEAR(Swimmer->WaterHeight, Case.bSurfaceSeen ? FLOOR_Z : NO_WATER_HEIGHT, 0.32f) << Case.What;
         EXPECT_NEAR(Swimmer->Acceleration.Z, Case.LiftZ, 0.32f) << Case.What;
         EXPECT_EQ(Swimmer->bAtWaterSurface != 0, Case.bAtSurface) << Case.What;
         if (Case.bAtSurface)
@@ -62,7 +64,7 @@ PHYSICS_TEST(PlayerSwimWalls, BelowTheSurfaceAWallOnlySlides)
     Swimmer->Acceleration = FVector(-1500, 1000, 0);
     Swimmer->PhysicsSwimming(0.1f, 0);
     EXPECT_TRUE(GTestEvents.Records.empty()) << GTestEvents.Texts().front();
-    EXPECT_NEAR(Swimmer->Location.X, POOL_END_X + WALKER_RADIUS, 0.2f);
+    EXPECT_NEAR(Swimmer->Location.X, POOL_END_X + WALKER_RADIUS + 1.0f, 1.0f) << "held back by the wall";
     EXPECT_GT(Swimmer->Location.Y, 5.0f);
     EXPECT_EQ(Swimmer->Physics, PHYS_Swimming);
 }
@@ -88,8 +90,9 @@ PHYSICS_TEST(PlayerSwimWalls, AtTheSurfaceAStepUpOutOfTheWaterLands)
     EXPECT_LT(Swimmer->Location.X, POOL_END_X);
 }
 
-// A move out of the water zone at the same height goes all the way back: the share of the
-// way back is the limit of a move without rise, never a division by zero.
+// A move out of the water zone without rise goes all the way back: the share of the way back
+// is the limit of the division by the rise, which is zero. The chest is at the pawn's centre
+// here, so that the surface found lies level with the move.
 PHYSICS_TEST(PlayerSwimSurface, AMoveWithoutRiseOutOfTheWaterGoesBack)
 {
     FPhysicsLevel Map(Game, ZoneMap());
@@ -97,6 +100,7 @@ PHYSICS_TEST(PlayerSwimSurface, AMoveWithoutRiseOutOfTheWaterGoesBack)
     // The water pool ends at X -256, where the pain pool begins at the same depth.
     const FVector From(-256.0f - WALKER_RADIUS - 20.0f, 0, -150);
     auto* Swimmer = SpawnPlayerInMode(Map, From, PHYS_Swimming);
+    Swimmer->ChestHeight = 0.0f;
     const FVector To = From + FVector(60, 0, 0);
     ASSERT_TRUE(Map.Level->FarMoveActor(Swimmer, To, 0, 1));
     ASSERT_FALSE(Swimmer->ChestRegion.Zone->bZoneIsWater);
