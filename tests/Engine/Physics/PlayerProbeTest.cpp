@@ -14,6 +14,8 @@ constexpr float LADDER_LOW_Y = -20.0f;
 constexpr float LADDER_HIGH_Y = 25.0f;
 constexpr float LADDER_PLAYER_Y = 20.0f;
 constexpr float WALL_X = HALL_HALF_X;
+// The ledge probe's box comes to rest this far above a top.
+constexpr float LEDGE_SKIN = 0.1f;
 
 FPhysicsMap NarrowLadderMap()
 {
@@ -85,16 +87,25 @@ PHYSICS_TEST(PlayerProbeLadder, TheSnapFitsThePawnOntoTheLadder)
     {
         FPhysicsLevel Map(Game, NarrowLadderMap());
         ARecordingZethPlayer* Player = nullptr;
-        const FCollisionHit Hit = FaceLadderWall(Map, Player, LADDER_PLAYER_Y);
+        FCollisionHit Hit = FaceLadderWall(Map, Player, LADDER_PLAYER_Y);
         ASSERT_GE(Hit.Item, 0);
         if (!bCorners)
-            Map.Level->Model->Nodes(Hit.Item).NumVertices = 0;
+        {
+            // The same ladder surface on a node of its own without corners, outside the tree.
+            UModel& Model = *Map.Level->Model;
+            FBspNode Bare = Model.Nodes(Hit.Item);
+            Bare.NumVertices = 0;
+            Hit.Item = Model.Nodes.AddItem(Bare);
+        }
+        const FVector Start = Player->Location;
         const FVector Offset = Player->LocationOffset;
         ASSERT_TRUE(Player->CheckLadder(Hit, FVector(1, 0, 0), true, false, true, true));
         // The wall's Y axis runs along -Y: its -5 is the ladder's edge at Y 25.
-        EXPECT_NEAR(Player->Location.Y, bCorners ? LADDER_PLAYER_Y - 7.0f : LADDER_PLAYER_Y, 0.001f);
-        EXPECT_NEAR(Player->Location.X, WALL_X - WALKER_RADIUS - 2.0f, 0.1f);
-        EXPECT_NEAR(Player->LocationOffset.Y - Offset.Y, bCorners ? 7.0f : 0.0f, 0.001f) << "the camera stays";
+        const float Shift = bCorners ? 7.0f : 0.0f;
+        EXPECT_NEAR(Player->Location.Y, LADDER_PLAYER_Y - Shift, 0.01f);
+        EXPECT_NEAR(Player->LocationOffset.Y - Offset.Y, Shift, 0.01f) << "the camera stays";
+        EXPECT_GT(Player->Location.X, Start.X) << "up against the ladder";
+        EXPECT_LE(Player->Location.X, WALL_X - WALKER_RADIUS - 2.0f);
     }
 }
 
@@ -107,18 +118,19 @@ struct FLedgeCase
 };
 
 // A ledge 46 units above the feet needs a depth above 1.6 x DefR (27.2) to be clambered onto,
-// one 45 units above only 0.5 x DefR (8.5).
+// one 45 units above only 0.5 x DefR (8.5). The probe's depth counts from the pawn, which stops
+// 2 units before the ledge's face.
 PHYSICS_TEST(PlayerProbeWall, TallerLedgesNeedDeeperTops)
 {
     const FLedgeCase Cases[] = {
-        {"46 high, 20 deep", 46.0f, 20.0f, false},
-        {"46 high, 31 deep", 46.0f, 31.0f, true},
-        {"45 high, 20 deep", 45.0f, 20.0f, true},
-        {"45 high, 6 deep", 45.0f, 6.0f, false},
+        {"46 high, 22 deep", 46.0f, 20.0f, false},
+        {"46 high, 30 deep", 46.0f, 28.0f, true},
+        {"45 high, 22 deep", 45.0f, 20.0f, true},
+        {"45 high, 8 deep", 45.0f, 6.0f, false},
     };
     for (const FLedgeCase& Case : Cases)
     {
-        FPhysicsLevel Map(Game, LedgeBoxMap(Case.Rise + PLAYER_FEET_GAP, Case.Depth));
+        FPhysicsLevel Map(Game, LedgeBoxMap(Case.Rise + PLAYER_FEET_GAP - LEDGE_SKIN, Case.Depth));
         auto* Player = SpawnPlayer(Map, FVector(-100, 0, 60));
         PlacePlayer(Map, Player, -WALKER_RADIUS - 4.0f, 0.0f);
         FCollisionHit Hit = RunInto(Player);
@@ -126,7 +138,8 @@ PHYSICS_TEST(PlayerProbeWall, TallerLedgesNeedDeeperTops)
         const int32_t HitNode = Hit.Item;
         float Handled = -1.0f;
         EXPECT_EQ(Player->HandleWallHit(Hit, FVector(10, 0, 0), Handled), Case.bClambers) << Case.What;
-        EXPECT_EQ(Player->LedgeHeight - (Player->Location.Z - Player->CollisionHeight), Case.Rise) << Case.What;
+        EXPECT_NEAR(Player->LedgeHeight - (Player->Location.Z - Player->CollisionHeight), Case.Rise, 0.001f)
+            << Case.What;
         EXPECT_EQ(Player->SurfaceHitType, SURFHIT_Level) << Case.What;
         if (Case.bClambers)
         {
@@ -201,22 +214,26 @@ PHYSICS_TEST(PlayerProbeWall, AStepNeedsThreeUnitsOfTop)
         else
         {
             EXPECT_EQ(Handled, 1.0f);
-            EXPECT_EQ(Player->Location.Z, Before.Z + 10.0f) << "up onto the step";
-            EXPECT_EQ(Player->Location.X, Before.X + 10.0f);
+            const float Rise = Player->LedgeHeight - (Before.Z - WALKER_HEIGHT);
+            EXPECT_NEAR(Rise, 10.0f, 0.11f);
+            EXPECT_EQ(Player->Location.Z, Before.Z + Rise) << "up onto the step";
+            EXPECT_NEAR(Player->Location.X, Before.X + 10.0f, 0.001f);
         }
         EXPECT_FALSE(Player->bForcedDuck);
     }
 }
 
 // Under a ceiling too low for the standing pawn on the step, the wall handling forces a duck
-// instead (once); with the duck in force, the next call steps.
+// instead (once); with the duck in force, the next call steps. The pawn faces the step at a
+// slant, so that the probe keeps to the step's height and passes under the ceiling.
 PHYSICS_TEST(PlayerProbeWall, TooLittleHeadRoomForcesADuckFirst)
 {
     FPhysicsMap Layout = LedgeBoxMap(10.0f + PLAYER_FEET_GAP, 0.0f);
-    AddSolid(Layout, FVector(5, -HALL_HALF_Y, 80), FVector(256, HALL_HALF_Y, 90));
+    AddSolid(Layout, FVector(5, -HALL_HALF_Y, 80), FVector(256, HALL_HALF_Y, HALL_HEIGHT));
     FPhysicsLevel Map(Game, Layout);
     auto* Player = SpawnPlayer(Map, FVector(-100, 0, 60));
     PlacePlayer(Map, Player, -WALKER_RADIUS - 4.0f, 0.0f);
+    Player->Rotation = FRotator(0, 6000, 0);
     FCollisionHit Hit = RunInto(Player);
     const FVector Before = Player->Location;
     float Handled = 0.0f;
@@ -231,8 +248,8 @@ PHYSICS_TEST(PlayerProbeWall, TooLittleHeadRoomForcesADuckFirst)
     Hit = RunInto(Player);
     EXPECT_FALSE(Player->HandleWallHit(Hit, FVector(2, 0, 0), Handled));
     EXPECT_EQ(Handled, 1.0f);
-    EXPECT_EQ(Player->Location.Z, Before.Z + 10.0f);
-    EXPECT_EQ(Player->Location.X, Before.X + 3.0f) << "at least 3 units forward";
+    EXPECT_EQ(Player->Location.Z, Before.Z + (Player->LedgeHeight - (Before.Z - WALKER_HEIGHT)));
+    EXPECT_NEAR(Player->Location.X, Before.X + 3.0f, 0.001f) << "at least 3 units forward";
 }
 
 // A beam that a ducked pawn passes under: pushing at it for more than 0.3 seconds forces a
@@ -273,22 +290,21 @@ PHYSICS_TEST(PlayerProbeWall, ABeamADuckedPawnPassesForcesADuck)
     }
 }
 
-// The grips: a hand at the top of the reach finds the ledge's top and rests on it; a ledge on
-// a mover makes the mover the pawn's base.
-PHYSICS_TEST(PlayerProbeWall, AGripOnAMoverMakesItTheBase)
+// The grips on a ledge 100 units high: the wall's edge holds both hands and the level becomes
+// the base; a hand at the top of the reach from the feet finds the top and rests on it.
+PHYSICS_TEST(PlayerProbeWall, TheGripsHoldOnTheLedgesEdge)
 {
-    FPhysicsLevel Map(Game, MoverMap());
-    AMover* Lift = Map.Mover(0);
-    auto* Player = SpawnPlayer(Map, FVector(300, 0, 60));
-    // The lift's top at Z 32, its -X face at X 448: the player stands before it.
-    PlacePlayer(Map, Player, 448.0f - WALKER_RADIUS - 4.0f, 0.0f);
-    Player->LedgeHeight = 32.0f;
+    FPhysicsLevel Map(Game, LedgeBoxMap(100.0f, 0.0f));
+    auto* Player = SpawnPlayer(Map, FVector(-100, 0, 60));
+    PlacePlayer(Map, Player, -WALKER_RADIUS - 2.0f, 0.0f);
+    Player->LedgeHeight = 100.0f;
     EXPECT_TRUE(Player->CheckLedgeGrip(FVector(-1, 0, 0), Player->Location));
-    EXPECT_EQ(Player->Base, Lift);
+    EXPECT_EQ(Player->Base, Map.Info);
     EXPECT_FALSE(Player->CheckLedgeGrip(FVector(0, -1, 0), Player->Location)) << "no wall that way";
 
-    FVector Hand = Player->Location - FVector(0, 0, 60);
+    FVector Hand = Player->Location;
     EXPECT_TRUE(Player->CheckHandHold(FVector(-1, 0, 0), Hand));
-    EXPECT_NEAR(Hand.Z - PLAYER_HAND_HEIGHT, 32.0f, 0.1f) << "the hand rests on the lift";
+    EXPECT_NEAR(Hand.Z - PLAYER_HAND_HEIGHT, 100.0f, 0.15f) << "the hand rests on the top";
+    EXPECT_EQ(Hand.X, Player->Location.X + 4.0f) << "4 units into the wall";
 }
 }

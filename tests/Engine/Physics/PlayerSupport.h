@@ -13,8 +13,9 @@ inline constexpr float PLAYER_HAND_HEIGHT = 8.0f;
 // The feet of a player placed with PlacePlayer float this far above the floor.
 inline constexpr float PLAYER_FEET_GAP = 0.5f;
 
-// The class default radius, by which the wall handling measures ledges.
-inline void SetPlayerDefaultRadius(float Radius)
+// The class default radius, by which the wall handling measures ledges (its default object is
+// no pawn to the sanitizer).
+[[gnu::no_sanitize("vptr")]] inline void SetPlayerDefaultRadius(float Radius)
 {
     reinterpret_cast<AZETH_PlayerPawn*>(CheckedDefaultObject(AZETH_PlayerPawn::StaticClass()))->CollisionRadius =
         Radius;

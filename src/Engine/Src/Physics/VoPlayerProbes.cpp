@@ -13,10 +13,12 @@ void ResetLastStepNode()
     GLastStepNode = NO_STEP_NODE;
 }
 
-UTexture* NodeTexture(const AActor& Actor, int32_t Node)
+UTexture* HitSurfaceTexture(const AActor& Actor, const FCollisionHit& Hit)
 {
-    const UModel& Model = *Actor.XLevel->Model;
-    return Model.Surfs(Model.Nodes(Node).Surf).Texture;
+    // A mover's hit names a node of the mover's own brush.
+    const UModel* HitModel = Cast<UModel>(Hit.Primitive);
+    const UModel& Model = HitModel ? *HitModel : *Actor.XLevel->Model;
+    return Model.Surfs(Model.Nodes(Hit.Item).Surf).Texture;
 }
 
 ESurfaceHit ClassifySurfaceHit(const FCollisionHit& Hit)
@@ -27,6 +29,6 @@ ESurfaceHit ClassifySurfaceHit(const FCollisionHit& Hit)
         return SURFHIT_Mover;
     if (!Hit.Actor->IsA(ALevelInfo::StaticClass()))
         return SURFHIT_Actor;
-    const UTexture* Texture = NodeTexture(*Hit.Actor, Hit.Item);
+    const UTexture* Texture = HitSurfaceTexture(*Hit.Actor, Hit);
     return Texture && Texture->ClimbType == 1 ? SURFHIT_Ladder : SURFHIT_Level;
 }

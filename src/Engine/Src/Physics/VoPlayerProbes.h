@@ -21,8 +21,9 @@ inline bool IsLevelGeometry(ESurfaceHit Kind)
     return Kind == SURFHIT_Level || Kind == SURFHIT_Ladder;
 }
 
-// The texture of a node's surface in the actor's level (null when the surface has none).
-UTexture* NodeTexture(const AActor& Actor, int32_t Node);
+// The texture of the surface of the node a hit names, in the model it hit (the level's when
+// the hit names none); null when the surface has none.
+UTexture* HitSurfaceTexture(const AActor& Actor, const FCollisionHit& Hit);
 
 // The BSP node of the obstacle that the player's last step up climbed: one value for every
 // player, kept between ticks, NO_STEP_NODE when walking has not stepped.

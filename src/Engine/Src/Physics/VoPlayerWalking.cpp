@@ -165,7 +165,7 @@ void FindFloor(AZETH_PlayerPawn& Player, float DeltaTime)
     FCollisionHit Floor;
     MoveInto(Player, Down, Floor);
     if (Floor.Item > 0)
-        Player.FloorTexture = NodeTexture(Player, Floor.Item);
+        Player.FloorTexture = HitSurfaceTexture(Player, Floor);
     if (Blocked(Floor) && static_cast<double>(Floor.Normal.Z) < STEEP_FLOOR_Z && !Player.bStepAdjusted &&
         GLastStepNode != Floor.Item)
     {

@@ -31,8 +31,10 @@ void ForceDuck(AZETH_PlayerPawn& Player)
     Player.bForcedDuck = 1;
 }
 
-// The class default radius: the wall handling measures ledges by the pawn's usual size.
-float DefaultRadius()
+// The class default radius: the wall handling measures ledges by the pawn's usual size. The
+// default object carries the class object's table of operations, not a pawn's: the sanitizer's
+// check of the dynamic type is off while its value is read.
+[[gnu::no_sanitize("vptr")]] float DefaultRadius()
 {
     return reinterpret_cast<const AZETH_PlayerPawn*>(CheckedDefaultObject(AZETH_PlayerPawn::StaticClass()))
         ->CollisionRadius;
