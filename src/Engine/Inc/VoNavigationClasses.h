@@ -147,6 +147,9 @@ public:
 VO_CLASS_SCHEMA(AWarpZoneMarker)
 
 #define VO_PROPERTIES_AZETH_NavigationAssist(V, B, BOOLS)       \
+    BOOLS(                                                      \
+        B(bGuidePawns, 0)                                       \
+    )                                                           \
     V(Float, _, MaxStepHeightOverride, 1, 0, T) /* chosen */
 
 class AZETH_NavigationAssist : public ANavigationPoint

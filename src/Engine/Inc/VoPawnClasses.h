@@ -509,7 +509,7 @@ VO_CLASS_SCHEMA(AZETH_Pawn)
     V(Float, _, CurrentTeleCheat, 1, 0, T) /* chosen */                \
     V(Object, AActor, DecalManager, 1, 0, T) /* chosen */              \
     V(Object, AActor, ParticleManager, 1, 0, T) /* chosen */           \
-    V(Object, AActor, LedgeItem, 1, 0, T)                              \
+    V(Int, _, LedgeItem, 1, 0, T)                                      \
     V(Float, _, LedgeHeight, 1, 0, T)                                  \
     V(Float, _, LedgeDepth, 1, 0, T)                                   \
     V(Float, _, HeadRoom, 1, 0, T)                                     \
@@ -566,6 +566,8 @@ public:
     // The point whose zone is the chest's: ChestHeight of the standing height (of the
     // current height while swimming) above Location.
     FVector GetChestLocation() const;
+    // How far above Location that point lies.
+    float ChestOffset() const;
     // The player's velocity update: its speed reductions, one-step braking, no buoyancy.
     void ComputeVelocity(FVector AccelDir, float DeltaTime, float MaxSpeed, float Friction, int32_t Fluid,
                          int32_t Brake);
@@ -573,6 +575,26 @@ public:
     void FindWaterSurface(FVector& Wet, FVector& Dry);
     // Puts the pawn at Dest without checks; the camera may keep its place. The far move's result.
     int32_t SnapTo(const FVector& Dest, int32_t bOffsetCamera);
+
+    // What the player does about an obstacle its move ran into (Physics/VoPlayerProbes*.cpp).
+    // The wall handling: true when the pawn can clamber onto a ledge; Handled is the fraction of
+    // the blocked move Delta that a step up or a forced duck dealt with.
+    bool HandleWallHit(FCollisionHit& Hit, FVector Delta, float& Handled);
+    // Lifts a box of half-size Extent from Start up the obstacle of Hit, at most MaxRise, pushing
+    // it along Probe; the fraction of Probe that fits on the ledge found, 0 for none. Fills the
+    // ledge fields, and HeadRoom up to HeadHeight when that is not 0.
+    float ProbeLedge(FCollisionHit& Hit, float MaxRise, float HeadHeight, const FVector& Start, FVector Probe,
+                     const FVector& Extent);
+    // Whether the ledge's top lies just beyond the wall of WallNormal, from Point.
+    bool FindLedgeTop(const FVector& WallNormal, FVector Point);
+    // Whether the wall's edge at LedgeHeight gives a grip from Point; the ledge's holder becomes Base.
+    bool CheckLedgeGrip(const FVector& WallNormal, FVector Point);
+    // Whether a hand at the top of the reach above Point finds a hold on the ledge; Point ends
+    // where the hand rests.
+    bool CheckHandHold(FVector WallNormal, FVector& Point);
+    // Whether the pawn can climb the ladder ahead (Hit's wall with bSnap, else along its facing),
+    // probing at the feet, middle and head as asked; with bSnap the pawn is fitted onto it.
+    bool CheckLadder(const FCollisionHit& Hit, FVector Dir, bool bSnap, bool bFeet, bool bMid, bool bHead);
 
     // The player's physics: the mode's routine, the move timer and the average step; its
     // turns and touches are the script's (Physics/VoPhysicsPawnDispatch.cpp).
@@ -583,6 +605,11 @@ public:
     void PhysicsClamber(float DeltaTime, int32_t Iterations);
     void PhysicsLadder(float DeltaTime, int32_t Iterations);
     void PhysicsHanging(float DeltaTime, int32_t Iterations);
+    // Keeps the chest in the water after a move from From to To (Physics/VoPlayerSwimming.cpp):
+    // 1 when it cannot, and the pawn has "Landed".
+    int32_t HoldAtWaterSurface(const FVector& From, const FVector& To);
+    // Off a ladder onto a floor: walking for the time left (Physics/VoPlayerClimbing.cpp).
+    void StepOffLadder(const FVector& NewFloorNormal, AActor* Floor, float RemainingTime, int32_t Iterations);
 };
 VO_CLASS_SCHEMA(AZETH_PlayerPawn)
 

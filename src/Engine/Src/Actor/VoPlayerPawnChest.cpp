@@ -2,8 +2,13 @@
 // water, which the standing height places even while the pawn ducks or crawls.
 #include "VoPawnClasses.h"
 
-FVector AZETH_PlayerPawn::GetChestLocation() const
+float AZETH_PlayerPawn::ChestOffset() const
 {
     const float Height = Physics == PHYS_Swimming ? CollisionHeight : StandCollisionHeight;
-    return FVector(Location.X, Location.Y, Location.Z + Height * ChestHeight);
+    return Height * ChestHeight;
+}
+
+FVector AZETH_PlayerPawn::GetChestLocation() const
+{
+    return FVector(Location.X, Location.Y, Location.Z + ChestOffset());
 }

@@ -42,3 +42,7 @@ void TurnInPlace(AActor& Actor, const FRotator& NewRotation);
 
 // "PostTouch" of the first pending toucher, then that toucher leaves the chain: one per call.
 void ServePendingTouch(AActor& Actor);
+
+// A pawn standing on another pawn accelerates 100 units per second² away from that pawn's
+// centre, horizontally, so that it does not stay on top of it.
+void PushOffPawnBelow(APawn& Pawn);

@@ -6,6 +6,7 @@
 
 #include "VoPawnClasses.h"
 #include "VoPawnMoves.h"
+#include "VoPhysicsPrivate.h"
 #include "VoStack.h"
 
 namespace
@@ -497,6 +498,15 @@ ESliceEnd FWalk::LeaveFloor(const FCollisionHit& Floor)
 }
 }
 
+void PushOffPawnBelow(APawn& Pawn)
+{
+    if (const auto* Under = Cast<APawn>(Pawn.Base))
+    {
+        const FVector Away(Pawn.Location.X - Under->Location.X, Pawn.Location.Y - Under->Location.Y, 0.0f);
+        Pawn.Acceleration = Pawn.Acceleration + Away.SafeNormal() * 100.0f;
+    }
+}
+
 void APawn::PhysicsWalking(float DeltaTime, int32_t Iterations)
 {
     if (Region.ZoneNumber == 0)
@@ -514,11 +524,6 @@ void AZETH_Pawn::PhysicsWalking(float DeltaTime, int32_t Iterations)
         FallOutOfWorld(*this, true);
         return;
     }
-    // A pawn standing on another is pushed off it, away from its centre.
-    if (auto* Under = Cast<APawn>(Base))
-    {
-        const FVector Away(Location.X - Under->Location.X, Location.Y - Under->Location.Y, 0.0f);
-        Acceleration = Acceleration + Away.SafeNormal() * 100.0f;
-    }
+    PushOffPawnBelow(*this);
     FWalk(*this, DeltaTime, Iterations, ClimbAsGamePawn).Run();
 }
