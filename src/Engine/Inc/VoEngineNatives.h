@@ -108,11 +108,11 @@
     X(AActor, Y3DIsBoned, 495, Stub)                                                                             \
     X(AActor, Y3DDoesBoneExist, 496, Stub)                                                                       \
     X(AActor, Y3DThumbDebug, 497, Stub)                                                                          \
-    X(AActor, MakeNoise, 512, Stub)                                                                              \
-    X(AActor, PlayerCanSeeMe, 532, Stub)                                                                         \
-    X(AActor, GetMapName, 539, Stub)                                                                             \
-    X(AActor, GetNextSkin, 545, Stub)                                                                            \
-    X(AActor, GetURLMap, 547, Stub)                                                                              \
+    X(AActor, MakeNoise, 512, Built)                                                                             \
+    X(AActor, PlayerCanSeeMe, 532, Built)                                                                        \
+    X(AActor, GetMapName, 539, Built)                                                                            \
+    X(AActor, GetNextSkin, 545, Built)                                                                           \
+    X(AActor, GetURLMap, 547, Built)                                                                             \
     X(AActor, ResizeActor, 600, Stub)                                                                            \
     X(AActor, PointCheck, 601, Stub)                                                                             \
     X(AActor, GetRegion, 602, Stub)                                                                              \
@@ -142,8 +142,8 @@
     X(AActor, AutonomousPhysics, 3971, Built)                                                                    \
     X(AActor, ConsoleCommand, -1, Built)                                                                         \
     X(AActor, DemoPlaySound, -1, Built)                                                                          \
-    X(AActor, GetNextInt, -1, Stub)                                                                              \
-    X(AActor, GetNextIntDesc, -1, Stub)                                                                          \
+    X(AActor, GetNextInt, -1, Built)                                                                             \
+    X(AActor, GetNextIntDesc, -1, Built)                                                                         \
     X(AActor, GetSoundDuration, -1, Stub)                                                                        \
     X(AActor, PlayOwnedSound, -1, Built)                                                                         \
     X(APawn, MoveTo, 500, Stub)                                                                                  \
@@ -158,7 +158,7 @@
     X(APawn, PollTurnTo, 509, Stub)                                                                              \
     X(APawn, TurnToward, 510, Stub)                                                                              \
     X(APawn, PollTurnToward, 511, Stub)                                                                          \
-    X(APawn, LineOfSightTo, 514, Stub)                                                                           \
+    X(APawn, LineOfSightTo, 514, Built)                                                                          \
     X(APawn, FindPathToward, 517, Stub)                                                                          \
     X(APawn, FindPathTo, 518, Stub)                                                                              \
     X(APawn, actorReachable, 520, Stub)                                                                          \
@@ -170,23 +170,23 @@
     X(APawn, PickWallAdjust, 526, Stub)                                                                          \
     X(APawn, WaitForLanding, 527, Stub)                                                                          \
     X(APawn, PollWaitForLanding, 528, Stub)                                                                      \
-    X(APawn, AddPawn, 529, Stub)                                                                                 \
-    X(APawn, RemovePawn, 530, Stub)                                                                              \
-    X(APawn, PickTarget, 531, Stub)                                                                              \
-    X(APawn, CanSee, 533, Stub)                                                                                  \
-    X(APawn, PickAnyTarget, 534, Stub)                                                                           \
+    X(APawn, AddPawn, 529, Built)                                                                                \
+    X(APawn, RemovePawn, 530, Built)                                                                             \
+    X(APawn, PickTarget, 531, Built)                                                                             \
+    X(APawn, CanSee, 533, Built)                                                                                 \
+    X(APawn, PickAnyTarget, 534, Built)                                                                          \
     X(APawn, FindBestInventoryPath, 540, Stub)                                                                   \
     X(APawn, MoveTo2, 583, Stub)                                                                                 \
     X(APawn, ClearLatentMovement, 837, Stub)                                                                     \
     X(APawn, ClientHearSound, -1, Built)                                                                         \
     X(APawn, StopWaiting, -1, Stub)                                                                              \
-    X(APlayerPawn, ResetKeyboard, 544, Stub)                                                                     \
-    X(APlayerPawn, UpdateURL, 546, Stub)                                                                         \
+    X(APlayerPawn, ResetKeyboard, 544, Built)                                                                    \
+    X(APlayerPawn, UpdateURL, 546, Built)                                                                        \
     X(APlayerPawn, ClientTravel, -1, Built)                                                                      \
-    X(APlayerPawn, ConsoleCommand, -1, Stub)                                                                     \
+    X(APlayerPawn, ConsoleCommand, -1, Built)                                                                    \
     X(APlayerPawn, CopyToClipboard, -1, Built)                                                                   \
-    X(APlayerPawn, GetDefaultURL, -1, Stub)                                                                      \
-    X(APlayerPawn, GetEntryLevel, -1, Stub)                                                                      \
+    X(APlayerPawn, GetDefaultURL, -1, Built)                                                                     \
+    X(APlayerPawn, GetEntryLevel, -1, Built)                                                                     \
     X(APlayerPawn, GetPlayerNetworkAddress, -1, Built)                                                           \
     X(APlayerPawn, PasteFromClipboard, -1, Built)                                                                \
     X(ANavigationPoint, describeSpec, 519, Stub)                                                                 \

@@ -221,6 +221,11 @@ public:
     // One swimming move; true when it ended at a wall the pawn faces.
     UBOOL MoveWhileSwimming(FVector& Delta, FCollisionHit& Hit);
     FVector GetCollisionExtent() const;
+
+    // Sight (Physics/VoPawnSight.cpp): whether the pawn sees Other from its eyes; with
+    // bSightRules, an Other that is not the Enemy must also lie within SightRadius and the field
+    // of view, which sets Stimulus.
+    UBOOL LineOfSightTo(AActor* Other, UBOOL bSightRules);
 };
 VO_CLASS_SCHEMA(APawn)
 
