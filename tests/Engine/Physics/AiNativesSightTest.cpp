@@ -76,13 +76,8 @@ std::vector<float> Components(const FVector& V)
 // The native's name and result of every trace line logged while Run ran.
 template<class FRun> std::vector<std::string> TracesOf(FRun Run)
 {
-    FKeepingDevice Log;
-    FOutputDevice* Saved = GLog;
-    GLog = &Log;
-    Run();
-    GLog = Saved;
     std::vector<std::string> Traces;
-    for (const std::string& Text : Log.Texts)
+    for (const std::string& Text : LoggedBy(Run))
     {
         if (Text.find("EXEC : ") != std::string::npos)
             Traces.push_back(Text.substr(Text.find("exec")));

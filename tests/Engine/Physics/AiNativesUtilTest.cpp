@@ -38,17 +38,6 @@ void RunNative(FPawnNativeCall& Natives, APawn* Pawn, int32_t Number)
     Natives.Call(Pawn, FPawnNativeCall::Numbered(Number), FScriptAssembler());
 }
 
-// The texts the log received while Run ran.
-template<class FRun> std::vector<std::string> LoggedBy(FRun Run)
-{
-    FKeepingDevice Log;
-    FOutputDevice* Saved = GLog;
-    GLog = &Log;
-    Run();
-    GLog = Saved;
-    return Log.Texts;
-}
-
 PHYSICS_TEST(AiNativesUtil, AddPawnPutsAPawnInFrontOnceAndRemovePawnRelinksItsNeighbour)
 {
     FPhysicsLevel Map(Game, PillarMap());

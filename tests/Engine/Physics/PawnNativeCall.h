@@ -1,6 +1,7 @@
 // Calls engine natives of pawns and actors from hand-assembled argument code, as a script
 // function would: its locals (two floats, two strings) take the out parameters, and the
 // native's value comes back typed. Natives without a number are found by their exported name.
+// LoggedBy keeps what the log received meanwhile.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "FileTestSupport.h"
 #include "ScriptAssembler.h"
 #include "VoActor.h"
 #include "VoEngineNatives.h"
 #include "VoRegistration.h"
+
+// The texts the log received while Run ran.
+template<class FRun> std::vector<std::string> LoggedBy(FRun Run)
+{
+    FKeepingDevice Log;
+    FOutputDevice* Saved = GLog;
+    GLog = &Log;
+    Run();
+    GLog = Saved;
+    return Log.Texts;
+}
 
 class FPawnNativeCall
 {

@@ -50,27 +50,24 @@ TArray<FString> ListMapFiles(const FString& Prefix)
     return MapNames;
 }
 
-// The public objects of class objects derived from the class of that name, which must exist.
-TArray<FPublicObjectEntry> ListPublicClasses(const FString& MetaClassName)
+// The public class object at Index of those whose meta-class is the class of that name, which
+// must exist; an empty entry for an Index outside the list.
+FPublicObjectEntry PublicClassAt(const FString& MetaClassName, int32_t Index)
 {
     auto* MetaClass =
         static_cast<UClass*>(UObject::FindObjectOrFail(UClass::StaticClass(), OUTER_ANY, *MetaClassName));
     TArray<FPublicObjectEntry> List;
     UObject::ListPublicObjects(List, UClass::StaticClass(), MetaClass, 0);
-    return List;
+    return Index >= 0 && Index < List.Num() ? List(Index) : FPublicObjectEntry();
 }
 
-const FPublicObjectEntry* EntryAt(const TArray<FPublicObjectEntry>& List, int32_t Index)
+// The skin of the prefix a step from Current in Direction: -1 the one before (none before the
+// first), 0 Current itself, any other the one after (the first after the last); for a Current
+// that is no skin of the prefix, the last one. None is an empty entry.
+FPublicObjectEntry StepThroughSkins(const FString& Prefix, const FString& Current, int32_t Direction)
 {
-    return Index >= 0 && Index < List.Num() ? &List(Index) : nullptr;
-}
-
-// The skin a step from Current in Direction: -1 the one before (none before the first), 0
-// Current itself, any other the one after (the first after the last); for a Current that is
-// no skin of the prefix, the last one.
-const FPublicObjectEntry* StepThroughSkins(const TArray<FPublicObjectEntry>& List, const FString& Prefix,
-                                           const FString& Current, int32_t Direction)
-{
+    TArray<FPublicObjectEntry> List;
+    UObject::ListPublicObjects(List, UTexture::StaticClass(), nullptr, 0);
     const FPublicObjectEntry* First = nullptr;
     const FPublicObjectEntry* Last = nullptr;
     bool bFound = false;
@@ -82,18 +79,19 @@ const FPublicObjectEntry* StepThroughSkins(const TArray<FPublicObjectEntry>& Lis
         if (!First)
             First = &Entry;
         if (bFound)
-            return &Entry;
+            return Entry;
         if (appStricmp(*Entry.Name, *Current) == 0)
         {
             if (Direction == -1)
-                return Last;
+                return Last ? *Last : FPublicObjectEntry();
             if (Direction == 0)
-                return &Entry;
+                return Entry;
             bFound = true;
         }
         Last = &Entry;
     }
-    return bFound ? First : Last;
+    const FPublicObjectEntry* Answer = bFound ? First : Last;
+    return Answer ? *Answer : FPublicObjectEntry();
 }
 }
 
@@ -129,9 +127,7 @@ VO_ENGINE_NATIVE(AActor, GetNextInt)
     P_GET_STR(ClassName);
     P_GET_INT(Index);
     P_FINISH;
-    const TArray<FPublicObjectEntry> List = ListPublicClasses(ClassName);
-    const FPublicObjectEntry* Entry = EntryAt(List, Index);
-    *static_cast<FString*>(Result) = Entry ? Entry->Name : FString();
+    *static_cast<FString*>(Result) = PublicClassAt(ClassName, Index).Name;
 }
 
 VO_ENGINE_NATIVE(AActor, GetNextIntDesc)
@@ -141,10 +137,9 @@ VO_ENGINE_NATIVE(AActor, GetNextIntDesc)
     P_GET_STR_REF(Entry);
     P_GET_STR_REF(Description);
     P_FINISH;
-    const TArray<FPublicObjectEntry> List = ListPublicClasses(ClassName);
-    const FPublicObjectEntry* Found = EntryAt(List, Index);
-    *Entry = Found ? Found->Name : FString();
-    *Description = Found ? Found->Description : FString();
+    const FPublicObjectEntry Found = PublicClassAt(ClassName, Index);
+    *Entry = Found.Name;
+    *Description = Found.Description;
 }
 
 VO_ENGINE_NATIVE(AActor, GetNextSkin)
@@ -155,9 +150,7 @@ VO_ENGINE_NATIVE(AActor, GetNextSkin)
     P_GET_STR_REF(SkinName);
     P_GET_STR_REF(SkinDesc);
     P_FINISH;
-    TArray<FPublicObjectEntry> List;
-    UObject::ListPublicObjects(List, UTexture::StaticClass(), nullptr, 0);
-    const FPublicObjectEntry* Answer = StepThroughSkins(List, Prefix, CurrentSkin, Direction);
-    *SkinName = Answer ? Answer->Name : FString();
-    *SkinDesc = Answer ? Answer->Description : FString();
+    const FPublicObjectEntry Answer = StepThroughSkins(Prefix, CurrentSkin, Direction);
+    *SkinName = Answer.Name;
+    *SkinDesc = Answer.Description;
 }

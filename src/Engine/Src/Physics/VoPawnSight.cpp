@@ -238,24 +238,26 @@ void AnswerSight(const FNativeTrace& Trace, const char* ExecName, UBOOL bSeen, v
     *static_cast<UBOOL*>(Result) = bSeen;
     Trace.Finish(ExecName, bSeen ? "1" : "0");
 }
+
+// CanSee and LineOfSightTo: the pawn's look at the actor argument.
+void AnswerLook(UObject* Context, FFrame& Stack, void* Result, UBOOL bSightRules, const char* ExecName)
+{
+    P_GET_OBJECT(AActor, Other);
+    P_FINISH;
+    auto* Pawn = static_cast<APawn*>(Context);
+    const FNativeTrace Trace(Pawn);
+    AnswerSight(Trace, ExecName, Pawn->LineOfSightTo(Other, bSightRules), Result);
+}
 }
 
 VO_ENGINE_NATIVE(APawn, CanSee)
 {
-    P_GET_OBJECT(AActor, Other);
-    P_FINISH;
-    auto* Pawn = static_cast<APawn*>(Context);
-    const FNativeTrace Trace(Pawn);
-    AnswerSight(Trace, "execCanSee", Pawn->LineOfSightTo(Other, 1), Result);
+    AnswerLook(Context, Stack, Result, 1, "execCanSee");
 }
 
 VO_ENGINE_NATIVE(APawn, LineOfSightTo)
 {
-    P_GET_OBJECT(AActor, Other);
-    P_FINISH;
-    auto* Pawn = static_cast<APawn*>(Context);
-    const FNativeTrace Trace(Pawn);
-    AnswerSight(Trace, "execLineOfSightTo", Pawn->LineOfSightTo(Other, 0), Result);
+    AnswerLook(Context, Stack, Result, 0, "execLineOfSightTo");
 }
 
 VO_ENGINE_NATIVE(AActor, PlayerCanSeeMe)

@@ -49,6 +49,23 @@ struct FAimPick
     }
 };
 
+// A picker's parameters (out aim, out distance, fire direction, fire origin), the candidates
+// that Offer hands to the pick, then the answer and its trace line.
+template<class FOffer>
+void RunAimPick(UObject* Context, FFrame& Stack, void* Result, const char* ExecName, FOffer Offer)
+{
+    P_GET_FLOAT_REF(Aim);
+    P_GET_FLOAT_REF(Distance);
+    P_GET_VECTOR(FireDir);
+    P_GET_VECTOR(FireOrigin);
+    P_FINISH;
+    auto* Shooter = static_cast<APawn*>(Context);
+    const FNativeTrace Trace(Shooter);
+    FAimPick Pick{*Shooter, FireDir, FireOrigin, *Aim, *Distance};
+    Offer(*Shooter, Pick);
+    Pick.Answer(Trace, ExecName, Result);
+}
+
 // In a team game, two players of the same team are no targets for each other.
 bool IsTeamMate(const APawn& Shooter, const APawn& Other)
 {
@@ -60,41 +77,27 @@ bool IsTeamMate(const APawn& Shooter, const APawn& Other)
 
 VO_ENGINE_NATIVE(APawn, PickTarget)
 {
-    P_GET_FLOAT_REF(Aim);
-    P_GET_FLOAT_REF(Distance);
-    P_GET_VECTOR(FireDir);
-    P_GET_VECTOR(FireOrigin);
-    P_FINISH;
-    auto* Pawn = static_cast<APawn*>(Context);
-    const FNativeTrace Trace(Pawn);
-    FAimPick Pick{*Pawn, FireDir, FireOrigin, *Aim, *Distance};
-    ForEachPawn(Pawn, [&](APawn* Candidate) {
-        if (Candidate != Pawn && Candidate->Health >= 1 && Candidate->bPickableTarget && !IsTeamMate(*Pawn, *Candidate))
-            Pick.Offer(Candidate);
+    RunAimPick(Context, Stack, Result, "execPickTarget", [](APawn& Shooter, FAimPick& Pick) {
+        ForEachPawn(&Shooter, [&](APawn* Candidate) {
+            if (Candidate != &Shooter && Candidate->Health >= 1 && Candidate->bPickableTarget &&
+                !IsTeamMate(Shooter, *Candidate))
+                Pick.Offer(Candidate);
+        });
     });
-    Pick.Answer(Trace, "execPickTarget", Result);
 }
 
 VO_ENGINE_NATIVE(APawn, PickAnyTarget)
 {
-    P_GET_FLOAT_REF(Aim);
-    P_GET_FLOAT_REF(Distance);
-    P_GET_VECTOR(FireDir);
-    P_GET_VECTOR(FireOrigin);
-    P_FINISH;
-    auto* Pawn = static_cast<APawn*>(Context);
-    const FNativeTrace Trace(Pawn);
-    FAimPick Pick{*Pawn, FireDir, FireOrigin, *Aim, *Distance};
-    if (ULevel* Level = Pawn->XLevel)
-    {
-        for (int32_t i = 0; i < Level->Actors.Num(); i++)
+    RunAimPick(Context, Stack, Result, "execPickAnyTarget", [](APawn& Shooter, FAimPick& Pick) {
+        if (!Shooter.XLevel)
+            return;
+        for (int32_t i = 0; i < Shooter.XLevel->Actors.Num(); i++)
         {
-            AActor* Candidate = Level->Actors(i);
+            AActor* Candidate = Shooter.XLevel->Actors(i);
             if (Candidate && Candidate->bPickableTarget && !Candidate->IsA(APawn::StaticClass()))
                 Pick.Offer(Candidate);
         }
-    }
-    Pick.Answer(Trace, "execPickAnyTarget", Result);
+    });
 }
 
 // Hearing is the script's own: the loudness is read and nothing else happens.
