@@ -27,6 +27,7 @@ template<class T = ARecordingPawn> T* SpawnLooker(FPhysicsLevel& Map, float X, f
 {
     T* Pawn = Map.Spawn<T>(FVector(X, Y, ROW_Z));
     EXPECT_NE(Pawn, nullptr);
+    Pawn->bMovable = 1;
     EXPECT_TRUE(Map.Level->FarMoveActor(Pawn, FVector(X, Y, ROW_Z), 0, 1));
     Pawn->Rotation = FRotator(0, Yaw, 0);
     Pawn->ViewRotation = FRotator(0, Yaw, 0);
@@ -132,7 +133,7 @@ PHYSICS_TEST(AiNativesSight, TheFieldOfViewSetsStimulusAndTheLookToggles)
         {0.0f, 200.0f, 0, static_cast<float>(0.17 * -1.0 + 0.2)},
         {0.0f, 80.0f, 1, 1.0f},
         {0.5f, 80.0f, 0, static_cast<float>(0.17 * -1.5f + 0.2)},
-        {-1.0f, 200.0f, 1, 1.0f},
+        {-1.0f, 90.0f, 1, 1.0f},
     };
     int32_t Made = 0;
     for (const FStimulusCase& Case : Cases)

@@ -33,6 +33,16 @@ std::vector<std::string> PawnListOf(const ALevelInfo* Info, size_t Limit = 8)
     return Names;
 }
 
+// An engine that is no game engine: a script class below the abstract engine class.
+UEngine* MakePlainEngine()
+{
+    FScriptBuilder Builder(UObject::GetTransientPackage());
+    UClass* Class = Builder.Class("PlainEngine", UEngine::StaticClass());
+    Class->ClassConstructor = ConstructKeepingValues<UEngine>;
+    Builder.LinkClass(Class);
+    return static_cast<UEngine*>(Builder.Object(Class, "AnEngine", false));
+}
+
 void RunNative(FPawnNativeCall& Natives, APawn* Pawn, int32_t Number)
 {
     Natives.Call(Pawn, FPawnNativeCall::Numbered(Number), FScriptAssembler());
@@ -113,6 +123,29 @@ PHYSICS_TEST(AiNativesUtil, ConsoleCommandRunsThroughThePlayerAndWithoutOneGives
     EXPECT_EQ(Run("NOSUCHCOMMAND"), "");
 }
 
+// A local player's input takes the bindings of the template user ini again.
+PHYSICS_TEST(AiNativesUtil, ResetKeyboardCopiesTheTemplateBindingsForALocalPlayer)
+{
+    FPhysicsLevel Map(Game, PillarMap());
+    FPawnNativeCall Natives;
+    auto* Player = Map.Spawn<ARecordingPlayerPawn>(FVector(-512, 0, 100));
+    FFileTestFolder Folder;
+    WriteFileBytes(Folder / "DefUser.ini", "[Engine.Input]\r\nF1=Jump\r\n");
+    ASSERT_EQ(chdir(Folder.Path().c_str()), 0);
+    GConfig->SetString("Engine.Input", "F1", "Fire", "User");
+    const auto Reset = [&] {
+        Natives.Call(Player, FPawnNativeCall::Numbered(ENGINE_NATIVE_APlayerPawn_ResetKeyboard), FScriptAssembler());
+    };
+    Reset();
+    EXPECT_STREQ(GConfig->GetStr("Engine.Input", "F1", "User"), "Fire") << "no player";
+
+    auto* Client = MakeTestHostObject<UTestClient>(UObject::GetTransientPackage(), "Client");
+    Client->Init(Map.Level->Engine);
+    Player->Player = Client->NewViewport(NAME_None);
+    Reset();
+    EXPECT_STREQ(GConfig->GetStr("Engine.Input", "F1", "User"), "Jump");
+}
+
 // The options of section "DefaultPlayer" of the user ini, and the last URL's.
 PHYSICS_TEST(AiNativesUtil, DefaultAndLastURLOptions)
 {
@@ -162,7 +195,7 @@ PHYSICS_TEST(AiNativesUtil, UpdateURLOutsideAGameEngineIsFatal)
                          FScriptAssembler().StringConst("Name").StringConst("X").False());
         });
     };
-    UEngine* Other = MakeFixtureObject<UEngine>("PlainEngine");
+    UEngine* Other = MakePlainEngine();
     Map.Level->Engine = Other;
     EXPECT_EQ(Update(), std::string("Cast of ") + Other->GetQualifiedName() + " to GameEngine failed");
     Map.Level->Engine = nullptr;
@@ -186,7 +219,7 @@ PHYSICS_TEST(AiNativesUtil, GetEntryLevelGivesTheEntryLevelsInfoAndAssertsItsWay
     EXPECT_EQ(FatalErrorOf(Run), Failure(192, "((UGameEngine*)(XLevel->Engine))->GEntry"));
     Engine->GEntry = Entry;
     EXPECT_EQ(Run(), EntryInfo);
-    Map.Level->Engine = MakeFixtureObject<UEngine>("PlainEngine");
+    Map.Level->Engine = MakePlainEngine();
     EXPECT_EQ(FatalErrorOf(Run), Failure(191, "(UGameEngine*)(XLevel->Engine)"));
     Map.Level->Engine = nullptr;
     EXPECT_EQ(FatalErrorOf(Run), Failure(190, "XLevel->Engine"));
