@@ -282,24 +282,42 @@ PHYSICS_TEST(AiNativesUtil, GetMapNameStepsThroughTheMapFilesOfEveryPathWrapping
     }
 }
 
-// The listing's pattern has room for 255 characters: a path that would pass it is skipped.
+// The listing's pattern has room for 255 characters: a path whose pattern would pass it is
+// skipped, however many maps its folder holds. The same deep folder of maps is named by a path
+// of 254 characters (with the prefix "A" a pattern of 255) and by one of 255.
 PHYSICS_TEST(AiNativesUtil, GetMapNameSkipsAPathWhosePatternIsTooLong)
 {
     FPhysicsLevel Map(Game, PillarMap());
     FPawnNativeCall Natives;
     FMapFolders Folders;
-    const std::string Long = "..\\" + std::string(250, 'x') + "\\*.vxm";
-    const TArray<FString> Listed = GSys->Paths;
-    GSys->Paths.Empty();
-    GSys->Paths.AddItem(FString(Long.c_str()));
-    for (int32_t i = 0; i < Listed.Num(); i++)
-        GSys->Paths.AddItem(Listed(i));
-    const auto Run = [&](const char* Prefix) {
-        return std::string(*Natives.Call<FString>(Map.Info, FPawnNativeCall::Numbered(ENGINE_NATIVE_AActor_GetMapName),
-                                                  FScriptAssembler().StringConst(Prefix).StringConst("").IntConst(1)));
+    std::filesystem::path Folder = Folders.Root / "Deep";
+    std::string Tail = "Deep";
+    for (const char Letter : {'a', 'b', 'c', 'd'})
+    {
+        Folder /= std::string(50, Letter);
+        Tail += "\\" + std::string(50, Letter);
+    }
+    Tail += "\\*.vxm";
+    std::filesystem::create_directories(Folder);
+    WriteFileBytes(Folder / "A5.vxm", "map");
+    // Steps up and into "." (two characters each), then a doubled separator for an odd length.
+    const auto PathOf = [&](size_t Length) {
+        std::string Path = "..\\";
+        while (Path.size() + Tail.size() + 2 <= Length)
+            Path += ".\\";
+        if (Path.size() + Tail.size() < Length)
+            Path += "\\";
+        EXPECT_EQ(Path.size() + Tail.size(), Length);
+        return FString((Path + Tail).c_str());
     };
-    EXPECT_EQ(Run("A"), "A1.vxm");
-    EXPECT_EQ(Run(std::string(260, 'A').c_str()), "") << "every pattern is too long";
+    const auto After = [&](const char* Current) {
+        return std::string(*Natives.Call<FString>(Map.Info, FPawnNativeCall::Numbered(ENGINE_NATIVE_AActor_GetMapName),
+                                                  FScriptAssembler().StringConst("A").StringConst(Current).IntConst(1)));
+    };
+    GSys->Paths.AddItem(PathOf(254));
+    EXPECT_EQ(After("A3.vxm"), "A5.vxm");
+    GSys->Paths(GSys->Paths.Num() - 1) = PathOf(255);
+    EXPECT_EQ(After("A3.vxm"), "A1.vxm") << "the deep folder is skipped";
 }
 
 // The public objects as the localisation files list them, for the current language.
