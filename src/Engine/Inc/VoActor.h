@@ -487,6 +487,10 @@ public:
     // one pending touch (Physics/VoActorPhysics.cpp).
     virtual void PerformPhysics(float DeltaSeconds);
 
+    // Whether the pawn Player sees this actor as a player sees: through its camera, else within
+    // its view cone and sight distance (Physics/VoPawnSight.cpp).
+    UBOOL IsSeenByPlayer(APawn* Player);
+
     // Records a replicated call into the level's demo when its condition holds.
     void RecordRemoteCallInDemo(UFunction* Function, void* Parms, FFrame* Stack);
 

@@ -241,6 +241,8 @@ public:
     void Destroy() override;
     // The per-frame input poll; a network connection has none of its own.
     virtual void ReadInput(float /*DeltaSeconds*/) {}
+    // A console command run on behalf of the pawn; a network connection takes none.
+    virtual UBOOL Exec(const char* /*Cmd*/, FOutputDevice& /*Ar*/) { return 0; }
 
     APlayerPawn* Actor = nullptr; // the pawn this player controls, set by APlayerPawn::AttachPlayer
 };
@@ -282,7 +284,7 @@ public:
     virtual void SaveScreenShot(const char* Filename) = 0;
 
     // The viewport's command handler: the input object first, then the render device.
-    virtual UBOOL Exec(const char* Cmd, FOutputDevice& Ar);
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
 
     UConsole* Console = nullptr;
     UCanvas* Canvas = nullptr;

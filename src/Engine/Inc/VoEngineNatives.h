@@ -108,11 +108,11 @@
     X(AActor, Y3DIsBoned, 495, Stub)                                                                             \
     X(AActor, Y3DDoesBoneExist, 496, Stub)                                                                       \
     X(AActor, Y3DThumbDebug, 497, Stub)                                                                          \
-    X(AActor, MakeNoise, 512, Stub)                                                                              \
-    X(AActor, PlayerCanSeeMe, 532, Stub)                                                                         \
-    X(AActor, GetMapName, 539, Stub)                                                                             \
-    X(AActor, GetNextSkin, 545, Stub)                                                                            \
-    X(AActor, GetURLMap, 547, Stub)                                                                              \
+    X(AActor, MakeNoise, 512, Built)                                                                             \
+    X(AActor, PlayerCanSeeMe, 532, Built)                                                                        \
+    X(AActor, GetMapName, 539, Built)                                                                            \
+    X(AActor, GetNextSkin, 545, Built)                                                                           \
+    X(AActor, GetURLMap, 547, Built)                                                                             \
     X(AActor, ResizeActor, 600, Stub)                                                                            \
     X(AActor, PointCheck, 601, Stub)                                                                             \
     X(AActor, GetRegion, 602, Stub)                                                                              \
@@ -137,56 +137,56 @@
     X(AActor, ScriptTick, 902, Stub)                                                                             \
     X(AActor, GetMapTitle, 906, Stub)                                                                            \
     X(AActor, TestCondition, 950, Stub)                                                                          \
-    X(AActor, MoveSmooth, 3969, Built)                                                                            \
-    X(AActor, SetPhysics, 3970, Built)                                                                            \
+    X(AActor, MoveSmooth, 3969, Built)                                                                           \
+    X(AActor, SetPhysics, 3970, Built)                                                                           \
     X(AActor, AutonomousPhysics, 3971, Built)                                                                    \
     X(AActor, ConsoleCommand, -1, Built)                                                                         \
     X(AActor, DemoPlaySound, -1, Built)                                                                          \
-    X(AActor, GetNextInt, -1, Stub)                                                                              \
-    X(AActor, GetNextIntDesc, -1, Stub)                                                                          \
+    X(AActor, GetNextInt, -1, Built)                                                                             \
+    X(AActor, GetNextIntDesc, -1, Built)                                                                         \
     X(AActor, GetSoundDuration, -1, Stub)                                                                        \
     X(AActor, PlayOwnedSound, -1, Built)                                                                         \
-    X(APawn, MoveTo, 500, Built)                                                                                  \
-    X(APawn, PollMoveTo, 501, Built)                                                                              \
-    X(APawn, MoveToward, 502, Built)                                                                              \
-    X(APawn, PollMoveToward, 503, Built)                                                                          \
-    X(APawn, StrafeTo, 504, Built)                                                                                \
-    X(APawn, PollStrafeTo, 505, Built)                                                                            \
-    X(APawn, StrafeFacing, 506, Built)                                                                            \
-    X(APawn, PollStrafeFacing, 507, Built)                                                                        \
-    X(APawn, TurnTo, 508, Built)                                                                                  \
-    X(APawn, PollTurnTo, 509, Built)                                                                              \
-    X(APawn, TurnToward, 510, Built)                                                                              \
-    X(APawn, PollTurnToward, 511, Built)                                                                          \
-    X(APawn, LineOfSightTo, 514, Stub)                                                                           \
+    X(APawn, MoveTo, 500, Built)                                                                                 \
+    X(APawn, PollMoveTo, 501, Built)                                                                             \
+    X(APawn, MoveToward, 502, Built)                                                                             \
+    X(APawn, PollMoveToward, 503, Built)                                                                         \
+    X(APawn, StrafeTo, 504, Built)                                                                               \
+    X(APawn, PollStrafeTo, 505, Built)                                                                           \
+    X(APawn, StrafeFacing, 506, Built)                                                                           \
+    X(APawn, PollStrafeFacing, 507, Built)                                                                       \
+    X(APawn, TurnTo, 508, Built)                                                                                 \
+    X(APawn, PollTurnTo, 509, Built)                                                                             \
+    X(APawn, TurnToward, 510, Built)                                                                             \
+    X(APawn, PollTurnToward, 511, Built)                                                                         \
+    X(APawn, LineOfSightTo, 514, Built)                                                                          \
     X(APawn, FindPathToward, 517, Stub)                                                                          \
     X(APawn, FindPathTo, 518, Stub)                                                                              \
     X(APawn, actorReachable, 520, Stub)                                                                          \
     X(APawn, pointReachable, 521, Stub)                                                                          \
     X(APawn, ClearPaths, 522, Stub)                                                                              \
-    X(APawn, EAdjustJump, 523, Built)                                                                             \
-    X(APawn, FindStairRotation, 524, Built)                                                                       \
+    X(APawn, EAdjustJump, 523, Built)                                                                            \
+    X(APawn, FindStairRotation, 524, Built)                                                                      \
     X(APawn, FindRandomDest, 525, Stub)                                                                          \
-    X(APawn, PickWallAdjust, 526, Built)                                                                          \
-    X(APawn, WaitForLanding, 527, Built)                                                                          \
-    X(APawn, PollWaitForLanding, 528, Built)                                                                      \
-    X(APawn, AddPawn, 529, Stub)                                                                                 \
-    X(APawn, RemovePawn, 530, Stub)                                                                              \
-    X(APawn, PickTarget, 531, Stub)                                                                              \
-    X(APawn, CanSee, 533, Stub)                                                                                  \
-    X(APawn, PickAnyTarget, 534, Stub)                                                                           \
+    X(APawn, PickWallAdjust, 526, Built)                                                                         \
+    X(APawn, WaitForLanding, 527, Built)                                                                         \
+    X(APawn, PollWaitForLanding, 528, Built)                                                                     \
+    X(APawn, AddPawn, 529, Built)                                                                                \
+    X(APawn, RemovePawn, 530, Built)                                                                             \
+    X(APawn, PickTarget, 531, Built)                                                                             \
+    X(APawn, CanSee, 533, Built)                                                                                 \
+    X(APawn, PickAnyTarget, 534, Built)                                                                          \
     X(APawn, FindBestInventoryPath, 540, Stub)                                                                   \
-    X(APawn, MoveTo2, 583, Built)                                                                                 \
-    X(APawn, ClearLatentMovement, 837, Built)                                                                     \
+    X(APawn, MoveTo2, 583, Built)                                                                                \
+    X(APawn, ClearLatentMovement, 837, Built)                                                                    \
     X(APawn, ClientHearSound, -1, Built)                                                                         \
-    X(APawn, StopWaiting, -1, Built)                                                                              \
-    X(APlayerPawn, ResetKeyboard, 544, Stub)                                                                     \
-    X(APlayerPawn, UpdateURL, 546, Stub)                                                                         \
+    X(APawn, StopWaiting, -1, Built)                                                                             \
+    X(APlayerPawn, ResetKeyboard, 544, Built)                                                                    \
+    X(APlayerPawn, UpdateURL, 546, Built)                                                                        \
     X(APlayerPawn, ClientTravel, -1, Built)                                                                      \
-    X(APlayerPawn, ConsoleCommand, -1, Stub)                                                                     \
+    X(APlayerPawn, ConsoleCommand, -1, Built)                                                                    \
     X(APlayerPawn, CopyToClipboard, -1, Built)                                                                   \
-    X(APlayerPawn, GetDefaultURL, -1, Stub)                                                                      \
-    X(APlayerPawn, GetEntryLevel, -1, Stub)                                                                      \
+    X(APlayerPawn, GetDefaultURL, -1, Built)                                                                     \
+    X(APlayerPawn, GetEntryLevel, -1, Built)                                                                     \
     X(APlayerPawn, GetPlayerNetworkAddress, -1, Built)                                                           \
     X(APlayerPawn, PasteFromClipboard, -1, Built)                                                                \
     X(ANavigationPoint, describeSpec, 519, Stub)                                                                 \
@@ -217,7 +217,7 @@
     X(ATimeDemo, CloseFile, -1, Built)                                                                           \
     X(ATimeDemo, OpenFile, -1, Built)                                                                            \
     X(ATimeDemo, WriteToFile, -1, Built)                                                                         \
-    X(AZETH_Pawn, PollMoveTo2, 582, Built)                                                                        \
+    X(AZETH_Pawn, PollMoveTo2, 582, Built)                                                                       \
     X(AZETH_ChainSpark, ChainSparkTick, 911, Stub)                                                               \
     X(AZETH_ChainSpark, SpawnChain, 912, Stub)                                                                   \
     X(AZETH_ChainSpark, ForceUpdate, 913, Stub)                                                                  \

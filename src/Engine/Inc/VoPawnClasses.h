@@ -238,6 +238,10 @@ public:
     // JumpVel.Z is the jump's starting vertical speed; on return X and Y are the horizontal
     // velocity that lands at Dest (Physics/VoAiJump.cpp).
     void ComputeJumpVelocity(const FVector& Dest, FVector& JumpVel) const;
+    // Sight (Physics/VoPawnSight.cpp): whether the pawn sees Other from its eyes; with
+    // bSightRules, an Other that is not the Enemy must also lie within SightRadius and the field
+    // of view, which sets Stimulus.
+    UBOOL LineOfSightTo(AActor* Other, UBOOL bSightRules);
 };
 VO_CLASS_SCHEMA(APawn)
 

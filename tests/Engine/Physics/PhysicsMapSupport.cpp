@@ -265,6 +265,13 @@ FPhysicsMap MoverMap()
     return Map;
 }
 
+FPhysicsMap PillarMap()
+{
+    FPhysicsMap Map = HallMap("PhysPillar");
+    Map.Room.Boxes.push_back({{-64.0f, -64.0f, FLOOR_Z}, {64.0f, 64.0f, FLOOR_Z + HALL_HEIGHT}, 0}); // solid
+    return Map;
+}
+
 std::vector<FPhysicsMap> EveryPhysicsMap()
 {
     return {StepMap(24.0f), LedgeMap(128.0f),          RampMap(FVector(-0.5f, 0.0f, std::sqrt(0.75f))),

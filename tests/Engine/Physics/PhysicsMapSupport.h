@@ -88,6 +88,8 @@ FPhysicsMap OutsideMap();
 FPhysicsMap LadderMap();
 // The hall with a mover: a 128 x 128 x 32 lift at (512, 0, 16) whose key 1 lies 256 higher.
 FPhysicsMap MoverMap();
+// The hall with a pillar from floor to ceiling in its middle: X and Y within ±64.
+FPhysicsMap PillarMap();
 // Every kind once, with their tests' own values.
 std::vector<FPhysicsMap> EveryPhysicsMap();
 

@@ -9,18 +9,9 @@
 // Main thread only.
 #pragma once
 
+#include "FPublicObjectEntry.h"
 #include "VoObjBas.h"
 #include "VoTemplate.h"
-
-// One public object, from a line "Object=(Name=...,Class=...,MetaClass=...,...)".
-struct FPublicObjectEntry
-{
-    FString Name;        // the object's name; for a language, its file extension
-    FString Class;       // the name of its class, without package ("Class")
-    FString MetaClass;   // for class objects, the path of the class they derive from
-    FString Description;
-    FString Autodetect;
-};
 
 // One preference page, from a line "Preferences=(Caption=...,Parent=...,...)".
 struct FPreferencesEntry

@@ -12,6 +12,7 @@
 #include "VoNetClasses.h"
 #include "VoOutputDevice.h"
 #include "VoPawnClasses.h"
+#include "VoPawnList.h"
 #include "VoResourceClasses.h"
 #include "VoStack.h"
 #include "VoZoneClasses.h"
@@ -63,20 +64,11 @@ void SendEndState(AActor* Actor)
 }
 
 // A pawn that script destroyed without taking it off the level's pawn list is taken off here.
-void UnlinkForgottenPawn(ALevelInfo* Info, AActor* Actor)
+void UnlinkForgottenPawn(ULevel* Level, AActor* Actor)
 {
     auto* Pawn = Cast<APawn>(Actor);
-    if (!Pawn)
-        return;
-    for (APawn** Link = &Info->PawnList; *Link; Link = &(*Link)->nextPawn)
-    {
-        if (*Link == Pawn)
-        {
-            GLog->Logf("ERROR: Pawn '%s' was destroyed without being removed from pawn list", Pawn->GetName());
-            *Link = Pawn->nextPawn;
-            return;
-        }
-    }
+    if (Pawn && UnlinkFromPawnList(Level->GetLevelInfo(), Level, Pawn))
+        GLog->Logf("ERROR: Pawn '%s' was destroyed without being removed from pawn list", Pawn->GetName());
 }
 
 void DeleteMultiMeshChain(AActor* Actor)
@@ -173,7 +165,7 @@ UBOOL ULevel::UnlinkDyingActor(AActor* Actor, UBOOL bGhost)
     if (!bGhost)
     {
         SendActorEvent(Actor, ENGINE_Destroyed);
-        UnlinkForgottenPawn(GetLevelInfo(), Actor);
+        UnlinkForgottenPawn(this, Actor);
         if (Actor->bDeleteMe)
             return 0;
     }

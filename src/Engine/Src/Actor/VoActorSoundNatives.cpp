@@ -8,6 +8,7 @@
 // (0 for the default of 1600 units), Z = pitch x 100.
 #include "VoEngineNatives.h"
 #include "VoNativeTrace.h"
+#include "VoPawnList.h"
 
 #include "VoActor.h"
 #include "VoClientClasses.h"
@@ -177,24 +178,6 @@ void OfferToLocalPlayers(AActor* Maker, const FSoundCall& Call)
         APlayerPawn* Player = Engine->Client->Viewports(i)->Actor;
         if (Player && Player->XLevel == Maker->XLevel)
             OfferSoundToHearer(Maker, Player, Call.IdOf(Maker), Call.Sound, Call.Parameters(), Call.RadiusSquared());
-    }
-}
-
-// Walks the level's pawn list. The links are script's to set: a list that runs longer than the
-// level has actors has a loop, which ends the walk with a warning.
-template<class FVisit> void ForEachPawn(const AActor* Maker, FVisit Visit)
-{
-    if (!Maker->Level || !Maker->XLevel)
-        return;
-    int32_t StepsLeft = Maker->XLevel->Actors.Num();
-    for (APawn* Pawn = Maker->Level->PawnList; Pawn; Pawn = Pawn->nextPawn)
-    {
-        if (StepsLeft-- == 0)
-        {
-            GLog->Logf(NAME_Warning, "The pawn list of %s is a loop", Maker->Level->GetName());
-            return;
-        }
-        Visit(Pawn);
     }
 }
 
