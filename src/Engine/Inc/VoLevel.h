@@ -48,6 +48,27 @@ struct FReachLink
 };
 static_assert(sizeof(FReachLink) == 40);
 
+// The kinds of movement a reach link needs, and a reachability test's answer.
+enum EReachFlags : int32_t
+{
+    REACH_Walk = 1,
+    REACH_Fly = 2,
+    REACH_Swim = 4,
+    REACH_Jump = 8,
+    REACH_Door = 16,       // passes a mover
+    REACH_Special = 32,    // needs special handling
+    REACH_PlayerOnly = 64, // only for player pawns
+};
+
+// The answer of one simulated step of a reachability test.
+enum EReachStep : int32_t
+{
+    REACHSTEP_Fall = -1,   // walking only: no walkable floor within reach below
+    REACHSTEP_Blocked = 0, // moved less than asked, or onto too steep a floor
+    REACHSTEP_Moved = 1,
+    REACHSTEP_TouchedGoal = 5,
+};
+
 // A sound that the audio subsystem plays and keeps with the level, so that a saved game can
 // start it again.
 struct FSoundRecord

@@ -123,7 +123,7 @@
     V(Int, _, Health, 1, 0, T)                                            \
     V(Str, _, SelectionMesh, 1, 0, T)                                     \
     V(Str, _, SpecialMesh, 1, 0, T)                                       \
-    V(Int, _, ReducedDamageType, 1, 0, T) /* chosen */                    \
+    V(Name, _, ReducedDamageType, 1, 0, T)                                \
     V(Float, _, ReducedDamagePct, 1, 0, T) /* chosen */                   \
     V(Float, _, DropWhenKilled, 1, 0, T) /* chosen */                     \
     V(Float, _, UnderWaterTime, 1, 0, T) /* chosen */                     \
@@ -221,6 +221,28 @@ public:
     // One swimming move; true when it ended at a wall the pawn faces.
     UBOOL MoveWhileSwimming(FVector& Delta, FCollisionHit& Hit);
     FVector GetCollisionExtent() const;
+
+    // Reachability (Physics/VoReach*.cpp): test moves toward a point or an actor, the pawn put
+    // back afterwards. A test answers with the reach flags (EReachFlags) of the movement it
+    // used, 0 when out of reach; a single step with EReachStep.
+    // The reach flags the pawn's abilities allow: a link is usable when its flags are all in it.
+    int32_t ReachMask() const;
+    int32_t FlyStep(FVector& Delta, AActor* Goal, float MinDist, int32_t bAdjust);
+    int32_t SwimStep(FVector& Delta, AActor* Goal, float MinDist, int32_t bAdjust);
+    int32_t WalkStep(FVector& Delta, FCollisionHit& Hit, AActor* Goal, float MinDist, int32_t bAdjust);
+    // Free flight from here at Vel; Landing is where it came down, Location when it did not.
+    void PredictLanding(FVector& Vel, FVector& Landing, int32_t bStay);
+    int32_t TestJump(FVector Dest, FVector& JumpVel, FVector& Landing, int32_t bStay);
+    int32_t TestHighStep(FVector Dir);
+    int32_t TestFlyReach(FVector Dest, float ReachRadius, int32_t ReachFlags, AActor* Goal);
+    int32_t TestSwimReach(FVector Dest, float ReachRadius, int32_t ReachFlags, AActor* Goal);
+    int32_t TestWalkReach(FVector Dest, float ReachRadius, int32_t ReachFlags, AActor* Goal);
+    int32_t TestReach(FVector Dest, float ReachRadius, AActor* Goal);
+    int32_t PointReachable(FVector Dest, int32_t bKnowVisible);
+    int32_t ActorReachable(AActor* Goal, int32_t bKnowVisible);
+    // Route search: whether a usable link leaves Node for Goal, with no mover in the way that
+    // the pawn may not pass.
+    int32_t HasUsableLinkTo(ANavigationPoint* Node, AActor* Goal);
 };
 VO_CLASS_SCHEMA(APawn)
 
