@@ -243,6 +243,20 @@ public:
     // Route search: whether a usable link leaves Node for Goal, with no mover in the way that
     // the pawn may not pass.
     int32_t HasUsableLinkTo(ANavigationPoint* Node, AActor* Goal);
+
+    // Steering of script moves (Physics/VoAiSteering.cpp): Acceleration toward Dest, true once
+    // arrived or given up; DesiredRotation toward FocalPoint, true once the yaw is near it; the
+    // time a move of MoveSize units may take.
+    UBOOL SteerToward(const FVector& Dest);
+    UBOOL FaceToward(const FVector& FocalPoint);
+    void SetMoveTimer(float MoveSize);
+    void EventAlterDestination();
+    // The way around whatever blocks the way to Destination: a new Destination or a jump
+    // (Physics/VoAiWallAdjust.cpp).
+    UBOOL PickWallAdjust();
+    // JumpVel.Z is the jump's starting vertical speed; on return X and Y are the horizontal
+    // velocity that lands at Dest (Physics/VoAiJump.cpp).
+    void ComputeJumpVelocity(const FVector& Dest, FVector& JumpVel) const;
 };
 VO_CLASS_SCHEMA(APawn)
 
