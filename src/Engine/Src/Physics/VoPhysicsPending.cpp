@@ -13,18 +13,6 @@ void APawn::PhysicsSurfaceWalking(float, int32_t) {}
 void APawn::PhysicsFrictionlessFlying(float, int32_t) {}
 void APawn::PhysicsRunAlongFacing(float, int32_t) {}
 void APawn::PhysicsSwimToDestination(float, int32_t) {}
-int32_t APawn::FlyStep(FVector&, AActor*, float, int32_t) { return REACHSTEP_Blocked; }
-int32_t APawn::SwimStep(FVector&, AActor*, float, int32_t) { return REACHSTEP_Blocked; }
-int32_t APawn::WalkStep(FVector&, FCollisionHit&, AActor*, float, int32_t) { return REACHSTEP_Blocked; }
-void APawn::PredictLanding(FVector&, FVector& Landing, int32_t) { Landing = Location; }
-int32_t APawn::TestJump(FVector, FVector&, FVector& Landing, int32_t) { Landing = Location; return 0; }
-int32_t APawn::TestHighStep(FVector) { return REACHSTEP_Blocked; }
-int32_t APawn::TestFlyReach(FVector, float, int32_t, AActor*) { return 0; }
-int32_t APawn::TestSwimReach(FVector, float, int32_t, AActor*) { return 0; }
-int32_t APawn::TestWalkReach(FVector, float, int32_t, AActor*) { return 0; }
-int32_t APawn::TestReach(FVector, float, AActor*) { return 0; }
-int32_t APawn::PointReachable(FVector, int32_t) { return 0; }
-int32_t APawn::ActorReachable(AActor*, int32_t) { return 0; }
 int32_t APawn::HasUsableLinkTo(ANavigationPoint*, AActor*) { return 0; }
 
 void AZETH_PlayerPawn::PhysicsWalking(float, int32_t) {}
