@@ -161,8 +161,8 @@
     X(APawn, LineOfSightTo, 514, Stub)                                                                           \
     X(APawn, FindPathToward, 517, Built)                                                                         \
     X(APawn, FindPathTo, 518, Built)                                                                             \
-    X(APawn, actorReachable, 520, Stub)                                                                          \
-    X(APawn, pointReachable, 521, Stub)                                                                          \
+    X(APawn, actorReachable, 520, Built)                                                                          \
+    X(APawn, pointReachable, 521, Built)                                                                          \
     X(APawn, ClearPaths, 522, Built)                                                                             \
     X(APawn, EAdjustJump, 523, Stub)                                                                             \
     X(APawn, FindStairRotation, 524, Stub)                                                                       \

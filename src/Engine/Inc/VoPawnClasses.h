@@ -123,7 +123,7 @@
     V(Int, _, Health, 1, 0, T)                                            \
     V(Str, _, SelectionMesh, 1, 0, T)                                     \
     V(Str, _, SpecialMesh, 1, 0, T)                                       \
-    V(Int, _, ReducedDamageType, 1, 0, T) /* chosen */                    \
+    V(Name, _, ReducedDamageType, 1, 0, T)                                \
     V(Float, _, ReducedDamagePct, 1, 0, T) /* chosen */                   \
     V(Float, _, DropWhenKilled, 1, 0, T) /* chosen */                     \
     V(Float, _, UnderWaterTime, 1, 0, T) /* chosen */                     \
@@ -243,6 +243,20 @@ public:
     // Route search: whether a usable link leaves Node for Goal, with no mover in the way that
     // the pawn may not pass.
     int32_t HasUsableLinkTo(ANavigationPoint* Node, AActor* Goal);
+
+    // Steering of script moves (Physics/VoAiSteering.cpp): Acceleration toward Dest, true once
+    // arrived or given up; DesiredRotation toward FocalPoint, true once the yaw is near it; the
+    // time a move of MoveSize units may take.
+    UBOOL SteerToward(const FVector& Dest);
+    UBOOL FaceToward(const FVector& FocalPoint);
+    void SetMoveTimer(float MoveSize);
+    void EventAlterDestination();
+    // The way around whatever blocks the way to Destination: a new Destination or a jump
+    // (Physics/VoAiWallAdjust.cpp).
+    UBOOL PickWallAdjust();
+    // JumpVel.Z is the jump's starting vertical speed; on return X and Y are the horizontal
+    // velocity that lands at Dest (Physics/VoAiJump.cpp).
+    void ComputeJumpVelocity(const FVector& Dest, FVector& JumpVel) const;
 
     // Route search over the level's navigation network (Physics/VoRoute*.cpp). A search leaves
     // the route in RouteCache and its first node in First, and the pawn where it stood; nodes

@@ -104,7 +104,7 @@ void APawn::ComputeVelocity(FVector AccelDir, float DeltaTime, float MaxSpeed, f
     else
     {
         Acceleration = LimitAcceleration(Acceleration, AccelDir, AccelRate, bCautious);
-        Velocity = SteerToward(Velocity, AccelDir, DeltaTime, FB);
+        Velocity = ::SteerToward(Velocity, AccelDir, DeltaTime, FB);
     }
     Velocity = Velocity * (1.0f - static_cast<float>(Fluid) * Friction * DeltaTime) + Acceleration * DeltaTime;
     if (!IsA(APlayerPawn::StaticClass()))
@@ -144,7 +144,7 @@ void AZETH_PlayerPawn::ComputeVelocity(FVector AccelDir, float DeltaTime, float 
     else
     {
         Acceleration = LimitAcceleration(Acceleration, AccelDir, AccelRate, bRestricted);
-        Velocity = SteerToward(Velocity, AccelDir, DeltaTime, FB);
+        Velocity = ::SteerToward(Velocity, AccelDir, DeltaTime, FB);
     }
     Velocity = Velocity * (1.0f - static_cast<float>(Fluid) * Friction * DeltaTime) + Acceleration * DeltaTime;
     Velocity = LimitSpeed(Velocity, MaxSpeed, bRestricted, DeltaTime, FB);

@@ -1,5 +1,6 @@
 // The physics routines still to come: until each lands, its mode moves nothing. Whoever
 // builds one deletes its line here.
+#include "VoLevel.h"
 #include "VoPawnClasses.h"
 
 void AActor::PhysicsFrictionSlide(float, int32_t) {}
