@@ -23,6 +23,7 @@
 #include "VoNavigationClasses.h"
 #include "VoPawnClasses.h"
 #include "VoPlatform.h"
+#include "VoStack.h"
 
 namespace
 {
@@ -120,9 +121,9 @@ struct FRouteHall
         for (int32_t i = 0; i < 16; i++)
             Node->Paths[i] = Node->upstreamPaths[i] = Node->PrunedPaths[i] = -1;
         Level->Actors.AddItem(Node);
-        // As after play begins: the node probes only what its class declares.
+        // As in play: the node probes only what its class declares.
         Node->CreateStateFrame();
-        Node->GotoState(NAME_None);
+        Node->GetStateFrame()->ProbeMask = Node->GetClass()->ProbeMask;
         return Node;
     }
 

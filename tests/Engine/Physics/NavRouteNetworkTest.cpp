@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "../Actor/ActorNativeScene.h"
 #include "../ToolSupport.h"
@@ -80,8 +79,10 @@ public:
     }
     AActor* FindPathToward(APawn* Pawn, AActor* Goal)
     {
-        return CallAs<AActor*>(Builder, Host, Pawn,
-                               FScriptAssembler().Native(ENGINE_NATIVE_APawn_FindPathToward).ObjectConst(Goal).EndParms());
+        FScriptAssembler Code;
+        Code.Native(ENGINE_NATIVE_APawn_FindPathToward);
+        (Goal ? Code.ObjectConst(Goal) : Code.NoObject()).EndParms();
+        return CallAs<AActor*>(Builder, Host, Pawn, Code);
     }
     // describeSpec into the node's own RouteCache, nextOrdered, visitedWeight and cost.
     void DescribeSpec(ANavigationPoint* Node, int32_t Index)
@@ -113,7 +114,8 @@ PHYSICS_TEST(NavRouteNetwork, TheFoundCostIsTheLeastThatNetworkxFinds)
     for (size_t i = 0; i < Desc.Links.size(); i++)
         Desc.Links[i].Distance = 90 + static_cast<int32_t>((i * 13) % 40) * (i % 3 == 0 ? 5 : 1);
     FPhysicsLevel Map(Game, Desc);
-    for (const FVector& From : {FVector(-900.0f, -405.0f, NODE_Z), FVector(-540.0f, 45.0f, NODE_Z)})
+    // From a corner and from inside, both too far from the destination for a direct move.
+    for (const FVector& From : {FVector(-900.0f, -405.0f, NODE_Z), FVector(-720.0f, -225.0f, NODE_Z)})
     {
         ARecordingPawn* Pawn = SpawnRouter(Map, From);
         AActor* First = nullptr;
@@ -124,7 +126,7 @@ PHYSICS_TEST(NavRouteNetwork, TheFoundCostIsTheLeastThatNetworkxFinds)
         ExportNetwork(Map, *Pawn, Map.Node(99), 0, File);
         std::string Printed;
         ASSERT_EQ(RunTool("route_oracle.py", "\"" + File + "\"", &Printed), "");
-        EXPECT_EQ(std::stoi(Printed), Found->visitedWeight);
+        EXPECT_EQ(Printed, std::to_string(Found->visitedWeight) + "\n");
         Map.Level->DestroyActor(Pawn);
     }
 }

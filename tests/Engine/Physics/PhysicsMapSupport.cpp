@@ -13,6 +13,7 @@
 #include "VoLinker.h"
 #include "VoMovingBrushTracker.h"
 #include "VoPrimitive.h"
+#include "VoStack.h"
 #include "VoTexture.h"
 
 namespace
@@ -415,9 +416,9 @@ FPhysicsLevel::FPhysicsLevel(const FFixtureGame& Game, const FPhysicsMap& Map)
         {
             Actor->Level = Info;
             Actor->CreateStateFrame();
-            // Nodes and items probe only the events their classes declare, as after play begins.
+            // Nodes and items probe only the events their classes declare, as in play.
             if (Actor->IsA(ANavigationPoint::StaticClass()) || Actor->IsA(AInventory::StaticClass()))
-                Actor->GotoState(NAME_None);
+                Actor->GetStateFrame()->ProbeMask = Actor->GetClass()->ProbeMask;
         }
     }
     Info->bPlayBegun = 1;
