@@ -1,8 +1,9 @@
 // Package TestGame: actor classes whose physics and AI events record what they receive.
 //
 // One class below each actor class that physics treats apart (Actor, Decoration, Carcass,
-// Projectile, Pawn, PlayerPawn, ZETH_Pawn, ZETH_PlayerPawn) declares every event that physics
-// and animation raise, and "Touch", each as a native bound by name to one recording handler:
+// Projectile, Pawn, PlayerPawn, ZETH_Pawn, ZETH_PlayerPawn, and the route search's PathNode and
+// Inventory) declares every event that physics and animation raise, and "Touch", each as a
+// native bound by name to one recording handler:
 // it notes the receiver, the event, a copy of the parameters and the level's time in
 // GTestEvents, writes the answer set for the event into its result, then carries out the
 // reactions set for it (a new physics mode, a cleared flag or Target, the actor destroyed).
@@ -17,34 +18,10 @@
 #include "VoActor.h"
 #include "VoClassSchema.h"
 #include "VoItemClasses.h"
+#include "VoNavigationClasses.h"
 #include "VoPawnClasses.h"
 
 // The parameter records of the recorded events that Engine's own records do not cover.
-struct FTestSpecialCostParms
-{
-#define VO_PROPERTIES_FTestSpecialCostParms(V, B, BOOLS)                                                       \
-    V(Object, APawn, Pawn, 1, CPF_Parm, N) V(Int, _, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
-    VO_PROPERTIES_FTestSpecialCostParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
-};
-VO_CLASS_SCHEMA(FTestSpecialCostParms)
-
-struct FTestSpecialHandlingParms
-{
-#define VO_PROPERTIES_FTestSpecialHandlingParms(V, B, BOOLS)                                                   \
-    V(Object, APawn, Pawn, 1, CPF_Parm, N)                                                                     \
-    V(Object, AActor, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
-    VO_PROPERTIES_FTestSpecialHandlingParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
-};
-VO_CLASS_SCHEMA(FTestSpecialHandlingParms)
-
-struct FTestDesireabilityParms
-{
-#define VO_PROPERTIES_FTestDesireabilityParms(V, B, BOOLS)                                                     \
-    V(Object, APawn, Pawn, 1, CPF_Parm, N) V(Float, _, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
-    VO_PROPERTIES_FTestDesireabilityParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
-};
-VO_CLASS_SCHEMA(FTestDesireabilityParms)
-
 struct FTestAnimEndParms
 {
 #define VO_PROPERTIES_FTestAnimEndParms(V, B, BOOLS) V(Name, _, GroupName, 1, CPF_Parm, N)
@@ -61,7 +38,9 @@ VO_CLASS_SCHEMA(FTestAnimEndParms)
     R(Arg, ARecordingPawn, APawn)                                                                              \
     R(Arg, ARecordingPlayerPawn, APlayerPawn)                                                                  \
     R(Arg, ARecordingZethPawn, AZETH_Pawn)                                                                     \
-    R(Arg, ARecordingZethPlayer, AZETH_PlayerPawn)
+    R(Arg, ARecordingZethPlayer, AZETH_PlayerPawn)                                                             \
+    R(Arg, ARecordingNavPoint, APathNode)                                                                      \
+    R(Arg, ARecordingInventory, AInventory)
 
 #define VO_DECLARE_RECORDING_CLASS(Arg, TClass, TSuper) VO_DECLARE_PLAIN_CLASS(TClass, TSuper)
 VO_RECORDING_CLASSES(VO_DECLARE_RECORDING_CLASS, _)
@@ -83,9 +62,9 @@ VO_RECORDING_CLASSES(VO_DECLARE_RECORDING_CLASS, _)
     E(Arg, TClass, InterpolateEnd, FActorEventParms)                                                           \
     E(Arg, TClass, AlterDestination, FNoEventParms)                                                            \
     E(Arg, TClass, LongFall, FNoEventParms)                                                                    \
-    E(Arg, TClass, SpecialCost, FTestSpecialCostParms)                                                         \
-    E(Arg, TClass, SpecialHandling, FTestSpecialHandlingParms)                                                 \
-    E(Arg, TClass, BotDesireability, FTestDesireabilityParms)                                                  \
+    E(Arg, TClass, SpecialCost, FSpecialCostParms)                                                         \
+    E(Arg, TClass, SpecialHandling, FSpecialHandlingParms)                                                 \
+    E(Arg, TClass, BotDesireability, FBotDesireabilityParms)                                                  \
     E(Arg, TClass, Y3DAnimEnd, FTestAnimEndParms)                                                              \
     E(Arg, TClass, UpdateHeadAnimation, FNoEventParms)
 

@@ -430,6 +430,33 @@ struct FChangePhysicsParms
 };
 VO_CLASS_SCHEMA(FChangePhysicsParms)
 
+// The events the route search asks of nodes and items, the pawn that searches as the argument:
+// a node's extra cost, where a node sends the pawn instead, and how much an item is worth.
+struct FSpecialCostParms
+{
+#define VO_PROPERTIES_FSpecialCostParms(V, B, BOOLS)                                                           \
+    V(Object, APawn, Pawn, 1, CPF_Parm, N) V(Int, _, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FSpecialCostParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FSpecialCostParms)
+
+struct FSpecialHandlingParms
+{
+#define VO_PROPERTIES_FSpecialHandlingParms(V, B, BOOLS)                                                       \
+    V(Object, APawn, Pawn, 1, CPF_Parm, N)                                                                     \
+    V(Object, AActor, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FSpecialHandlingParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FSpecialHandlingParms)
+
+struct FBotDesireabilityParms
+{
+#define VO_PROPERTIES_FBotDesireabilityParms(V, B, BOOLS)                                                      \
+    V(Object, APawn, Pawn, 1, CPF_Parm, N) V(Float, _, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FBotDesireabilityParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FBotDesireabilityParms)
+
 // An actor's class constructor keeps every field as the object system wrote it from the class
 // defaults (VoClassSchema.h). No script of an actor runs before its level has begun play: every
 // event native code sends goes through CallEvent, which drops it until then.
@@ -458,6 +485,9 @@ public:
     void PostEditChange() override;
     void NoteScriptWarning(const char* Text, FName Event) override;
     void NoteScriptLog(const char* Text, FName Event) override;
+    // The actor's answer to "SpecialHandling" for the pawn: where the pawn should go instead
+    // of here (None before play begins).
+    AActor* CallSpecialHandling(APawn* Pawn);
 
     // The actor's own operations, in the order of its virtual table.
     // The net field indices of the replicated properties that changed since Recent was sent,
@@ -556,7 +586,6 @@ public:
     void EventEndedRotation();
 
     // The routines of the physics modes; Iterations counts the moves already made this tick.
-    // Those still to come move nothing (Physics/VoPhysicsPending.cpp).
     void PhysicsFalling(float DeltaTime, int32_t Iterations);
     void PhysicsProjectile(float DeltaTime, int32_t Iterations);
     void PhysicsFrictionSlide(float DeltaTime, int32_t Iterations);

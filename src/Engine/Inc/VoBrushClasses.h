@@ -53,7 +53,7 @@ VO_CLASS_SCHEMA(ABrush)
         B(bMoverBit0, 0) /* chosen */                              \
         B(bMoverBit1, 0) /* chosen */                              \
         B(bMoverBit2, 0) /* chosen */                              \
-        B(bMoverBit3, 0) /* chosen */                              \
+        B(bPlayerOnlyDoor, 0)                                      \
         B(bDynamicLightMover, 0)                                   \
     )                                                              \
     V(Name, _, PlayerBumpEvent, 1, 0, T) /* chosen */              \

@@ -159,14 +159,14 @@
     X(APawn, TurnToward, 510, Built)                                                                             \
     X(APawn, PollTurnToward, 511, Built)                                                                         \
     X(APawn, LineOfSightTo, 514, Built)                                                                          \
-    X(APawn, FindPathToward, 517, Stub)                                                                          \
-    X(APawn, FindPathTo, 518, Stub)                                                                              \
-    X(APawn, actorReachable, 520, Stub)                                                                          \
-    X(APawn, pointReachable, 521, Stub)                                                                          \
-    X(APawn, ClearPaths, 522, Stub)                                                                              \
+    X(APawn, FindPathToward, 517, Built)                                                                         \
+    X(APawn, FindPathTo, 518, Built)                                                                             \
+    X(APawn, actorReachable, 520, Built)                                                                         \
+    X(APawn, pointReachable, 521, Built)                                                                         \
+    X(APawn, ClearPaths, 522, Built)                                                                             \
     X(APawn, EAdjustJump, 523, Built)                                                                            \
     X(APawn, FindStairRotation, 524, Built)                                                                      \
-    X(APawn, FindRandomDest, 525, Stub)                                                                          \
+    X(APawn, FindRandomDest, 525, Built)                                                                         \
     X(APawn, PickWallAdjust, 526, Built)                                                                         \
     X(APawn, WaitForLanding, 527, Built)                                                                         \
     X(APawn, PollWaitForLanding, 528, Built)                                                                     \
@@ -175,7 +175,7 @@
     X(APawn, PickTarget, 531, Built)                                                                             \
     X(APawn, CanSee, 533, Built)                                                                                 \
     X(APawn, PickAnyTarget, 534, Built)                                                                          \
-    X(APawn, FindBestInventoryPath, 540, Stub)                                                                   \
+    X(APawn, FindBestInventoryPath, 540, Built)                                                                  \
     X(APawn, MoveTo2, 583, Built)                                                                                \
     X(APawn, ClearLatentMovement, 837, Built)                                                                    \
     X(APawn, ClientHearSound, -1, Built)                                                                         \
@@ -189,7 +189,7 @@
     X(APlayerPawn, GetEntryLevel, -1, Built)                                                                     \
     X(APlayerPawn, GetPlayerNetworkAddress, -1, Built)                                                           \
     X(APlayerPawn, PasteFromClipboard, -1, Built)                                                                \
-    X(ANavigationPoint, describeSpec, 519, Stub)                                                                 \
+    X(ANavigationPoint, describeSpec, 519, Built)                                                                \
     X(AZoneInfo, ZoneActors, 308, Built)                                                                         \
     X(AWarpZoneInfo, Warp, 314, Built)                                                                           \
     X(AWarpZoneInfo, UnWarp, 315, Built)                                                                         \

@@ -45,8 +45,33 @@ struct FReachLink
     int32_t CollisionHeight = 0;
     int32_t ReachFlags = 0;   // the kinds of movement it needs
     uint8_t bPruned = 0;      // left out of the path display
+
+    // How the path display draws the link (0..6): by the movement it needs and, for a walk,
+    // by the widest of the level's pawn sizes it admits (Physics/VoNavNetwork.cpp).
+    int32_t GetPathKind(const ALevelInfo* Info) const;
 };
 static_assert(sizeof(FReachLink) == 40);
+
+// The kinds of movement a reach link needs, and a reachability test's answer.
+enum EReachFlags : int32_t
+{
+    REACH_Walk = 1,
+    REACH_Fly = 2,
+    REACH_Swim = 4,
+    REACH_Jump = 8,
+    REACH_Door = 16,       // passes a mover
+    REACH_Special = 32,    // needs special handling
+    REACH_PlayerOnly = 64, // only for player pawns
+};
+
+// The answer of one simulated step of a reachability test.
+enum EReachStep : int32_t
+{
+    REACHSTEP_Fall = -1,   // walking only: no walkable floor within reach below
+    REACHSTEP_Blocked = 0, // moved less than asked, or onto too steep a floor
+    REACHSTEP_Moved = 1,
+    REACHSTEP_TouchedGoal = 5,
+};
 
 // A sound that the audio subsystem plays and keeps with the level, so that a saved game can
 // start it again.

@@ -21,8 +21,16 @@
     V(Object, ANavigationPoint, startPath, 1, 0, T) /* chosen */              \
     V(Object, ANavigationPoint, previousPath, 1, 0, T) /* chosen */           \
     V(Int, _, cost, 1, 0, T) /* chosen */                                     \
-    V(Int, _, ExtraCost, 1, 0, T) /* chosen */
+    V(Int, _, ExtraCost, 1, 0, T) /* chosen */                                \
+    BOOLS(                                                                    \
+        B(bOnlyForPlayers, 0)                                                 \
+        B(bMarked, 0)                                                         \
+        B(bNavBit2, 0) /* chosen */                                           \
+        B(bHasSpecialCost, 0)                                                 \
+    )
 
+// A node of the level's navigation network. The route searches keep their state in the nodes
+// themselves (Physics/VoNavNetwork.h): costs, the open list's links, marks and the route.
 class ANavigationPoint : public AActor
 {
     DECLARE_CLASS(ANavigationPoint, AActor)

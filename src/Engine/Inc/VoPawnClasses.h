@@ -123,14 +123,14 @@
     V(Int, _, Health, 1, 0, T)                                            \
     V(Str, _, SelectionMesh, 1, 0, T)                                     \
     V(Str, _, SpecialMesh, 1, 0, T)                                       \
-    V(Int, _, ReducedDamageType, 1, 0, T) /* chosen */                    \
+    V(Name, _, ReducedDamageType, 1, 0, T)                                \
     V(Float, _, ReducedDamagePct, 1, 0, T) /* chosen */                   \
     V(Float, _, DropWhenKilled, 1, 0, T) /* chosen */                     \
     V(Float, _, UnderWaterTime, 1, 0, T) /* chosen */                     \
     V(Byte, _, AttitudeToPlayer, 1, 0, T) /* chosen */                    \
     V(Byte, _, Intelligence, 1, 0, T) /* chosen */                        \
     V(Float, _, Skill, 1, 0, T)                                           \
-    V(Float, _, SpecialGoal, 1, 0, T) /* chosen */                        \
+    V(Object, AActor, SpecialGoal, 1, 0, T)                               \
     V(Float, _, SpecialPause, 1, 0, T) /* chosen */                       \
     V(Float, _, noise1spot, 1, 0, T) /* chosen */                         \
     V(Float, _, noise1time, 1, 0, T) /* chosen */                         \
@@ -225,6 +225,28 @@ public:
     UBOOL MoveWhileSwimming(FVector& Delta, FCollisionHit& Hit);
     FVector GetCollisionExtent() const;
 
+    // Reachability (Physics/VoReach*.cpp): test moves toward a point or an actor, the pawn put
+    // back afterwards. A test answers with the reach flags (EReachFlags) of the movement it
+    // used, 0 when out of reach; a single step with EReachStep.
+    // The reach flags the pawn's abilities allow: a link is usable when its flags are all in it.
+    int32_t ReachMask() const;
+    int32_t FlyStep(FVector& Delta, AActor* Goal, float MinDist, int32_t bAdjust);
+    int32_t SwimStep(FVector& Delta, AActor* Goal, float MinDist, int32_t bAdjust);
+    int32_t WalkStep(FVector& Delta, FCollisionHit& Hit, AActor* Goal, float MinDist, int32_t bAdjust);
+    // Free flight from here at Vel; Landing is where it came down, Location when it did not.
+    void PredictLanding(FVector& Vel, FVector& Landing, int32_t bStay);
+    int32_t TestJump(FVector Dest, FVector& JumpVel, FVector& Landing, int32_t bStay);
+    int32_t TestHighStep(FVector Dir);
+    int32_t TestFlyReach(FVector Dest, float ReachRadius, int32_t ReachFlags, AActor* Goal);
+    int32_t TestSwimReach(FVector Dest, float ReachRadius, int32_t ReachFlags, AActor* Goal);
+    int32_t TestWalkReach(FVector Dest, float ReachRadius, int32_t ReachFlags, AActor* Goal);
+    int32_t TestReach(FVector Dest, float ReachRadius, AActor* Goal);
+    int32_t PointReachable(FVector Dest, int32_t bKnowVisible);
+    int32_t ActorReachable(AActor* Goal, int32_t bKnowVisible);
+    // Route search: whether a usable link leaves Node for Goal, with no mover in the way that
+    // the pawn may not pass.
+    int32_t HasUsableLinkTo(ANavigationPoint* Node, AActor* Goal);
+
     // Steering of script moves (Physics/VoAiSteering.cpp): Acceleration toward Dest, true once
     // arrived or given up; DesiredRotation toward FocalPoint, true once the yaw is near it; the
     // time a move of MoveSize units may take.
@@ -242,6 +264,28 @@ public:
     // bSightRules, an Other that is not the Enemy must also lie within SightRadius and the field
     // of view, which sets Stimulus.
     UBOOL LineOfSightTo(AActor* Other, UBOOL bSightRules);
+
+    // Route search over the level's navigation network (Physics/VoRoute*.cpp). A search leaves
+    // the route in RouteCache and its first node in First, and the pawn where it stood; nodes
+    // carry the search's state, valid until the next search or reset.
+    void ResetNavigationPoint(ANavigationPoint* Node);
+    void ResetAllNavigationPoints();
+    // A cost-ordered search back from EndNode along the links into each node, to the first
+    // marked node (Found); 0 when none is met within the limits.
+    int32_t BreadthPathSearch(ANavigationPoint* EndNode, ANavigationPoint*& Found, int32_t bQuick, int32_t Mask);
+    // Node and the chain of its previousPath, 16 entries, None after the chain's end.
+    void FillRouteCache(ANavigationPoint* Node);
+    int32_t FindPathToPoint(FVector Dest, int32_t bQuick, AActor*& First, int32_t bReset);
+    int32_t FindPathToActor(AActor* Goal, int32_t bQuick, AActor*& First, int32_t bReset);
+    // A cost-ordered search forward from Anchor for the item best worth its way; the weight.
+    float BestInventorySearch(ANavigationPoint* Anchor, ANavigationPoint*& First, int32_t Mask, float BestWeight,
+                              int32_t bCountRespawning);
+    float FindBestInventory(AActor*& First, int32_t bReset, float BestWeight, int32_t bCountRespawning);
+    // Marks Node and every node its usable links lead to; how many were newly marked.
+    int32_t MarkReachableNodes(ANavigationPoint* Node, int32_t Mask);
+    int32_t PickRandomDestination(ANavigationPoint*& Node);
+    // What a node that wants special handling sends the pawn to instead (None: nowhere).
+    void HandleSpecialNode(AActor*& Path);
 };
 VO_CLASS_SCHEMA(APawn)
 

@@ -116,13 +116,13 @@ PHYSICS_TEST(EventRecorder, ResultsAreTheAnswersSetForTheEvent)
     GTestEvents.Answer(FName("BotDesireability"), {0, 0.75f, nullptr});
     Send(Player, FName("ChangePhysics"), &Change);
     EXPECT_EQ(Change.ReturnValue, 1);
-    FTestSpecialCostParms Cost{Asking, 0};
+    FSpecialCostParms Cost{Asking, 0};
     Send(Player, FName("SpecialCost"), &Cost);
     EXPECT_EQ(Cost.ReturnValue, 7);
-    FTestSpecialHandlingParms Handling{Asking, nullptr};
+    FSpecialHandlingParms Handling{Asking, nullptr};
     Send(Player, NAME_SpecialHandling, &Handling);
     EXPECT_EQ(Handling.ReturnValue, Actors[1]);
-    FTestDesireabilityParms Desire{Asking, 0.0f};
+    FBotDesireabilityParms Desire{Asking, 0.0f};
     Send(Player, FName("BotDesireability"), &Desire);
     EXPECT_EQ(Desire.ReturnValue, 0.75f);
     EXPECT_EQ(GTestEvents.Records[2].Parm<APawn*>("Pawn"), Asking);

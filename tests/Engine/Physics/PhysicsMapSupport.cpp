@@ -9,9 +9,11 @@
 #include "Level/VoVectorOps.h"
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
+#include "VoItemClasses.h"
 #include "VoLinker.h"
 #include "VoMovingBrushTracker.h"
 #include "VoPrimitive.h"
+#include "VoStack.h"
 #include "VoTexture.h"
 
 namespace
@@ -30,15 +32,6 @@ FBox MakeBox(const FVector& Min, const FVector& Max)
 FBspBox Hall()
 {
     return {{-HALL_HALF_X, -HALL_HALF_Y, FLOOR_Z}, {HALL_HALF_X, HALL_HALF_Y, FLOOR_Z + HALL_HEIGHT}, 1};
-}
-
-// A map of the hall alone, zones 0 and 1 at the usual settings.
-FPhysicsMap HallMap(const char* Name)
-{
-    FPhysicsZone Outside, Inside;
-    Inside.Number = 1;
-    return {Name, {MakeBox(FVector(-WORLD_HALF, -WORLD_HALF, -WORLD_HALF), FVector(WORLD_HALF, WORLD_HALF, WORLD_HALF)),
-                   {Hall()}}, {Outside, Inside}, {}};
 }
 
 template<class T> T* MakeIn(UPackage* Package, const std::string& Name)
@@ -100,6 +93,7 @@ public:
             AddZone(Zone);
         for (size_t i = 0; i < Map.Movers.size(); i++)
             AddMover(Map.Movers[i], "Mover" + std::to_string(i));
+        AddNetwork();
         return Level;
     }
 
@@ -153,6 +147,66 @@ private:
         Add(Mover);
     }
 
+    void AddNetwork()
+    {
+        std::vector<ANavigationPoint*> Points;
+        for (size_t i = 0; i < Map.Nodes.size(); i++)
+            Points.push_back(AddNode(Map.Nodes[i], "Node" + std::to_string(i)));
+        for (size_t i = 0; i + 1 < Points.size(); i++)
+            Points[i]->nextNavigationPoint = Points[i + 1];
+        Info->NavigationPointList = Points.empty() ? nullptr : Points[0];
+        for (const FNavLink& Link : Map.Links)
+        {
+            ANavigationPoint* Start = Points[Link.Start];
+            ANavigationPoint* End = Points[Link.End];
+            const int32_t Distance =
+                Link.Distance >= 0 ? Link.Distance : appTrunc((End->Location - Start->Location).Size());
+            const int32_t Index = Level->ReachLinks.AddItem(
+                {Distance, Start, End, Link.Radius, Link.Height, Link.Flags, static_cast<uint8_t>(Link.bPruned)});
+            Append(Link.bPruned ? Start->PrunedPaths : Start->Paths, Index);
+            Append(End->upstreamPaths, Index);
+        }
+    }
+
+    ANavigationPoint* AddNode(const FNavNode& Desc, const std::string& Name)
+    {
+        UClass* Class = Desc.Class ? Desc.Class : APathNode::StaticClass();
+        auto* Node = static_cast<ANavigationPoint*>(
+            UObject::ConstructObject(Class, Package, FName(Name.c_str()), RF_Public, nullptr, GError));
+        Node->Location = Desc.Location;
+        Node->ExtraCost = Desc.ExtraCost;
+        Node->bOnlyForPlayers = Desc.bOnlyForPlayers;
+        Node->bHasSpecialCost = Desc.bHasSpecialCost;
+        for (int32_t i = 0; i < 16; i++)
+            Node->Paths[i] = Node->upstreamPaths[i] = Node->PrunedPaths[i] = -1;
+        Add(Node);
+        if (Desc.ItemClass)
+        {
+            auto* Item = static_cast<AInventory*>(
+                UObject::ConstructObject(Desc.ItemClass, Package, FName((Name + "Item").c_str()), RF_Public, nullptr, GError));
+            Item->Location = Desc.Location;
+            Item->MaxDesireability = 1.0f;
+            Item->myMarker = Cast<AInventorySpot>(Node);
+            if (auto* Spot = Cast<AInventorySpot>(Node))
+                Spot->markedItem = Item;
+            Add(Item);
+        }
+        return Node;
+    }
+
+    // Index joins the list at its first free entry; a full list keeps its 16.
+    static void Append(int32_t (&List)[16], int32_t Index)
+    {
+        for (int32_t& Entry : List)
+        {
+            if (Entry == -1)
+            {
+                Entry = Index;
+                return;
+            }
+        }
+    }
+
     static void AddPolygon(UPolys& Polys, const FMoverPolygon& Polygon)
     {
         FPoly& Poly = Polys.Polygons(Polys.Polygons.AddZeroed());
@@ -166,6 +220,14 @@ private:
         Poly.iPolyLink = Polys.Polygons.Num() - 1;
     }
 };
+}
+
+FPhysicsMap HallMap(const char* Name)
+{
+    FPhysicsZone Outside, Inside;
+    Inside.Number = 1;
+    return {Name, {MakeBox(FVector(-WORLD_HALF, -WORLD_HALF, -WORLD_HALF), FVector(WORLD_HALF, WORLD_HALF, WORLD_HALF)),
+                   {Hall()}}, {Outside, Inside}, {}, {}, {}};
 }
 
 std::vector<FMoverPolygon> BoxPolygons(const FVector& Half)
@@ -279,6 +341,43 @@ std::vector<FPhysicsMap> EveryPhysicsMap()
             MoverMap()};
 }
 
+int32_t AddNavGrid(FPhysicsMap& Map, const FVector& Corner, int32_t Columns, int32_t Rows, float Spacing)
+{
+    const int32_t First = static_cast<int32_t>(Map.Nodes.size());
+    for (int32_t Row = 0; Row < Rows; Row++)
+    {
+        for (int32_t Column = 0; Column < Columns; Column++)
+        {
+            FNavNode Node;
+            Node.Location = Corner + FVector(Column * Spacing, Row * Spacing, 0.0f);
+            Map.Nodes.push_back(Node);
+        }
+    }
+    for (int32_t Row = 0; Row < Rows; Row++)
+    {
+        for (int32_t Column = 0; Column < Columns; Column++)
+        {
+            const int32_t Node = First + Row * Columns + Column;
+            if (Column + 1 < Columns)
+                AddNavLinks(Map, Node, Node + 1);
+            if (Row + 1 < Rows)
+                AddNavLinks(Map, Node, Node + Columns);
+        }
+    }
+    return First;
+}
+
+void AddNavLinks(FPhysicsMap& Map, int32_t A, int32_t B, int32_t Flags)
+{
+    FNavLink Link;
+    Link.Flags = Flags;
+    Link.Start = A;
+    Link.End = B;
+    Map.Links.push_back(Link);
+    std::swap(Link.Start, Link.End);
+    Map.Links.push_back(Link);
+}
+
 ULevel* BuildPhysicsMap(const FPhysicsMap& Map, const char* PackageName)
 {
     return FMapMaker(Map, PackageName).Make();
@@ -324,6 +423,9 @@ FPhysicsLevel::FPhysicsLevel(const FFixtureGame& Game, const FPhysicsMap& Map)
         {
             Actor->Level = Info;
             Actor->CreateStateFrame();
+            // Nodes and items probe only the events their classes declare, as in play.
+            if (Actor->IsA(ANavigationPoint::StaticClass()) || Actor->IsA(AInventory::StaticClass()))
+                Actor->GetStateFrame()->ProbeMask = Actor->GetClass()->ProbeMask;
         }
     }
     Info->bPlayBegun = 1;
@@ -349,6 +451,16 @@ AZoneInfo* FPhysicsLevel::Zone(uint8_t Number) const
 {
     AZoneInfo* Found = Level->Model->Zones[Number].ZoneActor;
     return Found ? Found : Info;
+}
+
+ANavigationPoint* FPhysicsLevel::Node(int32_t Index) const
+{
+    for (ANavigationPoint* Node = Info->NavigationPointList; Node; Node = Node->nextNavigationPoint)
+    {
+        if (Index-- == 0)
+            return Node;
+    }
+    return nullptr;
 }
 
 AMover* FPhysicsLevel::Mover(int32_t Index) const

@@ -17,6 +17,7 @@
 #include "../FixtureGameSupport.h"
 #include "VoBrushClasses.h"
 #include "VoLevel.h"
+#include "VoNavigationClasses.h"
 #include "VoZoneClasses.h"
 
 inline constexpr float FLOOR_Z = 0.0f;
@@ -61,14 +62,51 @@ struct FPhysicsMover
     std::vector<FMoverPolygon> Polygons = {};
 };
 
+// A navigation point of a test network, of Class (a path node when null), at Location; with
+// ItemClass, an item of that class waits at it (the node should be an inventory spot).
+struct FNavNode
+{
+    FVector Location;
+    UClass* Class = nullptr;
+    int32_t ExtraCost = 0;
+    bool bOnlyForPlayers = false;
+    bool bHasSpecialCost = false;
+    UClass* ItemClass = nullptr;
+};
+
+// A link of a test network from node Start to node End (indices of the map's Nodes), listed in
+// the Paths (or, pruned, the PrunedPaths) of its start and in the upstreamPaths of its end.
+// No path builder runs: sizes, flags and the distance are the test's own (a negative distance
+// is the nodes' distance apart, truncated).
+struct FNavLink
+{
+    int32_t Start = 0;
+    int32_t End = 0;
+    int32_t Distance = -1;
+    int32_t Radius = 60;
+    int32_t Height = 60;
+    int32_t Flags = 1; // walking
+    bool bPruned = false;
+};
+
 struct FPhysicsMap
 {
     std::string Name;                  // the map file's name without extension
     FBspRoom Room;                     // its patches take the ladder texture
     std::vector<FPhysicsZone> Zones;   // zone 0 is the level info's
     std::vector<FPhysicsMover> Movers;
+    std::vector<FNavNode> Nodes;       // chained in the level info's NavigationPointList in order
+    std::vector<FNavLink> Links;       // the level's ReachLinks in order
 };
 
+// Adds a grid of Columns x Rows path nodes to the map, Spacing apart from Corner along +X and
+// +Y, row by row, each linked both ways to its neighbours along X and Y; the index of its first node.
+int32_t AddNavGrid(FPhysicsMap& Map, const FVector& Corner, int32_t Columns, int32_t Rows, float Spacing);
+// Adds a link each way between two nodes.
+void AddNavLinks(FPhysicsMap& Map, int32_t A, int32_t B, int32_t Flags = 1);
+
+// The hall alone, in zone 1.
+FPhysicsMap HallMap(const char* Name);
 // The hall with a step of the height, its riser at X 0 facing -X, its top from X 0 to 256,
 // across the hall.
 FPhysicsMap StepMap(float StepHeight);
@@ -119,6 +157,8 @@ public:
     AZoneInfo* Zone(uint8_t Number) const;
     // The level's movers, in the map's order.
     AMover* Mover(int32_t Index) const;
+    // The navigation point of the map's node, by its index in the map's Nodes.
+    ANavigationPoint* Node(int32_t Index) const;
     // A new actor of the class, placed as the level places spawned actors (null when refused).
     template<class T> T* Spawn(const FVector& Location, const FRotator& Rotation = FRotator())
     {
