@@ -25,7 +25,7 @@ public:
     {
         if (!bSuccess)
             if (const auto* Marker = Cast<AWarpZoneMarker>(Goal))
-                bSuccess = Marker->markedWarpZone && Marker->markedWarpZone == Pawn.Region.Zone;
+                bSuccess = Marker->markedWarpZone == Pawn.Region.Zone;
         MoveBackTo(Pawn, Location);
         Pawn.Velocity = Velocity;
         return bSuccess ? Flags : 0;
@@ -53,10 +53,21 @@ void NextStep(const FVector& Dir, float DistSquared, float StepLength, FVector& 
     }
 }
 
-// Close enough to Dest for the flying and swimming loops.
-bool IsWithin(const APawn& Pawn, const FVector& Dir, float ReachRadius)
+// The flying and swimming loops' answer when the pawn is within reach of Dest already.
+inline constexpr int32_t STEP_Arrived = 2;
+
+// One repetition of the flying or swimming loop: STEP_Arrived when the pawn is close enough
+// to Dest, else the result of Step(Delta, MinDist) toward it.
+template<class FStep> int32_t StepThroughSpace(APawn& Pawn, const FVector& Dest, float ReachRadius, FStep Step)
 {
-    return SizeSquaredOf(Dir) <= ReachRadius * ReachRadius && std::fabs(Dir.Z) <= Pawn.CollisionHeight;
+    const FVector Dir = Dest - Pawn.Location;
+    const float DistSquared = SizeSquaredOf(Dir);
+    if (DistSquared <= ReachRadius * ReachRadius && std::fabs(Dir.Z) <= Pawn.CollisionHeight)
+        return STEP_Arrived;
+    FVector Delta;
+    float MinDist;
+    NextStep(Dir, DistSquared, std::max(200.0f, Pawn.CollisionRadius), Delta, MinDist);
+    return Step(Delta, MinDist);
 }
 
 // The walking loop's arrival: on Dest's level, or on a slope whose fall or rise between the
@@ -80,21 +91,13 @@ int32_t APawn::TestFlyReach(FVector Dest, float ReachRadius, int32_t ReachFlags,
 {
     ReachFlags |= REACH_Fly;
     const FReachLoop Loop(*this);
-    const float StepLength = std::max(200.0f, CollisionRadius);
     bool bSuccess = false;
     for (int32_t i = 0; i < MAX_REACH_STEPS; i++)
     {
-        const FVector Dir = Dest - Location;
-        if (IsWithin(*this, Dir, ReachRadius))
-        {
-            bSuccess = true;
-            break;
-        }
-        FVector Delta;
-        float MinDist;
-        NextStep(Dir, SizeSquaredOf(Dir), StepLength, Delta, MinDist);
-        const int32_t Step = FlyStep(Delta, Goal, MinDist, 0);
-        bSuccess = Step == REACHSTEP_TouchedGoal;
+        const int32_t Step = StepThroughSpace(*this, Dest, ReachRadius, [&](FVector& Delta, float MinDist) {
+            return FlyStep(Delta, Goal, MinDist, 0);
+        });
+        bSuccess = Step == REACHSTEP_TouchedGoal || Step == STEP_Arrived;
         if (Step != REACHSTEP_Moved)
             break;
         if (IsInWater(*this))
@@ -114,20 +117,17 @@ int32_t APawn::TestSwimReach(FVector Dest, float ReachRadius, int32_t ReachFlags
 {
     ReachFlags |= REACH_Swim;
     const FReachLoop Loop(*this);
-    const float StepLength = std::max(200.0f, CollisionRadius);
     bool bSuccess = false;
     for (int32_t i = 0; i < MAX_REACH_STEPS; i++)
     {
-        const FVector Dir = Dest - Location;
-        if (IsWithin(*this, Dir, ReachRadius))
+        const int32_t Step = StepThroughSpace(*this, Dest, ReachRadius, [&](FVector& Delta, float MinDist) {
+            return SwimStep(Delta, Goal, MinDist, 0);
+        });
+        if (Step == STEP_Arrived)
         {
             bSuccess = true;
             break;
         }
-        FVector Delta;
-        float MinDist;
-        NextStep(Dir, SizeSquaredOf(Dir), StepLength, Delta, MinDist);
-        const int32_t Step = SwimStep(Delta, Goal, MinDist, 0);
         bSuccess = Step == REACHSTEP_TouchedGoal;
         if (IsInWater(*this))
         {
