@@ -10,9 +10,7 @@
 
 #include "BenchHallSupport.h"
 #include "BenchSupport.h"
-#include "FMallocAnsi.h"
 #include "PlacedActorSupport.h"
-#include "VoMem.h"
 #include "VoPawnClasses.h"
 #include "VoTexture.h"
 
@@ -180,10 +178,7 @@ void Measure(FPlayerHall& Hall, EScene Scene, const char* What)
 
 int main()
 {
-    static FMallocAnsi Malloc;
-    StartObjectBench(Malloc);
-    GMem.Init(65536);
-    GIsScriptable = 1;
+    StartHallBench();
     FPlayerHall Hall;
     Measure(Hall, EScene::OpenFloor, "player walking, open floor");
     Measure(Hall, EScene::AlongWall, "player walking along a wall");

@@ -99,6 +99,17 @@ public:
     std::vector<int32_t> Events;
 };
 
+// The texts the log received while Run ran.
+template<class F> std::vector<std::string> LogTextsOf(F&& Run)
+{
+    FKeepingDevice Log;
+    FOutputDevice* const Saved = GLog;
+    GLog = &Log;
+    Run();
+    GLog = Saved;
+    return Log.Texts;
+}
+
 // An error device that only keeps the texts, in place of the fatal one.
 class FKeepingErrorDevice : public FOutputDeviceError
 {

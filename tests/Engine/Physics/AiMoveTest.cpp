@@ -118,7 +118,7 @@ PHYSICS_TEST(AiNativesMove, MoveTowardAPawnAndNone)
     Pawn->MeleeRange = 50.0f;
     Target->MeleeRange = 500.0f; // the mover's own range counts
     Pawn->SetFlags(RF_TraceScript);
-    const auto Lines = LogLinesOf([&] {
+    const auto Lines = LogTextsOf([&] {
         Script.Call(Pawn, FScriptAssembler().Native(ENGINE_NATIVE_APawn_MoveToward).ObjectConst(Target).EndParms());
     });
     EXPECT_EQ(TracedNatives(Lines), std::vector<std::string>{"execMoveToward (0)"});
@@ -135,7 +135,7 @@ PHYSICS_TEST(AiNativesMove, MoveTowardAPawnAndNone)
 
     Pawn->GetStateFrame()->LatentAction = 0;
     Pawn->MoveTimer = 3.0f;
-    const auto NoneLines = LogLinesOf([&] {
+    const auto NoneLines = LogTextsOf([&] {
         Script.Call(Pawn, FScriptAssembler().Native(ENGINE_NATIVE_APawn_MoveToward).NoObject().EndParms());
     });
     EXPECT_TRUE(TracedNatives(NoneLines).empty());
@@ -225,7 +225,7 @@ PHYSICS_TEST(AiNativesMove, ClearLatentMovementAndStopWaiting)
     {
         Pawn->GetStateFrame()->LatentAction = Case.Action;
         Pawn->Acceleration = FVector(5, 0, 0);
-        const auto Lines = LogLinesOf(
+        const auto Lines = LogTextsOf(
             [&] { Script.Call(Pawn, FScriptAssembler().Native(ENGINE_NATIVE_APawn_ClearLatentMovement).EndParms()); });
         if (Case.bCleared)
         {
@@ -263,7 +263,7 @@ PHYSICS_TEST(AiNativesMove, TurnsEndWhenFacing)
     });
     APawn* Pawn = Script.Walker(Map, Start + FVector(0, 0, WALKER_HEIGHT), Turning);
     Pawn->SetFlags(RF_TraceScript);
-    const auto Lines = LogLinesOf([&] { Pawn->RunStateCode(Tick); });
+    const auto Lines = LogTextsOf([&] { Pawn->RunStateCode(Tick); });
     EXPECT_EQ(TracedNatives(Lines), std::vector<std::string>{"execTurnToward (0)"});
     EXPECT_EQ(LatentActionOf(Pawn), ENGINE_NATIVE_APawn_PollTurnToward);
     EXPECT_NEAR(Pawn->DesiredRotation.Yaw, 16384, 1);

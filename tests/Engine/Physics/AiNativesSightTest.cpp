@@ -78,7 +78,7 @@ std::vector<float> Components(const FVector& V)
 template<class FRun> std::vector<std::string> TracesOf(FRun Run)
 {
     std::vector<std::string> Traces;
-    for (const std::string& Text : LoggedBy(Run))
+    for (const std::string& Text : LogTextsOf(Run))
     {
         if (Text.find("EXEC : ") != std::string::npos)
             Traces.push_back(Text.substr(Text.find("exec")));

@@ -67,7 +67,7 @@ PHYSICS_TEST(AiNativesUtil, AddPawnPutsAPawnInFrontOnceAndRemovePawnRelinksItsNe
     EXPECT_EQ(PawnListOf(Map.Info), Full);
 
     // A second add would link the pawn to itself through the list: it is refused.
-    const std::vector<std::string> Logged = LoggedBy([&] { RunNative(Natives, B, ENGINE_NATIVE_APawn_AddPawn); });
+    const std::vector<std::string> Logged = LogTextsOf([&] { RunNative(Natives, B, ENGINE_NATIVE_APawn_AddPawn); });
     EXPECT_EQ(PawnListOf(Map.Info), Full);
     EXPECT_EQ(Logged, std::vector<std::string>{std::string(B->GetName()) + " is in the pawn list already"});
 
@@ -94,7 +94,7 @@ PHYSICS_TEST(AiNativesUtil, PawnListWalksEndAtALoop)
     const std::string Warning = std::string("The pawn list of ") + Map.Info->GetName() + " is a loop";
     for (int32_t Native : {ENGINE_NATIVE_APawn_RemovePawn, ENGINE_NATIVE_APawn_AddPawn})
     {
-        const std::vector<std::string> Logged = LoggedBy([&] { RunNative(Natives, Outsider, Native); });
+        const std::vector<std::string> Logged = LogTextsOf([&] { RunNative(Natives, Outsider, Native); });
         EXPECT_EQ(Logged, std::vector<std::string>{Warning}) << Native;
     }
     EXPECT_EQ(Map.Info->PawnList, Outsider) << "a pawn outside the loop may still go in front";

@@ -92,17 +92,6 @@ inline int32_t LatentActionOf(const AActor* Actor)
     return Actor->GetStateFrame() ? Actor->GetStateFrame()->LatentAction : 0;
 }
 
-// The trace lines ("... EXEC : ...") and the other lines the log received while Run ran.
-template<class F> std::vector<std::string> LogLinesOf(F Run)
-{
-    FKeepingDevice Log;
-    FOutputDevice* SavedLog = GLog;
-    GLog = &Log;
-    Run();
-    GLog = SavedLog;
-    return Log.Texts;
-}
-
 // The part of each trace line from its native's name on: "execMoveTo (0)".
 inline std::vector<std::string> TracedNatives(const std::vector<std::string>& Lines)
 {

@@ -105,13 +105,13 @@ PHYSICS_TEST(AiNativesWall, NativeTracesAndCountsPathTime)
     Pawn->SetFlags(RF_TraceScript);
     Map.Level->Stats.FindPathCycles = 0;
     UBOOL Adjusted = 0;
-    const auto Lines = LogLinesOf(
+    const auto Lines = LogTextsOf(
         [&] { Adjusted = Script.Call(Pawn, FScriptAssembler().Native(ENGINE_NATIVE_APawn_PickWallAdjust).EndParms()); });
     EXPECT_EQ(Adjusted, 1);
     EXPECT_EQ(TracedNatives(Lines), std::vector<std::string>{"execPickWallAdjust (1)"});
     EXPECT_NE(Map.Level->Stats.FindPathCycles, 0);
     Pawn->Physics = PHYS_Falling;
-    const auto Falling = LogLinesOf(
+    const auto Falling = LogTextsOf(
         [&] { Adjusted = Script.Call(Pawn, FScriptAssembler().Native(ENGINE_NATIVE_APawn_PickWallAdjust).EndParms()); });
     EXPECT_EQ(Adjusted, 0);
     EXPECT_EQ(TracedNatives(Falling), std::vector<std::string>{"execPickWallAdjust (0)"});
@@ -128,7 +128,7 @@ PHYSICS_TEST(AiNativesJump, AdjustJumpLeavesVelocityAlone)
     Pawn->Destination = Pawn->Location + FVector(0, -300, 0);
     Pawn->SetFlags(RF_TraceScript);
     FVector Answer;
-    const auto Lines = LogLinesOf(
+    const auto Lines = LogTextsOf(
         [&] { Answer = Script.Call<FVector>(Pawn, FScriptAssembler().Native(ENGINE_NATIVE_APawn_EAdjustJump).EndParms()); });
     EXPECT_EQ(Components(Answer), Components(FVector(0, -Pawn->GroundSpeed, 0)));
     EXPECT_EQ(Components(Pawn->Velocity), Components(FVector(7, 8, 0)));

@@ -26,12 +26,8 @@ template<class T> T* SpawnModePawn(FPhysicsLevel& Map, const FVector& Location, 
 // How many lines of Text Physics (a call that moves actors) logs.
 template<class F> int64_t LogLinesOf(const std::string& Text, F Physics)
 {
-    FKeepingDevice Log;
-    FOutputDevice* SavedLog = GLog;
-    GLog = &Log;
-    Physics();
-    GLog = SavedLog;
-    return std::count(Log.Texts.begin(), Log.Texts.end(), Text);
+    const std::vector<std::string> Texts = LogTextsOf(Physics);
+    return std::count(Texts.begin(), Texts.end(), Text);
 }
 
 inline bool IsFinite(const FVector& V)

@@ -11,17 +11,6 @@
 
 namespace
 {
-// Runs Search with the log kept; the log's texts.
-template<class F> std::vector<std::string> LoggedBy(F&& Search)
-{
-    FKeepingDevice Log;
-    FOutputDevice* SavedLog = GLog;
-    GLog = &Log;
-    Search();
-    GLog = SavedLog;
-    return Log.Texts;
-}
-
 bool Contains(const std::vector<std::string>& Texts, const std::string& Text)
 {
     return std::find(Texts.begin(), Texts.end(), Text) != Texts.end();
@@ -44,7 +33,7 @@ std::vector<std::string> LogOfFailedRoute(const FFixtureGame& Game, const FPhysi
     AActor* First = nullptr;
     int32_t Found = -1;
     const std::vector<std::string> Log =
-        LoggedBy([&] { Found = Pawn->FindPathToPoint(Map.Node(1)->Location, 0, First, 1); });
+        LogTextsOf([&] { Found = Pawn->FindPathToPoint(Map.Node(1)->Location, 0, First, 1); });
     EXPECT_EQ(Found, 0);
     return Log;
 }
@@ -233,7 +222,7 @@ PHYSICS_TEST(NavRouteNatives, RouteNativesTraceTheirResultAndCountTheirTime)
     FRouteCaller Natives;
     Map.Level->Stats.FindPathCycles = 0;
     AActor* First = nullptr;
-    const std::vector<std::string> Log = LoggedBy([&] {
+    const std::vector<std::string> Log = LogTextsOf([&] {
         First = Natives.FindPathTo(Pawn, FVector(700.0f, 0.0f, NODE_Z));
         EXPECT_EQ(Natives.FindPathToward(Pawn, nullptr), nullptr);
         EXPECT_EQ(Natives.FindPathToward(Pawn, Map.Node(3)), Map.Node(1));

@@ -1,7 +1,6 @@
 // Calls engine natives of pawns and actors from hand-assembled argument code, as a script
 // function would: its locals (two floats, two strings) take the out parameters, and the
 // native's value comes back typed. Natives without a number are found by their exported name.
-// LoggedBy keeps what the log received meanwhile.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,17 +13,6 @@
 #include "VoActor.h"
 #include "VoEngineNatives.h"
 #include "VoRegistration.h"
-
-// The texts the log received while Run ran.
-template<class FRun> std::vector<std::string> LoggedBy(FRun Run)
-{
-    FKeepingDevice Log;
-    FOutputDevice* Saved = GLog;
-    GLog = &Log;
-    Run();
-    GLog = Saved;
-    return Log.Texts;
-}
 
 class FPawnNativeCall
 {

@@ -61,11 +61,7 @@ inline void HeadAlongX(APawn* Pawn)
 // How often Physics (a call that moves the actor) logs that the actor fell out of the world.
 template<class F> int64_t FallOutLinesOf(AActor* Actor, F Physics)
 {
-    FKeepingDevice Log;
-    FOutputDevice* SavedLog = GLog;
-    GLog = &Log;
-    Physics();
-    GLog = SavedLog;
+    const std::vector<std::string> Texts = LogTextsOf(Physics);
     const std::string Line = std::string(Actor->GetName()) + " fell out of the world!";
-    return std::count(Log.Texts.begin(), Log.Texts.end(), Line);
+    return std::count(Texts.begin(), Texts.end(), Line);
 }
