@@ -11,7 +11,9 @@
 // all the blocks' requests together. Its pages stay while the pools in use and the emptied
 // pools holding pages together stay within the recent peak of pools in use, so that a program
 // that frees a level and loads the next one does not fault every page in again; pages above
-// that peak go back to the system (see KeptPoolLimit).
+// that peak go back to the system (see KeptPoolLimit). A freed large block likewise keeps its
+// range and pages for the next large request of as many slots, within KEPT_LARGE_SLOTS: the
+// tables a package load makes are made again, at the same sizes, by the next load.
 //
 // Malloc and Free of pooled sizes are constant time. There is no locking: only the thread that
 // called Init may use it; operator new serves the others from the C runtime's heap.
@@ -39,6 +41,10 @@ public:
     // activity at most, and a program that frees a level and loads the next faults none in.
     static constexpr int32_t KEPT_COMMITTED_POOLS = 64;
     static constexpr int32_t POOL_EPOCH_EVENTS = 1024;
+    // Freed large blocks keep their range and pages while the kept ones together hold at most
+    // this many 64 KB slots (4 MB); keeping another sends the least recently freed back first,
+    // and a block of more slots goes back at once.
+    static constexpr int32_t KEPT_LARGE_SLOTS = 64;
 
     void* Malloc(uint32_t Count, const char* Tag) override;
     void* Realloc(void* Ptr, uint32_t NewCount, const char* Tag) override;
@@ -121,6 +127,10 @@ private:
 
     void* MallocPooled(FPoolTable& Table);
     void* MallocLarge(uint32_t Count);
+    uint8_t* ReuseKeptLarge(uint32_t SystemBytes);
+    void KeepLarge(FPoolInfo& Block);
+    void ReleaseOldestKeptLarge();
+    static int32_t SlotsOf(uint64_t Bytes) { return int32_t((Bytes + POOL_SLOT - 1) / POOL_SLOT); }
     void AddPool(FPoolTable& Table);
     uint8_t* ReuseKeptPool();
     void KeepEmptyPool(FPoolInfo& Pool);
@@ -148,6 +158,11 @@ private:
     FPoolInfo* KeptPools = nullptr;
     int32_t KeptPoolCount = 0;
     FPoolInfo* DecommittedPools = nullptr;
+    // Records of freed large blocks kept with their pages, least recently freed first; each
+    // holds at least one slot, so the slot limit bounds their count.
+    FPoolInfo* KeptLarge[KEPT_LARGE_SLOTS] = {};
+    int32_t KeptLargeCount = 0;
+    int32_t KeptLargeSlots = 0;
     // What the kept pages' limit follows: pools linked in a class now, and their peaks.
     int32_t PoolsInUse = 0;
     int32_t EpochPeak = 0;
@@ -308,7 +323,9 @@ inline void* FMallocWindows::MallocLarge(uint32_t Count)
     const uint64_t SystemSize = (uint64_t(Count) + GPageSize - 1) & ~uint64_t(GPageSize - 1);
     if (SystemSize >= LARGE_LIMIT)
         appErrorOutOfMemory();
-    uint8_t* Base = static_cast<uint8_t*>(AllocateFromSystem(uint32_t(SystemSize)));
+    uint8_t* Base = ReuseKeptLarge(uint32_t(SystemSize));
+    if (!Base)
+        Base = static_cast<uint8_t*>(AllocateFromSystem(uint32_t(SystemSize)));
 
     FPoolInfo* Pool = FindOrAddPoolTable(Base);
     Pool->Base = Base;
@@ -318,6 +335,48 @@ inline void* FMallocWindows::MallocLarge(uint32_t Count)
     AddSystem(int32_t(SystemSize));
     AddUsed(int32_t(Count));
     return Base;
+}
+
+// The most recently freed block of as many slots, handed out again; null when none is kept.
+inline uint8_t* FMallocWindows::ReuseKeptLarge(uint32_t SystemBytes)
+{
+    const int32_t Slots = SlotsOf(SystemBytes);
+    for (int32_t i = KeptLargeCount - 1; i >= 0; i--)
+    {
+        FPoolInfo* Kept = KeptLarge[i];
+        if (SlotsOf(Kept->SystemBytes) != Slots)
+            continue;
+        std::copy(KeptLarge + i + 1, KeptLarge + KeptLargeCount, KeptLarge + i);
+        KeptLargeCount--;
+        KeptLargeSlots -= Slots;
+        appVirtualRecommit(Kept->Base, SystemBytes);
+        return Kept->Base;
+    }
+    return nullptr;
+}
+
+inline void FMallocWindows::KeepLarge(FPoolInfo& Block)
+{
+    const int32_t Slots = SlotsOf(Block.SystemBytes);
+    if (Slots > KEPT_LARGE_SLOTS)
+    {
+        ReleaseToSystem(Block.Base, Block.SystemBytes);
+        return;
+    }
+    while (KeptLargeSlots + Slots > KEPT_LARGE_SLOTS)
+        ReleaseOldestKeptLarge();
+    appVirtualKeep(Block.Base, Block.SystemBytes);
+    KeptLarge[KeptLargeCount++] = &Block;
+    KeptLargeSlots += Slots;
+}
+
+inline void FMallocWindows::ReleaseOldestKeptLarge()
+{
+    FPoolInfo* Oldest = KeptLarge[0];
+    std::copy(KeptLarge + 1, KeptLarge + KeptLargeCount, KeptLarge);
+    KeptLargeCount--;
+    KeptLargeSlots -= SlotsOf(Oldest->SystemBytes);
+    ReleaseToSystem(Oldest->Base, Oldest->SystemBytes);
 }
 
 inline void FMallocWindows::Free(void* Ptr)
@@ -333,7 +392,7 @@ inline void FMallocWindows::Free(void* Ptr)
     }
     UsedCurrent -= int32_t(Pool->Bytes);
     SystemCurrent -= int32_t(Pool->SystemBytes);
-    ReleaseToSystem(Pool->Base, Pool->SystemBytes);
+    KeepLarge(*Pool);
 }
 
 // Free runs are never merged; a pool whose last block comes back is released even when it is

@@ -312,7 +312,57 @@ TEST_F(FMallocWindowsTest, LargeAllocationsAreWholePages)
 
     Malloc.Free(Block);
     EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
-    EXPECT_FALSE(IsMapped(Block));
+    EXPECT_FALSE(appIsVirtualAddress(Block));
+}
+
+// A freed large block is kept, pages and all, for the next request of as many 64 KB slots; the
+// kept blocks hold at most KEPT_LARGE_SLOTS, the least recently freed going back first, and a
+// block of more slots than that goes back at once.
+TEST_F(FMallocWindowsTest, FreedLargeBlocksAreKeptForRequestsOfAsManySlots)
+{
+    if (GPageSize != 4096)
+        GTEST_SKIP() << "the sizes below assume 4096-byte pages";
+    constexpr uint32_t Slots30 = 30 * SLOT - 100; // 30 slots
+    auto Fill = [this](uint32_t Count) {
+        auto* Block = static_cast<uint8_t*>(Malloc.Malloc(Count, "Test"));
+        memset(Block, 0x5A, Count);
+        return Block;
+    };
+    uint8_t* First = Fill(Slots30);
+    Malloc.Free(First);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+    EXPECT_FALSE(appIsVirtualAddress(First));
+    EXPECT_TRUE(IsResident(First + Slots30 - 1));
+
+    auto* Again = static_cast<uint8_t*>(Malloc.Malloc(29 * SLOT + 1, "Test"));
+    EXPECT_EQ(Again, First);
+    EXPECT_TRUE(appIsVirtualAddress(Again + 29 * SLOT));
+    EXPECT_EQ(Again[29 * SLOT], 0x5A) << "its pages stayed";
+    EXPECT_EQ(Malloc.GetCurrentUsed(), int32_t(29 * SLOT + 4096));
+    auto* OtherSize = static_cast<uint8_t*>(Malloc.Malloc(20 * SLOT, "Test"));
+    EXPECT_NE(OtherSize, First);
+
+    uint8_t* Second = Fill(Slots30);
+    uint8_t* Third = Fill(Slots30);
+    for (uint8_t* Block : {OtherSize, Again, Second, Third})
+        Malloc.Free(Block);
+    EXPECT_FALSE(IsMapped(OtherSize)) << "the least recently freed made room";
+    EXPECT_FALSE(IsMapped(Again));
+    EXPECT_TRUE(IsMapped(Second));
+    EXPECT_TRUE(IsMapped(Third));
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+
+    uint8_t* Huge = Fill((FMallocWindows::KEPT_LARGE_SLOTS + 1) * SLOT);
+    Malloc.Free(Huge);
+    EXPECT_FALSE(IsMapped(Huge));
+    EXPECT_TRUE(IsMapped(Second));
+
+    void* Newest = Malloc.Malloc(Slots30, "Test");
+    void* Older = Malloc.Malloc(Slots30, "Test");
+    EXPECT_EQ(Newest, Third);
+    EXPECT_EQ(Older, Second);
+    Malloc.Free(Newest);
+    Malloc.Free(Older);
 }
 
 TEST_F(FMallocWindowsTest, NothingRequestedChangesNothing)
@@ -376,7 +426,7 @@ TEST_F(FMallocWindowsTest, ReallocOfLargeKeepsWhileTwoThirdsAreUsed)
     auto* Moved = static_cast<uint8_t*>(Malloc.Realloc(Block, 60000, "Test"));
     EXPECT_NE(Moved, Block);
     EXPECT_EQ(Malloc.GetCurrentUsed(), 61440);
-    EXPECT_FALSE(IsMapped(Block));
+    EXPECT_FALSE(appIsVirtualAddress(Block));
     for (uint32_t i = 0; i < 60000; i++)
         ASSERT_EQ(Moved[i], uint8_t(i * 13)) << i;
 
