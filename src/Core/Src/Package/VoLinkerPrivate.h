@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 
 #include "Foundation/VoArchivePrivate.h"
 #include "VoClass.h"
@@ -38,7 +39,7 @@ public:
     {
         if (Length >= 0 && Length <= Stop() - Pos && Pos >= WindowBase && Length <= WindowBase + WindowCount - Pos)
         {
-            appMemcpy(V, Window + (Pos - WindowBase), Length);
+            CopyFromWindow(V, Length);
             Pos += Length;
             return;
         }
@@ -69,6 +70,18 @@ public:
 
 private:
     int32_t Stop() const { return Limit == INDEX_NONE ? Size : Limit; }
+    // Most reads are a byte or an int: copies of a fixed size compile to one move, where a
+    // call of memcpy would cost more than the read.
+    void CopyFromWindow(void* V, int32_t Length) const
+    {
+        const uint8_t* From = Window + (Pos - WindowBase);
+        if (Length == 1)
+            *static_cast<uint8_t*>(V) = *From;
+        else if (Length == 4)
+            std::memcpy(V, From, 4);
+        else
+            appMemcpy(V, From, Length);
+    }
     void ReadOutsideWindow(void* V, int32_t Length);
     // Fills the window from the file position At on.
     void Fill(int32_t At);
