@@ -115,6 +115,12 @@ int32_t appStricmp(const char* A, const char* B)
 {
     for (;; A++, B++)
     {
+        if (*A == *B) // the common case, and its fold is the same
+        {
+            if (*A == 0)
+                return 0;
+            continue;
+        }
         const int32_t FoldedA = FoldLower(*A);
         const int32_t FoldedB = FoldLower(*B);
         if (FoldedA != FoldedB || FoldedA == 0)
