@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Foundation/VoArchivePrivate.h"
 #include "VoArchive.h"
 #include "VoTemplate.h"
 
@@ -136,6 +137,24 @@ TEST(FArchive, PackedIndexForms)
         Reader.SerializePackedIndex(Loaded);
         EXPECT_EQ(Loaded, Value);
         EXPECT_TRUE(Reader.AtEnd());
+    }
+}
+
+// The length read from the continuation bits is the stored form's, and a form cut short of
+// its last byte has none, whatever follows it.
+TEST(FArchive, PackedIndexLengthComesFromItsBytes)
+{
+    for (int32_t Value : { 0, -1, 63, 64, -64, 8191, 8192, 1 << 20, (1 << 27) - 1, 1 << 27, INT_MAX, INT_MIN })
+    {
+        FBytes Bytes = SavePackedIndex(Value);
+        const int32_t Length = int32_t(Bytes.size());
+        Bytes.resize(MaxPackedIndexBytes + 1, 0xFF);
+        EXPECT_EQ(PackedIndexLength(Bytes.data(), Length), Length) << Value;
+        EXPECT_EQ(PackedIndexLength(Bytes.data(), MaxPackedIndexBytes), Length) << Value;
+        if (Length > 1)
+        {
+            EXPECT_EQ(PackedIndexLength(Bytes.data(), Length - 1), 0) << Value;
+        }
     }
 }
 

@@ -30,6 +30,22 @@ template<class TNextByte> int32_t DecodePackedIndex(TNextByte NextByte)
     return static_cast<int32_t>(First & 0x80 ? 0u - Magnitude : Magnitude);
 }
 
+// The bytes the packed index at Bytes takes, read from its continuation bits; 0 when it runs
+// past the first Available bytes (at least one).
+inline int32_t PackedIndexLength(const uint8_t* Bytes, int32_t Available)
+{
+    if (!(Bytes[0] & 0x40))
+        return 1;
+    for (int32_t i = 1; i < MaxPackedIndexBytes - 1; i++)
+    {
+        if (i >= Available)
+            return 0;
+        if (!(Bytes[i] & 0x80))
+            return i + 1;
+    }
+    return Available >= MaxPackedIndexBytes ? MaxPackedIndexBytes : 0;
+}
+
 // Reads the characters of a stored string whose count (the packed index in front of it) was
 // StoredCount: the count includes the terminator, and a negative count means 16-bit characters.
 void LoadStringCharacters(FArchive& Ar, FString& String, int32_t StoredCount);

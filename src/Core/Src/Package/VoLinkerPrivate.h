@@ -46,17 +46,22 @@ public:
         ReadOutsideWindow(V, Length);
     }
 
-    // A packed index, decoded straight from the window when the window holds the longest one
-    // before the read limit; otherwise read a byte at a time, with the same checks as any read.
+    // A packed index, decoded straight from the window when the window holds all of it before
+    // the read limit (an export's data ends with a short one, its last tag's None); otherwise
+    // read a byte at a time, with the same checks as any read.
     int32_t ReadPackedIndex()
     {
-        if (Pos >= WindowBase && MaxPackedIndexBytes <= std::min(Stop(), WindowBase + WindowCount) - Pos)
+        const int32_t Available = Pos >= WindowBase ? std::min(Stop(), WindowBase + WindowCount) - Pos : 0;
+        if (Available > 0)
         {
             const uint8_t* Bytes = Window + (Pos - WindowBase);
-            int32_t Used = 0;
-            const int32_t Value = DecodePackedIndex([&] { return Bytes[Used++]; });
-            Pos += Used;
-            return Value;
+            if (Available >= MaxPackedIndexBytes || PackedIndexLength(Bytes, Available) > 0)
+            {
+                int32_t Used = 0;
+                const int32_t Value = DecodePackedIndex([&] { return Bytes[Used++]; });
+                Pos += Used;
+                return Value;
+            }
         }
         int32_t Value = 0;
         SerializePackedIndex(Value);
