@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Foundation/VoArchivePrivate.h"
+#include "Foundation/VoNameEntryForm.h"
 #include "VoArchive.h"
 #include "VoMalloc.h"
 #include "VoOutputDevice.h"
@@ -101,71 +101,22 @@ FNameEntry* EntryOf(int32_t Index)
     return Index >= 0 && Index < Names.Num() ? Names(Index) : nullptr;
 }
 
-// The string form of package version 64 on. A stored text longer than the entry's room is
-// an error of the load, never an overflow: the entry keeps its first NAME_SIZE-1 characters.
-// A package holds a name for every one it uses, so a text that fits the entry is read
-// straight into it; only longer and 16-bit texts take the way through a string.
-void SerializeNameText(FArchive& Ar, FNameEntry& Entry)
-{
-    if (!Ar.IsLoading())
-    {
-        FString Text(Entry.Name);
-        Ar << Text;
-        return;
-    }
-    int32_t Count = 0;
-    Ar.SerializePackedIndex(Count);
-    if (Count > 0 && Count <= NAME_SIZE && Ar.IsLoadedCountSound(Count, 1))
-    {
-        Ar.Serialize(Entry.Name, Count);
-        Entry.Name[Count - 1] = 0; // damaged data must not leave the text unterminated
-        return;
-    }
-    FString Text;
-    LoadStringCharacters(Ar, Text, Count);
-    if (Text.Len() >= NAME_SIZE)
-        Ar.Error = 1;
-    appStrncpy(Entry.Name, *Text, NAME_SIZE);
-}
-
-// The zero-terminated form of older packages, bounded like the string form. An over-long
-// text is still read up to its zero so that the flags behind it stay in step.
-void ReadZeroTerminatedName(FArchive& Ar, FNameEntry& Entry)
-{
-    int32_t Length = 0;
-    bool TooLong = false;
-    for (;;)
-    {
-        char C = 0; // an archive that moves nothing ends the text
-        Ar.Serialize(&C, 1);
-        if (C == 0 || Ar.IsError())
-            break;
-        if (Length < NAME_SIZE - 1)
-            Entry.Name[Length++] = C;
-        else
-            TooLong = true;
-    }
-    Entry.Name[Length] = 0;
-    if (TooLong)
-        Ar.Error = 1;
-}
-
 } // namespace
 
 FArchive& operator<<(FArchive& Ar, FNameEntry& Entry)
 {
-    if (Ar.PackageVersion >= 64)
+    if (Ar.IsLoading())
     {
-        SerializeNameText(Ar, Entry);
+        LoadNameEntry(Ar, Entry);
+        return Ar;
     }
-    else
+    if (Ar.PackageVersion < 64)
     {
-        VoNameCheck(Ar.IsLoading());
-        if (!Ar.IsLoading())
-            return Ar;
-        ReadZeroTerminatedName(Ar, Entry);
+        VoNameCheck(Ar.IsLoading()); // the zero-terminated form is only ever read
+        return Ar;
     }
-    return Ar << Entry.Flags;
+    FString Text(Entry.Name);
+    return Ar << Text << Entry.Flags;
 }
 
 FName::FName(const char* Name, EFindName FindType) : Index(NAME_None)

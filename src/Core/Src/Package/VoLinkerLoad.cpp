@@ -2,6 +2,7 @@
 // the archive through which export data is read.
 #include "Config/VoLocalize.h"
 #include "Config/VoLocalizeFormat.h"
+#include "Foundation/VoNameEntryForm.h"
 #include "CoreGlobals.h"
 #include "Object/VoObjPrivate.h"
 #include "VoClass.h"
@@ -213,11 +214,12 @@ void ULinkerLoad::ReadNames()
     if (Summary.NameCount <= 0)
         return;
     Seek(Summary.NameOffset);
+    FLinkerTableReader Tables(*this);
     for (int32_t i = 0; i < Summary.NameCount; i++)
     {
         FNameEntry Entry;
         Entry.Flags = 0;
-        *this << Entry;
+        LoadNameEntry(Tables, Entry);
         if (Error)
             appThrowCorruptPackage(*Filename, "name %i is damaged or longer than %i characters", i, NAME_SIZE - 1);
         NameMap.AddItem((Entry.Flags & ContextFlags) ? FName(Entry.Name) : FName(NAME_None));

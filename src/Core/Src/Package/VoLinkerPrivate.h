@@ -139,15 +139,20 @@ template<class TArchive> void SerializeExportEntry(TArchive& Ar, FExportEntry& E
     }
 }
 
-// Reads the import and export tables as the reader's archive would, with the same checks,
-// but straight from the file's window: through the archive every byte of a packed index and
-// every int is a virtual call, and a package's tables are thousands of small values.
+// Reads the name, import and export tables as the reader's archive would, with the same
+// checks, but straight from the file's window: through the archive every byte of a packed
+// index and every int is a virtual call, and a package's tables are thousands of small values.
 class FLinkerTableReader
 {
 public:
-    explicit FLinkerTableReader(ULinkerLoad& InLinker) : Linker(InLinker), File(LinkerFileOf(InLinker)) {}
+    explicit FLinkerTableReader(ULinkerLoad& InLinker)
+        : PackageVersion(InLinker.PackageVersion), Error(InLinker.Error), Linker(InLinker), File(LinkerFileOf(InLinker))
+    {
+    }
 
     static constexpr bool IsLoading() { return true; }
+    void Serialize(void* V, int32_t Length) { File.Read(V, Length); }
+    bool IsLoadedCountSound(int32_t Count, int32_t BytesPerItem) { return Linker.IsLoadedCountSound(Count, BytesPerItem); }
     void SerializePackedIndex(int32_t& Value) { Value = File.ReadPackedIndex(); }
     FLinkerTableReader& operator<<(int32_t& Value) { return ReadPlain(Value); }
     FLinkerTableReader& operator<<(uint32_t& Value) { return ReadPlain(Value); }
@@ -156,6 +161,15 @@ public:
         Linker.ULinkerLoad::operator<<(Name);
         return *this;
     }
+
+    // Texts the stored forms read whole go through the reader's archive.
+    friend void LoadStringCharacters(FLinkerTableReader& Ar, FString& String, int32_t StoredCount)
+    {
+        LoadStringCharacters(Ar.Linker, String, StoredCount);
+    }
+
+    const int32_t PackageVersion;
+    UBOOL& Error; // the reader's own
 
 private:
     template<class T> FLinkerTableReader& ReadPlain(T& Value)
