@@ -3,7 +3,7 @@
 // pawns, whose step up a navigation assist raises.
 #include <gtest/gtest.h>
 
-#include "PlayerSupport.h"
+#include "PlayerModeSupport.h"
 #include "VoNavigationClasses.h"
 
 namespace
@@ -136,6 +136,29 @@ PHYSICS_TEST(PlayerWalk, OffAnEdgeThePlayerFalls)
     EXPECT_EQ(Player->Velocity.Z, 0.0f);
     EXPECT_EQ(Components(Player->FloorNormal), Components(FVector()));
     EXPECT_EQ(Player->PushToAutoDuckTimer, 0.0f);
+}
+
+// A walk that the scripts turn into swimming notes the water's surface between where the chest
+// was when the tick began, out of the water, and where it is now, in it.
+PHYSICS_TEST(PlayerWalk, IntoWaterTheSurfaceIsNoted)
+{
+    FPhysicsLevel Map(Game, ShallowPoolMap());
+    auto* Player = SpawnPlayerInMode(Map, FVector(-512, 0, SHALLOW_POOL_FLOOR + WALKER_HEIGHT + PLAYER_FEET_GAP),
+                                     PHYS_Walking);
+    Player->OldLocation = Player->Location + FVector(0, 0, 40); // the chest above the surface
+    Player->Velocity = FVector(Player->GroundSpeed, 0, 0);
+    Player->Acceleration = FVector(Player->AccelRate, 0, 0);
+    // A touch on the way lets the scripts switch to swimming.
+    auto* Trigger = Map.Spawn<ARecordingActor>(Player->Location + FVector(20, 0, 0));
+    ASSERT_NE(Trigger, nullptr);
+    Trigger->SetCollisionSize(10.0f, 40.0f);
+    Trigger->SetCollision(1, 0, 0);
+    GTestEvents.Reset();
+    GTestEvents.React({NAME_Touch, Player, PHYS_Swimming, NAME_None, false, false});
+    Player->PhysicsWalking(0.1f, 0);
+    ASSERT_EQ(Player->Physics, PHYS_Swimming);
+    EXPECT_LE(Player->WaterHeight, FLOOR_Z);
+    EXPECT_GT(Player->WaterHeight, FLOOR_Z - 0.32f);
 }
 
 // A floor of Normal.Z 0.6 is slid down: the pawn stands on what the slide meets, and falls

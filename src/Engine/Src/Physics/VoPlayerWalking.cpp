@@ -225,9 +225,11 @@ void AZETH_PlayerPawn::PhysicsWalking(float DeltaTime, int32_t Iterations)
     FindFloor(*this, DeltaTime);
     if (Physics == PHYS_Swimming)
     {
+        // As in falling, the search runs from the chest's point in the water back toward where
+        // the tick began: the other way round it never brackets the surface.
         const FVector Chest(0.0f, 0.0f, ChestHeight * CollisionHeight);
-        FVector Wet = OldLocation + Chest;
-        FVector Dry = Location + Chest;
+        FVector Wet = Location + Chest;
+        FVector Dry = OldLocation + Chest;
         FindWaterSurface(Wet, Dry);
     }
 }
