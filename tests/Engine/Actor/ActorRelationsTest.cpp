@@ -236,18 +236,17 @@ FRESH_ENGINE_TEST(ActorRelations, AWalkAlongALoopedChainEndsWithAWarning)
     AActor* C = Scene.Actor("C");
     A->Base = B;
     B->Base = A;
-    FKeepingDevice Log;
-    FOutputDevice* SavedLog = GLog;
-    GLog = &Log;
-    C->SetBase(A, 0);
-    B->SetOwner(A);
-    A->SetOwner(B);
-    const UBOOL Reaches = AActor::ChainReaches(A, C, &AActor::Owner, "Owner");
-    GLog = SavedLog;
+    UBOOL Reaches = 0;
+    const std::vector<std::string> Logged = LogTextsOf([&] {
+        C->SetBase(A, 0);
+        B->SetOwner(A);
+        A->SetOwner(B);
+        Reaches = AActor::ChainReaches(A, C, &AActor::Owner, "Owner");
+    });
     EXPECT_EQ(C->Base, A);
     EXPECT_EQ(A->StandingCount, 1);
     EXPECT_FALSE(Reaches);
-    EXPECT_EQ(Log.Texts, (FEvents{"The Base chain of A is a loop", "The Owner chain of A is a loop"}));
+    EXPECT_EQ(Logged, (FEvents{"The Base chain of A is a loop", "The Owner chain of A is a loop"}));
     EXPECT_TRUE(AActor::ChainReaches(A, B, &AActor::Owner, "Owner"));
 }
 

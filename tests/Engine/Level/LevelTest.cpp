@@ -230,19 +230,15 @@ FRESH_ENGINE_TEST(Level, CompactActorsKeepsTheStaticSlots)
         Level->Actors.AddItem(Actor);
     Level->FirstTickedIndex = 3;
 
-    FKeepingDevice Log;
-    FOutputDevice* SavedLog = GLog;
-    GLog = &Log;
-    Level->CompactActors();
-    GLog = SavedLog;
+    const std::vector<std::string> Logged = LogTextsOf([&] { Level->CompactActors(); });
 
     ASSERT_EQ(Level->Actors.Num(), 5);
     EXPECT_EQ(Level->Actors(1), nullptr);
     EXPECT_EQ(Level->Actors(2), Static);
     EXPECT_EQ(Level->Actors(3), Kept);
     EXPECT_EQ(Level->Actors(4), Last);
-    ASSERT_EQ(Log.Texts.size(), 1u);
-    EXPECT_EQ(Log.Texts[0], std::string("Undeleted ") + Undeleted->GetQualifiedName());
+    ASSERT_EQ(Logged.size(), 1u);
+    EXPECT_EQ(Logged[0], std::string("Undeleted ") + Undeleted->GetQualifiedName());
 }
 
 FRESH_ENGINE_TEST(Level, StatsLineAfterReset)

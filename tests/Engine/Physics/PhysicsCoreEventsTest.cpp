@@ -223,14 +223,12 @@ PHYSICS_TEST(PhysicsCoreEvents, ATracedSetPhysicsNamesTheModeItAskedFor)
     FNativeCaller Natives;
     auto* A = SpawnMover<ARecordingActor>(Map, FVector(-512, 0, 100));
     A->SetFlags(RF_TraceScript);
-    FKeepingDevice Log;
-    FOutputDevice* SavedLog = GLog;
-    GLog = &Log;
-    Natives.SetPhysics(A, PHYS_FrictionSlide);
-    Natives.SetPhysics(A, PHYS_Swimming);
-    GLog = SavedLog;
+    const std::vector<std::string> Logged = LogTextsOf([&] {
+        Natives.SetPhysics(A, PHYS_FrictionSlide);
+        Natives.SetPhysics(A, PHYS_Swimming);
+    });
     std::vector<std::string> Traces;
-    for (const std::string& Text : Log.Texts)
+    for (const std::string& Text : Logged)
         if (Text.find("EXEC : ") != std::string::npos)
             Traces.push_back(Text.substr(Text.find("exec")));
     EXPECT_EQ(Traces, (std::vector<std::string>{"execSetPhysics (PHYS_?\?\?\?)", "execSetPhysics (PHYS_Swimming)"}));
