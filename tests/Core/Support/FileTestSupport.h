@@ -99,15 +99,18 @@ public:
     std::vector<int32_t> Events;
 };
 
-// The texts the log received while Run ran.
+// The texts the log received while Run ran; the log is back in place however Run ends.
 template<class F> std::vector<std::string> LogTextsOf(F&& Run)
 {
-    FKeepingDevice Log;
-    FOutputDevice* const Saved = GLog;
-    GLog = &Log;
+    struct FSwap
+    {
+        FKeepingDevice Log;
+        FOutputDevice* const Saved = GLog;
+        FSwap() { GLog = &Log; }
+        ~FSwap() { GLog = Saved; }
+    } Swap;
     Run();
-    GLog = Saved;
-    return Log.Texts;
+    return Swap.Log.Texts;
 }
 
 // An error device that only keeps the texts, in place of the fatal one.
