@@ -2,15 +2,17 @@
 // main does it (or only its compiled-in objects), and the yardsticks that run another program
 // on the same work, measured the same way.
 //
-// A comparison takes CPU time on both sides, five rounds each, and reports the minimum and
-// the median: the machine is shared, and CPU time with the least of five is what load
-// disturbs least. Lua runs in the "lua5.4" interpreter; its program times its own loop with
+// A comparison takes CPU time on both sides, five rounds each taken in turn (ours, theirs,
+// ours ...) on one processor, and reports the minimum and the median: the machine is shared,
+// a spell of load or a processor slowed by its neighbour then falls on both sides alike, and
+// CPU time with the least of five is what load disturbs least. Lua runs in the "lua5.4" interpreter; its program times its own loop with
 // os.clock, which is the process's CPU time, so the interpreter's start-up is not counted.
 // A missing interpreter reads as -1 seconds and the comparison says so instead of printing
 // a ratio.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,17 +91,33 @@ inline double ProcessCpuSeconds()
     return static_cast<double>(Now.tv_sec) + static_cast<double>(Now.tv_nsec) * 1e-9;
 }
 
+// The CPU seconds of one call of Run.
+template<class TRun> double CpuSecondsOf(TRun Run)
+{
+    const double Start = ProcessCpuSeconds();
+    Run();
+    return ProcessCpuSeconds() - Start;
+}
+
 // The CPU seconds of each of COMPARISON_ROUNDS calls of Run.
 template<class TRun> FSpread CpuSpread(TRun Run)
 {
     std::vector<double> Rounds;
     for (int32_t i = 0; i < COMPARISON_ROUNDS; i++)
-    {
-        const double Start = ProcessCpuSeconds();
-        Run();
-        Rounds.push_back(ProcessCpuSeconds() - Start);
-    }
+        Rounds.push_back(CpuSecondsOf(Run));
     return SpreadOf(Rounds);
+}
+
+// Keeps this process, and the programs it starts from then on, on the processor it runs on.
+inline void StayOnThisProcessor()
+{
+    const int Processor = sched_getcpu();
+    if (Processor < 0)
+        return;
+    cpu_set_t Set;
+    CPU_ZERO(&Set);
+    CPU_SET(Processor, &Set);
+    sched_setaffinity(0, sizeof(Set), &Set);
 }
 
 // Runs a Lua program that writes the seconds of its own loop; -1 when lua5.4 did not run.
@@ -116,15 +134,6 @@ inline double LuaSeconds(const std::string& Program)
     return Seconds;
 }
 
-// The spread of COMPARISON_ROUNDS runs of a Lua program that writes its loop's seconds.
-inline FSpread LuaSpread(const std::string& Program)
-{
-    std::vector<double> Rounds;
-    for (int32_t i = 0; i < COMPARISON_ROUNDS; i++)
-        Rounds.push_back(LuaSeconds(Program));
-    return SpreadOf(Rounds);
-}
-
 // One line: what was measured, both spreads scaled by Scale (to per-item units), and the
 // ratios of the minima and of the medians, or why there are none.
 inline void PrintComparison(const char* What, FSpread Ours, const char* Other, FSpread Theirs, double Scale,
@@ -136,4 +145,21 @@ inline void PrintComparison(const char* What, FSpread Ours, const char* Other, F
         std::printf(", ratio min %.2f median %.2f\n", Ours.Min / Theirs.Min, Ours.Median / Theirs.Median);
     else
         std::printf(", %s did not run\n", Other);
+}
+
+// Compares another program with ours on one processor, COMPARISON_ROUNDS rounds each taken in
+// turn: OursRound and TheirsRound each run one round and give its CPU seconds (below zero when
+// the other program did not run).
+template<class TOurs, class TTheirs>
+void CompareInTurn(const char* What, TOurs OursRound, const char* Other, TTheirs TheirsRound, double Scale,
+                   const char* Unit)
+{
+    StayOnThisProcessor();
+    std::vector<double> Ours, Theirs;
+    for (int32_t i = 0; i < COMPARISON_ROUNDS; i++)
+    {
+        Ours.push_back(OursRound());
+        Theirs.push_back(TheirsRound());
+    }
+    PrintComparison(What, SpreadOf(Ours), Other, SpreadOf(Theirs), Scale, Unit);
 }

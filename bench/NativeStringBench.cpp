@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     GIsScriptable = 1;
     RunRegisteredBenchmarks(argc, argv);
 
-    PrintComparison("string loop", CpuSpread([] { Looper()(LOOP_COUNT); }), "lua5.4",
-                    LuaSpread(LuaLoopProgram(LOOP_COUNT)), 1e9 / LOOP_COUNT, "ns/iteration");
+    CompareInTurn("string loop", [] { return CpuSecondsOf([] { Looper()(LOOP_COUNT); }); }, "lua5.4",
+                  [] { return LuaSeconds(LuaLoopProgram(LOOP_COUNT)); }, 1e9 / LOOP_COUNT, "ns/iteration");
     return 0;
 }

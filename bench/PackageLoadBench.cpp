@@ -204,13 +204,7 @@ double LoadSeconds()
 
 void CompareWithCat()
 {
-    std::vector<double> Loads, Cats;
-    for (int32_t i = 0; i < COMPARISON_ROUNDS; i++)
-    {
-        Loads.push_back(LoadSeconds());
-        Cats.push_back(CatSeconds());
-    }
-    PrintComparison("package load", SpreadOf(Loads), "cat", SpreadOf(Cats), 1e3, "ms");
+    CompareInTurn("package load", LoadSeconds, "cat", CatSeconds, 1e3, "ms");
 }
 } // namespace
 

@@ -171,23 +171,28 @@ std::string LuaLoop(const std::string& Setup, const std::string& Body, int32_t C
                    "io.write(os.clock() - t)";
 }
 
+// Each of ours against its Lua program, their rounds taken in turn.
 void CompareWithLua()
 {
     const double PerLoop = 1e9 / LOOP_COUNT, PerCall = 1e9 / CALL_COUNT;
-    PrintComparison("loop", CpuSpread([] { Scripts().Run(Scripts().Loop, LOOP_COUNT); }), "lua5.4",
-                    LuaSpread(LuaLoop("", "i = i + 1", LOOP_COUNT)), PerLoop, "ns/iteration");
-    PrintComparison("calls", CpuSpread([] { Scripts().Run(Scripts().CallLoop, CALL_COUNT); }), "lua5.4",
-                    LuaSpread(LuaLoop("local function sum(a, b) return a + b end", "i = sum(i, 1)", CALL_COUNT)),
-                    PerCall, "ns/call");
-    PrintComparison("events", CpuSpread([] {
-                        for (int32_t i = 0; i < CALL_COUNT; i++)
-                            Scripts().Event(i);
-                    }),
-                    "lua5.4",
-                    LuaSpread(LuaLoop("local o = {hits = 0} local function ping(self, first, second) "
-                                      "self.hits = first end",
-                                      "i = i + 1 ping(o, i, 0)", CALL_COUNT)),
-                    PerCall, "ns/event");
+    const auto Lua = [](std::string Program) { return [Program] { return LuaSeconds(Program); }; };
+    CompareInTurn("loop", [] { return CpuSecondsOf([] { Scripts().Run(Scripts().Loop, LOOP_COUNT); }); }, "lua5.4",
+                  Lua(LuaLoop("", "i = i + 1", LOOP_COUNT)), PerLoop, "ns/iteration");
+    CompareInTurn("calls", [] { return CpuSecondsOf([] { Scripts().Run(Scripts().CallLoop, CALL_COUNT); }); },
+                  "lua5.4", Lua(LuaLoop("local function sum(a, b) return a + b end", "i = sum(i, 1)", CALL_COUNT)),
+                  PerCall, "ns/call");
+    CompareInTurn("events",
+                  [] {
+                      return CpuSecondsOf([] {
+                          for (int32_t i = 0; i < CALL_COUNT; i++)
+                              Scripts().Event(i);
+                      });
+                  },
+                  "lua5.4",
+                  Lua(LuaLoop("local o = {hits = 0} local function ping(self, first, second) "
+                              "self.hits = first end",
+                              "i = i + 1 ping(o, i, 0)", CALL_COUNT)),
+                  PerCall, "ns/event");
 }
 } // namespace
 
