@@ -1,28 +1,15 @@
 // The level's pawn list: PawnList of the level info, linked through each pawn's nextPawn, new
-// pawns in front. The links are script's to set, so every walk is bounded: a list that runs
-// longer than the level has actors has a loop, which ends the walk with a warning.
+// pawns in front; its walks are bounded as every level list's are.
 #pragma once
 
-#include "VoLevel.h"
+#include "VoLevelList.h"
 #include "VoPawnClasses.h"
-#include "VoZoneClasses.h"
 
 // The first pawn of the level's list for which Test answers true, in list order; none when no
 // pawn does or the list loops first.
 template<class FTest> APawn* FindInPawnList(ALevelInfo* Info, const ULevel* Level, FTest Test)
 {
-    int32_t StepsLeft = Level->Actors.Num();
-    for (APawn* Pawn = Info->PawnList; Pawn; Pawn = Pawn->nextPawn)
-    {
-        if (StepsLeft-- == 0)
-        {
-            GLog->Logf(NAME_Warning, "The pawn list of %s is a loop", Info->GetName());
-            return nullptr;
-        }
-        if (Test(Pawn))
-            return Pawn;
-    }
-    return nullptr;
+    return FindInLevelList(Info, Level, Info->PawnList, &APawn::nextPawn, "pawn", Test);
 }
 
 // The same over the list of Member's level; none for an actor in no level.
