@@ -1,11 +1,13 @@
 // The navigation point list comes from the level file and from script, so it may loop: every
-// walk along it ends after as many steps as the level has actors, each time with one warning.
+// walk along it ends when it comes back to a point it passed, each time with one warning.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../FixtureActorSupport.h"
+#include "Actor/VoNavigationList.h"
 #include "FileTestSupport.h"
 #include "NavRouteSupport.h"
 #include "PawnNativeCall.h"
@@ -94,5 +96,52 @@ PHYSICS_TEST(NavListLoop, EveryWalkEndsWithOneWarningPerWalk)
             std::string("The navigation point list of ") + Scene.Map.Info->GetName() + " is a loop";
         const std::vector<std::string> Logged = LogTextsOf([&] { Case.Run(Scene); });
         EXPECT_EQ(Logged, std::vector<std::string>(Case.Walks, Warning)) << Case.Walk;
+    }
+}
+
+// Lists of points made outside the level, with Tail points before a loop of Loop points (none:
+// a sound list of Tail points, longer than the level has actors). The walk meets every point,
+// ends within twice the steps to the loop's far end and one more round, and warns once only
+// at a loop; a point found inside the loop is found.
+PHYSICS_TEST(NavListLoop, TheWalkEndsAtALoopOfAnyShapeAndWalksASoundListOnce)
+{
+    struct FShape
+    {
+        int32_t Tail;
+        int32_t Loop;
+    };
+    FPhysicsLevel Map(Game, HallMap("NavShapes"));
+    std::vector<ANavigationPoint*> Points;
+    for (int32_t i = 0; i < 60; i++)
+        Points.push_back(MakeFixtureObject<ANavigationPoint>(("Shape" + std::to_string(i)).c_str()));
+    const std::string Warning = std::string("The navigation point list of ") + Map.Info->GetName() + " is a loop";
+    for (const FShape Shape : {FShape{0, 1}, FShape{1, 1}, FShape{0, 5}, FShape{3, 2}, FShape{2, 17},
+                               FShape{19, 3}, FShape{Map.Level->Actors.Num() + 10, 0}})
+    {
+        const int32_t Count = Shape.Tail + Shape.Loop;
+        ASSERT_LE(Count, static_cast<int32_t>(Points.size()));
+        for (int32_t i = 0; i < Count; i++)
+            Points[i]->nextNavigationPoint = i + 1 < Count ? Points[i + 1] : nullptr;
+        if (Shape.Loop > 0)
+            Points[Count - 1]->nextNavigationPoint = Points[Shape.Tail];
+        Map.Info->NavigationPointList = Points[0];
+        const std::string Name = std::to_string(Shape.Tail) + "+" + std::to_string(Shape.Loop);
+
+        std::vector<ANavigationPoint*> Walked;
+        const std::vector<std::string> Logged = LogTextsOf(
+            [&] { ForEachNavigationPoint(Map.Info, [&](ANavigationPoint* Point) { Walked.push_back(Point); }); });
+        EXPECT_EQ(Logged, std::vector<std::string>(Shape.Loop > 0 ? 1 : 0, Warning)) << Name;
+        const std::vector<ANavigationPoint*> Once(Points.begin(), Points.begin() + Count);
+        if (Shape.Loop == 0)
+        {
+            EXPECT_EQ(Walked, Once) << Name;
+        }
+        ASSERT_GE(Walked.size(), Once.size()) << Name;
+        EXPECT_TRUE(std::equal(Once.begin(), Once.end(), Walked.begin())) << Name << ": every point in list order";
+        EXPECT_LE(static_cast<int32_t>(Walked.size()), 2 * Count + Shape.Loop) << Name;
+
+        ANavigationPoint* Last = Points[Count - 1];
+        EXPECT_EQ(FindInNavigationList(Map.Info, [&](ANavigationPoint* Point) { return Point == Last; }), Last)
+            << Name;
     }
 }

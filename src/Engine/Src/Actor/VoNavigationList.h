@@ -1,5 +1,5 @@
 // The level's navigation point list: NavigationPointList of the level info, linked through
-// each point's nextNavigationPoint; its walks are bounded as every level list's are.
+// each point's nextNavigationPoint; a walk of it ends at a loop as every level list's does.
 #pragma once
 
 #include "VoLevelList.h"
@@ -7,16 +7,16 @@
 
 // The first point of the level's list for which Test answers true, in list order; none when no
 // point does or the list loops first.
-template<class FTest> ANavigationPoint* FindInNavigationList(const ALevelInfo* Info, const ULevel* Level, FTest Test)
+template<class FTest> ANavigationPoint* FindInNavigationList(const ALevelInfo* Info, FTest Test)
 {
-    return FindInLevelList(Info, Level, Info->NavigationPointList, &ANavigationPoint::nextNavigationPoint,
+    return FindInLevelList(Info, Info->NavigationPointList, &ANavigationPoint::nextNavigationPoint,
                            "navigation point", Test);
 }
 
 // Visits every point of the level's list, in list order.
-template<class FVisit> void ForEachNavigationPoint(const ALevelInfo* Info, const ULevel* Level, FVisit Visit)
+template<class FVisit> void ForEachNavigationPoint(const ALevelInfo* Info, FVisit Visit)
 {
-    FindInNavigationList(Info, Level, [&](ANavigationPoint* Point) {
+    FindInNavigationList(Info, [&](ANavigationPoint* Point) {
         Visit(Point);
         return false;
     });

@@ -49,7 +49,7 @@ void FillEntry(FNavPointCacheEntry& Entry, const ULevel& Level, const FVector& L
 {
     Entry.LastLocation = Location;
     Entry.Radius = Radius;
-    ForEachNavigationPoint(Level.GetLevelInfo(), &Level, [&](ANavigationPoint* Point) {
+    ForEachNavigationPoint(Level.GetLevelInfo(), [&](ANavigationPoint* Point) {
         const float DistSquared = SizeSquaredOf(Point->Location - Location);
         if (DistSquared >= Radius * Radius)
             return;

@@ -86,7 +86,7 @@ void FNearNodeList::Collect(FNearNodeList& StartList, APawn& Pawn, const FVector
     StartAnchored = StandsOnMoveTarget(Pawn);
     if (StartAnchored)
         StartList.Insert(static_cast<ANavigationPoint*>(Pawn.MoveTarget), 0);
-    ForEachNavigationPoint(Pawn.Level, Pawn.XLevel, [&](ANavigationPoint* Node) {
+    ForEachNavigationPoint(Pawn.Level, [&](ANavigationPoint* Node) {
         if (bReset)
             Pawn.ResetNavigationPoint(Node);
         if (!StartAnchored)

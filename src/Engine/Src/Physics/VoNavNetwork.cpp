@@ -70,7 +70,7 @@ void APawn::ResetNavigationPoint(ANavigationPoint* Node)
 
 void APawn::ResetAllNavigationPoints()
 {
-    ForEachNavigationPoint(Level, XLevel, [&](ANavigationPoint* Node) { ResetNavigationPoint(Node); });
+    ForEachNavigationPoint(Level, [&](ANavigationPoint* Node) { ResetNavigationPoint(Node); });
 }
 
 int32_t APawn::HasUsableLinkTo(ANavigationPoint* Node, AActor* Goal)

@@ -46,7 +46,7 @@ ENodeAnswer AskNetwork(APawn& Pawn, ANavigationPoint* Goal)
     };
     if (Leads(Cast<ANavigationPoint>(Pawn.MoveTarget)))
         return ENodeAnswer::Reachable;
-    if (FindInNavigationList(Info, Pawn.XLevel, Leads))
+    if (FindInNavigationList(Info, Leads))
         return ENodeAnswer::Reachable;
     return bAnyAtPawn && Pawn.Physics != PHYS_Flying ? ENodeAnswer::Unreachable : ENodeAnswer::Undecided;
 }

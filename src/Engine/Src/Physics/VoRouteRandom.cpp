@@ -40,7 +40,7 @@ int32_t APawn::PickRandomDestination(ANavigationPoint*& Node)
     if (!LevelHasNetwork(*this))
         return 0;
     FNearNodeList Near;
-    FindInNavigationList(Level, XLevel, [&](ANavigationPoint* Each) {
+    FindInNavigationList(Level, [&](ANavigationPoint* Each) {
         const float Squared = SizeSquaredOf(Each->Location - Location);
         if (Squared < NAV_RANDOM_SQUARED && TraceClear(*this, Each->Location, EyesOf(*this)))
             Near.Insert(Each, appTrunc(appSqrt(Squared)));
@@ -56,7 +56,7 @@ int32_t APawn::PickRandomDestination(ANavigationPoint*& Node)
     if (Total == 0)
         return 0;
     Node = nullptr;
-    FindInNavigationList(Level, XLevel, [&](ANavigationPoint* Each) {
+    FindInNavigationList(Level, [&](ANavigationPoint* Each) {
         if (!Each->bMarked)
             return false;
         Node = Each;
