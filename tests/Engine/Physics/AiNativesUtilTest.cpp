@@ -79,8 +79,8 @@ PHYSICS_TEST(AiNativesUtil, AddPawnPutsAPawnInFrontOnceAndRemovePawnRelinksItsNe
     EXPECT_EQ(PawnListOf(Map.Info), (std::vector<std::string>{C->GetName(), A->GetName()})) << "not in the list";
 }
 
-// Script can link the list into a loop: the walks end after as many steps as the level has
-// actors, with a warning, and change nothing.
+// Script can link the list into a loop: the walks end when they come back to a pawn they
+// passed, with a warning, and change nothing.
 PHYSICS_TEST(AiNativesUtil, PawnListWalksEndAtALoop)
 {
     FPhysicsLevel Map(Game, PillarMap());

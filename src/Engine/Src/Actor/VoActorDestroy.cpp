@@ -67,7 +67,7 @@ void SendEndState(AActor* Actor)
 void UnlinkForgottenPawn(ULevel* Level, AActor* Actor)
 {
     auto* Pawn = Cast<APawn>(Actor);
-    if (Pawn && UnlinkFromPawnList(Level->GetLevelInfo(), Level, Pawn))
+    if (Pawn && UnlinkFromPawnList(Level->GetLevelInfo(), Pawn))
         GLog->Logf("ERROR: Pawn '%s' was destroyed without being removed from pawn list", Pawn->GetName());
 }
 

@@ -4,6 +4,7 @@
 #include "VoActorEvents.h"
 #include "VoActorPending.h"
 #include "VoBrushClasses.h"
+#include "VoClassDefaults.h"
 #include "VoClientClasses.h"
 #include "VoCollisionHash.h"
 #include "VoEngine.h"
@@ -35,13 +36,14 @@ struct FSpawnDefaults
     FVector Extent; // of its collision cylinder
 };
 
-// A class's default actor is a value block that carries the class object's table of operations,
-// not an actor's: the sanitizer's check of the dynamic type is off while its values are read.
-[[gnu::no_sanitize("vptr")]] FSpawnDefaults SpawnDefaultsOf(const AActor* Template)
+// Template is a class's default actor or a live actor given as the template: both read alike.
+FSpawnDefaults SpawnDefaultsOf(const AActor* Template)
 {
-    return {Template->bStatic || Template->bNoDelete, static_cast<bool>(Template->bCollideWorld),
-            static_cast<bool>(Template->bNeedsFreeSpot),
-            FVector(Template->CollisionRadius, Template->CollisionRadius, Template->CollisionHeight)};
+    return VO_READ_CLASS_DEFAULTS(
+        AActor, Template,
+        FSpawnDefaults{Defaults.bStatic || Defaults.bNoDelete, static_cast<bool>(Defaults.bCollideWorld),
+                       static_cast<bool>(Defaults.bNeedsFreeSpot),
+                       FVector(Defaults.CollisionRadius, Defaults.CollisionRadius, Defaults.CollisionHeight)});
 }
 
 AActor* DefaultActorOf(UClass* Class)

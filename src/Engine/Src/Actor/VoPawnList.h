@@ -1,34 +1,21 @@
 // The level's pawn list: PawnList of the level info, linked through each pawn's nextPawn, new
-// pawns in front. The links are script's to set, so every walk is bounded: a list that runs
-// longer than the level has actors has a loop, which ends the walk with a warning.
+// pawns in front; a walk of it ends at a loop as every level list's does.
 #pragma once
 
-#include "VoLevel.h"
+#include "VoLevelList.h"
 #include "VoPawnClasses.h"
-#include "VoZoneClasses.h"
 
 // The first pawn of the level's list for which Test answers true, in list order; none when no
 // pawn does or the list loops first.
-template<class FTest> APawn* FindInPawnList(ALevelInfo* Info, const ULevel* Level, FTest Test)
+template<class FTest> APawn* FindInPawnList(ALevelInfo* Info, FTest Test)
 {
-    int32_t StepsLeft = Level->Actors.Num();
-    for (APawn* Pawn = Info->PawnList; Pawn; Pawn = Pawn->nextPawn)
-    {
-        if (StepsLeft-- == 0)
-        {
-            GLog->Logf(NAME_Warning, "The pawn list of %s is a loop", Info->GetName());
-            return nullptr;
-        }
-        if (Test(Pawn))
-            return Pawn;
-    }
-    return nullptr;
+    return FindInLevelList(Info, Info->PawnList, &APawn::nextPawn, "pawn", Test);
 }
 
 // The same over the list of Member's level; none for an actor in no level.
 template<class FTest> APawn* FindInPawnList(const AActor* Member, FTest Test)
 {
-    return Member->Level && Member->XLevel ? FindInPawnList(Member->Level, Member->XLevel, Test) : nullptr;
+    return Member->Level && Member->XLevel ? FindInPawnList(Member->Level, Test) : nullptr;
 }
 
 // Visits every pawn of the list of Member's level, in list order.
@@ -42,14 +29,14 @@ template<class FVisit> void ForEachPawn(const AActor* Member, FVisit Visit)
 
 // Takes the pawn off the level's list, linking the pawn before it to the one after; the pawn's
 // own nextPawn stays. False, and nothing changed, when the pawn is not in the list.
-inline bool UnlinkFromPawnList(ALevelInfo* Info, const ULevel* Level, APawn* Pawn)
+inline bool UnlinkFromPawnList(ALevelInfo* Info, APawn* Pawn)
 {
     if (Info->PawnList == Pawn)
     {
         Info->PawnList = Pawn->nextPawn;
         return true;
     }
-    APawn* Before = FindInPawnList(Info, Level, [&](APawn* Each) { return Each->nextPawn == Pawn; });
+    APawn* Before = FindInPawnList(Info, [&](APawn* Each) { return Each->nextPawn == Pawn; });
     if (Before)
         Before->nextPawn = Pawn->nextPawn;
     return Before != nullptr;

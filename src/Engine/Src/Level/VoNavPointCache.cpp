@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Actor/VoNavigationList.h"
 #include "VoLevel.h"
 #include "VoNavigationClasses.h"
 #include "VoVectorOps.h"
@@ -44,29 +45,28 @@ int32_t FindItem(const TArray<FNavPointCacheItem>& Items, const ANavigationPoint
 
 // Adds every point within Radius in distance order. A point the entry already lists takes its
 // new distance where it stands, so that no point is ever listed twice.
-void FillEntry(FNavPointCacheEntry& Entry, ALevelInfo* Info, const FVector& Location, float Radius)
+void FillEntry(FNavPointCacheEntry& Entry, const ULevel& Level, const FVector& Location, float Radius)
 {
     Entry.LastLocation = Location;
     Entry.Radius = Radius;
-    for (ANavigationPoint* Point = Info->NavigationPointList; Point; Point = Point->nextNavigationPoint)
-    {
+    ForEachNavigationPoint(Level.GetLevelInfo(), [&](ANavigationPoint* Point) {
         const float DistSquared = SizeSquaredOf(Point->Location - Location);
         if (DistSquared >= Radius * Radius)
-            continue;
+            return;
         const float Dist = std::sqrt(DistSquared);
         const int32_t Known = FindItem(Entry.Items, Point);
         if (Known >= 0)
         {
             Entry.Items(Known).Distance = Dist;
             Entry.Items(Known).bStale = 0;
-            continue;
+            return;
         }
         int32_t At = 0;
         while (At < Entry.Items.Num() && Entry.Items(At).Distance <= Dist)
             At++;
         Entry.Items.Insert(At);
         Entry.Items(At) = FNavPointCacheItem{Dist, 0, Point};
-    }
+    });
 }
 
 void RefreshStaleItems(TArray<FNavPointCacheItem>& Items, const FVector& Location)
@@ -99,14 +99,14 @@ TArray<FNavPointCacheItem>& ULevel::NavPointsInRadius(FVector& Location, float R
             bStale = true;
         }
         if (Radius > Entry->Radius)
-            FillEntry(*Entry, GetLevelInfo(), Location, Radius);
+            FillEntry(*Entry, *this, Location, Radius);
     }
     else
     {
         Entry = Reuse;
         Entry->Items.Empty();
         Entry->Origin = Location;
-        FillEntry(*Entry, GetLevelInfo(), Location, Radius);
+        FillEntry(*Entry, *this, Location, Radius);
     }
     Entry->LastUsed = static_cast<float>(TimeSeconds);
     if (bStale && Entry->Items.Num() > 0)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Actor/VoNavigationList.h"
 #include "Level/VoVectorOps.h"
 #include "VoBrushClasses.h"
 #include "VoCollisionHit.h"
@@ -85,8 +86,7 @@ void FNearNodeList::Collect(FNearNodeList& StartList, APawn& Pawn, const FVector
     StartAnchored = StandsOnMoveTarget(Pawn);
     if (StartAnchored)
         StartList.Insert(static_cast<ANavigationPoint*>(Pawn.MoveTarget), 0);
-    for (ANavigationPoint* Node = Pawn.Level->NavigationPointList; Node; Node = Node->nextNavigationPoint)
-    {
+    ForEachNavigationPoint(Pawn.Level, [&](ANavigationPoint* Node) {
         if (bReset)
             Pawn.ResetNavigationPoint(Node);
         if (!StartAnchored)
@@ -101,7 +101,7 @@ void FNearNodeList::Collect(FNearNodeList& StartList, APawn& Pawn, const FVector
             if (Key < NAV_NEAR_SQUARED)
                 EndList->Insert(Node, Key);
         }
-    }
+    });
 }
 
 int32_t FNearNodeList::FindAnchor(FNearNodeList& StartList, APawn& Pawn, int32_t& AtAnchor)

@@ -2,6 +2,7 @@
 // path display's kinds of link.
 #include "VoNavNetwork.h"
 
+#include "Actor/VoNavigationList.h"
 #include "Level/VoVectorOps.h"
 #include "VoBrushClasses.h"
 #include "VoCollisionHit.h"
@@ -69,8 +70,7 @@ void APawn::ResetNavigationPoint(ANavigationPoint* Node)
 
 void APawn::ResetAllNavigationPoints()
 {
-    for (ANavigationPoint* Node = Level->NavigationPointList; Node; Node = Node->nextNavigationPoint)
-        ResetNavigationPoint(Node);
+    ForEachNavigationPoint(Level, [&](ANavigationPoint* Node) { ResetNavigationPoint(Node); });
 }
 
 int32_t APawn::HasUsableLinkTo(ANavigationPoint* Node, AActor* Goal)

@@ -51,7 +51,7 @@ VO_ENGINE_NATIVE(APawn, RemovePawn)
     P_FINISH;
     auto* Pawn = static_cast<APawn*>(Context);
     if (Pawn->Level && Pawn->XLevel)
-        UnlinkFromPawnList(Pawn->Level, Pawn->XLevel, Pawn);
+        UnlinkFromPawnList(Pawn->Level, Pawn);
 }
 
 // Everything the command printed; "" for a pawn that no player owns, which runs nothing.

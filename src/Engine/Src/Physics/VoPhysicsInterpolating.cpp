@@ -6,6 +6,7 @@
 // spherical blend; mode 9 also tells the actor of a passed point only while it still has a
 // Target.
 #include "Actor/VoActorEvents.h"
+#include "Actor/VoClassDefaults.h"
 #include "Physics/VoKeyframe.h"
 #include "VoActor.h"
 #include "VoEngineEvents.h"
@@ -44,10 +45,9 @@ float BlendDouble(float A, float B, float Alpha)
     return static_cast<float>((1.0 - Alpha) * A + static_cast<double>(Alpha) * B);
 }
 
-// The field of view of the class's default object, which is raw memory laid out as a pawn.
-[[gnu::no_sanitize("vptr")]] float DefaultFovAngle(UClass* PawnClass)
+float DefaultFovAngle(UClass* PawnClass)
 {
-    return reinterpret_cast<const APawn*>(CheckedDefaultObject(PawnClass))->FovAngle;
+    return VO_READ_CLASS_DEFAULTS(APawn, CheckedDefaultObject(PawnClass), Defaults.FovAngle);
 }
 
 // The level's game speed and, for a player, its screen flash and field of view, blended

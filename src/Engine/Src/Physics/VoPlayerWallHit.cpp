@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Actor/VoClassDefaults.h"
 #include "VoPawnMoves.h"
 #include "VoPlayerProbes.h"
 
@@ -31,13 +32,11 @@ void ForceDuck(AZETH_PlayerPawn& Player)
     Player.bForcedDuck = 1;
 }
 
-// The class default radius: the wall handling measures ledges by the pawn's usual size. The
-// default object carries the class object's table of operations, not a pawn's: the sanitizer's
-// check of the dynamic type is off while its value is read.
-[[gnu::no_sanitize("vptr")]] float DefaultRadius()
+// The class default radius: the wall handling measures ledges by the pawn's usual size.
+float DefaultRadius()
 {
-    return reinterpret_cast<const AZETH_PlayerPawn*>(CheckedDefaultObject(AZETH_PlayerPawn::StaticClass()))
-        ->CollisionRadius;
+    return VO_READ_CLASS_DEFAULTS(AZETH_PlayerPawn, CheckedDefaultObject(AZETH_PlayerPawn::StaticClass()),
+                                  Defaults.CollisionRadius);
 }
 
 bool CanClamberUp(AZETH_PlayerPawn& Player, const FCollisionHit& Hit, float Rise, float DefR)

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Actor/VoNativeTrace.h"
+#include "Actor/VoNavigationList.h"
 #include "VoEngineNatives.h"
 #include "VoItemClasses.h"
 #include "VoNavigationClasses.h"
@@ -45,9 +46,8 @@ ENodeAnswer AskNetwork(APawn& Pawn, ANavigationPoint* Goal)
     };
     if (Leads(Cast<ANavigationPoint>(Pawn.MoveTarget)))
         return ENodeAnswer::Reachable;
-    for (ANavigationPoint* Node = Info->NavigationPointList; Node; Node = Node->nextNavigationPoint)
-        if (Leads(Node))
-            return ENodeAnswer::Reachable;
+    if (FindInNavigationList(Info, Leads))
+        return ENodeAnswer::Reachable;
     return bAnyAtPawn && Pawn.Physics != PHYS_Flying ? ENodeAnswer::Unreachable : ENodeAnswer::Undecided;
 }
 

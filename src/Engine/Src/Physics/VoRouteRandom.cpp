@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Actor/VoNavigationList.h"
 #include "Level/VoVectorOps.h"
 #include "VoText.h"
 
@@ -39,13 +40,12 @@ int32_t APawn::PickRandomDestination(ANavigationPoint*& Node)
     if (!LevelHasNetwork(*this))
         return 0;
     FNearNodeList Near;
-    for (ANavigationPoint* Each = Level->NavigationPointList; Each && Near.Num() < RANDOM_START_NODES;
-         Each = Each->nextNavigationPoint)
-    {
+    FindInNavigationList(Level, [&](ANavigationPoint* Each) {
         const float Squared = SizeSquaredOf(Each->Location - Location);
         if (Squared < NAV_RANDOM_SQUARED && TraceClear(*this, Each->Location, EyesOf(*this)))
             Near.Insert(Each, appTrunc(appSqrt(Squared)));
-    }
+        return Near.Num() >= RANDOM_START_NODES;
+    });
     const int32_t Mask = ReachMask();
     int32_t Total = 0;
     for (int32_t i = 0; i < Near.Num(); i++)
@@ -56,14 +56,14 @@ int32_t APawn::PickRandomDestination(ANavigationPoint*& Node)
     if (Total == 0)
         return 0;
     Node = nullptr;
-    for (ANavigationPoint* Each = Level->NavigationPointList; Each; Each = Each->nextNavigationPoint)
-    {
+    FindInNavigationList(Level, [&](ANavigationPoint* Each) {
         if (!Each->bMarked)
-            continue;
+            return false;
         Node = Each;
         if (appRandFloat() * Total <= 1.0f)
-            return 1;
+            return true;
         Total--;
-    }
+        return false;
+    });
     return Node != nullptr;
 }

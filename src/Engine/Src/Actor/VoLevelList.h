@@ -1,0 +1,36 @@
+// The level's own actor lists (pawns, navigation points): each starts at a field of the level
+// info and runs through a link of every member. The level file and script set those links, so
+// every walk watches for a loop, which ends it with a warning.
+#pragma once
+
+#include "VoOutputDevice.h"
+#include "VoZoneClasses.h"
+
+// The first member from Head on, following Next, for which Test answers true; none when no
+// member does or the list loops first. ListName names the list in the warning.
+//
+// Brent's walk: the member at step 1, 2, 4, 8, ... is kept, so once the kept one lies in the
+// loop and the gap to the next keep is as long as the loop, the walk comes back to it: within
+// twice the steps to the loop's far end and one more round. A sound list is walked once, whatever
+// its members are (the level's actors or not).
+template<class TMember, class FTest>
+TMember* FindInLevelList(const ALevelInfo* Info, TMember* Head, TMember* TMember::*Next, const char* ListName,
+                         FTest Test)
+{
+    const TMember* Kept = nullptr;
+    uint32_t Steps = 0;
+    for (TMember* Member = Head; Member; Member = Member->*Next)
+    {
+        if (Member == Kept)
+        {
+            GLog->Logf(NAME_Warning, "The %s list of %s is a loop", ListName, Info->GetName());
+            return nullptr;
+        }
+        if (Test(Member))
+            return Member;
+        Steps++;
+        if ((Steps & (Steps - 1)) == 0)
+            Kept = Member;
+    }
+    return nullptr;
+}
