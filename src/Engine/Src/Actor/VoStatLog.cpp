@@ -1,6 +1,7 @@
 // The stat log natives: the external batcher programs that post-process logs, and the
 // queries of the log's script. The batchers run as separate processes with their parameters
 // as an argument vector, never through a shell, so no log name can become a command.
+#include "Actor/VoClassDefaults.h"
 #include "CoreGlobals.h"
 #include "VoEngineNatives.h"
 #include "VoFile.h"
@@ -25,8 +26,9 @@ VO_ENGINE_NATIVE(AStatLog, BatchLocal)
     UClass* Class = Context->GetClass();
     if (Class->Defaults.Num() != Class->GetPropertiesSize())
         appFailAssert("Defaults.Num()==GetPropertiesSize()", __FILE__, __LINE__);
-    auto* Defaults = reinterpret_cast<AStatLog*>(Class->GetDefaultObject());
-    appCreateProc(*Defaults->LocalBatcherURL, *Defaults->LocalLogDir);
+    const FString BatcherURL = VO_READ_CLASS_DEFAULTS(AStatLog, Class->GetDefaultObject(), Defaults.LocalBatcherURL);
+    const FString LogDir = VO_READ_CLASS_DEFAULTS(AStatLog, Class->GetDefaultObject(), Defaults.LocalLogDir);
+    appCreateProc(*BatcherURL, *LogDir);
 }
 
 VO_ENGINE_NATIVE(AStatLog, BrowseRelativeLocalURL)

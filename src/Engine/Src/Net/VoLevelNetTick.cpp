@@ -7,6 +7,7 @@
 // per list position so that actors of one frequency do not all fall due in the same frame; the
 // costly relevancy trace runs only for due actors, in priority order, until the connection is
 // saturated.
+#include "Actor/VoClassDefaults.h"
 #include "CoreGlobals.h"
 #include "Net/VoNetClientTravel.h"
 #include "Net/VoReplicationList.h"
@@ -380,7 +381,7 @@ void ULevel::TickDemoRecord(float)
                 continue;
         }
         check(Actor->GetClass()->Defaults.Num());
-        if (!Actor->bStatic && static_cast<AActor*>(Actor->GetClass()->GetDefaultObject())->bStatic)
+        if (!Actor->bStatic && VO_READ_CLASS_DEFAULTS(AActor, Actor->GetClass()->GetDefaultObject(), Defaults.bStatic))
             continue;
         UActorChannel* Channel = ChannelOf(Demo, Actor);
         if (!Channel && Demo->PackageMap->ObjectToIndex(Actor->GetClass()) != INDEX_NONE)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Actor/VoClassDefaults.h"
 #include "Actor/VoActorEvents.h"
 #include "VoEngineEvents.h"
 #include "VoItemClasses.h"
@@ -26,8 +27,9 @@ constexpr float DriftSpeed = 100.0f;
 UBOOL SteerWhileFalling(APawn& Pawn, const FVector& Dest, FVector Direction)
 {
     const AZoneInfo* Zone = ZoneOf(Pawn);
-    const auto* ClassZone = static_cast<const AZoneInfo*>(Zone->GetClass()->GetDefaultObject());
-    if (Zone->ZoneGravity.Z <= AirSteeringGravity * ClassZone->ZoneGravity.Z)
+    const float ClassGravityZ =
+        VO_READ_CLASS_DEFAULTS(AZoneInfo, Zone->GetClass()->GetDefaultObject(), Defaults.ZoneGravity.Z);
+    if (Zone->ZoneGravity.Z <= AirSteeringGravity * ClassGravityZ)
         return 0;
     Direction.Z = 0.0f;
     Pawn.Acceleration = Direction.SafeNormal() * Pawn.AccelRate;
