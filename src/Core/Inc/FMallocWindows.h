@@ -129,7 +129,7 @@ private:
     void* MallocLarge(uint32_t Count);
     uint8_t* ReuseKeptLarge(uint32_t SystemBytes);
     void KeepLarge(FPoolInfo& Block);
-    void ReleaseOldestKeptLarge();
+    FPoolInfo* TakeKeptLarge(int32_t Index);
     static int32_t SlotsOf(uint64_t Bytes) { return int32_t((Bytes + POOL_SLOT - 1) / POOL_SLOT); }
     void AddPool(FPoolTable& Table);
     uint8_t* ReuseKeptPool();
@@ -343,12 +343,9 @@ inline uint8_t* FMallocWindows::ReuseKeptLarge(uint32_t SystemBytes)
     const int32_t Slots = SlotsOf(SystemBytes);
     for (int32_t i = KeptLargeCount - 1; i >= 0; i--)
     {
-        FPoolInfo* Kept = KeptLarge[i];
-        if (SlotsOf(Kept->SystemBytes) != Slots)
+        if (SlotsOf(KeptLarge[i]->SystemBytes) != Slots)
             continue;
-        std::copy(KeptLarge + i + 1, KeptLarge + KeptLargeCount, KeptLarge + i);
-        KeptLargeCount--;
-        KeptLargeSlots -= Slots;
+        FPoolInfo* Kept = TakeKeptLarge(i);
         appVirtualRecommit(Kept->Base, SystemBytes);
         return Kept->Base;
     }
@@ -364,19 +361,23 @@ inline void FMallocWindows::KeepLarge(FPoolInfo& Block)
         return;
     }
     while (KeptLargeSlots + Slots > KEPT_LARGE_SLOTS)
-        ReleaseOldestKeptLarge();
+    {
+        FPoolInfo* Oldest = TakeKeptLarge(0);
+        ReleaseToSystem(Oldest->Base, Oldest->SystemBytes);
+    }
     appVirtualKeep(Block.Base, Block.SystemBytes);
     KeptLarge[KeptLargeCount++] = &Block;
     KeptLargeSlots += Slots;
 }
 
-inline void FMallocWindows::ReleaseOldestKeptLarge()
+// Takes the record at Index off the kept list, the later ones moving up.
+inline FMallocWindows::FPoolInfo* FMallocWindows::TakeKeptLarge(int32_t Index)
 {
-    FPoolInfo* Oldest = KeptLarge[0];
-    std::copy(KeptLarge + 1, KeptLarge + KeptLargeCount, KeptLarge);
+    FPoolInfo* Kept = KeptLarge[Index];
+    std::copy(KeptLarge + Index + 1, KeptLarge + KeptLargeCount, KeptLarge + Index);
     KeptLargeCount--;
-    KeptLargeSlots -= SlotsOf(Oldest->SystemBytes);
-    ReleaseToSystem(Oldest->Base, Oldest->SystemBytes);
+    KeptLargeSlots -= SlotsOf(Kept->SystemBytes);
+    return Kept;
 }
 
 inline void FMallocWindows::Free(void* Ptr)
