@@ -13,13 +13,8 @@
 template<class T> T* SpawnModePawn(FPhysicsLevel& Map, const FVector& Location, uint8_t Physics)
 {
     T* Pawn = SpawnSolid<T>(Map, Location, Physics);
-    Pawn->GroundSpeed = 400.0f;
-    Pawn->AirSpeed = 400.0f;
+    GiveWalkerSpeeds(Pawn);
     Pawn->WaterSpeed = 200.0f;
-    Pawn->AccelRate = 2048.0f;
-    Pawn->DesiredSpeed = 1.0f;
-    Pawn->MaxStepHeight = WALKER_STEP;
-    Pawn->MinHitWall = -1.0f;
     return Pawn;
 }
 

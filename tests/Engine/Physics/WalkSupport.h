@@ -34,17 +34,23 @@ T* SpawnSolid(FPhysicsLevel& Map, const FVector& Location, uint8_t Physics, UCla
     return Made;
 }
 
-// A walking pawn of T with the speeds of a common creature, standing on the floor below
-// Location (nothing below leaves it where it is).
-template<class T> T* SpawnWalker(FPhysicsLevel& Map, const FVector& Location, UClass* Class = T::StaticClass())
+// The speeds, step and wall notice of a common creature.
+inline void GiveWalkerSpeeds(APawn* Pawn)
 {
-    T* Pawn = SpawnSolid<T>(Map, Location, PHYS_Walking, Class);
     Pawn->GroundSpeed = 400.0f;
     Pawn->AirSpeed = 400.0f;
     Pawn->AccelRate = 2048.0f;
     Pawn->DesiredSpeed = 1.0f;
     Pawn->MaxStepHeight = WALKER_STEP;
     Pawn->MinHitWall = -1.0f;
+}
+
+// A walking pawn of T with the speeds of a common creature, standing on the floor below
+// Location (nothing below leaves it where it is).
+template<class T> T* SpawnWalker(FPhysicsLevel& Map, const FVector& Location, UClass* Class = T::StaticClass())
+{
+    T* Pawn = SpawnSolid<T>(Map, Location, PHYS_Walking, Class);
+    GiveWalkerSpeeds(Pawn);
     Pawn->AirControl = 0.05f;
     Map.Level->DropToFloor(Pawn);
     Pawn->OldLocation = Pawn->Location;
