@@ -5,7 +5,7 @@
 #include "LoaderTestSupport.h"
 #include "Object/VoObjPrivate.h"
 #include "VoPackageMap.h"
-#include "System/VoTextBuffer.h"
+#include "VoTextBuffer.h"
 #include "VoPackage.h"
 
 namespace

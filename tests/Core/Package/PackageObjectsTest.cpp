@@ -3,8 +3,8 @@
 #include "FFileManagerStd.h"
 #include "ObjectTestSupport.h"
 #include "System/VoExporter.h"
-#include "System/VoFactory.h"
-#include "System/VoTextBuffer.h"
+#include "VoFactory.h"
+#include "VoTextBuffer.h"
 #include "VoRegistration.h"
 
 namespace
