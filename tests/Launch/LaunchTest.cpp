@@ -571,3 +571,61 @@ TEST_F(Launch, TheStartURLAndTheEntryLevelDecideTheFirstMap)
 }
 
 }
+
+// How many times Needle stands in Text.
+size_t CountOf(const std::string& Text, const std::string& Needle)
+{
+    size_t Count = 0;
+    for (size_t At = Text.find(Needle); At != std::string::npos; At = Text.find(Needle, At + Needle.size()))
+        Count++;
+    return Count;
+}
+
+// A fatal error reaches the terminal through standard error, once, whether it comes before the
+// log is echoed (the ini templates, the harness's options) or after.
+TEST_F(Launch, AFatalErrorReachesStandardErrorOnce)
+{
+    struct FCase
+    {
+        const char* Name;
+        bool WithDefaultIni;
+        std::vector<std::string> Args;
+        std::string Text;
+    };
+    const FCase Cases[] = {
+        {"missing template", false, {}, "MisingIni"},
+        {"missing replay", true, {"-HARNESSREPLAY=..\\Missing.rec"}, "Harness: can't read ..\\Missing.rec"},
+        {"obsolete make", true, {"-MAKE"}, "'Tarvex -make' is obsolete, use 'txc make' now"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        fs::remove_all(System());
+        fs::create_directory(System());
+        Program.clear();
+        WriteBytes(System() / "DefUser.ini", DefUserIni);
+        if (Case.WithDefaultIni)
+            WriteBytes(System() / "Default.ini", DefaultIni);
+        EXPECT_EQ(Run(Case.Args), 1);
+        const std::string Errors = ReadBytes(Game / "stderr.txt");
+        EXPECT_EQ(CountOf(Errors, Case.Text), 1u) << Errors;
+        EXPECT_EQ(CountOf(ReadBytes(Game / "stdout.txt"), Case.Text), 0u) << "the text reaches the terminal once";
+    }
+}
+
+// A whole run echoes its log lines to the terminal once each: standard output and standard
+// error together hold no line more often than the log file does.
+TEST_F(Launch, EveryLogLineReachesTheTerminalOnce)
+{
+    InstallSampleGame();
+    ASSERT_EQ(Run({"TestMap", "-HARNESS", "-HARNESSFRAMES=10"}), 0) << ReadBytes(Game / "stderr.txt");
+    const std::string Terminal = ReadBytes(Game / "stdout.txt") + ReadBytes(Game / "stderr.txt");
+    const std::string Log = LogText();
+    EXPECT_EQ(CountOf(Terminal, "Init: Game engine initialized"), 1u) << Terminal;
+    for (const std::string& Line : LinesOf(Terminal))
+    {
+        if (Line.empty())
+            continue;
+        EXPECT_LE(CountOf(Terminal, Line + "\r\n"), CountOf(Log, Line + "\r\n")) << Line;
+    }
+}

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <SDL3/SDL_hints.h>
 
 #include <algorithm>
@@ -167,7 +169,7 @@ TEST_F(OutputDevice, ConsoleEchoesCategoryAndTextExceptTitles)
         testing::internal::CaptureStderr();
         appGetConsoleDevice()->Serialize(Case.Text.c_str(), Case.Event);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), Case.Echo);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), Case.Echo);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "each line reaches the terminal once";
     }
 }
 
@@ -258,7 +260,8 @@ TEST_F(OutputDevice, HandledErrorShowsHistoryInItsBox)
 
 TEST_F(OutputDevice, FatalErrorOutsideGuardedSectionEndsTheProcess)
 {
-    // The console device makes the child's log visible on stderr.
+    // The console device echoes the child's log on stdout, which the child sends to stderr,
+    // where the death test looks.
     const struct { UBOOL Reentered; const char* Output; } Cases[] = {
         {0, "appError called:.*Out of luck.*appRequestExit\\(1\\)"},
         {1, "Error reentered: Out of luck.*appRequestExit\\(1\\)"},
@@ -267,6 +270,7 @@ TEST_F(OutputDevice, FatalErrorOutsideGuardedSectionEndsTheProcess)
     {
         EXPECT_EXIT(
             {
+                dup2(STDERR_FILENO, STDOUT_FILENO);
                 FOutputDeviceDialogError Dialog;
                 GError = &Dialog;
                 GLog = appGetConsoleDevice();

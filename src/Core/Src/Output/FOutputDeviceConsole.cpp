@@ -4,19 +4,14 @@
 
 #include "VoText.h"
 
-// Stand-in for the debugger output: there is no debugger channel here, so standard error.
-static void appOutputDebugString(const char* Text)
-{
-    std::fputs(Text, stderr);
-}
-
+// Each line goes to standard output once. The debugger channel the console also fed has no
+// counterpart here: a copy on standard error would put every line on the terminal twice.
 void FOutputDeviceConsole::Serialize(const char* V, FName Event)
 {
     if (Event == NAME_Title)
         return;
     char Line[1024];
     appSprintf(Line, "%s: %s\r\n", *Event, V);
-    appOutputDebugString(Line);
     std::fputs(Line, stdout);
     std::fflush(stdout);
 }

@@ -1,4 +1,4 @@
-// The console echo: log lines to the debugger output and to standard output.
+// The console echo: log lines to standard output.
 //
 // The start-up module makes it the log hook (`GLogHook`) for the engine's run, so it sees
 // only lines that the log file's suppression test let through and makes none of its own.

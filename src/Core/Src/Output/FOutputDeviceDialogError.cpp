@@ -1,5 +1,7 @@
 #include "FOutputDeviceDialogError.h"
 
+#include <cstdio>
+
 #include "Config/VoLocalize.h"
 #include "CoreGlobals.h"
 #include "Platform/VoMessageBox.h"
@@ -54,6 +56,10 @@ void FOutputDeviceDialogError::HandleError()
         GLogHook = nullptr;
         UObject::StaticShutdownAfterError();
         GErrorHist[ErrorType == NAME_FriendlyError ? ErrorPos : ERROR_HIST_SIZE - 1] = 0;
+        // Standard error stands in for the box on every run, a server's too: the log file may not
+        // be on screen, and without a display no box can be shown.
+        std::fprintf(stderr, "%s: %s\n", CriticalErrorTitle(), GErrorHist);
+        std::fflush(stderr);
         if (GIsClient || GIsEditor || !GIsStarted)
             appMessageBox(1, CriticalErrorTitle(), GErrorHist);
     }
