@@ -218,6 +218,37 @@ FRESH_ENGINE_TEST(NetLogin, LoginNeedsTheChallengeAnswerAndIsWelcomed)
     EXPECT_EQ(Scene.Server->State, USOCK_Open);
 }
 
+// Only the answer to this connection's own CHALLENGE logs in, once: a peer that skips HELLO (whose
+// challenge would be 0), one that replays another connection's answer, and a second LOGIN with
+// the answer already used are each refused and closed.
+FRESH_ENGINE_TEST(NetLogin, OnlyTheAnswerToThisConnectionsChallengeLogsInOnce)
+{
+    const auto LoginWith = [](int32_t Response) { return "LOGIN RESPONSE=" + std::to_string(Response) + " URL=Map"; };
+    {
+        FLoginScene Scene;
+        EXPECT_EQ(Scene.Say(LoginWith(ChallengeResponse(0)).c_str()), FLines{"FAILURE CHALLENGE"}) << "no HELLO";
+        EXPECT_EQ(Scene.Server->State, USOCK_Closed);
+    }
+    {
+        FLoginScene Other;
+        Other.Say("HELLO MINVER=338 VER=338");
+        FLoginScene Scene;
+        Scene.Say("HELLO MINVER=338 VER=338");
+        ASSERT_NE(Scene.Server->ChallengeNumber, Other.Server->ChallengeNumber);
+        EXPECT_EQ(Scene.Say(LoginWith(ChallengeResponse(Other.Server->ChallengeNumber)).c_str()),
+                  FLines{"FAILURE CHALLENGE"}) << "another connection's answer";
+        EXPECT_EQ(Scene.Server->State, USOCK_Closed);
+    }
+    FLoginScene Scene;
+    Scene.Say("HELLO MINVER=338 VER=338");
+    const std::string Login = LoginWith(ChallengeResponse(Scene.Server->ChallengeNumber));
+    const FLines Welcome = Scene.Say(Login.c_str());
+    ASSERT_FALSE(Welcome.empty());
+    EXPECT_EQ(Welcome.back(), "WELCOME LEVEL=Transient LONE=0");
+    EXPECT_EQ(Scene.Say(Login.c_str()), FLines{"FAILURE CHALLENGE"}) << "the answer replayed";
+    EXPECT_EQ(Scene.Server->State, USOCK_Closed);
+}
+
 FRESH_ENGINE_TEST(NetLogin, ConnectionsChannelsAndFiles)
 {
     FLoginScene Scene;

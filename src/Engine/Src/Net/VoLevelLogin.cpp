@@ -26,6 +26,7 @@ constexpr int32_t NET_PROTOCOL_VERSION = 338;
 constexpr int32_t UNNUMBERED_HELLO_VERSION = 219; // what a HELLO without numbers counts as
 constexpr int32_t MIN_NET_SPEED = 500;
 constexpr int32_t MAX_LOGIN_URL = 1024;
+constexpr int32_t NO_CHALLENGE = 0;                // a connection's number before its HELLO
 
 // A reply line, sent at once.
 void Reply(UNetConnection* Connection, const char* Text)
@@ -41,6 +42,13 @@ void Refuse(UNetConnection* Connection, const char* Text)
     Connection->State = USOCK_Closed;
 }
 
+// A number for the CHALLENGE line; never NO_CHALLENGE, which marks a connection not challenged.
+int32_t NewChallenge()
+{
+    const int32_t Number = static_cast<int32_t>(appCycles());
+    return Number != NO_CHALLENGE ? Number : 1;
+}
+
 void ReceiveHello(UNetConnection* Connection, const char* Text)
 {
     int32_t MinVer = UNNUMBERED_HELLO_VERSION;
@@ -53,7 +61,7 @@ void ReceiveHello(UNetConnection* Connection, const char* Text)
         return;
     }
     Connection->PeerVersion = Ver < NET_PROTOCOL_VERSION ? Ver : NET_PROTOCOL_VERSION;
-    Connection->ChallengeNumber = static_cast<int32_t>(appCycles());
+    Connection->ChallengeNumber = NewChallenge();
     Reply(Connection, *FString::Printf("CHALLENGE VER=%i CHALLENGE=%i", Connection->PeerVersion,
                                        Connection->ChallengeNumber));
 }
@@ -99,8 +107,12 @@ FString PreLogin(ULevel* Level, const FString& Options, UNetConnection* Connecti
 
 void ReceiveLogin(ULevel* Level, UNetConnection* Connection, const char* Text)
 {
+    // A challenge answers one LOGIN: a peer that skipped HELLO has none to answer (the answer to
+    // challenge 0 would let it in past the version check), and a replayed line finds it spent.
+    const int32_t Challenge = Connection->ChallengeNumber;
+    Connection->ChallengeNumber = NO_CHALLENGE;
     int32_t Response = 0;
-    if (!Parse(Text, "RESPONSE=", Response) || Response != ChallengeResponse(Connection->ChallengeNumber))
+    if (Challenge == NO_CHALLENGE || !Parse(Text, "RESPONSE=", Response) || Response != ChallengeResponse(Challenge))
     {
         Refuse(Connection, "FAILURE CHALLENGE");
         return;
