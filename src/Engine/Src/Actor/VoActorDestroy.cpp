@@ -16,6 +16,7 @@
 #include "VoResourceClasses.h"
 #include "VoStack.h"
 #include "VoZoneClasses.h"
+#include "Y3DEngine.h"
 
 namespace
 {
