@@ -43,12 +43,12 @@ void Y3DAnimEndCallback(Y3DMESHSTATE* State, const Y3DSTRING& OwnerName, const Y
 // are destroyed; no other state keeps pointing at its state.
 void DestroyMeshStateAttachments(ULevel* Level, AActor* Actor);
 
-// Where an animation name is found: in the mesh (source 0) or its k-th alternative mesh
-// (source k); index -1 when nowhere.
+// Where an animation name is found, without regard to case: in the mesh (source 0) or its k-th
+// alternative mesh (source k); index -1 when nowhere. Allocates nothing.
 struct FY3DAnimLocation
 {
     int32_t Index = -1;
     int32_t Source = 0;
     const Y3DMESH* Mesh = nullptr;
 };
-FY3DAnimLocation Y3DFindAnimByName(const Y3DMESH& Mesh, const Y3DSTRING& Name);
+FY3DAnimLocation Y3DFindAnimByName(const Y3DMESH& Mesh, const char* Name);

@@ -2,6 +2,8 @@
 // drive the full-body group, pawns get their head animation, the script's IK targets are
 // solved, the FX vertices follow the solve and attached actors move. A finished play-once group
 // becomes the owner's "Y3DAnimEnd".
+#include <optional>
+
 #include "VoActor.h"
 #include "Actor/VoActorEvents.h"
 #include "VoEngineEvents.h"
@@ -73,24 +75,16 @@ void TweenIntoSequence(UY3DMESHSTATE& State, const AActor* Actor, int32_t Frames
     FullBody.TweenTime = (Frames * Actor->AnimFrame + 1.0f) / Span;
 }
 
-// A tween from a skeletal pose into a vertex animation starts from that pose in key units; one
-// from a vertex animation into a skeletal one blends on the vertices.
-void PrepareTweenSource(UY3DMESHSTATE& State, const Y3DANIMGROUPSTATE& Old)
+// A tween from a skeletal pose into a vertex animation starts from that pose in key units.
+void StartFromSkeletalPose(UY3DMESHSTATE& State, const Y3DANIMGROUPSTATE& Old)
 {
     Y3DANIMGROUPSTATE& FullBody = State.GroupStates[0];
-    if (FullBody.AnimType == Y3DANIM_Vertex && Old.AnimType == Y3DANIM_Skeletal)
-    {
-        const Y3DANIMGROUPSTATE New = FullBody;
-        FullBody = Old;
-        State.PoseSkeleton();
-        State.UpdateVertices();
-        FullBody = New;
-        ToKeyUnits(State.PosedVerts, State.Mesh->KeyScale);
-    }
-    else if (FullBody.AnimType == Y3DANIM_Skeletal && Old.AnimType == Y3DANIM_Vertex)
-    {
-        FullBody.TweenFromVertex = 1;
-    }
+    const Y3DANIMGROUPSTATE New = FullBody;
+    FullBody = Old;
+    State.PoseSkeleton();
+    State.UpdateVertices();
+    FullBody = New;
+    ToKeyUnits(State.PosedVerts, State.Mesh->KeyScale);
 }
 
 void RecomputeFxVerts(Y3DMESHSTATE& State)
@@ -113,20 +107,36 @@ void Y3DSyncActorAnimation(AActor* Actor)
         return;
     }
     Y3DANIMGROUPSTATE& FullBody = State->GroupStates[0];
-    const Y3DANIMGROUPSTATE Old = FullBody;
     FY3DAnimLocation Anim = Y3DFindAnimByName(*State->Mesh, *Actor->AnimSequence);
     if (Anim.Index < 0)
         Anim = {0, 0, State->Mesh};
+    const bool bTweens = Actor->AnimFrame < 0.0f && State->bHasPose;
+    const int32_t OldType = FullBody.AnimType;
+    const int32_t NewType = FullBodyAnimType(Actor, Anim);
+    // Only a tween from a skeletal pose into a vertex animation needs the old state whole (a
+    // copy allocates its texts; the other updates allocate nothing).
+    std::optional<Y3DANIMGROUPSTATE> Old;
+    if (bTweens && NewType == Y3DANIM_Vertex && OldType == Y3DANIM_Skeletal)
+        Old.emplace(FullBody);
     const Y3DANIMINFO& Info = Anim.Mesh->AnimInfos[Anim.Index];
     FullBody.AnimSource = Anim.Source;
-    FullBody.AnimName = Info.Name;
+    if (!(FullBody.AnimName == Info.Name))
+        FullBody.AnimName = Info.Name;
     FullBody.AnimIndex = Anim.Index;
+    FullBody.AnimType = NewType;
     const float Length = Info.Length;
     int32_t Frames = appTrunc(Length * FRAMES_PER_SECOND + 0.5f);
     if (Frames == 0)
         Frames = 1;
-    FullBody.AnimType = FullBodyAnimType(Actor, Anim);
-    if (Actor->AnimFrame >= 0.0f || !State->bHasPose)
+    if (bTweens)
+    {
+        TweenIntoSequence(*State, Actor, Frames, Length);
+        if (Old)
+            StartFromSkeletalPose(*State, *Old);
+        else if (NewType == Y3DANIM_Skeletal && OldType == Y3DANIM_Vertex)
+            FullBody.TweenFromVertex = 1;
+    }
+    else
     {
         if (Actor->AnimFrame >= 0.0f)
             State->LastAnimSequence = -1;
@@ -134,12 +144,6 @@ void Y3DSyncActorAnimation(AActor* Actor)
         FullBody.Time = Length * (Actor->AnimFrame >= 0.0f ? Actor->AnimFrame : Actor->TweenAnimFrame);
         FullBody.TweenTime = FullBody.PrevTweenTime = 0.0f;
     }
-    else
-    {
-        TweenIntoSequence(*State, Actor, Frames, Length);
-    }
-    if (FullBody.PlayMode == Y3DPLAY_TweenThenHold)
-        PrepareTweenSource(*State, Old);
     if (FullBody.PlayMode != Y3DPLAY_TweenThenHold || FullBody.AnimType != Y3DANIM_Skeletal)
         FullBody.TweenFromVertex = 0;
     State->PoseSkeleton();

@@ -5,6 +5,7 @@
 
 #include "VoActor.h"
 #include "VoMesh.h"
+#include "VoText.h"
 #include "Y3DEnginePrivate.h"
 
 namespace
@@ -90,17 +91,14 @@ bool LinkIkRecord(Y3DIKTARVEX& Record, const Y3DTARRAY<Y3DIKTARGET>& Targets)
 }
 } // namespace
 
-FY3DAnimLocation Y3DFindAnimByName(const Y3DMESH& Mesh, const Y3DSTRING& Name)
+FY3DAnimLocation Y3DFindAnimByName(const Y3DMESH& Mesh, const char* Name)
 {
-    const int32_t Own = Mesh.FindAnimInfo(Name);
-    if (Own >= 0)
-        return {Own, 0, &Mesh};
-    for (int32_t a = 0; a < Mesh.AltMeshes.Count; a++)
+    for (int32_t Source = 0; Source <= Mesh.AltMeshes.Count; Source++)
     {
-        const Y3DMESH* Alt = Mesh.AltMeshes[a].MeshData;
-        const int32_t Index = Alt ? Alt->FindAnimInfo(Name) : -1;
-        if (Index >= 0)
-            return {Index, a + 1, Alt};
+        const Y3DMESH* Searched = Source == 0 ? &Mesh : Mesh.AltMeshes[Source - 1].MeshData;
+        for (int32_t i = 0; Searched && i < Searched->AnimInfos.Count; i++)
+            if (appStricmp(Searched->AnimInfos[i].Name.Text, Name) == 0)
+                return {i, Source, Searched};
     }
     return {};
 }
@@ -121,7 +119,7 @@ void Y3DRemapGroupStates(Y3DMESHSTATE& State)
         {
             if (!(Old[i].GroupName == New[j].GroupName))
                 continue;
-            const FY3DAnimLocation Found = Y3DFindAnimByName(Mesh, Old[i].AnimName);
+            const FY3DAnimLocation Found = Y3DFindAnimByName(Mesh, Old[i].AnimName.Text);
             if (Found.Index < 0)
                 continue;
             Old[i].AnimSource = Found.Source;
