@@ -11,6 +11,7 @@
 #include "CoreGlobals.h"
 #include "VoActor.h"
 #include "VoMesh.h"
+#include "VoPackage.h"
 #include "Y3DAnimFixtureMesh.h"
 #include "Y3DEngine.h"
 #include "Y3DTestArchive.h"
