@@ -40,7 +40,8 @@ void Y3DUpdateAttachments(AActor* Actor);
 void Y3DAnimEndCallback(Y3DMESHSTATE* State, const Y3DSTRING& OwnerName, const Y3DSTRING& GroupName);
 
 // A dying actor's attachments: the actors attached to it that it owns, or that have no owner,
-// are destroyed; no other state keeps pointing at its state.
+// are destroyed; no other state keeps pointing at its state or following it with an IK record.
+// Called for every dying actor, with a state or not.
 void DestroyMeshStateAttachments(ULevel* Level, AActor* Actor);
 
 // Where an animation name is found, without regard to case: in the mesh (source 0) or its k-th

@@ -357,7 +357,7 @@ FRESH_ENGINE_TEST(Y3DEngineUpdate, TheActorTickAdvancesTheUpperGroupsWithTheirNo
     }
 }
 
-FRESH_ENGINE_TEST(Y3DEngineUpdate, ADyingHostTakesAlongWhatItOwnsOrNobodyOwns)
+FRESH_ENGINE_TEST(Y3DEngineUpdate, ADyingActorTakesAlongWhatItOwnsAndIsForgotten)
 {
     FY3DScene Scene;
     AActor* Host = Scene.Spawn(Scene.AnimActor);
@@ -373,13 +373,15 @@ FRESH_ENGINE_TEST(Y3DEngineUpdate, ADyingHostTakesAlongWhatItOwnsOrNobodyOwns)
     };
     for (AActor* Child : {Owned, Free, Others})
         Attach(Host, Child);
-    // Another host that holds the dying actor as its child.
+    // Another host that holds the dying actor as its child, and follows a dying one with IK.
     Attach(Third, Host);
+    Third->Y3DOurMeshState->IkTargetRecords.Add(Record("Reach", Free, FVector(1, 0, 0), FRotator()));
     Scene.Level->DestroyActor(Host);
     EXPECT_TRUE(Owned->bDeleteMe);
     EXPECT_TRUE(Free->bDeleteMe);
     EXPECT_FALSE(Others->bDeleteMe);
     EXPECT_EQ(Third->Y3DOurMeshState->AttachStates[0].ChildState, nullptr);
+    EXPECT_EQ(Third->Y3DOurMeshState->IkTargetRecords[0].TargetActor, nullptr);
     // The host's update no longer reaches the dead state.
     Scene.SetTimes(1.0, 1.0);
     Y3DUpdateAnimationState(Third);

@@ -28,14 +28,22 @@ void MoveChild(AActor* Host, AActor* Child, const Y3DATTACHSTATE& Attach)
     Host->XLevel->FarMoveActor(Child, Frame.Origin, 0, 0);
 }
 
-void ForgetState(ULevel* Level, const Y3DMESHSTATE* Dying)
+// No other state keeps an attachment to the dying actor's state or an IK record following the
+// dying actor: both go with it.
+void ForgetDying(ULevel* Level, const AActor* Dying)
 {
+    const Y3DMESHSTATE* DyingState = Dying->Y3DOurMeshState;
     for (int32_t i = 0; i < Level->Actors.Num(); i++)
     {
         UY3DMESHSTATE* Other = Level->Actors(i) ? Level->Actors(i)->Y3DOurMeshState : nullptr;
-        for (int32_t k = 0; Other && Other != Dying && k < Other->AttachStates.Count; k++)
-            if (Other->AttachStates[k].ChildState == Dying)
+        if (!Other || Other == DyingState)
+            continue;
+        for (int32_t k = 0; DyingState && k < Other->AttachStates.Count; k++)
+            if (Other->AttachStates[k].ChildState == DyingState)
                 Other->AttachStates[k].ChildState = nullptr;
+        for (int32_t k = 0; k < Other->IkTargetRecords.Count; k++)
+            if (Other->IkTargetRecords[k].TargetActor == Dying)
+                Other->IkTargetRecords[k].TargetActor = nullptr;
     }
 }
 } // namespace
@@ -69,10 +77,10 @@ void Y3DUpdateAttachments(AActor* Actor)
 
 void DestroyMeshStateAttachments(ULevel* Level, AActor* Actor)
 {
+    ForgetDying(Level, Actor);
     UY3DMESHSTATE* State = Actor->Y3DOurMeshState;
     if (!State)
         return;
-    ForgetState(Level, State);
     for (int32_t i = 0; i < State->AttachStates.Count; i++)
     {
         Y3DATTACHSTATE& Attach = State->AttachStates[i];
