@@ -380,3 +380,30 @@ FRESH_ENGINE_TEST(Y3DEngineLink, AnAlternativeMeshThatIsMissingIsAnError)
     }
     EXPECT_EQ(Error, "ERROR - Couldn't find AltMesh 'NoSuchMesh', or mesh is not a Y3DMesh.");
 }
+
+FRESH_ENGINE_TEST(Y3DEngineLink, AMeshWithoutAnimationsOrGroupsLinksAndPoses)
+{
+    FY3DScene Scene;
+    Y3DMESH& Data = *Scene.Mesh->SkeletalMesh;
+    double Time = 1.0;
+    for (const char* Lacking : {"animations", "groups"})
+    {
+        if (std::strcmp(Lacking, "animations") == 0)
+            Data.AnimInfos.Empty();
+        else
+            Data.Groups.Empty();
+        AActor* Actor = Scene.Spawn(Scene.AnimActor);
+        ASSERT_NE(Actor, nullptr) << Lacking;
+        UY3DMESHSTATE* State = Actor->Y3DOurMeshState;
+        EXPECT_TRUE(State->bLinked) << Lacking;
+        EXPECT_EQ(State->GroupStates.Count, Data.Groups.Count) << Lacking;
+        Scene.SetTimes(Time, Time);
+        Time += 1.0;
+        Y3DUpdateAnimationState(Actor);
+        Actor->Mesh = Scene.AltMesh;
+        Y3DValidateMeshState(Actor);
+        Actor->Mesh = Scene.Mesh;
+        Y3DValidateMeshState(Actor);
+        EXPECT_EQ(Scene.WorldVerts(Actor).size(), 12u) << Lacking;
+    }
+}
