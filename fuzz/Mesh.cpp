@@ -48,7 +48,7 @@ void Pose(UMesh* Mesh, int32_t Request, float Frame)
 
 void Exercise(UMesh* Mesh, int32_t Request)
 {
-    // Skeletal meshes are posed by the animation library, which the engine does not reach yet.
+    // Skeletal meshes pose through their owner's mesh state, which the Y3DMeshState target reaches.
     if (Mesh->SkeletalFlag)
         return;
     for (const float Frame : {0.3f, -0.5f, -0.25f, 1.0f, 7.5f})

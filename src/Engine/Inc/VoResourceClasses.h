@@ -14,8 +14,8 @@
 #include "VoPrimitive.h"
 #include "VoScriptedTexture.h"
 #include "VoTexture.h"
+#include "Y3DMeshStateObject.h"
 
 VO_DECLARE_PLAIN_CLASS(USound, UObject)
 VO_DECLARE_PLAIN_CLASS(UMusic, UObject)
-VO_DECLARE_PLAIN_CLASS(UY3DMESHSTATE, UObject)
 VO_DECLARE_PLAIN_CLASS(URenderIterator, UObject)

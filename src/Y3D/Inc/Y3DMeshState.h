@@ -105,7 +105,7 @@ struct Y3DIKTARGET
 };
 
 // Called when a play-once animation ends: the state, its owner's name and the group's name.
-using Y3DAnimEndCallback = void (*)(struct Y3DMESHSTATE* State, const Y3DSTRING& OwnerName,
+using Y3DANIMENDFUNC = void (*)(struct Y3DMESHSTATE* State, const Y3DSTRING& OwnerName,
     const Y3DSTRING& GroupName);
 
 struct Y3DMESHSTATE
@@ -153,7 +153,7 @@ struct Y3DMESHSTATE
     Y3DTARRAY<Y3DIKTARGET> IKTargets{10};
     Y3DTARRAY<Y3DATTACHSTATE> AttachStates{10};
     Y3DSTRING OwnerName;
-    Y3DAnimEndCallback AnimEndCallback = nullptr;
+    Y3DANIMENDFUNC AnimEndCallback = nullptr;
     int32_t NeedsRepose = 0; // set by SolveIK: the owner recomputes the FX vertices from the nodes
 
 private:

@@ -16,6 +16,7 @@
 #include "VoResourceClasses.h"
 #include "VoStack.h"
 #include "VoZoneClasses.h"
+#include "Y3DEngine.h"
 
 namespace
 {
@@ -117,9 +118,9 @@ UBOOL ULevel::DestroyActor(AActor* ThisActor, UBOOL bNetForce, UBOOL bGhost)
     Actors(iActor) = nullptr;
     ThisActor->bDeleteMe = 1;
     DeleteMultiMeshChain(ThisActor);
+    DestroyMeshStateAttachments(this, ThisActor);
     if (ThisActor->Y3DOurMeshState)
     {
-        DestroyMeshStateAttachments(this, ThisActor);
         delete ThisActor->Y3DOurMeshState;
         ThisActor->Y3DOurMeshState = nullptr;
     }

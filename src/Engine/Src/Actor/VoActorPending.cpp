@@ -1,5 +1,5 @@
 // The steps of spawning and destruction whose owners have not landed: they do nothing yet,
-// because an actor must be spawnable and destroyable before the skeletal mesh state, the audio
+// because an actor must be spawnable and destroyable before the audio
 // subsystem, the dialog engine's notification, the net driver and the game's localisation
 // exist (VoActorPending.h).
 #include "VoActorPending.h"
@@ -11,22 +11,6 @@ void AActor::LocalizeClassProperties()
 }
 
 void AActor::LocalizeOwnProperties()
-{
-}
-
-void Y3DActorInit(AActor*)
-{
-}
-
-void Y3DResolveAltMeshes(UMesh*)
-{
-}
-
-void Y3DRelinkMeshState(AActor*)
-{
-}
-
-void DestroyMeshStateAttachments(ULevel*, AActor*)
 {
 }
 

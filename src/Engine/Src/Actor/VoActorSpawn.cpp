@@ -2,7 +2,7 @@
 // level and its birth events in their fixed order; the default brush and the viewport cameras.
 #include "CoreGlobals.h"
 #include "VoActorEvents.h"
-#include "VoActorPending.h"
+#include "Y3DEngine.h"
 #include "VoBrushClasses.h"
 #include "VoClassDefaults.h"
 #include "VoClientClasses.h"

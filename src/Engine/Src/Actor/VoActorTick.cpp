@@ -195,8 +195,7 @@ int32_t AActor::Tick(float DeltaSeconds, ELevelTickType TickType)
     const bool bSimulatedPawn = Pawn && Role == ROLE_SimulatedProxy;
     if (AnimSequence != FName(NAME_None))
         TickAnimation(this, DeltaSeconds, bSimulatedPawn);
-    // The skeletal mesh state's animation groups and their notifies join here with the
-    // skeletal mesh state.
+    TickMeshStateGroups(this, DeltaSeconds);
     if (bSimulatedPawn)
     {
         TickSimulatedPawn(Pawn, DeltaSeconds);

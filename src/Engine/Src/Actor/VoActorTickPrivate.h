@@ -17,6 +17,9 @@ void ReadPlayerInput(APlayerPawn* Pawn, float DeltaSeconds);
 // and the notifies between (VoActorTickAnim.cpp).
 void TickAnimation(AActor* Actor, float DeltaSeconds, bool bSimulatedPawn);
 
+// The skeletal mesh state's groups past the first, with their notifies (VoActorTickGroups.cpp).
+void TickMeshStateGroups(AActor* Actor, float DeltaSeconds);
+
 // Whether an actor nobody has seen for a while sleeps this tick instead of ticking; true as
 // well when it was destroyed on falling asleep (VoActorTickDormancy.cpp).
 bool SleepsThisTick(AActor* Actor);

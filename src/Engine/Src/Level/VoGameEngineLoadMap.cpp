@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "CoreGlobals.h"
-#include "Actor/VoActorPending.h"
+#include "Y3DEngine.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
 #include "VoEngine.h"
