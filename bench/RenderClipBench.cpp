@@ -24,8 +24,12 @@ namespace
 constexpr int32_t WIDTH = 1920;
 constexpr int32_t HEIGHT = 1080;
 constexpr int32_t POLYGONS = 10000;
-constexpr int32_t POINTS = 100000;
-constexpr int32_t TRANSFORM_PASSES = 40;
+// Point transforms a round: as many points as a frame's traversal transforms (the records
+// stay in the second-level cache), and as many as a large level holds (both loops then wait on
+// memory, and the records written are 32 bytes against the plain loop's 12).
+constexpr int32_t TRANSFORMS_A_ROUND = 4000000;
+constexpr int32_t FRAME_POINTS = 8000;
+constexpr int32_t LEVEL_POINTS = 100000;
 
 const char* const PILLOW_PROGRAM = R"(import sys, time
 from PIL import Image, ImageDraw
@@ -61,7 +65,7 @@ struct FBenchModel
 };
 
 // Convex polygons in random planes around points spread over the view and a little past its
-// sides, from a few pixels to a third of the screen across.
+// sides, from a few pixels to a tenth of the screen across.
 FBenchModel MakePolygons(const FSceneFrame& Frame)
 {
     std::mt19937 Random(1080);
@@ -75,7 +79,7 @@ FBenchModel MakePolygons(const FSceneFrame& Frame)
         const FVector U = FVector(Unit(Random), Unit(Random), Unit(Random)).SafeNormal();
         FVector V(Unit(Random), Unit(Random), Unit(Random));
         V = (V - U * (V.X * U.X + V.Y * U.Y + V.Z * U.Z)).SafeNormal();
-        const float Radius = Depth * (0.005f + 0.3f * (Unit(Random) + 1.0f) * 0.5f);
+        const float Radius = Depth * (0.005f + 0.1f * (Unit(Random) + 1.0f) * 0.5f);
         const int32_t Count = 4 + i % 9;
         std::vector<float> Angles;
         for (int32_t k = 0; k < Count; k++)
@@ -160,14 +164,7 @@ std::string PillowPython()
 
 double PillowSeconds(const std::string& Python, const std::string& Program, const std::string& Polygons)
 {
-    FILE* Pipe = popen((Python + " '" + Program + "' '" + Polygons + "'").c_str(), "r");
-    if (!Pipe)
-        return -1.0;
-    double Seconds = -1.0;
-    if (std::fscanf(Pipe, "%lf", &Seconds) != 1)
-        Seconds = -1.0;
-    pclose(Pipe);
-    return Seconds;
+    return ProgramSeconds(Python + " '" + Program + "' '" + Polygons + "'");
 }
 
 std::string WriteTemporary(const char* Template, const std::string& Text)
@@ -208,22 +205,24 @@ float DotNarrow(const FVector& A, const FVector& B)
                               static_cast<double>(A.Z) * B.Z);
 }
 
-void CompareTransforms(const FSceneFrame& Frame)
+void CompareTransforms(const FSceneFrame& Frame, int32_t Count)
 {
+    const int32_t Passes = TRANSFORMS_A_ROUND / Count;
     std::mt19937 Random(4);
     std::uniform_real_distribution<float> Unit(-2000.0f, 2000.0f);
-    std::vector<FVector> Points(POINTS);
+    std::vector<FVector> Points(Count);
     for (FVector& Point : Points)
         Point = FVector(Unit(Random), Unit(Random), Unit(Random));
-    std::vector<FTransformedPoint> Out(POINTS);
-    std::vector<FVector> Plain(POINTS);
+    std::vector<FTransformedPoint> Out(Count);
+    std::vector<FVector> Plain(Count);
+    const std::string What = "TransformModelPoint, " + std::to_string(Count) + " points";
     const FCoords& Coords = Frame.WorldToView;
     CompareInTurn(
-        "TransformModelPoint",
+        What.c_str(),
         [&] {
             return CpuSecondsOf([&] {
-                for (int32_t Pass = 0; Pass < TRANSFORM_PASSES; Pass++)
-                    for (int32_t i = 0; i < POINTS; i++)
+                for (int32_t Pass = 0; Pass < Passes; Pass++)
+                    for (int32_t i = 0; i < Count; i++)
                         TransformModelPoint(Out[i], Frame, Points[i]);
                 benchmark::DoNotOptimize(Out.data());
             });
@@ -231,8 +230,8 @@ void CompareTransforms(const FSceneFrame& Frame)
         "plain 3x4 transform",
         [&] {
             return CpuSecondsOf([&] {
-                for (int32_t Pass = 0; Pass < TRANSFORM_PASSES; Pass++)
-                    for (int32_t i = 0; i < POINTS; i++)
+                for (int32_t Pass = 0; Pass < Passes; Pass++)
+                    for (int32_t i = 0; i < Count; i++)
                     {
                         const FVector D = Points[i] - Coords.Origin;
                         Plain[i] = FVector(DotNarrow(D, Coords.XAxis), DotNarrow(D, Coords.YAxis), DotNarrow(D, Coords.ZAxis));
@@ -240,7 +239,7 @@ void CompareTransforms(const FSceneFrame& Frame)
                 benchmark::DoNotOptimize(Plain.data());
             });
         },
-        1e9 / (static_cast<double>(POINTS) * TRANSFORM_PASSES), "ns a point");
+        1e9 / (static_cast<double>(Count) * Passes), "ns a point");
 }
 }
 
@@ -254,7 +253,8 @@ int main()
     const FSceneFrame Frame = MakeFrame();
     const FBenchModel Model = MakePolygons(Frame);
     ComparePolygons(Frame, Model);
-    CompareTransforms(Frame);
+    CompareTransforms(Frame, FRAME_POINTS);
+    CompareTransforms(Frame, LEVEL_POINTS);
     FreeRasterLines();
     ExitRenderMemory();
     return 0;
