@@ -120,11 +120,11 @@ inline void StayOnThisProcessor()
     sched_setaffinity(0, sizeof(Set), &Set);
 }
 
-// Runs a Lua program that writes the seconds of its own loop; -1 when lua5.4 did not run.
-// The program goes inside double quotes on the shell's command line, so it uses single ones.
-inline double LuaSeconds(const std::string& Program)
+// Runs a shell command line whose program writes the seconds of its own loop; -1 when it did
+// not run or wrote no number.
+inline double ProgramSeconds(const std::string& CommandLine)
 {
-    FILE* Pipe = popen(("lua5.4 -e \"" + Program + "\"").c_str(), "r");
+    FILE* Pipe = popen(CommandLine.c_str(), "r");
     if (!Pipe)
         return -1.0;
     double Seconds = -1.0;
@@ -132,6 +132,13 @@ inline double LuaSeconds(const std::string& Program)
         Seconds = -1.0;
     pclose(Pipe);
     return Seconds;
+}
+
+// Runs a Lua program that writes the seconds of its own loop; -1 when lua5.4 did not run.
+// The program goes inside double quotes on the shell's command line, so it uses single ones.
+inline double LuaSeconds(const std::string& Program)
+{
+    return ProgramSeconds("lua5.4 -e \"" + Program + "\"");
 }
 
 // One line: what was measured, both spreads scaled by Scale (to per-item units), and the

@@ -1,0 +1,163 @@
+// The polygon clip of the occlusion traversal: a node's polygon in view space, clipped to
+// what the frame can show.
+#include <cmath>
+#include <new>
+
+#include "Raster/VoRaster.h"
+#include "State/VoRenderMemory.h"
+#include "State/VoRenderStats.h"
+#include "VoClip.h"
+#include "VoModel.h"
+
+namespace
+{
+FClipModel GClipModel;
+
+// The node's points, then one output list per clipping plane: left, right, top, bottom,
+// portal, depth.
+constexpr int32_t NUM_CLIP_LISTS = 7;
+FTransformedPoint* GClipLists[NUM_CLIP_LISTS][MAX_CLIP_POINTS];
+float GClipDistances[MAX_CLIP_POINTS];
+
+// The cached transform of model point iPoint, made on first use in this traversal.
+FTransformedPoint* CachedPoint(int32_t iPoint)
+{
+    FStampedPoint& Entry = GStampedPoints[iPoint];
+    if (Entry.Stamp != GTraversalStamp)
+    {
+        Entry.Stamp = GTraversalStamp;
+        Entry.Point = new (GRenderPointStack.PushBytes(sizeof(FTransformedPoint), 8)) FTransformedPoint;
+        TransformModelPoint(*Entry.Point, *GClipModel.Frame, GClipModel.Points[iPoint]);
+        GRenderStats.PointsTransformed++;
+    }
+    return Entry.Point;
+}
+
+FTransformedPoint* NewCrossing(const FSceneFrame& Frame, const FTransformedPoint& A, const FTransformedPoint& B,
+                               float DistA, float DistB)
+{
+    auto* Point = new (GRenderItemStack.PushBytes(sizeof(FTransformedPoint), 8)) FTransformedPoint;
+    const float T = DistA / (DistA - DistB);
+    Point->ViewPoint = A.ViewPoint + (B.ViewPoint - A.ViewPoint) * T;
+    Point->Outcode = 0;
+    Point->ProjScale = Frame.Projection.Z / Point->ViewPoint.Z;
+    ProjectTransformedPoint(Frame, *Point);
+    return Point;
+}
+
+// Keeps the points whose distance has a clear sign bit (so -0.0 is outside) and adds a point
+// on every edge whose ends differ in sign, walking from the last point round to it. A list
+// that bad data would grow past the work arrays gives nothing.
+int32_t ClipToPlane(FTransformedPoint* const* In, int32_t Count, FTransformedPoint** Out)
+{
+    const FSceneFrame& Frame = *GClipModel.Frame;
+    int32_t OutCount = 0;
+    for (int32_t i = 0, Previous = Count - 1; i < Count; Previous = i++)
+    {
+        const float DistA = GClipDistances[Previous];
+        const float DistB = GClipDistances[i];
+        const bool KeepA = !std::signbit(DistA);
+        const bool Crosses = std::signbit(DistA) != std::signbit(DistB);
+        if (OutCount + KeepA + Crosses > MAX_CLIP_POINTS)
+            return 0;
+        if (KeepA)
+            Out[OutCount++] = In[Previous];
+        if (Crosses)
+            Out[OutCount++] = NewCrossing(Frame, *In[Previous], *In[i], DistA, DistB);
+    }
+    return OutCount;
+}
+
+struct FSideSlope
+{
+    uint8_t Outcode;
+    float FSceneFrame::*Slope;
+    float FVector::*Axis;
+    float AxisSign;
+};
+
+constexpr FSideSlope SIDE_SLOPES[] = {
+    {OUT_Left, &FSceneFrame::SlopeLeft, &FVector::X, 1.0f},
+    {OUT_Right, &FSceneFrame::SlopeRight, &FVector::X, -1.0f},
+    {OUT_Top, &FSceneFrame::SlopeTop, &FVector::Y, 1.0f},
+    {OUT_Bottom, &FSceneFrame::SlopeBottom, &FVector::Y, -1.0f},
+};
+
+void SlopeDistances(FTransformedPoint* const* In, int32_t Count, const FSideSlope& Side)
+{
+    const float Slope = GClipModel.Frame->*Side.Slope;
+    for (int32_t i = 0; i < Count; i++)
+    {
+        const FVector& V = In[i]->ViewPoint;
+        GClipDistances[i] = V.Z * Slope + V.*Side.Axis * Side.AxisSign;
+    }
+}
+
+// Distances to Plane; true when some point lies behind it.
+bool PlaneDistances(FTransformedPoint* const* In, int32_t Count, const FPlane& Plane)
+{
+    bool Behind = false;
+    for (int32_t i = 0; i < Count; i++)
+    {
+        const FVector& V = In[i]->ViewPoint;
+        GClipDistances[i] = V.X * Plane.X + V.Y * Plane.Y + V.Z * Plane.Z - Plane.W;
+        Behind |= GClipDistances[i] < 0.0f;
+    }
+    return Behind;
+}
+}
+
+void SetClipModel(const FClipModel& Model)
+{
+    GClipModel = Model;
+    ReserveStampedPoints(Model.NumPoints);
+}
+
+void SetClipModel(const FSceneFrame& Frame, const UModel& Model)
+{
+    SetClipModel(FClipModel{&Frame, Model.Nodes.GetData(), Model.Verts.GetData(), Model.Points.GetData(),
+                            Model.Points.Num()});
+}
+
+int32_t ClipPolygon(int32_t iNode, FTransformedPoint**& Out)
+{
+    GRenderStats.Transforms++;
+    const FBspNode& Node = GClipModel.Nodes[iNode];
+    int32_t Count = Node.NumVertices;
+    if (Count == 0)
+        return 0;
+
+    FTransformedPoint** List = GClipLists[0];
+    uint8_t AllOut = OUT_AllSides, AnyOut = 0;
+    for (int32_t i = 0; i < Count; i++)
+    {
+        List[i] = CachedPoint(GClipModel.Verts[Node.VertPool + i].PointIndex);
+        AllOut &= List[i]->Outcode;
+        AnyOut |= List[i]->Outcode;
+    }
+    if (AllOut)
+        return 0;
+
+    GRenderStats.Clips++;
+    int32_t Next = 1;
+    const auto ClipInto = [&] {
+        FTransformedPoint** Clipped = GClipLists[Next++];
+        Count = ClipToPlane(List, Count, Clipped);
+        List = Clipped;
+        return Count > 0;
+    };
+    for (const FSideSlope& Side : SIDE_SLOPES)
+    {
+        if (!(AnyOut & Side.Outcode))
+            continue;
+        SlopeDistances(List, Count, Side);
+        if (!ClipInto())
+            return 0;
+    }
+    const FSceneFrame& Frame = *GClipModel.Frame;
+    for (const FPlane* Plane : {&Frame.PortalPlane, &Frame.DepthClip})
+        if (Plane->W != 0.0f && PlaneDistances(List, Count, *Plane) && !ClipInto())
+            return 0;
+    Out = List;
+    return Count;
+}

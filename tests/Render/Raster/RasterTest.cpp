@@ -1,0 +1,281 @@
+// The point transform and the occlusion raster: outcodes, screen lines, clamping to the frame
+// and the coverage of random convex polygons, pixel by pixel against exact half-planes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "../RenderTestSupport.h"
+#include "Raster/VoRaster.h"
+
+namespace
+{
+FTransformedPoint ScreenPoint(float PixelX, float PixelY)
+{
+    FTransformedPoint Point{};
+    Point.PixelX = PixelX;
+    Point.PixelY = PixelY;
+    Point.PixelLine = PixelLineOf(PixelY);
+    return Point;
+}
+
+std::vector<FTransformedPoint*> PointersTo(std::vector<FTransformedPoint>& Points)
+{
+    std::vector<FTransformedPoint*> Pointers;
+    for (FTransformedPoint& Point : Points)
+        Pointers.push_back(&Point);
+    return Pointers;
+}
+
+// The raster and its statistics for one test; the line table as a master frame of FrameY
+// lines leaves it.
+class FRasterScope
+{
+public:
+    explicit FRasterScope(int32_t FrameY)
+    {
+        ReserveRasterLines(FrameY);
+        ResetRenderStats();
+    }
+    ~FRasterScope() { FreeRasterLines(); }
+    FRasterScope(const FRasterScope&) = delete;
+    FRasterScope& operator=(const FRasterScope&) = delete;
+};
+}
+
+TEST(PointTransform, OutcodeCountsANegativeZeroDistanceAsOutside)
+{
+    FSceneFrame Frame = MakeFrame(2, 2); // slopes of exactly 1
+    ASSERT_EQ(Frame.SlopeLeft, 1.0f);
+    struct FCase
+    {
+        FVector View;
+        uint8_t Outcode;
+    };
+    const FCase Cases[] = {
+        {{0.0f, 0.0f, 10.0f}, 0},
+        {{-10.0f, 0.0f, 10.0f}, 0}, // on the left slope: +0.0
+        {{-10.5f, 0.0f, 10.0f}, OUT_Left},
+        {{10.5f, -10.5f, 10.0f}, OUT_Right | OUT_Top},
+        {{0.0f, 10.5f, 10.0f}, OUT_Bottom},
+        {{-0.0f, 0.0f, -0.0f}, OUT_Left | OUT_Bottom}, // -0.0 + -0.0 and -0.0 - +0.0
+        {{0.0f, 0.0f, 0.0f}, 0},
+        {{0.0f, 0.0f, -1.0f}, OUT_AllSides},
+    };
+    for (const FCase& Case : Cases)
+        EXPECT_EQ(ViewOutcode(Frame, Case.View), Case.Outcode)
+            << Case.View.X << " " << Case.View.Y << " " << Case.View.Z;
+}
+
+TEST(PointTransform, ProjectsOnlyPointsInsideEverySlope)
+{
+    FSceneFrame Frame = MakeFrame(640, 480, FVector(100.0f, 0.0f, 0.0f));
+    FTransformedPoint Inside{}, Beyond{};
+    Inside.PixelX = Beyond.PixelX = -1.0f;
+    // The default view looks along +X with view X along world Y and view Y along world -Z.
+    TransformModelPoint(Inside, Frame, FVector(420.0f, 160.0f, -120.0f));
+    EXPECT_EQ(Inside.Outcode, 0);
+    EXPECT_FLOAT_EQ(Inside.ViewPoint.Z, 320.0f);
+    EXPECT_FLOAT_EQ(Inside.ProjScale, 1.0f);
+    EXPECT_FLOAT_EQ(Inside.PixelX, 160.0f + Frame.PixelCenterX);
+    EXPECT_FLOAT_EQ(Inside.PixelY, 120.0f + Frame.PixelCenterY);
+    EXPECT_EQ(Inside.PixelLine, PixelLineOf(Inside.PixelY));
+    TransformModelPoint(Beyond, Frame, FVector(420.0f, -400.0f, 0.0f));
+    EXPECT_EQ(Beyond.Outcode, OUT_Left);
+    EXPECT_EQ(Beyond.PixelX, -1.0f);
+}
+
+TEST(PointTransform, PixelLineRoundsHalvesToEven)
+{
+    const std::pair<float, int32_t> Cases[] = {{1.0f, 0}, {2.0f, 2}, {3.0f, 2}, {3.25f, 3}, {0.75f, 0},
+                                               {0.5f, 0}, {-0.5f, -1}, {4.0f, 4}};
+    for (const auto& [PixelY, Line] : Cases)
+        EXPECT_EQ(PixelLineOf(PixelY), Line) << PixelY;
+}
+
+TEST(Raster, APolygonReachingAboveTheFrameTakesClampedLines)
+{
+    FRasterScope Scope(100);
+    std::vector<FTransformedPoint> Above = {ScreenPoint(10.0f, -20.3f), ScreenPoint(50.0f, 30.6f),
+                                            ScreenPoint(5.0f, 30.6f)};
+    std::vector<FTransformedPoint*> Pointers = PointersTo(Above);
+    ASSERT_TRUE(RasterizePolygon(Pointers.data(), 3, nullptr, 100));
+    EXPECT_EQ(GRasterStartY, 0);
+    EXPECT_EQ(GRasterEndY, 30);
+    for (const FTransformedPoint& Point : Above)
+    {
+        EXPECT_EQ(Point.PixelY, static_cast<float>(Point.PixelLine));
+        EXPECT_GE(Point.PixelLine, 0);
+    }
+
+    std::vector<FTransformedPoint> Inside = {ScreenPoint(10.0f, 2.3f), ScreenPoint(50.0f, 30.6f),
+                                             ScreenPoint(5.0f, 30.6f)};
+    Pointers = PointersTo(Inside);
+    ASSERT_TRUE(RasterizePolygon(Pointers.data(), 3, nullptr, 100));
+    EXPECT_EQ(Inside[0].PixelY, 2.3f);
+    EXPECT_EQ(Inside[1].PixelY, 30.6f);
+}
+
+TEST(Raster, APolygonOnOneLineCoversNothing)
+{
+    FRasterScope Scope(100);
+    FTestStack Stack;
+    std::vector<FTransformedPoint> Flat = {ScreenPoint(10.0f, 40.2f), ScreenPoint(50.0f, 40.4f),
+                                           ScreenPoint(30.0f, 40.1f)};
+    std::vector<FTransformedPoint*> Pointers = PointersTo(Flat);
+    EXPECT_TRUE(RasterizePolygon(Pointers.data(), 3, nullptr, 100));
+    EXPECT_EQ(GRasterStartY, GRasterEndY);
+    FSpanBuffer Screen;
+    Screen.InitScreen(100, 100, Stack.Get());
+    FSpanBuffer Spans;
+    Spans.Init(GRasterStartY, GRasterEndY, Stack.Get());
+    EXPECT_FALSE(Spans.Occlude(Screen, GRasterStartY, GRasterEndY, GRasterLines + GRasterStartY));
+    EXPECT_EQ(Screen.SpanCount, 100);
+}
+
+TEST(Raster, ASpanBufferRejectsAPolygonWhoseRectangleIsClosed)
+{
+    FRasterScope Scope(100);
+    FTestStack Stack;
+    std::vector<FTransformedPoint> Square = {ScreenPoint(10.0f, 10.0f), ScreenPoint(30.0f, 10.0f),
+                                             ScreenPoint(30.0f, 30.0f), ScreenPoint(10.0f, 30.0f)};
+    std::vector<FTransformedPoint*> Pointers = PointersTo(Square);
+    FSpanBuffer Open;
+    FillBuffer(Open, Stack.Get(), 0, std::vector<FLineRuns>(100, FLineRuns{{25, 40}}));
+    FSpanBuffer Closed;
+    FillBuffer(Closed, Stack.Get(), 0, std::vector<FLineRuns>(100, FLineRuns{{40, 60}}));
+    EXPECT_TRUE(RasterizePolygon(Pointers.data(), 4, &Open, 100));
+    EXPECT_FALSE(RasterizePolygon(Pointers.data(), 4, &Closed, 100));
+    EXPECT_TRUE(RasterizePolygon(Pointers.data(), 4, nullptr, 100));
+    EXPECT_EQ(GRenderStats.RasterAccepted, 2);
+    EXPECT_EQ(GRenderStats.RasterRejected, 1);
+}
+
+namespace
+{
+// The inward half-planes of a convex polygon: the signed distance of a point to its boundary,
+// positive inside.
+class FHalfPlanes
+{
+public:
+    explicit FHalfPlanes(const std::vector<FTransformedPoint>& Polygon)
+    {
+        double CentreX = 0.0, CentreY = 0.0;
+        for (const FTransformedPoint& Point : Polygon)
+        {
+            CentreX += Point.PixelX / Polygon.size();
+            CentreY += Point.PixelY / Polygon.size();
+        }
+        for (size_t i = 0, Previous = Polygon.size() - 1; i < Polygon.size(); Previous = i++)
+        {
+            const double PX = Polygon[Previous].PixelX, PY = Polygon[Previous].PixelY;
+            double NX = -(Polygon[i].PixelY - PY), NY = Polygon[i].PixelX - PX;
+            const double Length = std::hypot(NX, NY);
+            if (Length == 0.0)
+                continue;
+            const double Sign = NX * (CentreX - PX) + NY * (CentreY - PY) < 0.0 ? -1.0 : 1.0;
+            NX *= Sign / Length;
+            NY *= Sign / Length;
+            Planes.push_back({NX, NY, NX * PX + NY * PY});
+        }
+    }
+
+    double Distance(double X, double Y) const
+    {
+        double Nearest = INFINITY;
+        for (const FPlane2D& Plane : Planes)
+            Nearest = std::min(Nearest, Plane.NX * X + Plane.NY * Y - Plane.W);
+        return Nearest;
+    }
+
+private:
+    struct FPlane2D
+    {
+        double NX, NY, W;
+    };
+    std::vector<FPlane2D> Planes;
+};
+}
+
+// Screen positions put a pixel's centre one unit past its index (the frame's pixel centre
+// is at half its size plus one half), so pixel (x, y) is judged at (x + 1, y + 1).
+TEST(Raster, CoversRandomConvexPolygonsWithinAPixel)
+{
+    constexpr int32_t WIDTH = 160, HEIGHT = 120;
+    FRasterScope Scope(HEIGHT);
+    std::mt19937 Random(11);
+    std::uniform_real_distribution<float> Unit(0.0f, 1.0f);
+    for (int32_t Round = 0; Round < 300; Round++)
+    {
+        const int32_t Count = 3 + Round % 10;
+        const float CentreX = 20.0f + Unit(Random) * (WIDTH - 40), CentreY = 20.0f + Unit(Random) * (HEIGHT - 40);
+        const float RadiusX = 1.0f + Unit(Random) * 40.0f, RadiusY = 1.0f + Unit(Random) * 40.0f;
+        std::vector<float> Angles;
+        for (int32_t i = 0; i < Count; i++)
+            Angles.push_back(Unit(Random) * 6.2831853f);
+        std::sort(Angles.begin(), Angles.end()); // clockwise on a screen whose Y runs down
+        std::vector<FTransformedPoint> Polygon;
+        for (float Angle : Angles)
+            Polygon.push_back(ScreenPoint(std::clamp(CentreX + RadiusX * std::cos(Angle), 0.0f, float(WIDTH)),
+                                          std::clamp(CentreY + RadiusY * std::sin(Angle), 0.0f, float(HEIGHT))));
+        std::vector<FTransformedPoint*> Pointers = PointersTo(Polygon);
+        ASSERT_TRUE(RasterizePolygon(Pointers.data(), Count, nullptr, HEIGHT));
+        const FHalfPlanes Inside(Polygon);
+        for (int32_t y = 0; y < HEIGHT; y++)
+            for (int32_t x = -2; x < WIDTH + 2; x++)
+            {
+                const bool InLines = y >= GRasterStartY && y < GRasterEndY;
+                const bool Covered = InLines && x >= GRasterLines[y].X1 && x < GRasterLines[y].X2;
+                const double Distance = Inside.Distance(x + 1.0, y + 1.0);
+                const bool Clear = Distance > 1.0 || Distance < -1.0;
+                ASSERT_TRUE(!Clear || Covered == (Distance > 1.0)) << "round " << Round << " pixel " << x << "," << y;
+            }
+    }
+}
+
+// A fixed table of 2880 lines would be overrun by a taller frame; the table follows the
+// tallest frame made.
+TEST(Raster, AFrameTallerThanTheOldTableRastersToItsBottom)
+{
+    constexpr int32_t HEIGHT = 4320;
+    FRasterScope Scope(HEIGHT);
+    std::vector<FTransformedPoint> Tall = {ScreenPoint(10.0f, 1.0f), ScreenPoint(20.0f, 1.0f),
+                                           ScreenPoint(20.0f, 4320.0f), ScreenPoint(10.0f, 4320.0f)};
+    std::vector<FTransformedPoint*> Pointers = PointersTo(Tall);
+    ASSERT_TRUE(RasterizePolygon(Pointers.data(), 4, nullptr, HEIGHT));
+    EXPECT_EQ(GRasterEndY, 4320);
+    EXPECT_EQ(GRasterLines[4319].X1, 10);
+    EXPECT_EQ(GRasterLines[4319].X2, 20);
+}
+
+// The per-point path rounds and transforms without library calls; it must give what the
+// engine's own rounding and frame transform give, to the bit.
+TEST(PointTransform, FastPathsMatchTheEnginesRoundingAndTransform)
+{
+    std::mt19937 Random(5);
+    std::uniform_real_distribution<double> Wide(-3e9, 3e9);
+    std::uniform_int_distribution<int32_t> Halves(-4000, 4000);
+    for (int32_t i = 0; i < 20000; i++)
+    {
+        const double Half = Halves(Random) * 0.5;
+        ASSERT_EQ(RoundHalfEven(Half), appRoundHalfEven(Half)) << Half;
+        const double Any = i % 2 ? Wide(Random) : Wide(Random) * 1e-6;
+        ASSERT_EQ(RoundHalfEven(Any), appRoundHalfEven(Any)) << Any;
+    }
+    for (const double Odd : {std::nan(""), double(INFINITY), -double(INFINITY), 2147483647.5, -2147483648.5, -2147483648.0})
+        EXPECT_EQ(RoundHalfEven(Odd), appRoundHalfEven(Odd)) << Odd;
+
+    const FSceneFrame Frame = MakeFrame(640, 480, FVector(12.5f, -300.0f, 77.0f), FRotator(1234, 40000, 999));
+    std::uniform_real_distribution<float> Unit(-5000.0f, 5000.0f);
+    for (int32_t i = 0; i < 2000; i++)
+    {
+        const FVector Point(Unit(Random), Unit(Random), Unit(Random));
+        FTransformedPoint Out{};
+        TransformModelPoint(Out, Frame, Point);
+        const FVector Expected = Point.TransformPointBy(Frame.WorldToView);
+        ASSERT_EQ(Out.ViewPoint.X, Expected.X);
+        ASSERT_EQ(Out.ViewPoint.Y, Expected.Y);
+        ASSERT_EQ(Out.ViewPoint.Z, Expected.Z);
+    }
+}
