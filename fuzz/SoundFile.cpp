@@ -15,6 +15,7 @@
 #include "Layer/VoAudioLayer.h"
 #include "LazyMemoryArchive.h"
 #include "VoConfig.h"
+#include "VoPackage.h"
 #include "VoSound.h"
 
 namespace
