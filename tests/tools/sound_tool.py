@@ -8,6 +8,7 @@ samples with numpy. Every command prints its result as one line of numbers or wo
   adpcm IN OUT                 ffmpeg's IMA ADPCM WAVE of a file
   mp3 IN OUT                   ffmpeg's MP3 (libmp3lame) of a file
   decode IN OUT --tool ffmpeg|sox      s16le samples of a file
+  resample IN OUT RATE         s16le samples of a file resampled by sox ("rate")
   duration IN                  ffprobe's duration in seconds
   compare A B [--align]        frames, differing samples, SNR of B against A (dB); with --align
                                B is first shifted to the lag of best cross-correlation
@@ -130,6 +131,11 @@ def decode(a):
     print("ok")
 
 
+def resample(a):
+    run(["sox", a.inp, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", a.out, "rate", str(a.rate)])
+    print("ok")
+
+
 def duration(a):
     out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", a.inp],
                          check=True, capture_output=True, text=True).stdout
@@ -190,6 +196,10 @@ def main():
     d.add_argument("inp")
     d.add_argument("out")
     d.add_argument("--tool", default="ffmpeg")
+    r = sub.add_parser("resample")
+    r.add_argument("inp")
+    r.add_argument("out")
+    r.add_argument("rate", type=int)
     sub.add_parser("duration").add_argument("inp")
     c = sub.add_parser("compare")
     c.add_argument("a")

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
 
+#include "../ToolSupport.h"
 #include "VoSoundFormat.h"
 #include "WaveBuilder.h"
 
@@ -254,6 +259,31 @@ TEST(SoundHalving, ASteadySignalStaysSteadyWhateverTheChannels)
         EXPECT_EQ(FWaveBytes(Out.end() - 10, Out.end()), (FWaveBytes{'t', 'a', 'i', 'l', 2, 0, 0, 0, 9, 9}));
         EXPECT_EQ(Out.size() - 10, Info.DataPos + ((Info.DataSize + 1) & ~1u));
     }
+}
+
+// The two-tap filter against sox's resampler: a 440 Hz tone keeps 30 dB.
+TEST(SoundHalving, AHalvedToneStaysCloseToSoxsResampling)
+{
+    const std::string Base = "/tmp/SoundHalving" + std::to_string(getpid());
+    std::string Printed;
+    ASSERT_EQ(RunTool("sound_tool.py", "tone " + Base + ".wav --tool sox --rate 44100 --seconds 1", &Printed), "");
+    ASSERT_EQ(RunTool("sound_tool.py", "resample " + Base + ".wav " + Base + "-sox.raw 22050", &Printed), "") << Printed;
+    std::ifstream In(Base + ".wav", std::ios::binary);
+    FWaveBytes Wave((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    Wave.resize(HalveWaveQuality(Wave.data(), static_cast<uint32_t>(Wave.size())));
+    FWaveInfo Info;
+    ASSERT_TRUE(ReadWaveInfo(Wave.data(), static_cast<uint32_t>(Wave.size()), Info));
+    EXPECT_EQ(Info.SampleRate, 22050u);
+    std::ofstream(Base + "-ours.raw", std::ios::binary)
+        .write(reinterpret_cast<const char*>(Wave.data() + Info.DataPos), Info.DataSize);
+    ASSERT_EQ(RunTool("sound_tool.py", "compare " + Base + "-sox.raw " + Base + "-ours.raw", &Printed), "") << Printed;
+    std::istringstream Numbers(Printed);
+    double Frames = 0, Differing = 0, Snr = 0;
+    Numbers >> Frames >> Differing >> Snr;
+    EXPECT_GE(Frames, 22049);
+    EXPECT_GE(Snr, 30.0) << Printed;
+    for (const char* Suffix : {".wav", "-sox.raw", "-ours.raw"})
+        std::remove((Base + Suffix).c_str());
 }
 
 TEST(SoundHalving, AClaimedDataSizePastTheBytesHalvesOnlyWhatIsThere)

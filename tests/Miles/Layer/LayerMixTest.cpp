@@ -104,7 +104,7 @@ TEST_F(LayerMix, ASampleThatEndsReportsItselfDoneAndAPausedOneWaits)
     AIL_quick_unload(Quick);
 }
 
-TEST_F(LayerMix, LoopBytesBecomeFramesWithinTheData)
+TEST_F(LayerMix, LoopAndPositionBytesBecomeFramesWithinTheData)
 {
     // Stereo 16-bit: 4 bytes a frame; 22050 frames.
     const FBytes Wave = Tone("stereo.wav", "--rate 22050 --channels 2 --seconds 1");
@@ -126,6 +126,20 @@ TEST_F(LayerMix, LoopBytesBecomeFramesWithinTheData)
         ma_data_source_get_loop_point_in_pcm_frames(&Sample->Buffer, &Start, &End);
         EXPECT_EQ(Start, Case.Start) << Case.StartByte << " " << Case.EndByte;
         EXPECT_EQ(End, Case.End) << Case.StartByte << " " << Case.EndByte;
+    }
+    // Positions in bytes; below 0 (a short sample's length - 8) is the start, not the end.
+    struct
+    {
+        int32_t Bytes;
+        ma_uint64 Frame;
+    } const Offsets[] = {{4000, 1000}, {4003, 1000}, {-4, 0}, {100000000, 22050}};
+    for (const auto& Offset : Offsets)
+    {
+        AIL_set_3D_sample_offset(Sample, 400);
+        AIL_set_3D_sample_offset(Sample, Offset.Bytes);
+        ma_uint64 Frame = 7;
+        ma_sound_get_cursor_in_pcm_frames(&Sample->Sound, &Frame);
+        EXPECT_EQ(Frame, Offset.Frame) << Offset.Bytes;
     }
     AIL_release_3D_sample_handle(Sample);
 }

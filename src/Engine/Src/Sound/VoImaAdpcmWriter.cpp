@@ -24,7 +24,8 @@ constexpr int16_t STEP_TABLE[89] = {
 constexpr int8_t INDEX_TABLE[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 constexpr uint32_t MAX_CHANNELS = 2;
 
-// The coder state of one channel; the step index carries over from block to block.
+// The coder state of one channel; the step index carries over from block to block. The
+// quantiser's three comparisons run without branches: their outcomes are unpredictable.
 struct FImaChannel
 {
     int32_t Predictor = 0;
@@ -33,49 +34,45 @@ struct FImaChannel
     uint8_t Encode(int32_t Sample)
     {
         int32_t Diff = Sample - Predictor;
-        uint8_t Code = 0;
-        if (Diff < 0)
-        {
-            Code = 8;
-            Diff = -Diff;
-        }
+        const int32_t Sign = Diff >> 31; // all ones when negative
+        Diff = (Diff ^ Sign) - Sign;
         int32_t Step = STEP_TABLE[Index];
         int32_t Delta = Step >> 3;
-        for (uint8_t Bit = 4; Bit; Bit >>= 1, Step >>= 1)
+        int32_t Code = Sign & 8;
+        for (int32_t Bit = 4; Bit; Bit >>= 1, Step >>= 1)
         {
-            if (Diff >= Step)
-            {
-                Code |= Bit;
-                Diff -= Step;
-                Delta += Step;
-            }
+            const int32_t Taken = -static_cast<int32_t>(Diff >= Step);
+            Code |= Bit & Taken;
+            Diff -= Step & Taken;
+            Delta += Step & Taken;
         }
-        Predictor = std::clamp(Predictor + ((Code & 8) ? -Delta : Delta), -32768, 32767);
+        Predictor = std::clamp(Predictor + ((Delta ^ Sign) - Sign), -32768, 32767);
         Index = std::clamp(Index + INDEX_TABLE[Code], 0, 88);
-        return Code;
+        return static_cast<uint8_t>(Code);
     }
 };
 
 // The input's samples as 16-bit values, 0 past its end.
-struct FPcmInput
+template<uint32_t Bits> struct TPcmInput
 {
     const uint8_t* Samples;
     uint32_t Frames;
     uint32_t Channels;
-    uint32_t Bits;
 
     int32_t At(uint64_t Frame, uint32_t Channel) const
     {
         if (Frame >= Frames)
             return 0;
         const uint64_t Index = Frame * Channels + Channel;
-        if (Bits == 8)
+        if constexpr (Bits == 8)
             return (int32_t(Samples[Index]) - 128) * 256;
-        return int16_t(Read16(Samples, Index * 2));
+        else
+            return int16_t(Read16(Samples, Index * 2));
     }
 };
 
-void EncodeBlock(const FPcmInput& Input, uint64_t FirstFrame, const FAdpcmLayout& Layout, FImaChannel* Coders,
+template<uint32_t Bits>
+void EncodeBlock(const TPcmInput<Bits>& Input, uint64_t FirstFrame, const FAdpcmLayout& Layout, FImaChannel* Coders,
                  uint8_t* Out)
 {
     for (uint32_t c = 0; c < Input.Channels; c++)
@@ -99,6 +96,14 @@ void EncodeBlock(const FPcmInput& Input, uint64_t FirstFrame, const FAdpcmLayout
             }
         }
     }
+}
+
+template<uint32_t Bits>
+void EncodeBlocks(const TPcmInput<Bits>& Input, uint64_t Blocks, const FAdpcmLayout& Layout, uint8_t* Out)
+{
+    FImaChannel Coders[MAX_CHANNELS];
+    for (uint64_t Block = 0; Block < Blocks; Block++)
+        EncodeBlock(Input, Block * Layout.SamplesPerBlock, Layout, Coders, Out + Block * Layout.BlockAlign);
 }
 
 void WriteAdpcmHeader(uint8_t* Out, const FWaveFormat& Source, const FAdpcmLayout& Layout, uint32_t Frames,
@@ -148,9 +153,9 @@ FSoundBytes CompressImaAdpcm(const uint8_t* Data, uint32_t Size, const char*& Er
         return {};
     }
     const FAdpcmLayout Layout = ImaAdpcmLayout(Source.SampleRate, Source.Channels);
-    const FPcmInput Input{Data + Source.DataPos, Source.DataSize / (Source.Channels * (Source.BitsPerSample / 8)),
-                          Source.Channels, Source.BitsPerSample};
-    const uint64_t Blocks = (uint64_t(Input.Frames) + Layout.SamplesPerBlock - 1) / Layout.SamplesPerBlock;
+    const uint32_t Frames = Source.DataSize / (Source.Channels * (Source.BitsPerSample / 8));
+    const uint8_t* Samples = Data + Source.DataPos;
+    const uint64_t Blocks = (uint64_t(Frames) + Layout.SamplesPerBlock - 1) / Layout.SamplesPerBlock;
     const uint64_t DataSize = Blocks * Layout.BlockAlign;
     FSoundBytes Result;
     if (DataSize + ADPCM_WAVE_HEADER_SIZE > 0xFFFFFFFFu ||
@@ -160,11 +165,12 @@ FSoundBytes CompressImaAdpcm(const uint8_t* Data, uint32_t Size, const char*& Er
         return {};
     }
     Result.Size = static_cast<uint32_t>(DataSize + ADPCM_WAVE_HEADER_SIZE);
-    WriteAdpcmHeader(Result.Data, Source, Layout, Input.Frames, static_cast<uint32_t>(DataSize));
-    FImaChannel Coders[MAX_CHANNELS];
-    for (uint64_t Block = 0; Block < Blocks; Block++)
-        EncodeBlock(Input, Block * Layout.SamplesPerBlock, Layout, Coders,
-                    Result.Data + ADPCM_WAVE_HEADER_SIZE + Block * Layout.BlockAlign);
+    WriteAdpcmHeader(Result.Data, Source, Layout, Frames, static_cast<uint32_t>(DataSize));
+    uint8_t* Out = Result.Data + ADPCM_WAVE_HEADER_SIZE;
+    if (Source.BitsPerSample == 8)
+        EncodeBlocks(TPcmInput<8>{Samples, Frames, Source.Channels}, Blocks, Layout, Out);
+    else
+        EncodeBlocks(TPcmInput<16>{Samples, Frames, Source.Channels}, Blocks, Layout, Out);
     return Result;
 }
 

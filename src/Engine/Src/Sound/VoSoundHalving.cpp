@@ -13,21 +13,29 @@ namespace
 {
 constexpr uint32_t LOWEST_HALVED_RATE = 22050;
 
+// The filter carries its rounding error e along: g = (e + f + 0x20002) AND 0x3FFFC gives the
+// sample (g >> 2) - 0x8000 and the next e = e + f + 0x20000 - g. For 16-bit samples e + f +
+// 0x20002 always lies in 0 ... 0x3FFFF, so the mask clears only the low two bits: with
+// u = e + f + 2 the sample is u >> 2 and the next e + 2 is u AND 3. The carried e + 2 is thus
+// the running sum of the f's (from 2) modulo 4, which the loop keeps as a plain sum: one
+// addition from sample to sample instead of the mask's chain, with the same values. 8-bit
+// samples work alike within 0 ... 0x3FF.
+//
 // Returns the new data size b; the samples are written over the start of the data.
 uint32_t Halve16(uint8_t* Samples, uint32_t a)
 {
     const uint32_t n = a / 4;
     int32_t Prev = int16_t(Read16(Samples, 0));
-    int32_t Err = 0;
+    uint32_t Sum = 2; // e + 2 in its low two bits, e starting at 0
     for (uint32_t i = 0; i < n; i++)
     {
-        const int32_t s0 = int16_t(Read16(Samples, 4 * uint64_t(i)));
-        const int32_t s1 = int16_t(Read16(Samples, 4 * uint64_t(i) + 2));
-        const int32_t f = Prev + 2 * s0 + s1;
-        const int32_t g = (Err + f + 0x20002) & 0x3FFFC;
-        Write16(Samples, 2 * uint64_t(i), static_cast<uint32_t>((g >> 2) - 0x8000));
-        Err = Err + f + 0x20000 - g;
-        Prev = s1;
+        int16_t Pair[2]; // little-endian samples, as the machine holds them
+        std::memcpy(Pair, Samples + 4 * uint64_t(i), sizeof(Pair));
+        const int32_t f = Prev + 2 * Pair[0] + Pair[1];
+        const int16_t Out = static_cast<int16_t>((static_cast<int32_t>(Sum & 3) + f) >> 2);
+        std::memcpy(Samples + 2 * uint64_t(i), &Out, sizeof(Out));
+        Sum += static_cast<uint32_t>(f);
+        Prev = Pair[1];
     }
     return 2 * n;
 }
@@ -36,14 +44,14 @@ uint32_t Halve8(uint8_t* Samples, uint32_t a)
 {
     const uint32_t n = a / 2;
     int32_t Prev = Samples[0];
-    int32_t Err = 0;
+    uint32_t Sum = 2;
     for (uint32_t i = 0; i < n; i++)
     {
         const int32_t u0 = Samples[2 * uint64_t(i)];
         const int32_t u1 = Samples[2 * uint64_t(i) + 1];
-        const int32_t g = Err + Prev + 2 * u0 + u1;
-        Samples[i] = static_cast<uint8_t>((g + 2) >> 2);
-        Err = g - ((g + 2) & 0x3FC);
+        const int32_t f = Prev + 2 * u0 + u1;
+        Samples[i] = static_cast<uint8_t>((static_cast<int32_t>(Sum & 3) + f) >> 2);
+        Sum += static_cast<uint32_t>(f);
         Prev = u1;
     }
     return n;

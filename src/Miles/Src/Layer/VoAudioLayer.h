@@ -112,7 +112,8 @@ void AIL_release_3D_sample_handle(FLowSample* Sample);
 bool AIL_set_3D_sample_file(FLowSample* Sample, const void* Data, uint32_t Size);
 void AIL_set_3D_sample_loop_count(FLowSample* Sample, int32_t LoopCount);
 void AIL_set_3D_sample_loop_block(FLowSample* Sample, int32_t StartByte, int32_t EndByte);
-void AIL_set_3D_sample_offset(FLowSample* Sample, uint32_t Bytes);
+// A position below 0 (a sample under 8 bytes asked for its length - 8) counts as 0.
+void AIL_set_3D_sample_offset(FLowSample* Sample, int32_t Bytes);
 void AIL_start_3D_sample(FLowSample* Sample);
 void AIL_stop_3D_sample(FLowSample* Sample);
 void AIL_pause_3D_sample(FLowSample* Sample);

@@ -70,10 +70,10 @@ void AIL_set_3D_sample_loop_block(FLowSample* Sample, int32_t StartByte, int32_t
     ma_data_source_set_loop_point_in_pcm_frames(&Sample->Buffer, Start, End);
 }
 
-void AIL_set_3D_sample_offset(FLowSample* Sample, uint32_t Bytes)
+void AIL_set_3D_sample_offset(FLowSample* Sample, int32_t Bytes)
 {
     if ((Sample = Loaded(Sample)))
-        SeekLowSample(Sample, BytesToFrames(Sample, Bytes));
+        SeekLowSample(Sample, BytesToFrames(Sample, uint64_t(std::max(Bytes, 0))));
 }
 
 void AIL_start_3D_sample(FLowSample* Sample)
