@@ -60,7 +60,7 @@ TEST(SoundWalkers, EachWalkerFindsWhatItsRulesReach)
          {true, 100, true, false, false}},
         {"a RIFF size past the bytes", BuildWave({Fmt, DataChunk(100), Smpl, PHONEMES}, 900000),
          {true, 100, true, true, true}},
-        {"a RIFF size that cuts the data", BuildWave({Fmt, DataChunk(100), Smpl}, 80), {true, 52, true, false, false}},
+        {"a RIFF size that cuts the data", BuildWave({Fmt, DataChunk(100), Smpl}, 80), {true, 44, true, false, false}},
         {"a data size past the bytes", BuildWave({Fmt, LyingData}), {true, 100, true, false, false}},
         {"a chunk size near 2^32 first", BuildWave({{"junk", {1, 2}, 0xFFFFFFF0}, Fmt, DataChunk(100)}),
          {false, 0, false, false, false}},
@@ -76,7 +76,9 @@ TEST(SoundWalkers, EachWalkerFindsWhatItsRulesReach)
         const FWalkers Got = Walk(Case.Bytes);
         EXPECT_EQ(Got.Info, Case.Expected.Info) << Case.What;
         if (Got.Info)
+        {
             EXPECT_EQ(Got.InfoDataSize, Case.Expected.InfoDataSize) << Case.What;
+        }
         EXPECT_EQ(Got.Format, Case.Expected.Format) << Case.What;
         EXPECT_EQ(Got.Looping, Case.Expected.Looping) << Case.What;
         EXPECT_EQ(Got.Phonemes, Case.Expected.Phonemes) << Case.What;
@@ -95,9 +97,9 @@ TEST(SoundWalkers, LoopPointsComeFromASamplerOfOneLoopAndTheMarker)
     } const Cases[] = {
         {"one loop", BuildWave({Fmt, DataChunk(8000), SamplerChunk({{100, 1000}})}), 400, 3996, true, false},
         {"two loops", BuildWave({Fmt, DataChunk(8000), SamplerChunk({{100, 1000}, {5, 6}})}), 0, -1, false, false},
-        {"lower-case ids", [] {
+        {"ids in any case", [&] {
              FWaveBytes B = BuildWave({Fmt, DataChunk(8000), SamplerChunk({{2, 3}})});
-             std::memcpy(B.data() + 12 + 8 + 16 + 8 + 8000, "SMPL", 4);
+             std::memcpy(B.data() + 12 + 8 + 16 + 8 + 8000, "SmPl", 4);
              return B;
          }(), 8, 8, true, false},
         {"the loop marker", BuildWave({Fmt, DataChunk(80), {"LooP", {}}}), 0, -1, false, true},
@@ -192,42 +194,42 @@ FWaveBytes Halved(FWaveBytes Bytes)
 
 TEST(SoundHalving, TheRateHalvesAndTheChunksAfterTheDataStay)
 {
-    const FChunk After = PhonemeChunk("tail", {});
+    const FChunk Tail = PhonemeChunk("tail", {});
+    // Loops move by bits x point / ((bits x a) div b), in unsigned 32-bit arithmetic.
     struct
     {
         uint32_t Rate;
         uint16_t Bits;
         uint32_t DataSize;
-        uint32_t NewRate, NewDataSize;
-    } const Cases[] = {{44100, 16, 4000, 22050, 2000}, {22050, 16, 4002, 11025, 2000}, {11025, 16, 4000, 11025, 4000},
-                       {44100, 16, 4, 44100, 4},       {22050, 8, 5, 11025, 2},         {22050, 8, 6, 11025, 3},
-                       {44100, 24, 600, 44100, 600}};
+        uint32_t NewRate, NewDataSize, LoopStart, LoopEnd;
+    } const Cases[] = {{44100, 16, 4000, 22050, 2000, 50, 450}, {22050, 16, 4002, 11025, 2000, 50, 450},
+                       {11025, 16, 4000, 11025, 4000, 100, 900}, {44100, 16, 4, 44100, 4, 100, 900},
+                       {22050, 8, 5, 11025, 2, 40, 360},         {22050, 8, 6, 11025, 3, 50, 450},
+                       {44100, 24, 600, 44100, 600, 100, 900}};
     for (const auto& Case : Cases)
     {
-        const FWaveBytes Before =
-            BuildWave({FormatChunk(1, 1, Case.Rate, Case.Bits), DataChunk(Case.DataSize), SamplerChunk({{100, 900}}), After});
-        const FWaveBytes After_ = Halved(Before);
+        const FWaveBytes Before = BuildWave(
+            {FormatChunk(1, 1, Case.Rate, Case.Bits), DataChunk(Case.DataSize), SamplerChunk({{100, 900}}), Tail});
+        const FWaveBytes After = Halved(Before);
         FWaveInfo Info;
-        ASSERT_TRUE(ReadWaveInfo(After_.data(), static_cast<uint32_t>(After_.size()), Info)) << Case.Rate;
+        ASSERT_TRUE(ReadWaveInfo(After.data(), static_cast<uint32_t>(After.size()), Info)) << Case.Rate;
         EXPECT_EQ(Info.SampleRate, Case.NewRate) << Case.Rate << " " << Case.DataSize;
         EXPECT_EQ(Info.DataSize, Case.NewDataSize) << Case.Rate << " " << Case.DataSize;
-        const uint32_t Even = [](uint32_t x) { return (x + 1) & ~1u; }(Case.DataSize);
-        const uint32_t NewEven = (Case.NewDataSize + 1) & ~1u;
-        EXPECT_EQ(Get32(After_, 4), Get32(Before, 4) - (Even - NewEven)) << "RIFF size";
-        EXPECT_EQ(After_.size(), Before.size() - (Even - NewEven));
-        // Everything after the data is byte for byte what it was.
-        EXPECT_TRUE(std::equal(After_.begin() + Info.DataPos + NewEven, After_.end(),
-                               Before.begin() + Info.DataPos + Even))
-            << Case.Rate << " " << Case.DataSize;
+        const uint32_t Moved = ((Case.DataSize + 1) & ~1u) - ((Case.NewDataSize + 1) & ~1u);
+        EXPECT_EQ(Get32(After, 4), Get32(Before, 4) - Moved) << "RIFF size";
+        EXPECT_EQ(After.size(), Before.size() - Moved);
+        // The chunk after the sampler is byte for byte what it was.
+        const size_t TailSize = 8 + Tail.Data.size();
+        EXPECT_TRUE(std::equal(After.end() - TailSize, After.end(), Before.end() - TailSize)) << Case.DataSize;
+        EXPECT_EQ(Info.SamplerPos + 60 + TailSize, After.size());
         if (Case.NewRate != Case.Rate)
         {
             EXPECT_EQ(Info.BlockAlign, Case.Bits / 8);
             EXPECT_EQ(Info.AvgBytesPerSec, Case.NewRate * (Case.Bits / 8));
         }
         ASSERT_EQ(Info.LoopCount, 1u);
-        const uint32_t Scale = Case.NewRate != Case.Rate ? 2 : 1;
-        EXPECT_EQ(Get32(After_, Info.SamplerPos + 36 + 8), 100 / Scale) << "loop start";
-        EXPECT_EQ(Get32(After_, Info.SamplerPos + 36 + 12), 900 / Scale) << "loop end";
+        EXPECT_EQ(Get32(After, Info.SamplerPos + 36 + 8), Case.LoopStart) << Case.Rate << " " << Case.DataSize;
+        EXPECT_EQ(Get32(After, Info.SamplerPos + 36 + 12), Case.LoopEnd) << Case.Rate << " " << Case.DataSize;
     }
 }
 

@@ -208,10 +208,14 @@ FRESH_ENGINE_TEST(SoundPackage, LazyArraysRoundTripAtBothLayoutsAndCountingOnlyC
         {
             USound* Sound = MakeIn<USound>(Package, ("Saved" + std::to_string(Version) + std::to_string(Lazy)).c_str());
             SetBytes(Sound->Data, Wave);
+            // A lazy array never starts a package file: its position 0 would mean "nothing to load".
             FLazyMemoryArchive Ar(Version);
+            int32_t Header = 0;
+            Ar << Header;
             Sound->Serialize(Ar);
             const size_t End = Ar.Bytes.size();
             Ar.StartLoading();
+            Ar << Header;
             GLazyLoad = Lazy;
             USound* Copy = MakeIn<USound>(Package, ("Loaded" + std::to_string(Version) + std::to_string(Lazy)).c_str());
             Copy->Serialize(Ar);
