@@ -97,10 +97,11 @@ void UTestRenderDevice::ReadPixels(FColor* Pixels)
         Pixels[i] = SOLID_COLOR;
 }
 
-void UTestAudio::PlaySound(AActor* Actor, int32_t Id, USound* Sound, FVector Location, float Volume, float Radius,
-                           float Pitch, float Priority)
+UBOOL UTestAudio::PlaySound(AActor* Actor, int32_t Id, USound* Sound, FVector Location, float Volume, float Radius,
+                            float Pitch, float StartTime)
 {
-    Played.push_back({Actor, Id, Sound, Location, Volume, Radius, Pitch, Priority});
+    Played.push_back({Actor, Id, Sound, Location, Volume, Radius, Pitch, StartTime});
     if (bKeepRecords && Actor && Actor->XLevel)
-        AddSoundRecord(Actor->XLevel->SoundRecords, Actor, Id, Sound->GetPathText(), Volume, Radius, Pitch, Priority);
+        AddSoundRecord(Actor->XLevel->SoundRecords, Actor, Id, Sound->GetPathText(), Volume, Radius, Pitch, StartTime);
+    return 1;
 }

@@ -154,6 +154,7 @@ VO_CLASS_SCHEMA_OF(UTestConsole, VO_NO_PROPERTIES)
 
 // An audio device that plays nothing: it records what it was asked to play and, with
 // bKeepRecords, keeps a sound record in the level of the actor playing it, as a real device does.
+// Every play call is taken (true). The listener viewport is kept; the other operations do nothing.
 class UTestAudio : public UAudioSubsystem
 {
     DECLARE_CLASS(UTestAudio, UAudioSubsystem)
@@ -165,18 +166,30 @@ public:
         int32_t Id;
         USound* Sound;
         FVector Location;
-        float Volume, Radius, Pitch, Priority;
+        float Volume, Radius, Pitch, StartTime;
     };
 
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
 
     UBOOL Init() override { return 1; }
-    void PlaySound(AActor* Actor, int32_t Id, USound* Sound, FVector Location, float Volume, float Radius,
-                   float Pitch, float Priority) override;
+    void SetViewport(UViewport* InViewport) override { Viewport = InViewport; }
+    void Update(FPointRegion, FCoords&) override {}
+    void RegisterMusic(UMusic*) override {}
+    void RegisterSound(USound*) override {}
+    void UnregisterSound(USound*) override {}
+    void UnregisterMusic(UMusic*) override {}
+    UBOOL PlaySound(AActor* Actor, int32_t Id, USound* Sound, FVector Location, float Volume, float Radius,
+                    float Pitch, float StartTime) override;
+    void StopSound(AActor*) override {}
+    UBOOL GetLowSoundQuality() override { return 0; }
+    UViewport* GetViewport() override { return Viewport; }
+    void UpdateZoneEnvironment(FSceneFrame*) override {}
+    void PostRender(FSceneFrame*) override {}
     UBOOL CenterAudioAroundPlayer() const override { return bCenter; }
 
     std::vector<FPlayed> Played;
     UBOOL bCenter = 1;
     UBOOL bKeepRecords = 0;
+    UViewport* Viewport = nullptr;
 };
 VO_CLASS_SCHEMA_OF(UTestAudio, VO_NO_PROPERTIES)

@@ -7,6 +7,7 @@
 #include "VoEngine.h"
 #include "VoEngineClasses.h"
 #include "VoOutputDevice.h"
+#include "VoPointRegion.h"
 #include "VoRenderDevice.h"
 #include "VoSystemClass.h"
 
@@ -27,6 +28,7 @@ class UConsole;
     VO_CLASS_SCHEMA_OF(TClass, VO_NO_PROPERTIES)
 
 // The audio interface; the class that "ini:Engine.Engine.AudioDevice" names implements it.
+// Its operations come in this slot order; every one is the implementation's. Main thread only.
 class UAudioSubsystem : public USubsystem
 {
     DECLARE_CLASS(UAudioSubsystem, USubsystem)
@@ -37,22 +39,38 @@ public:
 
     // Starts the audio device; false when it cannot, and the game runs without sound.
     virtual UBOOL Init() = 0;
-    // The listener's viewport; setting one stops the sounds that play. A device without a
-    // listener of its own keeps none.
-    virtual void SetViewport(UViewport* /*Viewport*/) {}
-    virtual UViewport* GetViewport() { return nullptr; }
+    // The listener's viewport (may be null); setting one stops the sounds that play.
+    virtual void SetViewport(UViewport* Viewport) = 0;
+    // Once a drawn frame: the listener at Listener (the region is not used).
+    virtual void Update(FPointRegion Region, FCoords& Listener) = 0;
+    virtual void RegisterMusic(UMusic* Music) = 0;
+    virtual void RegisterSound(USound* Sound) = 0;
+    virtual void UnregisterSound(USound* Sound) = 0;
+    virtual void UnregisterMusic(UMusic* Music) = 0;
     // Starts Sound in the slot Id of Actor (none for a sound of no actor) at Location, with a
-    // volume of 0 to 1, the radius it is heard within and its pitch; the actor natives pass
-    // -1 as Priority. A device without sound plays nothing.
-    virtual void PlaySound(AActor* /*Actor*/, int32_t /*Id*/, USound* /*Sound*/, FVector /*Location*/,
-                           float /*Volume*/, float /*Radius*/, float /*Pitch*/, float /*Priority*/)
-    {
-    }
+    // volume of 0 to 1, the radius it is heard within, its pitch and the level time its
+    // beginning plays at (-1 for now); true when a channel took it.
+    virtual UBOOL PlaySound(AActor* Actor, int32_t Id, USound* Sound, FVector Location, float Volume, float Radius,
+                            float Pitch, float StartTime) = 0;
+    // Stops what the actor plays, as it is destroyed.
+    virtual void StopSound(AActor* Actor) = 0;
+    virtual UBOOL GetLowSoundQuality() = 0;
+    virtual UViewport* GetViewport() = 0;
+    // Once a drawn frame outside the editor: the listener's zone sound (the frame is not used).
+    virtual void UpdateZoneEnvironment(FSceneFrame* Frame) = 0;
+    // Draws the statistics.
+    virtual void PostRender(FSceneFrame* Frame) = 0;
+
     // The device's setting "CenterAudioAroundPlayer": when off, a player pawn of the game with a
     // camera hears at its camera.
     virtual UBOOL CenterAudioAroundPlayer() const { return 1; }
+
+    // The bytes of sound the subsystem holds; the statistics add them to the memory in use.
+    int32_t MemoryBytes = 0;
 };
 VO_CLASS_SCHEMA_OF(UAudioSubsystem, VO_NO_PROPERTIES)
+// The audio subsystem in use: set once its Init succeeds, null before and after it.
+extern UAudioSubsystem* GAudio;
 // A named command list that key bindings refer to by its name.
 struct FInputAlias
 {

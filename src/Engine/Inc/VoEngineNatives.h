@@ -144,7 +144,7 @@
     X(AActor, DemoPlaySound, -1, Built)                                                                          \
     X(AActor, GetNextInt, -1, Built)                                                                             \
     X(AActor, GetNextIntDesc, -1, Built)                                                                         \
-    X(AActor, GetSoundDuration, -1, Stub)                                                                        \
+    X(AActor, GetSoundDuration, -1, Built)                                                                       \
     X(AActor, PlayOwnedSound, -1, Built)                                                                         \
     X(APawn, MoveTo, 500, Built)                                                                                 \
     X(APawn, PollMoveTo, 501, Built)                                                                             \

@@ -13,9 +13,8 @@
 #include "VoPolys.h"
 #include "VoPrimitive.h"
 #include "VoScriptedTexture.h"
+#include "VoSound.h"
 #include "VoTexture.h"
 #include "Y3DMeshStateObject.h"
 
-VO_DECLARE_PLAIN_CLASS(USound, UObject)
-VO_DECLARE_PLAIN_CLASS(UMusic, UObject)
 VO_DECLARE_PLAIN_CLASS(URenderIterator, UObject)

@@ -265,7 +265,7 @@ FRESH_ENGINE_TEST(ActorSoundNatives, ClientHearSoundPlaysForALocalPlayerOnlyWith
     EXPECT_FLOAT_EQ(First.Volume, 0.8f);
     EXPECT_FLOAT_EQ(First.Radius, 1600.f);
     EXPECT_FLOAT_EQ(First.Pitch, 1.5f);
-    EXPECT_FLOAT_EQ(First.Priority, -1.f);
+    EXPECT_FLOAT_EQ(First.StartTime, -1.f);
     EXPECT_EQ(Scene.Audio->Played[1].Actor, nullptr) << "a maker being deleted plays as none";
     EXPECT_FLOAT_EQ(Scene.Audio->Played[1].Radius, 300.f);
 }

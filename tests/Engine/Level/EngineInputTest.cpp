@@ -191,10 +191,9 @@ public:
     }
 };
 
-class FRecordingAudio : public UAudioSubsystem
+class FRecordingAudio : public UTestAudio
 {
 public:
-    UBOOL Init() override { return 1; }
     UBOOL Exec(const char* Cmd, FOutputDevice&) override
     {
         GHeard.push_back(std::string("audio ") + Cmd);

@@ -25,6 +25,8 @@
 namespace
 {
 constexpr float DEFAULT_SOUND_RADIUS = 1600.f;
+// The start time that lets the audio subsystem start a sound at the level's present time.
+constexpr float PLAY_AT_LEVEL_TIME = -1.f;
 
 // A maker outside a level plays as in a standalone game.
 ENetMode NetModeOf(const AActor* Maker)
@@ -289,7 +291,17 @@ VO_ENGINE_NATIVE(APawn, ClientHearSound)
             Maker = nullptr;
         Engine->Audio->PlaySound(Maker, Id, Sound, SoundLocation, Parameters.X * 0.01f,
                                  Parameters.Y != 0.f ? Parameters.Y : DEFAULT_SOUND_RADIUS, Parameters.Z * 0.01f,
-                                 -1.f);
+                                 PLAY_AT_LEVEL_TIME);
     }
     Trace.Finish("execClientHearSound", "0");
+}
+
+// The sound's length in seconds, worked out once; None has none (0).
+VO_ENGINE_NATIVE(AActor, GetSoundDuration)
+{
+    const FNativeTrace Trace(static_cast<AActor*>(Context));
+    P_GET_OBJECT(USound, Sound);
+    P_FINISH;
+    *static_cast<float*>(Result) = Sound ? Sound->GetDurationCached() : 0.f;
+    Trace.Finish("execGetSoundDuration", "0");
 }

@@ -1,0 +1,3 @@
+/* miniaudio's implementation, compiled once from the system's header. */
+#define MINIAUDIO_IMPLEMENTATION
+#include <miniaudio.h>
