@@ -616,8 +616,8 @@ int64_t UlpsApart(uint32_t A, uint32_t B)
 TEST_F(Launch, ASplineCameraFollowsItsPathUnderTheHarness)
 {
     InstallSampleGame();
-    const std::vector<std::string> Args = {"-HARNESS", "-HARNESSFRAMES=120", "-HARNESSSTATE=..\\Logs\\state.txt",
-                                           "SplineMap"};
+    const std::vector<std::string> Args = {"SplineMap", "-HARNESS", "-HARNESSFRAMES=120",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
     ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
     for (const std::string& Line : LogLines())
         EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
