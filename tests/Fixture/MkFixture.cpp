@@ -423,6 +423,46 @@ void BuildMoverScript(FFixtureScript& Script)
     MarkForSave(Mover);
 }
 
+UProperty* PropertyOf(UClass* Class, const char* Name)
+{
+    auto* Found = static_cast<UProperty*>(UObject::FindObject(UProperty::StaticClass(), Class, Name));
+    if (!Found)
+        GError->Logf("%s has no property %s", Class->GetName(), Name);
+    return Found;
+}
+
+// TestSplineCamera's script: SetInitialState enters "Following", whose code runs once a tick:
+//   Path.GetSplineData(LevelTime(), PathAlpha, PathSegment, PathPosition, PathRotation);
+//   SetLocation(PathPosition); SetRotation(PathRotation); Sleep(0.0);
+void BuildSplineCameraScript(FFixtureScript& Script)
+{
+    UClass* Camera = ATestSplineCamera::StaticClass();
+    FScriptAssembler Enter;
+    Enter.Native(OBJECT_NATIVE_GotoState).NameConst(FName("Following")).EndParms().Return().Nothing();
+    Script.Builder.Finish(Script.Builder.Function(Camera, "SetInitialState"), Enter);
+
+    auto* LevelTime = static_cast<UFunction*>(UObject::FindObject(UFunction::StaticClass(), Camera, "LevelTime"));
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin).Context().Instance(PropertyOf(Camera, "Path"));
+    const FScriptAssembler::FSkip Call = Code.ContextMember(0);
+    Code.Native(ENGINE_NATIVE_AZETH_Spline_GetSplineData).FinalFunction(LevelTime).EndParms();
+    for (const char* Out : {"PathAlpha", "PathSegment", "PathPosition", "PathRotation"})
+        Code.Instance(PropertyOf(Camera, Out));
+    Code.EndParms().EndSkip(Call);
+    Code.Native(ENGINE_NATIVE_AActor_SetLocation).Instance(PropertyOf(Camera, "PathPosition")).EndParms();
+    Code.Native(ENGINE_NATIVE_AActor_SetRotation).Instance(PropertyOf(Camera, "PathRotation")).EndParms();
+    Code.Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(0.0f).EndParms();
+    Code.Jump(Begin);
+    const uint16_t Labels = Code.BeginLabelTable();
+    Code.LabelEntry(NAME_Begin, Begin).EndLabelTable();
+    UState* Following = Script.Builder.State(Camera, "Following");
+    Following->SetFlags(RF_Public); // the camera's state frame refers to it from a saved level
+    Script.Builder.Finish(Following, Code, Labels);
+    Script.Link(Camera);
+    MarkForSave(Camera);
+}
+
 void WriteTestGame(const std::filesystem::path& System, const std::string& Break)
 {
     UPackage* TestGame = UObject::FindOrCreatePackage(nullptr, GTestGamePackage);
@@ -431,6 +471,7 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     VO_TESTGAME_CLASSES(VO_FIXTURE_TEST_CLASS)
 #undef VO_FIXTURE_TEST_CLASS
     BuildMoverScript(Script);
+    BuildSplineCameraScript(Script);
 #define VO_FIXTURE_RECORDING_STATE(Unused, TClass, TSuper) BuildRecordingState(Script, TClass::StaticClass());
     VO_RECORDING_CLASSES(VO_FIXTURE_RECORDING_STATE, _)
 #undef VO_FIXTURE_RECORDING_STATE

@@ -9,6 +9,8 @@
 // - TestMap.vxm: a closed box room of 1024 x 1024 x 512 units (one zone), a player start that
 //   takes any portal and names the test pawn as the player's class, a decoration on the floor,
 //   an actor with a timer and the test mover, whose state code walks it along X.
+// - SplineMap.vxm: the same room with its player start, the cinematic path of SplineScenePath.h
+//   and a camera (TestSplineCamera) whose state code follows the path.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "BspBuilder.h"
+#include "SplineScenePath.h"
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
@@ -134,6 +137,42 @@ void WriteTestMap(const std::filesystem::path& Maps)
     Map.AddActor<ATestMover>("TestMover0", FVector(-128.0f, -256.0f, 0.0f))->bMovable = 1;
     Map.Save(Maps / "TestMap.vxm");
 }
+
+void WriteSplineMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map("SplineMap");
+    BuildRoomModel(*Map.Level->Model, TestRoom());
+    auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 256.0f, -ROOM_HALF_HEIGHT + 64.0f));
+    Start->bAnyPortal = 1;
+    Start->Player = ATestPawn::StaticClass();
+    AZETH_Spline* Previous = nullptr;
+    AZETH_Spline* First = nullptr;
+    int32_t Index = 0;
+    for (const FSplineScenePoint& Spec : SPLINE_SCENE_PATH)
+    {
+        const std::string Name = "ZETH_Spline" + std::to_string(Index++);
+        auto* Point = Map.AddActor<AZETH_Spline>(
+            Name.c_str(), FVector(Spec.Location[0], Spec.Location[1], Spec.Location[2]));
+        Point->Tangent = FVector(Spec.Tangent[0], Spec.Tangent[1], Spec.Tangent[2]);
+        Point->Duration = Spec.Duration;
+        Point->Pause = Spec.Pause;
+        Point->Speed = Spec.Speed;
+        Point->AveSpeed = Spec.AveSpeed;
+        Point->Length = Spec.Length;
+        Point->ExtraDuration = Spec.ExtraDuration;
+        Point->Interpolation = Spec.Interpolation;
+        Point->RollDegrees = Spec.RollDegrees;
+        if (Previous)
+            Previous->Next = Point;
+        else
+            First = Point;
+        Previous = Point;
+    }
+    auto* Camera = Map.AddActor<ATestSplineCamera>("SplineCamera0", First->Location);
+    Camera->Path = First;
+    Camera->bMovable = 1;
+    Map.Save(Maps / "SplineMap.vxm");
+}
 }
 
 int main(int argc, char** argv)
@@ -182,6 +221,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(Game / "Maps");
     FMapBuilder("Entry").Save(Game / "Maps" / "Entry.vxm");
     WriteTestMap(Game / "Maps");
+    WriteSplineMap(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "../Engine/ToolSupport.h"
+#include "../Fixture/SplineScenePath.h"
 #include "HeadlessSpawn.h"
 
 using testing::HasSubstr;
@@ -537,6 +540,114 @@ TEST_F(Launch, TheFirstMapRunsUnderTheHarness)
     }
     EXPECT_EQ(MoverFrames, 120u) << "the mover's line changes every frame";
     EXPECT_EQ(PawnLines, 1u) << "the pawn stands still";
+
+    ASSERT_EQ(Run(Args), 0);
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
+}
+
+// A camera on the cinematic path of SplineMap follows it under the harness: its state code asks
+// GetSplineData every tick at the level's time and moves there. Every frame's logged position
+// agrees within 2 float ulps with the float32 model of the path (tests/tools/spline_oracle.py)
+// at that frame's time, the model's segments cover the whole path, and a second run logs the
+// same states.
+struct FCameraFrame
+{
+    uint32_t Time = 0;
+    std::array<uint32_t, 3> Position{};
+};
+
+std::vector<FCameraFrame> CameraFrames(const std::vector<std::string>& StateLines)
+{
+    std::vector<FCameraFrame> Frames;
+    std::array<uint32_t, 3> Position{};
+    for (const std::string& Line : StateLines)
+    {
+        char Package[64] = {};
+        int Frame = 0;
+        uint32_t Time = 0;
+        if (std::sscanf(Line.c_str(), "F %d %63s %x", &Frame, Package, &Time) == 3)
+            Frames.push_back({Time, Position});
+        else if (Line.find(" SplineCamera0 TestSplineCamera Following ") != std::string::npos && !Frames.empty())
+        {
+            int Slot = 0, Physics = 0, Hidden = 0;
+            char Name[64] = {}, Class[64] = {}, StateName[64] = {};
+            EXPECT_EQ(std::sscanf(Line.c_str(), "%d %63s %63s %63s %d %d %x %x %x", &Slot, Name, Class, StateName,
+                                  &Physics, &Hidden, &Position[0], &Position[1], &Position[2]),
+                      9)
+                << Line;
+            Frames.back().Position = Position;
+        }
+    }
+    return Frames;
+}
+
+// The path and the frames' times as the oracle reads them.
+std::string OraclePathFile(const std::vector<FCameraFrame>& Frames)
+{
+    std::string Text;
+    char Line[512];
+    const int32_t Count = static_cast<int32_t>(std::size(SPLINE_SCENE_PATH));
+    for (int32_t i = 0; i < Count; i++)
+    {
+        const FSplineScenePoint& P = SPLINE_SCENE_PATH[i];
+        std::snprintf(Line, sizeof(Line), "point %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %d %d\n",
+                      P.Location[0], P.Location[1], P.Location[2], P.Tangent[0], P.Tangent[1], P.Tangent[2],
+                      P.Duration, P.Pause, P.Speed, P.AveSpeed, P.Length, P.ExtraDuration, P.Interpolation,
+                      i + 1 < Count ? i + 1 : -1);
+        Text += Line;
+    }
+    for (const FCameraFrame& Frame : Frames)
+    {
+        std::snprintf(Line, sizeof(Line), "time 0x%08x\n", Frame.Time);
+        Text += Line;
+    }
+    return Text;
+}
+
+// Ulps between two floats given by their bits.
+int64_t UlpsApart(uint32_t A, uint32_t B)
+{
+    const auto Ordered = [](uint32_t Bits) {
+        return Bits & 0x80000000u ? -static_cast<int64_t>(Bits & 0x7fffffffu) : static_cast<int64_t>(Bits);
+    };
+    return std::llabs(Ordered(A) - Ordered(B));
+}
+
+TEST_F(Launch, ASplineCameraFollowsItsPathUnderTheHarness)
+{
+    InstallSampleGame();
+    const std::vector<std::string> Args = {"SplineMap", "-HARNESS", "-HARNESSFRAMES=120",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    for (const std::string& Line : LogLines())
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+    const std::string State = ReadBytes(Game / "Logs" / "state.txt");
+    const std::vector<FCameraFrame> Frames = CameraFrames(LinesOf(State));
+    ASSERT_EQ(Frames.size(), 120u) << State.substr(0, 2000);
+
+    WriteBytes(Game / "path.txt", OraclePathFile(Frames));
+    std::string Printed;
+    ASSERT_EQ(RunTool("spline_oracle.py", "\"" + (Game / "path.txt").string() + "\"", &Printed), "");
+    const std::vector<std::string> Expected = LinesOf(Printed);
+    ASSERT_EQ(Expected.size(), Frames.size()) << Printed;
+    std::vector<int> SegmentsSeen;
+    for (size_t i = 0; i < Frames.size(); i++)
+    {
+        int Segment = 0, Finished = 0;
+        uint32_t Alpha = 0;
+        std::array<uint32_t, 3> Model{};
+        ASSERT_EQ(std::sscanf(Expected[i].c_str(), "%d %x %x %x %x %d", &Segment, &Alpha, &Model[0], &Model[1],
+                              &Model[2], &Finished),
+                  6)
+            << Expected[i];
+        if (SegmentsSeen.empty() || SegmentsSeen.back() != Segment)
+            SegmentsSeen.push_back(Segment);
+        for (int Axis = 0; Axis < 3; Axis++)
+            EXPECT_LE(UlpsApart(Frames[i].Position[Axis], Model[Axis]), 2)
+                << "frame " << i + 1 << " axis " << Axis << ": " << std::hex << Frames[i].Position[Axis] << " vs "
+                << Model[Axis];
+    }
+    EXPECT_EQ(SegmentsSeen, (std::vector<int>{0, 1, 2, 3})) << "the frames walk the whole path once";
 
     ASSERT_EQ(Run(Args), 0);
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";

@@ -87,6 +87,12 @@ VO_IMPLEMENT_NATIVE("TestGame", ATestMover, StepForward, -1)
     Mover->XLevel->FarMoveActor(Mover, Mover->Location + Step);
 }
 
+VO_IMPLEMENT_NATIVE("TestGame", ATestSplineCamera, LevelTime, -1)
+{
+    P_FINISH;
+    *static_cast<float*>(Result) = static_cast<ATestSplineCamera*>(Context)->Level->TimeSeconds;
+}
+
 void UTestEngine::Init()
 {
     GLog->Log("TestEngine initialized");

@@ -5,6 +5,7 @@
 #include "VoClassSchema.h"
 #include "VoEngine.h"
 #include "VoEngineClasses.h"
+#include "VoGameplayClasses.h"
 #include "VoInfoClasses.h"
 #include "VoPawnClasses.h"
 #include "VoTestHostClasses.h"
@@ -18,6 +19,7 @@ class UTestEngine;
 class ATestGameInfo;
 class ATestPawn;
 class ATestMover;
+class ATestSplineCamera;
 
 // Every kind once; 33 bools after a byte take two words; a two-element slot after a float
 // that ends 4 bytes off the slot's alignment; a color after a byte starts on 4.
@@ -144,6 +146,26 @@ public:
 };
 VO_CLASS_SCHEMA_OF(ATestMover, VO_NO_PROPERTIES)
 
+// A camera on a cinematic path: its initial state "Following" asks the path that begins at
+// Path where it stands at the level's TimeSeconds (GetSplineData into the Path* fields), moves
+// there, turns to the view and sleeps for no time, over and over: once a tick. Its native
+// LevelTime gives the level info's TimeSeconds.
+#define VO_PROPERTIES_ATestSplineCamera(V, B, BOOLS)                                                           \
+    V(Object, AZETH_Spline, Path, 1, 0, N)                                                                     \
+    V(Float, _, PathAlpha, 1, 0, N)                                                                            \
+    V(Object, AZETH_Spline, PathSegment, 1, 0, N)                                                              \
+    V(Struct, FVector, PathPosition, 1, 0, N)                                                                  \
+    V(Struct, FRotator, PathRotation, 1, 0, N)
+
+class ATestSplineCamera : public AActor
+{
+    DECLARE_CLASS(ATestSplineCamera, AActor)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_ATestSplineCamera)
+};
+VO_CLASS_SCHEMA(ATestSplineCamera)
+
 // The parameter records of the functions that native code calls through CallEvent.
 struct FTestTwiceParms
 {
@@ -152,6 +174,13 @@ struct FTestTwiceParms
     VO_PROPERTIES_FTestTwiceParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
 };
 VO_CLASS_SCHEMA(FTestTwiceParms)
+
+struct FTestFloatResultParms
+{
+#define VO_PROPERTIES_FTestFloatResultParms(V, B, BOOLS) V(Float, _, ReturnValue, 1, CPF_Parm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FTestFloatResultParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTestFloatResultParms)
 
 struct FTestPokedParms
 {
@@ -174,6 +203,7 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(UTestConsole, UConsole, CLASS_NeverSaved, UObject, System, Default)                                      \
     C(ATestPawn, AZETH_PlayerPawn, 0, UObject, System, Default)                                                \
     C(ATestMover, AActor, 0, UObject, System, Default)                                                         \
+    C(ATestSplineCamera, AActor, 0, UObject, System, Default)                                                  \
     C(UTestAudio, UAudioSubsystem, CLASS_Config, UObject, System, Default)                                     \
     VO_RECORDING_CLASSES(VO_RECORDING_CLASS_ENTRY, C)
 
@@ -184,6 +214,7 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     F(UTestLayout, Poked, 0, 0, FTestPokedParms)                                                               \
     F(ATestGameInfo, Login, 0, FUNC_Native, FGameLoginParms)                                                   \
     F(ATestMover, StepForward, 0, FUNC_Native, FNoEventParms)                                                  \
+    F(ATestSplineCamera, LevelTime, 0, FUNC_Native, FTestFloatResultParms)                                     \
     VO_RECORDING_FUNCTIONS(F)
 
 extern char GTestGamePackage[];

@@ -641,5 +641,10 @@ public:
     // Collision changes that keep the level's hash in step (VoActorCollision.cpp).
     void SetCollision(UBOOL NewCollideActors, UBOOL NewBlockActors, UBOOL NewBlockPlayers);
     void SetCollisionSize(float NewRadius, float NewHeight);
+    // A new cylinder that must fit where the actor stands, for actors that collide with the
+    // world: 1 when the actor has the new size, else 0 with the old one. bKeepBottom raises the
+    // actor by its growth, bKeepTop lowers it; with bFindSpot the level may move it to room
+    // nearby. A static actor is never resized.
+    UBOOL ResizeCollision(float NewRadius, float NewHeight, UBOOL bKeepBottom, UBOOL bFindSpot, UBOOL bKeepTop);
 };
 VO_CLASS_SCHEMA(AActor)

@@ -113,7 +113,7 @@
     X(AActor, GetMapName, 539, Built)                                                                            \
     X(AActor, GetNextSkin, 545, Built)                                                                           \
     X(AActor, GetURLMap, 547, Built)                                                                             \
-    X(AActor, ResizeActor, 600, Stub)                                                                            \
+    X(AActor, ResizeActor, 600, Built)                                                                           \
     X(AActor, PointCheck, 601, Stub)                                                                             \
     X(AActor, GetRegion, 602, Stub)                                                                              \
     X(AActor, GetWaterLine, 603, Stub)                                                                           \
@@ -230,7 +230,7 @@
     X(AZETH_Hud, LoadByFileID, 845, Stub)                                                                        \
     X(AZETH_Hud, DeleteByFileID, 846, Stub)                                                                      \
     X(AZETH_Sparks, SparkTick, 910, Stub)                                                                        \
-    X(AZETH_Spline, GetSplineData, 833, Stub)                                                                    \
+    X(AZETH_Spline, GetSplineData, 833, Built)                                                                   \
     X(AZETH_Weather, WeatherTick, 900, Stub)                                                                     \
     X(AZETH_Weather, InitialSetUp, 901, Stub)                                                                    \
     X(UCanvas, StrLen, 464, Stub)                                                                                \

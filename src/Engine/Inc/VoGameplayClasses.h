@@ -10,7 +10,7 @@
     V(Int, _, HudMode, 1, 0, T) /* chosen */                       \
     V(Int, _, Crosshair, 1, 0, T) /* chosen */                     \
     V(Class, AActor, MainMenuType, 1, 0, T) /* chosen */           \
-    V(Class, AActor, HUDConfigWindowType, 1, 0, T) /* chosen */    \
+    V(Str, _, HUDConfigWindowType, 1, 0, T)                        \
     V(Object, AMenu, MainMenu, 1, 0, T) /* chosen */
 
 class AHUD : public AActor
@@ -112,30 +112,32 @@ public:
 VO_CLASS_SCHEMA(AZETH_Commander)
 
 #define VO_PROPERTIES_AZETH_Spline(V, B, BOOLS)                    \
-    V(Float, _, Pause, 1, 0, T) /* chosen */                       \
-    V(Float, _, Speed, 1, 0, T) /* chosen */                       \
-    V(Float, _, ExtraDuration, 1, 0, T) /* chosen */               \
-    V(Float, _, RollDegrees, 1, 0, T) /* chosen */                 \
+    V(Float, _, Pause, 1, 0, T)                                    \
+    V(Float, _, Speed, 1, 0, T)                                    \
+    V(Float, _, ExtraDuration, 1, 0, T)                            \
+    BOOLS(B(bBlendRotation, 0)) /* chosen: its word */             \
+    V(Float, _, RollDegrees, 1, 0, T)                              \
     V(Float, _, SmoothRotateSpeed, 1, 0, T) /* chosen */           \
     V(Float, _, SmoothMoveSpeed, 1, 0, T) /* chosen */             \
-    V(Struct, FRotator, LocalRotation, 1, 0, T) /* chosen */       \
-    V(Float, _, Interpolation, 1, 0, T) /* chosen */               \
-    V(Object, AActor, Focus, 1, 0, T) /* chosen */                 \
-    V(Struct, FVector, FocusOffset, 1, 0, T) /* chosen */          \
-    V(Name, _, FocusActorTag, 1, 0, T) /* chosen */                \
-    V(Struct, FVector, FocusFollowOffset, 1, 0, T) /* chosen */    \
+    V(Struct, FRotator, LocalRotation, 1, 0, T)                    \
+    V(Byte, _, Interpolation, 1, 0, T)                             \
+    V(Byte, _, Focus, 1, 0, T)                                     \
+    V(Struct, FVector, FocusOffset, 1, 0, T)                       \
+    V(Name, _, FocusActorTag, 1, 0, T)                             \
+    V(Struct, FVector, FocusFollowOffset, 1, 0, T)                 \
+    BOOLS(B(bRotateFollowOffset, 0)) /* chosen: its word */        \
     V(Name, _, MoveActorTag, 1, 0, T) /* chosen */                 \
     V(Object, AActor, Prev, 1, 0, T) /* chosen */                  \
-    V(Object, AActor, Next, 1, 0, T) /* chosen */                  \
-    V(Object, AActor, Tangent, 1, 0, T) /* chosen */               \
+    V(Object, AZETH_Spline, Next, 1, 0, T)                         \
+    V(Struct, FVector, Tangent, 1, 0, T)                           \
     V(Object, AActor, TangentActor, 1, 0, T) /* chosen */          \
-    V(Float, _, Length, 1, 0, T) /* chosen */                      \
-    V(Float, _, Duration, 1, 0, T) /* chosen */                    \
-    V(Float, _, AveSpeed, 1, 0, T) /* chosen */                    \
+    V(Float, _, Length, 1, 0, T)                                   \
+    V(Float, _, Duration, 1, 0, T)                                 \
+    V(Float, _, AveSpeed, 1, 0, T)                                 \
     V(Float, _, TimeLine, 1, 0, T) /* chosen */                    \
     V(Float, _, MaxTime, 1, 0, T) /* chosen */                     \
     V(Object, AActor, Commander, 1, 0, T) /* chosen */             \
-    V(Object, AActor, FocalActor, 1, 0, T) /* chosen */            \
+    V(Object, AActor, FocalActor, 1, 0, T)                         \
     V(Object, AActor, MoveActor, 1, 0, T) /* chosen */             \
     V(Object, UTexture, HeadTexture, 1, 0, T) /* chosen */         \
     V(Object, UTexture, TailTexture, 1, 0, T) /* chosen */         \
@@ -152,12 +154,35 @@ VO_CLASS_SCHEMA(AZETH_Commander)
     V(Struct, FVector, PivotOffset, 1, 0, T) /* chosen */          \
     V(Int, _, TriggerID, 1, 0, T) /* chosen */
 
+// Where a cinematic path stands at a time: the point whose segment is in use, the fraction of
+// that segment covered, the position and the view rotation. bFinished says that the time lies
+// beyond the path's end or that the walk went round a loop past the path's first point.
+struct FSplineSample
+{
+    AZETH_Spline* Segment = nullptr;
+    float Alpha = 0.0f;
+    FVector Position;
+    FRotator Rotation;
+    bool bFinished = false;
+};
+
+// A point of a cinematic path (VoSpline*.cpp): the path runs from a point along Next, and the
+// segment of a point from it to its Next. Focus says where a camera on the segment looks.
 class AZETH_Spline : public AActor
 {
     DECLARE_CLASS(AZETH_Spline, AActor)
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AZETH_Spline)
+
+    // The path that begins at this point, Time seconds after it left it.
+    FSplineSample Evaluate(float Time);
+    // The view rotation at Position, Alpha of the way along this point's segment.
+    FRotator GetFocusRotation(float Alpha, const FVector& Position);
+    // The point Alpha of the way along this point's segment: a straight line or a Hermite curve.
+    FVector CurvePoint(float Alpha) const;
+    // The actor tagged FocusActorTag, kept in FocalActor; none when the level has none.
+    AActor* FindFocalActor();
 };
 VO_CLASS_SCHEMA(AZETH_Spline)
 
@@ -226,21 +251,24 @@ public:
 };
 VO_CLASS_SCHEMA(AZETH_DialogInput)
 
+// The document viewer's list holds this many names and descriptions.
+inline constexpr int32_t DOCUMENT_LIST_SIZE = 30;
+
 #define VO_PROPERTIES_AZETH_Document(V, B, BOOLS)             \
-    V(Str, _, DocName, 1, 0, T) /* chosen */                  \
-    V(Str, _, DocInfo, 1, 0, T) /* chosen */                  \
-    V(Int, _, NumDocuments, 1, 0, T) /* chosen */             \
+    V(Str, _, DocName, DOCUMENT_LIST_SIZE, 0, T)              \
+    V(Str, _, DocInfo, DOCUMENT_LIST_SIZE, 0, T)              \
+    V(Int, _, NumDocuments, 1, 0, T)                          \
     V(Int, _, PlayerMission, 1, 0, T) /* chosen */            \
     V(Float, _, SelectedDocument, 1, 0, T) /* chosen */       \
     V(Int, _, ListID, 1, 0, T) /* chosen */                   \
     V(Int, _, Scroll, 1, 0, T) /* chosen */                   \
-    V(Str, _, CurrentDoc, 1, 0, T) /* chosen */               \
-    V(Str, _, CurrentFile, 1, 0, T) /* chosen */              \
+    V(Str, _, CurrentDoc, 1, 0, T)                            \
+    V(Str, _, CurrentFile, 1, 0, T)                           \
     V(Float, _, DocumentMaxY, 1, 0, T) /* chosen */           \
-    V(Str, _, Title, 1, 0, T) /* chosen */                    \
+    V(Str, _, Title, 1, 0, T)                                 \
     V(Int, _, MissionLevel, 1, 0, T) /* chosen */             \
     V(Int, _, currentSize, 1, 0, T) /* chosen */              \
-    V(Struct, FVector, currentColor, 1, 0, T) /* chosen */    \
+    V(Int, _, currentColor, 1, 0, T) /* chosen */             \
     V(Float, _, currentJust, 1, 0, T) /* chosen */
 
 class AZETH_Document : public AActor

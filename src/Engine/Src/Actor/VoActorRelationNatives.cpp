@@ -42,3 +42,18 @@ VO_ENGINE_NATIVE(AActor, SetOwner)
     P_FINISH;
     static_cast<AActor*>(Context)->SetOwner(NewOwner);
 }
+
+VO_ENGINE_NATIVE(AActor, ResizeActor)
+{
+    auto* Actor = static_cast<AActor*>(Context);
+    const FNativeTrace Trace(Actor);
+    P_GET_FLOAT(NewRadius);
+    P_GET_FLOAT(NewHeight);
+    P_GET_UBOOL(bKeepBottom);
+    P_GET_UBOOL(bUseFreeSpot);
+    P_GET_UBOOL(bKeepTop);
+    P_FINISH;
+    const UBOOL bResized = Actor->ResizeCollision(NewRadius, NewHeight, bKeepBottom, bUseFreeSpot, bKeepTop);
+    *static_cast<UBOOL*>(Result) = bResized;
+    Trace.Finish("execResizeActor", bResized ? "1" : "0");
+}

@@ -83,7 +83,8 @@ void DropCopiedPathLinks(AActor* Actor)
 {
     if (auto* Spline = Cast<AZETH_Spline>(Actor))
     {
-        Spline->Prev = Spline->Next = Spline->TangentActor = Spline->Commander = nullptr;
+        Spline->Prev = Spline->TangentActor = Spline->Commander = nullptr;
+        Spline->Next = nullptr;
     }
     else if (auto* Commander = Cast<AZETH_Commander>(Actor))
     {
