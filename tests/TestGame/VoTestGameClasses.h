@@ -175,7 +175,8 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(ATestPawn, AZETH_PlayerPawn, 0, UObject, System, Default)                                                \
     C(ATestMover, AActor, 0, UObject, System, Default)                                                         \
     C(UTestAudio, UAudioSubsystem, CLASS_Config, UObject, System, Default)                                     \
-    VO_RECORDING_CLASSES(VO_RECORDING_CLASS_ENTRY, C)
+    VO_RECORDING_CLASSES(VO_RECORDING_CLASS_ENTRY, C)                                                          \
+    C(ARecordingDialogInput, AZETH_DialogInput, 0, UObject, System, Default)
 
 // Script functions: F(Class, Name, NativeNumber, FunctionFlags, Parms). A native (FUNC_Native)
 // binds by name when its number is 0; any other function runs an empty body.
@@ -184,6 +185,7 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     F(UTestLayout, Poked, 0, 0, FTestPokedParms)                                                               \
     F(ATestGameInfo, Login, 0, FUNC_Native, FGameLoginParms)                                                   \
     F(ATestMover, StepForward, 0, FUNC_Native, FNoEventParms)                                                  \
-    VO_RECORDING_FUNCTIONS(F)
+    VO_RECORDING_FUNCTIONS(F)                                                                                  \
+    VO_RECORDING_DIALOG_INPUT_FUNCTIONS(F)
 
 extern char GTestGamePackage[];

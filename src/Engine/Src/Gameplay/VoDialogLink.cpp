@@ -233,16 +233,17 @@ void FingerSpeechPackages(FDialogEngine& Engine)
 void FDialogEngine::Init(ULevel* InLevel)
 {
     Level = InLevel;
-    CheckStoredIndices(*this);
     if (bInitialized == 1)
     {
-        NextThreadId = NextFreeThreadId(*this);
         GLog->Logf("Dialog Engine - Reinitialized");
+        CheckStoredIndices(*this);
+        NextThreadId = NextFreeThreadId(*this);
         return;
     }
     NextThreadId = 1;
     bInitialized = 1;
     GLog->Logf("Dialog Engine - Initialized");
+    CheckStoredIndices(*this); // a stored block that was never linked
     LinkNumberedSuccessors(*this);
     const std::vector<int32_t> NewPosition = SortByKey(*this);
     for (int32_t i = 0; i < Entries.Num(); i++)
