@@ -171,9 +171,10 @@ DIALOG_TEST(DialogLink, ConditionsAreValidatedOnce)
     const auto Row = [](const char* Id, const char* Condition) {
         return DialogRecord(Id, "M01", "AMB", "DRV", "", Id + 3, {"", "", "", "", "", "", Condition});
     };
+    ULevel* Level = T.Level().Level;
     T.Load(DIALOG_LISTS + Row("AAA001", "HASITEM(Key),x") + Row("BBB002", "BOGUS(1)") +
            Row("CCC003", "!ENEMYISA(Pawn) AND OBJECTIVECOMPLETED(12)") + Row("DDD004", "TIMEPASSED 5"));
-    T.Engine.Init(T.Level().Level);
+    T.Engine.Init(Level);
     EXPECT_EQ(T.TakeLog(),
               (FLines{"*** DIALOG ENGINE - Processing T01_Dialogue.txt", "Dialog Engine - Initialized",
                       "ERROR: DIALOG ENGINE - Line 5 : Conditional 'BOGUS 1 ' is not valid",

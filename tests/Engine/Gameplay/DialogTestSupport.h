@@ -74,15 +74,16 @@ public:
         Write("T01_Dialogue.txt", Bytes);
         Engine.LoadTextDatabase("T01_Dialogue.txt");
     }
-    // The dialog lines logged since the last call ("ERROR: DIALOG", "WARN: DIALOG", ...).
+    // The dialog engine's lines logged since the last call ("ERROR: DIALOG", "WARN: DIALOG", ...),
+    // without the factory's line for each import.
     std::vector<std::string> TakeLog()
     {
         std::vector<std::string> Lines;
         for (const std::string& Text : Log.Texts)
         {
-            if (Text.find("DIALOG") != std::string::npos || Text.find("Dialog") != std::string::npos ||
-                Text.find("ZETH_DialogInput") != std::string::npos)
-                Lines.push_back(Text);
+            if (Text.find("Dialog") != std::string::npos || Text.find("DIALOG") != std::string::npos)
+                if (Text.rfind("FactoryCreateText", 0) != 0)
+                    Lines.push_back(Text);
         }
         Log.Texts.clear();
         Log.Events.clear();

@@ -50,13 +50,6 @@ DIALOG_TEST(DialogThreads, ADyingSpeakerLeavesItsThreadsAndWaitingLines)
     Engine.NotifyActorDestroyed(Guard);
     EXPECT_EQ(Info->CurrentLineIndex, 2) << "Guard does not speak the current line";
     EXPECT_EQ(Info->Talker, Guard);
-    SetCurrentLine(1);
-    ASSERT_TRUE(Hall.Level->DestroyActor(Guard)) << "the level tells the engine";
-    EXPECT_EQ(Info->Talker, nullptr);
-    EXPECT_EQ(Info->Listener, nullptr);
-    EXPECT_EQ(Info->CurrentLineType, FName(NAME_None));
-    EXPECT_EQ(Info->CurrentLineIndex, -1);
-    EXPECT_EQ(Info->CurrentLineFlags, 0);
     ASSERT_EQ(Engine.Threads.Num(), 3);
     EXPECT_EQ(Engine.Threads(0).Speaker, nullptr);
     EXPECT_EQ(Engine.Threads(1).Speaker, Other);
@@ -65,9 +58,22 @@ DIALOG_TEST(DialogThreads, ADyingSpeakerLeavesItsThreadsAndWaitingLines)
     EXPECT_EQ(Engine.PendingLines(0).ThreadId, 5);
     EXPECT_EQ(Engine.PendingLines(1).ThreadId, 7);
 
+    // Other speaks the current line: its level's actor destruction tells the engine.
+    ASSERT_TRUE(Hall.Level->DestroyActor(Other));
+    EXPECT_EQ(Info->Talker, nullptr);
+    EXPECT_EQ(Info->Listener, nullptr);
+    EXPECT_EQ(Info->CurrentLineType, FName(NAME_None));
+    EXPECT_EQ(Info->CurrentLineIndex, -1);
+    EXPECT_EQ(Info->CurrentLineFlags, 0);
+    ASSERT_EQ(Engine.Threads.Num(), 3) << "the threads run on to their end times";
+    EXPECT_EQ(Engine.Threads(1).Speaker, nullptr);
+    EXPECT_EQ(Engine.PendingLines.Num(), 0);
+
     EXPECT_TRUE(Engine.IsThreadPlaying(3));
-    EXPECT_TRUE(Engine.IsThreadPlaying(7)) << "a waiting line's thread plays";
+    EXPECT_FALSE(Engine.IsThreadPlaying(7)) << "its waiting line went with its speaker";
     EXPECT_FALSE(Engine.IsThreadPlaying(4));
+    Engine.PendingLines.AddItem(FDialogPendingLine{8, 1, nullptr});
+    EXPECT_TRUE(Engine.IsThreadPlaying(8)) << "a waiting line's thread plays";
     EXPECT_TRUE(Engine.IsTypePlaying("PAN"));
     EXPECT_TRUE(Engine.IsTypePlaying("HOP"));
     EXPECT_FALSE(Engine.IsTypePlaying("hop")) << "types compare with case";
