@@ -233,6 +233,12 @@ std::string ServeFuzzFile(const char* Name, const uint8_t* Data, size_t Size)
     return Path;
 }
 
+std::string ServeFuzzPath(const char* Path, const uint8_t* Data, size_t Size)
+{
+    FuzzFileManager().Serve(Path, Data, Size);
+    return Path;
+}
+
 std::string SinkFuzzFile(const char* Name)
 {
     std::string Path = FuzzScratchFolder() + "/" + Name;

@@ -27,6 +27,9 @@ const std::string& FuzzScratchFolder();
 // until the next call. The bytes must stay until then. Its full path.
 std::string ServeFuzzFile(const char* Name, const uint8_t* Data, size_t Size);
 
+// The same for a path exactly as the parser names it (such as "..\int\File.txt"). Its path.
+std::string ServeFuzzPath(const char* Path, const uint8_t* Data, size_t Size);
+
 // After StartFuzzObjects, what is written to the named file of the scratch folder is taken
 // and dropped in memory: a target that writes a file for every input would cost more than
 // its parser. Its full path.

@@ -653,6 +653,40 @@ TEST_F(Launch, ASplineCameraFollowsItsPathUnderTheHarness)
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
 }
 
+// The sample game's shared dialog database (the fixture tools write it): the first map reads it
+// and links it, the entry level reads none, and the states of the run are those of a run
+// without it.
+TEST_F(Launch, TheFirstMapReadsTheSharedDialogDatabase)
+{
+    InstallSampleGame();
+    const std::vector<std::string> Args = {"-HARNESS", "-HARNESSFRAMES=30", "-HARNESSSTATE=..\\Logs\\state.txt",
+                                           "TestMap"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt");
+    const std::string Without = ReadBytes(Game / "Logs" / "state.txt");
+    fs::create_directories(Game / "int");
+    fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Dialog" / "GEN_Dialogue.txt", Game / "int" / "GEN_Dialogue.txt");
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    size_t Processed = 0;
+    size_t Initialized = 0;
+    for (const std::string& Line : LogLines())
+    {
+        Processed += Line == "Log: *** DIALOG ENGINE - Processing GEN_Dialogue.txt";
+        Initialized += Line == "Log: Dialog Engine - Initialized";
+        EXPECT_EQ(Line.find("Could not load text dialog file"), std::string::npos) << Line;
+    }
+    EXPECT_EQ(Processed, 1u) << "TestMap only: Entry reads no file";
+    EXPECT_EQ(Initialized, 2u) << "Entry and TestMap";
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Log: LoadMap: Entry",
+        "Log: Dialog Engine - Initialized",
+        "Log: Bringing Level TestMap.MyLevel up for play (",
+        "Log: *** DIALOG ENGINE - Processing GEN_Dialogue.txt",
+        "Log: Dialog Engine - Initialized",
+        "Log: DIALOGUE ENGINE: Fingering 'GEN_Dialogue.",
+    })) << LogText();
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), Without);
+}
+
 // Which map the start takes: the first token of the command line, the default local map for a
 // switch, once more the default local map when the first browse fails without an error text,
 // and a fatal "FailedBrowse" for a map that cannot load or a missing entry level.

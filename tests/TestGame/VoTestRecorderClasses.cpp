@@ -22,6 +22,9 @@ FTestEvents GTestEvents;
 #define VO_IMPLEMENT_RECORDING_CLASS_NATIVES(Unused, TClass, TSuper)                                           \
     VO_RECORDED_EVENTS(VO_IMPLEMENT_RECORDING_NATIVE, _, TClass)
 VO_RECORDING_CLASSES(VO_IMPLEMENT_RECORDING_CLASS_NATIVES, _)
+#define VO_IMPLEMENT_DIALOG_INPUT_NATIVE(Unused, Event, TParms)                                                \
+    VO_IMPLEMENT_RECORDING_NATIVE(_, ARecordingDialogInput, Event, TParms)
+VO_DIALOG_INPUT_EVENTS(VO_IMPLEMENT_DIALOG_INPUT_NATIVE, _)
 
 namespace
 {
@@ -132,6 +135,12 @@ void FTestEvents::Record(UObject* Context, FFrame& Stack, void* Result, FName Ev
     Record.Time = Receiver->Level ? Receiver->Level->TimeSeconds : 0.0f;
     Record.Function = Function;
     Record.Parms.assign(Parms, Parms + Function->ParmsSize);
+    for (UField* Field = Function->Children; Field; Field = Field->Next)
+    {
+        auto* Property = Cast<UStrProperty>(Field);
+        if (Property && IsParameter(Property))
+            Record.Texts.emplace_back(**reinterpret_cast<FString*>(Parms + Property->Offset));
+    }
     Records.push_back(std::move(Record));
     WriteAnswer(Function, Event, Result);
     RunReactions(Receiver, Event);

@@ -17,6 +17,8 @@
 
 #include "VoActor.h"
 #include "VoClassSchema.h"
+#include "VoDialogEvents.h"
+#include "VoGameplayClasses.h"
 #include "VoItemClasses.h"
 #include "VoNavigationClasses.h"
 #include "VoPawnClasses.h"
@@ -47,6 +49,12 @@ VO_RECORDING_CLASSES(VO_DECLARE_RECORDING_CLASS, _)
 #undef VO_DECLARE_RECORDING_CLASS
 // The package's class list entry of a recording class.
 #define VO_RECORDING_CLASS_ENTRY(C, TClass, TSuper) C(TClass, TSuper, 0, UObject, System, Default)
+
+// The dialog-input class of the tests: every event the dialog engine sends it is a recording
+// native, answered as a test sets it.
+VO_DECLARE_PLAIN_CLASS(ARecordingDialogInput, AZETH_DialogInput)
+#define VO_RECORDING_DIALOG_INPUT_FUNCTION(F, Event, TParms) F(ARecordingDialogInput, Event, 0, FUNC_Native, TParms)
+#define VO_RECORDING_DIALOG_INPUT_FUNCTIONS(F) VO_DIALOG_INPUT_EVENTS(VO_RECORDING_DIALOG_INPUT_FUNCTION, F)
 
 // The recorded events of one class: E(Arg, Class, Event, Parms), Arg passed through.
 #define VO_RECORDED_EVENTS(E, Arg, TClass)                                                                     \
@@ -87,6 +95,7 @@ struct FRecordedEvent
     float Time = 0.0f;             // the level's TimeSeconds
     UFunction* Function = nullptr; // whose parameters Parms holds
     std::vector<uint8_t> Parms;    // the parameters as the event received them
+    std::vector<std::string> Texts; // the string parameters' texts, which Parms cannot keep
 
     // A parameter by name, of the C++ type of its property.
     template<class T> T Parm(const char* Name) const

@@ -13,8 +13,12 @@
 
 class AActor;
 class FArchive;
+class AZETH_DialogInput;
 class ULevel;
 class UObject;
+
+// Entry and camera indices are 16-bit: a database holds at most this many of each.
+inline constexpr int32_t MAX_DIALOG_RECORDS = 32767;
 
 // Entry flags.
 enum EDialogEntryFlags : uint16_t
@@ -76,6 +80,17 @@ struct FDialogPendingLine
     AActor* Speaker = nullptr;
 };
 
+// Camera shot flags, each set by the letter of its item.
+enum EDialogCameraFlags : int32_t
+{
+    CAMF_Absolute = 0x01, // A: a place in the world
+    CAMF_Relative = 0x02, // R: a place in the speaker's frame
+    CAMF_Cut = 0x04,      // C: a cut, its number in Location[0]
+    CAMF_Move = 0x08,     // D or T: the camera moves while the line runs
+    CAMF_V = 0x10,
+    CAMF_H = 0x20,
+};
+
 // A camera shot: two shots are one when all thirteen values agree bit for bit.
 struct FDialogCamera
 {
@@ -102,10 +117,40 @@ public:
     // errors. A count that the bytes left cannot hold is a load error.
     void Serialize(FArchive& Ar, const UObject* Owner);
 
-    // The dialog database text files and the linking of their lines come with the dialog
-    // system; until then a map loads without dialogue.
-    void LoadTextDatabase(const char* /*Filename*/) {}
-    void Init(ULevel* InLevel) { Level = InLevel; }
+    // Appends the lists and lines of the database file "..\int\<Filename>"; every problem is
+    // a log line and costs only its token or record.
+    void LoadTextDatabase(const char* Filename);
+    // Links what the files delivered: numbered successors, the sort by key, links resolved to
+    // indices, conditions validated, the speech packages opened. A level restored from a save
+    // is only checked: its stored indices are outside input.
+    void Init(ULevel* InLevel);
+
+    // A dying actor stops speaking in every thread and loses its waiting lines.
+    void NotifyActorDestroyed(AActor* Actor);
+    // Whether a thread or a waiting line carries the identifier.
+    bool IsThreadPlaying(int32_t ThreadId) const;
+    // Whether some thread speaks a line whose key begins with Type (case-sensitive).
+    bool IsTypePlaying(const char* Type) const;
+    // An unplayed line below number 800 that is tied to a specific tag or to a condition.
+    bool IsLineSpecial(int32_t EntryIndex) const;
+
+    // Appends to Found every entry whose key matches Pattern ('?' in the pattern and '_' in a
+    // key match anything) and whose flags have no bit of ExcludeMask; the last index
+    // appended, or -1.
+    int32_t FindMatchingLines(const char* Pattern, TArray<int32_t>& Found, uint16_t ExcludeMask) const;
+    // Whether any entry matches; Index is set only when exactly one does.
+    bool FindLink(const char* Pattern, int16_t& Index) const;
+
+    // Evaluates a condition expression for Actor (or none): 1, 0, or -1 when it is not valid.
+    // "(", ")" and "," of Expression become blanks in place.
+    int32_t TestConditional(AActor* Actor, FString& Expression);
+    // Evaluates one keyword condition; its "!" become blanks in place.
+    int32_t EventConditional(AActor* Actor, char* Condition);
+    // Sends a line's events to the dialog-input actor, in order.
+    void FireLineEvents(const char* Events);
+
+    // The camera shot of a "CAM(...)" text; Flags 0 when it names no valid shot.
+    static FDialogCamera ParseCameraShot(const char* Text);
 
     int32_t bInitialized = 0;
     int32_t NextThreadId = 0;
@@ -119,3 +164,6 @@ public:
     TArray<FDialogPendingLine> PendingLines;
     TArray<FDialogCamera> Cameras;
 };
+
+// Clears the level information's current line: no talker or listener, no type, index -1.
+void ClearLevelDialogLine(ULevel* Level);

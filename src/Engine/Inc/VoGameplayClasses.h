@@ -248,6 +248,10 @@ class AZETH_DialogInput : public AZETH_Engine
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AZETH_DialogInput)
+
+    // A condition term "class property operator value" for Actor: 1 or 0, -1 when it cannot
+    // be evaluated (a missing token, class or property, or an actor of another class).
+    int32_t TestProperty(AActor* Actor, const char* Text);
 };
 VO_CLASS_SCHEMA(AZETH_DialogInput)
 

@@ -104,7 +104,7 @@ UBOOL ULevel::DestroyActor(AActor* ThisActor, UBOOL bNetForce, UBOOL bGhost)
     if (!UnlinkDyingActor(ThisActor, bGhost))
         return 1;
     StopActorSounds(this, ThisActor);
-    NotifyDialogActorDestroyed(this, ThisActor);
+    DialogEngine.NotifyActorDestroyed(ThisActor);
     if (bGhost)
     {
         Actors(iActor) = nullptr;

@@ -1,6 +1,6 @@
 // The steps of spawning and destruction whose owners have not landed: they do nothing yet,
 // because an actor must be spawnable and destroyable before the audio
-// subsystem, the dialog engine's notification, the net driver and the game's localisation
+// subsystem, the net driver and the game's localisation
 // exist (VoActorPending.h).
 #include "VoActorPending.h"
 
@@ -15,9 +15,5 @@ void AActor::LocalizeOwnProperties()
 }
 
 void StopActorSounds(ULevel*, AActor*)
-{
-}
-
-void NotifyDialogActorDestroyed(ULevel*, AActor*)
 {
 }

@@ -1,8 +1,11 @@
 // The dialog engine's records and its block in a level's package form.
-#include "VoDialogEngine.h"
+#include "VoDialogPrivate.h"
+
+#include <cstring>
 
 #include "Level/VoLevelArchive.h"
 #include "VoActor.h"
+#include "VoText.h"
 
 namespace
 {
@@ -44,6 +47,27 @@ void SerializeCamera(FArchive& Ar, FDialogCamera& Camera)
     for (float& Value : Camera.TurnRate)
         Ar << Value;
 }
+
+// Indices into the entries and cameras are 16-bit.
+void CheckIndexedCount(FArchive& Ar, int32_t Count, const UObject* Owner, const char* What)
+{
+    if (Ar.IsLoading() && Count > MAX_DIALOG_RECORDS)
+        appThrowf("%s holds %i %s, more than %i", Owner->GetPathText(), Count, What, MAX_DIALOG_RECORDS);
+}
+}
+
+int32_t DialogKeyNumber(const FString& Key)
+{
+    if (Key.Len() < DIALOG_KEY_NUMBER + DIALOG_CODE_LENGTH)
+        return 0;
+    return appAtoi(*Key.Mid(DIALOG_KEY_NUMBER, DIALOG_CODE_LENGTH));
+}
+
+FName DialogName(const char* Text)
+{
+    char Name[NAME_SIZE];
+    appStrncpy(Name, Text, NAME_SIZE);
+    return FName(Name);
 }
 
 FDialogEngine::~FDialogEngine() = default;
@@ -58,6 +82,7 @@ void FDialogEngine::Serialize(FArchive& Ar, const UObject* Owner)
     SerializeRecords(Ar, Types, SHORTEST_LIST_ITEM, Owner, "dialog line types", SerializeListItem);
     SerializeRecords(Ar, Speakers, SHORTEST_LIST_ITEM, Owner, "dialog speakers", SerializeListItem);
     SerializeRecords(Ar, Entries, SHORTEST_ENTRY, Owner, "dialog entries", SerializeEntry);
+    CheckIndexedCount(Ar, Entries.Num(), Owner, "dialog entries");
     // The sound of a thread is never stored: a loaded thread has none.
     SerializeRecords(Ar, Threads, SHORTEST_THREAD, Owner, "dialog threads", [&](FArchive& A, FDialogThread& Thread) {
         A << Thread.Entry << Thread.ReturnFrom << Thread.EndTime;
@@ -76,6 +101,7 @@ void FDialogEngine::Serialize(FArchive& Ar, const UObject* Owner)
     {
         SerializeRecords(Ar, Faces, SHORTEST_LIST_ITEM, Owner, "dialog faces", SerializeListItem);
         SerializeRecords(Ar, Cameras, CAMERA_BYTES, Owner, "dialog cameras", SerializeCamera);
+        CheckIndexedCount(Ar, Cameras.Num(), Owner, "dialog cameras");
     }
     if (Version > FIRST_DIALOG_VERSION + 1)
         Ar << NextThreadId;

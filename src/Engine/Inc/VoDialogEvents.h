@@ -1,0 +1,142 @@
+// The parameter records of the script events that the dialog engine sends to the level's
+// dialog-input actor: the keyword conditions, each answering yes or no, and a line's events.
+// The game's script class declares every event with these parameters in this order.
+#pragma once
+
+#include "VoClassSchema.h"
+#include "VoEngineClasses.h"
+
+// The answer of a condition: a bool result.
+#define VO_DIALOG_BOOL_RESULT(B, BOOLS) BOOLS(B(ReturnValue, CPF_Parm | CPF_OutParm | CPF_ReturnParm))
+
+// Conditions without arguments: "AlarmTriggered", "Poisoned", ...
+struct FDialogAskParms
+{
+#define VO_PROPERTIES_FDialogAskParms(V, B, BOOLS) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogAskParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogAskParms)
+
+// Conditions on a number: "ObjectiveCompleted", "LowShield", "LowHealth", "RescuedMoreThan".
+struct FDialogAskIntParms
+{
+#define VO_PROPERTIES_FDialogAskIntParms(V, B, BOOLS) V(Int, _, Number, 1, CPF_Parm, N) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogAskIntParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogAskIntParms)
+
+// "TimePassed": two numbers.
+struct FDialogAskTwoIntsParms
+{
+#define VO_PROPERTIES_FDialogAskTwoIntsParms(V, B, BOOLS)                                                      \
+    V(Int, _, First, 1, CPF_Parm, N) V(Int, _, Second, 1, CPF_Parm, N) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogAskTwoIntsParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogAskTwoIntsParms)
+
+// Conditions on a name: "TagExists", "HasItem", "ItemReady", "UsingItem".
+struct FDialogAskNameParms
+{
+#define VO_PROPERTIES_FDialogAskNameParms(V, B, BOOLS) V(Name, _, Item, 1, CPF_Parm, N) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogAskNameParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogAskNameParms)
+
+// Conditions on a text: "IsPlayer", "SpecialCondition", "PlayerInPlace".
+struct FDialogAskTextParms
+{
+#define VO_PROPERTIES_FDialogAskTextParms(V, B, BOOLS) V(Str, _, Text, 1, CPF_Parm, N) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogAskTextParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogAskTextParms)
+
+// Conditions on the actor tested: "PlayerFaceEnemy", "EnemyIsIntelligent".
+struct FDialogAskActorParms
+{
+#define VO_PROPERTIES_FDialogAskActorParms(V, B, BOOLS) V(Object, AActor, Other, 1, CPF_Parm, N) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogAskActorParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogAskActorParms)
+
+// "EnemyIsA": the actor and a class name.
+struct FDialogAskActorNameParms
+{
+#define VO_PROPERTIES_FDialogAskActorNameParms(V, B, BOOLS)                                                    \
+    V(Object, AActor, Other, 1, CPF_Parm, N) V(Name, _, ClassName, 1, CPF_Parm, N) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogAskActorNameParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogAskActorNameParms)
+
+// "FriendClose": the actor and a distance.
+struct FDialogAskActorFloatParms
+{
+#define VO_PROPERTIES_FDialogAskActorFloatParms(V, B, BOOLS)                                                   \
+    V(Object, AActor, Other, 1, CPF_Parm, N) V(Float, _, Distance, 1, CPF_Parm, N) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogAskActorFloatParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogAskActorFloatParms)
+
+// "LowAmmo": an ammunition name (None for any) and an amount.
+struct FDialogLowAmmoParms
+{
+#define VO_PROPERTIES_FDialogLowAmmoParms(V, B, BOOLS)                                                         \
+    V(Name, _, AmmoName, 1, CPF_Parm, N) V(Float, _, Amount, 1, CPF_Parm, N) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogLowAmmoParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogLowAmmoParms)
+
+// "OpsLevel": a text (empty for any) and a phase.
+struct FDialogOpsLevelParms
+{
+#define VO_PROPERTIES_FDialogOpsLevelParms(V, B, BOOLS)                                                        \
+    V(Str, _, Text, 1, CPF_Parm, N) V(Int, _, Phase, 1, CPF_Parm, N) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogOpsLevelParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogOpsLevelParms)
+
+// A line's events: "DoEvent" with a name, "DoSpecialEvent" with a text.
+struct FDialogDoEventParms
+{
+#define VO_PROPERTIES_FDialogDoEventParms(V, B, BOOLS) V(Name, _, EventName, 1, CPF_Parm, N)
+    VO_PROPERTIES_FDialogDoEventParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogDoEventParms)
+
+struct FDialogDoSpecialEventParms
+{
+#define VO_PROPERTIES_FDialogDoSpecialEventParms(V, B, BOOLS) V(Str, _, Text, 1, CPF_Parm, N)
+    VO_PROPERTIES_FDialogDoSpecialEventParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogDoSpecialEventParms)
+
+// Every event, as E(Arg, Event, Parms), Arg passed through: what the test package declares on
+// its dialog-input class, in one list with the engine's calls.
+#define VO_DIALOG_INPUT_EVENTS(E, Arg)                                                                         \
+    E(Arg, ObjectiveCompleted, FDialogAskIntParms)                                                             \
+    E(Arg, PlayerFaceEnemy, FDialogAskActorParms)                                                              \
+    E(Arg, EnemyIsA, FDialogAskActorNameParms)                                                                 \
+    E(Arg, EnemyIsIntelligent, FDialogAskActorParms)                                                           \
+    E(Arg, FriendClose, FDialogAskActorFloatParms)                                                             \
+    E(Arg, AlarmTriggered, FDialogAskParms)                                                                    \
+    E(Arg, TurretTriggered, FDialogAskParms)                                                                   \
+    E(Arg, TagExists, FDialogAskNameParms)                                                                     \
+    E(Arg, IsPlayer, FDialogAskTextParms)                                                                      \
+    E(Arg, LowAmmo, FDialogLowAmmoParms)                                                                       \
+    E(Arg, OpsLevel, FDialogOpsLevelParms)                                                                     \
+    E(Arg, LowShield, FDialogAskIntParms)                                                                      \
+    E(Arg, Poisoned, FDialogAskParms)                                                                          \
+    E(Arg, LowHealth, FDialogAskIntParms)                                                                      \
+    E(Arg, RescuedMoreThan, FDialogAskIntParms)                                                                \
+    E(Arg, SpecialCondition, FDialogAskTextParms)                                                              \
+    E(Arg, PlayerInPlace, FDialogAskTextParms)                                                                 \
+    E(Arg, CommunicationBlocked, FDialogAskParms)                                                              \
+    E(Arg, CloseToVellanSurvivor, FDialogAskParms)                                                             \
+    E(Arg, HasItem, FDialogAskNameParms)                                                                       \
+    E(Arg, ItemReady, FDialogAskNameParms)                                                                     \
+    E(Arg, UsingItem, FDialogAskNameParms)                                                                     \
+    E(Arg, InBeamDownZone, FDialogAskParms)                                                                    \
+    E(Arg, TimePassed, FDialogAskTwoIntsParms)                                                                 \
+    E(Arg, CanBeamDownItems, FDialogAskParms)                                                                  \
+    E(Arg, PlayerHoldingWeapon, FDialogAskParms)                                                               \
+    E(Arg, DoEvent, FDialogDoEventParms)                                                                       \
+    E(Arg, DoSpecialEvent, FDialogDoSpecialEventParms)
