@@ -208,13 +208,6 @@ public:
     void Flush(UBOOL AllowPrecache) override { GHeard.push_back("flush " + std::to_string(AllowPrecache)); }
 };
 
-// Zeroed storage of the test's own for a stand-in the object system never sees.
-template<class T> struct FStandIn
-{
-    alignas(T) uint8_t Storage[sizeof(T)] = {};
-    T* Object = ::new (Storage) T;
-};
-
 FRESH_ENGINE_TEST(EngineInput, TheRendererIsAskedOnlyWhileTheViewersLevelHasCheatsOn)
 {
     FInputScene Scene;
