@@ -200,7 +200,9 @@ FRESH_ENGINE_TEST(SceneFrameViewport, TheProjectionReadsTheViewportAndTellsItsDe
         Scene.Frame.ComputeProjection();
         EXPECT_FLOAT_EQ(Scene.Frame.Projection.Z, Case.Distance) << Case.FovAngle;
         EXPECT_TRUE(std::isfinite(Scene.Frame.SlopeLeft)) << Case.FovAngle;
-        EXPECT_EQ(std::isnan(Scene.Player->FovAngle) ? NAN : Scene.Player->FovAngle, Case.FovAngle);
+        const bool Kept = std::isnan(Case.FovAngle) ? std::isnan(Scene.Player->FovAngle)
+                                                    : Scene.Player->FovAngle == Case.FovAngle;
+        EXPECT_TRUE(Kept) << "the actor's field is left alone";
         const auto Hooks = Scene.Device->RecordsOf("FrameHook");
         ASSERT_EQ(Hooks.size(), 1u);
         EXPECT_EQ(Hooks[0].X, 640);

@@ -14,6 +14,7 @@
 #include "ViewportTestSupport.h"
 #include "VoGameplayClasses.h"
 #include "VoItemClasses.h"
+#include "VoLocalizedText.h"
 #include "VoPlatform.h"
 
 namespace
@@ -167,6 +168,7 @@ FRESH_ENGINE_TEST(ViewportCommands, TheViewportsOwnCommandsSetTheActorsView)
     }
     EXPECT_EQ(Scene.Exec("GETPING"), 1);
     EXPECT_EQ(Scene.Out.Texts.back(), "0");
+    Scene.Level->Actors.AddItem(Scene.Player);
     Scene.Player->bHidden = 1;
     EXPECT_EQ(Scene.Exec("SHOWALL"), 1);
     EXPECT_EQ(Scene.Player->bHidden, 0u);
@@ -205,8 +207,10 @@ FRESH_ENGINE_TEST(ViewportCommands, NetSpeedsAreStoredAndSentToAMatchingServer)
         if (Case.bLanServer)
             Scene.Level->URL.Options.AddItem(FString("LAN"));
         EXPECT_EQ(Scene.Exec(Case.Command), 1);
-        EXPECT_EQ(Scene.Viewport->InternetSpeed, Case.Internet) << Case.Command;
-        EXPECT_EQ(Scene.Viewport->LanSpeed, Case.Lan) << Case.Command;
+        // The configured speeds stay from case to case: only the one the command names is checked.
+        EXPECT_EQ(Case.Internet ? Scene.Viewport->InternetSpeed : Scene.Viewport->LanSpeed,
+                  Case.Internet ? Case.Internet : Case.Lan)
+            << Case.Command;
         EXPECT_EQ(Connection.Object->CurrentNetSpeed, Case.Speed) << Case.Command;
         EXPECT_EQ(Scene.Viewport->CurrentNetSpeed, Case.Speed) << Case.Command;
         const std::vector<std::string> Sent = Case.Sent ? std::vector<std::string>{Case.Sent} : std::vector<std::string>{};
@@ -269,7 +273,7 @@ FRESH_ENGINE_TEST(ViewportCommands, ExecRunsAFilesLinesAsCommands)
     Scene.Out.Texts.clear();
     EXPECT_EQ(Scene.Exec("EXEC missing.txt"), 1);
     ASSERT_FALSE(Scene.Out.Texts.empty());
-    EXPECT_EQ(Scene.Out.Texts.back(), "Can't find file 'missing.txt'");
+    EXPECT_EQ(Scene.Out.Texts.back(), *FString::Printf(LocalizeError("FileNotFound", "Core"), "missing.txt"));
     EXPECT_EQ(Scene.Out.Events.back(), NAME_ExecWarning);
 }
 

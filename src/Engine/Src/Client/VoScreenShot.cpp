@@ -44,20 +44,13 @@ void WriteHeaders(FArchive& Ar, int32_t SizeX, int32_t SizeY, int32_t BitCount, 
     PutWord(At, static_cast<uint16_t>(BitCount));
     Ar.Serialize(Header, sizeof(Header));
 }
-}
 
-void UViewport::SaveScreenShot(const char* Filename, int32_t BitsPerPixel)
+// The file of pixels read back, rows bottom-up: 24 bits a pixel when Full, else 16.
+void WriteScreenShot(FArchive& Ar, const uint8_t* Pixels, int32_t SizeX, int32_t SizeY, bool Full)
 {
-    const bool Full = BitsPerPixel != 16;
-    FMemoryMark Mark(GMem);
-    uint8_t* Pixels = GMem.PushBytes(SizeX * SizeY * READ_BYTES_PER_PIXEL, alignof(FColor));
-    RenDev->ReadPixels(reinterpret_cast<FColor*>(Pixels));
-    FArchive* Ar = GFileManager->CreateFileWriter(Filename, 0, GNull);
-    if (!Ar)
-        return;
     const int32_t FileBytesPerPixel = Full ? 3 : 2;
     const int32_t RowBytes = (SizeX * FileBytesPerPixel + 3) & ~3;
-    WriteHeaders(*Ar, SizeX, SizeY, Full ? 24 : 16, RowBytes);
+    WriteHeaders(Ar, SizeX, SizeY, Full ? 24 : 16, RowBytes);
     uint8_t* Row = GMem.PushBytes(RowBytes, 4);
     for (int32_t Y = SizeY - 1; Y >= 0; Y--)
     {
@@ -70,7 +63,20 @@ void UViewport::SaveScreenShot(const char* Filename, int32_t BitsPerPixel)
         }
         else
             std::memcpy(Row, Pixels + Y * SizeX * 2, SizeX * 2);
-        Ar->Serialize(Row, RowBytes);
+        Ar.Serialize(Row, RowBytes);
     }
-    delete Ar;
+}
+}
+
+void UViewport::SaveScreenShot(const char* Filename, int32_t BitsPerPixel)
+{
+    FMemoryMark Mark(GMem);
+    uint8_t* Pixels = GMem.PushBytes(SizeX * SizeY * READ_BYTES_PER_PIXEL, alignof(FColor));
+    RenDev->ReadPixels(reinterpret_cast<FColor*>(Pixels));
+    if (FArchive* Ar = GFileManager->CreateFileWriter(Filename, 0, GNull))
+    {
+        WriteScreenShot(*Ar, Pixels, SizeX, SizeY, BitsPerPixel != 16);
+        delete Ar;
+    }
+    Mark.Pop();
 }
