@@ -3,6 +3,8 @@
 // Used inside RunInFreshProcess, over the fixture game with Engine loaded.
 #pragma once
 
+#include <new>
+
 #include "FixtureGameSupport.h"
 #include "ObjectTestSupport.h"
 #include "VoClassSchema.h"
@@ -16,6 +18,13 @@ template<class T> T* MakeFixtureObject(const char* Name, T* Template = nullptr)
         UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), FName(Name), 0, Template, GError);
     return static_cast<T*>(KeepForTest(Made));
 }
+
+// Zeroed storage of the test's own for a stand-in the object system never sees.
+template<class T> struct FStandIn
+{
+    alignas(T) uint8_t Storage[sizeof(T)] = {};
+    T* Object = ::new (Storage) T;
+};
 
 // A client or viewport of the test host's package TestGame: the engine's own are abstract until
 // the platform supplies their windows.

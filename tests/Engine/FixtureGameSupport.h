@@ -22,6 +22,7 @@ public:
         GIsClient = 1;
         GIsServer = 1;
         GIsScriptable = 1;
+        KeepViewportClassDefaults();
         UObject::InitObjectSubsystem();
         appStartPlatform();
     }
@@ -33,6 +34,18 @@ public:
         std::filesystem::copy(std::filesystem::path(TARVEX_FIXTURE_DIR) / Variant, Game,
                               std::filesystem::copy_options::recursive);
         return Game / "System";
+    }
+
+    // A viewport makes its canvas and input from the classes the ini names; a test's own ini
+    // may name others.
+    static void KeepViewportClassDefaults()
+    {
+        const char* const Defaults[][2] = {{"Canvas", "Engine.Canvas"}, {"Input", "Engine.Input"}};
+        for (const auto& [Key, Class] : Defaults)
+        {
+            if (!GConfig->GetStr("Engine.Engine", Key)[0])
+                GConfig->SetString("Engine.Engine", Key, Class);
+        }
     }
 
     // The copy's System folder.

@@ -687,6 +687,22 @@ TEST_F(Launch, TheFirstMapReadsTheSharedDialogDatabase)
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), Without);
 }
 
+// "EXEC=" runs its file's commands on the first viewport before the first frame: here a SHOT of
+// the test viewport's 320 x 240.
+TEST_F(Launch, AStartupExecFileRunsOnTheFirstViewport)
+{
+    InstallSampleGame();
+    fs::create_directories(Game / "Tests");
+    WriteBytes(Game / "Tests" / "shot.txt", "SHOT\r\n");
+    const std::vector<std::string> Args = {"-HARNESS", "-HARNESSFRAMES=10", "EXEC=..\\Tests\\shot.txt", "TestMap"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {"Init: Game engine initialized", "Log: Execing ..\\Tests\\shot.txt",
+                                             "Log: Harness: run complete at frame 10"}))
+        << LogText();
+    ASSERT_TRUE(Exists("Shot0000.bmp")) << LogText();
+    EXPECT_EQ(fs::file_size(System() / "Shot0000.bmp"), 54u + 960 * 240);
+}
+
 // Which map the start takes: the first token of the command line, the default local map for a
 // switch, once more the default local map when the first browse fails without an error text,
 // and a fatal "FailedBrowse" for a map that cannot load or a missing entry level.

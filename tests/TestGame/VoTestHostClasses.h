@@ -29,6 +29,8 @@ public:
 };
 VO_CLASS_SCHEMA_OF(UTestClient, VO_NO_PROPERTIES)
 
+// A viewport without a window: every platform operation does nothing, and the harness or the
+// test gives its input.
 class UTestViewport : public UViewport
 {
     DECLARE_CLASS(UTestViewport, UViewport)
@@ -36,22 +38,25 @@ class UTestViewport : public UViewport
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
 
-    // The lock hands its values to the render device; RefuseLock makes it fail.
+    // RefuseLock makes the lock fail before the device sees it.
     UBOOL Lock(FPlane FlashScale, FPlane FlashFog, FPlane ScreenClear, uint32_t RenderLockFlags, uint8_t* HitData,
                int32_t* HitSize) override;
-    void Unlock(UBOOL Blit) override;
     UBOOL IsFullscreen() override { return 0; }
+    UBOOL ResizeViewport(uint32_t, int32_t, int32_t, int32_t) override { return 1; }
+    void SetMouseCursor() override {}
+    void UpdateWindowTitle() override {}
     void OpenWindow(void*, UBOOL, int32_t, int32_t, int32_t, int32_t) override { WindowOpened = 1; }
+    void CloseWindow() override {}
+    void UpdateInput(UBOOL) override {}
+    void* GetWindow() override { return nullptr; }
     void SetMouseCapture(UBOOL Capture, UBOOL, UBOOL) override;
-    // Names the screenshots it was asked for in ScreenShots.
-    void SaveScreenShot(const char* Filename) override;
+    void Repaint(UBOOL) override {}
 
     int32_t WindowOpened = 0;
     int32_t RefuseLock = 0;
     int32_t Locks = 0;
     int32_t CaptureCalls = 0;
     int32_t Captured = 0;
-    TArray<FString> ScreenShots;
 };
 VO_CLASS_SCHEMA_OF(UTestViewport, VO_NO_PROPERTIES)
 
@@ -84,7 +89,10 @@ public:
 };
 VO_CLASS_SCHEMA_OF(UTestRender, VO_NO_PROPERTIES)
 
-// A render device that records its lock and screen flash and reads back one solid colour.
+// The recording render device: every operation appends a record of itself (its name, the
+// frame's origin and size, its arguments by value) and does nothing else; the line drawing
+// of the base runs after its record. ReadPixels gives Pattern, row by row from the top, or the
+// solid colour without one. The last lock's values and a few counts stay at hand as well.
 class UTestRenderDevice : public URenderDevice
 {
     DECLARE_CLASS(UTestRenderDevice, URenderDevice)
@@ -92,38 +100,57 @@ class UTestRenderDevice : public URenderDevice
 public:
     static constexpr FColor SOLID_COLOR{0x33, 0x66, 0x99, 0xff};
 
+    struct FRecord
+    {
+        const char* Slot;
+        int32_t OriginX, OriginY, X, Y; // the frame's; 0 without one
+        std::vector<double> Args;
+    };
+
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
 
-    UBOOL Init(UViewport*, int32_t, int32_t, int32_t, UBOOL) override { return 1; }
-    UBOOL SetRes(int32_t, int32_t, int32_t, UBOOL) override { return 1; }
-    void Exit() override {}
-    void Flush(UBOOL) override { Flushes++; }
-    void Lock(FPlane FlashScale, FPlane FlashFog, FPlane ScreenClear, uint32_t LockFlags, uint8_t*,
-              int32_t*) override;
-    void Unlock(UBOOL) override { Unlocks++; }
-    void DrawSurface(FSceneFrame*, FSurfaceInfo&, FSurfaceFacet&) override {}
-    void DrawGouraudPolygon(FSceneFrame*, FTextureInfo&, FTransVertex**, int32_t, uint32_t, FSpanBuffer*) override {}
-    void DrawTile(FSceneFrame*, FTextureInfo&, float, float, float, float, float, float, float, float, FSpanBuffer*,
-                  float, FPlane, FPlane, uint32_t) override
+    UBOOL Init(UViewport*, int32_t NewX, int32_t NewY, int32_t NewColorBytes, UBOOL Fullscreen) override;
+    UBOOL SetRes(int32_t NewX, int32_t NewY, int32_t NewColorBytes, UBOOL Fullscreen) override;
+    void Exit() override { Record("Exit", nullptr, {}); }
+    void Flush(UBOOL AllowPrecache) override;
+    void Lock(FPlane FlashScale, FPlane FlashFog, FPlane ScreenClear, uint32_t LockFlags, uint8_t* HitData,
+              int32_t* HitSize) override;
+    void Unlock(UBOOL Blit) override;
+    void DrawSurface(FSceneFrame* Frame, FSurfaceInfo&, FSurfaceFacet&) override { Record("DrawSurface", Frame, {}); }
+    void DrawGouraudPolygon(FSceneFrame* Frame, FTextureInfo&, FTransVertex**, int32_t NumPts, uint32_t PolyFlags,
+                            FSpanBuffer*) override
     {
+        Record("DrawGouraudPolygon", Frame, {double(NumPts), double(PolyFlags)});
     }
-    void Draw3DLine(FSceneFrame*, FPlane, uint32_t, FVector, FVector) override {}
-    void Draw2DClippedLine(FSceneFrame*, FPlane, uint32_t, FVector, FVector) override {}
-    void Draw2DLine(FSceneFrame*, FPlane, uint32_t, FVector, FVector) override {}
-    void Draw2DPoint(FSceneFrame*, FPlane, uint32_t, float, float, float, float, float) override {}
-    void ClearDepth(FSceneFrame*) override {}
-    void PushHit(const uint8_t*, int32_t) override {}
-    void PopHit(int32_t, UBOOL) override {}
-    void GetStats(char* Result) override { *Result = 0; }
-    // Every pixel of the viewport in SOLID_COLOR.
+    void DrawTile(FSceneFrame* Frame, FTextureInfo&, float X, float Y, float XL, float YL, float U, float V, float UL,
+                  float VL, FSpanBuffer*, float Z, FPlane Color, FPlane Fog, uint32_t PolyFlags) override;
+    void Draw3DLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector P1, FVector P2) override;
+    void Draw2DClippedLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector P1, FVector P2) override;
+    void Draw2DLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector P1, FVector P2) override;
+    void Draw2DPoint(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, float X1, float Y1, float X2, float Y2,
+                     float Z) override;
+    void ClearDepth(FSceneFrame* Frame) override { Record("ClearDepth", Frame, {}); }
+    void PushHit(const uint8_t*, int32_t Count) override { Record("PushHit", nullptr, {double(Count)}); }
+    void PopHit(int32_t Count, UBOOL Force) override { Record("PopHit", nullptr, {double(Count), double(Force)}); }
+    void GetStats(char* Result) override;
     void ReadPixels(FColor* Pixels) override;
-    void DrawScreenFlash() override { ScreenFlashes++; }
-    void EnableDistanceFog(UBOOL, UBOOL) override {}
-    UBOOL SetDistanceFog(float, FPlane) override { return 0; }
-    UBOOL SetColorScale(float) override { return 1; }
-    UBOOL QueryValue(float) override { return 0; }
-    UBOOL SetBlendMode(int32_t) override { return 1; }
+    void DrawScreenFlash() override;
+    void EnableDistanceFog(UBOOL Enable, UBOOL FogToBlack) override
+    {
+        Record("EnableDistanceFog", nullptr, {double(Enable), double(FogToBlack)});
+    }
+    UBOOL SetDistanceFog(float FogEnd, FPlane FogColor) override;
+    UBOOL SetColorScale(float Scale) override;
+    UBOOL QueryValue(float Value) override;
+    UBOOL SetBlendMode(int32_t Type) override;
+    void FrameHook(FSceneFrame* Frame) override { Record("FrameHook", Frame, {}); }
+    void EndHook() override { Record("EndHook", nullptr, {}); }
 
+    // The records of the operation named Slot, in order.
+    std::vector<FRecord> RecordsOf(const char* Slot) const;
+
+    std::vector<FRecord> Records;
+    std::vector<FColor> Pattern;
     FPlane LastFlashScale;
     FPlane LastFlashFog;
     FPlane LastClear;
@@ -131,6 +158,9 @@ public:
     int32_t Unlocks = 0;
     int32_t Flushes = 0;
     int32_t ScreenFlashes = 0;
+
+private:
+    void Record(const char* Slot, const FSceneFrame* Frame, std::vector<double> Args);
 };
 VO_CLASS_SCHEMA_OF(UTestRenderDevice, VO_NO_PROPERTIES)
 

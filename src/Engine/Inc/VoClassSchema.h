@@ -16,9 +16,12 @@
 //   V(Kind, Type, Name, ArrayDim, Flags, Tab)  a property other than a bool
 //   BOOLS(B(Name, Flags) B(Name, Flags) ...)   one run of bools, packed into 32-bit words
 // Kind is one of Byte, Int, Slot, Float, Name, Str, Object, Class, Struct, Array, NativeArray
-// (whose Type is the native element); Type is `_` for the plain kinds, the C++ type of a Slot
+// (whose Type is the native element) and Base; Type is `_` for the plain kinds, the C++ type of a Slot
 // (whole 8-byte words), the referenced class of Object and
-// Class, the C++ struct of Struct and the inner kind (a K... type) of Array. Tab is T when the
+// Class, the C++ struct of Struct, the inner kind (a K... type) of Array and the interface of
+// Base. A Base line names an interface base of the class (a table pointer and nothing else,
+// declared after the C++ base in the list's order): script sees its table pointer as an 8-byte
+// slot, and the line declares no member. Tab is T when the
 // property belongs to the class's offset table, N when it does not. Native-only members
 // follow the list in the class body.
 //
@@ -144,8 +147,45 @@ template<class TBase> struct TBaseEnd : TBase
 template<class TBase> inline constexpr size_t BASE_TAIL_PAD = sizeof(TBase) - offsetof(TBaseEnd<TBase>, First);
 #pragma GCC diagnostic pop
 
-#define VO_MEMBER(Kind, Type, Name, ArrayDim, Flags, Tab)                                                      \
+// Each macro below comes in two forms: a member of its own, or an interface base (Base).
+#define VO_FORM_Byte MEMBER
+#define VO_FORM_Int MEMBER
+#define VO_FORM_Slot MEMBER
+#define VO_FORM_Float MEMBER
+#define VO_FORM_Name MEMBER
+#define VO_FORM_Str MEMBER
+#define VO_FORM_Object MEMBER
+#define VO_FORM_Class MEMBER
+#define VO_FORM_Struct MEMBER
+#define VO_FORM_Array MEMBER
+#define VO_FORM_NativeArray MEMBER
+#define VO_FORM_Base BASE
+#define VO_PASTE(A, B) VO_PASTE_(A, B)
+#define VO_PASTE_(A, B) A##B
+#define VO_BY_FORM(Macro, Kind) VO_PASTE(Macro, VO_FORM_##Kind)
+
+// Where an interface base of TClass lies: the interfaces follow the class's C++ base in the
+// order of TClass::Interfaces, a table pointer each.
+template<class... T> struct TInterfaceList
+{
+    template<class TBase> static constexpr size_t IndexOf()
+    {
+        size_t Index = 0;
+        bool Found = false;
+        ((Found = Found || std::is_same_v<T, TBase>, Index += Found ? 0 : 1), ...);
+        return Index;
+    }
+    static constexpr size_t Bytes = sizeof...(T) * sizeof(void*);
+};
+template<class TClass, class TBase> constexpr size_t InterfaceOffset()
+{
+    return sizeof(typename TClass::Super) + TClass::Interfaces::template IndexOf<TBase>() * sizeof(void*);
+}
+
+#define VO_MEMBER(Kind, Type, Name, ArrayDim, Flags, Tab) VO_BY_FORM(VO_MEMBER_, Kind)(Kind, Type, Name, ArrayDim)
+#define VO_MEMBER_MEMBER(Kind, Type, Name, ArrayDim)                                                           \
     alignas(VO_KIND_##Kind(Type)::Align) TScriptMember<VO_KIND_##Kind(Type), ArrayDim> Name;
+#define VO_MEMBER_BASE(Kind, Type, Name, ArrayDim)
 #define VO_BOOL_MEMBER(Name, Flags) uint32_t Name : 1;
 #define VO_BOOL_RUN_MEMBERS(Bits) uint32_t : 0; Bits uint32_t : 0;
 
@@ -198,7 +238,14 @@ template<class TKind, class TMember, int32_t ArrayDim> constexpr bool FitsKind()
     return std::is_same_v<TElement, typename TKind::Type> && Dims && Slot;
 }
 
-#define VO_SCHEMA_VALUE(KindName, Type, Name, ArrayDim, Flags, Tab)                                                \
+#define VO_SCHEMA_VALUE(KindName, Type, Name, ArrayDim, Flags, Tab)                                            \
+    VO_BY_FORM(VO_SCHEMA_VALUE_, KindName)(KindName, Type, Name, ArrayDim, Flags, Tab)
+#define VO_SCHEMA_VALUE_BASE(KindName, Type, Name, ArrayDim, Flags, Tab)                                       \
+    FPropertySchema{#Name,          EScriptKind::Slot, static_cast<uint32_t>(InterfaceOffset<Self, Type>()),   \
+                    8,              1,                 Flags,                                                  \
+                    VO_IN_TABLE_##Tab, nullptr,        EScriptKind::Slot,                                      \
+                    nullptr,        nullptr},
+#define VO_SCHEMA_VALUE_MEMBER(KindName, Type, Name, ArrayDim, Flags, Tab)                                     \
     FPropertySchema{#Name,                                                                                     \
                     VO_KIND_##KindName(Type)::Kind,                                                                \
                     static_cast<uint32_t>(__builtin_offsetof(Self, Name)),                                     \
@@ -218,6 +265,11 @@ template<class TKind, class TMember, int32_t ArrayDim> constexpr bool FitsKind()
 #define VO_IN_TABLE_N false
 
 #define VO_CHECK_VALUE(Kind, Type, Name, ArrayDim, Flags, Tab)                                                 \
+    VO_BY_FORM(VO_CHECK_VALUE_, Kind)(Kind, Type, Name, ArrayDim)
+#define VO_CHECK_VALUE_BASE(Kind, Type, Name, ArrayDim)                                                        \
+    static_assert(std::is_base_of_v<Type, Self> && sizeof(Type) == sizeof(void*),                              \
+                  #Name " is not an interface base of a table pointer alone");
+#define VO_CHECK_VALUE_MEMBER(Kind, Type, Name, ArrayDim)                                                      \
     static_assert(FitsKind<VO_KIND_##Kind(Type), decltype(Self::Name), ArrayDim>(),                            \
                   #Name " does not fit script kind " #Kind);                                                   \
     static_assert(__builtin_offsetof(Self, Name) % VO_KIND_##Kind(Type)::Align == 0,                           \
@@ -269,12 +321,21 @@ template<class T> struct TClassSchemaOf;
 // below them.
 template<class T> constexpr bool SuperHasSchema = requires { TClassSchemaOf<typename T::Super>::Count; };
 
+// The table pointers of interface bases are the C++ object's own, never script values.
+template<class T> constexpr size_t InterfaceBytes()
+{
+    if constexpr (requires { T::Interfaces::Bytes; })
+        return T::Interfaces::Bytes;
+    else
+        return 0;
+}
+
 template<class T> constexpr size_t ScriptValuesBegin()
 {
     if constexpr (SuperHasSchema<T>)
         return ScriptValuesBegin<typename T::Super>();
     else
-        return sizeof(typename T::Super);
+        return sizeof(typename T::Super) + InterfaceBytes<T>();
 }
 
 template<class T> constexpr size_t ScriptValuesEnd()

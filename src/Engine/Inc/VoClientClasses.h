@@ -6,6 +6,7 @@
 #include "VoClassSchema.h"
 #include "VoEngine.h"
 #include "VoEngineClasses.h"
+#include "VoExec.h"
 #include "VoOutputDevice.h"
 #include "VoPointRegion.h"
 #include "VoRenderDevice.h"
@@ -119,29 +120,32 @@ public:
     // The object part, then the key enumeration, which stays referenced.
     void Serialize(FArchive& Ar) override;
 
+    // The operations of the input, in table order.
+    // Binds the input to its viewport and resets it: "Input system initialized for %s".
+    virtual void Init(UViewport* InViewport);
     // Keeps the key-down table: a press of a held key and a release of a free key are refused
     // (0); every other event is accepted (1).
-    UBOOL PreProcess(uint8_t Key, EInputAction InAction, float InDelta);
+    virtual UBOOL PreProcess(uint8_t Key, EInputAction InAction, float InDelta);
     // Runs the key's binding as the event's (Action and Delta hold it meanwhile); 0 when the
     // key is unbound.
-    UBOOL Process(FOutputDevice& Ar, int32_t Key, EInputAction InAction, float InDelta);
+    virtual UBOOL Process(FOutputDevice& Ar, int32_t Key, EInputAction InAction, float InDelta);
+    // Once a frame while the game runs: every held key's binding as a hold of DeltaSeconds,
+    // then the axes that the frame's AXIS commands summed become rates (x 20 / DeltaSeconds).
+    // DeltaSeconds -1 runs no binding and zeroes the axes.
+    virtual void ReadInput(float DeltaSeconds);
+    // No key held, no binding running, the viewport actor's buttons and axes at 0, and the
+    // viewport's own poll reset.
+    virtual void ResetInput();
+    // The key's name without "IK_"; "" outside 0-254, for None or a name of three characters or fewer.
+    virtual FString GetKeyName(int32_t Key) const;
+    // The key named "IK_" + Name; false when there is none.
+    virtual UBOOL FindKeyName(const char* Name, int32_t& Key) const;
+    // The viewport actor's button (byte) or axis (float) input property of that name, or null.
+    virtual uint8_t* FindButtonName(AActor* Actor, const char* Name) const;
+    virtual float* FindAxisName(AActor* Actor, const char* Name) const;
     // Runs a '|'-separated command list: on a press through the viewport's command handler,
     // on a release the "OnRelease" commands through it, otherwise through this Exec only.
-    void ExecInputCommands(const char* Commands, FOutputDevice& Ar);
-
-    // The key's name without "IK_"; "" outside 0-254, for None or a name of three characters or fewer.
-    FString GetKeyName(int32_t Key) const;
-    // The key named "IK_" + Name; false when there is none.
-    UBOOL FindKeyName(const char* Name, int32_t& Key) const;
-    // The viewport actor's button (byte) or axis (float) input property of that name, or null.
-    uint8_t* FindButtonName(AActor* Actor, const char* Name) const;
-    float* FindAxisName(AActor* Actor, const char* Name) const;
-
-    // Binds the input to its viewport and resets it: "Input system initialized for %s".
-    void Init(UViewport* InViewport);
-    // The state part of resetting the input: no key held, no binding running, and every
-    // button and axis input property of the viewport's actor (when it has one) at 0.
-    void ResetInputState(UObject* ViewportActor);
+    virtual void ExecInputCommands(const char* Commands, FOutputDevice& Ar);
 
     // Declares the configurable aliases and one binding per named key on the input class and
     // loads the user ini into its defaults; once, before any viewport exists.
@@ -223,13 +227,30 @@ using KViewportObject = KObject<UViewport, FCppName{"UViewport"}>;
     V(Byte, _, Metrics, 1, CPF_Config, N)
 
 // The owner of the local viewports and of the game's display settings; each viewport's outer
-// is its client.
+// is its client. Exactly one client lives at a time: GClient points at it from its
+// construction to its Destroy.
 class UClient : public UObject
 {
     DECLARE_CLASS(UClient, UObject)
 
 public:
+    // Metrics levels of the enumeration "MetricsLevels".
+    static constexpr uint8_t METRICS_Off = 0;
+    static constexpr uint8_t METRICS_High = 2;
+
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_UClient)
+
+    // Declares the settings of categories "Client" and "Display" in their order, and the
+    // enumerations "Details" and "MetricsLevels"; HorPlusFOV and MenusAt4By3 default to on.
+    static void StaticConstructor(UObject* DefaultObject);
+    // Becomes the global client.
+    void ConstructFields();
+
+    void Destroy() override;
+    // The object part, then the viewports as a counted array of references.
+    void Serialize(FArchive& Ar) override;
+    // Brings the settings back into their ranges after an edit.
+    void PostEditChange() override;
 
     // Stores the engine; a client adds its own start.
     virtual void Init(UEngine* InEngine) { Engine = InEngine; }
@@ -239,81 +260,157 @@ public:
     virtual void Tick() = 0;
     // A new viewport, appended to Viewports.
     virtual UViewport* NewViewport(FName Name) = 0;
-    // The client's console commands; the platform client answers them.
-    virtual UBOOL Exec(const char* /*Cmd*/, FOutputDevice& /*Ar*/) { return 0; }
+    // BRIGHTNESS and METRICS; the platform client's Exec comes here for them.
+    virtual UBOOL Exec(const char* Cmd, FOutputDevice& Ar);
+
+private:
+    UBOOL ExecBrightness();
+    UBOOL ExecMetrics(const char* Args, FOutputDevice& Ar);
 };
 VO_CLASS_SCHEMA(UClient)
 
-// Whatever owns a player pawn: a local viewport or a network connection.
-class UPlayer : public UObject
+// The client that exists, or null.
+extern UClient* GClient;
+
+// Whatever owns a player pawn: a local viewport or a network connection. Both are output
+// devices (the viewport's text goes to its console, the connection's to its peer) and run
+// console commands on behalf of their pawn. Script sees the two interface tables as slots.
+#define VO_PROPERTIES_UPlayer(V, B, BOOLS)                                                                     \
+    V(Base, FOutputDevice, vfOut, 1, CPF_Native | CPF_Const, N)                                                \
+    V(Base, FExec, vfExec, 1, CPF_Native | CPF_Const, N)                                                       \
+    V(Object, APlayerPawn, Actor, 1, CPF_Const, N)                                                             \
+    V(Object, UConsole, Console, 1, CPF_Const, N)                                                              \
+    V(Int, _, MouseFlags, 1, 0, N) /* chosen: a word of flag bits */                                           \
+    V(Int, _, CurrentNetSpeed, 1, 0, N)                                                                        \
+    V(Int, _, InternetSpeed, 1, CPF_Config, N)                                                                 \
+    V(Int, _, LanSpeed, 1, CPF_Config, N)                                                                      \
+    V(Byte, _, SelectedCursor, 1, 0, N)
+
+class UPlayer : public UObject, public FOutputDevice, public FExec
 {
     DECLARE_CLASS(UPlayer, UObject)
 
 public:
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    using Interfaces = TInterfaceList<FOutputDevice, FExec>;
+    // MouseFlags: the system mouse is free (not captured by the viewport).
+    static constexpr int32_t MOUSE_Free = 1;
+    // MouseFlags: the viewport shows a system cursor.
+    static constexpr int32_t MOUSE_ShowCursor = 2;
+    // MouseFlags: the game engine does not precache on this viewport.
+    static constexpr int32_t MOUSE_NoPrecache = 4;
 
-    // The UObject part, then the pawn, so that the collector sees it.
-    void Serialize(FArchive& Ar) override;
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_UPlayer)
+
+    using UObject::Serialize;
+    using FOutputDevice::Serialize;
     // While the game runs, a player that goes takes its pawn with it: no pawn is left
     // pointing at a player that is gone.
     void Destroy() override;
-    // The per-frame input poll; a network connection has none of its own.
-    virtual void ReadInput(float /*DeltaSeconds*/) {}
-    // A console command run on behalf of the pawn; a network connection takes none.
-    virtual UBOOL Exec(const char* /*Cmd*/, FOutputDevice& /*Ar*/) { return 0; }
-
-    APlayerPawn* Actor = nullptr; // the pawn this player controls, set by APlayerPawn::AttachPlayer
+    // The per-frame input poll.
+    virtual void ReadInput(float DeltaSeconds) = 0;
+    // A console command on behalf of the pawn, offered in turn to its level, its game info's
+    // script, its HUD, the pawn itself, its inventory and the engine; 0 without a pawn.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
 };
-VO_CLASS_SCHEMA_OF(UPlayer, VO_NO_PROPERTIES)
+VO_CLASS_SCHEMA(UPlayer)
+
+// The record the renderer pushes around everything it draws for one pickable thing; its
+// kinds add what they pick.
+struct HHitProxy
+{
+    int32_t Size = 0; // set by UViewport::PushHit
+};
+
 class UCanvas;
 class UConsole;
 class UInput;
 
 // A local window onto the game: it owns the canvas, the input, the console and the render
-// device of one window and locks the device around each drawn frame. The platform's
-// viewport supplies the window, the mouse and the input poll. Native only after the player's
-// script properties.
+// device of one window, locks the device around each drawn frame, keeps the hit stack, answers
+// the viewport's console commands and writes screenshots. The platform's viewport supplies the
+// window, the mouse and the input poll. Native only after the player's script properties.
 class UViewport : public UPlayer
 {
     DECLARE_CLASS(UViewport, UPlayer)
 
 public:
-    // MouseFlags: the viewport shows a system cursor.
-    static constexpr uint32_t MOUSE_ShowCursor = 2;
-    // MouseFlags: the game engine does not precache on this viewport.
-    static constexpr uint32_t MOUSE_NoPrecache = 4;
+    // Caps: the desktop has 16 bits a pixel or fewer.
+    static constexpr uint32_t CC_Mask16Bit = 1;
 
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
     UViewport() {}
+    // Joins its client's viewports and makes its canvas and input from the classes that
+    // "ini:Engine.Engine.Canvas" and "ini:Engine.Engine.Input" name.
+    void ConstructFields();
 
-    // The UPlayer part, then the console, canvas, render device and input.
+    // Lets go of the audio listener (when it is this viewport), the window, the input,
+    // console, canvas and render device, and leaves its client.
+    void Destroy() override;
+    // The player part, then the console, the further reference, canvas, render device, input.
     void Serialize(FArchive& Ar) override;
+    // The text goes to the console, when there is one.
+    void Serialize(const char* Text, FName Event) override;
+    // The viewport's commands (VoViewportExec.cpp): the input and the render device first,
+    // then its own table, then the console's script and the player's chain.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
+    // The platform's poll (unless the harness supplies the input), then the input's frame.
+    void ReadInput(float DeltaSeconds) override;
 
-    // False when the frame cannot be drawn.
-    virtual UBOOL Lock(FPlane FlashScale, FPlane FlashFog, FPlane ScreenClear, uint32_t RenderLockFlags,
-                       uint8_t* HitData, int32_t* HitSize) = 0;
-    virtual void Unlock(UBOOL Blit) = 0;
+    // The operations of the platform viewports, in table order.
+    // Stores the drag state and returns the old one; while the game runs a change tells the
+    // engine's mouse (button codes 8 and 16).
+    virtual UBOOL SetDrag(UBOOL NewDrag);
     virtual UBOOL IsFullscreen() = 0;
+    // Starts a frame on the render device; false when the frame cannot be drawn.
+    virtual UBOOL Lock(FPlane FlashScale, FPlane FlashFog, FPlane ScreenClear, uint32_t RenderLockFlags,
+                       uint8_t* HitData, int32_t* HitSize);
+    // -1 keeps a size or depth.
+    virtual UBOOL ResizeViewport(uint32_t BlitFlags, int32_t NewX, int32_t NewY, int32_t NewColorBytes) = 0;
+    // Ends the frame; every pushed hit must have been popped.
+    virtual void Unlock(UBOOL Blit);
+    virtual void SetMouseCursor() = 0;
+    virtual void UpdateWindowTitle() = 0;
     // -1 for a default position or size.
     virtual void OpenWindow(void* ParentWindow, UBOOL Temporary, int32_t NewX, int32_t NewY, int32_t OpenX,
                             int32_t OpenY) = 0;
+    virtual void CloseWindow() = 0;
+    // The platform's own input poll; Reset lets go of every key.
+    virtual void UpdateInput(UBOOL Reset) = 0;
+    virtual void* GetWindow() = 0;
+    // A slot of the platform viewports that none of them gives a meaning: 0.
+    virtual int32_t ReservedQuery() { return 0; }
     virtual void SetMouseCapture(UBOOL Capture, UBOOL Clip, UBOOL FocusOnly) = 0;
-    // Reads the drawn frame back through the render device and writes it as a BMP file.
-    virtual void SaveScreenShot(const char* Filename) = 0;
+    virtual void Repaint(UBOOL Blit) = 0;
 
-    // The viewport's command handler: the input object first, then the render device.
-    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
+    // The hit stack of a frame drawn for picking.
+    void PushHit(HHitProxy& Hit, int32_t Size);
+    void PopHit(UBOOL Force);
+    // Reads the drawn frame back through the render device and writes it as a BMP file of 24
+    // (from a 32-bit frame) or 16 bits a pixel.
+    void SaveScreenShot(const char* Filename, int32_t BitsPerPixel = 32);
+    // "Now" for the viewport's times: the harness's fixed frame time while it runs.
+    static double Now();
 
-    UConsole* Console = nullptr;
     UCanvas* Canvas = nullptr;
-    URenderDevice* RenDev = nullptr;
     UInput* Input = nullptr;
+    URenderDevice* RenDev = nullptr;
+    double LastUpdateTime = 0.0;
+    int32_t SizeX = 0; // always even
+    int32_t SizeY = 0;
+    int32_t ColorBytes = 0; // 2 or 4
+    int32_t FrameCount = 0;
+    uint32_t Caps = 0;
+    UBOOL HasFocus = 0;
+    UBOOL Dragging = 0;
+    uint32_t LockFlags = 0;
+    uint32_t LockPolyFlags = 0;
+    double CurrentTime = 0.0;
+    UBOOL HitTesting = 0;
+    TArray<int32_t> HitSizes;
+    UObject* FurtherReference = nullptr; // reported to the collector; nothing reads it
     FString TravelURL;
     int32_t TravelType = 0; // ETravelType of TravelURL
     int32_t bTravelItems = 0;
-    int32_t MouseFlags = 0;
-    int32_t SizeX = 0;
-    int32_t SizeY = 0;
     int32_t PointerX = 0;
     int32_t PointerY = 0;
     // Its actor's view while a level is replaced (ULevel::RememberActors, ReconcileActors).
@@ -326,6 +423,18 @@ public:
         float Misc1 = 0.0f;
         float Misc2 = 0.0f;
     } RememberedView;
+
+private:
+    // "EXEC" file: each line of the text file as a command of this viewport.
+    void ExecFile(const char* Stream, FOutputDevice& Ar);
+    // NETSPEED and LANSPEED: the configured speed, and the server connection's when it fits.
+    void ExecNetSpeed(int32_t Speed, bool bLan);
+    // The "REPORT" text for the clipboard.
+    FString Report() const;
+    // "SHOT": the first free "Shot%04i.bmp".
+    void ExecShot();
+    // The table of the viewport's own commands; 0 when the line is none of them.
+    UBOOL ExecViewportCommand(const char* Cmd, FOutputDevice& Ar);
 };
 VO_CLASS_SCHEMA_OF(UViewport, VO_NO_PROPERTIES)
 
@@ -365,6 +474,8 @@ class UCanvas : public UObject
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_UCanvas)
 
+    // Binds the canvas to the viewport that owns it.
+    virtual void Init(UViewport* InViewport) { Viewport = InViewport; }
     // Resets the drawing state through script, then takes the frame and its size.
     virtual void Update(FSceneFrame* Frame);
 

@@ -243,8 +243,8 @@ class UZETH_MultiMesh;
     C(UAudioSubsystem, USubsystem, CLASS_Abstract | CLASS_Config, UObject, System, Default)                      \
     C(UInput, USubsystem, CLASS_Config | CLASS_NeverSaved, UObject, User, Empty)                                 \
     C(URenderBase, USubsystem, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Default)       \
-    C(URenderDevice, USubsystem, CLASS_Abstract | CLASS_Config, UObject, System, Default)                        \
-    C(UClient, UObject, CLASS_Abstract | CLASS_Config, UObject, System, Default)                                 \
+    C(URenderDevice, USubsystem, CLASS_Abstract | CLASS_Config, UObject, System, Own)                            \
+    C(UClient, UObject, CLASS_Abstract | CLASS_Config, UObject, System, Own)                                     \
     C(UPlayer, UObject, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Default)              \
     C(UViewport, UPlayer, CLASS_Abstract | CLASS_NeverSaved, UClient, System, Default)                           \
     C(UCanvas, UObject, CLASS_NeverSaved, UObject, System, Default)                                              \

@@ -177,7 +177,7 @@ VO_DECLARE_PLAIN_CLASS(UNetPendingLevel, UPendingLevel)
 
 // One link between this program and one peer. The transport derives from it and hands the
 // finished packets to the outside (SendPacketBytes); what arrives goes to ProcessRawPacket.
-class UNetConnection : public UPlayer, public FOutputDevice
+class UNetConnection : public UPlayer
 {
     DECLARE_CLASS(UNetConnection, UPlayer)
 
@@ -191,6 +191,8 @@ public:
 
     // One line of text to the peer on the control channel, reliably.
     void Serialize(const char* Text, FName Event) override;
+    // The peer's input arrives in its packets: no poll of its own.
+    void ReadInput(float) override {}
 
     virtual FString GetRemoteAddressText() = 0;
     virtual FString DescribeLink() = 0;
@@ -234,7 +236,6 @@ public:
     int32_t UserFlag = 0;          // the integer of the last USERFLAG line
     FString LoginURL;              // on a server, the URL of the client's LOGIN line
     UBOOL bWelcomed = 0;           // on a server, the client's login was welcomed: it may join
-    int32_t CurrentNetSpeed = 0;   // the player's bytes per second
     int32_t TickCount = 0;         // server passes over this client
     double LastReplicationTime = 0.0;
     float AverageLag = 9999.0f;

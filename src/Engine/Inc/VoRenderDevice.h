@@ -43,8 +43,11 @@ class URenderDevice : public USubsystem
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_URenderDevice)
 
-    // The device's own commands come with the devices.
-    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+    // Declares the seven common settings of category "Client" in their order.
+    static void StaticConstructor(UObject* DefaultObject);
+
+    // "GetDetailTextures" and "ToggleDetailTextures"; a device's own Exec falls back here.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
 
     // The operations after those of the subsystem, in table order; those with a body are the
     // defaults a device may keep.
@@ -63,11 +66,11 @@ public:
     virtual void DrawTile(FSceneFrame* Frame, FTextureInfo& Info, float X, float Y, float XL, float YL, float U,
                           float V, float UL, float VL, FSpanBuffer* Span, float Z, FPlane Color, FPlane Fog,
                           uint32_t PolyFlags) = 0;
-    // The defaults of these two transform or clip through the scene frame, which the scene
-    // renderer brings; until then every device gives its own.
-    virtual void Draw3DLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector OrigP, FVector OrigQ) = 0;
-    virtual void Draw2DClippedLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector P1,
-                                   FVector P2) = 0;
+    // A world-space line: projected and cut at the eye's near depth (orthographic maps draw an
+    // end-on line as a dot while zoomed in), then Draw2DClippedLine.
+    virtual void Draw3DLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector P1, FVector P2);
+    // A screen-space line (x, y in pixels, z = 1 / depth) cut to the frame, then Draw2DLine.
+    virtual void Draw2DClippedLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector P1, FVector P2);
     virtual void Draw2DLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector P1, FVector P2) = 0;
     virtual void Draw2DPoint(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, float X1, float Y1, float X2,
                              float Y2, float Z) = 0;
@@ -82,6 +85,7 @@ public:
     virtual UBOOL SetColorScale(float Scale) = 0;
     virtual UBOOL QueryValue(float Value) = 0;
     virtual UBOOL SetBlendMode(int32_t Type) = 0;
+    // The frame whose projection was just computed (the scene frame's last step).
     virtual void FrameHook(FSceneFrame*) {}
     virtual void EndHook() {}
     virtual void PrecacheTexture(FTextureInfo&, uint32_t) {}

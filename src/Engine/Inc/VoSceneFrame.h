@@ -27,7 +27,7 @@ struct FDynamicSprite;
 // settings, its client's widening switch and its own size.
 struct FSceneViewSettings
 {
-    float FovAngle = 90.0f; // degrees, strictly between 0 and 180
+    float FovAngle = 90.0f; // degrees; the projection takes it clamped to [1, 179]
     float OrthoZoom = 0.0f;
     int32_t RendMap = 0;    // 13, 14 and 15 are the top, front and side orthographic maps
     bool HorPlusFOV = false; // the viewport has a client and its HorPlusFOV is on
@@ -71,10 +71,22 @@ struct FSceneFrame
     FVector DepthClipCorners[4];
 
     // Places the eye at Location looking along Rotation (the orthographic maps keep their
-    // fixed axes), then computes the projection. X and Y must be set.
+    // fixed axes), then computes the projection from the viewport. Viewport, its actor, X and
+    // Y must be set.
+    void SetupCoords(const FVector& Location, const FRotator& Rotation);
+    // Computes the projection from the viewport's actor, client and size, then tells the
+    // viewport's render device of the new frame (FrameHook).
+    void ComputeProjection();
+
+    // The same from view settings given apart, without a viewport or its device.
     void SetupCoords(const FVector& Location, const FRotator& Rotation, const FSceneViewSettings& View);
     // Derives every field from FloatX on from X, Y, the two coordinate frames, DepthClip.W and
-    // the view settings. X and Y must be positive. The viewport's render device is told of
-    // the new frame (FrameHook) by whoever gathered the settings from the viewport.
+    // the view settings. X and Y must be positive.
     void ComputeProjection(const FSceneViewSettings& View);
+    // What the projection reads of a viewport; its actor must exist.
+    static FSceneViewSettings ViewSettingsOf(const UViewport& Viewport);
+
+private:
+    // The two coordinate frames of an eye at Location.
+    void PlaceEye(const FVector& Location, const FRotator& Rotation, int32_t RendMap);
 };

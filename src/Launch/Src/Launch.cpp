@@ -13,6 +13,7 @@
 #include "FMallocWindows.h"
 #include "FOutputDeviceDialogError.h"
 #include "FOutputDeviceFile.h"
+#include "VoClientClasses.h"
 #include "VoCmdLine.h"
 #include "VoCrashHandler.h"
 #include "VoEngineStart.h"
@@ -71,6 +72,21 @@ static void SetRunFlags()
     GLazyLoad = !GIsClient || ParseParam(appCmdLine(), "LAZY");
 }
 
+// The rebuilt command line's buffer, terminator included.
+static constexpr int32_t REBUILT_CMD_LINE_SIZE = 4096;
+
+// "EXEC=" on the command line: its file's commands run on the first viewport before the first
+// frame; without a viewport nothing happens.
+static void ExecStartupFile(UEngine* Engine, const char* CmdLine)
+{
+    char File[REBUILT_CMD_LINE_SIZE];
+    if (!Parse(CmdLine, "EXEC=", File, sizeof(File)))
+        return;
+    UClient* Client = Engine->Client;
+    if (Client && Client->Viewports.Num() && Client->Viewports(0))
+        Client->Viewports(0)->Exec(*FString::Printf("exec %s", File), *GLog);
+}
+
 // Returns the exit code: 0 after an orderly run, 1 after a fatal error, which skips the rest
 // of the section and so leaves "Running.ini" behind. The engine is destroyed with every
 // other object by appPreExit.
@@ -87,9 +103,9 @@ static int RunGuarded(const char* CmdLine)
         if (WantsIntroMovie(CmdLine))
             PlayIntroMovie();
         GLogHook = appGetConsoleDevice();
-        // An exit asked for while the engine started (a closed window) skips the loop. The
-        // start-up commands of "EXEC=" go to the first viewport, which comes with the client.
+        // An exit asked for while the engine started (a closed window) skips the loop.
         UEngine* Engine = InitEngine();
+        ExecStartupFile(Engine, CmdLine);
         if (!GIsRequestingExit)
             MainLoop(Engine);
         GTestHarness.Stop();
@@ -112,7 +128,7 @@ static int TarvexMain(int ArgC, char** ArgV)
     SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON", "1");
     SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON_SMALL", "1");
     GIsStarted = 1;
-    static char CmdLine[4096];
+    static char CmdLine[REBUILT_CMD_LINE_SIZE];
     RebuildCommandLine(ArgC, ArgV, CmdLine, sizeof(CmdLine));
     appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
     GMalloc = ChooseAllocator(CmdLine);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Anim/MeshTestSupport.h"
 #include "FileTestSupport.h"
 #include "FixtureActorSupport.h"
 #include "ScriptAssembler.h"
@@ -130,38 +131,6 @@ struct FDrivenActor
     }
 };
 
-FRESH_ENGINE_TEST(Input, ResetClearsHeldKeysAndTheActorsButtonsAndAxes)
-{
-    FDrivenActor Driven;
-    UObject* Actor = KeepForTest(Driven.Builder.Object(Driven.Class, "Player", false));
-    ValueAt<uint8_t>(Actor, Driven.bFire->Offset) = 1;
-    for (int32_t i = 0; i < 3; i++)
-        ValueAt<float>(Actor, Driven.aAxes->Offset + 4 * i) = 2.5f * (i + 1);
-    ValueAt<uint8_t>(Actor, Driven.Mood->Offset) = 9;
-    ValueAt<int32_t>(Actor, Driven.Count->Offset) = 4;
-
-    auto* Input = MakeFixtureObject<UInput>("Input");
-    Input->KeyDown[0x20] = 1;
-    Input->KeyDown[254] = 1;
-    Input->Action = IST_Hold;
-    Input->Delta = 0.25f;
-    Input->ResetInputState(Actor);
-    for (uint8_t Down : Input->KeyDown)
-        EXPECT_EQ(Down, 0);
-    EXPECT_EQ(Input->Action, IST_None);
-    EXPECT_EQ(Input->Delta, 0.0f);
-    EXPECT_EQ(ValueAt<uint8_t>(Actor, Driven.bFire->Offset), 0) << "a button of the base class";
-    for (int32_t i = 0; i < 3; i++)
-        EXPECT_EQ(ValueAt<float>(Actor, Driven.aAxes->Offset + 4 * i), 0.0f) << "every element of an axis";
-    EXPECT_EQ(ValueAt<uint8_t>(Actor, Driven.Mood->Offset), 9) << "not an input property";
-    EXPECT_EQ(ValueAt<int32_t>(Actor, Driven.Count->Offset), 4) << "neither a button nor an axis";
-
-    // Without an actor (before the player is spawned) only the input's own state is reset.
-    Input->KeyDown[1] = 1;
-    Input->ResetInputState(nullptr);
-    EXPECT_EQ(Input->KeyDown[1], 0);
-}
-
 // Commands that reach the viewport's render device, which the viewport's handler asks after
 // the input object: they show what the bindings gave the viewport.
 std::vector<std::string> GDeviceCommands;
@@ -179,6 +148,7 @@ public:
 // A viewport of a client, with its input, a driven player and a recording render device.
 struct FBindingScene
 {
+    FTestCache Cache; // the input property lists live in the resource cache
     FDrivenActor Driven;
     UEnum* Keys = DeclareInputKeys();
     UClient* Client = MakeTestHostObject<UTestClient>(UObject::GetTransientPackage(), "Client");
@@ -205,6 +175,89 @@ struct FBindingScene
         return Input->PreProcess(static_cast<uint8_t>(Key), Action, Delta) && Input->Process(Out, Key, Action, Delta);
     }
 };
+
+FRESH_ENGINE_TEST(Input, ResetClearsHeldKeysAndTheActorsButtonsAndAxes)
+{
+    FBindingScene Scene;
+    UObject* Actor = Scene.Player;
+    Scene.Fire() = 1;
+    for (int32_t i = 0; i < 3; i++)
+        Scene.Axis(i) = 2.5f * (i + 1);
+    ValueAt<uint8_t>(Actor, Scene.Driven.Mood->Offset) = 9;
+    ValueAt<int32_t>(Actor, Scene.Driven.Count->Offset) = 4;
+    UInput* Input = Scene.Input;
+    Input->KeyDown[0x20] = 1;
+    Input->KeyDown[254] = 1;
+    Input->Action = IST_Hold;
+    Input->Delta = 0.25f;
+    Input->ResetInput();
+    for (uint8_t Down : Input->KeyDown)
+        EXPECT_EQ(Down, 0);
+    EXPECT_EQ(Input->Action, IST_None);
+    EXPECT_EQ(Input->Delta, 0.0f);
+    EXPECT_EQ(Scene.Fire(), 0) << "a button of the base class";
+    for (int32_t i = 0; i < 3; i++)
+        EXPECT_EQ(Scene.Axis(i), 0.0f) << "every element of an axis";
+    EXPECT_EQ(ValueAt<uint8_t>(Actor, Scene.Driven.Mood->Offset), 9) << "not an input property";
+    EXPECT_EQ(ValueAt<int32_t>(Actor, Scene.Driven.Count->Offset), 4) << "neither a button nor an axis";
+
+    // Without an actor (before the player is spawned) only the input's own state is reset.
+    Scene.Viewport->Actor = nullptr;
+    Input->KeyDown[1] = 1;
+    Input->ResetInput();
+    EXPECT_EQ(Input->KeyDown[1], 0);
+    Scene.Input->Viewport = nullptr;
+    EXPECT_NE(FatalErrorOf([&] { Input->ResetInput(); }).find("Viewport"), std::string::npos);
+}
+
+// The class's list of input properties is made once and kept in the resource cache.
+FRESH_ENGINE_TEST(Input, TheInputPropertiesOfAClassAreCachedInOrder)
+{
+    FBindingScene Scene;
+    const uint64_t Id = uint64_t(Scene.Driven.Class->GetIndex()) * 256 + 31;
+    FResourceItem* Item = nullptr;
+    EXPECT_EQ(GCache.Get(Id, Item, 8), nullptr);
+    EXPECT_NE(Scene.Input->FindAxisName(Scene.Player, "aAxes"), nullptr);
+    uint8_t* Data = GCache.Get(Id, Item, 8);
+    ASSERT_NE(Data, nullptr);
+    EXPECT_EQ(*reinterpret_cast<int32_t*>(Data), 2) << "aAxes of the class, then bFire of its base";
+    auto** Properties = reinterpret_cast<UProperty**>(Data + 8);
+    EXPECT_EQ(Properties[0], Scene.Driven.aAxes);
+    EXPECT_EQ(Properties[1], Scene.Driven.bFire);
+    Item->Unlock();
+}
+
+// Each frame the held keys run their bindings as holds, and the axes summed over the frame
+// become rates: x 20 / delta. A delta of -1 runs nothing and zeroes the axes.
+FRESH_ENGINE_TEST(Input, ReadInputTurnsTheFramesAxisAmountsIntoRates)
+{
+    FBindingScene Scene;
+    UInput* Input = Scene.Input;
+    Input->Bindings[228] = "Axis aAxes Speed=2";
+    Input->Bindings['H'] = "Axis aAxes Speed=3|Button bFire";
+    GIsRunning = 1;
+    Scene.Event(228, IST_Axis, 10.0f);
+    EXPECT_FLOAT_EQ(Scene.Axis(0), 0.2f);
+    Input->ReadInput(0.05f);
+    EXPECT_FLOAT_EQ(Scene.Axis(0), 0.2f * 400.0f);
+
+    Scene.Axis(0) = 0.0f;
+    Scene.Event('H', IST_Press);
+    Scene.Fire() = 0;
+    Input->ReadInput(0.1f);
+    EXPECT_FLOAT_EQ(Scene.Axis(0), 3.0f * 0.1f * 200.0f) << "the held key ran as a hold";
+    EXPECT_EQ(Scene.Fire(), 0) << "a hold leaves buttons alone";
+
+    Scene.Axis(1) = 5.0f;
+    Input->ReadInput(-1.0f);
+    EXPECT_EQ(Scene.Axis(0), 0.0f);
+    EXPECT_EQ(Scene.Axis(1), 0.0f);
+
+    GIsRunning = 0;
+    Scene.Axis(0) = 1.0f;
+    Input->ReadInput(0.05f);
+    EXPECT_EQ(Scene.Axis(0), 1.0f) << "nothing while the main loop is not running";
+}
 
 FRESH_ENGINE_TEST(Input, PressesAndReleasesPairUpAndUnboundKeysAreNotHandled)
 {

@@ -8,6 +8,7 @@
 
 #include "../Client/TextureTestSupport.h"
 #include "../FixtureActorSupport.h"
+#include "Anim/MeshTestSupport.h"
 #include "FileTestSupport.h"
 #include "ScriptAssembler.h"
 #include "VoClientClasses.h"
@@ -104,6 +105,7 @@ FRESH_ENGINE_TEST(EngineInput, KeysReachTheConsolesScriptOnly)
 // Without a console the bindings run with the log as their output.
 FRESH_ENGINE_TEST(EngineInput, WithoutAConsoleEventsGoToTheBindings)
 {
+    FTestCache Cache; // the input property lists live in the resource cache
     FInputScene Scene;
     UInput* Input = Scene.Viewport->Input;
     Input->Bindings['F'] = "BUTTON bFire";
@@ -121,6 +123,7 @@ FRESH_ENGINE_TEST(EngineInput, WithoutAConsoleEventsGoToTheBindings)
 
 FRESH_ENGINE_TEST(EngineInput, TheConsoleSeesEveryEventFirstAndKeepsWhatItTakes)
 {
+    FTestCache Cache; // the input property lists live in the resource cache
     FInputScene Scene;
     Scene.AddConsole();
     UInput* Input = Scene.Viewport->Input;
@@ -207,13 +210,6 @@ public:
     void Flush(UBOOL AllowPrecache) override { GHeard.push_back("flush " + std::to_string(AllowPrecache)); }
 };
 
-// Zeroed storage of the test's own for a stand-in the object system never sees.
-template<class T> struct FStandIn
-{
-    alignas(T) uint8_t Storage[sizeof(T)] = {};
-    T* Object = ::new (Storage) T;
-};
-
 FRESH_ENGINE_TEST(EngineInput, TheRendererIsAskedOnlyWhileTheViewersLevelHasCheatsOn)
 {
     FInputScene Scene;
@@ -261,8 +257,9 @@ FRESH_ENGINE_TEST(EngineInput, FlushEmptiesTheCacheThenEveryViewportsRenderDevic
     FStandIn<FFlushRecordingDevice> Device;
     UViewport* Bare = MakeTestHostObject<UTestViewport>(Scene.Client, "Bare");
     Scene.Viewport->RenDev = Device.Object;
-    Scene.Client->Viewports.AddItem(Bare);
-    Scene.Client->Viewports.AddItem(Scene.Viewport);
+    // Both viewports joined the client when they were made, the bare one last.
+    EXPECT_EQ(Scene.Client->Viewports.Num(), 2);
+    EXPECT_EQ(Scene.Client->Viewports(1), Bare);
     Engine->Client = Scene.Client;
     Engine->Flush();
     EXPECT_EQ(GHeard, FLines{"flush 1"});

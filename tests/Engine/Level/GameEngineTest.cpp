@@ -303,6 +303,9 @@ FRESH_ENGINE_TEST(GameEngine, PrecachingHappensOnceAndARefusedLockSkipsTheFrame)
 // a skipped one too, as the next "Movie%4i.bmp".
 FRESH_ENGINE_TEST(GameEngine, ARecordedMovieSavesEveryFrameAtFifteenFramesASecond)
 {
+    FFileTestFolder Folder;
+    const std::filesystem::path Saved = std::filesystem::current_path();
+    std::filesystem::current_path(Folder.Path());
     FDrawRun Run;
     Run.Client->MaxFrameRate = 60.0f;
     Run.Info->Player = Run.Player;
@@ -313,10 +316,10 @@ FRESH_ENGINE_TEST(GameEngine, ARecordedMovieSavesEveryFrameAtFifteenFramesASecon
     Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
     Run.Viewport->RefuseLock = 1;
     Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
-    ASSERT_EQ(Run.Viewport->ScreenShots.Num(), 2);
-    EXPECT_STREQ(*Run.Viewport->ScreenShots(0), "Movie   9.bmp");
-    EXPECT_STREQ(*Run.Viewport->ScreenShots(1), "Movie  10.bmp");
+    EXPECT_TRUE(std::filesystem::exists("Movie   9.bmp"));
+    EXPECT_TRUE(std::filesystem::exists("Movie  10.bmp"));
     EXPECT_EQ(Run.Player->MovieFrame, 11);
+    std::filesystem::current_path(Saved);
 }
 
 // A saved level's sounds play again on their actors, oldest first; every record goes, those of a

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CoreGlobals.h"
+#include "VoClientClasses.h"
+#include "VoPawnClasses.h"
+
 namespace
 {
 // Render maps with fixed axes, which ignore the view rotation.
@@ -13,6 +17,9 @@ constexpr int32_t REN_OrthXZ = 14;
 constexpr int32_t REN_OrthYZ = 15;
 
 constexpr FVector Zero(0.0f, 0.0f, 0.0f);
+// Script sets the field of view; a value outside (0, 180) would make the tangent meaningless.
+constexpr float MIN_FOV = 1.0f;
+constexpr float MAX_FOV = 179.0f;
 
 FCoords ViewAxes(int32_t RendMap, const FRotator& Rotation)
 {
@@ -43,7 +50,8 @@ FVector Normalised(const FVector& V)
 // the vertical extent it would have at 4:3. Sub-windows of another shape keep the plain one.
 double ViewTangent(const FSceneFrame& Frame, const FSceneViewSettings& View)
 {
-    double Tangent = std::tan(static_cast<double>(View.FovAngle) * PI / 360.0);
+    const float FovAngle = View.FovAngle >= MIN_FOV ? std::min(View.FovAngle, MAX_FOV) : MIN_FOV; // NaN too
+    double Tangent = std::tan(static_cast<double>(FovAngle) * PI / 360.0);
     const float FloatX = Frame.FloatX;
     const float FloatY = Frame.FloatY;
     const bool Wider = FloatX * 3.0f > FloatY * 4.0f;
@@ -64,12 +72,45 @@ float DotSingle(const FVector& A, const FVector& B)
 }
 }
 
+FSceneViewSettings FSceneFrame::ViewSettingsOf(const UViewport& Viewport)
+{
+    const APlayerPawn* Actor = Viewport.Actor;
+    const UClient* Client = static_cast<const UClient*>(Viewport.GetOuter());
+    FSceneViewSettings View;
+    View.FovAngle = Actor->FovAngle;
+    View.OrthoZoom = Actor->OrthoZoom;
+    View.RendMap = Actor->RendMap;
+    View.HorPlusFOV = Client && Client->IsA(UClient::StaticClass()) && Client->HorPlusFOV;
+    View.ViewportSizeX = Viewport.SizeX;
+    View.ViewportSizeY = Viewport.SizeY;
+    return View;
+}
+
+void FSceneFrame::SetupCoords(const FVector& Location, const FRotator& Rotation)
+{
+    check(Viewport->Actor);
+    PlaceEye(Location, Rotation, Viewport->Actor->RendMap);
+    ComputeProjection();
+}
+
+void FSceneFrame::ComputeProjection()
+{
+    ComputeProjection(ViewSettingsOf(*Viewport));
+    if (Viewport->RenDev)
+        Viewport->RenDev->FrameHook(this);
+}
+
 void FSceneFrame::SetupCoords(const FVector& Location, const FRotator& Rotation, const FSceneViewSettings& View)
 {
-    WorldToView = ViewAxes(View.RendMap, Rotation);
+    PlaceEye(Location, Rotation, View.RendMap);
+    ComputeProjection(View);
+}
+
+void FSceneFrame::PlaceEye(const FVector& Location, const FRotator& Rotation, int32_t RendMap)
+{
+    WorldToView = ViewAxes(RendMap, Rotation);
     WorldToView.Origin = WorldToView.Origin + Location;
     ViewToWorld = WorldToView.Transpose();
-    ComputeProjection(View);
 }
 
 void FSceneFrame::ComputeProjection(const FSceneViewSettings& View)

@@ -523,7 +523,7 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
         for (int32_t i = 0; i < Client->Viewports.Num(); i++)
         {
             UViewport* Viewport = Client->Viewports(i);
-            Viewport->Input->ResetInputState(Viewport->Actor);
+            Viewport->Input->ResetInput();
             if (Viewport->RenDev)
                 Viewport->RenDev->Flush(1);
         }

@@ -1,0 +1,151 @@
+// The client: its settings as the class declares them, their ranges after an edit, the global
+// client pointer, and BRIGHTNESS and METRICS.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ViewportTestSupport.h"
+
+namespace
+{
+void ExpectClientSettings()
+{
+    const std::vector<std::string> Expected{
+        "WindowedViewportX", "WindowedViewportY", "WindowedColorBits", "FullscreenViewportX", "FullscreenViewportY",
+        "FullscreenColorBits", "MipFactor", "Brightness", "CaptureMouse", "CurvedSurfaces", "TextureDetail",
+        "SkinDetail", "ScreenFlashes", "NoLighting", "MinDesiredFrameRate", "Decals", "ProjectedShadows",
+        "GameDetail", "ForceTextureReduce", "DistanceFogging", "HorPlusFOV", "MenusAt4By3", "MaxFrameRate",
+        "OptionsScale", "Metrics"};
+    UClass* Class = UClient::StaticClass();
+    std::vector<std::string> Config;
+    for (UField* Field = Class->Children; Field; Field = Field->Next)
+    {
+        const auto* Property = Cast<UProperty>(Field);
+        if (Property && (Property->PropertyFlags & CPF_Config))
+        {
+            Config.emplace_back(Property->GetName());
+            const size_t Index = Config.size() - 1;
+            EXPECT_STREQ(*Property->Category, Index < 7 ? "Client" : "Display") << Property->GetName();
+        }
+    }
+    EXPECT_EQ(Config, Expected);
+
+    const auto* Details = Cast<UByteProperty>(Class->FindPropertyByName("SkinDetail"));
+    ASSERT_NE(Details, nullptr);
+    ASSERT_NE(Details->Enum, nullptr);
+    EXPECT_STREQ(Details->Enum->GetName(), "Details");
+    EXPECT_EQ(Details->Enum->Names.Num(), 4);
+    EXPECT_STREQ(*Details->Enum->Names(3), "Ultra Low");
+    const auto* Metrics = Cast<UByteProperty>(Class->FindPropertyByName("Metrics"));
+    ASSERT_NE(Metrics, nullptr);
+    EXPECT_STREQ(Metrics->Enum->GetName(), "MetricsLevels");
+
+    const FClassSchema Schema = MakeClassSchema<UClient>();
+    for (int32_t i = 0; i < Schema.Count; i++)
+    {
+        const std::string Name = Schema.Properties[i].Name;
+        if (Name == "HorPlusFOV" || Name == "MenusAt4By3")
+        {
+            EXPECT_EQ(DefaultValueAt<int32_t>(Class->GetDefaultObject(), Schema.Properties[i].Offset), 1) << Name;
+        }
+    }
+}
+
+}
+
+// The static constructor's own declarations, before any package brings the script's.
+TEST(Client, TheClassDeclaresItsSettingsInOrder)
+{
+    RunInFreshProcess([] {
+        FObjectSystemRun Run;
+        UObject::InitObjectSubsystem();
+        ExpectClientSettings();
+    });
+}
+
+FRESH_ENGINE_TEST(Client, TheGlobalClientLivesFromConstructionToDestroy)
+{
+    FViewportScene Scene;
+    EXPECT_EQ(GClient, Scene.Client);
+    Scene.Client->Destroy();
+    EXPECT_EQ(GClient, nullptr);
+}
+
+FRESH_ENGINE_TEST(Client, EditedSettingsComeBackIntoTheirRanges)
+{
+    struct FCase
+    {
+        float MaxFrameRate, MipFactor, Brightness;
+        uint8_t Metrics;
+        float WantFrameRate, WantMip, WantBrightness;
+        uint8_t WantMetrics;
+    };
+    const FCase Cases[] = {
+        {5.0f, 4.0f, 1.5f, 7, 10.0f, 3.0f, 1.0f, 2},
+        {-1.0f, -4.0f, -0.5f, 1, 0.0f, -3.0f, 0.0f, 1},
+        {60.0f, 0.5f, 0.3f, 2, 60.0f, 0.5f, 0.3f, 2},
+    };
+    FViewportScene Scene;
+    UClient* Client = Scene.Client;
+    for (const FCase& Case : Cases)
+    {
+        Client->MaxFrameRate = Case.MaxFrameRate;
+        Client->MipFactor = Case.MipFactor;
+        Client->Brightness = Case.Brightness;
+        Client->Metrics = Case.Metrics;
+        Client->PostEditChange();
+        EXPECT_EQ(Client->MaxFrameRate, Case.WantFrameRate) << Case.MaxFrameRate;
+        EXPECT_EQ(Client->MipFactor, Case.WantMip) << Case.MipFactor;
+        EXPECT_EQ(Client->Brightness, Case.WantBrightness) << Case.Brightness;
+        EXPECT_EQ(Client->Metrics, Case.WantMetrics) << int(Case.Metrics);
+    }
+}
+
+FRESH_ENGINE_TEST(Client, BrightnessStepsByATenthAndWrapsToZero)
+{
+    struct FCase
+    {
+        float Before, After;
+    };
+    FViewportScene Scene;
+    Scene.Viewport->Actor = nullptr; // the message to the actor's script is not checked here
+    for (const FCase& Case : {FCase{0.9f, 0.0f}, FCase{0.45f, 0.55f}})
+    {
+        Scene.Client->Brightness = Case.Before;
+        const int32_t Flushes = Scene.Engine.Object->Flushes;
+        EXPECT_EQ(Scene.Client->Exec("BRIGHTNESS", Scene.Out), 1);
+        EXPECT_FLOAT_EQ(Scene.Client->Brightness, Case.After) << Case.Before;
+        EXPECT_EQ(Scene.Engine.Object->Flushes, Flushes + 1);
+    }
+}
+
+FRESH_ENGINE_TEST(Client, MetricsStepSetAndExplainThemselves)
+{
+    struct FCase
+    {
+        uint8_t Before;
+        const char* Command;
+        uint8_t After;
+        const char* Printed;
+    };
+    const FCase Cases[] = {
+        {2, "METRICS", 0, "Metrics: Off"},
+        {7, "METRICS", 0, "Metrics: Off"},
+        {0, "METRICS", 1, "Metrics: Normal"},
+        {0, "METRICS on", 1, "Metrics: Normal"},
+        {0, "METRICS high", 2, "Metrics: High"},
+        {1, "METRICS FOO", 1,
+         "Metrics: Normal. METRICS [Off|Normal|High] sets them, METRICS alone steps through them"},
+    };
+    FViewportScene Scene;
+    for (const FCase& Case : Cases)
+    {
+        Scene.Client->Metrics = Case.Before;
+        Scene.Out.Texts.clear();
+        EXPECT_EQ(Scene.Client->Exec(Case.Command, Scene.Out), 1);
+        EXPECT_EQ(Scene.Client->Metrics, Case.After) << Case.Command;
+        EXPECT_EQ(Scene.Out.Texts, std::vector<std::string>{Case.Printed}) << Case.Command;
+    }
+    EXPECT_EQ(Scene.Client->Exec("SOMETHING ELSE", Scene.Out), 0);
+}
