@@ -222,6 +222,7 @@ void FFixtureScript::ClassProperties(UClass* Class, const FClassSchema& Schema)
 UClass* FFixtureScript::Class(const FClassSchema& Schema, const FFunctionSchema* Functions, int32_t FunctionCount)
 {
     UClass* Made = Schema.StaticClass();
+    const std::vector<uint8_t> StaticDefaults(Made->Defaults.GetData(), Made->Defaults.GetData() + Made->Defaults.Num());
     ClassProperties(Made, Schema);
     // Native-only members of a class without script properties: one native int array of
     // their size, named after the class, covers them (/* chosen */).
@@ -240,6 +241,15 @@ UClass* FFixtureScript::Class(const FClassSchema& Schema, const FFunctionSchema*
             Function(Functions[i]);
     }
     Link(Made);
+    // A native-only class's settings keep the defaults its static constructor gave them.
+    for (UField* Field = Made->Children; Schema.Count == 0 && Field; Field = Field->Next)
+    {
+        auto* Setting = Cast<UProperty>(Field);
+        const int32_t Size = Setting ? Setting->ElementSize * Setting->ArrayDim : 0;
+        if (Setting && (Setting->PropertyFlags & CPF_Config) &&
+            Setting->Offset + Size <= static_cast<int32_t>(StaticDefaults.size()))
+            appMemcpy(Made->Defaults.GetData() + Setting->Offset, StaticDefaults.data() + Setting->Offset, Size);
+    }
     return Made;
 }
 
