@@ -2,7 +2,7 @@
 // unreliable bunches of 485 bits, one on each of eight open channels (a packet of 4095 bits),
 // written by one connection and received by another over a transport that keeps the last
 // datagram. Per packet in µs and per packet bit in ns, beside a memcpy of the packet's 512
-// bytes in the same run. Parsing is timed with the traffic traces suppressed, as a quiet log
+// bytes and a bit reader taking the same fields out of the datagram, in the same run. Parsing is timed with the traffic traces suppressed, as a quiet log
 // has them, and formatted (into the discarding device).
 #include <cstring>
 #include <vector>
@@ -130,6 +130,34 @@ void BM_Parse(benchmark::State& State)
     SetPerPacket(State);
 }
 BENCHMARK(BM_Parse)->Arg(0)->Arg(1);
+
+// The floor of parsing: a bit reader taking the same fields and payloads out of the same
+// datagram, with nothing checked, counted or delivered.
+void BM_ReadSameBits(benchmark::State& State)
+{
+    UStandInConnection* Sender = OpenConnection("ReadSender");
+    ComposePacket(Sender);
+    std::vector<uint8_t> Datagram(Sender->Last, Sender->Last + Sender->LastCount);
+    uint8_t Payload[(PayloadBits + 7) / 8];
+    for (auto _ : State)
+    {
+        FBitReader Reader(Datagram.data(), PacketBits - 1);
+        uint32_t Sum = Reader.ReadInt(MAX_PACKETID);
+        while (!Reader.AtEnd())
+        {
+            Sum += Reader.ReadBit(); // the item's kind
+            Sum += Reader.ReadBit(); // open or close
+            Sum += Reader.ReadBit(); // reliable
+            Sum += Reader.ReadInt(MAX_CHANNELS);
+            const uint32_t Bits = Reader.ReadInt(512 * 8);
+            Reader.SerializeBits(Payload, static_cast<int32_t>(Bits));
+            Sum += Payload[0];
+        }
+        benchmark::DoNotOptimize(Sum);
+    }
+    SetPerPacket(State);
+}
+BENCHMARK(BM_ReadSameBits);
 } // namespace
 
 int main(int argc, char** argv)

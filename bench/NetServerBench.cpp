@@ -2,7 +2,9 @@
 // the replication pass over every client (due actors, priorities, relevancy traces, the
 // replication of the changed ones) and every connection's flush, in microseconds per frame.
 // The actors wander a box room at 10 updates a second, so about a third of them fall due each
-// frame at 30 frames a second; the clients' pawns stand among them.
+// frame at 30 frames a second; the clients' pawns stand among them. The frame runs twice: with
+// objects travelling as their slot in the object table, and with each client's own level
+// package map over the Engine package as a server numbers it.
 //
 // The reference in the same run is the brute-force floor of any delta replication: for every
 // client, every actor's state compared with that client's copy of it and copied where it
@@ -71,6 +73,7 @@ float Scatter(uint32_t& Seed)
 
 struct FBenchServer
 {
+    const bool bLevelMap; // each client keeps its own level package map; else the slot map above
     ULevel* Level = Make<ULevel>();
     ALevelInfo* Info = Make<ALevelInfo>();
     UStandInNetDriver* Driver = Make<UStandInNetDriver>();
@@ -78,7 +81,7 @@ struct FBenchServer
     std::vector<UStandInConnection*> Clients;
     uint32_t Seed = 1;
 
-    FBenchServer()
+    explicit FBenchServer(bool bInLevelMap) : bLevelMap(bInLevelMap)
     {
         UModel* Model = Make<UModel>();
         BuildRoomModel(*Model, BoxRoom());
@@ -91,6 +94,17 @@ struct FBenchServer
         Level->NetDriver = Driver;
         Driver->Notify = Level;
         Driver->RelevantTimeout = 5.f;
+        // The clients send nothing back: their links stay open for the whole run.
+        Driver->ConnectionTimeout = 1e9f;
+        Driver->InitialConnectTimeout = 1e9f;
+        if (bLevelMap)
+        {
+            // The Engine package numbered as a server numbers its packages for its clients.
+            Driver->MasterMap = Make<UPackageMap>();
+            check(AActor::StaticClass()->GetLinker());
+            Driver->MasterMap->AddLinker(AActor::StaticClass()->GetLinker());
+            Driver->MasterMap->Compute();
+        }
         for (int32_t i = 0; i < ACTORS; i++)
             Actors.push_back(Place(Make<AActor>()));
         for (int32_t i = 0; i < CLIENTS; i++)
@@ -114,7 +128,10 @@ struct FBenchServer
     {
         auto* Connection = Make<UStandInConnection>();
         Connection->InitConnection(Driver, 512, USOCK_Open);
-        Connection->PackageMap = Make<UBenchPackageMap>(UBenchPackageMap::StaticClass(), Connection);
+        if (bLevelMap)
+            Connection->PackageMap->Copy(Driver->MasterMap);
+        else
+            Connection->PackageMap = Make<UBenchPackageMap>(UBenchPackageMap::StaticClass(), Connection);
         Connection->CreateChannel(CHTYPE_Control, 1, 0);
         Connection->CurrentNetSpeed = Driver->MaxClientRate;
         auto* Pawn = static_cast<APlayerPawn*>(Place(Make<APlayerPawn>()));
@@ -146,15 +163,19 @@ struct FBenchServer
     }
 };
 
-FBenchServer& Server()
+FBenchServer& Server(bool bLevelMap = false)
 {
-    static FBenchServer* Made = new FBenchServer();
-    return *Made;
+    static FBenchServer* Made[2] = {};
+    if (!Made[bLevelMap])
+        Made[bLevelMap] = new FBenchServer(bLevelMap);
+    return *Made[bLevelMap];
 }
 
+// Arg 0: objects travel as their slot (the figure recorded before the level map); arg 1: each
+// client's own level package map, with its statistics and lag.
 void BM_ServerFrame(benchmark::State& State)
 {
-    FBenchServer& Bench = Server();
+    FBenchServer& Bench = Server(State.range(0) != 0);
     int64_t Sent = 0;
     for (auto _ : State)
     {
@@ -166,8 +187,9 @@ void BM_ServerFrame(benchmark::State& State)
     for (UStandInConnection* Client : Bench.Clients)
         Sent += Client->BytesSent;
     State.counters["bytes/frame"] = static_cast<double>(Sent) / static_cast<double>(State.iterations());
+    State.SetLabel(Bench.bLevelMap ? "level map" : "slot map");
 }
-BENCHMARK(BM_ServerFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The reference: every actor's state held against each client's copy, copied where it changed.
 void BM_CompareEveryActorPerClient(benchmark::State& State)

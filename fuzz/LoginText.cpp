@@ -43,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const FFuzzLeftovers Leftovers;
     auto* Connection = static_cast<UStandInConnection*>(
         ConstructForInput(UStandInConnection::StaticClass(), UObject::GetTransientPackage()));
+    RestartGeneratedNames(UPackageMapLevel::StaticClass());
     Connection->InitConnection(GDriver, 512, USOCK_Open);
-    Connection->PackageMap = static_cast<UPackageMap*>(ConstructForInput(UPackageMap::StaticClass(), Connection));
+    KeepName(Connection->PackageMap);
+    GDriver->ClientConnections.AddItem(Connection); // a deleted connection leaves its driver's list
     RestartGeneratedNames(UChannel::ChannelClasses[CHTYPE_Control]);
     KeepName(Connection->CreateChannel(CHTYPE_Control, 1, 0));
     const std::string Text(reinterpret_cast<const char*>(Data), Size);

@@ -2,7 +2,10 @@
 // the low 10 bits count, then that many bytes) received one after the other by a fresh open
 // connection whose control channel and a file channel have reliable bunches of their own in
 // flight, so that acknowledgements and naks find something to release and resend. The
-// connection ticks after each datagram, with its clock a quarter second further.
+// connection ticks after each datagram, with its clock a quarter second further, so that its
+// statistics close an interval every fourth datagram and a quiet link times out. Each datagram's
+// bytes are also read as an object reference through the connection's level package map, as an
+// actor bunch's references are, against the channels the peer has opened so far.
 #include "FuzzSupport.h"
 
 #include <algorithm>
@@ -47,6 +50,13 @@ void SendOwnBunches(UNetConnection* Connection, int32_t Type, int32_t Index)
         Channel->SendBunch(&Bunch, 0);
     }
 }
+
+void ReadReference(UNetConnection* Connection, const std::vector<uint8_t>& Bytes)
+{
+    FBitReader Reader(const_cast<uint8_t*>(Bytes.data()), static_cast<int32_t>(Bytes.size()) * 8);
+    UObject* Object = nullptr;
+    Connection->PackageMap->SerializeObject(Reader, AActor::StaticClass(), Object);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -62,6 +72,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     UObject::AddRootObject(GDriver);
     GDriver->Notify = &GNotify;
     GDriver->KeepAliveTime = 0.2f;
+    GDriver->ConnectionTimeout = 2.0f;
+    GDriver->InitialConnectTimeout = 2.0f;
     return 0;
 }
 
@@ -72,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     auto* Connection = static_cast<UStandInConnection*>(UObject::ConstructObject(
         UStandInConnection::StaticClass(), UObject::GetTransientPackage(), FName(), 0, nullptr, GError));
     Connection->InitConnection(GDriver, 512, USOCK_Open);
+    GDriver->ClientConnections.AddItem(Connection); // a deleted connection leaves its driver's list
     SendOwnBunches(Connection, CHTYPE_Control, 0);
     SendOwnBunches(Connection, CHTYPE_File, 7);
     Connection->FlushPacket();
@@ -81,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         const size_t Length = std::min<size_t>((Data[At] | Data[At + 1] << 8) & 0x3FF, Size - At - 2);
         const std::vector<uint8_t> Datagram(Data + At + 2, Data + At + 2 + Length);
         Connection->ProcessRawPacket(Datagram.data(), static_cast<int32_t>(Datagram.size()));
+        ReadReference(Connection, Datagram);
         GDriver->Time += 0.25;
         Connection->Tick();
         At += 2 + Length;

@@ -190,6 +190,17 @@ void FFixtureScript::ClassProperties(UClass* Class, const FClassSchema& Schema)
         Structure->Next = nullptr;
         Append(Class, Structure);
     }
+    // A class without script properties keeps its static constructor's settings first, where
+    // its native members have them (the net driver's).
+    if (Schema.Count == 0)
+    {
+        for (UProperty* Setting : Declared)
+        {
+            Setting->Next = nullptr;
+            Append(Class, Setting);
+        }
+        Declared.clear();
+    }
     for (int32_t i = 0; i < Schema.Count; i++)
     {
         const auto Same = std::find_if(Declared.begin(), Declared.end(), [&](UProperty* Property) {
@@ -211,10 +222,16 @@ void FFixtureScript::ClassProperties(UClass* Class, const FClassSchema& Schema)
 UClass* FFixtureScript::Class(const FClassSchema& Schema, const FFunctionSchema* Functions, int32_t FunctionCount)
 {
     UClass* Made = Schema.StaticClass();
+    const std::vector<uint8_t> StaticDefaults(Made->Defaults.GetData(), Made->Defaults.GetData() + Made->Defaults.Num());
     ClassProperties(Made, Schema);
     // Native-only members of a class without script properties: one native int array of
     // their size, named after the class, covers them (/* chosen */).
-    const int32_t NativeTail = Schema.NativeSize - Made->GetSuperClass()->GetPropertiesSize();
+    int32_t NativeTail = Schema.NativeSize - Made->GetSuperClass()->GetPropertiesSize();
+    for (UField* Field = Made->Children; Schema.Count == 0 && Field; Field = Field->Next)
+    {
+        if (auto* Setting = Cast<UProperty>(Field))
+            NativeTail -= Setting->ElementSize * Setting->ArrayDim;
+    }
     if (Schema.Count == 0 && NativeTail > 0)
         Builder.Property<UIntProperty>(Made, (std::string(Made->GetName()) + "Internal").c_str(),
                                        CPF_Native | CPF_Const, NativeTail / 4);
@@ -224,6 +241,15 @@ UClass* FFixtureScript::Class(const FClassSchema& Schema, const FFunctionSchema*
             Function(Functions[i]);
     }
     Link(Made);
+    // A native-only class's settings keep the defaults its static constructor gave them.
+    for (UField* Field = Made->Children; Schema.Count == 0 && Field; Field = Field->Next)
+    {
+        auto* Setting = Cast<UProperty>(Field);
+        const int32_t Size = Setting ? Setting->ElementSize * Setting->ArrayDim : 0;
+        if (Setting && (Setting->PropertyFlags & CPF_Config) &&
+            Setting->Offset + Size <= static_cast<int32_t>(StaticDefaults.size()))
+            appMemcpy(Made->Defaults.GetData() + Setting->Offset, StaticDefaults.data() + Setting->Offset, Size);
+    }
     return Made;
 }
 

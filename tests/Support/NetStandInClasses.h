@@ -20,6 +20,7 @@ class UStandInNetDriver : public UNetDriver
 
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    void CloseTransport() override {}
 };
 VO_CLASS_SCHEMA_OF(UStandInNetDriver, VO_NO_PROPERTIES)
 

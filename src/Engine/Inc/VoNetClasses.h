@@ -177,6 +177,11 @@ VO_DECLARE_PLAIN_CLASS(UNetPendingLevel, UPendingLevel)
 
 // One link between this program and one peer. The transport derives from it and hands the
 // finished packets to the outside (SendPacketBytes); what arrives goes to ProcessRawPacket.
+//
+// The connection measures its link once per statistics interval of driver time: rates, loss,
+// out-of-order packets and lag (the time from sending a packet to its acknowledgement, found
+// through a ring of the last 256 packets sent). For tests it can lose, reorder, duplicate and
+// delay its own packets (the command line's "PktLoss=", "PktOrder=", "PktDup=", "PktLag=").
 class UNetConnection : public UPlayer
 {
     DECLARE_CLASS(UNetConnection, UPlayer)
@@ -184,10 +189,16 @@ class UNetConnection : public UPlayer
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
 
+    static constexpr int32_t LAG_SLOTS = 256;
+    // Lag and its reference before the first interval with samples.
+    static constexpr float UNMEASURED_LAG = 9999.0f;
+
     UNetConnection();
 
     void Serialize(FArchive& Ar) override;
     void Destroy() override;
+    // "GETPING" and "GETLOSS"; anything else is the player's.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
 
     // One line of text to the peer on the control channel, reliably.
     void Serialize(const char* Text, FName Event) override;
@@ -205,12 +216,21 @@ public:
     virtual void SendAck(int32_t AckPacketId, UBOOL FirstTime = 1);
     // Closes and sends the packet being assembled, or a keep-alive when it is due.
     virtual void FlushPacket();
-    // Once per driver flush: channel resends, repeated acknowledgements, the packet.
+    // Once per driver flush: held test packets, statistics, the net-speed budget, the
+    // time-out, channel resends, repeated acknowledgements, the packet.
     virtual void Tick();
     virtual UBOOL IsReadyToSend(UBOOL Saturate);
+    // On a client, the pawn the server made for this player takes the local viewport; the
+    // connection, pending until then, opens.
+    virtual void AttachLocalPlayer(APlayerPawn* Pawn);
 
-    // Joins a driver: its clock times everything below.
-    void InitConnection(UNetDriver* InDriver, int32_t InMaxPacket, EConnectionState InState);
+    // The link as made for a driver and a URL: the clocks, the test settings, the player's net
+    // speed for the URL, and the connection's own level package map. The transport then sets
+    // the packet size and the state.
+    void InitConnection(UNetDriver* InDriver, const FTravelURL& InURL);
+    // Both halves at once, as a transport does: the above, then MaxPacket and State.
+    void InitConnection(UNetDriver* InDriver, int32_t InMaxPacket, EConnectionState InState,
+                        const FTravelURL& InURL = FTravelURL());
     // A channel of a type at an index (-1: the lowest free one); null when all are taken.
     UChannel* CreateChannel(int32_t ChType, UBOOL bOpenedLocally, int32_t ChIndex = -1);
     // One "USES" line per package of the map, for a client that logged in.
@@ -227,6 +247,7 @@ public:
 
     UNetDriver* Driver = nullptr;
     int32_t State = USOCK_Invalid;
+    FTravelURL URL;                // the URL the connection was made with
     UPackageMap* PackageMap = nullptr;
     int32_t MaxPacket = 0;         // largest packet in bytes, set by the transport
     int32_t PacketOverhead = 0;    // bytes the transport adds to every packet, counted against the net speed
@@ -238,7 +259,6 @@ public:
     UBOOL bWelcomed = 0;           // on a server, the client's login was welcomed: it may join
     int32_t TickCount = 0;         // server passes over this client
     double LastReplicationTime = 0.0;
-    float AverageLag = 9999.0f;
     UBOOL bShowActorStats = 0;     // statistics lines sent to the player
     UBOOL bShowNetStats = 0;
     TArray<AActor*> TemporaryActorsSent;
@@ -253,8 +273,39 @@ public:
     UBOOL FlushThisTick = 0;
     FOutBunch* LastOutBunch = nullptr; // the sent-list entry of the last bunch, null when unreliable
     FOutBunch LastOut;             // copy of the last bunch sent, for merging
+
+    // The last statistics interval: rates a second, loss in percent, lag in seconds.
+    double StatPeriodBegin = 0.0;
+    float StatInterval = 1.0f;
+    float InBytesPerSecond = 0.0f;
+    float OutBytesPerSecond = 0.0f;
+    float InPacketsPerSecond = 0.0f;
+    float OutPacketsPerSecond = 0.0f;
+    float InBunchesPerSecond = 0.0f;
+    float OutBunchesPerSecond = 0.0f;
+    float InLossPercent = 0.0f;
+    float OutLossPercent = 0.0f;
+    float InOrderPerSecond = 0.0f;
+    float OutOrderPerSecond = 0.0f;
+    float AverageLag = UNMEASURED_LAG;
+    float LagReference = UNMEASURED_LAG; // samples of 1.25 times this or more are not counted
+    // The counters of the current interval.
+    float LagSum = 0.0f;
+    int32_t InLostCount = 0;
+    int32_t OutLostCount = 0;
+    int32_t InPacketCount = 0;
+    int32_t OutPacketCount = 0;
+    int32_t InBunchCount = 0;
     int32_t OutBunchCount = 0;
+    int32_t InByteCount = 0;
+    int32_t OutByteCount = 0;
+    int32_t InOrderCount = 0;
+    int32_t OutOrderCount = 0;
+    int32_t LagSampleCount = 0;
+
     FBitWriter Out{0};             // the packet being assembled
+    double LagSlotTime[LAG_SLOTS] = {};   // driver time each packet was sent, by its low 8 bits
+    int32_t LagSlotPacket[LAG_SLOTS] = {}; // the packet number in each slot
     int32_t HighestInPacket = -1;
     int32_t NextOutPacket = 0;
     int32_t HighestAckedPacket = -1;
@@ -265,11 +316,36 @@ public:
     TArray<int32_t> AcksToRepeat;
     TArray<UChannel*> OpenChannels;
 
+    // The test settings: loss and duplication in percent, reordering on or off, added lag in
+    // milliseconds; and the packets held back by reordering or lag.
+    int32_t PktLoss = 0;
+    int32_t PktOrder = 0;
+    int32_t PktDup = 0;
+    int32_t PktLag = 0;
+    struct FDelayedPacket
+    {
+        TArray<uint8_t> Data;
+        double SendTime = 0.0; // by appClockSeconds
+    };
+    TArray<FDelayedPacket> LaggedPackets;
+
 private:
     // Sends the packet first when Bits more would not fit, then starts an empty one.
     void PreSend(int32_t Bits);
     void PostSend();
+    // The finished packet to the transport, as the test settings have it.
+    void SendWithTestSettings();
+    // Held packets whose time came go to the transport.
+    void ReleaseLaggedPackets();
+    // In a demo link everything sent counts as acknowledged at once.
+    void AcknowledgeAllInternally();
+    // At the end of each statistics interval: the interval's rates, loss and lag.
+    void UpdateStatistics();
+    // Whether the link has gone quiet too long; closes it once when it has.
+    bool TimedOut();
     void ReceiveAck(int32_t AckPacketId);
+    // The packets the acknowledgement skipped were lost: their reliable bunches go again.
+    void ProcessLostPackets(int32_t AckPacketId);
     // One bunch item; false when the rest of the packet is to be ignored.
     bool ReceiveBunch(FBitReader& Reader, int32_t PacketId);
     // The channel the peer opens with the bunch, or null when the level refuses it.
@@ -292,16 +368,34 @@ public:
 VO_CLASS_SCHEMA_OF(UDemoRecConnection, VO_NO_PROPERTIES)
 
 // The owner of the connections of one network role, and their clock.
+//
+// Its ten settings (category "Client") are declared on the class by its static constructor and
+// read from the main ini's section of the driver's class (for the UDP driver,
+// "IpDrv.TcpNetDriver"); MaxClientRate defaults to 25000. They lie first among the members, so
+// that a package of the class lays them out where the native class has them.
 class UNetDriver : public USubsystem
 {
     DECLARE_CLASS(UNetDriver, USubsystem)
 
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
-    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
-    // The connections and the master map, for the garbage collector.
-    void Serialize(FArchive& Ar) override;
+    static constexpr int32_t DEFAULT_MAX_CLIENT_RATE = 25000;
 
+    // Declares the ten settings.
+    static void StaticConstructor(UObject* DefaultObject);
+    // The settings take the class's configured values (the members' initialisers reset them);
+    // the role properties, the master map and the profiling switch.
+    void ConstructFields();
+
+    // Deletes the connections, closes the transport and lets go of the master map.
+    void Destroy() override;
+    // The connections, the master map and the role properties, for the garbage collector.
+    void Serialize(FArchive& Ar) override;
+    // "SOCKETS": every connection with its open channels.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
+
+    // Closes the transport's own link (a socket, a file); called once, on destruction.
+    virtual void CloseTransport() = 0;
     // The driver takes its notify; a transport calls these first, then opens its link and
     // answers 0 with Error when it cannot.
     virtual UBOOL InitClient(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error);
@@ -318,19 +412,27 @@ public:
     // leaves each client's list of those already sent.
     virtual void NotifyActorDestroyed(AActor* Actor);
 
+    float ConnectionTimeout = 0.0f;   // an established link closes after this long without a packet
+    float InitialConnectTimeout = 0.0f; // the same while pending or without a pawn
+    float KeepAliveTime = 0.0f;       // an idle connection sends an empty packet after this
+    float RelevantTimeout = 0.0f;     // an actor no longer relevant keeps its channel this long
+    float SpawnPrioritySeconds = 0.0f; // how overdue a channel-less actor looks
+    float ServerTravelPause = 0.0f;   // how long a server waits before it travels
+    int32_t MaxClientRate = 0;        // the highest net speed a server grants a client
+    int32_t NetServerMaxTickRate = 0; // frames a second of a server on the internet
+    int32_t LanServerMaxTickRate = 0; // and on a LAN ("lanplay")
+    UBOOL AllowDownloads = 0;         // whether clients may download packages
+
     FNetworkNotify* Notify = nullptr; // the level or pending level that owns the driver
     double Time = 0.0;                // the network clock, in seconds
-    float KeepAliveTime = 0.0f;       // an idle connection sends an empty packet after this
     TArray<UNetConnection*> ClientConnections; // on a server (a demo recorder: its demo link)
     UNetConnection* ServerConnection = nullptr; // on a client, and on a demo player
     UPackageMap* MasterMap = nullptr; // the server's packages, copied to each client at login
-    int32_t MaxClientRate = 25000;
-    int32_t NetServerMaxTickRate = 0; // frames a second of a server on the internet
-    int32_t LanServerMaxTickRate = 0; // and on a LAN ("lanplay")
-    float ServerTravelPause = 0.0f;
-    float RelevantTimeout = 0.0f;     // an actor no longer relevant keeps its channel this long
-    float SpawnPrioritySeconds = 0.0f; // how overdue a channel-less actor looks
     UBOOL ProfileStats = 0;
+    // The actor class's "Role" and "RemoteRole", which replication swaps; null until a package
+    // declares them.
+    UProperty* RoleProperty = nullptr;
+    UProperty* RemoteRoleProperty = nullptr;
     int32_t SendCycles = 0;
     int32_t RecvCycles = 0;
 
@@ -350,6 +452,31 @@ public:
 
     UBOOL InitClient(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error) override;
     UBOOL InitServer(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error) override;
+    // It opens no file yet, so it has none to close.
+    void CloseTransport() override {}
 };
 VO_CLASS_SCHEMA_OF(UDemoRecDriver, VO_NO_PROPERTIES)
-VO_DECLARE_PLAIN_CLASS(UPackageMapLevel, UPackageMap)
+
+// The package map of one connection: besides the objects of the map's packages, it carries
+// references to the actors replicated on the connection, as the index of their actor channel.
+// References read from the peer are checked against the class the reader expects.
+class UPackageMapLevel : public UPackageMap
+{
+    DECLARE_CLASS(UPackageMapLevel, UPackageMap)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    // Null, any object but an actor, a static actor, or an actor with a channel here.
+    UBOOL CanSerializeObject(UObject* Object) override;
+    // 1, but for an actor written as its channel's index: whether the channel's opening was
+    // acknowledged (the peer knows the actor only then).
+    UBOOL SerializeObject(FArchive& Ar, UClass* Class, UObject*& Object) override;
+
+    UNetConnection* Connection = nullptr;
+
+private:
+    void WriteObject(FArchive& Ar, UObject* Object, UBOOL& Result);
+    UObject* ReadObject(FArchive& Ar);
+};
+VO_CLASS_SCHEMA_OF(UPackageMapLevel, VO_NO_PROPERTIES)

@@ -99,7 +99,7 @@ TEST(NetChannel, AFullQueueDropsFurtherEarlyBunches)
         for (const FDatagram& Datagram : Datagrams)
             Pair.Receive(Datagram);
         EXPECT_EQ(Pair.Receiver->NumInRec, RELIABLE_BUFFER);
-        EXPECT_TRUE(Pair.Run.Logged("Channel 1 dropped bunch 132: 128 bunches already wait for 2"));
+        EXPECT_TRUE(Pair.Run->Logged("Channel 1 dropped bunch 132: 128 bunches already wait for 2"));
         EXPECT_EQ(Pair.Server->InReliable[1], 1);
     });
 }

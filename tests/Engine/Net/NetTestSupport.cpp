@@ -1,10 +1,12 @@
 #include "NetTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "VoCmdLine.h"
 #include "VoCoreRegistration.h"
 
 namespace
@@ -14,13 +16,21 @@ char GNetTestPackage[] = "NetTest";
 }
 
 // The test classes register with package NetTest, which binds when its package object is made;
-// their class constructors build the whole C++ object.
+// their class constructors build the whole C++ object, and then set the fields a class sets
+// itself (a driver's settings, from the class's defaults).
+template<class T> void ConstructTestObject(void* Memory)
+{
+    T* Object = ConstructInPlace<T>(Memory);
+    if constexpr (requires { Object->ConstructFields(); })
+        Object->ConstructFields();
+}
+
 #define VO_NET_TEST_CLASS(TClass, TSuper, StaticConstructor)                                                   \
     namespace                                                                                                  \
     {                                                                                                          \
     TStaticObject<UClass> TClass##ClassObject(EC_NativeConstructor, sizeof(TClass), 0, TSuper::StaticClass(),  \
                                               UObject::StaticClass(), FGuid(), #TClass + 1, GNetTestPackage,   \
-                                              "System", CORE_CLASS_FLAGS, InternalConstructor<TClass>,         \
+                                              "System", CORE_CLASS_FLAGS, ConstructTestObject<TClass>,         \
                                               StaticConstructor);                                              \
     constinit UClass* TClass##ClassCell = &TClass##ClassObject.Object;                                         \
     FNativeExportEntry TClass##ExportEntry;                                                                    \
@@ -36,6 +46,7 @@ VO_NET_TEST_CLASS(UTestNetDriver, UNetDriver, UObject::StaticConstructor)
 VO_NET_TEST_CLASS(UTestConnection, UNetConnection, UObject::StaticConstructor)
 VO_NET_TEST_CLASS(URecordingChannel, UChannel, URecordingChannel::StaticConstructor)
 VO_NET_TEST_CLASS(UTestPackageMap, UPackageMap, UObject::StaticConstructor)
+VO_NET_TEST_CLASS(UTestLevelMap, UPackageMapLevel, UObject::StaticConstructor)
 
 void RegisterNetTestClasses()
 {
@@ -59,6 +70,23 @@ void URecordingChannel::ProcessBunch(FInBunch& Bunch)
     static_cast<UTestConnection*>(Connection)
         ->Delivered.push_back({ChIndex, Bunch.ChSequence, Bunch.bReliable != 0,
                                std::vector<uint8_t>(Data, Data + Bunch.GetNumBytes()), Bunch.GetNumBits()});
+}
+
+int32_t UTestLevelMap::ObjectToIndex(UObject* Object)
+{
+    const auto Found = std::find(Indexed.begin(), Indexed.end(), Object);
+    return Object && Found != Indexed.end() ? static_cast<int32_t>(Found - Indexed.begin()) : INDEX_NONE;
+}
+
+UObject* UTestLevelMap::IndexToObject(int32_t Index, UBOOL)
+{
+    return Index >= 0 && Index < static_cast<int32_t>(Indexed.size()) ? Indexed[static_cast<size_t>(Index)] : nullptr;
+}
+
+void URecordingChannel::ProcessNak(int32_t PacketNumber)
+{
+    static_cast<UTestConnection*>(Connection)->Naks.emplace_back(ChIndex, PacketNumber);
+    UChannel::ProcessNak(PacketNumber);
 }
 
 namespace
@@ -89,9 +117,19 @@ template<class T> T* Make(UClass* Class, UObject* Outer, const char* Name)
 }
 }
 
-FConnectionPair::FConnectionPair(int32_t MaxPacket)
+FConnectionPair::FConnectionPair(int32_t MaxPacket) : FConnectionPair(FPairOptions{MaxPacket})
 {
-    UObject::InitObjectSubsystem();
+}
+
+FConnectionPair::FConnectionPair(const FPairOptions& Options)
+{
+    if (!Options.bInFixtureGame)
+    {
+        Run.emplace("", Options.CmdLine);
+        UObject::InitObjectSubsystem();
+    }
+    else
+        appStoreCmdLine(Options.CmdLine);
     RegisterNetTestClasses();
     UObject* Transient = UObject::GetTransientPackage();
     ClientDriver = Make<UTestNetDriver>(UTestNetDriver::StaticClass(), Transient, "ClientDriver");
@@ -102,10 +140,17 @@ FConnectionPair::FConnectionPair(int32_t MaxPacket)
         Driver->KeepAliveTime = 0.2f;
     Client = Make<UTestConnection>(UTestConnection::StaticClass(), Transient, "Client");
     Server = Make<UTestConnection>(UTestConnection::StaticClass(), Transient, "Server");
-    Client->InitConnection(ClientDriver, MaxPacket, USOCK_Open);
-    Server->InitConnection(ServerDriver, MaxPacket, USOCK_Open);
+    Client->InitConnection(ClientDriver, Options.MaxPacket, USOCK_Open);
+    Server->InitConnection(ServerDriver, Options.MaxPacket, USOCK_Open);
+    ClientDriver->ServerConnection = Client;
+    ServerDriver->ClientConnections.AddItem(Server);
     for (UTestConnection* Connection : {Client, Server})
+    {
+        if (Options.bLevelMap)
+            continue;
+        delete Connection->PackageMap; // its outer is the connection, which a test may delete
         Connection->PackageMap = Make<UTestPackageMap>(UTestPackageMap::StaticClass(), Connection, nullptr);
+    }
 }
 
 void FConnectionPair::Deliver(UTestConnection* From, const FWirePolicy& Policy)
@@ -116,7 +161,10 @@ void FConnectionPair::Deliver(UTestConnection* From, const FWirePolicy& Policy)
         Policy(Batch);
     UTestConnection* To = From == Client ? Server : Client;
     for (const FDatagram& Datagram : Batch)
-        To->ProcessRawPacket(Datagram.data(), static_cast<int32_t>(Datagram.size()));
+    {
+        if (To)
+            To->ProcessRawPacket(Datagram.data(), static_cast<int32_t>(Datagram.size()));
+    }
 }
 
 void FConnectionPair::Exchange(const FWirePolicy& Policy)
@@ -131,6 +179,22 @@ void FConnectionPair::AdvanceTime(double Seconds)
 {
     ClientDriver->Time += Seconds;
     ServerDriver->Time += Seconds;
+}
+
+void FConnectionPair::TickDrivers(double Seconds, const FWirePolicy& Policy)
+{
+    ClientDriver->TickReceive(static_cast<float>(Seconds));
+    ServerDriver->TickReceive(static_cast<float>(Seconds));
+    // A server's receive tick deletes its closed client connections.
+    const TArray<UNetConnection*>& Clients = ServerDriver->ClientConnections;
+    if (std::find(Clients.GetData(), Clients.GetData() + Clients.Num(), Server) == Clients.GetData() + Clients.Num())
+        Server = nullptr;
+    if (Client)
+        Deliver(Client, Policy);
+    if (Server)
+        Deliver(Server, Policy);
+    ClientDriver->TickConnections();
+    ServerDriver->TickConnections();
 }
 
 URecordingChannel* FConnectionPair::Open(UTestConnection* Connection, int32_t ChIndex)

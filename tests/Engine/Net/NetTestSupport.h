@@ -11,7 +11,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ObjectSystemRunSupport.h"
@@ -38,9 +40,18 @@ class UTestNetDriver : public UNetDriver
     DECLARE_CLASS(UTestNetDriver, UNetDriver)
 
 public:
-    UTestNetDriver() { ServerTravelPause = TRAVEL_PAUSE; }
+    // The test's ini configures no driver: its links time out only where a test says so.
+    void ConstructFields()
+    {
+        UNetDriver::ConstructFields();
+        ServerTravelPause = TRAVEL_PAUSE;
+        ConnectionTimeout = NO_TIMEOUT;
+        InitialConnectTimeout = NO_TIMEOUT;
+    }
 
     FString GetLocalAddressText() override { return FString("memory:7777"); }
+    // Notes how many connections were left when the driver closed its transport.
+    void CloseTransport() override { ConnectionsLeftAtClose = ClientConnections.Num() + (ServerConnection ? 1 : 0); }
     UBOOL InitServer(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error) override
     {
         OpenedMap = *URL.Map;
@@ -53,6 +64,8 @@ public:
     }
 
     static constexpr float TRAVEL_PAUSE = 4.0f;
+    static constexpr float NO_TIMEOUT = 1.0e9f;
+    static inline int32_t ConnectionsLeftAtClose = -1;
     static inline std::string RefuseInitWith;
     static inline std::string OpenedMap;
 };
@@ -69,6 +82,7 @@ public:
     std::deque<FDatagram> InFlight;     // handed to the transport, not yet delivered
     std::vector<FDatagram> Carried;     // everything ever handed to the transport
     std::vector<FDelivered> Delivered;  // what this side's channels were handed
+    std::vector<std::pair<int32_t, int32_t>> Naks; // (channel, packet) of each nak its channels took
 };
 
 // A channel that keeps what it is handed in its connection's Delivered.
@@ -81,6 +95,8 @@ public:
     static void StaticConstructor(UObject* DefaultObject);
 
     void ProcessBunch(FInBunch& Bunch) override;
+    // Noted in the connection's Naks, then the usual resend.
+    void ProcessNak(int32_t PacketNumber) override;
 };
 
 // A map whose objects travel as their slot in the object table (0 for none), below 2^20.
@@ -97,6 +113,20 @@ public:
     UObject* Unsendable = nullptr;
 };
 
+// A level package map whose package objects are the test's: each object of Indexed travels as
+// its position there.
+class UTestLevelMap : public UPackageMapLevel
+{
+    DECLARE_CLASS(UTestLevelMap, UPackageMapLevel)
+
+public:
+    int32_t ObjectToIndex(UObject* Object) override;
+    UObject* IndexToObject(int32_t Index, UBOOL Load) override;
+    int32_t GetMaxObjectIndex() override { return static_cast<int32_t>(Indexed.size()); }
+
+    std::vector<UObject*> Indexed;
+};
+
 class FTestNotify : public FNetworkNotify
 {
 public:
@@ -108,13 +138,14 @@ public:
         return AcceptChannels;
     }
     ULevel* NotifyGetLevel() override { return nullptr; }
-    void NotifyReceivedText(UNetConnection*, const char*) override {}
+    void NotifyReceivedText(UNetConnection*, const char* Text) override { Texts.emplace_back(Text); }
     UBOOL NotifySendingFile(UNetConnection*, FGuid) override { return 0; }
     void NotifyReceivedFile(UNetConnection*, int32_t, const char*) override {}
     void NotifyProgress(const char*, const char*, float) override {}
 
     UBOOL AcceptChannels = 1;
     std::vector<int32_t> Offered;
+    std::vector<std::string> Texts; // the control lines received
 };
 
 // Registers the classes above with their package NetTest, once the object system runs; the
@@ -124,11 +155,26 @@ void RegisterNetTestClasses();
 // What happens to the datagrams of one delivery: the test rearranges them in place.
 using FWirePolicy = std::function<void(std::vector<FDatagram>&)>;
 
-// Two open connections of MaxPacket bytes, each with its own driver, over the object system.
+// How a pair is made: the packet size, the command line its connections read their test
+// settings from, and whether each connection keeps its own level package map (else a test map
+// whose objects travel as their slot).
+struct FPairOptions
+{
+    int32_t MaxPacket = 512;
+    const char* CmdLine = "Tarvex";
+    bool bLevelMap = false;
+    // Inside a fixture game, whose object system runs already (and whose Engine package gives
+    // actors); else the pair starts a bare one of its own.
+    bool bInFixtureGame = false;
+};
+
+// Two open connections of MaxPacket bytes, each with its own driver, over the object system:
+// the client is its driver's server connection, the server its driver's one client connection.
 class FConnectionPair
 {
 public:
     explicit FConnectionPair(int32_t MaxPacket = 512);
+    explicit FConnectionPair(const FPairOptions& Options);
 
     // Hands every datagram in flight from From to its peer, as the policy rearranges them.
     void Deliver(UTestConnection* From, const FWirePolicy& Policy = nullptr);
@@ -136,13 +182,16 @@ public:
     void Exchange(const FWirePolicy& Policy = nullptr);
     // Advances both drivers' clocks.
     void AdvanceTime(double Seconds);
+    // One frame of both drivers: their receive ticks of Seconds, every datagram in flight
+    // delivered both ways as the policy has it, then their flush ticks.
+    void TickDrivers(double Seconds, const FWirePolicy& Policy = nullptr);
 
     // A channel of the recording class on Connection, opened locally.
     URecordingChannel* Open(UTestConnection* Connection, int32_t ChIndex);
     // A bunch on the channel carrying Payload's bytes.
     static FOutBunch MakeBunch(UChannel* Channel, bool bReliable, const std::vector<uint8_t>& Payload = {});
 
-    FObjectSystemRun Run;
+    std::optional<FObjectSystemRun> Run;
     FTestNotify ClientNotify;
     FTestNotify ServerNotify;
     UTestNetDriver* ClientDriver = nullptr;

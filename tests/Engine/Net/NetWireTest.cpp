@@ -99,6 +99,7 @@ TEST(NetWire, FaultyDatagramsAreDroppedFromTheFault)
     RunInFreshProcess([] {
         FConnectionPair Pair;
         UTestConnection* Server = Pair.Server;
+        Server->NextOutPacket = 11; // the packets acknowledged below were sent
         const std::vector<FDatagram> Datagrams = EncodePackets(R"([
             {"raw": ""},
             {"raw": "0500"},

@@ -174,10 +174,10 @@ void UActorChannel::ReplicateActor()
     int32_t* End = Actor->ListReplicatedProperties(Recent, nullptr, Slots, Map);
     End = ListComparedProperties(this, Cache, Recent, End);
 
-    static UProperty* const RoleProperty =
-        static_cast<UProperty*>(UObject::FindObjectOrFail(UProperty::StaticClass(), AActor::StaticClass(), "Role"));
-    static UProperty* const RemoteRoleProperty = static_cast<UProperty*>(
-        UObject::FindObjectOrFail(UProperty::StaticClass(), AActor::StaticClass(), "RemoteRole"));
+    // The peer's view of the roles is this side's swapped.
+    UProperty* const RoleProperty = Connection->Driver->RoleProperty;
+    UProperty* const RemoteRoleProperty = Connection->Driver->RemoteRoleProperty;
+    check(RoleProperty && RemoteRoleProperty);
     bool Overflowed = false;
     for (int32_t* Slot = Slots; Slot < End; Slot++)
     {

@@ -1,53 +1,10 @@
-// Connections, the sending half: channels, packets assembled from acknowledgements and bunches,
-// and the tick that sends them.
+// Connections, the sending half: channels, and packets assembled from acknowledgements and
+// bunches.
 #include "VoNetClasses.h"
 
 #include "CoreGlobals.h"
 #include "VoNetPrivate.h"
 #include "VoPackage.h"
-
-UNetConnection::UNetConnection()
-{
-}
-
-void UNetConnection::InitConnection(UNetDriver* InDriver, int32_t InMaxPacket, EConnectionState InState)
-{
-    Driver = InDriver;
-    TimeLastReceived = Driver->Time;
-    TimeLastSent = Driver->Time;
-    TimeLastTicked = Driver->Time;
-    MaxPacket = InMaxPacket;
-    ResetOutPacket();
-    State = InState;
-}
-
-void UNetConnection::Serialize(FArchive& Ar)
-{
-    Super::Serialize(Ar);
-    Ar << PackageMap;
-    for (UChannel*& Channel : Channels)
-        Ar << Channel;
-}
-
-void UNetConnection::Destroy()
-{
-    GLog->Logf(NAME_NetComeGo, "Close %s %s", GetName(), appTimestamp());
-    if (Channels[0])
-    {
-        Channels[0]->Close();
-        FlushPacket();
-    }
-    if (Driver && Driver->ServerConnection == this)
-        Driver->ServerConnection = nullptr;
-    else if (Driver)
-        Driver->ClientConnections.RemoveItem(this);
-    State = USOCK_Closed;
-    for (int32_t i = OpenChannels.Num() - 1; i >= 0; i--)
-        delete OpenChannels(i);
-    delete PackageMap;
-    PackageMap = nullptr;
-    Super::Destroy();
-}
 
 // The writer of the last packet is reused when it has the size: no allocation per packet.
 void UNetConnection::ResetOutPacket()
@@ -192,49 +149,21 @@ void UNetConnection::FlushPacket()
         while (Out.GetNumBits() & 7)
             Out.WriteBit(0);
         check(!Out.IsError());
-        SendPacketBytes(Out.GetData(), Out.GetNumBytes());
+        SendWithTestSettings();
+
+        const int32_t Slot = NextOutPacket % LAG_SLOTS;
+        LagSlotPacket[Slot] = NextOutPacket;
+        LagSlotTime[Slot] = Driver->Time;
         NextOutPacket++;
+        OutPacketCount++;
         TimeLastSent = Driver->Time;
         QueuedByteCount += Out.GetNumBytes() + PacketOverhead;
+        OutByteCount += Out.GetNumBytes() + PacketOverhead;
         ResetOutPacket();
     }
     for (int32_t i = 0; i < AcksInThisPacket.Num(); i++)
         AcksToRepeat.AddItem(AcksInThisPacket(i));
     AcksInThisPacket.Empty(32);
-}
-
-void UNetConnection::Tick()
-{
-    CheckValid();
-    ReplenishNetSpeedBudget();
-    for (int32_t i = OpenChannels.Num() - 1; i >= 0; i--)
-        OpenChannels(i)->Tick();
-    // The control channel was used and has gone: the link is over.
-    if (!Channels[0] && (OutReliable[0] || InReliable[0]))
-        State = USOCK_Closed;
-    ResendQueuedAcks();
-    if (FlushThisTick || Driver->Time - TimeLastSent > Driver->KeepAliveTime)
-        FlushPacket();
-}
-
-namespace
-{
-// No link is this fast. The cap keeps a tick's allowance, and the credit of twice it, inside
-// 32 bits after a long stall (a day at 25,000 bytes a second is past them); the floor keeps a
-// negative or undefined allowance out of the conversion.
-constexpr float MAX_TICK_ALLOWANCE = 1 << 29;
-}
-
-void UNetConnection::ReplenishNetSpeedBudget()
-{
-    const float DeltaSeconds = static_cast<float>(Driver->Time - TimeLastTicked);
-    TimeLastTicked = Driver->Time;
-    float Allowance = CurrentNetSpeed * DeltaSeconds;
-    Allowance = Allowance < MAX_TICK_ALLOWANCE ? Allowance : MAX_TICK_ALLOWANCE;
-    Allowance = Allowance > 0.0f ? Allowance : 0.0f;
-    QueuedByteCount -= static_cast<int32_t>(Allowance);
-    if (QueuedByteCount < -2.0f * Allowance)
-        QueuedByteCount = static_cast<int32_t>(-2.0f * Allowance);
 }
 
 FString UDemoRecConnection::GetRemoteAddressText()

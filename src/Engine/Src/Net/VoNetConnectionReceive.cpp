@@ -8,6 +8,8 @@
 
 void UNetConnection::ProcessRawPacket(const uint8_t* Data, int32_t Count)
 {
+    InByteCount += Count + PacketOverhead;
+    InPacketCount++;
     // The clock's milliseconds in 64 bits: in 32 they overflow once the clock passes 24.8 days.
     GNull->Logf(NAME_DevNetTraffic, "%03i: Received %i",
                 static_cast<int32_t>(static_cast<int64_t>(Driver->Time * 1000.0) % 1000), Count);
@@ -43,7 +45,12 @@ void UNetConnection::ProcessPacket(FBitReader& Reader)
     }
     const int32_t PacketId = WidenNumber(static_cast<int32_t>(SentId), HighestInPacket, MAX_PACKETID);
     if (PacketId > HighestInPacket)
+    {
+        InLostCount += PacketId - HighestInPacket - 1;
         HighestInPacket = PacketId;
+    }
+    else
+        InOrderCount++;
     SendAck(PacketId, 1);
 
     while (!Reader.AtEnd() && State != USOCK_Closed)
@@ -60,29 +67,53 @@ void UNetConnection::ProcessPacket(FBitReader& Reader)
             GNull->Logf(NAME_DevNet, "Bunch missing ack");
             return;
         }
-        ReceiveAck(WidenNumber(static_cast<int32_t>(SentAck), HighestAckedPacket, MAX_PACKETID));
+        const int32_t AckPacketId = WidenNumber(static_cast<int32_t>(SentAck), HighestAckedPacket, MAX_PACKETID);
+        // An honest peer acknowledges only packets it received. One below 0 or of a packet not
+        // sent yet would claim up to 8191 losses, each a resend on every channel.
+        if (AckPacketId < 0 || AckPacketId >= NextOutPacket)
+        {
+            GNull->Logf(NAME_DevNetTraffic, "   Received ack of a packet never sent %i", AckPacketId);
+            continue;
+        }
+        ReceiveAck(AckPacketId);
     }
 }
 
 // Packets between the highest acknowledged one and this one were lost (the peer acknowledges
 // every packet it receives); their reliable bunches go again at once.
+void UNetConnection::ProcessLostPackets(int32_t AckPacketId)
+{
+    for (int32_t Lost = HighestAckedPacket + 1; Lost < AckPacketId; Lost++)
+    {
+        GNull->Logf(NAME_DevNetTraffic, "   Received virtual nak %i (%.1f)", Lost, Driver->Time);
+        OutLostCount++;
+        for (int32_t i = OpenChannels.Num() - 1; i >= 0; i--)
+        {
+            UChannel* Channel = OpenChannels(i);
+            Channel->ProcessNak(Lost);
+            if (Channel->OpenPacketNumber == Lost)
+                Channel->ProcessAcks();
+        }
+    }
+    HighestAckedPacket = AckPacketId;
+}
+
+// The acknowledged packet's bunches are delivered; its round trip is a lag sample unless it
+// strays far above the last interval's mean.
 void UNetConnection::ReceiveAck(int32_t AckPacketId)
 {
     GNull->Logf(NAME_DevNetTraffic, "   Received ack %i (%.1f)", AckPacketId, Driver->Time);
     if (AckPacketId > HighestAckedPacket)
+        ProcessLostPackets(AckPacketId);
+    const int32_t Slot = AckPacketId % LAG_SLOTS;
+    if (LagSlotPacket[Slot] == AckPacketId)
     {
-        for (int32_t Lost = HighestAckedPacket + 1; Lost < AckPacketId; Lost++)
+        const double Lag = Driver->Time - LagSlotTime[Slot];
+        if (Lag < LagReference * 1.25)
         {
-            GNull->Logf(NAME_DevNetTraffic, "   Received virtual nak %i (%.1f)", Lost, Driver->Time);
-            for (int32_t i = OpenChannels.Num() - 1; i >= 0; i--)
-            {
-                UChannel* Channel = OpenChannels(i);
-                Channel->ProcessNak(Lost);
-                if (Channel->OpenPacketNumber == Lost)
-                    Channel->ProcessAcks();
-            }
+            LagSum += static_cast<float>(Lag);
+            LagSampleCount++;
         }
-        HighestAckedPacket = AckPacketId;
     }
     for (int32_t i = OpenChannels.Num() - 1; i >= 0; i--)
     {
@@ -171,6 +202,7 @@ bool UNetConnection::ReceiveBunch(FBitReader& Reader, int32_t PacketId)
         Channel->OpenPacketNumber = PacketId;
     }
     Channel->ProcessRawBunch(Bunch);
+    InBunchCount++;
     return true;
 }
 

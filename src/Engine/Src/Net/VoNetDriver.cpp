@@ -1,16 +1,59 @@
 // The net driver's own share of a level tick: its clock and the release of closed clients
-// before the actors move, every connection's packet after them; and what it does when its
-// level opens it or loses an actor.
+// before the actors move, every connection's packet after them; what it does when its level
+// opens it or loses an actor; its end, and its listing of the connections.
 #include "VoNetClasses.h"
 
 #include "CoreGlobals.h"
 #include "VoOutputDevice.h"
 #include "VoPackage.h"
+#include "VoParse.h"
 
 void UNetDriver::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
     Ar << ClientConnections << ServerConnection << MasterMap;
+    UObject* Role = RoleProperty;
+    UObject* RemoteRole = RemoteRoleProperty;
+    Ar << Role << RemoteRole;
+    RoleProperty = static_cast<UProperty*>(Role);
+    RemoteRoleProperty = static_cast<UProperty*>(RemoteRole);
+}
+
+// Each connection leaves the driver's lists as it goes.
+void UNetDriver::Destroy()
+{
+    delete ServerConnection;
+    while (ClientConnections.Num())
+        delete ClientConnections(0);
+    CloseTransport();
+    delete MasterMap;
+    MasterMap = nullptr;
+    Super::Destroy();
+}
+
+namespace
+{
+void ListConnection(FOutputDevice& Ar, const char* Role, UNetConnection* Connection)
+{
+    Ar.Logf("   %s %s", Role, *Connection->DescribeLink());
+    for (int32_t i = 0; i < Connection->OpenChannels.Num(); i++)
+    {
+        UChannel* Channel = Connection->OpenChannels(i);
+        Ar.Logf("      Channel %i: %s", Channel->ChIndex, *Channel->Describe());
+    }
+}
+} // namespace
+
+UBOOL UNetDriver::Exec(const char* Cmd, FOutputDevice& Ar)
+{
+    if (!ParseCommand(Cmd, "SOCKETS"))
+        return 0;
+    Ar.Log("Connections:");
+    if (ServerConnection)
+        ListConnection(Ar, "Server", ServerConnection);
+    for (int32_t i = 0; i < ClientConnections.Num(); i++)
+        ListConnection(Ar, "Client", ClientConnections(i));
+    return 1;
 }
 
 void UNetDriver::TickReceive(float DeltaSeconds)

@@ -1,0 +1,77 @@
+// A client's pending connection takes the pawn its server made for it: the pawn gets the local
+// viewport, the viewport lets go of its old pawn, and the connection opens.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../FixtureTickSupport.h"
+#include "NetTestSupport.h"
+#include "VoEngine.h"
+#include "VoPawnClasses.h"
+#include "VoZoneClasses.h"
+
+namespace
+{
+constexpr int32_t KEY_SPACE = 0x20;
+
+// A client level of the fixture game whose engine's client has one viewport holding Old.
+struct FLocalPlayerScene : FTickScene
+{
+    bool Registered = (RegisterNetTestClasses(), true);
+    FConnectionPair Pair{FPairOptions{.bInFixtureGame = true}};
+    UTestClient* Client = MakeTestHostObject<UTestClient>(UObject::GetTransientPackage(), "Client");
+    UTestViewport* Viewport = MakeTestHostObject<UTestViewport>(Client, "Viewport");
+    APlayerPawn* Old = MakeFixtureObject<APlayerPawn>("Old");
+    APlayerPawn* Pawn = MakeFixtureObject<APlayerPawn>("Pawn");
+
+    FLocalPlayerScene()
+    {
+        Level->Engine = MakeFixtureObject<UGameEngine>("Engine");
+        Level->Engine->Client = Client;
+        Client->Viewports.AddItem(Viewport);
+        Viewport->Input = MakeFixtureObject<UInput>("Input");
+        Viewport->Input->Init(Viewport);
+        Viewport->Actor = Old;
+        Old->Player = Viewport;
+        for (APlayerPawn* Each : {Old, Pawn})
+        {
+            Each->Level = Info;
+            Each->XLevel = Level;
+        }
+        Pawn->Role = ROLE_SimulatedProxy;
+        Info->LevelAction = 1;
+        Pair.Client->State = USOCK_Pending;
+    }
+};
+} // namespace
+
+FRESH_ENGINE_TEST(NetLocalPlayer, ThePendingConnectionGivesThePawnTheViewportAndOpens)
+{
+    FLocalPlayerScene Scene;
+    Scene.Viewport->Input->KeyDown[KEY_SPACE] = 1;
+    Scene.Pair.Client->AttachLocalPlayer(Scene.Pawn);
+    EXPECT_EQ(Scene.Pawn->Role, ROLE_AutonomousProxy);
+    EXPECT_EQ(Scene.Pawn->ShowFlags, 0x1C80C);
+    EXPECT_EQ(Scene.Pawn->RendMap, 5);
+    EXPECT_EQ(Scene.Old->Player, nullptr);
+    EXPECT_EQ(Scene.Viewport->Actor, Scene.Pawn);
+    EXPECT_EQ(Scene.Pawn->Player, Scene.Viewport);
+    EXPECT_EQ(Scene.Viewport->Input->KeyDown[KEY_SPACE], 0);
+    EXPECT_EQ(Scene.Info->LevelAction, 0);
+    EXPECT_EQ(Scene.Pair.Client->Actor, Scene.Pawn);
+    EXPECT_EQ(Scene.Pair.Client->State, USOCK_Open);
+}
+
+FRESH_ENGINE_TEST(NetLocalPlayer, OnlyAPendingConnectionTakesAPawn)
+{
+    for (EConnectionState State : {USOCK_Open, USOCK_Closed})
+    {
+        FLocalPlayerScene Scene;
+        Scene.Pair.Client->State = State;
+        EXPECT_NE(FatalErrorOf([&] { Scene.Pair.Client->AttachLocalPlayer(Scene.Pawn); })
+                      .find("Assertion failed: State==USOCK_Pending"),
+                  std::string::npos)
+            << State;
+        EXPECT_EQ(Scene.Pair.Client->State, State);
+    }
+}
