@@ -396,4 +396,32 @@ FRESH_ENGINE_TEST(TestHarness, TheChooserPicksSpreadSpotsAtFrameSixty)
                                    "shot 68 01_NavigationPoint1 2000 0 32 0 0 0\r\n");
     ASSERT_EQ(Harness.Shots.Num(), 2);
 }
+
+// A shot count of 0 or less chooses no camera: the list holds only its heading.
+FRESH_ENGINE_TEST(TestHarness, ACountOfNoShotsWritesAnEmptyList)
+{
+    FHarnessLevel Map;
+    Map.Level->Actors.AddItem(Map.Make<ANavigationPoint>("NavigationPoint0"));
+    for (const char* Count : {"0", "-1"})
+    {
+        SCOPED_TRACE(Count);
+        FFileTestFolder Folder;
+        FTestHarness Harness;
+        const std::string List = Folder / "cameras.txt";
+        Harness.ParseOptions(("-HARNESSSHOTS=" + List + " -HARNESSSHOTCOUNT=" + Count).c_str());
+        FFakeView View;
+        View.Level = Map.Level;
+        View.bViewport = 0;
+        for (int32_t Frame = 1; Frame <= 60; Frame++)
+        {
+            Harness.Step();
+            Harness.Capture(View);
+        }
+        Harness.Stop();
+        GFixedClockOn = 0;
+        EXPECT_FALSE(Harness.bChooseCameras);
+        EXPECT_EQ(ReadFileBytes(List), "# Cameras chosen by the harness on HarnessMap at frame 60.\r\n");
+        EXPECT_EQ(Harness.Shots.Num(), 0);
+    }
+}
 }
