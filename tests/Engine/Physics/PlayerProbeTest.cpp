@@ -14,8 +14,13 @@ constexpr float LADDER_LOW_Y = -20.0f;
 constexpr float LADDER_HIGH_Y = 25.0f;
 constexpr float LADDER_PLAYER_Y = 20.0f;
 constexpr float WALL_X = HALL_HALF_X;
-// The ledge probe's box comes to rest this far above a top.
-constexpr float LEDGE_SKIN = 0.1f;
+// A box's line check stops this far short of what it hits: the ledge probe's box comes to rest
+// this far above a top, and the ledge's height is measured from there.
+constexpr float BOX_BACK_OFF = 0.1f;
+// A walking player run into a wall from PlacePlayer stops this far before its face.
+constexpr float STOP_BEFORE_WALL = 2.0f;
+// Float32 rounding of heights near 100 units, over the few sums that measure them.
+constexpr float HEIGHT_TOLERANCE = 0.001f;
 
 FPhysicsMap NarrowLadderMap()
 {
@@ -112,25 +117,25 @@ PHYSICS_TEST(PlayerProbeLadder, TheSnapFitsThePawnOntoTheLadder)
 struct FLedgeCase
 {
     const char* What;
-    float Rise;  // of the ledge above the feet
-    float Depth; // of the ledge, a wall behind it
+    float Rise;  // of the ledge above the feet, as the probe measures it from the box at rest
+    float Reach; // of the ledge's top from the pawn, a wall behind it
     bool bClambers;
 };
 
 // A ledge 46 units above the feet needs a depth above 1.6 x DefR (27.2) to be clambered onto,
 // one 45 units above only 0.5 x DefR (8.5). The probe's depth counts from the pawn, which stops
-// 2 units before the ledge's face.
+// 2 units before the ledge's face; the ledge's top lies the box's back-off below the rise.
 PHYSICS_TEST(PlayerProbeWall, TallerLedgesNeedDeeperTops)
 {
     const FLedgeCase Cases[] = {
-        {"46 high, 22 deep", 46.0f, 20.0f, false},
-        {"46 high, 30 deep", 46.0f, 28.0f, true},
-        {"45 high, 22 deep", 45.0f, 20.0f, true},
-        {"45 high, 8 deep", 45.0f, 6.0f, false},
+        {"46 high, 22 from the pawn", 46.0f, 22.0f, false},
+        {"46 high, 30 from the pawn", 46.0f, 30.0f, true},
+        {"45 high, 22 from the pawn", 45.0f, 22.0f, true},
+        {"45 high, 8 from the pawn", 45.0f, 8.0f, false},
     };
     for (const FLedgeCase& Case : Cases)
     {
-        FPhysicsLevel Map(Game, LedgeBoxMap(Case.Rise + PLAYER_FEET_GAP - LEDGE_SKIN, Case.Depth));
+        FPhysicsLevel Map(Game, LedgeBoxMap(Case.Rise + PLAYER_FEET_GAP - BOX_BACK_OFF, Case.Reach - STOP_BEFORE_WALL));
         auto* Player = SpawnPlayer(Map, FVector(-100, 0, 60));
         PlacePlayer(Map, Player, -WALKER_RADIUS - 4.0f, 0.0f);
         FCollisionHit Hit = RunInto(Player);
@@ -138,7 +143,8 @@ PHYSICS_TEST(PlayerProbeWall, TallerLedgesNeedDeeperTops)
         const int32_t HitNode = Hit.Item;
         float Handled = -1.0f;
         EXPECT_EQ(Player->HandleWallHit(Hit, FVector(10, 0, 0), Handled), Case.bClambers) << Case.What;
-        EXPECT_NEAR(Player->LedgeHeight - (Player->Location.Z - Player->CollisionHeight), Case.Rise, 0.001f)
+        EXPECT_NEAR(Player->LedgeHeight - (Player->Location.Z - Player->CollisionHeight), Case.Rise,
+                    HEIGHT_TOLERANCE)
             << Case.What;
         EXPECT_EQ(Player->SurfaceHitType, SURFHIT_Level) << Case.What;
         if (Case.bClambers)
@@ -192,8 +198,12 @@ PHYSICS_TEST(PlayerProbeWall, OnlyASquareFacingReachesHighLedges)
     }
 }
 
+// A step 10 units above the feet lifts the pawn by 10 and the box's back-off.
+constexpr float STEP_RISE = 10.0f + BOX_BACK_OFF;
+
 // A step within MaxStepHeight: one whose probed depth is below 2.97 (DefR 1.4 makes the probe
-// 2.8 long) is refused and Handled keeps the fraction; one in full is stepped onto in the move.
+// 2.8 long) is refused and Handled keeps the fraction; one in full is stepped onto in the move,
+// up by the step's rise and forward by the whole move.
 PHYSICS_TEST(PlayerProbeWall, AStepNeedsThreeUnitsOfTop)
 {
     for (const float DefR : {1.4f, WALKER_RADIUS})
@@ -214,10 +224,9 @@ PHYSICS_TEST(PlayerProbeWall, AStepNeedsThreeUnitsOfTop)
         else
         {
             EXPECT_EQ(Handled, 1.0f);
-            const float Rise = Player->LedgeHeight - (Before.Z - WALKER_HEIGHT);
-            EXPECT_NEAR(Rise, 10.0f, 0.11f);
-            EXPECT_EQ(Player->Location.Z, Before.Z + Rise) << "up onto the step";
-            EXPECT_NEAR(Player->Location.X, Before.X + 10.0f, 0.001f);
+            EXPECT_NEAR(Player->LedgeHeight, FLOOR_Z + PLAYER_FEET_GAP + STEP_RISE, HEIGHT_TOLERANCE);
+            EXPECT_NEAR(Player->Location.Z, Before.Z + STEP_RISE, HEIGHT_TOLERANCE) << "up onto the step";
+            EXPECT_NEAR(Player->Location.X, Before.X + 10.0f, HEIGHT_TOLERANCE);
         }
         EXPECT_FALSE(Player->bForcedDuck);
     }
@@ -248,8 +257,8 @@ PHYSICS_TEST(PlayerProbeWall, TooLittleHeadRoomForcesADuckFirst)
     Hit = RunInto(Player);
     EXPECT_FALSE(Player->HandleWallHit(Hit, FVector(2, 0, 0), Handled));
     EXPECT_EQ(Handled, 1.0f);
-    EXPECT_EQ(Player->Location.Z, Before.Z + (Player->LedgeHeight - (Before.Z - WALKER_HEIGHT)));
-    EXPECT_NEAR(Player->Location.X, Before.X + 3.0f, 0.001f) << "at least 3 units forward";
+    EXPECT_NEAR(Player->Location.Z, Before.Z + STEP_RISE, HEIGHT_TOLERANCE) << "up onto the step";
+    EXPECT_NEAR(Player->Location.X, Before.X + 3.0f, HEIGHT_TOLERANCE) << "at least 3 units forward";
 }
 
 // A beam that a ducked pawn passes under: pushing at it for more than 0.3 seconds forces a
@@ -306,5 +315,21 @@ PHYSICS_TEST(PlayerProbeWall, TheGripsHoldOnTheLedgesEdge)
     EXPECT_TRUE(Player->CheckHandHold(FVector(-1, 0, 0), Hand));
     EXPECT_NEAR(Hand.Z - PLAYER_HAND_HEIGHT, 100.0f, 0.15f) << "the hand rests on the top";
     EXPECT_EQ(Hand.X, Player->Location.X + 4.0f) << "4 units into the wall";
+}
+
+// A ledge held by a mover carries the pawn: both hands on the lift's top make the lift the
+// pawn's base, where the level's ledge made the level its base.
+PHYSICS_TEST(PlayerProbeWall, AGripOnAMoverMakesItTheBase)
+{
+    const FPhysicsMap Layout = MoverMap();
+    const FPhysicsMover& LiftLayout = Layout.Movers[0];
+    const float FaceX = LiftLayout.Location.X - LiftLayout.Half.X;
+    const float Top = LiftLayout.Location.Z + LiftLayout.Half.Z;
+    FPhysicsLevel Map(Game, Layout);
+    auto* Player = SpawnPlayer(Map, FVector(FaceX - 100.0f, 0, 60));
+    PlacePlayer(Map, Player, FaceX - WALKER_RADIUS - 4.0f, 0.0f);
+    Player->LedgeHeight = Top;
+    EXPECT_TRUE(Player->CheckLedgeGrip(FVector(-1, 0, 0), Player->Location));
+    EXPECT_EQ(Player->Base, Map.Mover(0));
 }
 }
