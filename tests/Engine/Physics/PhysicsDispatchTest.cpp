@@ -2,46 +2,97 @@
 // modes, the game pawn's easing pivot, the pawns' clocks, and AutonomousPhysics.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "PhysicsCoreScene.h"
+#include "VoBrushClasses.h"
+#include "VoMarkerClasses.h"
 
 namespace
 {
+// Interpolation points of both kinds, a mover, and the travellers: every traveller starts at X
+// 40 on its way to X 140 (the next point, or its mover key) at a rate of one way a second.
+struct FKeyedScene : FPhysicsCoreScene
+{
+    UClass* PointClass = NativeBelow<AInterpolationPoint>("RecPoint");
+    UClass* PathPointClass = NativeBelow<AZETH_InterpolationPoint>("RecPathPoint");
+    UClass* MoverClass = NativeBelow<AMover>("RecMover");
+    int32_t Made = 0;
+
+    static constexpr float START_X = 40.0f;
+    static constexpr float WAY = 100.0f;
+
+    std::string NextName(const char* Kind) { return Kind + std::to_string(Made++); }
+
+    template<class TPoint> AActor* FirstOfTwoPoints(UClass* Class)
+    {
+        TPoint* From = Place<TPoint>(Class, NextName("From").c_str(), FVector(START_X, 0, 0));
+        TPoint* To = Place<TPoint>(Class, NextName("To").c_str(), FVector(START_X + WAY, 0, 0));
+        for (TPoint* Point : {From, To})
+            Point->RateModifier = Point->GameSpeedModifier = Point->FovModifier = 1.0f;
+        From->Next = To;
+        To->Prev = From;
+        return From;
+    }
+
+    // A traveller of Class in mode Physics, set on its way.
+    AActor* Traveller(UClass* Class, uint8_t Physics)
+    {
+        AActor* A = Mover(Class, NextName("A").c_str(), FVector(START_X, 0, 0));
+        A->Physics = Physics;
+        A->PhysRate = 1.0f;
+        A->PhysAlpha = 0.0f;
+        A->bInterpolating = 1;
+        if (Physics == PHYS_Interpolating)
+            A->Target = FirstOfTwoPoints<AInterpolationPoint>(PointClass);
+        else if (Physics == PHYS_PathInterpolating)
+            A->Target = FirstOfTwoPoints<AZETH_InterpolationPoint>(PathPointClass);
+        else if (auto* Keyed = Cast<AMover>(A))
+        {
+            Keyed->BasePos = Keyed->OldPos = A->Location;
+            Keyed->KeyPos[1] = FVector(WAY, 0, 0);
+            Keyed->KeyNum = 1;
+        }
+        return A;
+    }
+};
+
 struct FDerivedCase
 {
     const char* What;
-    UClass* Class;
+    UClass* FKeyedScene::*Class;
     uint8_t Physics;
     float DeltaTime;
     FVector Expected;
 };
 
-// The routines of modes 8 to 10 do not move yet: what they make of a tick in place shows where
-// OldLocation was taken. A pawn has no mode 10 and keeps its velocity.
+// The key and point modes derive the velocity from where they moved the actor: half the way in
+// half a second is 100 units a second from where the routine began. The game's player counts
+// from where its tick began (X 0, OldLocation before the routine), so its velocity is the whole
+// tick's move. A pawn has no mode 10 and keeps its velocity, as every mode does without time.
 FRESH_ENGINE_TEST(PhysicsCoreDispatch, KeyAndPointModesDeriveTheVelocityFromTheMove)
 {
-    FPhysicsCoreScene Scene;
-    const FVector Start(40, 0, 0);
-    const FVector TickStart(0, 0, 0);
+    FKeyedScene Scene;
     const FDerivedCase Cases[] = {
-        {"actor interpolating", Scene.ActorClass, PHYS_Interpolating, 0.5f, {}},
-        {"actor on a path", Scene.ActorClass, PHYS_PathInterpolating, 0.5f, {}},
-        {"actor on keys", Scene.ActorClass, PHYS_MoverKeys, 0.5f, {}},
-        {"pawn interpolating", Scene.PawnClass, PHYS_Interpolating, 0.5f, {}},
-        {"pawn on keys: no routine", Scene.PawnClass, PHYS_MoverKeys, 0.5f, {7, 7, 7}},
-        {"game pawn on a path", Scene.GamePawnClass, PHYS_PathInterpolating, 0.5f, {}},
-        {"game player: since the tick began", Scene.GamePlayerClass, PHYS_Interpolating, 0.5f, {80, 0, 0}},
-        {"game player on a path", Scene.GamePlayerClass, PHYS_PathInterpolating, 0.25f, {160, 0, 0}},
-        {"game player on keys: no routine", Scene.GamePlayerClass, PHYS_MoverKeys, 0.5f, {7, 7, 7}},
-        {"no time: the velocity stays", Scene.GamePlayerClass, PHYS_Interpolating, 0.0f, {7, 7, 7}},
-        {"no time for an actor either", Scene.ActorClass, PHYS_MoverKeys, 0.0f, {7, 7, 7}},
+        {"actor interpolating", &FKeyedScene::ActorClass, PHYS_Interpolating, 0.5f, {100, 0, 0}},
+        {"actor on a path", &FKeyedScene::ActorClass, PHYS_PathInterpolating, 0.5f, {100, 0, 0}},
+        {"mover on keys", &FKeyedScene::MoverClass, PHYS_MoverKeys, 0.5f, {100, 0, 0}},
+        {"actor on keys: no mover, no move", &FKeyedScene::ActorClass, PHYS_MoverKeys, 0.5f, {}},
+        {"pawn interpolating", &FKeyedScene::PawnClass, PHYS_Interpolating, 0.5f, {100, 0, 0}},
+        {"pawn on keys: no routine", &FKeyedScene::PawnClass, PHYS_MoverKeys, 0.5f, {7, 7, 7}},
+        {"game pawn on a path", &FKeyedScene::GamePawnClass, PHYS_PathInterpolating, 0.5f, {100, 0, 0}},
+        {"game player: X 0 to 90", &FKeyedScene::GamePlayerClass, PHYS_Interpolating, 0.5f, {180, 0, 0}},
+        {"game player on a path: X 0 to 65", &FKeyedScene::GamePlayerClass, PHYS_PathInterpolating, 0.25f,
+         {260, 0, 0}},
+        {"game player on keys: no routine", &FKeyedScene::GamePlayerClass, PHYS_MoverKeys, 0.5f, {7, 7, 7}},
+        {"no time: the velocity stays", &FKeyedScene::GamePlayerClass, PHYS_Interpolating, 0.0f, {7, 7, 7}},
+        {"no time for a mover either", &FKeyedScene::MoverClass, PHYS_MoverKeys, 0.0f, {7, 7, 7}},
     };
-    int32_t Made = 0;
     for (const FDerivedCase& Case : Cases)
     {
-        AActor* A = Scene.Mover(Case.Class, ("A" + std::to_string(Made++)).c_str(), Start);
-        A->OldLocation = TickStart;
+        AActor* A = Scene.Traveller(Scene.*Case.Class, Case.Physics);
+        A->OldLocation = FVector(0, 0, 0);
         A->Velocity = FVector(7, 7, 7);
-        A->Physics = Case.Physics;
         A->PerformPhysics(Case.DeltaTime);
         EXPECT_EQ(Components(A->Velocity), Components(Case.Expected)) << Case.What;
     }
