@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "WalkSupport.h"
+#include "../WalkSupport.h"
 
 namespace
 {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../FixtureActorSupport.h"
+#include "../../FixtureActorSupport.h"
 #include "FileTestSupport.h"
-#include "PawnNativeCall.h"
-#include "PhysicsMapSupport.h"
+#include "../PawnNativeCall.h"
+#include "../PhysicsMapSupport.h"
 #include "VoClientClasses.h"
 #include "VoEngine.h"
 #include "VoInfoClasses.h"

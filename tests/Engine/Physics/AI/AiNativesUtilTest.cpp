@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../FixtureActorSupport.h"
+#include "../../FixtureActorSupport.h"
 #include "FileTestSupport.h"
 #include "Object/VoPublicObjects.h"
-#include "PawnNativeCall.h"
-#include "PhysicsMapSupport.h"
+#include "../PawnNativeCall.h"
+#include "../PhysicsMapSupport.h"
 #include "VoClientClasses.h"
 #include "VoConfig.h"
 #include "VoEngine.h"

@@ -10,7 +10,7 @@
 #include "ScriptAssembler.h"
 #include "VoEngineNatives.h"
 #include "VoRegistration.h"
-#include "WalkSupport.h"
+#include "../WalkSupport.h"
 
 inline constexpr float WALKER_EYE = 27.0f;
 

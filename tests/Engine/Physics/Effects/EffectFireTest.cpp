@@ -5,7 +5,7 @@
 #include <string>
 
 #include "EffectSceneSupport.h"
-#include "Physics/VoEffectPhysics.h"
+#include "Physics/Effects/VoEffectPhysics.h"
 #include "VoTestRecorderClasses.h"
 
 namespace

@@ -7,7 +7,7 @@
 
 #include "FileTestSupport.h"
 #include "ObjectTestSupport.h"
-#include "PhysicsMapSupport.h"
+#include "../PhysicsMapSupport.h"
 #include "VoEffectClasses.h"
 #include "VoText.h"
 #include "VoTexture.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "EffectSceneSupport.h"
-#include "Physics/VoEffectPhysics.h"
+#include "Physics/Effects/VoEffectPhysics.h"
 
 namespace
 {

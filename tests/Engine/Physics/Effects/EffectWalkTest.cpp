@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectSceneSupport.h"
-#include "Physics/VoEffectPhysics.h"
+#include "Physics/Effects/VoEffectPhysics.h"
 
 namespace
 {

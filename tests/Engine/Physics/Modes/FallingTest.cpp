@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "../ToolSupport.h"
-#include "WalkSupport.h"
+#include "../../ToolSupport.h"
+#include "../WalkSupport.h"
 
 namespace
 {

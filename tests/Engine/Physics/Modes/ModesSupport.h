@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "WalkSupport.h"
+#include "../WalkSupport.h"
 
 // A pawn of T at Location in the mode, with the walkers' speeds; nothing drops it to a floor.
 template<class T> T* SpawnModePawn(FPhysicsLevel& Map, const FVector& Location, uint8_t Physics)

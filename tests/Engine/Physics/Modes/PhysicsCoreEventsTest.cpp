@@ -3,9 +3,9 @@
 // SetPhysics finds and the trace line of its native.
 #include <gtest/gtest.h>
 
-#include "../Actor/ActorNativeScene.h"
+#include "../../Actor/ActorNativeScene.h"
 #include "FileTestSupport.h"
-#include "PhysicsMapSupport.h"
+#include "../PhysicsMapSupport.h"
 #include "VoTestRecorderClasses.h"
 
 namespace

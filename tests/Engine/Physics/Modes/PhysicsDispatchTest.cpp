@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "PhysicsCoreScene.h"
+#include "../PhysicsCoreScene.h"
 #include "VoBrushClasses.h"
 #include "VoMarkerClasses.h"
 

@@ -2,7 +2,7 @@
 // turn and bank of pawns, in the box room.
 #include <gtest/gtest.h>
 
-#include "PhysicsCoreScene.h"
+#include "../PhysicsCoreScene.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "WalkSupport.h"
+#include "../WalkSupport.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "../ToolSupport.h"
-#include "WalkSupport.h"
+#include "../../ToolSupport.h"
+#include "../WalkSupport.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // ledges that hold non-players back, and the pawns that walk off them.
 #include <gtest/gtest.h>
 
-#include "WalkSupport.h"
+#include "../WalkSupport.h"
 
 namespace
 {

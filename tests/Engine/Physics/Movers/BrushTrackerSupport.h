@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Physics/VoMovingBrushTrackerPrivate.h"
-#include "PhysicsMapSupport.h"
+#include "Physics/Movers/VoMovingBrushTrackerPrivate.h"
+#include "../PhysicsMapSupport.h"
 
 // The tracker's pools as the tests read them.
 class FBrushTrackerProbe

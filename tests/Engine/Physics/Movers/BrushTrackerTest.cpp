@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../Level/MapGameSupport.h"
+#include "../../Level/MapGameSupport.h"
 #include "BrushTrackerSupport.h"
 #include "FileTestSupport.h"
 #include "Level/VoVectorOps.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../FixtureActorSupport.h"
+#include "../../FixtureActorSupport.h"
 #include "Actor/VoNavigationList.h"
 #include "FileTestSupport.h"
 #include "NavRouteSupport.h"
-#include "PawnNativeCall.h"
+#include "../PawnNativeCall.h"
 #include "VoText.h"
 
 namespace

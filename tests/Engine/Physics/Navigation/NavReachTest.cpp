@@ -3,11 +3,11 @@
 // answers of the point and actor tests. Every test leaves the pawn as it found it.
 #include <gtest/gtest.h>
 
-#include "../Actor/ActorNativeScene.h"
+#include "../../Actor/ActorNativeScene.h"
 #include "Level/VoVectorOps.h"
 #include "VoItemClasses.h"
 #include "VoNavigationClasses.h"
-#include "WalkSupport.h"
+#include "../WalkSupport.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "../Actor/ActorNativeScene.h"
-#include "../ToolSupport.h"
+#include "../../Actor/ActorNativeScene.h"
+#include "../../ToolSupport.h"
 #include "FileTestSupport.h"
 #include "NavRouteSupport.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "WalkSupport.h"
+#include "../WalkSupport.h"
 
 // Nodes float where a standing walker's centre is.
 inline constexpr float NODE_Z = FLOOR_Z + WALKER_HEIGHT;

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Physics/VoPawnMoves.h"
-#include "Physics/VoPlayerProbes.h"
-#include "WalkSupport.h"
+#include "Physics/Player/VoPlayerProbes.h"
+#include "../WalkSupport.h"
 
 inline constexpr float PLAYER_DUCK_HEIGHT = 20.0f;
 inline constexpr float PLAYER_ARM_HEIGHT = 20.0f;

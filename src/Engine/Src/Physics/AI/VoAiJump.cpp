@@ -8,7 +8,7 @@
 #include "VoEngineNatives.h"
 #include "VoPawnClasses.h"
 
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "VoZoneClasses.h"
 
 #include "VoAiMoves.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "VoEngineNatives.h"
 #include "VoPawnClasses.h"
 
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 namespace
 {

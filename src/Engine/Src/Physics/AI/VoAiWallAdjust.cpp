@@ -8,8 +8,8 @@
 #include "VoPawnClasses.h"
 #include "VoText.h"
 
-#include "VoPathClock.h"
-#include "VoPawnMoves.h"
+#include "Physics/Navigation/VoPathClock.h"
+#include "Physics/VoPawnMoves.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Small queries and moves of pawns: the collision box, the player's snap to a point, the turn
 // toward DesiredRotation.
 #include "VoPawnClasses.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 FVector APawn::GetCollisionExtent() const
 {

@@ -16,7 +16,7 @@
 #include "VoEngineNatives.h"
 #include "VoLevel.h"
 #include "VoPawnClasses.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 #include "VoZoneClasses.h"
 
 namespace

@@ -2,7 +2,7 @@
 // rotating modes, one pending touch. Also what the pawns' dispatch shares with it.
 #include "Actor/VoActorEvents.h"
 #include "VoEngineEvents.h"
-#include "VoPhysicsPrivate.h"
+#include "Physics/VoPhysicsPrivate.h"
 
 namespace
 {

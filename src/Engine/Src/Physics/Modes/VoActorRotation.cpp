@@ -7,7 +7,7 @@
 #include "Level/VoVectorOps.h"
 #include "VoEngineEvents.h"
 #include "VoLevel.h"
-#include "VoPhysicsPrivate.h"
+#include "Physics/VoPhysicsPrivate.h"
 
 namespace
 {

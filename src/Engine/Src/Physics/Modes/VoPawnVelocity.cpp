@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "VoPawnClasses.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Water: the search for the surface between a point in water and one out of it, the entry of
 // a walking or falling pawn into water, and the swimming move that keeps a pawn in it.
 #include "VoPawnClasses.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The script events of the moving modes, and what an actor outside every zone receives.
 #include "Actor/VoActorEvents.h"
 #include "VoEngineEvents.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 int32_t AActor::EventChangePhysics(uint8_t NewPhysics)
 {

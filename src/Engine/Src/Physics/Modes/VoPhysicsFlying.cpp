@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "VoPawnClasses.h"
-#include "VoPawnMoves.h"
-#include "VoPhysicsPrivate.h"
+#include "Physics/VoPawnMoves.h"
+#include "Physics/VoPhysicsPrivate.h"
 #include "VoWallSlide.h"
 
 namespace

@@ -3,7 +3,7 @@
 // otherwise "Landed", and a pawn walks on for the rest of the tick.
 #include "VoItemClasses.h"
 #include "VoPawnClasses.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include "Level/VoVectorOps.h"
 #include "VoPawnClasses.h"
-#include "VoPhysicsPrivate.h"
+#include "Physics/VoPhysicsPrivate.h"
 
 namespace
 {

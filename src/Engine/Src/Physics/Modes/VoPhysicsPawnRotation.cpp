@@ -4,7 +4,7 @@
 
 #include "Level/VoVectorOps.h"
 #include "VoPawnClasses.h"
-#include "VoPhysicsPrivate.h"
+#include "Physics/VoPhysicsPrivate.h"
 
 namespace
 {

@@ -2,11 +2,11 @@
 // moves through the level, each blocked move raising "HitWall"; a bouncing projectile flies on
 // with what is left of the move, up to two times a tick.
 #include "Level/VoVectorOps.h"
-#include "VoEffectPhysics.h"
+#include "Physics/Effects/VoEffectPhysics.h"
 #include "VoItemClasses.h"
 #include "VoLevel.h"
-#include "VoPawnMoves.h"
-#include "VoPhysicsPrivate.h"
+#include "Physics/VoPawnMoves.h"
+#include "Physics/VoPhysicsPrivate.h"
 #include "VoZoneClasses.h"
 
 namespace

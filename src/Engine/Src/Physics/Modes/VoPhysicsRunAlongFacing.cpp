@@ -1,7 +1,7 @@
 // Running along its facing (mode 32): the pawn runs at GroundSpeed wherever it faces, hugging
 // the ground just below or above where the run would take it, and falls where there is none.
 #include "VoPawnClasses.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // Swimming: up to three moves a tick through the water, each ending at the surface or sliding
 // along a wall, and the game's swimming toward a destination, which steers after its moves.
 #include "VoPawnClasses.h"
-#include "VoPawnMoves.h"
-#include "VoPhysicsPrivate.h"
+#include "Physics/VoPawnMoves.h"
+#include "Physics/VoPhysicsPrivate.h"
 
 namespace
 {

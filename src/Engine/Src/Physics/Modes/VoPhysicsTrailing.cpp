@@ -1,7 +1,7 @@
 // Trailing: an actor glued to its Owner. A sprite keeps to the owner (offset by its own
 // PrePivot, or held behind it at the distance of its Mass); anything else stands at the owner
 // and faces as the owner does, or away from where the owner moves.
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 namespace
 {

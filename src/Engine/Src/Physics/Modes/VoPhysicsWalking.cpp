@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "VoPawnClasses.h"
-#include "VoPawnMoves.h"
-#include "VoPhysicsPrivate.h"
+#include "Physics/VoPawnMoves.h"
+#include "Physics/VoPhysicsPrivate.h"
 #include "VoStack.h"
 
 namespace

@@ -4,7 +4,7 @@
 
 #include "VoNavigationClasses.h"
 #include "VoPawnClasses.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // runs along the wall, and along a second wall by the crease of the two.
 #pragma once
 
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 // Hit blocked the move by Delta. Notify(Actor, Normal, Wall) reports each wall met; an actor
 // that a report destroyed moves no further.

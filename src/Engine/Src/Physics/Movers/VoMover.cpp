@@ -3,7 +3,7 @@
 // step with where the designer put the mover; the raytrace keys place it for the level's
 // raytracing passes. Every move is handed to the level's moving-brush tracker, which keeps
 // the mover's polygons in the BSP.
-#include "Physics/VoKeyframe.h"
+#include "VoKeyframe.h"
 #include "VoBrushClasses.h"
 #include "VoCollisionHash.h"
 #include "VoLevel.h"

@@ -1,6 +1,6 @@
 // The tracker's life: what it appends to the level model when it is made, and how it gives the
 // model back its counts when it goes.
-#include "Physics/VoMovingBrushTrackerPrivate.h"
+#include "VoMovingBrushTrackerPrivate.h"
 
 #include "VoMalloc.h"
 #include "VoOutputDevice.h"

@@ -8,7 +8,7 @@
 // The pieces wait on a stack of the tracker's own rather than in recursive calls: the level's
 // tree may be a chain thousands of nodes deep. Pieces are taken in the order the recursion would
 // take them, so nodes are claimed in the same order.
-#include "Physics/VoMovingBrushTrackerPrivate.h"
+#include "VoMovingBrushTrackerPrivate.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 // down again; every mover whose nodes hang below its old nodes loses its parents with them, so
 // it is re-inserted in the same update, before the mover that moved. The pending movers live on
 // the engine's memory stack for one update, the moved polygons on GMem for one mover.
-#include "Physics/VoMovingBrushTrackerPrivate.h"
+#include "VoMovingBrushTrackerPrivate.h"
 
 #include <new>
 

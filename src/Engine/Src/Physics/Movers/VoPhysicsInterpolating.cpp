@@ -7,7 +7,7 @@
 // Target.
 #include "Actor/VoActorEvents.h"
 #include "Actor/VoClassDefaults.h"
-#include "Physics/VoKeyframe.h"
+#include "VoKeyframe.h"
 #include "VoActor.h"
 #include "VoEngineEvents.h"
 #include "VoLevel.h"

@@ -3,7 +3,7 @@
 // cubic smooth step. Reaching the key ends the move: bInterpolating clears and the mover
 // hears "InterpolateEnd". A refused step keeps PhysAlpha, so the mover tries again.
 #include "Actor/VoActorEvents.h"
-#include "Physics/VoKeyframe.h"
+#include "VoKeyframe.h"
 #include "VoBrushClasses.h"
 #include "VoEngineEvents.h"
 #include "VoLevel.h"

@@ -4,7 +4,7 @@
 
 #include "CoreGlobals.h"
 #include "VoPawnClasses.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 // A test move by Delta into a fresh record.
 inline FCollisionHit TestMove(APawn& Pawn, const FVector& Delta)

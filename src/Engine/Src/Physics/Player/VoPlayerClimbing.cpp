@@ -1,7 +1,7 @@
 // The game's climbing modes of the player pawn: pulling itself up onto a ledge, climbing a
 // ladder surface and hanging from a ledge by the hands. Each asks the scripts for the next mode
 // through "ChangePhysics"; only stepping off a ladder onto a floor sets walking itself.
-#include "VoPhysicsPrivate.h"
+#include "Physics/VoPhysicsPrivate.h"
 #include "VoPlayerPhysics.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "VoPhysicsPrivate.h"
+#include "Physics/VoPhysicsPrivate.h"
 #include "VoPlayerPhysics.h"
 
 namespace

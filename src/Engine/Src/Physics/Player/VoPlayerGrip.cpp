@@ -2,7 +2,7 @@
 // hold, and a hold for a hand at the top of the reach.
 #include <cmath>
 
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 #include "VoPlayerProbes.h"
 
 namespace

@@ -2,7 +2,7 @@
 // head, and the pawn fitted onto it.
 #include <algorithm>
 
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 #include "VoPlayerProbes.h"
 
 namespace

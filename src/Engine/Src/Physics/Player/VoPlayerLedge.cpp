@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 #include "VoPlayerProbes.h"
 
 namespace

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "VoPawnClasses.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 // The X axis of the actor's Rotation.
 inline FVector FacingOf(const AActor& Actor)

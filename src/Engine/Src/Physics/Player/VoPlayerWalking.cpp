@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "VoNavigationClasses.h"
-#include "VoPawnMoves.h"
-#include "VoPhysicsPrivate.h"
+#include "Physics/VoPawnMoves.h"
+#include "Physics/VoPhysicsPrivate.h"
 #include "VoPlayerProbes.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Actor/VoClassDefaults.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 #include "VoPlayerProbes.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "VoBrushClasses.h"
-#include "VoPawnMoves.h"
+#include "Physics/VoPawnMoves.h"
 
 namespace
 {
