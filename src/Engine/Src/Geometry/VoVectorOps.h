@@ -1,5 +1,5 @@
-// The vector products the level's queries and moves need, on float components in the order
-// the engine evaluates them.
+// The vector products the engine's queries, moves and physics share, on float components in the
+// order the engine evaluates them.
 #pragma once
 
 #include "VoMath.h"

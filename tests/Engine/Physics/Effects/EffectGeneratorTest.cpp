@@ -8,7 +8,7 @@
 #include <string>
 
 #include "EffectSceneSupport.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 
 namespace
 {

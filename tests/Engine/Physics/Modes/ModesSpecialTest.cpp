@@ -2,7 +2,7 @@
 // (35); and the velocity the moving modes keep over a tick of no time.
 #include <gtest/gtest.h>
 
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "ModesSupport.h"
 
 namespace

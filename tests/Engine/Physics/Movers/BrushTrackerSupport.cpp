@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoCollisionHash.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "../../Level/MapGameSupport.h"
 #include "BrushTrackerSupport.h"
 #include "FileTestSupport.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 
 namespace
 {

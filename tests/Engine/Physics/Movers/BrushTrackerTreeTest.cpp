@@ -5,7 +5,7 @@
 #include <random>
 
 #include "BrushTrackerSupport.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoEngine.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../../Actor/ActorNativeScene.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoItemClasses.h"
 #include "VoNavigationClasses.h"
 #include "../WalkSupport.h"

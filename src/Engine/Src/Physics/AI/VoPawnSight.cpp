@@ -10,7 +10,7 @@
 
 #include "Actor/VoNativeTrace.h"
 #include "Actor/VoPawnList.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoClientClasses.h"
 #include "VoEngine.h"
 #include "VoEngineNatives.h"

@@ -4,7 +4,7 @@
 // of their angle (for a fire direction of unit length). And MakeNoise, which has no native part.
 #include "Actor/VoNativeTrace.h"
 #include "Actor/VoPawnList.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoEngineNatives.h"
 #include "VoInfoClasses.h"
 #include "VoLevel.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoEffectPhysics.h"
 
 // A piece swings toward and away from its anchor (its Acceleration) as its life passes 4,

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "Actor/VoActorEvents.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoEngineEvents.h"
 #include "VoLevel.h"
 #include "Physics/VoPhysicsPrivate.h"

@@ -3,7 +3,7 @@
 // script makes.
 #include <algorithm>
 
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoPawnClasses.h"
 #include "Physics/VoPhysicsPrivate.h"
 

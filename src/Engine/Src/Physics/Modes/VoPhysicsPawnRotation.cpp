@@ -2,7 +2,7 @@
 // limit (the player's view sets its own), and a roll that banks into turns and levels out.
 #include <algorithm>
 
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoPawnClasses.h"
 #include "Physics/VoPhysicsPrivate.h"
 

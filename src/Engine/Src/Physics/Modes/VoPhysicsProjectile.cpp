@@ -1,7 +1,7 @@
 // Projectile flight: the trail of pooled pieces ages, then the projectile flies its tick in
 // moves through the level, each blocked move raising "HitWall"; a bouncing projectile flies on
 // with what is left of the move, up to two times a tick.
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "Physics/Effects/VoEffectPhysics.h"
 #include "VoItemClasses.h"
 #include "VoLevel.h"

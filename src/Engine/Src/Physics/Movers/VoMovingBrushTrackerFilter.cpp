@@ -12,7 +12,7 @@
 
 #include <new>
 
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoOutputDevice.h"
 
 namespace

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoEngine.h"
 #include "VoOutputDevice.h"
 

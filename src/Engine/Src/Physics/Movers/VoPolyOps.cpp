@@ -1,5 +1,5 @@
 // The polygon operations that the moving-brush tracker cuts and places polygons with.
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoOutputDevice.h"
 #include "VoPolys.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Actor/VoNavigationList.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoBrushClasses.h"
 #include "VoCollisionHit.h"
 #include "VoZoneClasses.h"

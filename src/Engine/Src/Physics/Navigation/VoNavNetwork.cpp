@@ -3,7 +3,7 @@
 #include "VoNavNetwork.h"
 
 #include "Actor/VoNavigationList.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoBrushClasses.h"
 #include "VoCollisionHit.h"
 #include "VoEngineEvents.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Actor/VoNavigationList.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoText.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include "VoNavNetwork.h"
 
 #include "CoreGlobals.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoOutputDevice.h"
 
 namespace
