@@ -131,7 +131,7 @@ TEST(CylinderCheck, LineChecksEnterThroughCapsAndWall)
             {"inside, moving in", {5, 0, 0}, {-5, 0, 0}, {}, true, 0.0f, {1, 0, 0}},
             {"inside, moving out", {5, 0, 0}, {15, 0, 0}, {}, false, 0, {}},
             {"inside, along the wall", {5, 0, 0}, {5, 10, 0}, {}, false, 0, {}},
-            {"tangent to the wall", {-20, 10, 0}, {20, 10, 0}, {}, false, 0, {}},
+            {"tangent to the wall", {-20, 10, 0}, {20, 10, 0}, {}, false, 0, {0, 1, 0}},
             {"down through the top cap", {0, 0, 50}, {0, 0, -50}, {}, true, 0.299f, {0, 0, 1}},
             {"up through the bottom cap", {0, 0, -50}, {0, 0, 50}, {}, true, 0.299f, {0, 0, -1}},
             {"cap entry within the back-off", {0, 0, 20.05f}, {0, 0, -79.95f}, {}, true, 0.0f, {0, 0, 1}},
