@@ -1,6 +1,8 @@
-// Every procedural kind from a fixed seed gives the same frames run after run: the sha1sum of
-// chosen frames is compared with the checked-in list. TARVEX_WRITE_GOLDEN=1 writes the list
-// afresh instead (after a deliberate change of the computation).
+// The fire, wave and wet textures from a fixed seed give the same frames run after run: the
+// sha1sum of chosen frames is compared with the checked-in list. TARVEX_WRITE_GOLDEN=1 writes the
+// list afresh instead (after a deliberate change of the computation). The list only shows that
+// a frame changed, never that it is right; the ice texture's frames are checked against a model
+// computed independently (IceTextureTest).
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -103,18 +105,5 @@ TEST_F(FGoldenFrameTest, Wet)
     for (int32_t i = 0; i < 8; i++)
         Wet->AddDrop(8 * i, 5 * i);
     Check("wet", Wet);
-}
-
-TEST_F(FGoldenFrameTest, Ice)
-{
-    auto* Ice = MakeTexture<UIceTexture>("Ice", 64, 64);
-    Ice->GlassTexture = MakePicture("Glass", 64, 3);
-    Ice->SourceTexture = MakePicture("Source", 64, 1);
-    Ice->MoveMode = 2;
-    Ice->DriftSpeedX = 140;
-    Ice->PostLoad();
-    Check("ice", Ice);
-    Ice->IceFlags = 0;
-    Check("ice-moving-source", Ice);
 }
 }

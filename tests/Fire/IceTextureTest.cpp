@@ -1,5 +1,10 @@
 // Ice textures: drift and swing of the offset, when it redraws, the refraction through the
-// glass, and the sources it keeps or drops at load.
+// glass, the sources it keeps or drops at load, and whole runs of frames against a float32
+// model in python3.
+#include <sstream>
+#include <string>
+
+#include "../Engine/ToolSupport.h"
 #include "FireTestSupport.h"
 
 namespace
@@ -13,6 +18,16 @@ protected:
         Picture->Init(Size, Size);
         for (int32_t i = 0; i < Size * Size; i++)
             Picture->Mips(0).Data(i) = static_cast<uint8_t>(i * Multiplier);
+        return Picture;
+    }
+    // A picture whose byte i is (i x Multiplier + i / Size) mod 256, as tests/tools/ice_oracle.py
+    // makes it.
+    UTexture* MakeModelPicture(const char* Name, int32_t Size, int32_t Multiplier)
+    {
+        auto* Picture = static_cast<UTexture*>(Make(UTexture::StaticClass(), Name));
+        Picture->Init(Size, Size);
+        for (int32_t i = 0; i < Size * Size; i++)
+            Picture->Mips(0).Data(i) = static_cast<uint8_t>(i * Multiplier + i / Size);
         return Picture;
     }
     UIceTexture* MakeIce(int32_t Size = 16)
@@ -112,5 +127,54 @@ TEST_F(FIceTextureTest, ATinyTextureDropsBothSources)
     Ice->PostLoad();
     EXPECT_EQ(Ice->GlassTexture, nullptr);
     EXPECT_EQ(Ice->SourceTexture, nullptr);
+}
+
+std::string Hex(const TArray<uint8_t>& Bytes)
+{
+    static const char Digits[] = "0123456789abcdef";
+    std::string Text;
+    for (int32_t i = 0; i < Bytes.Num(); i++)
+        Text += {Digits[Bytes(i) >> 4], Digits[Bytes(i) & 15]};
+    return Text;
+}
+
+// Sixty frames with the glass moving, then sixty with the source moving, in every swing mode and
+// with drifts both ways: each frame's texels are the model's, recomputed from the same inputs.
+TEST_F(FIceTextureTest, FramesMatchAFloat32ModelOfTheGlassAndItsDrift)
+{
+    struct FCase
+    {
+        uint8_t MoveMode, DriftSpeedX, DriftSpeedY;
+    };
+    constexpr int32_t SIZE = 64;
+    constexpr int32_t FRAMES = 60;
+    int32_t Made = 0;
+    for (const FCase& Case : {FCase{2, 140, 128}, FCase{1, 128, 133}, FCase{3, 120, 128}, FCase{4, 128, 120},
+                              FCase{0, 130, 126}})
+    {
+        const std::string Tag = std::to_string(Made++);
+        auto* Ice = MakeTexture<UIceTexture>(("Ice" + Tag).c_str(), SIZE, SIZE);
+        Ice->GlassTexture = MakeModelPicture(("Glass" + Tag).c_str(), SIZE, 3);
+        Ice->SourceTexture = MakeModelPicture(("Source" + Tag).c_str(), SIZE, 1);
+        Ice->MoveMode = Case.MoveMode;
+        Ice->DriftSpeedX = Case.DriftSpeedX;
+        Ice->DriftSpeedY = Case.DriftSpeedY;
+        Ice->PostLoad();
+        std::string Model;
+        const std::string Arguments = std::to_string(SIZE) + " 3 1 " + std::to_string(Case.MoveMode) + " " +
+                                      std::to_string(Case.DriftSpeedX) + " " + std::to_string(Case.DriftSpeedY) + " " +
+                                      std::to_string(Ice->SwingFrequency) + " " +
+                                      std::to_string(Ice->SwingAmplitude) + " 1:60,0:60";
+        ASSERT_EQ(RunTool("ice_oracle.py", Arguments, &Model), "");
+        std::istringstream Lines(Model);
+        for (int32_t Frame = 0; Frame < 2 * FRAMES; Frame++)
+        {
+            Ice->IceFlags = Frame < FRAMES ? 1 : 0;
+            Ice->NextFrame();
+            std::string Expected;
+            std::getline(Lines, Expected);
+            ASSERT_EQ(Hex(Ice->Mips(0).Data), Expected) << "mode " << int32_t(Case.MoveMode) << ", frame " << Frame;
+        }
+    }
 }
 }

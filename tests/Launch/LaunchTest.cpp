@@ -494,8 +494,9 @@ float FloatOfBits(uint32_t Bits)
 TEST_F(Launch, TheFirstMapRunsUnderTheHarness)
 {
     InstallSampleGame();
-    const std::vector<std::string> Args = {"-HARNESS", "-HARNESSFRAMES=120", "-HARNESSSTATE=..\\Logs\\state.txt",
-                                           "TestMap"};
+    // The start URL is the first word: the map comes before the options.
+    const std::vector<std::string> Args = {"TestMap", "-HARNESS", "-HARNESSFRAMES=120",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
     ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
     EXPECT_FALSE(Exists("Running.ini"));
     EXPECT_TRUE(HasLinesInOrder(LogLines(), {

@@ -514,11 +514,11 @@ public:
     virtual FCoords WorldToLocalCoords();
     virtual FCoords LocalToWorldCoords();
     // One tick of physics: the routine of the mode, the rotation of the turning modes, then
-    // one pending touch (Physics/VoActorPhysics.cpp).
+    // one pending touch (Physics/Modes/VoActorPhysics.cpp).
     virtual void PerformPhysics(float DeltaSeconds);
 
     // Whether the pawn Player sees this actor as a player sees: through its camera, else within
-    // its view cone and sight distance (Physics/VoPawnSight.cpp).
+    // its view cone and sight distance (Physics/AI/VoPawnSight.cpp).
     UBOOL IsSeenByPlayer(APawn* Player);
 
     // Records a replicated call into the level's demo when its condition holds.
@@ -562,7 +562,7 @@ public:
     static void AdjustForSecondWall(const FVector& DesiredDir, FVector& Delta, const FVector& HitNormal,
                                     const FVector& OldHitNormal, float HitTime);
 
-    // What the moving modes share (Physics/VoPhysicsWalls.cpp, VoPhysicsLanding.cpp,
+    // What the moving modes share (Physics/Modes/VoPhysicsWalls.cpp, VoPhysicsLanding.cpp,
     // VoPhysicsEvents.cpp, VoRefineHitNode.cpp). "HitWall" when a wall matters to this actor;
     // a walking pawn's HitNormal loses its Z.
     void NotifyHitWall(FVector& HitNormal, AActor* Wall);
@@ -578,7 +578,7 @@ public:
     void EventFalling();
     void EventLanded(const FVector& HitNormal);
 
-    // Rotation (Physics/VoActorRotation.cpp). One axis turned from Current toward Desired by
+    // Rotation (Physics/Modes/VoActorRotation.cpp). One axis turned from Current toward Desired by
     // Step as bFixedRotationDir and bRotateToDesired say; in 0..65535.
     int32_t RotateAxis(int32_t Current, int32_t Desired, int32_t Step) const;
     // The turn of PHYS_Rotating: every axis at its RotationRate.
@@ -589,11 +589,11 @@ public:
     void PhysicsFalling(float DeltaTime, int32_t Iterations);
     void PhysicsProjectile(float DeltaTime, int32_t Iterations);
     void PhysicsFrictionSlide(float DeltaTime, int32_t Iterations);
-    // Travel along a chain of points (Physics/VoPhysicsInterpolating.cpp): mode 8 follows
+    // Travel along a chain of points (Physics/Movers/VoPhysicsInterpolating.cpp): mode 8 follows
     // AInterpolationPoint actors, mode 9 AZETH_InterpolationPoint actors.
     void PhysicsInterpolating(float DeltaTime);
     void PhysicsPathInterpolating(float DeltaTime);
-    // A mover's travel to its key (Physics/VoPhysicsMoverKeys.cpp); other actors stay put.
+    // A mover's travel to its key (Physics/Movers/VoPhysicsMoverKeys.cpp); other actors stay put.
     void PhysicsMoverKeys(float DeltaTime);
     void PhysicsTrailing();
     void PhysicsFrictionlessFlying(float DeltaTime, int32_t Iterations);

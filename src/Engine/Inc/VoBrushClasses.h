@@ -109,7 +109,7 @@ class AMover : public ABrush
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AMover)
 
-    // The key operations (Physics/VoMover.cpp). Every key byte above 7 counts as key 7.
+    // The key operations (Physics/Movers/VoMover.cpp). Every key byte above 7 counts as key 7.
     // After loading, SavedPos and SavedRot hold a pair no placed mover has, so that the
     // tracker inserts the mover anew; each polygon's iSurfLink is its index in the list.
     void PostLoad() override;

@@ -47,7 +47,7 @@ struct FReachLink
     uint8_t bPruned = 0;      // left out of the path display
 
     // How the path display draws the link (0..6): by the movement it needs and, for a walk,
-    // by the widest of the level's pawn sizes it admits (Physics/VoNavNetwork.cpp).
+    // by the widest of the level's pawn sizes it admits (Physics/Navigation/VoNavNetwork.cpp).
     int32_t GetPathKind(const ALevelInfo* Info) const;
 };
 static_assert(sizeof(FReachLink) == 40);

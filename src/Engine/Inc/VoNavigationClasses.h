@@ -30,7 +30,7 @@
     )
 
 // A node of the level's navigation network. The route searches keep their state in the nodes
-// themselves (Physics/VoNavNetwork.h): costs, the open list's links, marks and the route.
+// themselves (Physics/Navigation/VoNavNetwork.h): costs, the open list's links, marks and the route.
 class ANavigationPoint : public AActor
 {
     DECLARE_CLASS(ANavigationPoint, AActor)

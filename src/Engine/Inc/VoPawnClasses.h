@@ -189,14 +189,14 @@ public:
     int32_t* ListReplicatedProperties(uint8_t* Recent, FPropertyRetirement* Retire, int32_t* Out,
                                       UPackageMap* Map) override;
     // A walking player's priority grows with how far its last sent copy has strayed from where
-    // it is now, in seconds of running (Physics/VoPawnNetPriority.cpp).
+    // it is now, in seconds of running (Physics/AI/VoPawnNetPriority.cpp).
     float ComputeNetPriority(uint8_t* Sent, float Time, float Lag) override;
 
-    // Physics (Physics/VoPhysicsPawnDispatch.cpp): the mode's routine, the turn, the move
+    // Physics (Physics/Modes/VoPhysicsPawnDispatch.cpp): the mode's routine, the turn, the move
     // timer, the average step and one pending touch.
     void PerformPhysics(float DeltaTime) override;
     // Yaw and pitch toward DesiredRotation (not for players), and the roll of a banking turn;
-    // VelocityBefore is Velocity as it was before this tick's routine (Physics/VoPhysicsPawnRotation.cpp).
+    // VelocityBefore is Velocity as it was before this tick's routine (Physics/Modes/VoPhysicsPawnRotation.cpp).
     void UpdateRotation(float DeltaTime, const FVector& VelocityBefore);
     // Turns toward DesiredRotation at RotationRate as the rotation flags say.
     void RotateTowardDesired(float DeltaTime);
@@ -205,13 +205,13 @@ public:
     void PhysicsFlying(float DeltaTime, int32_t Iterations);
     void PhysicsSurfaceWalking(float DeltaTime, int32_t Iterations);
     // A surface within MaxStepHeight to cling to, down first, then along -Y, +Y, -X and +X: true
-    // and Floor its normal, or the pawn falls for RemainingTime (Physics/VoPhysicsSurfaceWalking.cpp).
+    // and Floor its normal, or the pawn falls for RemainingTime (Physics/Modes/VoPhysicsSurfaceWalking.cpp).
     UBOOL FindSurface(const FVector& FromLocation, float DeltaTime, float RemainingTime, int32_t Iterations);
     void PhysicsFrictionlessFlying(float DeltaTime, int32_t Iterations);
     void PhysicsRunAlongFacing(float DeltaTime, int32_t Iterations);
     void PhysicsSwimToDestination(float DeltaTime, int32_t Iterations);
 
-    // Movement primitives (Physics/VoPawnVelocity.cpp, VoPhysicsWalls.cpp, VoPawnWater.cpp).
+    // Movement primitives (Physics/Modes/VoPawnVelocity.cpp, VoPhysicsWalls.cpp, VoPawnWater.cpp).
     // Velocity from Acceleration: braking, steering, fluid friction, buoyancy, the speed limit.
     void ComputeVelocity(FVector AccelDir, float DeltaTime, float MaxSpeed, float Friction, int32_t Fluid,
                          int32_t Brake, int32_t Buoyant);
@@ -247,7 +247,7 @@ public:
     // the pawn may not pass.
     int32_t HasUsableLinkTo(ANavigationPoint* Node, AActor* Goal);
 
-    // Steering of script moves (Physics/VoAiSteering.cpp): Acceleration toward Dest, true once
+    // Steering of script moves (Physics/AI/VoAiSteering.cpp): Acceleration toward Dest, true once
     // arrived or given up; DesiredRotation toward FocalPoint, true once the yaw is near it; the
     // time a move of MoveSize units may take.
     UBOOL SteerToward(const FVector& Dest);
@@ -255,12 +255,12 @@ public:
     void SetMoveTimer(float MoveSize);
     void EventAlterDestination();
     // The way around whatever blocks the way to Destination: a new Destination or a jump
-    // (Physics/VoAiWallAdjust.cpp).
+    // (Physics/AI/VoAiWallAdjust.cpp).
     UBOOL PickWallAdjust();
     // JumpVel.Z is the jump's starting vertical speed; on return X and Y are the horizontal
-    // velocity that lands at Dest (Physics/VoAiJump.cpp).
+    // velocity that lands at Dest (Physics/AI/VoAiJump.cpp).
     void ComputeJumpVelocity(const FVector& Dest, FVector& JumpVel) const;
-    // Sight (Physics/VoPawnSight.cpp): whether the pawn sees Other from its eyes; with
+    // Sight (Physics/AI/VoPawnSight.cpp): whether the pawn sees Other from its eyes; with
     // bSightRules, an Other that is not the Enemy must also lie within SightRadius and the field
     // of view, which sets Stimulus.
     UBOOL LineOfSightTo(AActor* Other, UBOOL bSightRules);
@@ -491,11 +491,11 @@ class AZETH_Pawn : public APawn
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AZETH_Pawn)
 
-    // The pawn's physics, and the mesh's pivot easing back after a step (Physics/VoPhysicsPawnDispatch.cpp).
+    // The pawn's physics, and the mesh's pivot easing back after a step (Physics/Modes/VoPhysicsPawnDispatch.cpp).
     void PerformPhysics(float DeltaTime) override;
     // Walking as the engine's pawns walk, pushed off a pawn it stands on, with its own step up.
     void PhysicsWalking(float DeltaTime, int32_t Iterations);
-    // The step up, higher where a navigation assist it touches says so (Physics/VoPhysicsWalls.cpp).
+    // The step up, higher where a navigation assist it touches says so (Physics/Modes/VoPhysicsWalls.cpp).
     void ClimbStep(const FVector& GravDir, const FVector& DesiredDir, FVector& Delta, FCollisionHit& Hit);
     // "HitWall" for a wall the pawn accelerates into.
     void NotifyHitWall(FVector HitNormal, AActor* Wall);
@@ -645,7 +645,7 @@ public:
     bool CheckLadder(const FCollisionHit& Hit, FVector Dir, bool bSnap, bool bFeet, bool bMid, bool bHead);
 
     // The player's physics: the mode's routine, the move timer and the average step; its
-    // turns and touches are the script's (Physics/VoPhysicsPawnDispatch.cpp).
+    // turns and touches are the script's (Physics/Modes/VoPhysicsPawnDispatch.cpp).
     void PerformPhysics(float DeltaTime) override;
     void PhysicsWalking(float DeltaTime, int32_t Iterations);
     void PhysicsFalling(float DeltaTime, int32_t Iterations);
@@ -653,10 +653,10 @@ public:
     void PhysicsClamber(float DeltaTime, int32_t Iterations);
     void PhysicsLadder(float DeltaTime, int32_t Iterations);
     void PhysicsHanging(float DeltaTime, int32_t Iterations);
-    // Keeps the chest in the water after a move from From to To (Physics/VoPlayerSwimming.cpp):
+    // Keeps the chest in the water after a move from From to To (Physics/Player/VoPlayerSwimming.cpp):
     // 1 when it cannot, and the pawn has "Landed".
     int32_t HoldAtWaterSurface(const FVector& From, const FVector& To);
-    // Off a ladder onto a floor: walking for the time left (Physics/VoPlayerClimbing.cpp).
+    // Off a ladder onto a floor: walking for the time left (Physics/Player/VoPlayerClimbing.cpp).
     void StepOffLadder(const FVector& NewFloorNormal, AActor* Floor, float RemainingTime, int32_t Iterations);
 };
 VO_CLASS_SCHEMA(AZETH_PlayerPawn)

@@ -158,6 +158,22 @@ FRESH_ENGINE_TEST(ActorDestroy, ARefusalChangesNothingAndADestroyedActorLeavesEv
     EXPECT_TRUE(Scene.Level->DestroyActor(Victim)) << "already destroyed";
 }
 
+// The steps whose owners have not landed announce themselves: each warns once, the first time
+// spawning or destruction reaches it, and never again in the process.
+FRESH_ENGINE_TEST(ActorPending, EachStepNotBuiltYetWarnsTheFirstTimeItIsReached)
+{
+    FSpawnScene Scene;
+    std::vector<AActor*> Made;
+    for (int32_t i = 0; i < 2; i++)
+        Made.push_back(Scene.Spawn(Scene.ActorClass));
+    for (AActor* Actor : Made)
+        EXPECT_TRUE(Scene.Level->DestroyActor(Actor));
+    EXPECT_EQ(Scene.LogOf(NAME_Warning),
+              (FEvents{"AActor::LocalizeClassProperties is not built yet: it does nothing",
+                       "AActor::LocalizeOwnProperties is not built yet: it does nothing",
+                       "StopActorSounds is not built yet: it does nothing"}));
+}
+
 FRESH_ENGINE_TEST(ActorDestroy, ADestroyedEventThatDestroysAgainEndsTheOuterDestructionAtOnce)
 {
     FSpawnScene Scene;

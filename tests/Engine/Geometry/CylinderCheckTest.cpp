@@ -108,6 +108,8 @@ TEST(CylinderCheck, PointChecksAreStrictAndPlaceCapAndWallHits)
     });
 }
 
+// Normal is the hit's, or on a miss what the record's normal holds afterwards: unchanged
+// (zero) unless a cap or the wall was crossed before the miss was known.
 struct FLineCase
 {
     const char* Name;
@@ -129,7 +131,7 @@ TEST(CylinderCheck, LineChecksEnterThroughCapsAndWall)
             {"inside, moving in", {5, 0, 0}, {-5, 0, 0}, {}, true, 0.0f, {1, 0, 0}},
             {"inside, moving out", {5, 0, 0}, {15, 0, 0}, {}, false, 0, {}},
             {"inside, along the wall", {5, 0, 0}, {5, 10, 0}, {}, false, 0, {}},
-            {"tangent to the wall", {-20, 10, 0}, {20, 10, 0}, {}, false, 0, {}},
+            {"tangent to the wall", {-20, 10, 0}, {20, 10, 0}, {}, false, 0, {0, 1, 0}},
             {"down through the top cap", {0, 0, 50}, {0, 0, -50}, {}, true, 0.299f, {0, 0, 1}},
             {"up through the bottom cap", {0, 0, -50}, {0, 0, 50}, {}, true, 0.299f, {0, 0, -1}},
             {"cap entry within the back-off", {0, 0, 20.05f}, {0, 0, -79.95f}, {}, true, 0.0f, {0, 0, 1}},
@@ -139,6 +141,11 @@ TEST(CylinderCheck, LineChecksEnterThroughCapsAndWall)
             {"ends before the wall", {-30, 0, 0}, {-15, 0, 0}, {}, false, 0, {}},
             {"passes beside", {-30, 11, 0}, {30, 11, 0}, {}, false, 0, {}},
             {"vertical beside the axis", {11, 0, 50}, {11, 0, -50}, {}, false, 0, {}},
+            // Down through the top cap's plane on a line that passes 10.47 from the axis.
+            {"through the cap's plane beside the wall", {-20, 9, 30}, {20, 12, -30}, {}, false, 0, {0, 0, 1}},
+            // Rising so steeply that it leaves through the top (at 2/9) before it reaches the
+            // wall (at 1/3).
+            {"over the top before the wall", {-30, 0, 0}, {30, 0, 90}, {}, false, 0, {-1, 0, 0}},
         };
         for (const FLineCase& Case : Cases)
         {
@@ -150,10 +157,10 @@ TEST(CylinderCheck, LineChecksEnterThroughCapsAndWall)
                       Case.Hit ? 0 : 1);
             if (!Case.Hit)
             {
-                // A miss leaves the record as it was.
+                // A miss leaves the record as it was but for the normal it found.
                 EXPECT_EQ(Hit.Primitive, Before.Primitive);
                 EXPECT_EQ(Hit.Time, Before.Time);
-                ExpectVector(Hit.Normal, Before.Normal, 0.0f);
+                ExpectVector(Hit.Normal, Case.Normal, 0.0f);
                 continue;
             }
             EXPECT_EQ(Hit.Actor, Cylinder.Owner);

@@ -11,6 +11,8 @@
 #include "../FixtureActorSupport.h"
 #include "FixtureGameSupport.h"
 #include "Level/VoGameEnginePrivate.h"
+#include "CoreGlobals.h"
+#include "VoFrameTimeStats.h"
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoLevel.h"
@@ -262,6 +264,24 @@ FRESH_ENGINE_TEST(GameEngine, AFrameLocksWithTheClampedFlashAndDrawsTheWorldOnce
     Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
     EXPECT_EQ(Run.Render->WorldDraws, 1);
     EXPECT_EQ(Run.Console->PostRenders, 2);
+}
+
+// Under the harness every frame time comes from its fixed clock, the map's start too: a frame
+// drawn 0.1 s after the map began is 100 ms long and 0.1 s in, however long it really took.
+FRESH_ENGINE_TEST(GameEngine, FrameTimesUnderTheHarnessComeFromItsFixedClock)
+{
+    FDrawRun Run;
+    GFixedClockOn = 1;
+    GFixedClock = 100.0;
+    GFrameTimeStats.BeginMap("Level");
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    GFixedClock = 100.1;
+    Run.Engine->Draw(Run.Viewport, 1, nullptr, nullptr);
+    GFixedClockOn = 0;
+    EXPECT_EQ(GFrameTimeStats.LastTime, 100.1);
+    EXPECT_EQ(GFrameTimeStats.MapFrames, 1);
+    EXPECT_NEAR(GFrameTimeStats.SlowestMs, 100.0f, 0.01f);
+    EXPECT_NEAR(GFrameTimeStats.SlowestAt, 0.1f, 1e-5f);
 }
 
 FRESH_ENGINE_TEST(GameEngine, AFoggedZoneClearsTheScreenInItsFogColour)

@@ -32,15 +32,30 @@ TEST(ServerCommandlet, RunsTheConfiguredEngineUntilExitIsRequested)
     });
 }
 
-TEST(ServerCommandlet, AnEngineClassThatIsNotThereIsFatal)
+// The engine class comes from memory alone, as the commandlet's runner loaded it: a class that
+// is not there, or is no engine, is fatal with the loader's error for it, before any engine is
+// made. The fixture game has no localisation of the Core's errors, so an error's text is its key.
+TEST(ServerCommandlet, AnEngineClassThatIsMissingOrNoEngineIsFatal)
 {
-    RunInFreshProcess([] {
-        FFixtureGame Game("Game", "[Engine.Engine]\r\nGameEngine=TestGame.Missing\r\n");
-        ASSERT_EQ(Game.Load("TestGame"), "");
-        auto* Commandlet = static_cast<UServerCommandlet*>(UObject::ConstructObject(
-            UServerCommandlet::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
-        EXPECT_NE(FatalErrorOf([&] { Commandlet->Main(""); }), "");
-        EXPECT_EQ(GIsRunning, 0);
-    });
+    struct FCase
+    {
+        const char* Class;
+        const char* Fatal;
+    };
+    const FCase Cases[] = {
+        {"TestGame.Missing", "ObjectNotFound"},
+        {"TestGame.TestGameInfo", "LoadClassMismatch"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        RunInFreshProcess([&] {
+            FFixtureGame Game("Game", std::string("[Engine.Engine]\r\nGameEngine=") + Case.Class + "\r\n");
+            ASSERT_EQ(Game.Load("TestGame"), "");
+            auto* Commandlet = static_cast<UServerCommandlet*>(UObject::ConstructObject(
+                UServerCommandlet::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
+            EXPECT_EQ(FatalErrorOf([&] { Commandlet->Main(""); }), Case.Fatal) << Case.Class;
+            EXPECT_EQ(GIsRunning, 0);
+        });
+    }
 }
 }

@@ -316,6 +316,28 @@ struct FHarnessLevel
     }
 };
 
+// The camera chooser's run: the harness with a shot list of Count cameras (to be chosen) over the
+// map, without a viewport, for the sixty frames after which it chooses; the list it wrote.
+std::string ChooseCamerasOver(FHarnessLevel& Map, FTestHarness& Harness, const char* Count)
+{
+    FFileTestFolder Folder;
+    const std::string List = Folder / "cameras.txt";
+    Harness.ParseOptions(("-HARNESSSHOTS=" + List + " -HARNESSSHOTCOUNT=" + Count).c_str());
+    EXPECT_TRUE(Harness.bChooseCameras);
+    FFakeView View;
+    View.Level = Map.Level;
+    View.bViewport = 0;
+    for (int32_t Frame = 1; Frame <= 60; Frame++)
+    {
+        Harness.Step();
+        Harness.Capture(View);
+    }
+    Harness.Stop();
+    GFixedClockOn = 0;
+    EXPECT_FALSE(Harness.bChooseCameras);
+    return ReadFileBytes(List);
+}
+
 FRESH_ENGINE_TEST(TestHarness, TheStateLogWritesChangedLinesOnly)
 {
     FFileTestFolder Folder;
@@ -364,7 +386,6 @@ FRESH_ENGINE_TEST(TestHarness, TheStateLogWritesChangedLinesOnly)
 
 FRESH_ENGINE_TEST(TestHarness, TheChooserPicksSpreadSpotsAtFrameSixty)
 {
-    FFileTestFolder Folder;
     FHarnessLevel Map;
     APlayerStart* Start = Map.Make<APlayerStart>("PlayerStart0");
     Start->Rotation.Yaw = 1000;
@@ -376,24 +397,25 @@ FRESH_ENGINE_TEST(TestHarness, TheChooserPicksSpreadSpotsAtFrameSixty)
         Map.Level->Actors.AddItem(Actor);
 
     FTestHarness Harness;
-    const std::string List = Folder / "cameras.txt";
-    Harness.ParseOptions(("-HARNESSSHOTS=" + List + " -HARNESSSHOTCOUNT=2").c_str());
-    ASSERT_TRUE(Harness.bChooseCameras);
-    FFakeView View;
-    View.Level = Map.Level;
-    View.bViewport = 0;
-    for (int32_t Frame = 1; Frame <= 60; Frame++)
-    {
-        Harness.Step();
-        Harness.Capture(View);
-    }
-    Harness.Stop();
-    GFixedClockOn = 0;
-    EXPECT_FALSE(Harness.bChooseCameras);
     // The player start first, then the navigation point that is not within 512 units of it.
-    EXPECT_EQ(ReadFileBytes(List), "# Cameras chosen by the harness on HarnessMap at frame 60.\r\n"
-                                   "shot 64 00_PlayerStart0 0 0 32 0 1000 0\r\n"
-                                   "shot 68 01_NavigationPoint1 2000 0 32 0 0 0\r\n");
+    EXPECT_EQ(ChooseCamerasOver(Map, Harness, "2"), "# Cameras chosen by the harness on HarnessMap at frame 60.\r\n"
+                                                    "shot 64 00_PlayerStart0 0 0 32 0 1000 0\r\n"
+                                                    "shot 68 01_NavigationPoint1 2000 0 32 0 0 0\r\n");
     ASSERT_EQ(Harness.Shots.Num(), 2);
+}
+
+// A shot count of 0 or less chooses no camera: the list holds only its heading.
+FRESH_ENGINE_TEST(TestHarness, ACountOfNoShotsWritesAnEmptyList)
+{
+    FHarnessLevel Map;
+    Map.Level->Actors.AddItem(Map.Make<ANavigationPoint>("NavigationPoint0"));
+    for (const char* Count : {"0", "-1"})
+    {
+        SCOPED_TRACE(Count);
+        FTestHarness Harness;
+        EXPECT_EQ(ChooseCamerasOver(Map, Harness, Count),
+                  "# Cameras chosen by the harness on HarnessMap at frame 60.\r\n");
+        EXPECT_EQ(Harness.Shots.Num(), 0);
+    }
 }
 }

@@ -143,15 +143,23 @@ TEST(NetWire, APacketWithoutItsWholeNumberIsDropped)
     });
 }
 
-// A server's clock passes 2^31 milliseconds after 24.8 days up; receiving must not care.
+// A server's clock passes 2^31 milliseconds after 24.8 days up; receiving must not care. The
+// sanitizer build checks the conversion of the clock's milliseconds in the receiving code.
 TEST(NetWire, APacketIsReceivedAfterAMonthUp)
 {
     RunInFreshProcess([] {
         FConnectionPair Pair;
-        Pair.ServerDriver->Time = 30 * 24 * 3600.0;
-        const uint8_t Short[] = {0x85};
-        Pair.Server->ProcessRawPacket(Short, 1);
-        EXPECT_EQ(Pair.Server->HighestInPacket, -1);
+        Pair.AdvanceTime(2147483.648 + 1.0);
+        UChannel* Channel = Pair.Open(Pair.Client, 0);
+        FOutBunch Bunch = FConnectionPair::MakeBunch(Channel, true, {0x5a});
+        Channel->SendBunch(&Bunch, 0);
+        Pair.Client->FlushPacket();
+        const int32_t Sent = Pair.Client->NextOutPacket - 1;
+        Pair.Deliver(Pair.Client);
+        EXPECT_EQ(Pair.Server->HighestInPacket, Sent);
+        ASSERT_EQ(Pair.Server->Delivered.size(), 1u);
+        EXPECT_EQ(Pair.Server->Delivered[0].Payload, std::vector<uint8_t>{0x5a});
+        EXPECT_EQ(Pair.Server->TimeLastReceived, Pair.ServerDriver->Time);
     });
 }
 } // namespace

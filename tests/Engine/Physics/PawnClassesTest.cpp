@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -157,22 +156,6 @@ TEST(PawnClasses, PlayerPawnAppendsSevenOperationsAfterPerformPhysics)
     for (ptrdiff_t i = 0; i < 7; i++)
         EXPECT_EQ(Appended[i], Last + 1 + i) << i;
     EXPECT_EQ(SlotOf(&APawn::ComputeNetPriority), SlotOf(&AActor::ComputeNetPriority));
-}
-
-FRESH_ENGINE_TEST(PawnClasses, AppendedOperationsGiveTheirBaseAnswers)
-{
-    for (APlayerPawn* Pawn : {MakeFixtureObject<APlayerPawn>("Player"),
-                              static_cast<APlayerPawn*>(MakeFixtureObject<AZETH_PlayerPawn>("ZethPlayer"))})
-    {
-        EXPECT_EQ(Pawn->ExtensionQuery1(), 0u);
-        EXPECT_EQ(Pawn->ExtensionQuery2(), 0u);
-        EXPECT_EQ(Pawn->ExtensionQuery3(), 0u);
-        for (int32_t Value : {0, -7, INT_MAX, INT_MIN})
-            EXPECT_EQ(Pawn->ExtensionFilter(Value), Value);
-        EXPECT_EQ(Pawn->ExtensionPermit1(), 1u);
-        EXPECT_EQ(Pawn->ExtensionPermit2(), 1u);
-        EXPECT_EQ(Pawn->ExtensionPermit3(), 1u);
-    }
 }
 
 TEST(PawnClasses, ClassConstructorOfNoMemoryBuildsNothing)

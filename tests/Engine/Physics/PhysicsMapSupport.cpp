@@ -6,7 +6,7 @@
 
 #include "../FixtureActorSupport.h"
 #include "FStringOutputDevice.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoItemClasses.h"

@@ -14,7 +14,7 @@
 #include "VoLevel.h"
 #include "VoMem.h"
 #include "VoZoneClasses.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 
 namespace
 {

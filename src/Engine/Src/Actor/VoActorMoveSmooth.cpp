@@ -1,6 +1,6 @@
 // Smooth moves: a move by a delta that slides along the first wall it meets and, after a
 // second wall, along the crease of the two or the second wall alone.
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "Physics/VoPawnMoves.h"
 #include "VoActor.h"
 #include "VoEngineEvents.h"

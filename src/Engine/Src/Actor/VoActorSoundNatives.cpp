@@ -20,7 +20,7 @@
 #include "VoPawnClasses.h"
 #include "VoResourceClasses.h"
 #include "VoZoneClasses.h"
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 
 namespace
 {

@@ -4,7 +4,8 @@
 // wall or a cap is outside, and a line that only grazes the wall is no hit. The line check
 // clips the segment against the grown caps first, then against the grown circle, and reports
 // the entry time backed off by 0.001 so that a mover placed at the hit stays clear of the
-// surface. A miss writes nothing into the hit record, so a caller may keep its best hit in it.
+// surface. A miss leaves the hit record as it was, but for its normal: a cap or the wall that the
+// segment crossed before it was ruled out has written its own there.
 #include <algorithm>
 #include <cmath>
 
@@ -30,11 +31,11 @@ FVector UnitOrKept(const FVector& V)
     return static_cast<double>(Square(V.X) + Square(V.Y) + Square(V.Z)) >= 1e-8 ? V.SafeNormal() : V;
 }
 
-void FillHit(FCollisionHit& Hit, AActor* Owner, const FVector& Location, const FVector& Normal, float Time)
+// The hit's normal is written where it was found.
+void FillHit(FCollisionHit& Hit, AActor* Owner, const FVector& Location, float Time)
 {
     Hit.Actor = Owner;
     Hit.Location = Location;
-    Hit.Normal = Normal;
     Hit.Time = Time;
     Hit.Primitive = nullptr;
 }
@@ -85,14 +86,13 @@ UBOOL UPrimitive::LineCheck(FCollisionHit& Hit, AActor* Owner, const FVector& En
     const float Bottom = O.Z - GrownHeight;
     float T0 = 0.0f;
     float T1 = 1.0f;
-    FVector Normal = Hit.Normal;
     const auto TimeAt = [&](float Height) { return (Height - Start.Z) / (End.Z - Start.Z); };
     if (Start.Z > Top && Top > End.Z)
     {
         if (TimeAt(Top) > T0)
         {
             T0 = TimeAt(Top);
-            Normal = FVector(0.0f, 0.0f, 1.0f);
+            Hit.Normal = FVector(0.0f, 0.0f, 1.0f);
         }
     }
     else if (Top > Start.Z && End.Z > Top)
@@ -102,7 +102,7 @@ UBOOL UPrimitive::LineCheck(FCollisionHit& Hit, AActor* Owner, const FVector& En
         if (TimeAt(Bottom) > T0)
         {
             T0 = TimeAt(Bottom);
-            Normal = FVector(0.0f, 0.0f, -1.0f);
+            Hit.Normal = FVector(0.0f, 0.0f, -1.0f);
         }
     }
     else if (Start.Z > Bottom && Bottom > End.Z)
@@ -122,7 +122,8 @@ UBOOL UPrimitive::LineCheck(FCollisionHit& Hit, AActor* Owner, const FVector& En
         // Starting inside: only a move inwards hits, at once.
         if (VDotD >= -0.1f)
             return 1;
-        FillHit(Hit, Owner, Start, FVector(VX, VY, 0.0f).SafeNormal(), 0.0f);
+        Hit.Normal = FVector(VX, VY, 0.0f).SafeNormal();
+        FillHit(Hit, Owner, Start, 0.0f);
         return 0;
     }
     const float A = Square(DX) + Square(DY);
@@ -146,12 +147,12 @@ UBOOL UPrimitive::LineCheck(FCollisionHit& Hit, AActor* Owner, const FVector& En
         if (TIn > T0)
         {
             T0 = TIn;
-            Normal = UnitOrKept(FVector(Start.X + DX * TIn - O.X, Start.Y + DY * TIn - O.Y, 0.0f));
+            Hit.Normal = UnitOrKept(FVector(Start.X + DX * TIn - O.X, Start.Y + DY * TIn - O.Y, 0.0f));
         }
         if (T0 >= T1)
             return 1;
     }
     const float Time = Clamp(T0 - 0.001f, 0.0f, 1.0f);
-    FillHit(Hit, Owner, Start + (End - Start) * Time, Normal, Time);
+    FillHit(Hit, Owner, Start + (End - Start) * Time, Time);
     return 0;
 }

@@ -124,7 +124,7 @@ void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, uint8_t* HitData, int32_
         Viewport->Unlock(Blit);
         Render->FinishMasterFrame();
         if (Viewport == Client->Viewports(0))
-            GFrameTimeStats.Frame(appSeconds());
+            GFrameTimeStats.Frame(appClockSeconds());
     }
     Info->LevelAction = SavedAction;
     if (Precaching)

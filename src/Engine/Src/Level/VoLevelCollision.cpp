@@ -11,7 +11,7 @@
 #include "VoMem.h"
 #include "VoNavigationClasses.h"
 #include "VoPawnClasses.h"
-#include "VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoZoneClasses.h"
 
 namespace

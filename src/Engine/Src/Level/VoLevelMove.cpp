@@ -12,7 +12,7 @@
 #include "VoMem.h"
 #include "VoPlatform.h"
 #include "VoPawnClasses.h"
-#include "VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoZoneClasses.h"
 
 namespace

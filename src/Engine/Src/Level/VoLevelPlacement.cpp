@@ -8,7 +8,7 @@
 #include "VoEngineEvents.h"
 #include "VoLevel.h"
 #include "VoMem.h"
-#include "VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoZoneClasses.h"
 
 namespace

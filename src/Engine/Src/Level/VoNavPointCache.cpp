@@ -6,7 +6,7 @@
 #include "Actor/VoNavigationList.h"
 #include "VoLevel.h"
 #include "VoNavigationClasses.h"
-#include "VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoZoneClasses.h"
 
 namespace

@@ -235,7 +235,9 @@ void FTestHarness::ChooseCameras(ULevel* Level)
         else if (Actor && Actor->GetClass() == ANavigationPoint::StaticClass())
             Points.AddItem(Actor);
     }
-    const int32_t Stride = Points.Num() / ShotCount > 1 ? Points.Num() / ShotCount : 1;
+    // A count of 0 or less chooses no camera: the stride is only spread over a positive count.
+    const int32_t Spread = ShotCount > 0 ? Points.Num() / ShotCount : 1;
+    const int32_t Stride = Spread > 1 ? Spread : 1;
     for (int32_t i = 0; i < Points.Num(); i += Stride)
         Candidates.AddItem(Points(i));
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "Level/VoVectorOps.h"
+#include "Geometry/VoVectorOps.h"
 #include "VoLevel.h"
 #include "VoZoneClasses.h"
 
