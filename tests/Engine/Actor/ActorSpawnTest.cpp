@@ -75,7 +75,7 @@ FRESH_ENGINE_TEST(ActorSpawn, EveryRefusalIsAWarningThatNamesItsReason)
         Scene.Log.Events.clear();
         EXPECT_EQ(Scene.Level->SpawnActor(Case.Class, NAME_None, nullptr, nullptr, Case.Location), nullptr)
             << Case.Warning;
-        EXPECT_EQ(Scene.LogOf(NAME_Warning), FEvents{Case.Warning});
+        EXPECT_EQ(Scene.LogWithoutAnnouncements(NAME_Warning), FEvents{Case.Warning});
     }
 
     GIsEditor = 1;
@@ -203,7 +203,8 @@ FRESH_ENGINE_TEST(ActorDestroy, APawnLeftInThePawnListIsUnlinkedWithAnErrorLine)
     First->nextPawn = Second;
     EXPECT_TRUE(Scene.Level->DestroyActor(Second));
     EXPECT_EQ(First->nextPawn, nullptr);
-    EXPECT_EQ(Scene.Log.Texts.back(), "ERROR: Pawn 'RecPawn1' was destroyed without being removed from pawn list");
+    EXPECT_EQ(Scene.LastLineWithoutAnnouncements(),
+              "ERROR: Pawn 'RecPawn1' was destroyed without being removed from pawn list");
     AActor* Stray = MakeFixtureObject<AActor>("Stray");
     Stray->Role = ROLE_Authority;
     EXPECT_EQ(FatalErrorOf([&] { Scene.Level->DestroyActor(Stray); }),

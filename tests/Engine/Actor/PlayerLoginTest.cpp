@@ -176,7 +176,7 @@ FRESH_ENGINE_TEST(PlayerLogin, AReturningPawnGetsTheArrivalEventsAndARefusalIsAW
 
     EXPECT_EQ(Scene.Login("Map?Refuse", Error), nullptr);
     EXPECT_EQ(Error, FString("Refused by the test game"));
-    EXPECT_EQ(Scene.LogOf(NAME_Warning), FEvents{"Login failed: Refused by the test game"});
+    EXPECT_EQ(Scene.LogWithoutAnnouncements(NAME_Warning), FEvents{"Login failed: Refused by the test game"});
 }
 
 FRESH_ENGINE_TEST(PlayerLogin, AStandaloneGameTakesTheOnlyTravelTextUnderAnyName)

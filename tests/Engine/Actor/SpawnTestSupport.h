@@ -151,6 +151,24 @@ struct FSpawnScene
     }
 
     // The log lines of the category, in order.
+    // The steps not built yet warn the first time any test of the process reaches them: what a
+    // test expects of the log leaves those announcements out.
+    static bool IsAnnouncement(const std::string& Text) { return Text.ends_with(" is not built yet: it does nothing"); }
+    FEvents LogWithoutAnnouncements(FName Event) const
+    {
+        FEvents Result;
+        for (const std::string& Text : LogOf(Event))
+            if (!IsAnnouncement(Text))
+                Result.push_back(Text);
+        return Result;
+    }
+    std::string LastLineWithoutAnnouncements() const
+    {
+        for (size_t i = Log.Texts.size(); i-- > 0;)
+            if (!IsAnnouncement(Log.Texts[i]))
+                return Log.Texts[i];
+        return "";
+    }
     FEvents LogOf(FName Event) const
     {
         FEvents Result;
