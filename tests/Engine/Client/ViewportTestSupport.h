@@ -13,6 +13,7 @@
 #include "VoLevel.h"
 #include "VoNetClasses.h"
 #include "VoPawnClasses.h"
+#include "VoTestHostClasses.h"
 #include "VoZoneClasses.h"
 
 // The receivers a command reached, in order.
@@ -44,6 +45,7 @@ public:
         GOffered.emplace_back("level");
         return 0;
     }
+    void CloseTransport() override {}
 };
 
 // A server connection that keeps the lines sent to it.
@@ -59,10 +61,9 @@ public:
     std::vector<std::string> Sent;
 };
 
-class FListenerAudio : public UAudioSubsystem
+class FListenerAudio : public UTestAudio
 {
 public:
-    UBOOL Init() override { return 1; }
     void SetViewport(UViewport* Viewport) override { Listener = Viewport; }
     UViewport* GetViewport() override { return Listener; }
 

@@ -107,8 +107,9 @@ FRESH_ENGINE_TEST(EngineInput, WithoutAConsoleEventsGoToTheBindings)
 {
     FTestCache Cache; // the input property lists live in the resource cache
     FInputScene Scene;
+    Scene.Viewport->Actor = MakeFixtureObject<APlayerPawn>("Pawn"); // a viewport's commands need its actor
     UInput* Input = Scene.Viewport->Input;
-    Input->Bindings['F'] = "BUTTON bFire";
+    Input->Bindings['F'] = "BUTTON bNoSuchButton";
     FKeepingDevice Log;
     FOutputDevice* SavedLog = GLog;
     GLog = &Log;
@@ -118,7 +119,7 @@ FRESH_ENGINE_TEST(EngineInput, WithoutAConsoleEventsGoToTheBindings)
     EXPECT_EQ(Input->KeyDown['G'], 1) << "still recorded as held";
     EXPECT_EQ(Scene.Engine->InputEvent(Scene.Viewport, 'F', IST_Release, 0.0f), 1);
     GLog = SavedLog;
-    EXPECT_EQ(Log.Texts, (FLines{"Bad Button command", "Bad Button command"})) << "no actor to drive";
+    EXPECT_EQ(Log.Texts, (FLines{"Bad Button command", "Bad Button command"})) << "no such button to drive";
 }
 
 FRESH_ENGINE_TEST(EngineInput, TheConsoleSeesEveryEventFirstAndKeepsWhatItTakes)
@@ -126,8 +127,9 @@ FRESH_ENGINE_TEST(EngineInput, TheConsoleSeesEveryEventFirstAndKeepsWhatItTakes)
     FTestCache Cache; // the input property lists live in the resource cache
     FInputScene Scene;
     Scene.AddConsole();
+    Scene.Viewport->Actor = MakeFixtureObject<APlayerPawn>("Pawn"); // a viewport's commands need its actor
     UInput* Input = Scene.Viewport->Input;
-    Input->Bindings['F'] = "BUTTON bFire";
+    Input->Bindings['F'] = "BUTTON bNoSuchButton";
 
     // Declined by the console: the binding runs and writes to the console.
     EXPECT_EQ(Scene.Engine->InputEvent(Scene.Viewport, 'F', IST_Press, 0.5f), 1);

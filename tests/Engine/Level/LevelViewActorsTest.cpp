@@ -34,7 +34,6 @@ struct FViewScene : FTestHostLoaded
     {
         auto* Made = static_cast<UViewport*>(
             KeepForTest(UObject::ConstructObject(ViewportClass, Engine->Client, FName(Name), 0, nullptr, GError)));
-        Engine->Client->Viewports.AddItem(Made);
         return Made;
     }
 

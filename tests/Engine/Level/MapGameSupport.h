@@ -71,7 +71,8 @@ public:
         Engine->Client->Init(Engine);
         Engine->Render = MakeTestHostObject<UTestRender>(UObject::GetTransientPackage(), "Render");
         Engine->Render->Init(Engine);
-        Engine->Client->NewViewport(NAME_None);
+        UViewport* Made = Engine->Client->NewViewport(NAME_None);
+        Made->Input->Init(Made); // as the game engine's start does
     }
     UViewport* Viewport() const { return Engine->Client->Viewports(0); }
 

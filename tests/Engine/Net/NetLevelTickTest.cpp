@@ -27,7 +27,6 @@ struct FNetLevelScene : FTickScene
         UChannel::ChannelClasses[CHTYPE_Control] = UControlChannel::StaticClass();
         Level->Engine = MakeFixtureObject<UGameEngine>("Engine");
         Level->Engine->Client = Client;
-        Client->Viewports.AddItem(Viewport);
         Level->NetDriver = Driver;
         Driver->Notify = Level;
         GLog = &Log;

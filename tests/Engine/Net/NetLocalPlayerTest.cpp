@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "../Anim/MeshTestSupport.h"
 #include "../FixtureTickSupport.h"
 #include "NetTestSupport.h"
 #include "VoEngine.h"
@@ -17,6 +18,7 @@ constexpr int32_t KEY_SPACE = 0x20;
 // A client level of the fixture game whose engine's client has one viewport holding Old.
 struct FLocalPlayerScene : FTickScene
 {
+    FTestCache Cache; // resetting the input walks the pawn's input properties, listed in the resource cache
     bool Registered = (RegisterNetTestClasses(), true);
     FConnectionPair Pair{FPairOptions{.bInFixtureGame = true}};
     UTestClient* Client = MakeTestHostObject<UTestClient>(UObject::GetTransientPackage(), "Client");
@@ -28,7 +30,6 @@ struct FLocalPlayerScene : FTickScene
     {
         Level->Engine = MakeFixtureObject<UGameEngine>("Engine");
         Level->Engine->Client = Client;
-        Client->Viewports.AddItem(Viewport);
         Viewport->Input = MakeFixtureObject<UInput>("Input");
         Viewport->Input->Init(Viewport);
         Viewport->Actor = Old;
@@ -62,16 +63,22 @@ FRESH_ENGINE_TEST(NetLocalPlayer, ThePendingConnectionGivesThePawnTheViewportAnd
     EXPECT_EQ(Scene.Pair.Client->State, USOCK_Open);
 }
 
-FRESH_ENGINE_TEST(NetLocalPlayer, OnlyAPendingConnectionTakesAPawn)
+// A fatal error shuts the resource cache down, so each state runs in a process of its own.
+void ExpectNoPawnTakenIn(EConnectionState State)
 {
-    for (EConnectionState State : {USOCK_Open, USOCK_Closed})
-    {
-        FLocalPlayerScene Scene;
-        Scene.Pair.Client->State = State;
-        EXPECT_NE(FatalErrorOf([&] { Scene.Pair.Client->AttachLocalPlayer(Scene.Pawn); })
-                      .find("Assertion failed: State==USOCK_Pending"),
-                  std::string::npos)
-            << State;
-        EXPECT_EQ(Scene.Pair.Client->State, State);
-    }
+    FLocalPlayerScene Scene;
+    Scene.Pair.Client->State = State;
+    const std::string Fatal = FatalErrorOf([&] { Scene.Pair.Client->AttachLocalPlayer(Scene.Pawn); });
+    EXPECT_NE(Fatal.find("Assertion failed: State==USOCK_Pending"), std::string::npos) << State << ": " << Fatal;
+    EXPECT_EQ(Scene.Pair.Client->State, State);
+}
+
+FRESH_ENGINE_TEST(NetLocalPlayer, AnOpenConnectionTakesNoPawn)
+{
+    ExpectNoPawnTakenIn(USOCK_Open);
+}
+
+FRESH_ENGINE_TEST(NetLocalPlayer, AClosedConnectionTakesNoPawn)
+{
+    ExpectNoPawnTakenIn(USOCK_Closed);
 }

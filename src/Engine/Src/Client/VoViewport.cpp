@@ -69,7 +69,9 @@ double UViewport::Now()
 
 void UViewport::ConstructFields()
 {
-    static_cast<UClient*>(GetOuter())->Viewports.AddItem(this);
+    // A viewport belongs to its client's list; one made elsewhere (a stand-in) is in no list.
+    if (UClient* Client = Cast<UClient>(GetOuter()))
+        Client->Viewports.AddItem(this);
     Canvas = ConstructOwned<UCanvas>("ini:Engine.Engine.Canvas");
     Canvas->Init(this);
     Input = ConstructOwned<UInput>("ini:Engine.Engine.Input");
@@ -78,8 +80,8 @@ void UViewport::ConstructFields()
 
 void UViewport::Destroy()
 {
-    UClient* Client = static_cast<UClient*>(GetOuter());
-    UAudioSubsystem* Audio = Client->Engine ? Client->Engine->Audio : nullptr;
+    UClient* Client = Cast<UClient>(GetOuter());
+    UAudioSubsystem* Audio = Client && Client->Engine ? Client->Engine->Audio : nullptr;
     if (Audio && Audio->GetViewport() == this)
         Audio->SetViewport(nullptr);
     CloseWindow();
@@ -92,7 +94,8 @@ void UViewport::Destroy()
         delete RenDev;
         RenDev = nullptr;
     }
-    Client->Viewports.RemoveItem(this);
+    if (Client)
+        Client->Viewports.RemoveItem(this);
     UPlayer::Destroy();
 }
 

@@ -131,7 +131,7 @@ void UNetConnection::AttachLocalPlayer(APlayerPawn* Pawn)
     Pawn->ShowFlags = LOCAL_PLAYER_SHOW_FLAGS;
     Pawn->RendMap = LOCAL_PLAYER_REND_MAP;
     Pawn->AttachPlayer(Viewport);
-    Viewport->Input->ResetInputState(Viewport->Actor);
+    Viewport->Input->ResetInput();
     Pawn->Level->LevelAction = 0;
     check(State==USOCK_Pending);
     Actor = Pawn;

@@ -113,7 +113,8 @@ PHYSICS_TEST(AiNativesUtil, ConsoleCommandRunsThroughThePlayerAndWithoutOneGives
     UViewport* Viewport = Client->NewViewport(NAME_None);
     ASSERT_NE(Viewport->Input, nullptr);
     Player->Player = Viewport;
-    EXPECT_EQ(Run("AXIS aBaseX"), "Bad Axis command") << "the viewport's input answers";
+    Viewport->Actor = Player;
+    EXPECT_EQ(Run("AXIS aNoSuchAxis"), "Bad Axis command") << "the viewport's input answers";
     EXPECT_EQ(Run("NOSUCHCOMMAND"), "");
 }
 
