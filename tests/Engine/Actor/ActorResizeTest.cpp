@@ -6,7 +6,7 @@
 
 #include "../Physics/PawnNativeCall.h"
 #include "../Physics/WalkSupport.h"
-#include "Level/VoCollisionHashPrivate.h"
+#include "Level/World/VoCollisionHashPrivate.h"
 
 namespace
 {

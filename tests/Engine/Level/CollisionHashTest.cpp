@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../FixtureActorSupport.h"
-#include "Level/VoCollisionHashPrivate.h"
+#include "Level/World/VoCollisionHashPrivate.h"
 #include "VoEngine.h"
 #include "VoLevel.h"
 #include "VoMem.h"

@@ -8,7 +8,7 @@
 
 #include "../FixtureActorSupport.h"
 #include "FileTestSupport.h"
-#include "Level/VoEngineCacheSize.h"
+#include "Level/GameEngine/VoEngineCacheSize.h"
 #include "ScriptAssembler.h"
 #include "VoClientClasses.h"
 #include "VoEngine.h"

@@ -3,7 +3,7 @@
 // hops.
 #include <gtest/gtest.h>
 
-#include "Level/VoGameEnginePrivate.h"
+#include "Level/GameEngine/VoGameEnginePrivate.h"
 #include "VoTravelURL.h"
 
 TEST(GameEngineRules, TwoFramesAfterALoadAreCappedAt20Milliseconds)

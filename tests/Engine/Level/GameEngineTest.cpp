@@ -10,7 +10,7 @@
 #include "FileTestSupport.h"
 #include "../FixtureActorSupport.h"
 #include "FixtureGameSupport.h"
-#include "Level/VoGameEnginePrivate.h"
+#include "Level/GameEngine/VoGameEnginePrivate.h"
 #include "CoreGlobals.h"
 #include "VoFrameTimeStats.h"
 #include "VoEngine.h"

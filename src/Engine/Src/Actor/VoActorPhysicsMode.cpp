@@ -1,8 +1,8 @@
 // Physics mode changes with the choice of the floor an actor stands on, and the script natives
 // that change the mode and move smoothly.
+#include "Actor/Natives/VoNativeTrace.h"
 #include "VoEngineNatives.h"
 #include "VoLevel.h"
-#include "VoNativeTrace.h"
 #include "VoPawnClasses.h"
 
 namespace

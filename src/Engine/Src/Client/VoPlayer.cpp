@@ -2,7 +2,7 @@
 // its behalf falls back to.
 #include "VoClientClasses.h"
 
-#include "Actor/VoLevelList.h"
+#include "Actor/Lists/VoLevelList.h"
 #include "CoreGlobals.h"
 #include "VoGameplayClasses.h"
 #include "VoInfoClasses.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "CoreGlobals.h"
-#include "Level/VoGameEnginePrivate.h"
+#include "Level/GameEngine/VoGameEnginePrivate.h"
 #include "VoDialogPrivate.h"
 #include "VoFactory.h"
 #include "VoOutputDevice.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "Level/VoLevelArchive.h"
+#include "Level/World/VoLevelArchive.h"
 #include "VoActor.h"
 #include "VoText.h"
 

@@ -1,8 +1,8 @@
 // The cinematic path evaluator: which segment a time falls in, how far along it, and where a
 // camera there stands and looks. The per-segment figures (Length, Duration, AveSpeed, Tangent)
 // come from script or the level file; nothing here computes them.
-#include "Actor/VoLevelList.h"
-#include "Actor/VoNativeTrace.h"
+#include "Actor/Lists/VoLevelList.h"
+#include "Actor/Natives/VoNativeTrace.h"
 #include "VoEngineNatives.h"
 #include "VoGameplayClasses.h"
 #include "Y3DEngineFrames.h"

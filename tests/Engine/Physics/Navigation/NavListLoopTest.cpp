@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../../FixtureActorSupport.h"
-#include "Actor/VoNavigationList.h"
+#include "Actor/Lists/VoNavigationList.h"
 #include "FileTestSupport.h"
 #include "NavRouteSupport.h"
 #include "../PawnNativeCall.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Actor/VoNativeTrace.h"
+#include "Actor/Natives/VoNativeTrace.h"
 #include "VoEngineNatives.h"
 #include "VoPawnClasses.h"
 

@@ -3,8 +3,8 @@
 // replaces whatever move was running.
 #include <algorithm>
 
-#include "Actor/VoLatentAction.h"
-#include "Actor/VoNativeTrace.h"
+#include "Actor/Tick/VoLatentAction.h"
+#include "Actor/Natives/VoNativeTrace.h"
 #include "VoEngineNatives.h"
 #include "VoPawnClasses.h"
 #include "VoZoneClasses.h"

@@ -1,7 +1,7 @@
 // The latent turns of script AI: the pawn turns in place toward a point or an actor until its
 // yaw is near enough; a glider, which cannot stop, keeps accelerating along its facing.
-#include "Actor/VoLatentAction.h"
-#include "Actor/VoNativeTrace.h"
+#include "Actor/Natives/VoNativeTrace.h"
+#include "Actor/Tick/VoLatentAction.h"
 #include "VoEngineNatives.h"
 #include "VoPawnClasses.h"
 

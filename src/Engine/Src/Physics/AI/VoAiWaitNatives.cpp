@@ -1,7 +1,7 @@
 // The waits of script AI that end on their own: landing after a fall, a sleep cut short, and
 // the clearing of a latent move.
+#include "Actor/Tick/VoLatentAction.h"
 #include "Actor/VoActorEvents.h"
-#include "Actor/VoLatentAction.h"
 #include "VoEngineEvents.h"
 #include "VoEngineNatives.h"
 #include "VoPawnClasses.h"

@@ -3,7 +3,7 @@
 // geometry, clear only when it reaches its end.
 #include <cmath>
 
-#include "Actor/VoNativeTrace.h"
+#include "Actor/Natives/VoNativeTrace.h"
 #include "VoEngineNatives.h"
 #include "VoPawnClasses.h"
 #include "VoText.h"

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Actor/VoNativeTrace.h"
-#include "Actor/VoPawnList.h"
+#include "Actor/Natives/VoNativeTrace.h"
+#include "Actor/Lists/VoPawnList.h"
 #include "Geometry/VoVectorOps.h"
 #include "VoClientClasses.h"
 #include "VoEngine.h"

@@ -2,8 +2,8 @@
 // direction, ahead within 2000 units and in sight. The aim parameter is both the threshold the
 // caller sets and the result: a candidate must lie nearer the direction than it, as the cosine
 // of their angle (for a fire direction of unit length). And MakeNoise, which has no native part.
-#include "Actor/VoNativeTrace.h"
-#include "Actor/VoPawnList.h"
+#include "Actor/Lists/VoPawnList.h"
+#include "Actor/Natives/VoNativeTrace.h"
 #include "Geometry/VoVectorOps.h"
 #include "VoEngineNatives.h"
 #include "VoInfoClasses.h"

@@ -1,7 +1,7 @@
 // The bookkeeping natives of pawns and players: the level's pawn list, a player's console
 // commands and key bindings, the game engine's travel URL with the player's default options,
 // and the entry level.
-#include "Actor/VoPawnList.h"
+#include "Actor/Lists/VoPawnList.h"
 #include "FStringOutputDevice.h"
 #include "Net/VoLevelDrivers.h"
 #include "VoClientClasses.h"

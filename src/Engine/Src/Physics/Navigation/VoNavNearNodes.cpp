@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Actor/VoNavigationList.h"
+#include "Actor/Lists/VoNavigationList.h"
 #include "Geometry/VoVectorOps.h"
 #include "VoBrushClasses.h"
 #include "VoCollisionHit.h"

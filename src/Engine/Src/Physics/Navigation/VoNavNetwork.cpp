@@ -2,7 +2,7 @@
 // path display's kinds of link.
 #include "VoNavNetwork.h"
 
-#include "Actor/VoNavigationList.h"
+#include "Actor/Lists/VoNavigationList.h"
 #include "Geometry/VoVectorOps.h"
 #include "VoBrushClasses.h"
 #include "VoCollisionHit.h"

@@ -1,8 +1,8 @@
 // The script's reachability questions: pointReachable and actorReachable of Pawn.
 #include <algorithm>
 
-#include "Actor/VoNativeTrace.h"
-#include "Actor/VoNavigationList.h"
+#include "Actor/Lists/VoNavigationList.h"
+#include "Actor/Natives/VoNativeTrace.h"
 #include "VoEngineNatives.h"
 #include "VoItemClasses.h"
 #include "VoNavigationClasses.h"

@@ -2,7 +2,7 @@
 // time in the level's "Path" statistic and writes the pawn's trace line.
 #include "VoEngineNatives.h"
 
-#include "Actor/VoNativeTrace.h"
+#include "Actor/Natives/VoNativeTrace.h"
 #include "VoNavNetwork.h"
 #include "VoPathClock.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Actor/VoNavigationList.h"
+#include "Actor/Lists/VoNavigationList.h"
 #include "Geometry/VoVectorOps.h"
 #include "VoText.h"
 

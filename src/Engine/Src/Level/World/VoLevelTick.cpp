@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "Actor/VoActorTickPrivate.h"
+#include "Actor/Tick/VoActorTickPrivate.h"
 #include "VoClientClasses.h"
 #include "VoCollisionHash.h"
 #include "VoEngine.h"

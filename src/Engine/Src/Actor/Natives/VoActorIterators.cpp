@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "VoEngineNatives.h"
-#include "VoForEach.h"
+#include "Actor/Lists/VoForEach.h"
 #include "VoNativeTrace.h"
 
 #include "VoActor.h"

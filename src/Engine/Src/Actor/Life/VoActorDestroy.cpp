@@ -2,8 +2,9 @@
 // touches and the level, in their fixed order; and the deletion of the destroyed actors in
 // batches. An event's script may destroy the actor itself: every such step ends the
 // destruction at once, since the inner one finished it.
+#include "Actor/Lists/VoPawnList.h"
+#include "Actor/VoActorEvents.h"
 #include "CoreGlobals.h"
-#include "VoActorEvents.h"
 #include "VoActorPending.h"
 #include "VoCollisionHash.h"
 #include "VoEffectClasses.h"
@@ -12,7 +13,6 @@
 #include "VoNetClasses.h"
 #include "VoOutputDevice.h"
 #include "VoPawnClasses.h"
-#include "VoPawnList.h"
 #include "VoResourceClasses.h"
 #include "VoStack.h"
 #include "VoZoneClasses.h"

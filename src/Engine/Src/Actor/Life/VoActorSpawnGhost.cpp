@@ -1,7 +1,7 @@
 // Ghosts: actors that the detail system takes out of the level without deleting them, and puts
 // back later with none of their birth events.
+#include "Actor/VoActorEvents.h"
 #include "CoreGlobals.h"
-#include "VoActorEvents.h"
 #include "VoEngineEvents.h"
 #include "VoInfoClasses.h"
 #include "VoLevel.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "VoActorEvents.h"
+#include "Actor/VoActorEvents.h"
 #include "VoClientClasses.h"
 #include "VoEngine.h"
 #include "VoEngineEvents.h"

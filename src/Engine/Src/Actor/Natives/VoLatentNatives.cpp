@@ -1,7 +1,7 @@
 // The latent natives of actors that wait on time, animation and interpolation, and their
 // polls (VoLatentAction.h tells how a wait runs).
+#include "Actor/Tick/VoLatentAction.h"
 #include "VoEngineNatives.h"
-#include "VoLatentAction.h"
 #include "VoNativeTrace.h"
 
 #include "VoActor.h"

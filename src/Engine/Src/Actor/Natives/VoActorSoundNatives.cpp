@@ -8,7 +8,7 @@
 // (0 for the default of 1600 units), Z = pitch x 100.
 #include "VoEngineNatives.h"
 #include "VoNativeTrace.h"
-#include "VoPawnList.h"
+#include "Actor/Lists/VoPawnList.h"
 
 #include "VoActor.h"
 #include "VoClientClasses.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "VoActorEvents.h"
+#include "Actor/VoActorEvents.h"
 #include "VoEngineEvents.h"
 #include "VoEngineNatives.h"
 #include "VoItemClasses.h"

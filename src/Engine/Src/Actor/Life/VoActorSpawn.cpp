@@ -1,10 +1,10 @@
 // Spawning actors into a level: the checks that refuse a spawn, the new actor's place in the
 // level and its birth events in their fixed order; the default brush and the viewport cameras.
 #include "CoreGlobals.h"
-#include "VoActorEvents.h"
+#include "Actor/VoActorEvents.h"
 #include "Y3DEngine.h"
 #include "VoBrushClasses.h"
-#include "VoClassDefaults.h"
+#include "Actor/VoClassDefaults.h"
 #include "VoClientClasses.h"
 #include "VoCollisionHash.h"
 #include "VoEngine.h"

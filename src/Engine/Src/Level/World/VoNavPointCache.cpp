@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Actor/VoNavigationList.h"
+#include "Actor/Lists/VoNavigationList.h"
 #include "VoLevel.h"
 #include "VoNavigationClasses.h"
 #include "Geometry/VoVectorOps.h"
