@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MoveSceneSupport.h"
+#include "../MoveSceneSupport.h"
 #include "VoMem.h"
 #include "VoNavigationClasses.h"
 #include "VoZoneClasses.h"

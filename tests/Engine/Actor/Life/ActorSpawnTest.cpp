@@ -1,7 +1,7 @@
 // Spawning, destroying and ghosting actors in a level over a BSP room.
 #include <gtest/gtest.h>
 
-#include "SpawnTestSupport.h"
+#include "../SpawnTestSupport.h"
 #include "VoClientClasses.h"
 #include "VoCollisionHash.h"
 #include "VoEngine.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "../FixtureActorSupport.h"
+#include "../../FixtureActorSupport.h"
 #include "Level/World/VoCollisionHashPrivate.h"
 #include "VoEngine.h"
 #include "VoLevel.h"

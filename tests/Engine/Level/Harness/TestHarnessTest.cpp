@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../FixtureActorSupport.h"
+#include "../../FixtureActorSupport.h"
 #include "FileTestSupport.h"
 #include "ObjectSystemRunSupport.h"
 #include "VoActor.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FileTestSupport.h"
-#include "../FixtureActorSupport.h"
+#include "../../FixtureActorSupport.h"
 #include "FixtureGameSupport.h"
 #include "Level/GameEngine/VoGameEnginePrivate.h"
 #include "CoreGlobals.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ActorNativeScene.h"
+#include "../ActorNativeScene.h"
 #include "VoClientClasses.h"
 #include "VoItemClasses.h"
 #include "VoLinker.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ActorNativeScene.h"
+#include "../ActorNativeScene.h"
 #include "FileTestSupport.h"
 #include "VoMesh.h"
 

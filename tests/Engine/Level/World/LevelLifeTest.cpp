@@ -1,7 +1,7 @@
 // What a level owns and lets go of: its collision hash and its moving-brush tracker.
 #include <gtest/gtest.h>
 
-#include "../FixtureActorSupport.h"
+#include "../../FixtureActorSupport.h"
 #include "VoCollisionHash.h"
 #include "VoLevel.h"
 #include "VoMovingBrushTracker.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "../FixtureActorSupport.h"
-#include "../LoadErrorSupport.h"
-#include "../ToolSupport.h"
+#include "../../FixtureActorSupport.h"
+#include "../../LoadErrorSupport.h"
+#include "../../ToolSupport.h"
 #include "FileTestSupport.h"
 #include "FStringOutputDevice.h"
 #include "VoActor.h"

@@ -2,7 +2,7 @@
 // tick in each tick type, owners before what they own, and the AI time profile.
 #include <gtest/gtest.h>
 
-#include "../FixtureTickSupport.h"
+#include "../../FixtureTickSupport.h"
 #include "VoPlatform.h"
 
 namespace

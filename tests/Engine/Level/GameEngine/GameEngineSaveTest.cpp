@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "../MapGameSupport.h"
 #include "FileTestSupport.h"
-#include "MapGameSupport.h"
 #include "VoBrushClasses.h"
 #include "VoPawnClasses.h"
 

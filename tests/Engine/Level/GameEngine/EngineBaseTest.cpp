@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../FixtureActorSupport.h"
+#include "../../FixtureActorSupport.h"
 #include "FileTestSupport.h"
 #include "Level/GameEngine/VoEngineCacheSize.h"
 #include "ScriptAssembler.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../Actor/SpawnTestSupport.h"
+#include "../../Actor/SpawnTestSupport.h"
 #include "VoClientClasses.h"
 #include "VoTestHostClasses.h"
 

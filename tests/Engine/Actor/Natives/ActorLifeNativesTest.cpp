@@ -2,7 +2,7 @@
 // calls in a level over a BSP room.
 #include <gtest/gtest.h>
 
-#include "SpawnTestSupport.h"
+#include "../SpawnTestSupport.h"
 #include "VoEngineNatives.h"
 
 namespace

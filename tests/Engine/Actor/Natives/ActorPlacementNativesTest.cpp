@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ActorNativeScene.h"
+#include "../ActorNativeScene.h"
 #include "VoMem.h"
 #include "VoTexture.h"
 

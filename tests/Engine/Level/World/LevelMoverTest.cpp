@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "MoveSceneSupport.h"
+#include "../MoveSceneSupport.h"
 #include "VoMem.h"
 
 namespace

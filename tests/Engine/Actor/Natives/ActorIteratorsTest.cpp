@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "ActorNativeScene.h"
+#include "../ActorNativeScene.h"
 #include "VoMem.h"
 
 namespace

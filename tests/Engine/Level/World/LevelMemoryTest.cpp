@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "../FixtureActorSupport.h"
+#include "../../FixtureActorSupport.h"
 #include "VoLevel.h"
 
 namespace

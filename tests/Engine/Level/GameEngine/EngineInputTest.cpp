@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../Client/TextureTestSupport.h"
-#include "../FixtureActorSupport.h"
+#include "../../Client/TextureTestSupport.h"
+#include "../../FixtureActorSupport.h"
 #include "Anim/MeshTestSupport.h"
 #include "FileTestSupport.h"
 #include "ScriptAssembler.h"

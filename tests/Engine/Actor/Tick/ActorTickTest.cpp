@@ -2,7 +2,7 @@
 // notifies, timers, life spans, dormancy and state code run from the level's tick.
 #include <gtest/gtest.h>
 
-#include "../FixtureTickSupport.h"
+#include "../../FixtureTickSupport.h"
 #include "VoEngineNatives.h"
 #include "VoMesh.h"
 

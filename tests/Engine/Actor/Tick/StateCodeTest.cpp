@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../FixtureActorSupport.h"
+#include "../../FixtureActorSupport.h"
 #include "ScriptAssembler.h"
 #include "VoEngineNatives.h"
 #include "VoLevel.h"

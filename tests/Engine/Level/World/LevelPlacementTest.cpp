@@ -1,7 +1,7 @@
 // Teleports (FarMoveActor), pawns' movement constraints and the player pawn's chest zone.
 #include <gtest/gtest.h>
 
-#include "MoveSceneSupport.h"
+#include "../MoveSceneSupport.h"
 #include "VoMem.h"
 #include "VoZoneClasses.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FileTestSupport.h"
-#include "MapGameSupport.h"
+#include "../MapGameSupport.h"
 #include "VoEngineEvents.h"
 #include "VoNetClasses.h"
 #include "VoStack.h"

@@ -20,8 +20,8 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include "../Level/MapGameSupport.h"
-#include "../Net/NetTestSupport.h"
+#include "../../Level/MapGameSupport.h"
+#include "../../Net/NetTestSupport.h"
 #include "FileTestSupport.h"
 #include "ScriptAssembler.h"
 #include "VoEngineNatives.h"
