@@ -248,6 +248,30 @@ TEST(TcpNetDriver, AClientOfAHostNameSendsOnlyOnceItIsResolved)
     });
 }
 
+// The lookup's thread is done with its record once Done is set, so the test can make the
+// connection see it running again: what it sends then is dropped, and the next packet goes.
+TEST(TcpNetDriver, NothingIsSentWhileTheLookupRuns)
+{
+    RunInFreshProcess([] {
+        FIpDrvRun Run;
+        FUdpPeer Server;
+        FTestNotify Notify;
+        UTcpNetDriver* Client = MakeClient(Run, Notify, "localhost", Server.Port);
+        auto* Connection = static_cast<UTcpipConnection*>(Client->ServerConnection);
+        FResolveInfo* Info = Connection->ResolveInfo;
+        ASSERT_TRUE(WaitFor([&] { return Info->IsDone(); }));
+        Info->Done.store(0);
+        Greet(Client);
+        EXPECT_FALSE(Server.Receive(100));
+        EXPECT_EQ(Connection->ResolveInfo, Info);
+        EXPECT_FALSE(Run.Run.Logged("Resolved localhost (127.0.0.1)"));
+        Info->Done.store(1);
+        Greet(Client, "AGAIN");
+        EXPECT_TRUE(Run.Run.Logged("Resolved localhost (127.0.0.1)"));
+        EXPECT_TRUE(Server.Receive());
+    });
+}
+
 TEST(TcpNetDriver, AFailedLookupClosesTheConnection)
 {
     RunInFreshProcess([] {
