@@ -43,6 +43,9 @@ UStandInConnection* OpenConnection(const char* Name)
     auto* Connection = static_cast<UStandInConnection*>(
         UObject::ConstructObject(UStandInConnection::StaticClass(), Transient, FName(Name), 0, nullptr, GError));
     Connection->InitConnection(Driver, 512, USOCK_Open);
+    // A benchmark's function runs more than once, and a connection made again under its name
+    // replaces the last one, which leaves its driver's list as it goes.
+    Driver->ClientConnections.AddItem(Connection);
     for (int32_t i = 0; i < Channels; i++)
         Connection->CreateChannel(CHTYPE_Control, 0, i)->OpenPacketNumber = 0;
     return Connection;

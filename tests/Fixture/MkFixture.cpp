@@ -1,4 +1,4 @@
-// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u and TestGame.u, with the
+// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, IpDrv.u and TestGame.u, with the
 // program's own package writer, from the schemas of the registered native classes.
 //
 //   mkfixture <System folder> [--break=<kind>]
@@ -28,6 +28,7 @@
 #include "VoCommandlet.h"
 #include "VoEngineNatives.h"
 #include "VoFireClasses.h"
+#include "VoIpDrvClasses.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
 #include "VoFixtureScript.h"
@@ -324,6 +325,18 @@ void WriteFire(const std::filesystem::path& System)
     Save(Fire, System / "Fire.u");
 }
 
+// The IpDrv package: the structure IpAddr, the links with their three native slots, the UDP
+// driver and its connection over Engine's, and the commandlets.
+void WriteIpDrv(const std::filesystem::path& System)
+{
+    UPackage* IpDrv = UObject::FindOrCreatePackage(nullptr, GIpDrvPackage);
+    FFixtureScript Script(IpDrv);
+    Script.Struct(AInternetLink::StaticClass(), "IpAddr", MakeStructSchema<FIpAddr>());
+    for (int32_t i = 0; i < GIpDrvClassCount; i++)
+        MarkForSave(Script.Class(GIpDrvClassSchemas[i], GIpDrvFunctionSchemas, GIpDrvFunctionCount));
+    Save(IpDrv, System / "IpDrv.u");
+}
+
 // The enumeration of TestLayout's Mode.
 void BuildModeEnum(UClass* Layout)
 {
@@ -518,6 +531,7 @@ int main(int argc, char** argv)
     WriteCore(System);
     WriteEngine(System);
     WriteFire(System);
+    WriteIpDrv(System);
     WriteTestGame(System, Break);
     WriteLayout(System.parent_path() / "Layout.txt");
     return 0;

@@ -42,6 +42,8 @@ struct FLocalPlayerScene : FTickScene
         Pawn->Role = ROLE_SimulatedProxy;
         Info->LevelAction = 1;
         Pair.Client->State = USOCK_Pending;
+        Pair.Client->CurrentNetSpeed = 7300;
+        Viewport->CurrentNetSpeed = 20000;
     }
 };
 } // namespace
@@ -58,6 +60,7 @@ FRESH_ENGINE_TEST(NetLocalPlayer, ThePendingConnectionGivesThePawnTheViewportAnd
     EXPECT_EQ(Scene.Viewport->Actor, Scene.Pawn);
     EXPECT_EQ(Scene.Pawn->Player, Scene.Viewport);
     EXPECT_EQ(Scene.Viewport->Input->KeyDown[KEY_SPACE], 0);
+    EXPECT_EQ(Scene.Viewport->CurrentNetSpeed, 7300);
     EXPECT_EQ(Scene.Info->LevelAction, 0);
     EXPECT_EQ(Scene.Pair.Client->Actor, Scene.Pawn);
     EXPECT_EQ(Scene.Pair.Client->State, USOCK_Open);

@@ -127,6 +127,7 @@ void UNetConnection::AttachLocalPlayer(APlayerPawn* Pawn)
     UViewport* Viewport = Client->Viewports(0);
     if (Viewport->Actor)
         Viewport->Actor->Player = nullptr;
+    Viewport->CurrentNetSpeed = CurrentNetSpeed; // the viewport's NETSPEED starts from what this link runs at
     Pawn->Role = ROLE_AutonomousProxy;
     Pawn->ShowFlags = LOCAL_PLAYER_SHOW_FLAGS;
     Pawn->RendMap = LOCAL_PLAYER_REND_MAP;

@@ -5,6 +5,7 @@
 
 #include "CoreGlobals.h"
 #include "VoNetworkNotify.h"
+#include "VoPacketFraming.h"
 
 void UNetConnection::ProcessRawPacket(const uint8_t* Data, int32_t Count)
 {
@@ -18,16 +19,12 @@ void UNetConnection::ProcessRawPacket(const uint8_t* Data, int32_t Count)
         GNull->Logf(NAME_DevNet, "Received zero-size packet");
         return;
     }
-    // The highest set bit of the last byte is the end bit; the zero bits above it are padding.
-    uint8_t Last = Data[Count - 1];
-    if (!Last)
+    const int32_t BitSize = PacketBitSize(Data, Count);
+    if (BitSize < 0)
     {
         GNull->Logf(NAME_DevNet, "Packet missing trailing 1");
         return;
     }
-    int32_t BitSize = Count * 8 - 1;
-    for (; !(Last & 0x80); Last = static_cast<uint8_t>(Last << 1))
-        BitSize--;
     FBitReader Reader(Data, BitSize);
     ProcessPacket(Reader);
 }

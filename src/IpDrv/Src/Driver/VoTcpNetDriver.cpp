@@ -1,0 +1,128 @@
+// The UDP net driver: opening as a client or a server, the receive tick that hands each
+// datagram to its connection (or to a new one), and closing the socket.
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "CoreGlobals.h"
+#include "VoIpDrvClasses.h"
+#include "VoNetworkNotify.h"
+#include "VoPacketFraming.h"
+#include "VoOutputDevice.h"
+#include "VoPackage.h"
+#include "VoUdpSockets.h"
+
+namespace
+{
+template<class T> T* MakeConnection(UObject* Outer)
+{
+    return static_cast<T*>(UObject::ConstructObject(T::StaticClass(), Outer, NAME_None, 0, nullptr, GError));
+}
+
+bool GRecvErrorLogged = false;
+} // namespace
+
+UBOOL UTcpNetDriver::InitClient(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error)
+{
+    FTravelURL Bound = URL;
+    if (!UNetDriver::InitClient(InNotify, URL, Error) || !InitSocket(1, InNotify, Bound, Error))
+        return 0;
+    FSocketAddress Remote;
+    Remote.Family = AF_INET;
+    Remote.SetPort(URL.Port);
+    auto* Connection = MakeConnection<UTcpipConnection>(GetTransientPackage());
+    Connection->InitTcpip(Socket, this, Remote, USOCK_Pending, 1, URL);
+    ServerConnection = Connection;
+    GLog->Logf(NAME_DevNet, "Game client on port %i, rate %i", LocalAddr.Port(), Connection->CurrentNetSpeed);
+    Connection->CreateChannel(CHTYPE_Control, 1, 0);
+    return 1;
+}
+
+UBOOL UTcpNetDriver::InitServer(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error)
+{
+    FTravelURL Bound = URL;
+    if (!UNetDriver::InitServer(InNotify, URL, Error) || !InitSocket(0, InNotify, Bound, Error))
+        return 0;
+    GLog->Logf(NAME_DevNet, "TcpNetDriver on port %i", LocalAddr.Port());
+    return 1;
+}
+
+FString UTcpNetDriver::GetLocalAddressText()
+{
+    return FSocketLayer::AddressText(LocalAddr.AddrNetOrder);
+}
+
+void UTcpNetDriver::CloseTransport()
+{
+    if (Socket == INVALID_SOCKET_HANDLE)
+        return;
+    if (!FSocketLayer::CloseSocket(Socket))
+        GLog->Logf(NAME_Exit, "WinSock closesocket error (%i)", FSocketLayer::LastError());
+    Socket = INVALID_SOCKET_HANDLE;
+    GLog->Log(NAME_Exit, "WinSock shut down");
+}
+
+UNetConnection* UTcpNetDriver::FindConnection(const FSocketAddress& Address)
+{
+    auto Matches = [&](UNetConnection* Connection)
+    { return FSocketLayer::AddressesEqual(static_cast<UTcpipConnection*>(Connection)->RemoteAddr, Address); };
+    if (ServerConnection && Matches(ServerConnection))
+        return ServerConnection;
+    for (int32_t i = 0; i < ClientConnections.Num(); i++)
+    {
+        if (Matches(ClientConnections(i)))
+            return ClientConnections(i);
+    }
+    return nullptr;
+}
+
+// Stray bytes, a packet of a connection long gone or a flood of made-up senders would each
+// cost a connection with its channel tables until it timed out: only a packet that opens the
+// control channel (a client's greeting, or its resend) is offered to the level.
+UNetConnection* UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count)
+{
+    if (!OpensControlChannel(Data, Count, UTcpipConnection::MAX_PACKET))
+        return nullptr;
+    if (!Notify || Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
+        return nullptr;
+    FTravelURL URL;
+    URL.Host = FSocketLayer::AddressText(Address.AddrNetOrder);
+    auto* Connection = MakeConnection<UTcpipConnection>(GetTransientPackage());
+    Connection->InitTcpip(Socket, this, Address, USOCK_Open, 0, URL);
+    Notify->NotifyAcceptedConnection(Connection);
+    ClientConnections.AddItem(Connection);
+    return Connection;
+}
+
+void UTcpNetDriver::TickReceive(float DeltaSeconds)
+{
+    UNetDriver::TickReceive(DeltaSeconds);
+    FSocketLayer::FreeFinishedOrphans();
+    if (Socket == INVALID_SOCKET_HANDLE)
+        return;
+    uint8_t Data[MAX_DATAGRAM];
+    for (;;)
+    {
+        pollfd Waiting{Socket, POLLIN, 0};
+        if (poll(&Waiting, 1, 0) <= 0)
+            return;
+        sockaddr_in From{};
+        socklen_t FromSize = sizeof(From);
+        const ssize_t Count = recvfrom(Socket, Data, sizeof(Data), 0, reinterpret_cast<sockaddr*>(&From), &FromSize);
+        if (Count < 0)
+        {
+            const int32_t Code = FSocketLayer::LastError();
+            if (Code != WSAEWOULDBLOCK_CODE && !GRecvErrorLogged)
+            {
+                GRecvErrorLogged = true;
+                GLog->Logf("UDP recvfrom error: %i", Code);
+            }
+            return;
+        }
+        const FSocketAddress Sender = FromPlatformAddress(From);
+        UNetConnection* Connection = FindConnection(Sender);
+        if (!Connection)
+            Connection = AcceptConnection(Sender, Data, static_cast<int32_t>(Count));
+        if (Connection)
+            Connection->ProcessRawPacket(Data, static_cast<int32_t>(Count));
+    }
+}

@@ -1,0 +1,120 @@
+// The UDP driver's socket: made, configured and bound for a client (any port) or a server (the
+// port asked for, or the first free one of 20 above it).
+#include <sys/socket.h>
+
+#include <cstring>
+
+#include "CoreGlobals.h"
+#include "VoCmdLine.h"
+#include "VoIpDrvClasses.h"
+#include "VoOutputDevice.h"
+#include "VoParse.h"
+#include "VoUdpSockets.h"
+
+namespace
+{
+constexpr int32_t CLIENT_QUEUE_BYTES = 32768;
+constexpr int32_t SERVER_QUEUE_BYTES = 131072;
+constexpr int32_t BIND_ATTEMPTS = 20;
+
+UBOOL SetIntOption(FSocketHandle Socket, int Option, int Value)
+{
+    return setsockopt(Socket, SOL_SOCKET, Option, &Value, sizeof(Value)) == 0;
+}
+
+int32_t IntOption(FSocketHandle Socket, int Option)
+{
+    int Value = 0;
+    socklen_t Size = sizeof(Value);
+    getsockopt(Socket, SOL_SOCKET, Option, &Value, &Size);
+    return Value;
+}
+
+int32_t BoundPort(FSocketHandle Socket)
+{
+    sockaddr_in Bound{};
+    socklen_t Size = sizeof(Bound);
+    if (getsockname(Socket, reinterpret_cast<sockaddr*>(&Bound), &Size) != 0)
+        return 0;
+    return ntohs(Bound.sin_port);
+}
+} // namespace
+
+sockaddr_in ToPlatformAddress(const FSocketAddress& Address)
+{
+    sockaddr_in Platform{};
+    Platform.sin_family = AF_INET;
+    Platform.sin_port = Address.PortNetOrder;
+    Platform.sin_addr.s_addr = Address.AddrNetOrder;
+    return Platform;
+}
+
+FSocketAddress FromPlatformAddress(const sockaddr_in& Platform)
+{
+    FSocketAddress Address;
+    Address.Family = Platform.sin_family;
+    Address.PortNetOrder = Platform.sin_port;
+    Address.AddrNetOrder = Platform.sin_addr.s_addr;
+    return Address;
+}
+
+UBOOL UTcpNetDriver::InitSocket(UBOOL Connecting, FNetworkNotify*, FTravelURL& URL, FString& Error)
+{
+    if (!FSocketLayer::Init(Error))
+        return 0;
+    Socket = socket(AF_INET, SOCK_DGRAM, 0);
+    if (Socket == INVALID_SOCKET_HANDLE)
+    {
+        Error = FString::Printf("WinSock: socket failed (%s)", FSocketLayer::ErrorName());
+        return 0;
+    }
+    if (!SetIntOption(Socket, SO_BROADCAST, 1))
+    {
+        Error = FString::Printf("%s: setsockopt SO_BROADCAST failed (%s)", "WinSock", FSocketLayer::ErrorName());
+        return 0;
+    }
+    if (!SetIntOption(Socket, SO_REUSEADDR, 1))
+        GLog->Logf("setsockopt with SO_REUSEADDR failed");
+    const int32_t Queue = Connecting ? CLIENT_QUEUE_BYTES : SERVER_QUEUE_BYTES;
+    SetIntOption(Socket, SO_RCVBUF, Queue);
+    SetIntOption(Socket, SO_SNDBUF, Queue);
+    GLog->Logf(NAME_Init, "%s: Socket queue %i / %i", "WinSock", IntOption(Socket, SO_RCVBUF),
+               IntOption(Socket, SO_SNDBUF));
+
+    LocalAddr = FSocketAddress();
+    LocalAddr.Family = AF_INET;
+    uint32_t Local = 0;
+    if (!FindLocalAddress(*GLog, Local))
+        LocalAddr.AddrNetOrder = Local;
+    const UBOOL PortGiven = !Connecting && Parse(appCmdLine(), "PORT=", URL.Port);
+    const int32_t FirstPort = Connecting ? 0 : URL.Port;
+    return BindSocket(FirstPort, PortGiven ? 1 : BIND_ATTEMPTS, Error);
+}
+
+// Port 0 lets the platform choose, so it is asked once.
+UBOOL UTcpNetDriver::BindSocket(int32_t FirstPort, int32_t Attempts, FString& Error)
+{
+    int32_t Code = 0;
+    for (int32_t Attempt = 0; Attempt < Attempts; Attempt++)
+    {
+        const int32_t Port = FirstPort ? FirstPort + Attempt : 0;
+        LocalAddr.SetPort(Port);
+        const sockaddr_in Platform = ToPlatformAddress(LocalAddr);
+        if (bind(Socket, reinterpret_cast<const sockaddr*>(&Platform), sizeof(Platform)) == 0)
+        {
+            LocalAddr.SetPort(Port ? Port : BoundPort(Socket));
+            if (LocalAddr.Port())
+            {
+                if (FSocketLayer::SetNonBlocking(Socket))
+                    return 1;
+                Error = FString::Printf("%s: ioctlsocket failed (%s)", "WinSock", FSocketLayer::ErrorName());
+                return 0;
+            }
+        }
+        Code = FSocketLayer::LastError();
+        if (!Port)
+            break;
+    }
+    Error = FString::Printf("%s: binding to port %i failed (%s)", "WinSock", FirstPort, FSocketLayer::ErrorName(Code));
+    return 0;
+}

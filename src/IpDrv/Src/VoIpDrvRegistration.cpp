@@ -1,0 +1,43 @@
+// The IpDrv package's class registrations and its descriptor tables, one entry per line of
+// its lists; the two commandlets whose tasks are not built yet.
+#include <iterator>
+
+#include "CoreGlobals.h"
+#include "VoActor.h"
+#include "VoClassRegistration.h"
+#include "VoIpDrvClasses.h"
+
+// Writable, as every record points at this one text.
+char GIpDrvPackage[] = "IpDrv";
+
+#define VO_IMPLEMENT_IPDRV_CLASS(...) VO_IMPLEMENT_CLASS(GIpDrvPackage, __VA_ARGS__)
+VO_IPDRV_CLASSES(VO_IMPLEMENT_IPDRV_CLASS)
+
+const FClassSchema GIpDrvClassSchemas[] = {VO_IPDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)};
+const int32_t GIpDrvClassCount = static_cast<int32_t>(std::size(GIpDrvClassSchemas));
+
+namespace
+{
+// The natives' parameters are read by their handlers alone; the fixture package declares none.
+struct FIpDrvNativeParms
+{
+};
+} // namespace
+VO_CLASS_SCHEMA_OF(FIpDrvNativeParms, VO_NO_PROPERTIES)
+#define VO_IPDRV_NATIVE_SCHEMA_ENTRY(TClass, Name, State)                                                      \
+    VO_FUNCTION_SCHEMA_ENTRY(TClass, Name, 0, FUNC_Native, FIpDrvNativeParms)
+const FFunctionSchema GIpDrvFunctionSchemas[] = {
+    VO_IPDRV_NATIVES(VO_IPDRV_NATIVE_SCHEMA_ENTRY) VO_FUNCTION_SCHEMA_ENTRY(AInternetLink, Resolved, 0, 0,
+                                                                          FResolvedParms)
+        VO_FUNCTION_SCHEMA_ENTRY(AInternetLink, ResolveFailed, 0, 0, FNoEventParms)};
+const int32_t GIpDrvFunctionCount = static_cast<int32_t>(std::size(GIpDrvFunctionSchemas));
+
+int32_t UMasterServerCommandlet::Main(const char*)
+{
+    appErrorf("UMasterServerCommandlet::Main is not built yet");
+}
+
+int32_t UUpdateServerCommandlet::Main(const char*)
+{
+    appErrorf("UUpdateServerCommandlet::Main is not built yet");
+}
