@@ -221,60 +221,70 @@ VO_ENGINE_NATIVE(AActor, Y3DGetNumAttachPts)
     *Num = Mesh->AttachPoints.Count;
 }
 
+namespace
+{
+// A turn of the named bone: Turn changes its node (false: it did not, after its own message);
+// a bone turned asks for a new pose and traces.
+template<class FTurn>
+void TurnBone(AActor* Actor, FFrame& Stack, const char* Native, const char* Label, FName Bone, FTurn Turn)
+{
+    const FNativeTrace Trace(Actor);
+    Y3DBONENODE* Node = RotatedBone(Actor, Stack, Native, Bone);
+    if (!Node || !Turn(*Node))
+        return;
+    Actor->Y3DOurMeshState->NeedsRepose = 1;
+    Trace.Finish(Label, *Bone);
+}
+} // namespace
+
 VO_ENGINE_NATIVE(AActor, Y3DApplyRotation)
 {
-    auto* Actor = static_cast<AActor*>(Context);
     P_GET_NAME(Bone);
     P_GET_NAME(Axis);
     P_GET_FLOAT(Degrees);
     P_FINISH;
-    const FNativeTrace Trace(Actor);
-    Y3DBONENODE* Node = RotatedBone(Actor, Stack, "Y3DApplyRotation", Bone);
-    if (!Node)
-        return;
-    Y3DTRMATRIX Rotation;
-    if (!AxisRotation(Axis, Degrees, Rotation))
-        return Y3DNativeWarn(Stack, "Y3DApplyRotation", "Invalid axis.");
-    Node->LocalTransform = Rotation * Node->LocalTransform;
-    Actor->Y3DOurMeshState->NeedsRepose = 1;
-    Trace.Finish("execY3DApplyRotation", *Bone);
+    TurnBone(static_cast<AActor*>(Context), Stack, "Y3DApplyRotation", "execY3DApplyRotation", Bone,
+             [&](Y3DBONENODE& Node) {
+                 Y3DTRMATRIX Rotation;
+                 if (!AxisRotation(Axis, Degrees, Rotation))
+                 {
+                     Y3DNativeWarn(Stack, "Y3DApplyRotation", "Invalid axis.");
+                     return false;
+                 }
+                 Node.LocalTransform = Rotation * Node.LocalTransform;
+                 return true;
+             });
 }
 
 // The world turn carried into the bone's own frame: W·R·W⁻¹ before its local transform, W
 // the bone's model rotation.
 VO_ENGINE_NATIVE(AActor, Y3DApplyWorldRotation)
 {
-    auto* Actor = static_cast<AActor*>(Context);
     P_GET_NAME(Bone);
     P_GET_ROTATOR(WorldRotation);
     P_FINISH;
-    const FNativeTrace Trace(Actor);
-    Y3DBONENODE* Node = RotatedBone(Actor, Stack, "Y3DApplyWorldRotation", Bone);
-    if (!Node)
-        return;
-    Y3DTRMATRIX Rotation, Model, ModelInverse;
-    Y3DMatrixFromPointRotation(&Rotation, FVector(0.0f, 0.0f, 0.0f), WorldRotation);
-    Node->GetWorldTransform(&Model, Y3DTRMATRIX());
-    Model.ClearTranslation();
-    Y3DTRMATRIX::Inverse(&ModelInverse, Model);
-    Node->LocalTransform = Model * Rotation * ModelInverse * Node->LocalTransform;
-    Actor->Y3DOurMeshState->NeedsRepose = 1;
-    Trace.Finish("execY3DApplyWorldRotation", *Bone);
+    TurnBone(static_cast<AActor*>(Context), Stack, "Y3DApplyWorldRotation", "execY3DApplyWorldRotation", Bone,
+             [&](Y3DBONENODE& Node) {
+                 Y3DTRMATRIX Rotation, Model, ModelInverse;
+                 Y3DMatrixFromPointRotation(&Rotation, FVector(0.0f, 0.0f, 0.0f), WorldRotation);
+                 Node.GetWorldTransform(&Model, Y3DTRMATRIX());
+                 Model.ClearTranslation();
+                 Y3DTRMATRIX::Inverse(&ModelInverse, Model);
+                 Node.LocalTransform = Model * Rotation * ModelInverse * Node.LocalTransform;
+                 return true;
+             });
 }
 
 VO_ENGINE_NATIVE(AActor, Y3DRemoveRotation)
 {
-    auto* Actor = static_cast<AActor*>(Context);
     P_GET_NAME(Bone);
     P_GET_UBOOL(bYaw);
     P_GET_UBOOL(bPitch);
     P_GET_UBOOL(bRoll);
     P_FINISH;
-    const FNativeTrace Trace(Actor);
-    Y3DBONENODE* Node = RotatedBone(Actor, Stack, "Y3DRemoveRotation", Bone);
-    if (!Node)
-        return;
-    Node->RemoveRotation(bYaw != 0, bPitch != 0, bRoll != 0);
-    Actor->Y3DOurMeshState->NeedsRepose = 1;
-    Trace.Finish("execY3DRemoveRotation", *Bone);
+    TurnBone(static_cast<AActor*>(Context), Stack, "Y3DRemoveRotation", "execY3DRemoveRotation", Bone,
+             [&](Y3DBONENODE& Node) {
+                 Node.RemoveRotation(bYaw != 0, bPitch != 0, bRoll != 0);
+                 return true;
+             });
 }

@@ -126,50 +126,46 @@ VO_ENGINE_NATIVE(AActor, Y3DPlaySkinAnim)
     Trace.Finish("execY3DPlaySkinAnim", "0");
 }
 
-VO_ENGINE_NATIVE(AActor, Y3DSetSkinAnim)
+namespace
 {
-    auto* Actor = static_cast<AActor*>(Context);
-    const FSkinParameters Parameters = GetSkinParameters(Stack, false);
+// Set and tween: the skin state takes the own mesh's animation at once; a tween keeps what it
+// held as the state it tweens from.
+void StartSkin(AActor* Actor, FFrame& Stack, bool bTween)
+{
+    const char* Native = bTween ? "Y3DTweenSkinAnim" : "Y3DSetSkinAnim";
+    const FSkinParameters Parameters = GetSkinParameters(Stack, bTween);
     const FNativeTrace Trace(Actor);
     UY3DMESHSTATE* State = nullptr;
     int32_t Index = 0, Anim = 0;
-    if (FindSkinTarget(Stack, Actor, "Y3DSetSkinAnim", Parameters.Tag, Parameters.Anim, false, State, Index, Anim))
+    if (FindSkinTarget(Stack, Actor, Native, Parameters.Tag, Parameters.Anim, false, State, Index, Anim))
     {
         Y3DANIMGROUPSTATE& Group = State->GroupStates[Index];
         Group.AnimName = State->Mesh->AnimInfos[Anim].Name;
         Group.AnimIndex = Anim;
+        Group.PrevTime = bTween ? Group.Time : 0.0f;
+        Group.PrevWeight = bTween ? Group.Weight : 0.0f;
         Group.Time = Parameters.Time;
         Group.AnimType = Y3DANIM_Skin;
         Group.Weight = Parameters.Weight;
-        Group.PrevWeight = 0.0f;
-        Group.PrevTime = 0.0f;
-        Group.PlayMode = Y3DPLAY_Stopped;
+        if (bTween)
+        {
+            Group.TweenLength = Parameters.TweenSeconds;
+            Group.TweenTime = 0.0f;
+        }
+        Group.PlayMode = bTween ? Y3DPLAY_TweenThenHold : Y3DPLAY_Stopped;
     }
-    Trace.Finish("execY3DSetSkinAnim", *Parameters.Anim);
+    Trace.Finish(bTween ? "execY3DTweenSkinAnim" : "execY3DSetSkinAnim", *Parameters.Anim);
+}
+} // namespace
+
+VO_ENGINE_NATIVE(AActor, Y3DSetSkinAnim)
+{
+    StartSkin(static_cast<AActor*>(Context), Stack, false);
 }
 
 VO_ENGINE_NATIVE(AActor, Y3DTweenSkinAnim)
 {
-    auto* Actor = static_cast<AActor*>(Context);
-    const FSkinParameters Parameters = GetSkinParameters(Stack, true);
-    const FNativeTrace Trace(Actor);
-    UY3DMESHSTATE* State = nullptr;
-    int32_t Index = 0, Anim = 0;
-    if (FindSkinTarget(Stack, Actor, "Y3DTweenSkinAnim", Parameters.Tag, Parameters.Anim, false, State, Index, Anim))
-    {
-        Y3DANIMGROUPSTATE& Group = State->GroupStates[Index];
-        Group.AnimName = State->Mesh->AnimInfos[Anim].Name;
-        Group.AnimIndex = Anim;
-        Group.PrevTime = Group.Time;
-        Group.PrevWeight = Group.Weight;
-        Group.Time = Parameters.Time;
-        Group.AnimType = Y3DANIM_Skin;
-        Group.Weight = Parameters.Weight;
-        Group.TweenLength = Parameters.TweenSeconds;
-        Group.PlayMode = Y3DPLAY_TweenThenHold;
-        Group.TweenTime = 0.0f;
-    }
-    Trace.Finish("execY3DTweenSkinAnim", *Parameters.Anim);
+    StartSkin(static_cast<AActor*>(Context), Stack, true);
 }
 
 // Queued: the group tick starts it at its next advance.
