@@ -11,6 +11,10 @@
 //   an actor with a timer and the test mover, whose state code walks it along X.
 // - SplineMap.vxm: the same room with its player start, the cinematic path of SplineScenePath.h
 //   and a camera (TestSplineCamera) whose state code follows the path.
+// - AnimMap.vxm: the same room with its player start and the skeletal fixture mesh of the
+//   animation tests (Anim/Y3DSceneMesh.h) as a mesh "AnimFixture", a level-of-detail mesh
+//   "AnimFixtureLod" and the alternative mesh "AltMesh"; "Looper" shows the mesh and loops
+//   its animation "Wave", "Poser" shows the level-of-detail mesh and stands still.
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Anim/Y3DSceneMesh.h"
 #include "BspBuilder.h"
 #include "SplineScenePath.h"
 #include "CoreGlobals.h"
@@ -31,6 +36,7 @@
 #include "VoItemClasses.h"
 #include "VoLevel.h"
 #include "VoLinker.h"
+#include "VoMesh.h"
 #include "VoNavigationClasses.h"
 #include "VoPackage.h"
 #include "VoPlatform.h"
@@ -43,6 +49,7 @@ constexpr float ROOM_HALF_WIDTH = 512.0f;
 constexpr float ROOM_HALF_HEIGHT = 256.0f;
 constexpr float WORLD_HALF_SIZE = 2048.0f;
 constexpr float TIMER_SECONDS = 0.5f;
+constexpr float LOOPER_ANIM_RATE = 0.5f;
 
 class FQuietLog : public FOutputDevice
 {
@@ -138,6 +145,59 @@ void WriteTestMap(const std::filesystem::path& Maps)
     Map.Save(Maps / "TestMap.vxm");
 }
 
+// A mesh of the map holding the fixture's skeletal data; the one frame of zero vertices
+// that a mesh of VertsPerFrame vertices must store.
+template<class T> T* SkeletalMesh(FMapBuilder& Map, const char* Name, bool bAlternative)
+{
+    T* Mesh = Map.Make<T>(Name);
+    Mesh->SkeletalFlag = 1;
+    Mesh->SkeletalMesh = new Y3DMESH;
+    BuildSceneMeshData(*Mesh->SkeletalMesh, bAlternative);
+    Mesh->VertsPerFrame = Y3DFixture::VertexCount;
+    Mesh->FrameCount = 1;
+    for (int32_t i = 0; i < Y3DFixture::VertexCount; i++)
+        Mesh->Vertices.AddItem(FMeshVert{0});
+    FBox Box;
+    Box.Min = FVector(-64.0f, -64.0f, -64.0f);
+    Box.Max = FVector(64.0f, 64.0f, 64.0f);
+    Box.IsValid = 1;
+    Mesh->FrameBoxes.AddItem(Box);
+    Mesh->FrameSpheres.AddItem(FSphere());
+    return Mesh;
+}
+
+AActor* AddMeshActor(FMapBuilder& Map, const char* Name, const FVector& Location, UMesh* Mesh)
+{
+    auto* Actor = Map.AddActor<AActor>(Name, Location);
+    Actor->Mesh = Mesh;
+    Actor->DrawType = 2; // drawn as its mesh
+    Actor->DrawScale = 1.0f;
+    Actor->AxisScale = FVector(1.0f, 1.0f, 1.0f);
+    return Actor;
+}
+
+void WriteAnimMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map("AnimMap");
+    BuildRoomModel(*Map.Level->Model, TestRoom());
+    auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
+    Start->bAnyPortal = 1;
+    Start->Player = ATestPawn::StaticClass();
+    SkeletalMesh<UMesh>(Map, "AltMesh", true);
+    UMesh* Mesh = SkeletalMesh<UMesh>(Map, "AnimFixture", false);
+    ULodMesh* Lod = SkeletalMesh<ULodMesh>(Map, "AnimFixtureLod", false);
+    // Map loading loads alternative meshes by their full names.
+    for (UMesh* Each : {Mesh, static_cast<UMesh*>(Lod)})
+        Each->SkeletalMesh->AltMeshes[0].Name = "AnimMap.AltMesh";
+    AActor* Looper = AddMeshActor(Map, "Looper", FVector(128.0f, 0.0f, 0.0f), Mesh);
+    Looper->AnimSequence = FName("Wave");
+    Looper->AnimRate = LOOPER_ANIM_RATE;
+    Looper->AnimLast = 1.0f;
+    Looper->bAnimLooping = 1;
+    AddMeshActor(Map, "Poser", FVector(128.0f, 128.0f, 0.0f), Lod);
+    Map.Save(Maps / "AnimMap.vxm");
+}
+
 void WriteSplineMap(const std::filesystem::path& Maps)
 {
     FMapBuilder Map("SplineMap");
@@ -222,6 +282,7 @@ int main(int argc, char** argv)
     FMapBuilder("Entry").Save(Game / "Maps" / "Entry.vxm");
     WriteTestMap(Game / "Maps");
     WriteSplineMap(Game / "Maps");
+    WriteAnimMap(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }

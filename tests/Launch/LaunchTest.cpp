@@ -654,6 +654,33 @@ TEST_F(Launch, ASplineCameraFollowsItsPathUnderTheHarness)
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
 }
 
+// AnimMap's skeletal actors under the harness: "Looper" loops its animation for 120 frames,
+// the run ends with no fatal line and none of the mesh states' relink warnings, and a second
+// run logs the same states.
+TEST_F(Launch, SkeletalActorsRunUnderTheHarness)
+{
+    InstallSampleGame();
+    const std::vector<std::string> Args = {"AnimMap", "-HARNESS", "-HARNESSFRAMES=120",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Log: Bringing Level AnimMap.MyLevel up for play (",
+        "Init: Game engine initialized",
+        "Log: Harness: run complete at frame 120",
+    })) << LogText();
+    for (const std::string& Line : LogLines())
+    {
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+        EXPECT_EQ(Line.find("MeshState for "), std::string::npos) << Line;
+    }
+    const std::string State = ReadBytes(Game / "Logs" / "state.txt");
+    EXPECT_EQ(FrameTimeBits(LinesOf(State)).size(), 120u) << State.substr(0, 2000);
+    EXPECT_NE(State.find(" Looper Actor "), std::string::npos) << State.substr(0, 2000);
+
+    ASSERT_EQ(Run(Args), 0);
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
+}
+
 // The sample game's shared dialog database (the fixture tools write it): the first map reads it
 // and links it, the entry level reads none, and the states of the run are those of a run
 // without it.

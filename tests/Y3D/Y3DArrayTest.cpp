@@ -151,3 +151,21 @@ TEST(Y3DArrayTest, RecordElementsAreOwned)
     EXPECT_EQ(SaveBytes(Loaded), Bytes);
 }
 }
+
+// Removing moves the later elements down one place and leaves a default record in the freed
+// slot, so that a later append starts from no stale data.
+TEST(Y3DArrayTest, RemoveAtMovesTheRestDownAndClearsTheFreedSlot)
+{
+    Y3DTARRAY<FNamedList> Array(4);
+    for (const char* Name : {"a", "b", "c"})
+        Array.Add(MakeRecord(Name, 7));
+    Array.RemoveAt(0);
+    ASSERT_EQ(Array.Count, 2);
+    EXPECT_STREQ(Array[0].Name.Text, "b");
+    EXPECT_STREQ(Array[1].Name.Text, "c");
+    EXPECT_STREQ(Array.Data[2].Name.Text, "") << "the freed slot";
+    EXPECT_EQ(Array.Data[2].Values.Count, 0);
+    Array.RemoveAt(1);
+    ASSERT_EQ(Array.Count, 1);
+    EXPECT_STREQ(Array[0].Name.Text, "b");
+}

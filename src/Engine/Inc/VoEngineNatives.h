@@ -58,53 +58,53 @@
     X(AActor, ProbewandActors, 358, Stub)                                                                        \
     X(AActor, PollSleep, 384, Built)                                                                             \
     X(AActor, PollFinishAnim, 385, Built)                                                                        \
-    X(AActor, PollY3DFinishAnim, 400, Stub)                                                                      \
-    X(AActor, Y3DActorInit, 408, Stub)                                                                           \
-    X(AActor, Y3DSetIkTargetPosition, 409, Stub)                                                                 \
-    X(AActor, Y3DClearIkTarget, 411, Stub)                                                                       \
-    X(AActor, Y3DBonedTrace, 412, Stub)                                                                          \
-    X(AActor, Y3DUsesY3DMesh, 413, Stub)                                                                         \
-    X(AActor, Y3DDrawHelpObjects, 414, Stub)                                                                     \
-    X(AActor, Y3DSetIkTargetOrientation, 421, Stub)                                                              \
-    X(AActor, Y3DGetJointWorldPos, 422, Stub)                                                                    \
-    X(AActor, Y3DPlayAnim, 426, Stub)                                                                            \
-    X(AActor, Y3DLoopAnim, 427, Stub)                                                                            \
-    X(AActor, Y3DTweenAnim, 428, Stub)                                                                           \
-    X(AActor, Y3DIsAnimating, 429, Stub)                                                                         \
-    X(AActor, Y3DFinishAnim, 430, Stub)                                                                          \
-    X(AActor, Y3DAttach, 432, Stub)                                                                              \
-    X(AActor, Y3DDetach, 433, Stub)                                                                              \
-    X(AActor, Y3DSetIkTargetPositionAbs, 440, Stub)                                                              \
-    X(AActor, Y3DSetIkTargetOrientationAbs, 441, Stub)                                                           \
-    X(AActor, Y3DGetAttachPtCoords, 442, Stub)                                                                   \
-    X(AActor, Y3DApplyRotation, 443, Stub)                                                                       \
-    X(AActor, Y3DPlaySkinAnim, 444, Stub)                                                                        \
-    X(AActor, Y3DSetSkinAnim, 445, Stub)                                                                         \
-    X(AActor, Y3DClearSkinAnim, 447, Stub)                                                                       \
-    X(AActor, Y3DTweenSkinAnim, 448, Stub)                                                                       \
-    X(AActor, Y3DTweenSkinAnimDelay, 449, Stub)                                                                  \
-    X(AActor, Y3DGetJointLocalPos, 450, Stub)                                                                    \
-    X(AActor, Y3DSetFullBodyAnimType, 451, Stub)                                                                 \
-    X(AActor, Y3DApplyIKOnBasePose, 452, Stub)                                                                   \
+    X(AActor, PollY3DFinishAnim, 400, Built)                                                                     \
+    X(AActor, Y3DActorInit, 408, Built)                                                                          \
+    X(AActor, Y3DSetIkTargetPosition, 409, Built)                                                                \
+    X(AActor, Y3DClearIkTarget, 411, Built)                                                                      \
+    X(AActor, Y3DBonedTrace, 412, Built)                                                                         \
+    X(AActor, Y3DUsesY3DMesh, 413, Built)                                                                        \
+    X(AActor, Y3DDrawHelpObjects, 414, Built)                                                                    \
+    X(AActor, Y3DSetIkTargetOrientation, 421, Built)                                                             \
+    X(AActor, Y3DGetJointWorldPos, 422, Built)                                                                   \
+    X(AActor, Y3DPlayAnim, 426, Built)                                                                           \
+    X(AActor, Y3DLoopAnim, 427, Built)                                                                           \
+    X(AActor, Y3DTweenAnim, 428, Built)                                                                          \
+    X(AActor, Y3DIsAnimating, 429, Built)                                                                        \
+    X(AActor, Y3DFinishAnim, 430, Built)                                                                         \
+    X(AActor, Y3DAttach, 432, Built)                                                                             \
+    X(AActor, Y3DDetach, 433, Built)                                                                             \
+    X(AActor, Y3DSetIkTargetPositionAbs, 440, Built)                                                             \
+    X(AActor, Y3DSetIkTargetOrientationAbs, 441, Built)                                                          \
+    X(AActor, Y3DGetAttachPtCoords, 442, Built)                                                                  \
+    X(AActor, Y3DApplyRotation, 443, Built)                                                                      \
+    X(AActor, Y3DPlaySkinAnim, 444, Built)                                                                       \
+    X(AActor, Y3DSetSkinAnim, 445, Built)                                                                        \
+    X(AActor, Y3DClearSkinAnim, 447, Built)                                                                      \
+    X(AActor, Y3DTweenSkinAnim, 448, Built)                                                                      \
+    X(AActor, Y3DTweenSkinAnimDelay, 449, Built)                                                                 \
+    X(AActor, Y3DGetJointLocalPos, 450, Built)                                                                   \
+    X(AActor, Y3DSetFullBodyAnimType, 451, Built)                                                                \
+    X(AActor, Y3DApplyIKOnBasePose, 452, Built)                                                                  \
     X(AActor, Power, 453, Built)                                                                                 \
     X(AActor, InterpolateRotation, 454, Stub)                                                                    \
-    X(AActor, Y3DGetAttachPtOffset, 455, Stub)                                                                   \
-    X(AActor, Y3DApplyWorldRotation, 456, Stub)                                                                  \
-    X(AActor, Y3DGetJointLocalPosRel, 457, Stub)                                                                 \
-    X(AActor, Y3DGetJointWorldPosRel, 458, Stub)                                                                 \
-    X(AActor, Y3DRemoveRotation, 459, Stub)                                                                      \
+    X(AActor, Y3DGetAttachPtOffset, 455, Built)                                                                  \
+    X(AActor, Y3DApplyWorldRotation, 456, Built)                                                                 \
+    X(AActor, Y3DGetJointLocalPosRel, 457, Built)                                                                \
+    X(AActor, Y3DGetJointWorldPosRel, 458, Built)                                                                \
+    X(AActor, Y3DRemoveRotation, 459, Built)                                                                     \
     X(AActor, CheckFOV, 460, Stub)                                                                               \
-    X(AActor, Y3DTweenOutAnim, 461, Stub)                                                                        \
-    X(AActor, Y3DGetAnimName, 462, Stub)                                                                         \
-    X(AActor, Y3DGetAnimSource, 463, Stub)                                                                       \
-    X(AActor, Y3DInitAltMeshes, 477, Stub)                                                                       \
-    X(AActor, Y3DGetAttachPtCoordsPrecomputed, 478, Stub)                                                        \
-    X(AActor, Y3DGetAnimSourceFromName, 479, Stub)                                                               \
-    X(AActor, Y3DUpdateAnimationState, 490, Stub)                                                                \
-    X(AActor, Y3DCopySkinAnimState, 491, Stub)                                                                   \
+    X(AActor, Y3DTweenOutAnim, 461, Built)                                                                       \
+    X(AActor, Y3DGetAnimName, 462, Built)                                                                        \
+    X(AActor, Y3DGetAnimSource, 463, Built)                                                                      \
+    X(AActor, Y3DInitAltMeshes, 477, Built)                                                                      \
+    X(AActor, Y3DGetAttachPtCoordsPrecomputed, 478, Built)                                                       \
+    X(AActor, Y3DGetAnimSourceFromName, 479, Built)                                                              \
+    X(AActor, Y3DUpdateAnimationState, 490, Built)                                                               \
+    X(AActor, Y3DCopySkinAnimState, 491, Built)                                                                  \
     X(AActor, Y3DGetNextClassProps, 492, Stub)                                                                   \
-    X(AActor, Y3DGetNumAnims, 493, Stub)                                                                         \
-    X(AActor, Y3DGetNumAttachPts, 494, Stub)                                                                     \
+    X(AActor, Y3DGetNumAnims, 493, Built)                                                                        \
+    X(AActor, Y3DGetNumAttachPts, 494, Built)                                                                    \
     X(AActor, Y3DIsBoned, 495, Stub)                                                                             \
     X(AActor, Y3DDoesBoneExist, 496, Stub)                                                                       \
     X(AActor, Y3DThumbDebug, 497, Stub)                                                                          \

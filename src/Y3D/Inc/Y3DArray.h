@@ -34,6 +34,16 @@ public:
         return Count++;
     }
 
+    // Removes element Index: the later ones move down one place and the freed slot holds a
+    // default record again.
+    void RemoveAt(int32_t Index)
+    {
+        for (int32_t i = Index; i + 1 < Count; i++)
+            Data[i] = Data[i + 1];
+        Data[Count - 1] = T();
+        Count--;
+    }
+
     // Destroys every element and frees the storage; `GrowBy` stays.
     void Empty()
     {

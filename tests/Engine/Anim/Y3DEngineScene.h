@@ -12,6 +12,7 @@
 #include "Anim/Y3DSkinning.h"
 #include "VoMesh.h"
 #include "Y3DEngine.h"
+#include "Y3DSceneMesh.h"
 
 // The feedback context of a test: what it was told, line by line.
 class FWarningRecorder : public FFeedbackContext
@@ -35,18 +36,6 @@ inline void RecordNamedEvent(UObject* Context, FFrame& Stack, void*)
     GEvents.push_back(std::string(Context->GetName()) + " " + Function->GetName() + " " + *Group);
 }
 
-inline Y3DIKCHAIN Y3DSceneChain(const char* Name, const char* Base, const char* End)
-{
-    Y3DIKCHAIN Chain;
-    Chain.Name = Name;
-    Chain.BaseBone = Base;
-    Chain.EndBone = End;
-    Y3DIKITER Step;
-    Step.Bone = Base;
-    Chain.Steps.Add(Step);
-    return Chain;
-}
-
 struct FY3DScene : FSpawnScene
 {
     // The plain events, the notifies the fixture's sequences name and the pawns' head event.
@@ -67,16 +56,7 @@ struct FY3DScene : FSpawnScene
     {
         UMesh* Made = MakeFixtureObject<UMesh>(Name);
         auto* Data = new Y3DMESH;
-        if (bAlternative)
-        {
-            Y3DFixture::BuildAltMesh(*Data);
-            Data->IKChains.Add(Y3DSceneChain("AltReach", "Spine", "ArmL"));
-        }
-        else
-        {
-            Y3DFixture::BuildMesh(*Data);
-            Data->IKChains.Add(Y3DSceneChain("Reach", "Spine", "ArmL"));
-        }
+        BuildSceneMeshData(*Data, bAlternative);
         Made->SkeletalFlag = 1;
         Made->SkeletalMesh = Data;
         Made->VertsPerFrame = Y3DFixture::VertexCount;

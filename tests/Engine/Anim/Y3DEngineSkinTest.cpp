@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "../../Y3D/Y3DTestArchive.h"
-#include "../../Y3D/Y3DToolSupport.h"
-#include "Y3DEngineFrames.h"
 #include "Y3DEngineScene.h"
+#include "Y3DPoseOracleSupport.h"
 
 namespace
 {
@@ -40,14 +38,7 @@ FRESH_ENGINE_TEST(Y3DEngineSkin, SkinnedVerticesMatchTheOracleInEngineAxes)
 {
     FY3DScene Scene;
     AActor* Actor = PlacedActor(Scene);
-    FY3DMemoryArchive Writer;
-    Writer << *Scene.Mesh->SkeletalMesh;
-    const std::string BlockPath = TempFile("engine-pose-block.bin"), ResultsPath = TempFile("engine-pose-results.txt");
-    WriteFileBytes(BlockPath, Writer.Bytes);
-    FILE* File = std::fopen(ResultsPath.c_str(), "w");
-    ASSERT_NE(File, nullptr);
-    Y3DTRMATRIX WorldToModel;
-    Y3DGetActorMatrix(&WorldToModel, Y3DActorPlacement(*Actor));
+    std::vector<FPoseOracleCase> Cases;
     double Time = 1.0;
     for (float Frame : {0.0f, 0.3f, 0.75f})
     {
@@ -56,24 +47,13 @@ FRESH_ENGINE_TEST(Y3DEngineSkin, SkinnedVerticesMatchTheOracleInEngineAxes)
         Time += 1.0;
         for (bool bLevelOfDetail : {false, true})
         {
-            const std::vector<FVector> World = Scene.WorldVerts(Actor, bLevelOfDetail);
-            ASSERT_EQ(World.size(), static_cast<size_t>(Y3DFixture::VertexCount));
-            std::fprintf(File, "case %.9g -1\n", Frame);
-            for (size_t v = 0; v < World.size(); v++)
-            {
-                // Back into model space through the actor's placement, an independent path.
-                Y3DVECT3 Model;
-                Y3DTRMATRIX::TransformPoint(&Model, {World[v].X, World[v].Y, World[v].Z}, WorldToModel);
-                std::fprintf(File, "V %zu %.9g %.9g %.9g\n", v, Model.x, Model.y, Model.z);
-            }
+            Cases.push_back({Frame, Scene.WorldVerts(Actor, bLevelOfDetail)});
+            ASSERT_EQ(Cases.back().World.size(), static_cast<size_t>(Y3DFixture::VertexCount));
         }
     }
-    std::fclose(File);
-    const FToolResult Result = RunPythonTool("y3d_pose_oracle.py", BlockPath + " " + ResultsPath);
+    const FToolResult Result = RunPoseOracle(*Scene.Mesh->SkeletalMesh, *Actor, Cases);
     EXPECT_EQ(Result.ExitCode, 0) << Result.Output;
     EXPECT_NE(Result.Output.find("72 values checked, 0 failed"), std::string::npos) << Result.Output;
-    unlink(BlockPath.c_str());
-    unlink(ResultsPath.c_str());
 }
 
 FRESH_ENGINE_TEST(Y3DEngineSkin, ALargerRequestIsZeroedAndClamped)

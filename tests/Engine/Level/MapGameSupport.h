@@ -1,6 +1,6 @@
-// A game engine over a copy of the fixture game that has loaded the map tool's TestMap through
-// LoadMap, with the test game's game info and saves in the copy's Save folder; a test client
-// with one viewport when a test adds it. Tests build it inside RunInFreshProcess.
+// A game engine over a copy of the fixture game that has loaded a map of the map tool (TestMap
+// unless named) through LoadMap, with the test game's game info and saves in the copy's Save
+// folder; a test client with one viewport when a test adds it. Tests build it inside RunInFreshProcess.
 #pragma once
 
 #include <filesystem>
@@ -24,11 +24,12 @@ inline const std::string MAP_GAME_INI = "[URL]\r\nProtocol=tarvex\r\nName=Player
                                         "LocalMap=Index.vxm\r\nHost=\r\nPortal=\r\nMapExt=vxm\r\nSaveExt=vxs\r\n"
                                         "Port=7777\r\n[Engine.Engine]\r\nDefaultGame=TestGame.TestGameInfo\r\n";
 
-// The feedback context of a run: it keeps the slow tasks begun and counts those still open.
+// The feedback context of a run: it keeps the warnings, the slow tasks begun and counts those
+// still open.
 class FSlowTaskRecorder : public FFeedbackContext
 {
 public:
-    void Serialize(const char*, FName) override {}
+    void Serialize(const char* V, FName) override { Warnings.push_back(V); }
     UBOOL AskYesNo(const char*, ...) override { return 0; }
     void BeginSlowTask(const char* Task, UBOOL, UBOOL) override
     {
@@ -39,6 +40,7 @@ public:
     UBOOL StatusUpdate(int32_t, int32_t, const char*, ...) override { return 1; }
     void Reserved5() override {}
 
+    std::vector<std::string> Warnings;
     std::vector<std::string> Tasks;
     int32_t Open = 0;
 };
@@ -46,7 +48,7 @@ public:
 class FMapGame
 {
 public:
-    FMapGame()
+    explicit FMapGame(const char* MapName = "TestMap")
     {
         GWarn = &Feedback;
         EXPECT_EQ(Game.Load("Engine"), "");
@@ -56,7 +58,7 @@ public:
         Engine = MakeFixtureObject<UGameEngine>("Engine");
         Engine->UEngine::Init();
         FString Error;
-        Level = Engine->LoadMap(FTravelURL(nullptr, "TestMap", TRAVEL_Fresh), nullptr, nullptr, Error);
+        Level = Engine->LoadMap(FTravelURL(nullptr, MapName, TRAVEL_Fresh), nullptr, nullptr, Error);
         EXPECT_NE(Level, nullptr) << *Error;
     }
     ~FMapGame() { GWarn = nullptr; }

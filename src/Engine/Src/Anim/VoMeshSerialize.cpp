@@ -69,6 +69,27 @@ void SerializeSkins(FArchive& Ar, TArray<UTexture*>& Skins, const UMesh* Mesh)
     }
 }
 
+// The stream names alternative meshes by text; once linked they are objects this mesh uses,
+// which a reference walk (the garbage collector's) must see: an alternative mesh that only
+// this mesh names would otherwise be collected under its pointer. A reference the walk clears
+// takes the linked data with it.
+void PassAltMeshObjects(FArchive& Ar, Y3DMESH& SkeletalMesh)
+{
+    for (int32_t i = 0; i < SkeletalMesh.AltMeshes.Count; i++)
+    {
+        Y3DALTMESH& Alt = SkeletalMesh.AltMeshes[i];
+        if (!Alt.MeshObject)
+            continue;
+        UObject* Linked = Alt.MeshObject;
+        Ar << Linked;
+        if (!Linked)
+        {
+            Alt.MeshObject = nullptr;
+            Alt.MeshData = nullptr;
+        }
+    }
+}
+
 void SerializeSkeletalMesh(FArchive& Ar, Y3DMESH*& SkeletalMesh)
 {
     if (Ar.IsLoading())
@@ -76,8 +97,11 @@ void SerializeSkeletalMesh(FArchive& Ar, Y3DMESH*& SkeletalMesh)
         delete SkeletalMesh;
         SkeletalMesh = new Y3DMESH;
     }
-    if (SkeletalMesh)
-        Ar << *SkeletalMesh;
+    if (!SkeletalMesh)
+        return;
+    Ar << *SkeletalMesh;
+    if (!Ar.IsLoading() && !Ar.IsSaving())
+        PassAltMeshObjects(Ar, *SkeletalMesh);
 }
 }
 

@@ -13,15 +13,6 @@ namespace
 constexpr int32_t GROUP_GROW_BY = 10;
 constexpr int32_t IK_GROW_BY = 10;
 
-// Removes element i; later elements move down one place.
-template<class T> void RemoveAt(Y3DTARRAY<T>& Array, int32_t Index)
-{
-    for (int32_t i = Index; i + 1 < Array.Count; i++)
-        Array[i] = Array[i + 1];
-    Array[Array.Count - 1] = T();
-    Array.Count--;
-}
-
 // The mesh's own chains, then those of each alternative mesh, in order.
 template<class TVisit> void ForEachChain(const Y3DMESH& Mesh, TVisit Visit)
 {
@@ -172,7 +163,7 @@ void Y3DRemapAttachStates(Y3DMESHSTATE& State)
         if (LinkAttachState(State.AttachStates[i], *State.Mesh))
             i++;
         else
-            RemoveAt(State.AttachStates, i);
+            State.AttachStates.RemoveAt(i);
     }
 }
 
@@ -183,6 +174,6 @@ void Y3DRemapIkRecords(UY3DMESHSTATE& State)
         if (LinkIkRecord(State.IkTargetRecords[i], State.IKTargets))
             i++;
         else
-            RemoveAt(State.IkTargetRecords, i);
+            State.IkTargetRecords.RemoveAt(i);
     }
 }

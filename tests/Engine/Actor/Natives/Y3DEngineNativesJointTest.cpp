@@ -1,0 +1,318 @@
+// The joint, attach-point, rotation, attachment and IK natives of skeletal actors: placements
+// in the bind pose, the relative and world forms, bone turns by axis name, attaching and
+// detaching, and the IK records and targets the setters leave.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "VoEngineNatives.h"
+#include "Y3DEngineFrames.h"
+#include "../Y3DNativeScene.h"
+
+namespace
+{
+void ExpectNear(const FVector& Actual, const FVector& Expected, const std::string& What)
+{
+    EXPECT_NEAR(Actual.X, Expected.X, 1e-4f) << What;
+    EXPECT_NEAR(Actual.Y, Expected.Y, 1e-4f) << What;
+    EXPECT_NEAR(Actual.Z, Expected.Z, 1e-4f) << What;
+}
+
+void ExpectSameMatrix(const Y3DTRMATRIX& A, const Y3DTRMATRIX& B, float Tolerance, const char* What)
+{
+    for (int32_t Row = 0; Row < 3; Row++)
+        for (int32_t Column = 0; Column < 3; Column++)
+            EXPECT_NEAR(A.M[Row][Column], B.M[Row][Column], Tolerance) << What << " " << Row << Column;
+}
+
+// The scene's actor in the bind pose of its skeleton, placed without a turn or scale.
+void BindPose(FY3DNativeScene& Scene)
+{
+    UY3DMESHSTATE& State = Scene.State();
+    State.Mesh->RootBone.PoseBind(State.RootNode, State, Y3DTRMATRIX());
+}
+
+FScriptAssembler PlacementCall(FY3DNativeScene& Scene, int32_t Native, const char* Name)
+{
+    return FScriptAssembler()
+        .Native(Native)
+        .NameConst(FName(Name))
+        .Instance(Scene.OutVector)
+        .Instance(Scene.OutRotator)
+        .EndParms();
+}
+} // namespace
+
+// In the bind pose a joint stands at its bind placement, in engine axes (a library point
+// (x, y, z) is the engine point (-z, -x, y)); the relative forms take out the bind rotation,
+// the world forms add the actor's location.
+FRESH_ENGINE_TEST(Y3DEngineNativesJoint, JointsInTheBindPoseInEveryForm)
+{
+    FY3DNativeScene Scene;
+    BindPose(Scene);
+    const FVector At = Scene.Dancer->Location;
+    AActor* D = Scene.Dancer;
+    struct FCase
+    {
+        int32_t Native;
+        const char* Joint;
+        FVector Location;
+        bool bNoTurn;
+    };
+    // Spine's bind is (0, 1, 0) from the root; ArmL adds (1, 0, 0) and turns.
+    const FCase Cases[] = {
+        {ENGINE_NATIVE_AActor_Y3DGetJointLocalPos, "root", FVector(0, 0, 0), true},
+        {ENGINE_NATIVE_AActor_Y3DGetJointLocalPos, "Spine", FVector(0, 0, 1), true},
+        {ENGINE_NATIVE_AActor_Y3DGetJointLocalPosRel, "ArmL", FVector(0, -1, 1), true},
+        {ENGINE_NATIVE_AActor_Y3DGetJointWorldPos, "Spine", At + FVector(0, 0, 1), true},
+        {ENGINE_NATIVE_AActor_Y3DGetJointWorldPosRel, "ArmL", At + FVector(0, -1, 1), true},
+    };
+    for (const FCase& Case : Cases)
+    {
+        D->Velocity = FVector(9, 9, 9);
+        D->DesiredRotation = FRotator(9, 9, 9);
+        Scene.Call(D, PlacementCall(Scene, Case.Native, Case.Joint));
+        EXPECT_TRUE(Scene.Warnings.empty()) << Case.Joint;
+        ExpectNear(D->Velocity, Case.Location, std::to_string(Case.Native) + " " + Case.Joint);
+        if (Case.bNoTurn)
+        {
+            EXPECT_EQ(Components(D->DesiredRotation), Components(FRotator(0, 0, 0))) << Case.Native << Case.Joint;
+        }
+    }
+    Scene.Call(D, PlacementCall(Scene, ENGINE_NATIVE_AActor_Y3DGetJointLocalPos, "ArmL"));
+    ExpectNear(D->Velocity, FVector(0, -1, 1), "ArmL");
+    EXPECT_NE(Components(D->DesiredRotation), Components(FRotator(0, 0, 0))) << "the plain form keeps the bind turn";
+}
+
+// Attach-point placements: the fixed point's offset and a preset's transform in the world,
+// the offset form in model space; the count of points.
+FRESH_ENGINE_TEST(Y3DEngineNativesJoint, AttachPointsPresetsAndOffsets)
+{
+    FY3DNativeScene Scene;
+    Y3DATTACHPRE Preset;
+    Preset.Name = "Holster";
+    Preset.Transform = Y3DFixture::Translation(1.0f, 2.0f, 3.0f);
+    Scene.Mesh->SkeletalMesh->AttachPresets.Add(Preset);
+    AActor* D = Scene.Dancer;
+    const FVector At = D->Location;
+    Scene.Call(D, PlacementCall(Scene, ENGINE_NATIVE_AActor_Y3DGetAttachPtCoordsPrecomputed, "holster"));
+    EXPECT_TRUE(Scene.Warnings.empty());
+    ExpectNear(D->Velocity, At + FVector(-3, -1, 2), "preset");
+    Scene.Call(D, PlacementCall(Scene, ENGINE_NATIVE_AActor_Y3DGetAttachPtCoords, "FIXED"));
+    ExpectNear(D->Velocity, At + FVector(-1, 0, 0), "fixed point");
+    Scene.Call(D, PlacementCall(Scene, ENGINE_NATIVE_AActor_Y3DGetAttachPtOffset, "Fixed"));
+    ExpectNear(D->Velocity, FVector(-1, 0, 0), "fixed point's offset");
+    EXPECT_EQ(Components(D->DesiredRotation), Components(FRotator(0, 0, 0)));
+    Scene.Call(D, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DGetNumAttachPts).Instance(Scene.OutInt).EndParms());
+    EXPECT_EQ(D->OtherTag, 2);
+}
+
+// "Yaw" in any letters turns about Y, "pitch" about X, "roll" about Z, before the bone's local
+// transform; two turns of 90 equal one of 180. Every turn asks for a new pose.
+FRESH_ENGINE_TEST(Y3DEngineNativesJoint, BonesTurnAboutTheNamedAxis)
+{
+    FY3DNativeScene Scene;
+    AActor* D = Scene.Dancer;
+    Y3DBONENODE* Spine = Scene.State().RootNode.Find("Spine");
+    auto Turn = [&](const char* Axis, float Degrees) {
+        Scene.Call(D, FScriptAssembler()
+                          .Native(ENGINE_NATIVE_AActor_Y3DApplyRotation)
+                          .NameConst(FName("spine"))
+                          .NameConst(FName(Axis))
+                          .FloatConst(Degrees)
+                          .EndParms());
+    };
+    const struct
+    {
+        const char* Axis;
+        Y3DTRMATRIX* (*Rotation)(Y3DTRMATRIX*, float);
+    } Axes[] = {{"YaW", Y3DTRMATRIX::RotationY}, {"Pitch", Y3DTRMATRIX::RotationX}, {"ROLL", Y3DTRMATRIX::RotationZ}};
+    for (const auto& Axis : Axes)
+    {
+        const Y3DTRMATRIX Before = Spine->LocalTransform;
+        Scene.State().NeedsRepose = 0;
+        Turn(Axis.Axis, 30.0f);
+        Y3DTRMATRIX R;
+        Axis.Rotation(&R, 30.0f * 0.017453292f);
+        ExpectSameMatrix(Spine->LocalTransform, R * Before, 1e-6f, Axis.Axis);
+        EXPECT_EQ(Scene.State().NeedsRepose, 1) << Axis.Axis;
+    }
+    const Y3DTRMATRIX Start = Spine->LocalTransform;
+    Turn("yaw", 90.0f);
+    Turn("yaw", 90.0f);
+    const Y3DTRMATRIX Twice = Spine->LocalTransform;
+    Spine->LocalTransform = Start;
+    Turn("yaw", 180.0f);
+    ExpectSameMatrix(Twice, Spine->LocalTransform, 1e-5f, "90 twice");
+
+    // A world turn of nothing leaves the bone; removing turns asks for a new pose too.
+    const Y3DTRMATRIX Kept = Spine->LocalTransform;
+    Scene.State().NeedsRepose = 0;
+    Scene.Call(D, FScriptAssembler()
+                      .Native(ENGINE_NATIVE_AActor_Y3DApplyWorldRotation)
+                      .NameConst(FName("Spine"))
+                      .RotationConst(0, 0, 0)
+                      .EndParms());
+    ExpectSameMatrix(Spine->LocalTransform, Kept, 1e-5f, "world turn of nothing");
+    EXPECT_EQ(Scene.State().NeedsRepose, 1);
+    Scene.State().NeedsRepose = 0;
+    Scene.Call(D, FScriptAssembler()
+                      .Native(ENGINE_NATIVE_AActor_Y3DRemoveRotation)
+                      .NameConst(FName("Spine"))
+                      .True()
+                      .True()
+                      .True()
+                      .EndParms());
+    EXPECT_EQ(Scene.State().NeedsRepose, 1);
+    EXPECT_TRUE(Scene.Warnings.empty());
+}
+
+// One attach state per child however often it attaches; a failed point lookup takes back the
+// state of this call only (another child's stays); detaching removes the child's state.
+FRESH_ENGINE_TEST(Y3DEngineNativesJoint, AttachReusesOneStateAndAFailureTakesBackOnlyItsOwn)
+{
+    FY3DNativeScene Scene;
+    AActor* Host = Scene.Dancer;
+    AActor* First = Scene.Spawn(Scene.AnimActor, FVector(0, 10, 0));
+    AActor* Second = Scene.Spawn(Scene.AnimActor, FVector(0, 20, 0));
+    auto Attach = [&](AActor* Child, const char* HostPoint, const char* ChildPoint) {
+        Scene.Call(Child, FScriptAssembler()
+                              .Native(ENGINE_NATIVE_AActor_Y3DAttach)
+                              .ObjectConst(Host)
+                              .NameConst(HostPoint ? FName(HostPoint) : FName(NAME_None))
+                              .NameConst(ChildPoint ? FName(ChildPoint) : FName(NAME_None))
+                              .EndParms());
+    };
+    const Y3DTARRAY<Y3DATTACHSTATE>& States = Scene.State(Host).AttachStates;
+    Attach(First, "fixed", nullptr);
+    Attach(First, "Fixed", "Tri");
+    ASSERT_EQ(States.Count, 1);
+    EXPECT_STREQ(States[0].ChildName.Text, First->GetName());
+    EXPECT_EQ(States[0].ChildState, First->Y3DOurMeshState);
+    EXPECT_STREQ(States[0].HostAttachPoint.Text, "Fixed");
+    EXPECT_STREQ(States[0].ChildAttachPoint.Text, "Tri");
+
+    Attach(Second, "Hand", nullptr);
+    EXPECT_EQ(Scene.Warnings, std::vector<std::string>{std::string("Y3DAttach: Attach to point Hand doesn't exist on object ") +
+                                                       Host->GetName()});
+    ASSERT_EQ(States.Count, 1) << "the new state goes, the first child's stays";
+    EXPECT_EQ(States[0].ChildState, First->Y3DOurMeshState);
+    Attach(Second, nullptr, "Foot");
+    EXPECT_EQ(Scene.Warnings, std::vector<std::string>{std::string("Y3DAttach: Attach from point Foot doesn't exist on object ") +
+                                                       Second->GetName()});
+    Attach(Second, nullptr, nullptr);
+    ASSERT_EQ(States.Count, 2);
+    EXPECT_STREQ(States[1].HostAttachPoint.Text, "Tri") << "the first point of each mesh";
+    EXPECT_STREQ(States[1].ChildAttachPoint.Text, "Tri");
+    Attach(First, "Hand", nullptr);
+    ASSERT_EQ(States.Count, 1) << "the reused state goes";
+    EXPECT_EQ(States[0].ChildState, Second->Y3DOurMeshState);
+
+    Scene.Call(Second, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DDetach).ObjectConst(Host).EndParms());
+    EXPECT_EQ(States.Count, 0);
+    EXPECT_TRUE(Scene.Warnings.empty());
+}
+
+// The setters keep one record per chain (fresh records start from defaults) and activate the
+// library target; a chain only the alternative mesh holds is found. Clearing a chain without
+// a record warns and still deactivates its target.
+FRESH_ENGINE_TEST(Y3DEngineNativesJoint, IkSettersKeepOneRecordPerChain)
+{
+    FY3DNativeScene Scene;
+    AActor* D = Scene.Dancer;
+    AActor* Target = Scene.Spawn(Scene.AnimActor, FVector(0, 30, 0));
+    UY3DMESHSTATE& State = Scene.State();
+    const int32_t Reach = 0;
+    ASSERT_STREQ(State.IKTargets[Reach].ChainName.Text, "Reach");
+    Scene.Call(D, FScriptAssembler()
+                      .Native(ENGINE_NATIVE_AActor_Y3DSetIkTargetPosition)
+                      .NameConst(FName("reach"))
+                      .ObjectConst(Target)
+                      .VectorConst(1, 2, 3)
+                      .EndParms());
+    EXPECT_TRUE(Scene.Warnings.empty());
+    ASSERT_EQ(State.IkTargetRecords.Count, 1);
+    const Y3DIKTARVEX& Record = State.IkTargetRecords[0];
+    EXPECT_STREQ(Record.ChainName.Text, "reach") << "as the script wrote it";
+    EXPECT_EQ(Record.TargetIndex, Reach);
+    EXPECT_EQ(Record.Relative, 1);
+    EXPECT_EQ(Record.TargetActor, Target);
+    EXPECT_STREQ(Record.TargetActorName.Text, Target->GetName());
+    EXPECT_EQ(Components(Record.TargetOffset), Components(FVector(1, 2, 3)));
+    EXPECT_EQ(Components(Record.TargetRotation), Components(FRotator(0, 0, 0))) << "a fresh record";
+    EXPECT_EQ(State.IKTargets[Reach].Active, 1);
+    EXPECT_EQ(State.IKTargets[Reach].TargetKind, Y3DIK_Position);
+    EXPECT_EQ(State.IKTargets[Reach].BlendWeight, 0.0f) << "no weight given";
+
+    Scene.Call(D, FScriptAssembler()
+                      .Native(ENGINE_NATIVE_AActor_Y3DSetIkTargetOrientationAbs)
+                      .NameConst(FName("Reach"))
+                      .RotationConst(10, 20, 30)
+                      .FloatConst(0.5f)
+                      .EndParms());
+    ASSERT_EQ(State.IkTargetRecords.Count, 1) << "one record per chain";
+    EXPECT_EQ(Record.Relative, 0);
+    EXPECT_EQ(Record.TargetActor, nullptr);
+    EXPECT_STREQ(Record.TargetActorName.Text, "");
+    EXPECT_EQ(Components(Record.TargetOffset), Components(FVector(1, 2, 3))) << "the other value stays";
+    EXPECT_EQ(Components(Record.TargetRotation), Components(FRotator(10, 20, 30)));
+    EXPECT_EQ(State.IKTargets[Reach].TargetKind, Y3DIK_Orientation);
+    EXPECT_EQ(State.IKTargets[Reach].BlendWeight, 0.5f);
+
+    Scene.Call(D, FScriptAssembler()
+                      .Native(ENGINE_NATIVE_AActor_Y3DSetIkTargetPositionAbs)
+                      .NameConst(FName("AltReach"))
+                      .VectorConst(4, 5, 6)
+                      .FloatConst(1.0f)
+                      .EndParms());
+    EXPECT_TRUE(Scene.Warnings.empty()) << "the alternative mesh's chain";
+    ASSERT_EQ(State.IkTargetRecords.Count, 2);
+    EXPECT_EQ(State.IKTargets[State.IkTargetRecords[1].TargetIndex].Active, 1);
+
+    Scene.Call(D, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DApplyIKOnBasePose).NameConst(FName("Reach")).False().EndParms());
+    EXPECT_EQ(State.IKTargets[Reach].ResetChain, 0);
+    Scene.Call(D, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DClearIkTarget).NameConst(FName("REACH")).EndParms());
+    EXPECT_TRUE(Scene.Warnings.empty());
+    EXPECT_EQ(State.IKTargets[Reach].Active, 0);
+    EXPECT_EQ(State.IkTargetRecords.Count, 1);
+    State.IKTargets[Reach].Active = 1;
+    State.IKTargets[Reach].TargetKind = Y3DIK_Orientation;
+    Scene.Call(D, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DClearIkTarget).NameConst(FName("Reach")).EndParms());
+    // Names keep the letters of their first use in the name table.
+    EXPECT_EQ(Scene.Warnings,
+              std::vector<std::string>{std::string("Y3DClearIkTarget: Ik Chain '") + *FName("Reach") + "' not active."});
+    EXPECT_EQ(State.IKTargets[Reach].Active, 0);
+    EXPECT_EQ(State.IKTargets[Reach].TargetKind, Y3DIK_Position);
+    Scene.Call(D, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DClearIkTarget).NameConst(FName("Grab")).EndParms());
+    EXPECT_EQ(Scene.Warnings, (std::vector<std::string>{"Y3DClearIkTarget: No such Ik chain name.",
+                                                        "Y3DClearIkTarget: Ik Chain 'Grab' not active."}));
+}
+
+// The state natives: the first link of a spawned state does nothing twice, alternative meshes
+// resolve and validate, and the update runs once a no-pause time.
+FRESH_ENGINE_TEST(Y3DEngineNativesJoint, StateNativesLinkAndUpdateOncePerTime)
+{
+    FY3DNativeScene Scene;
+    AActor* D = Scene.Dancer;
+    Scene.SetTimes(5.0, 5.0);
+    Scene.Call(D, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DActorInit).EndParms());
+    EXPECT_TRUE(Scene.State().bLinked);
+    Scene.Call(D, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DInitAltMeshes).ObjectConst(Scene.Mesh).EndParms());
+    EXPECT_EQ(Scene.Mesh->SkeletalMesh->AltMeshes[0].MeshObject, Scene.AltMesh);
+    auto Update = [&](AActor* Other) {
+        Scene.Call(D, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DUpdateAnimationState).ObjectConst(Other).EndParms());
+    };
+    Update(D);
+    EXPECT_EQ(Scene.State().LastUpdateTime, 5.0);
+    Scene.State().LastUpdateTime = 5.0;
+    Scene.State().GroupStates[0].Time = 0.4f;
+    Update(D);
+    EXPECT_FLOAT_EQ(Scene.State().GroupStates[0].Time, 0.4f) << "no second update at the same time";
+    D->AnimType = 0;
+    Scene.Call(D, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DSetFullBodyAnimType).IntConst(2).EndParms());
+    EXPECT_EQ(D->AnimType, 2);
+    EXPECT_TRUE(Scene.Warnings.empty());
+}
