@@ -409,6 +409,11 @@ void BuildRecordingState(FFixtureScript& Script, UClass* Class)
     Script.Builder.Finish(Off, FScriptAssembler());
     FArchive Plain;
     Off->Link(Plain, 1);
+    UState* Frozen = Script.Builder.State(Class, RECORDING_FROZEN);
+    Frozen->SetFlags(RF_Public);
+    Frozen->ProbeMask = Class->ProbeMask;
+    Script.Builder.Finish(Frozen, FScriptAssembler());
+    Frozen->Link(Plain, 1);
 }
 
 // TestMover's script: SetInitialState enters "Moving", whose code steps forward and sleeps for

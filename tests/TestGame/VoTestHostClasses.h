@@ -183,7 +183,8 @@ public:
 VO_CLASS_SCHEMA_OF(UTestConsole, VO_NO_PROPERTIES)
 
 // An audio device that plays nothing: it records what it was asked to play and, with
-// bKeepRecords, keeps a sound record in the level of the actor playing it, as a real device does.
+// bKeepRecords, keeps a sound record in the level of the actor playing it, as a real device does,
+// and notes the sounds it is told to let go.
 // Every play call is taken (true). The listener viewport is kept; the other operations do nothing.
 class UTestAudio : public UAudioSubsystem
 {
@@ -206,7 +207,7 @@ public:
     void Update(FPointRegion, FCoords&) override {}
     void RegisterMusic(UMusic*) override {}
     void RegisterSound(USound*) override {}
-    void UnregisterSound(USound*) override {}
+    void UnregisterSound(USound* Sound) override { Unregistered.push_back(Sound); }
     void UnregisterMusic(UMusic*) override {}
     UBOOL PlaySound(AActor* Actor, int32_t Id, USound* Sound, FVector Location, float Volume, float Radius,
                     float Pitch, float StartTime) override;
@@ -218,6 +219,7 @@ public:
     UBOOL CenterAudioAroundPlayer() const override { return bCenter; }
 
     std::vector<FPlayed> Played;
+    std::vector<USound*> Unregistered; // each sound as often as it was unregistered
     UBOOL bCenter = 1;
     UBOOL bKeepRecords = 0;
     UViewport* Viewport = nullptr;

@@ -25,6 +25,8 @@ VO_RECORDING_CLASSES(VO_IMPLEMENT_RECORDING_CLASS_NATIVES, _)
 #define VO_IMPLEMENT_DIALOG_INPUT_NATIVE(Unused, Event, TParms)                                                \
     VO_IMPLEMENT_RECORDING_NATIVE(_, ARecordingDialogInput, Event, TParms)
 VO_DIALOG_INPUT_EVENTS(VO_IMPLEMENT_DIALOG_INPUT_NATIVE, _)
+#define VO_IMPLEMENT_HUD_NATIVE(Unused, Event, TParms) VO_IMPLEMENT_RECORDING_NATIVE(_, ARecordingHUD, Event, TParms)
+VO_DIALOG_HUD_EVENTS(VO_IMPLEMENT_HUD_NATIVE, _)
 
 namespace
 {
@@ -77,6 +79,8 @@ void FTestEvents::Reset()
     Records.clear();
     Answers.clear();
     Reactions.clear();
+    Speakers.clear();
+    Hooks.clear();
 }
 
 void FTestEvents::Answer(FName Event, const FEventAnswer& Answer)
@@ -142,7 +146,10 @@ void FTestEvents::Record(UObject* Context, FFrame& Stack, void* Result, FName Ev
             Record.Texts.emplace_back(**reinterpret_cast<FString*>(Parms + Property->Offset));
     }
     Records.push_back(std::move(Record));
-    WriteAnswer(Function, Event, Result);
+    if (Event == FName("GetSpeakerActor") && Result)
+        *static_cast<AActor**>(Result) = SpeakerOf(Records.back());
+    else
+        WriteAnswer(Function, Event, Result);
     RunReactions(Receiver, Event);
 }
 
@@ -167,8 +174,24 @@ void FTestEvents::WriteAnswer(UFunction* Function, FName Event, void* Result) co
         *static_cast<int32_t*>(Result) = Given.Int;
 }
 
+AActor* FTestEvents::SpeakerOf(const FRecordedEvent& Record) const
+{
+    const FName Code = Record.Parm<FName>("SpeakerCode");
+    for (const FSpeaker& Speaker : Speakers)
+    {
+        if (Speaker.Code == Code)
+            return Speaker.Actor;
+    }
+    return nullptr;
+}
+
 void FTestEvents::RunReactions(AActor* Receiver, FName Event) const
 {
+    for (const FHook& Hook : Hooks)
+    {
+        if (Hook.Event == Event && Hook.Receiver == Receiver)
+            Hook.Run();
+    }
     for (const FEventReaction& Reaction : Reactions)
     {
         if (!(Reaction.Event == Event) || (Reaction.Receiver && Reaction.Receiver != Receiver) ||

@@ -11,6 +11,7 @@
 // Landed, Touch, EndedRotation, MayFall, SpecialHandling) are disabled.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -56,6 +57,11 @@ VO_DECLARE_PLAIN_CLASS(ARecordingDialogInput, AZETH_DialogInput)
 #define VO_RECORDING_DIALOG_INPUT_FUNCTION(F, Event, TParms) F(ARecordingDialogInput, Event, 0, FUNC_Native, TParms)
 #define VO_RECORDING_DIALOG_INPUT_FUNCTIONS(F) VO_DIALOG_INPUT_EVENTS(VO_RECORDING_DIALOG_INPUT_FUNCTION, F)
 
+// The player's HUD of the tests: the dialog playback's letterbox question and subtitles.
+VO_DECLARE_PLAIN_CLASS(ARecordingHUD, AHUD)
+#define VO_RECORDING_HUD_FUNCTION(F, Event, TParms) F(ARecordingHUD, Event, 0, FUNC_Native, TParms)
+#define VO_RECORDING_HUD_FUNCTIONS(F) VO_DIALOG_HUD_EVENTS(VO_RECORDING_HUD_FUNCTION, F)
+
 // The recorded events of one class: E(Arg, Class, Event, Parms), Arg passed through.
 #define VO_RECORDED_EVENTS(E, Arg, TClass)                                                                     \
     E(Arg, TClass, Touch, FActorEventParms)                                                                    \
@@ -74,7 +80,10 @@ VO_DECLARE_PLAIN_CLASS(ARecordingDialogInput, AZETH_DialogInput)
     E(Arg, TClass, SpecialHandling, FSpecialHandlingParms)                                                 \
     E(Arg, TClass, BotDesireability, FBotDesireabilityParms)                                                  \
     E(Arg, TClass, Y3DAnimEnd, FTestAnimEndParms)                                                              \
-    E(Arg, TClass, UpdateHeadAnimation, FNoEventParms)
+    E(Arg, TClass, UpdateHeadAnimation, FNoEventParms)                                                         \
+    E(Arg, TClass, PlaySpeech, FDialogPlaySpeechParms)                                                         \
+    E(Arg, TClass, PlayDialogAnim, FDialogPlayAnimParms)                                                       \
+    E(Arg, TClass, GetSpeakerActor, FDialogGetSpeakerParms)
 
 // The script functions of the recording classes, as F(Class, Name, NativeNumber, FunctionFlags, Parms).
 #define VO_RECORDING_FUNCTION_ENTRY(F, TClass, Event, TParms) F(TClass, Event, 0, FUNC_Native, TParms)
@@ -83,6 +92,8 @@ VO_DECLARE_PLAIN_CLASS(ARecordingDialogInput, AZETH_DialogInput)
 
 // The state of every recording class that disables the physics probe events.
 inline constexpr const char RECORDING_EVENTS_OFF[] = "EventsOff";
+// A state of every recording class that does nothing, for the dialog's "Frozen" speakers.
+inline constexpr const char RECORDING_FROZEN[] = "Frozen";
 // The probe events that state disables.
 inline constexpr EName RECORDING_PROBES[] = {NAME_HitWall, NAME_Falling, NAME_Landed, NAME_Touch,
                                              NAME_EndedRotation, NAME_MayFall, NAME_SpecialHandling};
@@ -142,6 +153,10 @@ public:
     void Reset();
     void Answer(FName Event, const FEventAnswer& Answer);
     void React(const FEventReaction& Reaction) { Reactions.push_back(Reaction); }
+    // Runs anything else a test needs done when Receiver receives the event.
+    void Hook(FName Event, AActor* Receiver, std::function<void()> Run) { Hooks.push_back({Event, Receiver, Run}); }
+    // "GetSpeakerActor" answers the actor set for the speaker code, none for another code.
+    void SpeakAs(FName SpeakerCode, AActor* Actor) { Speakers.push_back({SpeakerCode, Actor}); }
 
     // The records of one event (of one receiver when given).
     std::vector<FRecordedEvent> Of(FName Event, const AActor* Receiver = nullptr) const;
@@ -159,8 +174,22 @@ private:
     };
     std::vector<FNamedAnswer> Answers;
     std::vector<FEventReaction> Reactions;
+    struct FSpeaker
+    {
+        FName Code;
+        AActor* Actor;
+    };
+    std::vector<FSpeaker> Speakers;
+    struct FHook
+    {
+        FName Event;
+        AActor* Receiver;
+        std::function<void()> Run;
+    };
+    std::vector<FHook> Hooks;
 
     void WriteAnswer(UFunction* Function, FName Event, void* Result) const;
+    AActor* SpeakerOf(const FRecordedEvent& Record) const;
     void RunReactions(AActor* Receiver, FName Event) const;
 };
 

@@ -8,6 +8,13 @@ sort FILE       FILE holds record rows (id halves, mission, type, speaker, liste
 match KEYS PATS KEYS holds one key a line in database order, PATS one pattern a line;
                 prints, for each pattern, the indices of the keys it matches (pattern '?'
                 and key '_' match anything; a key shorter than the pattern fails).
+pan SEED N      the first N "PAN" score deductions after the core generator is seeded with
+                SEED: each the generator's next value (a 32-bit linear congruence, bits 16 to
+                30) modulo 15.
+dolly X Y Z TX TY TZ RATE LENGTH END CLOCK
+                a dolly shot in float32: the line time (CLOCK - (END - (LENGTH + 0.25)),
+                in double, then float32), and the camera's place moved toward the target
+                T at RATE units a second, stopping on it; prints time and x y z.
 """
 import sys
 
@@ -39,10 +46,40 @@ def match_patterns(keys_path, patterns_path):
         print(" ".join(str(i) for i, key in enumerate(keys) if matches(pattern, key)))
 
 
+def pan(seed, count):
+    state = seed & 0xFFFFFFFF
+    values = []
+    for _ in range(count):
+        state = (state * 214013 + 2531011) & 0xFFFFFFFF
+        values.append(str(((state >> 16) & 0x7FFF) % 15))
+    print(" ".join(values))
+
+
+def dolly(args):
+    import numpy as np
+    f = np.float32
+    place = np.array(args[0:3], dtype=f)
+    target = np.array(args[3:6], dtype=f)
+    rate, length, end = f(args[6]), f(args[7]), f(args[8])
+    clock = float(args[9])
+    time = f(clock - (float(end) - (float(length) + 0.25)))
+    offset = place - target
+    size = f(np.sqrt(f(offset[0] * offset[0] + offset[1] * offset[1]) + f(offset[2] * offset[2])))
+    left = f(size - f(time * rate))
+    left = max(left, f(0))
+    normal = offset * f(1.0 / float(size))
+    moved = target + normal * f(left)
+    print("%.9g %.9g %.9g %.9g" % (time, moved[0], moved[1], moved[2]))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "sort":
         sort_rows(sys.argv[2])
     elif sys.argv[1] == "match":
         match_patterns(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "pan":
+        pan(int(sys.argv[2]), int(sys.argv[3]))
+    elif sys.argv[1] == "dolly":
+        dolly([float(a) for a in sys.argv[2:12]])
     else:
         sys.exit("unknown command " + sys.argv[1])

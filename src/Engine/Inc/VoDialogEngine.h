@@ -8,10 +8,12 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "VoMath.h"
 #include "VoName.h"
 #include "VoTemplate.h"
 
 class AActor;
+class APawn;
 class FArchive;
 class AZETH_DialogInput;
 class ULevel;
@@ -70,6 +72,9 @@ struct FDialogThread
     float EndTime = 0.0f; // on the level clock
     AActor* Speaker = nullptr;
     UObject* Sound = nullptr; // the speech sound playing the line; never stored
+    // Who the thread is while script run from its line moves it in the array: 0 until
+    // playback first needs it; never stored.
+    uint32_t Serial = 0;
 };
 
 // A line waiting for its busy speaker.
@@ -78,6 +83,7 @@ struct FDialogPendingLine
     int32_t ThreadId = 0;
     int16_t Entry = 0;
     AActor* Speaker = nullptr;
+    uint32_t Serial = 0; // as a thread's
 };
 
 // Camera shot flags, each set by the letter of its item.
@@ -151,6 +157,35 @@ public:
 
     // The camera shot of a "CAM(...)" text; Flags 0 when it names no valid shot.
     static FDialogCamera ParseCameraShot(const char* Text);
+    // The view of the first thread whose line has a shot: Location enters as the point looked
+    // at and Rotation as the current view. The shot's placing and moving flags (0 for none and
+    // for a cut, whose number goes to CutNumber).
+    int32_t GetCameraView(FVector& Location, FRotator& Rotation, float& FOV, float& CutNumber) const;
+
+    // The best line for a request among those matching Pattern (Chosen, -1 for none) and the
+    // number of matching lines. Tag None lets lines of the actor's own tag compete.
+    int32_t ChooseLine(AActor* Actor, const char* Pattern, FName Tag, uint16_t ExcludeMask, int32_t& Chosen);
+    // The entry to play for the current player character instead of EntryIndex, or -1 when it
+    // has none; without Substitute only the entry itself is considered.
+    int32_t FindPlayerVariant(int32_t EntryIndex, bool bSubstitute);
+    // The search pattern of a request: type and speaker, then listener and number, with "?"
+    // over the codes left out.
+    static FString BuildQueryKey(AActor* Actor, const char* Type, FName Listener, FName Speaker, const char* Number);
+    // Plays the best line for a script's request on a new thread: its id, or 0.
+    int32_t RequestDialog(AActor* Actor, const char* Type, FName Tag, FName Listener, FName Speaker,
+                          const char* Number);
+    // Plays the best line matching Pattern on the thread of that index (-1 for a new one): the
+    // thread's id, or 0.
+    int32_t PlayMatchingLine(AActor* Actor, const char* Pattern, FName Tag, uint16_t ExcludeMask, int32_t ThreadIndex);
+
+    // Starts the entry on a new thread (ThreadIndex -1, taking ThreadId when it is not 0) or
+    // on the thread of that index: the thread's id, or 0 when nothing started.
+    int32_t PlayLine(AActor* Speaker, int32_t EntryIndex, int32_t ThreadIndex, int32_t ThreadId);
+    // Releases the thread's line (the level's current line and its sound); the thread stays.
+    void StopThread(int32_t ThreadIndex);
+    // Ends, chains and returns the threads whose lines are over, then starts the waiting lines
+    // whose speakers are free. Once a level tick.
+    void Tick();
 
     int32_t bInitialized = 0;
     int32_t NextThreadId = 0;
@@ -163,6 +198,13 @@ public:
     TArray<FDialogThread> Threads;
     TArray<FDialogPendingLine> PendingLines;
     TArray<FDialogCamera> Cameras;
+    uint32_t LastSerial = 0; // the last serial handed to a thread or waiting line
+
+private:
+    void PresentLine(APawn* Speaker, int32_t Played, float Duration, float EndTime);
+    int32_t FindThreadOf(const AActor* Speaker, uint32_t Continued) const;
+    bool ContinueThread(uint32_t Serial);
+    void StartWaitingLines();
 };
 
 // Clears the level information's current line: no talker or listener, no type, index -1.

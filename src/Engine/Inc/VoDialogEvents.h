@@ -5,6 +5,7 @@
 
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
+#include "VoSound.h"
 
 // The answer of a condition: a bool result.
 #define VO_DIALOG_BOOL_RESULT(B, BOOLS) BOOLS(B(ReturnValue, CPF_Parm | CPF_OutParm | CPF_ReturnParm))
@@ -140,3 +141,52 @@ VO_CLASS_SCHEMA(FDialogDoSpecialEventParms)
     E(Arg, PlayerHoldingWeapon, FDialogAskParms)                                                               \
     E(Arg, DoEvent, FDialogDoEventParms)                                                                       \
     E(Arg, DoSpecialEvent, FDialogDoSpecialEventParms)
+
+// The playback's events. "GetSpeakerActor" of the player: the actor that speaks a line of a
+// speaker code, asked with the line's tag and whether its camera shot forces the choice.
+struct FDialogGetSpeakerParms
+{
+#define VO_PROPERTIES_FDialogGetSpeakerParms(V, B, BOOLS)                                                      \
+    V(Name, _, SpeakerCode, 1, CPF_Parm, N) V(Name, _, Tag, 1, CPF_Parm, N) BOOLS(B(bCameraForced, CPF_Parm))  \
+    V(Object, AActor, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FDialogGetSpeakerParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogGetSpeakerParms)
+
+// "PlaySpeech" of the speaker: the line's sound with its loudness.
+struct FDialogPlaySpeechParms
+{
+#define VO_PROPERTIES_FDialogPlaySpeechParms(V, B, BOOLS)                                                      \
+    V(Object, USound, Sound, 1, CPF_Parm, N) V(Float, _, Loudness, 1, CPF_Parm, N)                             \
+    BOOLS(B(bHudLine, CPF_Parm)) BOOLS(B(bForcedCamera, CPF_Parm))
+    VO_PROPERTIES_FDialogPlaySpeechParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogPlaySpeechParms)
+
+// "HudText" of the player's HUD: a subtitle.
+struct FDialogHudTextParms
+{
+#define VO_PROPERTIES_FDialogHudTextParms(V, B, BOOLS)                                                         \
+    V(Str, _, Text, 1, CPF_Parm, N) V(Float, _, Duration, 1, CPF_Parm, N) V(Name, _, SpeakerCode, 1, CPF_Parm, N) \
+    V(Object, AActor, Speaker, 1, CPF_Parm, N)
+    VO_PROPERTIES_FDialogHudTextParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogHudTextParms)
+
+// "PlayDialogAnim" of a speaker or listener.
+struct FDialogPlayAnimParms
+{
+#define VO_PROPERTIES_FDialogPlayAnimParms(V, B, BOOLS)                                                        \
+    V(Name, _, AnimName, 1, CPF_Parm, N) V(Float, _, Rate, 1, CPF_Parm, N) V(Float, _, TweenTime, 1, CPF_Parm, N)
+    VO_PROPERTIES_FDialogPlayAnimParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogPlayAnimParms)
+
+// The events a speaking actor declares, and those of the player's HUD ("IsLetterBoxOn"
+// answers with FDialogAskParms), as E(Arg, Event, Parms).
+#define VO_DIALOG_SPEAKER_EVENTS(E, Arg)                                                                       \
+    E(Arg, PlaySpeech, FDialogPlaySpeechParms)                                                                 \
+    E(Arg, PlayDialogAnim, FDialogPlayAnimParms)
+#define VO_DIALOG_HUD_EVENTS(E, Arg)                                                                           \
+    E(Arg, IsLetterBoxOn, FDialogAskParms)                                                                     \
+    E(Arg, HudText, FDialogHudTextParms)

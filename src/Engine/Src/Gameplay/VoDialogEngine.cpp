@@ -6,6 +6,7 @@
 #include "Level/World/VoLevelArchive.h"
 #include "VoActor.h"
 #include "VoText.h"
+#include "VoZoneClasses.h"
 
 namespace
 {
@@ -70,6 +71,22 @@ FName DialogName(const char* Text)
     return FName(Name);
 }
 
+FString SpeechPrefix(const ALevelInfo* Info, const FDialogEntry& Entry)
+{
+    if (Entry.Flags & DEF_Shared)
+        return "GEN_Dialogue.";
+    if (!Info)
+        return "";
+    if (Info->DialogFile.Len())
+        return Info->DialogFile + ".";
+    return Info->LevelName.Left(DIALOG_CODE_LENGTH).Caps() + "_Dialogue.";
+}
+
+bool IsLineOfType(const FDialogEntry& Entry, const char* Type)
+{
+    return std::strncmp(*Entry.Key, Type, std::strlen(Type)) == 0;
+}
+
 FDialogEngine::~FDialogEngine() = default;
 
 void FDialogEngine::Serialize(FArchive& Ar, const UObject* Owner)
@@ -89,6 +106,9 @@ void FDialogEngine::Serialize(FArchive& Ar, const UObject* Owner)
         SerializeReference(A, Thread.Speaker, Owner);
         if (Version > FIRST_DIALOG_VERSION + 1)
             A << Thread.Id;
+        // The collector's walk still sees the sound, which the playing line holds.
+        if (!A.IsLoading() && !A.IsSaving())
+            A << Thread.Sound;
     });
     SerializeRecords(Ar, PendingLines, SHORTEST_PENDING_LINE, Owner, "pending dialog lines",
                      [&](FArchive& A, FDialogPendingLine& Line) {

@@ -213,15 +213,8 @@ void FingerSpeechPackages(FDialogEngine& Engine)
         const bool bShared = (Entry.Flags & DEF_Shared) != 0;
         if (bShared ? bSharedDone : bLevelDone)
             continue;
-        FString Name;
-        if (bShared)
-            Name = "GEN_Dialogue.";
-        else if (Info->DialogFile.Len())
-            Name = Info->DialogFile + ".";
-        else
-            Name = Info->LevelName.Left(DIALOG_CODE_LENGTH).Caps() + "_Dialogue.";
         (bShared ? bSharedDone : bLevelDone) = true;
-        Name += *Entry.Id;
+        const FString Name = SpeechPrefix(Info, Entry) + Entry.Id;
         GLog->Logf("DIALOGUE ENGINE: Fingering '%s'", *Name);
         if (UObject* Sound = UObject::LoadObject(USound::StaticClass(), nullptr, *Name, nullptr,
                                                  LOAD_NoWarnDevice | LOAD_NoLog, nullptr))

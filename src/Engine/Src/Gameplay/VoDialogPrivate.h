@@ -5,6 +5,7 @@
 #include "VoDialogEngine.h"
 
 class AZETH_DialogInput;
+class ALevelInfo;
 
 // A key is five three-character codes: type, speaker, listener, line number, mission.
 inline constexpr int32_t DIALOG_CODE_LENGTH = 3;
@@ -14,6 +15,10 @@ inline constexpr int32_t DIALOG_KEY_LISTENER = 6;
 inline constexpr int32_t DIALOG_KEY_NUMBER = 9;
 inline constexpr int32_t DIALOG_KEY_MISSION = 12;
 inline constexpr int32_t DIALOG_KEY_LENGTH = 15;
+// A line whose speech is missing lasts this long; every line lasts this much longer than its
+// speech.
+inline constexpr float DIALOG_MISSING_SOUND_SECONDS = 3.5f;
+inline constexpr double DIALOG_LINE_TAIL_SECONDS = 0.25;
 // The listener of a line recorded for anyone.
 inline constexpr const char DIALOG_ANY_LISTENER[] = "___";
 
@@ -26,3 +31,32 @@ FName DialogName(const char* Text);
 
 // The level's dialog-input actor, or null after the "failed to find Dialog Input Engine" line.
 AZETH_DialogInput* FindDialogInput(ULevel* Level);
+
+// The level information of the engine's level; none without a level.
+ALevelInfo* DialogLevelInfo(ULevel* Level);
+
+// The package prefix of an entry's speech sound: "GEN_Dialogue." for a shared line, else the
+// level's DialogFile and ".", else the first three letters of its LevelName upper-cased and
+// "_Dialogue.".
+FString SpeechPrefix(const ALevelInfo* Info, const FDialogEntry& Entry);
+
+// Whether the entry's key begins with the type (case-sensitive); "H" names the hail lines.
+bool IsLineOfType(const FDialogEntry& Entry, const char* Type);
+
+// A thread or waiting line's serial, handed out on first need.
+template<class TRecord> uint32_t DialogSerialOf(FDialogEngine& Engine, TRecord& Record)
+{
+    if (!Record.Serial)
+        Record.Serial = ++Engine.LastSerial;
+    return Record.Serial;
+}
+// The index of the record of that serial, -1 when it is gone.
+template<class TRecord> int32_t DialogIndexOfSerial(const TArray<TRecord>& Records, uint32_t Serial)
+{
+    for (int32_t i = 0; i < Records.Num(); i++)
+    {
+        if (Records(i).Serial == Serial)
+            return i;
+    }
+    return -1;
+}

@@ -10,11 +10,11 @@ namespace
 {
 // Special lines are numbered below this.
 constexpr int32_t SPECIAL_LINE_LIMIT = 800;
+}
 
-ALevelInfo* LevelInfoOf(ULevel* Level)
+ALevelInfo* DialogLevelInfo(ULevel* Level)
 {
     return Level && Level->Actors.Num() ? Cast<ALevelInfo>(Level->Actors(0)) : nullptr;
-}
 }
 
 void ClearLevelDialogLine(ULevel* Level)
@@ -29,7 +29,7 @@ void ClearLevelDialogLine(ULevel* Level)
 
 void FDialogEngine::NotifyActorDestroyed(AActor* Actor)
 {
-    ALevelInfo* Info = LevelInfoOf(Level);
+    ALevelInfo* Info = DialogLevelInfo(Level);
     for (int32_t i = 0; i < Threads.Num(); i++)
     {
         FDialogThread& Thread = Threads(i);

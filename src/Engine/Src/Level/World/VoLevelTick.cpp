@@ -196,7 +196,7 @@ void ULevel::Tick(ELevelTickType TickType, float DeltaSeconds)
         TickType = TICKTYPE_PlayersOnly;
     const float Delta = Clamp(Dilated, MIN_ACTOR_DELTA, MAX_ACTOR_DELTA);
     Info->DeltaTime = Delta;
-    // The dialog engine's running threads advance here with Delta once conversations run.
+    DialogEngine.Tick();
 
     Stats.ActorTickCycles -= static_cast<int32_t>(appCycles());
     if (TickType != TICKTYPE_TimeOnly && !IsPaused(*Info) && !IsOpeningServerConnection(*this))
