@@ -18,7 +18,7 @@
 #include "VoSound.h"
 #include "VoText.h"
 #include "VoZoneClasses.h"
-#include "Actor/VoPawnList.h"
+#include "Actor/Lists/VoPawnList.h"
 
 namespace
 {
