@@ -246,3 +246,24 @@ FRESH_ENGINE_TEST(GameplayMeshNatives, UpdateMultiSkinsCopiesAtMostEightTextures
     }
 }
 }
+
+namespace
+{
+// GetAnimDuration and UpdateMultiSkins trace "0"; the bounding box and the thumb tool write none.
+FRESH_ENGINE_TEST(GameplayMeshNatives, TheMeshNativesTraceTheirNames)
+{
+    FThumbScene Scene;
+    Scene.Actor->SetFlags(RF_TraceScript);
+    const size_t First = Scene.Log.Texts.size();
+    Scene.Call<float>(Scene.Actor,
+                      FScriptAssembler().Native(ENGINE_NATIVE_AActor_GetAnimDuration).NameConst(FName("Walk")).EndParms());
+    Scene.Call(Scene.Actor, FScriptAssembler().Native(ENGINE_NATIVE_AActor_UpdateMultiSkins).EndParms());
+    Scene.Call(Scene.Actor, FScriptAssembler()
+                                .Native(ENGINE_NATIVE_AActor_Y3DGetBoundingBox)
+                                .Instance(Scene.Field("Velocity"))
+                                .Instance(Scene.Field("Acceleration"))
+                                .EndParms());
+    Scene.Command(2);
+    EXPECT_EQ(Scene.TracesFrom(First), (FNames{"execGetAnimDuration (0)", "execUpdateMultiSkins (0)"}));
+}
+}

@@ -318,3 +318,27 @@ FRESH_ENGINE_TEST(GameplaySurfaces, BeamSectionsOutsideTheListAreHeldToItAndAnEm
     EXPECT_EQ(Components(Scene.Sections[0]->Location), Components(FVector())) << "only in the beam's mode";
 }
 }
+
+namespace
+{
+// The trace lines: GetSurfaceTexture by whether it found a texture, SetSurfaceTexture and the
+// beam's update "0"; GetRendererFlags none.
+FRESH_ENGINE_TEST(GameplaySurfaces, TheNativesTraceTheirNamesAndResults)
+{
+    FSurfaceScene Scene;
+    Scene.Tracer->SetFlags(RF_TraceScript);
+    size_t First = Scene.Log.Texts.size();
+    Scene.Get(FVector(600, 10, 5));
+    Scene.Get(FVector(100, 0, 0));
+    Scene.Set(FVector(600, 10, 5), Scene.New, false, 0);
+    Scene.Call<int32_t>(Scene.Tracer, FScriptAssembler().Native(ENGINE_NATIVE_AActor_GetRendererFlags).EndParms());
+    EXPECT_EQ(Scene.TracesFrom(First),
+              (FNames{"execGetSurfaceTexture (1)", "execGetSurfaceTexture (0)", "execSetSurfaceTexture (0)"}));
+
+    FBeamScene Beam;
+    Beam.Beam->SetFlags(RF_TraceScript);
+    First = Beam.Log.Texts.size();
+    Beam.Update(0.1f);
+    EXPECT_EQ(Beam.TracesFrom(First), (FNames{"execUpdateBeamSections (0)"}));
+}
+}
