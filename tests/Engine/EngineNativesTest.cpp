@@ -95,10 +95,10 @@ TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbersAndAStubNamesItself)
         Builder.Finish(Run, FScriptAssembler());
         Builder.LinkClass(Host);
         UObject* Caller = Builder.Object(Host, "Caller");
-        const std::map<int32_t, std::string> Highest = {{836, "AActor::execUpdateMultiSkins"},
-                                                        {858, "AActor::execGetRendererFlags"},
+        const std::map<int32_t, std::string> Highest = {{903, "AZETH_DialogInput::execDialogTick"},
+                                                        {484, "UCanvas::execGetScreenCoords"},
                                                         {950, "AActor::execTestCondition"},
-                                                        {265, "AActor::execPlayDummySound"}};
+                                                        {464, "UCanvas::execStrLen"}};
         for (const auto& [Number, Handler] : Highest)
         {
             FScriptAssembler Code;

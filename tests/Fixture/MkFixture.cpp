@@ -481,6 +481,64 @@ void BuildSplineCameraScript(FFixtureScript& Script)
     MarkForSave(Camera);
 }
 
+// Ends a state's code with its label table ("Begin" at the start) and links the class.
+void FinishStateCode(FFixtureScript& Script, UClass* Class, const char* StateName, FScriptAssembler& Code,
+                     FScriptAssembler::FLabel Begin)
+{
+    FScriptAssembler Enter;
+    Enter.Native(OBJECT_NATIVE_GotoState).NameConst(FName(StateName)).EndParms().Return().Nothing();
+    Script.Builder.Finish(Script.Builder.Function(Class, "SetInitialState"), Enter);
+    const uint16_t Labels = Code.BeginLabelTable();
+    Code.LabelEntry(NAME_Begin, Begin).EndLabelTable();
+    UState* State = Script.Builder.State(Class, StateName);
+    State->SetFlags(RF_Public); // the actor's state frame refers to it from a saved level
+    Script.Builder.Finish(State, Code, Labels);
+    Script.Link(Class);
+    MarkForSave(Class);
+}
+
+// ForEach <Native>(<Parms>) <Body>, the loop's tokens around the parameters and body.
+template<class FParms, class FBody>
+void EmitForEach(FScriptAssembler& Code, int32_t Native, FParms Parms, FBody Body)
+{
+    constexpr uint8_t FOREACH_EXIT = 0x30;
+    constexpr uint8_t FOREACH_NEXT = 0x31;
+    const FScriptAssembler::FLabel End = Code.NewLabel();
+    Code.Op(EX_Iterator).Native(Native);
+    Parms();
+    Code.EndParms().WordOf(End);
+    Body();
+    Code.Op(FOREACH_NEXT).Mark(End).Op(FOREACH_EXIT);
+}
+
+// TestGhost's "Fading": Sleep(1.0); MakeGhost(true); stop. TestGhostWaker's "Waking":
+//   Sleep(2.0); ForEach GhostActors(None, Found, 'Ghosty', false) {}
+//   ForEach RadiusPathNodes(None, Found, 600.0) NoteNode(Found); stop.
+void BuildGhostScripts(FFixtureScript& Script)
+{
+    FScriptAssembler Fading;
+    const FScriptAssembler::FLabel FadingBegin = Fading.NewLabel();
+    Fading.Mark(FadingBegin).Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(1.0f).EndParms();
+    Fading.Native(ENGINE_NATIVE_AActor_MakeGhost).True().EndParms().Stop();
+    FinishStateCode(Script, ATestGhost::StaticClass(), "Fading", Fading, FadingBegin);
+
+    UClass* Waker = ATestGhostWaker::StaticClass();
+    UProperty* Found = PropertyOf(Waker, "Found");
+    auto* NoteNode = static_cast<UFunction*>(UObject::FindObject(UFunction::StaticClass(), Waker, "NoteNode"));
+    FScriptAssembler Waking;
+    const FScriptAssembler::FLabel WakingBegin = Waking.NewLabel();
+    Waking.Mark(WakingBegin).Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(2.0f).EndParms();
+    EmitForEach(
+        Waking, ENGINE_NATIVE_AActor_GhostActors,
+        [&] { Waking.NoObject().Instance(Found).NameConst(FName("Ghosty")).False(); }, [] {});
+    EmitForEach(
+        Waking, ENGINE_NATIVE_AActor_RadiusPathNodes,
+        [&] { Waking.NoObject().Instance(Found).FloatConst(600.0f).Nothing(); },
+        [&] { Waking.FinalFunction(NoteNode).Instance(Found).EndParms(); });
+    Waking.Stop();
+    FinishStateCode(Script, Waker, "Waking", Waking, WakingBegin);
+}
+
 void WriteTestGame(const std::filesystem::path& System, const std::string& Break)
 {
     UPackage* TestGame = UObject::FindOrCreatePackage(nullptr, GTestGamePackage);
@@ -490,6 +548,7 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
 #undef VO_FIXTURE_TEST_CLASS
     BuildMoverScript(Script);
     BuildSplineCameraScript(Script);
+    BuildGhostScripts(Script);
 #define VO_FIXTURE_RECORDING_STATE(Unused, TClass, TSuper) BuildRecordingState(Script, TClass::StaticClass());
     VO_RECORDING_CLASSES(VO_FIXTURE_RECORDING_STATE, _)
 #undef VO_FIXTURE_RECORDING_STATE

@@ -15,8 +15,13 @@
 //   animation tests (Anim/Y3DSceneMesh.h) as a mesh "AnimFixture", a level-of-detail mesh
 //   "AnimFixtureLod" and the alternative mesh "AltMesh"; "Looper" shows the mesh and loops
 //   its animation "Wave", "Poser" shows the level-of-detail mesh and stands still.
+// - GhostMap.vxm: the same room with its player start, a TestGhost tagged "Ghosty" that turns
+//   into a ghost after a second, a TestGhostWaker that revives it after two and lists the path
+//   nodes near it, and twelve path nodes within 600 units of the waker, linked into the level's
+//   list in an order of their own.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -233,6 +238,35 @@ void WriteSplineMap(const std::filesystem::path& Maps)
     Camera->bMovable = 1;
     Map.Save(Maps / "SplineMap.vxm");
 }
+
+// Node i lies GHOST_NODE_DISTANCES[i] from the waker, on a ray of its own.
+constexpr float GHOST_NODE_DISTANCES[] = {430, 150, 500, 90, 310, 260, 470, 40, 200, 380, 450, 120};
+
+void WriteGhostMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map("GhostMap");
+    BuildRoomModel(*Map.Level->Model, TestRoom());
+    const float Floor = -ROOM_HALF_HEIGHT;
+    auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 256.0f, Floor + 64.0f));
+    Start->bAnyPortal = 1;
+    Start->Player = ATestPawn::StaticClass();
+    Map.AddActor<ATestGhost>("TestGhost0", FVector(128.0f, -256.0f, Floor + 64.0f))->Tag = FName("Ghosty");
+    const FVector Waker(0.0f, 0.0f, Floor + 64.0f);
+    Map.AddActor<ATestGhostWaker>("TestGhostWaker0", Waker);
+    ANavigationPoint* Listed = nullptr;
+    for (int32_t i = 0; i < 12; i++)
+    {
+        const double Angle = i * 2.0 * 3.14159265358979 / 12.0;
+        const float Distance = GHOST_NODE_DISTANCES[i];
+        const FVector At(Waker.X + Distance * static_cast<float>(std::cos(Angle)),
+                         Waker.Y + Distance * static_cast<float>(std::sin(Angle)), Waker.Z);
+        auto* Node = Map.AddActor<APathNode>(("PathNode" + std::to_string(i)).c_str(), At);
+        Node->nextNavigationPoint = Listed;
+        Listed = Node;
+    }
+    Map.Info->NavigationPointList = Listed;
+    Map.Save(Maps / "GhostMap.vxm");
+}
 }
 
 int main(int argc, char** argv)
@@ -283,6 +317,7 @@ int main(int argc, char** argv)
     WriteTestMap(Game / "Maps");
     WriteSplineMap(Game / "Maps");
     WriteAnimMap(Game / "Maps");
+    WriteGhostMap(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }

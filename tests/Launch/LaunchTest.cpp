@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -676,6 +677,79 @@ TEST_F(Launch, SkeletalActorsRunUnderTheHarness)
     const std::string State = ReadBytes(Game / "Logs" / "state.txt");
     EXPECT_EQ(FrameTimeBits(LinesOf(State)).size(), 120u) << State.substr(0, 2000);
     EXPECT_NE(State.find(" Looper Actor "), std::string::npos) << State.substr(0, 2000);
+
+    ASSERT_EQ(Run(Args), 0);
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
+}
+
+// GhostMap under the harness: TestGhost0 turns into a ghost at 1 s (its line leaves the state
+// log), TestGhostWaker0 revives it at 2 s with a GhostActors loop over its tag (its line comes
+// back, where it stood), then lists the eight nearest of the twelve path nodes, nearest first.
+// A second run logs the same states.
+TEST_F(Launch, AGhostLeavesAndComesBackAndTheNearestPathNodesAreListedUnderTheHarness)
+{
+    InstallSampleGame();
+    const std::vector<std::string> Args = {"GhostMap", "-HARNESS", "-HARNESSFRAMES=90",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    std::vector<std::string> Nodes;
+    for (const std::string& Line : LogLines())
+    {
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+        if (Line.starts_with("Log: Harness node: "))
+            Nodes.push_back(Line.substr(19));
+    }
+    EXPECT_EQ(Nodes, (std::vector<std::string>{"PathNode7", "PathNode3", "PathNode11", "PathNode1", "PathNode8",
+                                               "PathNode5", "PathNode4", "PathNode9"}))
+        << LogText();
+
+    // The log's picture of the actor list, slot by slot, replayed frame by frame: the level takes
+    // a ghost out of its list (the slots behind it move up, the last is written "D") and a
+    // revived one comes back at the end.
+    const std::string State = ReadBytes(Game / "Logs" / "state.txt");
+    std::map<int, std::string> Slots;
+    auto GhostLine = [&]() -> std::string {
+        for (const auto& [Slot, Line] : Slots)
+            if (Line.starts_with("TestGhost0 "))
+                return Line;
+        return "";
+    };
+    float Time = 0.0f, Gone = -1.0f, Back = -1.0f;
+    std::string First, Returned;
+    auto Settle = [&] {
+        const std::string Line = GhostLine();
+        if (First.empty())
+            First = Line;
+        else if (Line.empty() && Gone < 0.0f)
+            Gone = Time;
+        else if (!Line.empty() && Gone >= 0.0f && Back < 0.0f)
+        {
+            Back = Time;
+            Returned = Line;
+        }
+    };
+    for (const std::string& Line : LinesOf(State))
+    {
+        int Frame = 0, Slot = 0;
+        char Package[64] = {};
+        uint32_t Bits = 0;
+        if (std::sscanf(Line.c_str(), "F %d %63s %x", &Frame, Package, &Bits) == 3)
+        {
+            Settle();
+            Time = FloatOfBits(Bits);
+        }
+        else if (std::sscanf(Line.c_str(), "D %d", &Slot) == 1)
+            Slots.erase(Slot);
+        else if (std::sscanf(Line.c_str(), "%d", &Slot) == 1)
+            Slots[Slot] = Line.substr(Line.find(' ') + 1);
+    }
+    Settle();
+    ASSERT_FALSE(First.empty()) << State.substr(0, 2000);
+    EXPECT_GE(Gone, 1.0f) << State.substr(0, 2000);
+    EXPECT_LT(Gone, 1.0f + 2.0f / 30.0f);
+    EXPECT_GE(Back, 2.0f);
+    EXPECT_LT(Back, 2.0f + 2.0f / 30.0f);
+    EXPECT_EQ(Returned, First) << "it comes back in its state, where it stood";
 
     ASSERT_EQ(Run(Args), 0);
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";

@@ -93,6 +93,13 @@ VO_IMPLEMENT_NATIVE("TestGame", ATestSplineCamera, LevelTime, -1)
     *static_cast<float*>(Result) = static_cast<ATestSplineCamera*>(Context)->Level->TimeSeconds;
 }
 
+VO_IMPLEMENT_NATIVE("TestGame", ATestGhostWaker, NoteNode, -1)
+{
+    P_GET_OBJECT(AActor, Node);
+    P_FINISH;
+    GLog->Logf("Harness node: %s", Node ? Node->GetName() : "None");
+}
+
 void UTestEngine::Init()
 {
     GLog->Log("TestEngine initialized");

@@ -166,6 +166,31 @@ public:
 };
 VO_CLASS_SCHEMA(ATestSplineCamera)
 
+// A ghost: its initial state "Fading" sleeps one second and turns the actor into a ghost
+// (MakeGhost).
+class ATestGhost : public AActor
+{
+    DECLARE_CLASS(ATestGhost, AActor)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+};
+VO_CLASS_SCHEMA_OF(ATestGhost, VO_NO_PROPERTIES)
+
+// Its initial state "Waking" sleeps two seconds, revives the ghosts tagged "Ghosty" with a
+// GhostActors loop, then notes the navigation points within 600 units that RadiusPathNodes
+// gives, one log line each ("Harness node: <name>") through its native NoteNode.
+#define VO_PROPERTIES_ATestGhostWaker(V, B, BOOLS) V(Object, AActor, Found, 1, 0, N)
+
+class ATestGhostWaker : public AActor
+{
+    DECLARE_CLASS(ATestGhostWaker, AActor)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_ATestGhostWaker)
+};
+VO_CLASS_SCHEMA(ATestGhostWaker)
+
 // The parameter records of the functions that native code calls through CallEvent.
 struct FTestTwiceParms
 {
@@ -181,6 +206,13 @@ struct FTestFloatResultParms
     VO_PROPERTIES_FTestFloatResultParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
 };
 VO_CLASS_SCHEMA(FTestFloatResultParms)
+
+struct FTestNoteNodeParms
+{
+#define VO_PROPERTIES_FTestNoteNodeParms(V, B, BOOLS) V(Object, AActor, Node, 1, CPF_Parm, N)
+    VO_PROPERTIES_FTestNoteNodeParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTestNoteNodeParms)
 
 struct FTestPokedParms
 {
@@ -204,6 +236,8 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(ATestPawn, AZETH_PlayerPawn, 0, UObject, System, Default)                                                \
     C(ATestMover, AActor, 0, UObject, System, Default)                                                         \
     C(ATestSplineCamera, AActor, 0, UObject, System, Default)                                                  \
+    C(ATestGhost, AActor, 0, UObject, System, Default)                                                         \
+    C(ATestGhostWaker, AActor, 0, UObject, System, Default)                                                    \
     C(UTestAudio, UAudioSubsystem, CLASS_Config, UObject, System, Default)                                     \
     VO_RECORDING_CLASSES(VO_RECORDING_CLASS_ENTRY, C)                                                          \
     C(ARecordingDialogInput, AZETH_DialogInput, 0, UObject, System, Default)                                   \
@@ -217,6 +251,7 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     F(ATestGameInfo, Login, 0, FUNC_Native, FGameLoginParms)                                                   \
     F(ATestMover, StepForward, 0, FUNC_Native, FNoEventParms)                                                  \
     F(ATestSplineCamera, LevelTime, 0, FUNC_Native, FTestFloatResultParms)                                     \
+    F(ATestGhostWaker, NoteNode, 0, FUNC_Native, FTestNoteNodeParms)                                           \
     VO_RECORDING_FUNCTIONS(F)                                                                                  \
     VO_RECORDING_DIALOG_INPUT_FUNCTIONS(F)                                                                     \
     VO_RECORDING_HUD_FUNCTIONS(F)

@@ -185,7 +185,8 @@ VO_CLASS_SCHEMA_OF(UTestConsole, VO_NO_PROPERTIES)
 // An audio device that plays nothing: it records what it was asked to play and, with
 // bKeepRecords, keeps a sound record in the level of the actor playing it, as a real device does,
 // and notes the sounds it is told to let go.
-// Every play call is taken (true). The listener viewport is kept; the other operations do nothing.
+// Every play call is taken (true). The listener viewport is kept, and each setting of it (which
+// stops every sound) counted; the other operations do nothing.
 class UTestAudio : public UAudioSubsystem
 {
     DECLARE_CLASS(UTestAudio, UAudioSubsystem)
@@ -203,7 +204,11 @@ public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
 
     UBOOL Init() override { return 1; }
-    void SetViewport(UViewport* InViewport) override { Viewport = InViewport; }
+    void SetViewport(UViewport* InViewport) override
+    {
+        Viewport = InViewport;
+        ViewportSettings++;
+    }
     void Update(FPointRegion, FCoords&) override {}
     void RegisterMusic(UMusic*) override {}
     void RegisterSound(USound*) override {}
@@ -223,5 +228,6 @@ public:
     UBOOL bCenter = 1;
     UBOOL bKeepRecords = 0;
     UViewport* Viewport = nullptr;
+    int32_t ViewportSettings = 0;
 };
 VO_CLASS_SCHEMA_OF(UTestAudio, VO_NO_PROPERTIES)

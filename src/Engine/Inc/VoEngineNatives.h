@@ -23,7 +23,7 @@
     X(AActor, SetCollision, 262, Built)                                                                          \
     X(AActor, HasAnim, 263, Built)                                                                               \
     X(AActor, PlaySound, 264, Built)                                                                             \
-    X(AActor, PlayDummySound, 265, Stub)                                                                         \
+    X(AActor, PlayDummySound, 265, Built)                                                                         \
     X(AActor, Move, 266, Built)                                                                                  \
     X(AActor, SetLocation, 267, Built)                                                                           \
     X(AActor, SetOwner, 272, Built)                                                                              \
@@ -49,13 +49,13 @@
     X(AActor, VisibleCollidingActors, 312, Built)                                                                \
     X(AActor, ListActors, 350, Built)                                                                            \
     X(AActor, EnemyActors, 351, Built)                                                                           \
-    X(AActor, GhostActors, 352, Stub)                                                                            \
-    X(AActor, AllPawns, 353, Stub)                                                                               \
-    X(AActor, RadiusPawns, 354, Stub)                                                                            \
-    X(AActor, AllPathNodes, 355, Stub)                                                                           \
-    X(AActor, RadiusPathNodes, 356, Stub)                                                                        \
-    X(AActor, RadiusVisiblePathNodes, 357, Stub)                                                                 \
-    X(AActor, ProbewandActors, 358, Stub)                                                                        \
+    X(AActor, GhostActors, 352, Built)                                                                            \
+    X(AActor, AllPawns, 353, Built)                                                                               \
+    X(AActor, RadiusPawns, 354, Built)                                                                            \
+    X(AActor, AllPathNodes, 355, Built)                                                                           \
+    X(AActor, RadiusPathNodes, 356, Built)                                                                        \
+    X(AActor, RadiusVisiblePathNodes, 357, Built)                                                                 \
+    X(AActor, ProbewandActors, 358, Built)                                                                        \
     X(AActor, PollSleep, 384, Built)                                                                             \
     X(AActor, PollFinishAnim, 385, Built)                                                                        \
     X(AActor, PollY3DFinishAnim, 400, Built)                                                                     \
@@ -87,13 +87,13 @@
     X(AActor, Y3DSetFullBodyAnimType, 451, Built)                                                                \
     X(AActor, Y3DApplyIKOnBasePose, 452, Built)                                                                  \
     X(AActor, Power, 453, Built)                                                                                 \
-    X(AActor, InterpolateRotation, 454, Stub)                                                                    \
+    X(AActor, InterpolateRotation, 454, Built)                                                                    \
     X(AActor, Y3DGetAttachPtOffset, 455, Built)                                                                  \
     X(AActor, Y3DApplyWorldRotation, 456, Built)                                                                 \
     X(AActor, Y3DGetJointLocalPosRel, 457, Built)                                                                \
     X(AActor, Y3DGetJointWorldPosRel, 458, Built)                                                                \
     X(AActor, Y3DRemoveRotation, 459, Built)                                                                     \
-    X(AActor, CheckFOV, 460, Stub)                                                                               \
+    X(AActor, CheckFOV, 460, Built)                                                                               \
     X(AActor, Y3DTweenOutAnim, 461, Built)                                                                       \
     X(AActor, Y3DGetAnimName, 462, Built)                                                                        \
     X(AActor, Y3DGetAnimSource, 463, Built)                                                                      \
@@ -102,40 +102,40 @@
     X(AActor, Y3DGetAnimSourceFromName, 479, Built)                                                              \
     X(AActor, Y3DUpdateAnimationState, 490, Built)                                                               \
     X(AActor, Y3DCopySkinAnimState, 491, Built)                                                                  \
-    X(AActor, Y3DGetNextClassProps, 492, Stub)                                                                   \
+    X(AActor, Y3DGetNextClassProps, 492, Built)                                                                   \
     X(AActor, Y3DGetNumAnims, 493, Built)                                                                        \
     X(AActor, Y3DGetNumAttachPts, 494, Built)                                                                    \
-    X(AActor, Y3DIsBoned, 495, Stub)                                                                             \
-    X(AActor, Y3DDoesBoneExist, 496, Stub)                                                                       \
-    X(AActor, Y3DThumbDebug, 497, Stub)                                                                          \
+    X(AActor, Y3DIsBoned, 495, Built)                                                                             \
+    X(AActor, Y3DDoesBoneExist, 496, Built)                                                                       \
+    X(AActor, Y3DThumbDebug, 497, Built)                                                                          \
     X(AActor, MakeNoise, 512, Built)                                                                             \
     X(AActor, PlayerCanSeeMe, 532, Built)                                                                        \
     X(AActor, GetMapName, 539, Built)                                                                            \
     X(AActor, GetNextSkin, 545, Built)                                                                           \
     X(AActor, GetURLMap, 547, Built)                                                                             \
     X(AActor, ResizeActor, 600, Built)                                                                           \
-    X(AActor, PointCheck, 601, Stub)                                                                             \
-    X(AActor, GetRegion, 602, Stub)                                                                              \
-    X(AActor, GetWaterLine, 603, Stub)                                                                           \
-    X(AActor, SetSurfaceTexture, 604, Stub)                                                                      \
-    X(AActor, GetSurfaceTexture, 605, Stub)                                                                      \
-    X(AActor, Y3DGetBoundingBox, 606, Stub)                                                                      \
-    X(AActor, IsKeyDown, 834, Stub)                                                                              \
+    X(AActor, PointCheck, 601, Built)                                                                             \
+    X(AActor, GetRegion, 602, Built)                                                                              \
+    X(AActor, GetWaterLine, 603, Built)                                                                           \
+    X(AActor, SetSurfaceTexture, 604, Built)                                                                      \
+    X(AActor, GetSurfaceTexture, 605, Built)                                                                      \
+    X(AActor, Y3DGetBoundingBox, 606, Built)                                                                      \
+    X(AActor, IsKeyDown, 834, Built)                                                                              \
     X(AActor, PerformPhysics, 835, Built)                                                                        \
-    X(AActor, UpdateMultiSkins, 836, Stub)                                                                       \
-    X(AActor, MakeGhost, 838, Stub)                                                                              \
-    X(AActor, GetAnimDuration, 839, Stub)                                                                        \
-    X(AActor, UpdateBeamSections, 850, Stub)                                                                     \
+    X(AActor, UpdateMultiSkins, 836, Built)                                                                       \
+    X(AActor, MakeGhost, 838, Built)                                                                              \
+    X(AActor, GetAnimDuration, 839, Built)                                                                        \
+    X(AActor, UpdateBeamSections, 850, Built)                                                                     \
     X(AActor, StartDialog, 851, Stub)                                                                            \
     X(AActor, GetDialogueCameraData, 852, Stub)                                                                  \
     X(AActor, FindBestDialogLine, 853, Stub)                                                                     \
     X(AActor, IsDialogThreadPlaying, 854, Stub)                                                                  \
-    X(AActor, FastForward, 855, Stub)                                                                            \
+    X(AActor, FastForward, 855, Built)                                                                            \
     X(AActor, IsDialogLineSpecial, 856, Stub)                                                                    \
     X(AActor, SpawnUsingString, 857, Built)                                                                      \
-    X(AActor, GetRendererFlags, 858, Stub)                                                                       \
-    X(AActor, ScriptTick, 902, Stub)                                                                             \
-    X(AActor, GetMapTitle, 906, Stub)                                                                            \
+    X(AActor, GetRendererFlags, 858, Built)                                                                       \
+    X(AActor, ScriptTick, 902, Built)                                                                             \
+    X(AActor, GetMapTitle, 906, Built)                                                                            \
     X(AActor, TestCondition, 950, Stub)                                                                          \
     X(AActor, MoveSmooth, 3969, Built)                                                                           \
     X(AActor, SetPhysics, 3970, Built)                                                                           \

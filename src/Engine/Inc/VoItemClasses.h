@@ -194,15 +194,15 @@ VO_CLASS_SCHEMA(AProjectile)
 
 #define VO_PROPERTIES_AZETH_BeamFX(V, B, BOOLS)                          \
     V(Float, _, FadeoutRange, 1, 0, T) /* chosen */                      \
-    V(Object, AActor, BeamSectionList, 1, 0, T) /* chosen */             \
+    V(Object, UZETH_MultiMesh, BeamSectionList, 128, 0, T)               \
     V(Object, AActor, BeamParticle, 1, 0, T) /* chosen */                \
     V(Float, _, TextureArray, 1, 0, T) /* chosen */                      \
     V(Float, _, TextureRate, 1, 0, T) /* chosen */                       \
     V(Int, _, TextureIndex, 1, 0, T) /* chosen */                        \
     V(Int, _, MaxTextureCount, 1, 0, T) /* chosen */                     \
-    V(Float, _, BeamSectionIndexFirst, 1, 0, T) /* chosen */             \
-    V(Float, _, BeamSectionIndexLast, 1, 0, T) /* chosen */              \
-    V(Float, _, BeamOrigin, 1, 0, T) /* chosen */                        \
+    V(Int, _, BeamSectionIndexFirst, 1, 0, T)                            \
+    V(Int, _, BeamSectionIndexLast, 1, 0, T)                             \
+    V(Struct, FVector, BeamOrigin, 1, 0, T)                              \
     V(Struct, FRotator, BeamRotation, 1, 0, T) /* chosen */              \
     V(Struct, FVector, BeamAxesX, 1, 0, T) /* chosen */                  \
     V(Struct, FVector, BeamSectionAxesX, 1, 0, T) /* chosen */           \
@@ -227,8 +227,8 @@ VO_CLASS_SCHEMA(AProjectile)
     V(Float, _, SectionAxisYZRandomFactor, 1, 0, T) /* chosen */         \
     V(Float, _, WaveLength, 1, 0, T) /* chosen */                        \
     V(Float, _, WaveAmplitude, 1, 0, T) /* chosen */                     \
-    V(Struct, FVector, WaveStartOffset, 1, 0, T) /* chosen */            \
-    V(Struct, FVector, WaveTravelVelocity, 1, 0, T) /* chosen */         \
+    V(Float, _, WaveStartOffset, 1, 0, T)                                \
+    V(Float, _, WaveTravelVelocity, 1, 0, T)                             \
     V(Int, _, FrameCount, 1, 0, T) /* chosen */
 
 class AZETH_BeamFX : public AProjectile

@@ -54,6 +54,24 @@ template<class T = UBOOL> T CallAs(FScriptBuilder& Builder, UClass* Host, UObjec
     return Result;
 }
 
+// A function of Class with the given object locals (of class Actor), its code written by Write.
+template<class FWrite>
+UFunction* ScriptWithLocals(FScriptBuilder& Builder, UClass* Class, const std::vector<const char*>& Locals, FWrite Write)
+{
+    UFunction* Function = Builder.Function(Class, nullptr);
+    std::vector<UProperty*> Made;
+    for (const char* Local : Locals)
+    {
+        auto* Property = Builder.Property<UObjectProperty>(Function, Local);
+        Property->PropertyClass = AActor::StaticClass();
+        Made.push_back(Property);
+    }
+    FScriptAssembler Code;
+    Write(Code, Made);
+    Builder.Finish(Function, Code);
+    return Function;
+}
+
 struct FNativeScene
 {
     FScriptBuilder Builder{UObject::GetTransientPackage()};
@@ -128,18 +146,7 @@ struct FNativeScene
     // run by Run.
     template<class FWrite> UFunction* Script(std::vector<const char*> Locals, FWrite Write)
     {
-        UFunction* Function = Builder.Function(ActorClass, nullptr);
-        std::vector<UProperty*> Made;
-        for (const char* Local : Locals)
-        {
-            auto* Property = Builder.Property<UObjectProperty>(Function, Local);
-            Property->PropertyClass = AActor::StaticClass();
-            Made.push_back(Property);
-        }
-        FScriptAssembler Code;
-        Write(Code, Made);
-        Builder.Finish(Function, Code);
-        return Function;
+        return ScriptWithLocals(Builder, ActorClass, Locals, Write);
     }
     static void Run(AActor* Caller, UFunction* Function) { Caller->CallEvent(Function, nullptr); }
 

@@ -5,6 +5,8 @@
 // runs the body once per result from the calling frame.
 #pragma once
 
+#include "VoActor.h"
+#include "VoLevel.h"
 #include "VoScriptEntry.h"
 
 class FForEachLoop
@@ -54,4 +56,28 @@ template<class FStoreNext> void RunForEach(FFrame& Stack, FStoreNext&& StoreNext
             return;
     }
     Loop.End();
+}
+
+// Runs the loop over Caller's level's actor list: every actor of BaseClass that Matches. The
+// list's length is read anew at every step, so that actors the body spawns are found later in
+// the same loop and the empty slots that destroyed actors leave are skipped. An actor without
+// a level iterates over nothing.
+template<class FMatches>
+void ForEachLevelActor(FFrame& Stack, AActor* Caller, UClass* BaseClass, AActor** Out, FMatches Matches)
+{
+    ULevel* Level = Caller->XLevel;
+    int32_t Index = 0;
+    RunForEach(Stack, [&] {
+        *Out = nullptr;
+        while (Level && Index < Level->Actors.Num())
+        {
+            AActor* Candidate = Level->Actors(Index++);
+            if (Candidate && Candidate->IsA(BaseClass) && Matches(Candidate))
+            {
+                *Out = Candidate;
+                return true;
+            }
+        }
+        return false;
+    });
 }

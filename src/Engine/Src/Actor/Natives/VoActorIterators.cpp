@@ -23,28 +23,6 @@ UClass* ClassOrActor(UClass* BaseClass)
     return BaseClass ? BaseClass : AActor::StaticClass();
 }
 
-// Runs the loop over Caller's level's actor list: every actor of BaseClass that Matches. An
-// actor without a level iterates over nothing.
-template<class FMatches>
-void ForEachLevelActor(FFrame& Stack, AActor* Caller, UClass* BaseClass, AActor** Out, FMatches Matches)
-{
-    ULevel* Level = Caller->XLevel;
-    int32_t Index = 0;
-    RunForEach(Stack, [&] {
-        *Out = nullptr;
-        while (Level && Index < Level->Actors.Num())
-        {
-            AActor* Candidate = Level->Actors(Index++);
-            if (Candidate && Candidate->IsA(BaseClass) && Matches(Candidate))
-            {
-                *Out = Candidate;
-                return true;
-            }
-        }
-        return false;
-    });
-}
-
 // The iterators whose only parameters are the class and the out actor, over the level's list.
 template<class FMatches> void RunLevelIterator(AActor* Caller, FFrame& Stack, const char* ExecName, FMatches Matches)
 {

@@ -189,26 +189,34 @@ bool IsNoisyClass(const AActor* Actor)
            Actor->IsA(AProjectile::StaticClass());
 }
 
-// An AI pawn hears the noise of a player, a weapon or a projectile (or of what one owns) that
-// is not its own, when its state listens, within its hearing threshold; a wall between adds
-// 0.65 to how far the noise seems.
-void OfferNoiseToPawn(AActor* Maker, APawn* Pawn, float RadiusSquared, UBOOL bNoAIHearing)
+// Whether the pawn hears a noise the maker makes, and how loud: not the maker nor its owner,
+// only while its state listens, only a maker that has an owner, within the noise's reach and
+// the pawn's hearing threshold; a wall between adds 0.65 to how far the noise seems.
+bool HearsNoise(AActor* Maker, APawn* Pawn, float RadiusSquared, float& Loudness)
 {
-    if (Pawn == Maker || !Maker->Owner || Maker->Owner == Pawn || !Pawn->IsProbeEnabled(NAME_HearNoise) ||
-        !(IsNoisyClass(Maker) || IsNoisyClass(Maker->Owner)) || bNoAIHearing)
-        return;
+    if (Pawn == Maker || !Maker->Owner || Maker->Owner == Pawn || !Pawn->IsProbeEnabled(NAME_HearNoise))
+        return false;
     const float DistSquared = SizeSquaredOf(Maker->Location - Pawn->Location);
     float Distance = DistSquared / RadiusSquared;
     if (DistSquared >= RadiusSquared || Pawn->HearingThreshold <= Distance)
-        return;
+        return false;
     if (!IsLineClear(Maker, Pawn->Location, Maker->Location))
         Distance += 0.65f;
-    if (Distance >= 1.f)
+    Loudness = 1.f - Distance;
+    return Distance < 1.f;
+}
+
+// An AI pawn hears the noise of a player, a weapon or a projectile (or of what one owns).
+void OfferNoiseToPawn(AActor* Maker, APawn* Pawn, float RadiusSquared, UBOOL bNoAIHearing)
+{
+    float Loudness = 0.f;
+    if (!Maker->Owner || !(IsNoisyClass(Maker) || IsNoisyClass(Maker->Owner)) || bNoAIHearing ||
+        !HearsNoise(Maker, Pawn, RadiusSquared, Loudness))
         return;
     auto* GamePawn = Cast<AZETH_Pawn>(Pawn);
     if (GamePawn && GamePawn->Enemy != Maker)
         GamePawn->DLG_Command = "FHE";
-    SendHearNoise(Pawn, 1.f - Distance, Maker);
+    SendHearNoise(Pawn, Loudness, Maker);
 }
 }
 
@@ -294,6 +302,26 @@ VO_ENGINE_NATIVE(APawn, ClientHearSound)
                                  PLAY_AT_LEVEL_TIME);
     }
     Trace.Finish("execClientHearSound", "0");
+}
+
+// A noise without a sound: every pawn that hears it, whatever the maker's class, is told.
+// The volume is read and not used.
+VO_ENGINE_NATIVE(AActor, PlayDummySound)
+{
+    auto* Maker = static_cast<AActor*>(Context);
+    const FNativeTrace Trace(Maker);
+    P_GET_FLOAT_OPTX(Volume, Maker->TransientSoundVolume);
+    P_GET_FLOAT_OPTX(NoiseRadius, Maker->TransientSoundRadius);
+    P_FINISH;
+    (void)Volume;
+    const float Radius = NoiseRadius != 0.f ? NoiseRadius : DEFAULT_SOUND_RADIUS;
+    if (Maker->Owner)
+        ForEachPawn(Maker, [&](APawn* Pawn) {
+            float Loudness = 0.f;
+            if (HearsNoise(Maker, Pawn, Radius * Radius, Loudness))
+                SendHearNoise(Pawn, Loudness, Maker);
+        });
+    Trace.Finish("execPlayDummySound", "0");
 }
 
 // The sound's length in seconds, worked out once; None has none (0).
