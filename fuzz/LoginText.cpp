@@ -1,6 +1,9 @@
 // The server's side of the login as a client speaks it: each input is lines of text (split at
 // line feeds) that reach a level's text handler from one fresh open connection, as its control
 // channel hands them over. The level answers on that connection; what it sends goes nowhere.
+// A HELLO's challenge is taken from the clock; the target pins it to FUZZ_CHALLENGE after
+// every line, so that a seed's LOGIN can answer it and the fuzzer reaches WELCOME, HAVE and
+// JOIN behind it (the seeds are whole conversations).
 #include "FuzzSupport.h"
 
 #include <string>
@@ -13,6 +16,9 @@
 
 namespace
 {
+// The challenge every HELLO is taken to have sent; its answer is 41568521.
+constexpr int32_t FUZZ_CHALLENGE = 4660;
+
 ULevel* GLevel = nullptr;
 UStandInNetDriver* GDriver = nullptr;
 
@@ -56,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         if (End == std::string::npos)
             End = Text.size();
         GLevel->NotifyReceivedText(Connection, Text.substr(At, End - At).c_str());
+        if (Connection->ChallengeNumber != 0)
+            Connection->ChallengeNumber = FUZZ_CHALLENGE;
         At = End + 1;
     }
     delete Connection;

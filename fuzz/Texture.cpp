@@ -3,8 +3,11 @@
 // LODSet, flags, sizes) and the client's detail; the rest is the object's native record,
 // read through an archive that lazy mips attach to as they attach to a package reader. A
 // texture is then locked at every level of detail and advanced; a palette matches colours.
-// With bit 3 of the first byte the texture is a fire texture, whose record ends in its spark
-// list; it is then fixed up as a load does and run for a few frames.
+// Bits 3-5 of the first byte choose the kind: 1 a fire texture, whose record ends in its spark
+// list, 2 a wave (water) texture, 3 a wet texture and 4 an ice texture over a source, any other
+// a plain texture; a procedural kind is then fixed up as a load does and run for a few frames.
+// The high nibbles of the size bytes take that much off a power of two, since a package's
+// tagged sizes need not be powers of two.
 // A damaged record must be a load error (a thrown text), never a crash or a fatal error.
 #include "FuzzSupport.h"
 
@@ -26,7 +29,14 @@ constexpr size_t TEXTURE_HEADER = 7;
 // limit for the sizes alone is a unit test's.
 constexpr int32_t PROCEDURAL_SIDE_BITS = 10;
 
+constexpr int32_t KIND_FIRE = 1;
+constexpr int32_t KIND_WAVE = 2;
+constexpr int32_t KIND_WET = 3;
+constexpr int32_t KIND_ICE = 4;
+constexpr int32_t PROCEDURAL_FRAMES = 4;
+
 UTexture* GTexture = nullptr;
+UTexture* GSource = nullptr; // what a wet or ice texture refracts
 UFireTexture* GFire = nullptr;
 UPalette* GPalette = nullptr;
 FTextureDetail GDetail;
@@ -59,17 +69,54 @@ void RunFire(const uint8_t* Data)
     GFire->SparksLimit = Data[2] * 40;
     GFire->NumSparks = Data[3] * 8;
     GFire->PostLoad();
-    for (int32_t Frame = 0; Frame < 4; Frame++)
+    for (int32_t Frame = 0; Frame < PROCEDURAL_FRAMES; Frame++)
         GFire->NextFrame();
     GFire->Sparks.Empty();
     GFire->NumSparks = 0;
+}
+
+// A water, wet or ice texture is made afresh for each input: its fields are sized by the
+// texture it loads as. Null for the other kinds.
+UTexture* MakeFreshKind(int32_t Kind)
+{
+    UClass* Class = Kind == KIND_WAVE ? UWaveTexture::StaticClass()
+        : Kind == KIND_WET            ? UWetTexture::StaticClass()
+        : Kind == KIND_ICE            ? UIceTexture::StaticClass()
+                                      : nullptr;
+    if (!Class)
+        return nullptr;
+    auto* Texture = static_cast<UTexture*>(ConstructForInput(Class, UObject::GetTransientPackage()));
+    if (auto* Wet = Cast<UWetTexture>(Texture))
+        Wet->SourceTexture = GSource;
+    if (auto* Ice = Cast<UIceTexture>(Texture))
+        Ice->SourceTexture = Ice->GlassTexture = GSource;
+    return Texture;
+}
+
+void RunFreshKind(UTexture* Texture)
+{
+    Texture->PostLoad();
+    for (int32_t Frame = 0; Frame < PROCEDURAL_FRAMES; Frame++)
+    {
+        Texture->Tick(0.05f);
+        Texture->NextFrame();
+    }
+}
+
+// A side of 2^(Bits & 15), capped, less the high nibble of Bits (at least 1).
+int32_t SideFrom(uint8_t Bits, int32_t CapBits)
+{
+    const int32_t PowerOfTwo = 1 << std::min(Bits & 15, CapBits);
+    return std::max(1, PowerOfTwo - (Bits >> 4));
 }
 
 void FuzzTexture(const uint8_t* Data, size_t Size, int32_t Version)
 {
     if (Size < TEXTURE_HEADER)
         return;
-    UTexture* Texture = Data[0] & 8 ? GFire : GTexture;
+    const int32_t Kind = (Data[0] >> 3) & 7;
+    UTexture* Fresh = MakeFreshKind(Kind);
+    UTexture* Texture = Fresh ? Fresh : Kind == KIND_FIRE ? GFire : GTexture;
     Texture->Format = Data[1];
     Texture->LODSet = Data[2];
     Texture->TextureFlags = Data[3];
@@ -78,8 +125,8 @@ void FuzzTexture(const uint8_t* Data, size_t Size, int32_t Version)
     GLazyLoad = (Data[4] >> 4) & 1;
     GTextureDetail = (Data[4] >> 5) & 1 ? &GDetail : nullptr;
     const int32_t SideBits = Texture->TextureFlags & TF_Procedural ? PROCEDURAL_SIDE_BITS : 15;
-    Texture->USize = Texture->UClamp = 1 << std::min(Data[5] & 15, SideBits);
-    Texture->VSize = Texture->VClamp = 1 << std::min(Data[6] & 15, SideBits);
+    Texture->USize = Texture->UClamp = SideFrom(Data[5], SideBits);
+    Texture->VSize = Texture->VClamp = SideFrom(Data[6], SideBits);
     Texture->CompFormat = TEXF_DXT;
     Texture->Palette = GPalette;
     FLazyMemoryArchive Ar(Data + TEXTURE_HEADER, Size - TEXTURE_HEADER, Version);
@@ -94,9 +141,12 @@ void FuzzTexture(const uint8_t* Data, size_t Size, int32_t Version)
         }
         if (Texture == GFire)
             RunFire(Data);
+        else if (Fresh)
+            RunFreshKind(Fresh);
     }
     Texture->Mips.Empty();
     Texture->CompMips.Empty();
+    delete Fresh;
     GLazyLoad = 0;
     GTextureDetail = nullptr;
 }
@@ -118,6 +168,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GPalette->Colors.AddZeroed(NUM_PAL_COLORS);
     GTexture = MakeRooted<UTexture>("FuzzTexture");
     GFire = MakeRooted<UFireTexture>("FuzzFire");
+    GSource = MakeRooted<UTexture>("FuzzSource");
+    GSource->Palette = GPalette;
+    GSource->Init(32, 32);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "Mesh/Y3DMeshCheck.h"
 #include "Y3DLogCapture.h"
 #include "Y3DMeshTestSupport.h"
 
@@ -208,6 +209,13 @@ TEST(Y3DMeshTest, StoredListsReplaceTheDefaults)
     EXPECT_EQ(Reloaded.Groups.Count, 0);
 }
 
+void AddChain(Y3DMESH& Mesh, int32_t Iterations)
+{
+    Y3DIKCHAIN Chain;
+    Chain.Iterations = Iterations;
+    Mesh.IKChains.Add(Chain);
+}
+
 // Each stored index outside its list fails the read with a report naming the mesh and field.
 TEST(Y3DMeshTest, IndicesOutsideTheirListsFailTheRead)
 {
@@ -227,6 +235,14 @@ TEST(Y3DMeshTest, IndicesOutsideTheirListsFailTheRead)
         {"SkinAnims[0].AttachPoint", [](Y3DMESH& M) { M.SkinAnims[0].AttachPoint = 2; }},
         {"SkinAnims[0].Vertices[1]", [](Y3DMESH& M) { M.SkinAnims[0].Vertices[1] = 5; }},
         {"VertexCount", [](Y3DMESH& M) { M.VertexCount = -1; }},
+        // Posing makes room for every vertex: a count past the mesh's vertex records is refused.
+        {"VertexCount is 536870912", [](Y3DMESH& M) { M.VertexCount = 0x20000000; }},
+        {"IKChains[1].Iterations is -1", [](Y3DMESH& M) { AddChain(M, -1); }},
+        {"IKChains[2].Iterations is 1001",
+            [](Y3DMESH& M) {
+                AddChain(M, Y3D_MAX_IK_ITERATIONS);
+                AddChain(M, Y3D_MAX_IK_ITERATIONS + 1);
+            }},
     };
     for (const FCase& Case : Cases)
     {

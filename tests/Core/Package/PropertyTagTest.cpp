@@ -254,6 +254,18 @@ TEST_F(PropertyTag, ABoolArrayIsRefusedWhenItsStructureLinks)
     Add<UBoolProperty>(Values, "bFlags", 2);
     EXPECT_EQ(FatalErrorOf([&] { Block(); }),
               "Struct ObjTest.Values: bool property bFlags has 2 elements, but a package stores a bool only whole");
+    // Read from a package, the same structure is the file's fault: a load error.
+    Archive.StartLoading();
+    std::string Thrown;
+    try
+    {
+        Values->Link(Archive, 1);
+    }
+    catch (const char* Error)
+    {
+        Thrown = Error;
+    }
+    EXPECT_EQ(Thrown, "CorruptPackage");
 }
 
 TEST_F(PropertyTag, UnknownAndMismatchingTagsAreSkippedWithWarnings)

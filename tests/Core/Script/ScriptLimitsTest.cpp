@@ -31,13 +31,25 @@ protected:
     }
 
     // Saves the function or structure and loads it back in place, as a package reader would;
-    // the fatal error on the way, if any.
+    // the load error on the way (the key "CorruptPackage" here, where localisation has not
+    // started) or the fatal error, if any.
     static std::string Reload(UStruct* Struct)
     {
         FObjectArchive Ar;
         Struct->Serialize(Ar);
         Ar.StartLoading();
-        return FatalErrorOf([&] { Struct->Serialize(Ar); });
+        std::string LoadError;
+        const std::string Fatal = FatalErrorOf([&] {
+            try
+            {
+                Struct->Serialize(Ar);
+            }
+            catch (const char* Text)
+            {
+                LoadError = Text;
+            }
+        });
+        return Fatal.empty() ? LoadError : Fatal;
     }
 
     // A package stream of Depth Return tokens nested one inside the next, ending in Nothing.
@@ -72,21 +84,27 @@ TEST_F(ScriptLimits, LoadedLocalsUpToTheLimitRunBeyondItAreRefused)
     Instantiate();
     Call(Largest);
 
-    UFunction* Oversized = FunctionWithLocals("Oversized", SCRIPT_MAX_LOCALS_SIZE / 4 + 1);
-    char Expected[128];
-    appSprintf(Expected, "%s: parameters and locals take %i bytes, more than the %i allowed",
-               "Function ObjTest.Thing.Oversized", SCRIPT_MAX_LOCALS_SIZE + 4, SCRIPT_MAX_LOCALS_SIZE);
-    EXPECT_EQ(Reload(Oversized), Expected);
+    // A block past the limit in a package is the package's fault: a load error.
+    EXPECT_EQ(Reload(FunctionWithLocals("Oversized", SCRIPT_MAX_LOCALS_SIZE / 4 + 1)), "CorruptPackage");
 }
 
 // A structure's member expression copies the whole structure onto the machine stack.
 TEST_F(ScriptLimits, LoadedStructuresUpToTheLimitLoadBeyondItAreRefused)
 {
     EXPECT_EQ(Reload(StructureWithMembers("Largest", SCRIPT_MAX_LOCALS_SIZE / 4)), "");
-    char Expected[128];
-    appSprintf(Expected, "%s: members take %i bytes, more than the %i allowed", "Struct ObjTest.Thing.Oversized",
-               SCRIPT_MAX_LOCALS_SIZE + 4, SCRIPT_MAX_LOCALS_SIZE);
-    EXPECT_EQ(Reload(StructureWithMembers("Oversized", SCRIPT_MAX_LOCALS_SIZE / 4 + 1)), Expected);
+    EXPECT_EQ(Reload(StructureWithMembers("Oversized", SCRIPT_MAX_LOCALS_SIZE / 4 + 1)), "CorruptPackage");
+}
+
+// A package's element count could ask for gigabytes, or wrap the layout's arithmetic round to
+// a small size with the elements still counted: both are refused while the layout is made.
+TEST_F(ScriptLimits, LoadedStaticArraysPastTheObjectLimitAreLoadErrors)
+{
+    for (int32_t Count : {0x40000001, 0x01000000, -1})
+    {
+        UStruct* Structure = StructureWithMembers("Huge", 1);
+        static_cast<UProperty*>(Structure->Children)->ArrayDim = Count;
+        EXPECT_EQ(Reload(Structure), "CorruptPackage") << Count;
+    }
 }
 
 

@@ -176,6 +176,22 @@ TEST_F(ScriptPackage, RejectedTokensAreFatalAndLoadedOverrunsLoadErrors)
     FObjectArchive Ar;
     TransferScript(Function, Ar);
     Ar.StartLoading();
+    // Read from a package, a rejected token is the file's fault.
+    UFunction* Damaged = B->Function(Thing, "Damaged");
+    Damaged->Script.AddZeroed(1);
+    for (uint8_t Token : {0x03, 0x37})
+    {
+        FObjectArchive Loaded;
+        Loaded.Serialize(&Token, 1);
+        Loaded.StartLoading();
+        EXPECT_EQ(LoadErrorOf([&] {
+                      int32_t iCode = 0;
+                      Damaged->SerializeScriptToken(iCode, Loaded);
+                  }),
+                  "CorruptPackage")
+            << int(Token);
+    }
+
     UFunction* Short = B->Function(Thing, "Short");
     Short->Script.AddZeroed(3);
     const std::string Error = LoadErrorOf([&] {

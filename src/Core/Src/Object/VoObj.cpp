@@ -222,7 +222,10 @@ UObject* UObject::AllocateObject(UClass* InClass, UObject* InOuter, FName InName
         check(!Ptr || Ptr==Obj);
         GNull->Logf(NAME_DevReplace, "Replacing %s", *InName);
         if (Obj->GetClass() != InClass)
-            appError(LocalizeCoreError("NoReplace", {Obj->GetQualifiedName(), InClass->GetName()}));
+        {
+            Error->Log(LocalizeCoreError("NoReplace", {Obj->GetQualifiedName(), InClass->GetName()}));
+            return nullptr;
+        }
         const int32_t Index = Obj->Index;
         if (KeepClass)
         {

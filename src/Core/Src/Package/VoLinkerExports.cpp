@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CoreGlobals.h"
+#include "FStringOutputDevice.h"
 #include "Object/VoObjPrivate.h"
 #include "VoClass.h"
 #include "VoLinkerPrivate.h"
@@ -103,11 +104,15 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     if (ExportMap(i)._Object)
         return ExportMap(i)._Object;
 
+    // What the object system refuses to make (an abstract class, an outer of the wrong kind,
+    // an object in the place of one of a subclass) is the file's fault here: a load error
+    // naming the export, not the fatal error.
+    FStringOutputDevice Refusal;
     UObject* Object = ConstructObject(LoadClass, ThisParent, Export.ObjectName,
                                       (Export.ObjectFlags & RF_LoadMask) | RF_NeedLoad | RF_NeedPostLoad, nullptr,
-                                      GError);
+                                      &Refusal);
     if (!Object)
-        return nullptr;
+        appThrowCorruptPackage(*Filename, "%s not created: %s", ExportFullName(i), *Refusal);
     ExportMap(i)._Object = Object;
     Object->SetLinker(this, i);
     GObjLoaded.AddItem(Object);

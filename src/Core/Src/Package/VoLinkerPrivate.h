@@ -190,6 +190,14 @@ private:
 // Throws "CorruptPackage" for the file that Object is read from, the reason led by the
 // object's name: for checks of data that reaches the object system's own structures.
 [[noreturn]] void appThrowCorruptObject(UObject* Object, const char* Fmt, ...) VO_PRINTF(2, 3);
+// Refuses what an object's data gets wrong, the reason led by the object's class and path: a
+// load error ("CorruptPackage") when Ar reads a package, whose data is outside input; the
+// fatal error when the data is the program's own (compiled-in classes, built structures).
+[[noreturn]] void appRefuseObjectData(UObject* Object, FArchive& Ar, const char* Fmt, ...) VO_PRINTF(3, 4);
+// The largest object, class default block or structure a package may lay out: compiled
+// classes take a few kilobytes, so this is far above any sane class and still an allocation
+// a damaged file cannot turn into an exhausted machine.
+inline constexpr int32_t PACKAGE_MAX_OBJECT_SIZE = 1024 * 1024;
 // Whether Super may be the super of Struct: null or of Struct's kind (a class's super is a
 // class, a state's a state).
 UBOOL IsSuperOfKind(const UStruct* Struct, const UObject* Super);

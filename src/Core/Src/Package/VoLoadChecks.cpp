@@ -16,6 +16,18 @@ void appThrowCorruptObject(UObject* Object, const char* Fmt, ...)
                            Object->GetPathText(), Reason);
 }
 
+void appRefuseObjectData(UObject* Object, FArchive& Ar, const char* Fmt, ...)
+{
+    char Reason[1024];
+    va_list Args;
+    va_start(Args, Fmt);
+    appFormatArgs(Reason, sizeof(Reason), Fmt, Args);
+    va_end(Args);
+    if (Ar.IsLoading())
+        appThrowCorruptObject(Object, "%s", Reason);
+    appErrorf("%s: %s", Object->GetQualifiedName(), Reason);
+}
+
 UBOOL IsSuperOfKind(const UStruct* Struct, const UObject* Super)
 {
     return !Super || Super->IsA(Struct->GetClass());

@@ -102,14 +102,15 @@ void UStruct::Destroy()
 // a structure's member expression a copy of the whole structure, so a damaged package must
 // not declare one that would overflow it. Classes and states lay out objects, not blocks. A
 // negative size comes from arithmetic that overflowed on the way.
-static void CheckStackBlockSize(UStruct& Struct)
+static void CheckStackBlockSize(UStruct& Struct, FArchive& Ar)
 {
     const bool IsFunction = Struct.IsA(UFunction::StaticClass());
     if (!IsFunction && Struct.GetClass() != UStruct::StaticClass())
         return;
     if (Struct.PropertiesSize < 0 || Struct.PropertiesSize > SCRIPT_MAX_LOCALS_SIZE)
-        appErrorf("%s: %s take %i bytes, more than the %i allowed", Struct.GetQualifiedName(),
-                  IsFunction ? "parameters and locals" : "members", Struct.PropertiesSize, SCRIPT_MAX_LOCALS_SIZE);
+        appRefuseObjectData(&Struct, Ar, "%s take %i bytes, more than the %i allowed",
+                            IsFunction ? "parameters and locals" : "members", Struct.PropertiesSize,
+                            SCRIPT_MAX_LOCALS_SIZE);
 }
 
 void UStruct::Serialize(FArchive& Ar)
@@ -143,7 +144,7 @@ void UStruct::Serialize(FArchive& Ar)
     {
         ScriptCodeChanged();
         Link(Ar, 1);
-        CheckStackBlockSize(*this);
+        CheckStackBlockSize(*this, Ar);
     }
 }
 

@@ -30,6 +30,17 @@ template<class TVisit> void ForEachProperty(UStruct* Struct, TVisit Visit)
         Visit(static_cast<UProperty*>(It.Field));
 }
 
+// Where a placed property ends. Its element count and size are package data, so their
+// product is taken wide and bounded before any block of that size can be asked for.
+int32_t PropertyEnd(UStruct* Struct, UProperty* Property, FArchive& Ar)
+{
+    const int64_t End = int64_t{Property->Offset} + int64_t{Property->ArrayDim} * Property->ElementSize;
+    if (Property->ArrayDim < 0 || Property->ElementSize < 0 || End > PACKAGE_MAX_OBJECT_SIZE)
+        appRefuseObjectData(Struct, Ar, "property %s of %i elements of %i bytes ends past the %i bytes allowed",
+                            Property->GetName(), Property->ArrayDim, Property->ElementSize, PACKAGE_MAX_OBJECT_SIZE);
+    return static_cast<int32_t>(End);
+}
+
 // Lays out the structure's own fields, read as they come. The chain of a loaded structure
 // is package data: it ends at the first field of another outer (which is cut off, so that no
 // walk of the structure's fields or chains ever reaches a field it did not lay out), and a
@@ -63,7 +74,7 @@ void LayOutProperties(UStruct* Struct, FArchive& Ar)
         if (!Property)
             continue;
         Property->Link(Ar, Prev);
-        Struct->PropertiesSize = Property->Offset + Property->ArrayDim * Property->ElementSize;
+        Struct->PropertiesSize = PropertyEnd(Struct, Property, Ar);
         Struct->MinAlignment = std::max(Struct->MinAlignment, Property->Alignment);
         Prev = Property;
     }
@@ -186,8 +197,9 @@ void BuildFunctionHash(UState* State, UState* SuperState)
 // A bool's stored tag keeps its value where other tags keep the element index, so a bool
 // property of several elements could be saved as its first element only. Such a property is
 // refused when its class or structure links, before any of its values can be lost; compiled
-// (native) properties are never saved, and a function's locals neither.
-void RefuseBoolArrays(UStruct* Struct)
+// (native) properties are never saved, and a function's locals neither. In a package this is
+// a load error; a compiled-in class that declares one is the program's fault.
+void RefuseBoolArrays(UStruct* Struct, FArchive& Ar)
 {
     if (Struct->IsA(UFunction::StaticClass()))
         return;
@@ -196,8 +208,8 @@ void RefuseBoolArrays(UStruct* Struct)
         auto* Property = Cast<UProperty>(Field);
         if (Property && Property->GetClass() == UBoolProperty::StaticClass() && Property->ArrayDim > 1 &&
             !(Property->PropertyFlags & CPF_Native))
-            appErrorf("%s %s: bool property %s has %i elements, but a package stores a bool only whole",
-                      Struct->GetClass()->GetName(), Struct->GetPathText(), Property->GetName(), Property->ArrayDim);
+            appRefuseObjectData(Struct, Ar, "bool property %s has %i elements, but a package stores a bool only whole",
+                                Property->GetName(), Property->ArrayDim);
     }
 }
 
@@ -283,7 +295,7 @@ void UStruct::Link(FArchive& Ar, UBOOL Relink)
         LayOutProperties(this, Ar);
     else
         KeepCompiledOffsets(this, Ar);
-    RefuseBoolArrays(this);
+    RefuseBoolArrays(this, Ar);
     BuildChains(this);
     // Translated code holds offsets and copy kinds of properties.
     ScriptCodeChanged();

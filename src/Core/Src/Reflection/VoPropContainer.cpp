@@ -22,9 +22,12 @@ void NeedCtorLinkUnlessNative(UProperty* Property, bool Needed)
         Property->PropertyFlags |= CPF_NeedCtorLink;
 }
 
-// Inner properties are laid out at 0 in their own element.
-void LinkInner(FArchive& Ar, UProperty* Inner)
+// Inner properties are laid out at 0 in their own element. A container read from a package
+// may lack one (or name something else, read as null).
+void LinkInner(FArchive& Ar, UProperty* Container, UProperty* Inner)
 {
+    if (!Inner)
+        appRefuseObjectData(Container, Ar, "it has no inner property");
     Ar.Preload(Inner);
     Inner->Link(Ar, nullptr);
 }
@@ -141,8 +144,12 @@ void UFixedArrayProperty::Serialize(FArchive& Ar)
 void UFixedArrayProperty::Link(FArchive& Ar, UProperty* Prev)
 {
     Super::Link(Ar, Prev);
-    LinkInner(Ar, Inner);
-    ElementSize = Inner->ElementSize * Count;
+    LinkInner(Ar, this, Inner);
+    const int64_t Size = int64_t{Inner->ElementSize} * Count;
+    if (Count < 0 || Size > PACKAGE_MAX_OBJECT_SIZE)
+        appRefuseObjectData(this, Ar, "%i elements of %i bytes are more than the %i bytes allowed", Count,
+                            Inner->ElementSize, PACKAGE_MAX_OBJECT_SIZE);
+    ElementSize = static_cast<int32_t>(Size);
     Alignment = Inner->Alignment > 4 ? Inner->Alignment : 4;
     Offset = PlaceAfterOuter();
     NeedCtorLinkUnlessNative(this, (Inner->PropertyFlags & CPF_NeedCtorLink) != 0);
@@ -214,7 +221,7 @@ void UArrayProperty::AddCppProperty(UProperty* Property)
 void UArrayProperty::Link(FArchive& Ar, UProperty* Prev)
 {
     Super::Link(Ar, Prev);
-    LinkInner(Ar, Inner);
+    LinkInner(Ar, this, Inner);
     ElementSize = sizeof(FArray);
     Alignment = alignof(FArray);
     Offset = PlaceAfterOuter();
@@ -310,8 +317,8 @@ void UMapProperty::Serialize(FArchive& Ar)
 void UMapProperty::Link(FArchive& Ar, UProperty* Prev)
 {
     Super::Link(Ar, Prev);
-    LinkInner(Ar, Key);
-    LinkInner(Ar, Value);
+    LinkInner(Ar, this, Key);
+    LinkInner(Ar, this, Value);
     ElementSize = sizeof(TMap<int32_t, int32_t>);
     Alignment = alignof(TMap<int32_t, int32_t>);
     Offset = PlaceAfterOuter();

@@ -255,7 +255,7 @@ void FScriptTransfer::Operands(uint8_t Token)
     case 0x2B:
     case 0x35:
     case 0x37:
-        appErrorf("Bad expr token %02x", Token);
+        Refuse("Bad expr token %02x", Token);
     default: // Stop, Nothing, EndFunctionParms, Self, the constants without operands, BoolVariable, ForEachExit, ForEachNext
         return;
     }

@@ -1,5 +1,6 @@
 #include "Y3DMeshCheck.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -91,6 +92,38 @@ bool CheckAttachPoints(FIndexChecker& Checker, int32_t Version)
     return true;
 }
 
+// Every vertex of a mesh is a corner of a triangle, weighted by a bone, moved by a vertex key
+// or by a skin animation: a count above all those records together names vertices the mesh
+// holds nothing for, and posing would still make room for each of them.
+int64_t BoneVertexRecords(const Y3DBONE& Bone)
+{
+    int64_t Records = Bone.VertexIndices.Count;
+    for (int32_t i = 0; i < Bone.Children.Count; i++)
+        Records += BoneVertexRecords(Bone.Children[i]);
+    return Records;
+}
+
+int64_t VertexRecords(const Y3DMESH& Mesh)
+{
+    int64_t Records = int64_t{Mesh.TriVertices.Count} + BoneVertexRecords(Mesh.RootBone);
+    int32_t LongestKey = 0;
+    for (int32_t i = 0; i < Mesh.MeshAnims.Count; i++)
+        for (int32_t k = 0; k < Mesh.MeshAnims[i].Keys.Count; k++)
+            LongestKey = std::max(LongestKey, Mesh.MeshAnims[i].Keys[k].Packed.Count);
+    for (int32_t i = 0; i < Mesh.SkinAnims.Count; i++)
+        Records += Mesh.SkinAnims[i].Vertices.Count;
+    return Records + LongestKey;
+}
+
+bool CheckIKChains(FIndexChecker& Checker)
+{
+    const Y3DMESH& Mesh = Checker.Mesh;
+    for (int32_t i = 0; i < Mesh.IKChains.Count; i++)
+        if (!Checker.Check(Mesh.IKChains[i].Iterations, Y3D_MAX_IK_ITERATIONS + 1, "IKChains[%i].Iterations", i))
+            return false;
+    return true;
+}
+
 // A skin animation without keys is never applied; its attach point is not looked at.
 bool CheckSkinAnims(FIndexChecker& Checker)
 {
@@ -113,11 +146,13 @@ bool CheckSkinAnims(FIndexChecker& Checker)
 bool Y3DCheckMeshIndices(FArchive& Ar, const Y3DMESH& Mesh, int32_t Version)
 {
     FIndexChecker Checker(Ar, Mesh);
-    if (!Checker.Check(Mesh.VertexCount, INT_MAX, "VertexCount"))
+    const int32_t VertexLimit = static_cast<int32_t>(std::min<int64_t>(VertexRecords(Mesh), INT_MAX - 1) + 1);
+    if (!Checker.Check(Mesh.VertexCount, VertexLimit, "VertexCount"))
         return false;
     // Deriving the FX positions of old data reads MeshAnims[i] for every animation info.
     if (Version <= 7 && !Checker.Check(Mesh.AnimInfos.Count, Mesh.MeshAnims.Count + 1, "the count of AnimInfos"))
         return false;
     return CheckTriangles(Checker) && Checker.CheckAll(Mesh.FxVertIndices, Mesh.VertexCount, "", "FxVertIndices")
-        && CheckAttachPoints(Checker, Version) && CheckSkinAnims(Checker) && CheckBone(Checker, Mesh.RootBone);
+        && CheckAttachPoints(Checker, Version) && CheckSkinAnims(Checker) && CheckBone(Checker, Mesh.RootBone)
+        && CheckIKChains(Checker);
 }
