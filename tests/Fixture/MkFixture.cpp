@@ -1,5 +1,5 @@
-// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u and TestGame.u, with the
-// program's own package writer, from the schemas of the registered native classes.
+// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, Render.u and
+// TestGame.u, with the program's own package writer, from the schemas of the registered native classes.
 //
 //   mkfixture <System folder> [--break=<kind>]
 //
@@ -28,6 +28,7 @@
 #include "VoCommandlet.h"
 #include "VoEngineNatives.h"
 #include "VoFireClasses.h"
+#include "VoRender.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
 #include "VoFixtureScript.h"
@@ -324,6 +325,15 @@ void WriteFire(const std::filesystem::path& System)
     Save(Fire, System / "Fire.u");
 }
 
+// The Render package: the renderer class over Engine's RenderBase.
+void WriteRender(const std::filesystem::path& System)
+{
+    UPackage* Render = UObject::FindOrCreatePackage(nullptr, GRenderPackage);
+    FFixtureScript Script(Render);
+    MarkForSave(Script.Class(MakeClassSchema<URender>(), nullptr, 0));
+    Save(Render, System / "Render.u");
+}
+
 // The enumeration of TestLayout's Mode.
 void BuildModeEnum(UClass* Layout)
 {
@@ -518,6 +528,7 @@ int main(int argc, char** argv)
     WriteCore(System);
     WriteEngine(System);
     WriteFire(System);
+    WriteRender(System);
     WriteTestGame(System, Break);
     WriteLayout(System.parent_path() / "Layout.txt");
     return 0;
