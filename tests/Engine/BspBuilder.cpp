@@ -416,13 +416,10 @@ private:
         return Node;
     }
 
-    // A node with its polygon and a surface of the texture axes given; no children yet.
-    int32_t AddPolygonNode(const FPlane& Plane, const std::vector<FVector>& Corners, const FBox& Bound,
-                           uint8_t Flags, const FVector& TextureU, const FVector& TextureV)
+    // Corners wound anticlockwise about the normal (clockwise on the screen seen from the front,
+    // whose Y goes down), as the renderer rasterises polygons.
+    static std::vector<FVector> Wound(const FPlane& Plane, std::vector<FVector> Polygon)
     {
-        // Wound anticlockwise about the normal (clockwise on the screen seen from the front, whose
-        // Y goes down), as the renderer rasterises polygons.
-        std::vector<FVector> Polygon = Corners;
         if (Polygon.size() >= 3)
         {
             const FVector A = Polygon[1] - Polygon[0], B = Polygon[2] - Polygon[0];
@@ -430,6 +427,14 @@ private:
             if (Cross.X * Plane.X + Cross.Y * Plane.Y + Cross.Z * Plane.Z < 0.0f)
                 std::reverse(Polygon.begin(), Polygon.end());
         }
+        return Polygon;
+    }
+
+    // A node with its polygon and a surface of the texture axes given; no children yet.
+    int32_t AddPolygonNode(const FPlane& Plane, const std::vector<FVector>& Corners, const FBox& Bound,
+                           uint8_t Flags, const FVector& TextureU, const FVector& TextureV)
+    {
+        const std::vector<FVector> Polygon = Wound(Plane, Corners);
         FBspNode Node;
         Node.Plane = Plane;
         Node.NumVertices = static_cast<uint8_t>(Polygon.size());
@@ -640,7 +645,7 @@ private:
         PatchBox.Min = Patch.Min;
         PatchBox.Max = Patch.Max;
         PatchBox.IsValid = 1;
-        const std::vector<FVector> Corners = Rectangle(PatchBox, A, At);
+        const std::vector<FVector> Corners = Wound(Wall.Plane, Rectangle(PatchBox, A, At));
         for (int32_t i = 0; i < 4; i++)
             Model.Points(Model.Verts(Wall.VertPool + i).PointIndex) = Corners[i];
         Model.Bounds(Wall.RenderBound) = PatchBox;

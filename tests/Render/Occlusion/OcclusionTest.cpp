@@ -108,7 +108,7 @@ RENDER_TEST(Occlusion, TheBoxRoomFromItsMiddleListsEveryWallAhead)
 }
 
 // The edge cases of the traversal, one map each.
-RENDER_TEST(Occlusion, DISABLED_TranslucentSurfacesCloseNoPixelsAndInvisiblePortalsDo)
+RENDER_TEST(Occlusion, TranslucentSurfacesCloseNoPixelsAndInvisiblePortalsDo)
 {
     FRenderScene Scene(Game, RoomMap("OccPatch", PatchedBoxRoom({{PF_Translucent, 64}, {0, 64}})), FVector(0, 0, 0));
     FSceneFrame* Frame = Traverse(Scene);
@@ -164,23 +164,20 @@ RENDER_TEST(Occlusion, DISABLED_AZoneSeenThroughTwoPortalsIsOpenedOnce)
     Scene.Render->FinishMasterFrame();
 }
 
-RENDER_TEST(Occlusion, DISABLED_TwoNodesOfOneSurfaceInOneZoneAreOneEntryWithTwoPolygons)
+RENDER_TEST(Occlusion, TwoNodesOfOneSurfaceInOneZoneAreOneEntryWithTwoPolygons)
 {
-    FRenderScene Scene(Game, RoomMap("OccShared", PatchedBoxRoom({{0, 64}})), FVector(0, 0, 0));
-    // The patch's node and the rest of its wall share one surface.
+    FRenderScene Scene(Game, RoomMap("OccShared", BoxRoom()), FVector(0, 0, 0));
+    // The ceiling's node takes the floor's surface.
     UModel& Model = Scene.Model();
-    int32_t Shared = -1, Nodes = 0;
+    const int32_t Shared = Scene.SurfaceAt({0, 0, 1}, {0, 0, -128});
+    const int32_t Ceiling = Scene.SurfaceAt({0, 0, -1}, {0, 0, 128});
+    ASSERT_NE(Shared, -1);
+    ASSERT_NE(Ceiling, -1);
     for (int32_t i = 0; i < Model.Nodes.Num(); i++)
     {
-        FBspNode& Node = Model.Nodes(i);
-        if (Node.NumVertices && Node.Plane.X == -1.0f && Node.Plane.W == -256.0f)
-        {
-            Shared = Shared == -1 ? Node.Surf : Shared;
-            Node.Surf = Shared;
-            Nodes++;
-        }
+        if (Model.Nodes(i).Surf == Ceiling)
+            Model.Nodes(i).Surf = Shared;
     }
-    ASSERT_GT(Nodes, 1);
     FSceneFrame* Frame = Traverse(Scene);
     int32_t Entries = 0;
     for (const FSeenSurface& Entry : FRenderScene::EntriesOf(*Frame))
@@ -188,7 +185,7 @@ RENDER_TEST(Occlusion, DISABLED_TwoNodesOfOneSurfaceInOneZoneAreOneEntryWithTwoP
         if (Entry.Surf == Shared)
         {
             Entries++;
-            EXPECT_EQ(Entry.SavedPolys, Nodes);
+            EXPECT_EQ(Entry.SavedPolys, 2);
         }
     }
     EXPECT_EQ(Entries, 1);
@@ -216,7 +213,7 @@ RENDER_TEST(Occlusion, AnEyeInALinkedWarpZoneMakesOneChildAndNoEntries)
     Scene.Render->FinishMasterFrame();
 }
 
-RENDER_TEST(Occlusion, DISABLED_AMirrorMakesAReflectedChildWithItsPortalPlane)
+RENDER_TEST(Occlusion, AMirrorMakesAReflectedChildWithItsPortalPlane)
 {
     FRenderScene Scene(Game, RoomMap("OccMirror", PatchedBoxRoom({{PF_Mirrored, 128}})), FVector(10, 20, 5));
     FSceneFrame* Frame = Scene.Master();
@@ -249,7 +246,7 @@ RENDER_TEST(Occlusion, DISABLED_AMirrorMakesAReflectedChildWithItsPortalPlane)
     Scene.Render->FinishMasterFrame();
 }
 
-RENDER_TEST(Occlusion, DISABLED_FacingMirrorsOpenNoChildBeyondDepthThree)
+RENDER_TEST(Occlusion, FacingMirrorsOpenNoChildBeyondDepthThree)
 {
     FBspRoom Room = PatchedBoxRoom({{PF_Mirrored, 128}});
     Room.Patches.push_back({{-256, -200, -64}, {-256, -72, 64}, nullptr, PF_Mirrored});
@@ -259,7 +256,7 @@ RENDER_TEST(Occlusion, DISABLED_FacingMirrorsOpenNoChildBeyondDepthThree)
     Scene.Render->FinishMasterFrame();
 }
 
-RENDER_TEST(Occlusion, DISABLED_ASkySurfaceOpensAChildInTheSkyActorsZone)
+RENDER_TEST(Occlusion, ASkySurfaceOpensAChildInTheSkyActorsZone)
 {
     FBspRoom Room = TwoZoneRoom();
     Room.Boxes.resize(1); // zone 1's hall alone, and a sky box apart
@@ -288,7 +285,7 @@ RENDER_TEST(Occlusion, DISABLED_VisibleBoxesAreRetestedOneFrameInSixteenHiddenOn
 {
     FRenderScene Scene(Game, RoomMap("OccBoxes", PillarRoom()), FVector(-200, 0, 0));
     UModel& Model = Scene.Model();
-    const auto Frame = [&](int32_t Count, const FRotator& View) {
+    const auto FrameAt = [&](int32_t Count, const FRotator& View) {
         GWorldDrawCount = Count;
         Scene.Rotation = View;
         Traverse(Scene);
@@ -298,19 +295,31 @@ RENDER_TEST(Occlusion, DISABLED_VisibleBoxesAreRetestedOneFrameInSixteenHiddenOn
     const FRotator Ahead(0, 0, 0), Behind(0, 32768, 0);
     // Every box tested once: those behind the eye are found hidden.
     for (int32_t Count = 0; Count < 16; Count++)
-        Frame(Count, Ahead);
-    int32_t Node = -1;
-    for (int32_t i = 0; i < Model.Nodes.Num() && Node == -1; i++)
-        Node = Hidden(i) ? i : -1;
-    ASSERT_NE(Node, -1);
-    const int32_t NotDue = (Node + 1) & 15; // (Node ^ NotDue) & 15 is never 0
-    // Turned round, the hidden box is tested on a frame not due and found visible.
-    Frame(NotDue, Behind);
-    EXPECT_FALSE(Hidden(Node));
-    // Turned back on a frame not due, the now visible-marked box is not tested: it stays unmarked.
-    Frame(NotDue, Ahead);
+        FrameAt(Count, Ahead);
+    std::vector<int32_t> WereHidden;
+    for (int32_t i = 0; i < Model.Nodes.Num(); i++)
+    {
+        if (Hidden(i))
+            WereHidden.push_back(i);
+    }
+    // Turned round on a frame not due for it, a hidden box is tested all the same and found
+    // visible.
+    int32_t Node = -1, Count = 0;
+    for (const int32_t i : WereHidden)
+    {
+        Count = 16 + ((i & 15) ^ 1);
+        FrameAt(Count, Behind);
+        if (!Hidden(i))
+        {
+            Node = i;
+            break;
+        }
+    }
+    ASSERT_NE(Node, -1) << "a box hidden ahead is visible behind, on a frame not due for it";
+    // Turned back on a frame not due for it, the box marked visible is not tested: it stays unmarked.
+    FrameAt(Count, Ahead);
     EXPECT_FALSE(Hidden(Node));
     // On its due frame it is tested and marked again.
-    Frame(Node & 15, Ahead);
+    FrameAt(32 + (Node & 15), Ahead);
     EXPECT_TRUE(Hidden(Node));
 }
