@@ -562,6 +562,7 @@ TEST_F(Launch, TheRendererRunsTheFirstMapAsTheStandInDoes)
     ASSERT_NE(Ini.find(StandInKey), std::string::npos);
     Ini.replace(Ini.find(StandInKey), StandInKey.size(), "Render=Render.Render");
     WriteBytes(System() / "Default.ini", Ini);
+    fs::remove(System() / "Tarvex.ini"); // made from the template by the first run
     ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
     EXPECT_TRUE(HasLinesInOrder(LogLines(), {
         "Init: Rendering initialized",
