@@ -182,6 +182,145 @@ public:
         Split(World, {});
         for (const FBspWallPatch& Patch : Room.Patches)
             AddPatch(Patch);
+        for (int32_t i = 0; i < Model.Nodes.Num(); i++)
+        {
+            if (Model.Nodes(i).NodeFlags & NF_NotCsg)
+                Model.Surfs(Model.Nodes(i).Surf).PolyFlags |= Room.PortalFlags;
+        }
+        GatherZoneMasks(0);
+        SetPolygonZones();
+        if (Room.VisibleFacesOnly)
+            GatherRenderBounds(0);
+    }
+
+    // Each node's render box bounds the polygons of its subtree (its coplanar chain included),
+    // as a renderer's box test reads it; a subtree without polygons has none.
+    FBox GatherRenderBounds(int32_t iNode)
+    {
+        FBox Bound;
+        if (iNode == -1)
+            return Bound;
+        const auto Take = [&Bound](const FBox& Other) {
+            if (!Other.IsValid)
+                return;
+            if (!Bound.IsValid)
+            {
+                Bound = Other;
+                return;
+            }
+            Bound.Min = FVector(std::min(Bound.Min.X, Other.Min.X), std::min(Bound.Min.Y, Other.Min.Y),
+                                std::min(Bound.Min.Z, Other.Min.Z));
+            Bound.Max = FVector(std::max(Bound.Max.X, Other.Max.X), std::max(Bound.Max.Y, Other.Max.Y),
+                                std::max(Bound.Max.Z, Other.Max.Z));
+        };
+        for (int32_t M = iNode; M != -1; M = Model.Nodes(M).Coplanar)
+        {
+            const FBspNode& Node = Model.Nodes(M);
+            for (int32_t v = 0; v < Node.NumVertices; v++)
+            {
+                const FVector& P = Model.Points(Model.Verts(Node.VertPool + v).PointIndex);
+                FBox Point;
+                Point.Min = Point.Max = P;
+                Point.IsValid = 1;
+                Take(Point);
+            }
+        }
+        Take(GatherRenderBounds(Model.Nodes(iNode).Front));
+        Take(GatherRenderBounds(Model.Nodes(iNode).Back));
+        FBspNode& Node = Model.Nodes(iNode);
+        if (Bound.IsValid && Node.RenderBound != -1)
+            Model.Bounds(Node.RenderBound) = Bound;
+        else
+            Node.RenderBound = -1;
+        return Bound;
+    }
+
+    // The zone at a point, from the leaf the tree walk ends in.
+    uint8_t ZoneAt(const FVector& Point) const
+    {
+        for (int32_t iNode = 0;;)
+        {
+            const FBspNode& Node = Model.Nodes(iNode);
+            const bool Front =
+                Node.Plane.X * Point.X + Node.Plane.Y * Point.Y + Node.Plane.Z * Point.Z - Node.Plane.W > 0.0f;
+            const int32_t Child = Front ? Node.Front : Node.Back;
+            if (Child == -1)
+                return Front ? Node.FrontZone : Node.BackZone;
+            iNode = Child;
+        }
+    }
+
+    // A node inside the tree has zones only where a leaf hangs off it; the renderer reads the
+    // zone on each side of every polygon, so each polygon takes the zones just off its middle.
+    void SetPolygonZones()
+    {
+        for (int32_t i = 0; i < Model.Nodes.Num(); i++)
+        {
+            FBspNode& Node = Model.Nodes(i);
+            if (!Node.NumVertices)
+                continue;
+            FVector Middle;
+            for (int32_t v = 0; v < Node.NumVertices; v++)
+                Middle = Middle + Model.Points(Model.Verts(Node.VertPool + v).PointIndex);
+            Middle = Middle * (1.0f / Node.NumVertices);
+            const FVector Normal = Node.Plane;
+            const uint8_t FrontZone = ZoneAt(Middle + Normal * 0.5f);
+            const uint8_t BackZone = ZoneAt(Middle - Normal * 0.5f);
+            Model.Nodes(i).FrontZone = FrontZone;
+            Model.Nodes(i).BackZone = BackZone;
+            if (!Room.VisibleFacesOnly)
+                continue;
+            if (FrontZone == BackZone && !(Node.NodeFlags & NF_NotCsg) && Model.Surfs(Node.Surf).PolyFlags == 0)
+                Model.Nodes(i).NumVertices = 0;
+            else
+                TrimToBoxes(Model.Nodes(i), Middle + Normal * 0.5f, Middle - Normal * 0.5f);
+        }
+    }
+
+    // The box of the room that holds Point, when one does; a solid box cuts the empty ones
+    // before it.
+    const FBspBox* BoxAt(const FVector& Point) const
+    {
+        for (auto It = Room.Boxes.rbegin(); It != Room.Boxes.rend(); ++It)
+        {
+            const FBspBox& Box = *It;
+            if (Point.X > Box.Min.X && Point.X < Box.Max.X && Point.Y > Box.Min.Y && Point.Y < Box.Max.Y &&
+                Point.Z > Box.Min.Z && Point.Z < Box.Max.Z)
+                return &Box;
+        }
+        return nullptr;
+    }
+
+    // A split's rectangle spans the whole part it splits; its face is only where the boxes on
+    // its two sides meet it, so the rectangle is cut to those boxes along its plane.
+    void TrimToBoxes(const FBspNode& Node, const FVector& FrontPoint, const FVector& BackPoint)
+    {
+        if (Node.NumVertices != 4)
+            return;
+        for (const FBspBox* Box : {BoxAt(FrontPoint), BoxAt(BackPoint)})
+        {
+            if (!Box)
+                continue;
+            for (int32_t v = 0; v < 4; v++)
+            {
+                FVector& P = Model.Points(Model.Verts(Node.VertPool + v).PointIndex);
+                for (int32_t A = 0; A < 3; A++)
+                {
+                    if (Axis(Node.Plane, A) == 0.0f)
+                        Axis(P, A) = std::clamp(Axis(P, A), Axis(Box->Min, A), Axis(Box->Max, A));
+                }
+            }
+        }
+    }
+
+    // Each node's zone mask takes its subtree's zones, as a renderer's zone rejection reads it.
+    uint64_t GatherZoneMasks(int32_t iNode)
+    {
+        if (iNode == -1)
+            return 0;
+        const int32_t Front = Model.Nodes(iNode).Front, Back = Model.Nodes(iNode).Back;
+        const uint64_t Below = GatherZoneMasks(Front) | GatherZoneMasks(Back);
+        return Model.Nodes(iNode).ZoneMask |= Below;
     }
 
 private:
@@ -277,10 +416,25 @@ private:
         return Node;
     }
 
+    // Corners wound anticlockwise about the normal (clockwise on the screen seen from the front,
+    // whose Y goes down), as the renderer rasterises polygons.
+    static std::vector<FVector> Wound(const FPlane& Plane, std::vector<FVector> Polygon)
+    {
+        if (Polygon.size() >= 3)
+        {
+            const FVector A = Polygon[1] - Polygon[0], B = Polygon[2] - Polygon[0];
+            const FVector Cross(A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X);
+            if (Cross.X * Plane.X + Cross.Y * Plane.Y + Cross.Z * Plane.Z < 0.0f)
+                std::reverse(Polygon.begin(), Polygon.end());
+        }
+        return Polygon;
+    }
+
     // A node with its polygon and a surface of the texture axes given; no children yet.
-    int32_t AddPolygonNode(const FPlane& Plane, const std::vector<FVector>& Polygon, const FBox& Bound,
+    int32_t AddPolygonNode(const FPlane& Plane, const std::vector<FVector>& Corners, const FBox& Bound,
                            uint8_t Flags, const FVector& TextureU, const FVector& TextureV)
     {
+        const std::vector<FVector> Polygon = Wound(Plane, Corners);
         FBspNode Node;
         Node.Plane = Plane;
         Node.NumVertices = static_cast<uint8_t>(Polygon.size());
@@ -491,17 +645,20 @@ private:
         PatchBox.Min = Patch.Min;
         PatchBox.Max = Patch.Max;
         PatchBox.IsValid = 1;
-        const std::vector<FVector> Corners = Rectangle(PatchBox, A, At);
+        const std::vector<FVector> Corners = Wound(Wall.Plane, Rectangle(PatchBox, A, At));
         for (int32_t i = 0; i < 4; i++)
             Model.Points(Model.Verts(Wall.VertPool + i).PointIndex) = Corners[i];
         Model.Bounds(Wall.RenderBound) = PatchBox;
         Model.Surfs(Wall.Surf).Texture = Patch.Texture;
+        Model.Surfs(Wall.Surf).PolyFlags = Patch.PolyFlags;
         int32_t Link = Wall.Coplanar;
+        // Copies: adding a node grows the vectors they come from.
+        const FVector TextureU = Model.Vectors(Model.Surfs(Wall.Surf).TextureU);
+        const FVector TextureV = Model.Vectors(Model.Surfs(Wall.Surf).TextureV);
         for (auto Part = Rest.rbegin(); Part != Rest.rend(); ++Part)
         {
-            const int32_t Node = AddPolygonNode(Wall.Plane, Rectangle(*Part, A, At), *Part, Wall.NodeFlags,
-                                                Model.Vectors(Model.Surfs(Wall.Surf).TextureU),
-                                                Model.Vectors(Model.Surfs(Wall.Surf).TextureV));
+            const int32_t Node = AddPolygonNode(Wall.Plane, Rectangle(*Part, A, At), *Part, Wall.NodeFlags, TextureU,
+                                                TextureV);
             Model.Nodes(Node).Coplanar = Link;
             Link = Node;
         }

@@ -41,6 +41,7 @@ struct FBspWallPatch
     FVector Min;
     FVector Max;
     UTexture* Texture = nullptr;
+    uint32_t PolyFlags = 0; // of the patch's surface: a mirror, a translucent or a forced wall
 };
 
 struct FBspRoom
@@ -49,6 +50,10 @@ struct FBspRoom
     std::vector<FBspBox> Boxes;                // empty boxes first, then solid ones that cut them
     std::vector<FBspSolid> Solids = {};        // in empty space, each box clear of the others
     std::vector<FBspWallPatch> Patches = {};   // on walls of the room
+    uint32_t PortalFlags = 0;                  // of every portal's surface (0x4000001: invisible portals)
+    // Polygons only where a wall or a portal is: a split whose middle has open space of one zone,
+    // or solid, on both sides keeps no polygon (a renderer would see it standing in the air).
+    bool VisibleFacesOnly = false;
 };
 
 // Fills Model with the room's tree; NumZones covers every zone used.

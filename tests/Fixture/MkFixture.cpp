@@ -1,5 +1,5 @@
-// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, IpDrv.u and TestGame.u, with the
-// program's own package writer, from the schemas of the registered native classes.
+// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, IpDrv.u, Render.u and
+// TestGame.u, with the program's own package writer, from the schemas of the registered native classes.
 //
 //   mkfixture <System folder> [--break=<kind>]
 //
@@ -29,6 +29,7 @@
 #include "VoEngineNatives.h"
 #include "VoFireClasses.h"
 #include "VoIpDrvClasses.h"
+#include "VoRender.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
 #include "VoFixtureScript.h"
@@ -337,6 +338,15 @@ void WriteIpDrv(const std::filesystem::path& System)
     Save(IpDrv, System / "IpDrv.u");
 }
 
+// The Render package: the renderer class over Engine's RenderBase.
+void WriteRender(const std::filesystem::path& System)
+{
+    UPackage* Render = UObject::FindOrCreatePackage(nullptr, GRenderPackage);
+    FFixtureScript Script(Render);
+    MarkForSave(Script.Class(MakeClassSchema<URender>(), nullptr, 0));
+    Save(Render, System / "Render.u");
+}
+
 // The enumeration of TestLayout's Mode.
 void BuildModeEnum(UClass* Layout)
 {
@@ -596,6 +606,7 @@ int main(int argc, char** argv)
     WriteEngine(System);
     WriteFire(System);
     WriteIpDrv(System);
+    WriteRender(System);
     WriteTestGame(System, Break);
     WriteLayout(System.parent_path() / "Layout.txt");
     return 0;

@@ -547,6 +547,35 @@ TEST_F(Launch, TheFirstMapRunsUnderTheHarness)
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
 }
 
+// The Render package's renderer runs the first map in place of the stand-in: it starts before
+// the game engine is up, shuts down at exit, and the game logs the same states as with the
+// stand-in, which marks every zone seen each frame as the real one marks the zones it sees.
+TEST_F(Launch, TheRendererRunsTheFirstMapAsTheStandInDoes)
+{
+    InstallSampleGame();
+    const std::vector<std::string> Args = {"TestMap", "-HARNESS", "-HARNESSFRAMES=120",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    const std::string StandIn = ReadBytes(Game / "Logs" / "state.txt");
+    fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / "Render.u", System() / "Render.u");
+    std::string Ini = ReadBytes(System() / "Default.ini");
+    const std::string StandInKey = "Render=TestGame.TestRender";
+    ASSERT_NE(Ini.find(StandInKey), std::string::npos);
+    Ini.replace(Ini.find(StandInKey), StandInKey.size(), "Render=Render.Render");
+    WriteBytes(System() / "Default.ini", Ini);
+    fs::remove(System() / "Tarvex.ini"); // made from the template by the first run
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Init: Rendering initialized",
+        "Init: Game engine initialized",
+        "Log: Harness: run complete at frame 120",
+        "Exit: Rendering shut down",
+    })) << LogText();
+    for (const std::string& Line : LogLines())
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), StandIn) << "the state log is the stand-in's";
+}
+
 // A camera on the cinematic path of SplineMap follows it under the harness: its state code asks
 // GetSplineData every tick at the level's time and moves there. Every frame's logged position
 // agrees within 2 float ulps with the float32 model of the path (tests/tools/spline_oracle.py)

@@ -7,6 +7,7 @@
 #include "CoreGlobals.h"
 #include "VoEngine.h"
 #include "VoLevel.h"
+#include "VoModel.h"
 #include "VoPackage.h"
 #include "VoPawnClasses.h"
 #include "VoResourceClasses.h"
@@ -57,6 +58,16 @@ FSceneFrame* UTestRender::CreateMasterFrame(UViewport* Viewport, const FVector& 
     Frame.SetupCoords(Location, Rotation);
     LastLocation = Location;
     return &Frame;
+}
+
+void UTestRender::DrawWorld(FSceneFrame* InFrame)
+{
+    WorldDraws++;
+    if (UModel* Model = InFrame->Level ? InFrame->Level->Model : nullptr)
+    {
+        for (FZoneRecord& Zone : Model->Zones)
+            Zone.LastSeenTime = static_cast<float>(InFrame->Level->TimeSeconds);
+    }
 }
 
 AZoneInfo* UTestRender::GetFogZoneInfo(ULevel* Level, int32_t)

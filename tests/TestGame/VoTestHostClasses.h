@@ -73,11 +73,34 @@ public:
     void PostRender(FSceneFrame*) override { PostRenders++; }
     FSceneFrame* CreateMasterFrame(UViewport* Viewport, const FVector& Location, const FRotator& Rotation,
                                    void* Parent) override;
+    // No portals: the master frame again.
+    FSceneFrame* CreateChildFrame(FSceneFrame*, FSpanBuffer*, ULevel*, int32_t, int32_t, float, const FPlane&,
+                                  const FCoords&, const FScreenBox*) override
+    {
+        return &Frame;
+    }
     void FinishMasterFrame() override { Finishes++; }
-    void DrawWorld(FSceneFrame*) override { WorldDraws++; }
+    // Every zone of the frame's level counts as seen now, as if the whole level were in view.
+    void DrawWorld(FSceneFrame* InFrame) override;
+    void DrawActor(FSceneFrame*, AActor*) override {}
+    void SetupZoneFog(FSceneFrame*) override {}
+    void ApplyZoneFog(FSceneFrame*) override {}
     // The level info: the stand-in knows no fog zones.
     AZoneInfo* GetFogZoneInfo(ULevel* Level, int32_t Zone) override;
+    void DrawPaths(FSceneFrame*) override {}
+    // Nothing is on screen.
+    UBOOL Project(FSceneFrame*, const FVector&, float& X, float& Y, float*) override
+    {
+        X = Y = 0.0f;
+        return 0;
+    }
+    UBOOL Deproject(FSceneFrame*, int32_t, int32_t, FVector&) override { return 0; }
+    UBOOL IsBoxVisible(FSceneFrame*, const FBox&, const FSpanBuffer*, FScreenBox&) override { return 0; }
+    void GatherVisibleFromPoint(UViewport*, TArray<int32_t>&) override {}
+    float LightTypeBrightness(AActor*) override { return 0.0f; }
     void Precache(UViewport*) override { Precaches++; }
+    void DrawCircle(FSceneFrame*, FPlane, uint32_t, const FVector&, float) override {}
+    void DrawBox(FSceneFrame*, FPlane, uint32_t, const FVector&, const FVector&) override {}
 
     FSceneFrame Frame;
     FVector LastLocation;

@@ -13,6 +13,8 @@
 #include "VoSystemClass.h"
 
 struct FSceneFrame;
+struct FScreenBox;
+struct FSpanBuffer;
 class AActor;
 class UConsole;
 
@@ -163,8 +165,9 @@ VO_CLASS_SCHEMA_OF(UInput, VO_NO_PROPERTIES)
 class AZoneInfo;
 
 // The scene renderer's interface: the game engine creates the renderer that
-// "ini:Engine.Engine.Render" names and calls it once per drawn viewport frame: a master frame,
-// PreRender, DrawWorld, PostRender, FinishMasterFrame.
+// "ini:Engine.Engine.Render" names and calls it once per drawn viewport frame: the fog zone, a
+// master frame, PreRender, DrawWorld, PostRender, FinishMasterFrame. The canvas makes frames,
+// draws actors and projects through it too. Its operations come in this slot order.
 class URenderBase : public USubsystem
 {
     DECLARE_CLASS(URenderBase, USubsystem)
@@ -177,15 +180,39 @@ public:
     virtual void Init(UEngine* InEngine) { Engine = InEngine; }
     virtual void PreRender(FSceneFrame* Frame) = 0;
     virtual void PostRender(FSceneFrame* Frame) = 0;
+    // The top frame of a viewport frame; Parent is not used.
     virtual FSceneFrame* CreateMasterFrame(UViewport* Viewport, const FVector& Location, const FRotator& Rotation,
                                            void* Parent) = 0;
+    // A frame seen through a portal of Parent, open on Span's pixels; an equal child of
+    // Parent is reused. ScreenBox (may be null) narrows the view to those pixels.
+    virtual FSceneFrame* CreateChildFrame(FSceneFrame* Parent, FSpanBuffer* Span, ULevel* Level, int32_t PortalSurf,
+                                          int32_t StartZone, float MirrorSign, const FPlane& PortalPlane,
+                                          const FCoords& Coords, const FScreenBox* ScreenBox) = 0;
     virtual void FinishMasterFrame() = 0;
     virtual void DrawWorld(FSceneFrame* Frame) = 0;
+    virtual void DrawActor(FSceneFrame* Frame, AActor* Actor) = 0;
+    // The frame's distance-fog depth clip, and handing its fog to the device.
+    virtual void SetupZoneFog(FSceneFrame* Frame) = 0;
+    virtual void ApplyZoneFog(FSceneFrame* Frame) = 0;
     // The zone whose distance fog applies to a view from the zone: the zone info when it has
     // fog, else the level info.
     virtual AZoneInfo* GetFogZoneInfo(ULevel* Level, int32_t Zone) = 0;
+    // The navigation network as lines.
+    virtual void DrawPaths(FSceneFrame* Frame) = 0;
+    // World to screen; Scale may be null. Screen to world (orthographic views only).
+    virtual UBOOL Project(FSceneFrame* Frame, const FVector& Point, float& ScreenX, float& ScreenY, float* Scale) = 0;
+    virtual UBOOL Deproject(FSceneFrame* Frame, int32_t ScreenX, int32_t ScreenY, FVector& Point) = 0;
+    // Whether Box can be seen in Frame (and, with Span, on one of its open pixels).
+    virtual UBOOL IsBoxVisible(FSceneFrame* Frame, const FBox& Box, const FSpanBuffer* Span, FScreenBox& Out) = 0;
+    // The surfaces seen from the viewport actor's place in the six axis directions.
+    virtual void GatherVisibleFromPoint(UViewport* Viewport, TArray<int32_t>& Surfaces) = 0;
+    virtual float LightTypeBrightness(AActor* Light) = 0;
     // Uploads the level's textures through the viewport's render device.
     virtual void Precache(UViewport* Viewport) = 0;
+    virtual void DrawCircle(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, const FVector& Center,
+                            float Radius) = 0;
+    virtual void DrawBox(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, const FVector& Min,
+                         const FVector& Max) = 0;
 
     UEngine* Engine = nullptr;
 };

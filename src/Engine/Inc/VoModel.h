@@ -91,6 +91,7 @@ struct FZoneRecord
     AZoneInfo* ZoneActor = nullptr;
     uint64_t Connectivity = 0;
     uint64_t Visibility = 0;
+    float LastSeenTime = 0.0f; // level time the renderer last looked into the zone; never stored
 };
 
 struct FSurfLightMap

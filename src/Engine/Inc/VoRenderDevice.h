@@ -96,5 +96,7 @@ public:
     virtual void SetTraceLights(FSceneFrame*, FTraceMeshLighting*) {}
     virtual void ForgetTraceLevel(ULevel*) {}
     virtual UBOOL CanTraceShadows() { return 0; }
+    // Whether light maps and vertex light may exceed full brightness.
+    virtual UBOOL UnclampedLightMaps() { return 0; }
 };
 VO_CLASS_SCHEMA(URenderDevice)

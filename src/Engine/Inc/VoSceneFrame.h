@@ -35,6 +35,13 @@ struct FSceneViewSettings
     int32_t ViewportSizeY = 0;
 };
 
+// A box on the screen in pixels, and the smallest view depth of its corners (at least 0).
+struct FScreenBox
+{
+    float MinX, MinY, MaxX, MaxY;
+    float MinZ;
+};
+
 struct FSceneFrame
 {
     static constexpr int32_t NUM_DRAW_LISTS = 3;

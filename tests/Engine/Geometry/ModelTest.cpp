@@ -226,6 +226,11 @@ FRESH_ENGINE_TEST(Model, DamagedModelsAreLoadErrors)
         {"surface base point", [](UModel& M) { M.Surfs(0).BasePoint = -1; }},
         {"surface light map", [](UModel& M) { M.Surfs(0).LightMap = 1; }},
         {"vertex point", [](UModel& M) { M.Verts(3).PointIndex = M.Points.Num(); }},
+        {"back leaf of a node", [](UModel& M) { M.Nodes(1).BackLeaf = M.Leaves.Num(); }},
+        {"front leaf of a node", [](UModel& M) { M.Nodes(1).FrontLeaf = -2; }},
+        {"leaf light run outside the lights", [](UModel& M) { M.Leaves(0).ActorLights = M.Lights.Num(); }},
+        {"leaf volumetric run outside the lights", [](UModel& M) { M.Leaves(0).ViewLights = 0; }},
+        {"light map run outside the lights", [](UModel& M) { M.LightMaps(0).FirstLight = 0; }},
     };
     FFileTestFolder Folder;
     int32_t Index = 0;

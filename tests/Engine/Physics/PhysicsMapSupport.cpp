@@ -34,10 +34,9 @@ FBspBox Hall()
     return {{-HALL_HALF_X, -HALL_HALF_Y, FLOOR_Z}, {HALL_HALF_X, HALL_HALF_Y, FLOOR_Z + HALL_HEIGHT}, 1};
 }
 
-template<class T> T* MakeIn(UPackage* Package, const std::string& Name)
+template<class T> T* MakeIn(UPackage* Package, const std::string& Name, UClass* Class = T::StaticClass())
 {
-    return static_cast<T*>(
-        UObject::ConstructObject(T::StaticClass(), Package, FName(Name.c_str()), RF_Public, nullptr, GError));
+    return static_cast<T*>(UObject::ConstructObject(Class, Package, FName(Name.c_str()), RF_Public, nullptr, GError));
 }
 
 void SetZone(AZoneInfo* Info, const FPhysicsZone& Zone)
@@ -115,7 +114,8 @@ private:
         AZoneInfo* ZoneInfo = Info;
         if (Zone.Number != 0)
         {
-            ZoneInfo = MakeIn<AZoneInfo>(Package, "ZoneInfo" + std::to_string(Zone.Number));
+            ZoneInfo = MakeIn<AZoneInfo>(Package, "ZoneInfo" + std::to_string(Zone.Number),
+                                         Zone.Class ? Zone.Class() : AZoneInfo::StaticClass());
             ZoneInfo->Location = InsideZone(Map.Room, Zone.Number);
             Add(ZoneInfo);
             Level->Model->Zones[Zone.Number].ZoneActor = ZoneInfo;

@@ -29,6 +29,7 @@ inline constexpr float HALL_HEIGHT = 512.0f;
 struct FPhysicsZone
 {
     uint8_t Number = 0;
+    UClass* (*Class)() = nullptr; // of the zone's info: AZoneInfo when none (ASkyZoneInfo, AWarpZoneInfo)
     bool bWater = false;
     bool bPain = false;
     bool bLaunch = false;

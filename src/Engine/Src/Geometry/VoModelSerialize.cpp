@@ -132,6 +132,8 @@ FArchive& operator<<(FArchive& Ar, FBspLeaf& Leaf)
 
 FArchive& operator<<(FArchive& Ar, FZoneRecord& Zone)
 {
+    if (Ar.IsLoading())
+        Zone.LastSeenTime = 0.0f;
     return SerializeObject(Ar, Zone.ZoneActor) << Zone.Connectivity << Zone.Visibility;
 }
 

@@ -37,6 +37,22 @@ bool IsHullSound(const TArray<int32_t>& Hulls, int32_t Start, int32_t NodeCount)
     }
     return false;
 }
+
+// A run of the model's lights: -1 for none, or a start inside Lights from which a null entry
+// comes before the array ends (the renderer walks a run up to its null).
+bool IsLightRunSound(const TArray<AActor*>& Lights, int32_t Start)
+{
+    if (Start == -1)
+        return true;
+    if (!InRange(Start, Lights.Num()))
+        return false;
+    for (int32_t i = Start; i < Lights.Num(); i++)
+    {
+        if (!Lights(i))
+            return true;
+    }
+    return false;
+}
 }
 
 void UModel::ValidateLoaded() const
@@ -55,6 +71,8 @@ void UModel::ValidateLoaded() const
             Refuse(this, "node", i, Node.RenderBound);
         if (Node.CollisionBound != -1 && !IsHullSound(LeafHulls, Node.CollisionBound, NodeCount))
             Refuse(this, "node", i, Node.CollisionBound);
+        if (!NoneOrInRange(Node.BackLeaf, Leaves.Num()) || !NoneOrInRange(Node.FrontLeaf, Leaves.Num()))
+            Refuse(this, "node", i, NoneOrInRange(Node.BackLeaf, Leaves.Num()) ? Node.FrontLeaf : Node.BackLeaf);
         if (Node.BackZone >= MAX_ZONES || Node.FrontZone >= MAX_ZONES)
             Refuse(this, "node", i, Node.BackZone >= MAX_ZONES ? Node.BackZone : Node.FrontZone);
         for (const int32_t Link : {Node.Back, Node.Front, Node.Coplanar})
@@ -78,6 +96,19 @@ void UModel::ValidateLoaded() const
         }
         if (!NoneOrInRange(Surf.LightMap, LightMaps.Num()))
             Refuse(this, "surface", i, Surf.LightMap);
+    }
+    for (int32_t i = 0; i < Leaves.Num(); i++)
+    {
+        for (const int32_t Run : {Leaves(i).ActorLights, Leaves(i).ViewLights})
+        {
+            if (!IsLightRunSound(Lights, Run))
+                Refuse(this, "leaf", i, Run);
+        }
+    }
+    for (int32_t i = 0; i < LightMaps.Num(); i++)
+    {
+        if (!IsLightRunSound(Lights, LightMaps(i).FirstLight))
+            Refuse(this, "light map", i, LightMaps(i).FirstLight);
     }
     for (int32_t i = 0; i < Verts.Num(); i++)
     {

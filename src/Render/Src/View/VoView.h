@@ -20,13 +20,6 @@ inline bool IsOrthographic(int32_t RendMap)
     return RendMap == REN_OrthXY || RendMap == REN_OrthXZ || RendMap == REN_OrthYZ;
 }
 
-// A box on the screen in pixels, and the smallest view depth of its corners (at least 0).
-struct FScreenBox
-{
-    float MinX, MinY, MaxX, MaxY;
-    float MinZ;
-};
-
 // Writes the screen position of Point, and its scale when Scale is given. In perspective the
 // answer is whether the point lies more than one unit in front of the eye; a point within
 // 0.01 of the eye's plane is moved 0.02 deeper first. The orthographic views always answer true.

@@ -5,6 +5,7 @@
 #include "../../FixtureTickSupport.h"
 #include "VoEngineNatives.h"
 #include "VoMesh.h"
+#include "VoModel.h"
 
 namespace
 {
@@ -35,6 +36,14 @@ UMesh* MeshWithBeats(const std::vector<float>& Times)
 }
 
 // An actor that may fall asleep: drawable, in zone 1, never drawn.
+// The renderer looked into the actor's zone at Time (the scene's level gets a model for it).
+void SeeZone(AActor* Actor, float Time)
+{
+    if (!Actor->XLevel->Model)
+        Actor->XLevel->Model = MakeFixtureObject<UModel>("SeenModel");
+    Actor->XLevel->Model->Zones[Actor->Region.ZoneNumber].LastSeenTime = Time;
+}
+
 AActor* SpawnUnseen(FTickScene& Scene, const char* Name)
 {
     AActor* Actor = Scene.Spawn(Name);
@@ -205,11 +214,23 @@ FRESH_ENGINE_TEST(ActorTick, UnseenActorsFallAsleepAfterFiveSeconds)
     const FCase Cases[] = {
         {"Drawn", true, false, [](AActor*) {}},
         {"Doomed", true, true, [](AActor* A) { A->bDestroyWhenDormant = 1; }},
-        {"Hidden", false, false, [](AActor* A) { A->bHidden = 1; }},
+        // An actor that cannot be drawn is as unseen as its zone: awake while the renderer
+        // looks into the zone, asleep after five seconds of nobody looking.
+        {"Hidden", false, false,
+         [](AActor* A) {
+             A->bHidden = 1;
+             SeeZone(A, 5.0f);
+         }},
+        {"HiddenUnseen", true, false, [](AActor* A) { A->bHidden = 1; }},
         {"Outside", false, false, [](AActor* A) { A->Region.ZoneNumber = 0; }},
         {"Mortal", false, false, [](AActor* A) { A->LifeSpan = 100.f; }},
         {"Awake", false, false, [](AActor* A) { A->bNeverDormant = 1; }},
-        {"Watched", false, false, [](AActor* A) { A->bDormantCheckSight = 1; }},
+        {"Watched", false, false,
+         [](AActor* A) {
+             A->bDormantCheckSight = 1;
+             SeeZone(A, 5.0f);
+         }},
+        {"WatchedUnseen", true, false, [](AActor* A) { A->bDormantCheckSight = 1; }},
     };
     for (const FCase& Case : Cases)
     {
@@ -228,6 +249,7 @@ FRESH_ENGINE_TEST(ActorTick, UnseenActorsFallAsleepAfterFiveSeconds)
     FTickScene Scene;
     AActor* Watched = SpawnUnseen(Scene, "Watched");
     Watched->bDormantCheckSight = 1;
+    SeeZone(Watched, 10.0f);
     Scene.Level->TimeSeconds = 10.0;
     Watched->Tick(0.1f, TICKTYPE_All);
     EXPECT_EQ(Watched->LastRenderTime, 7.f) << "the next test two seconds later";

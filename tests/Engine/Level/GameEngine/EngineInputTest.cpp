@@ -179,16 +179,9 @@ public:
     }
 };
 
-class FRecordingRender : public URenderBase
+class FRecordingRender : public UTestRender
 {
 public:
-    void PreRender(FSceneFrame*) override {}
-    void PostRender(FSceneFrame*) override {}
-    FSceneFrame* CreateMasterFrame(UViewport*, const FVector&, const FRotator&, void*) override { return nullptr; }
-    void FinishMasterFrame() override {}
-    void DrawWorld(FSceneFrame*) override {}
-    AZoneInfo* GetFogZoneInfo(ULevel*, int32_t) override { return nullptr; }
-    void Precache(UViewport*) override {}
     UBOOL Exec(const char* Cmd, FOutputDevice&) override
     {
         GHeard.push_back(std::string("render ") + Cmd);

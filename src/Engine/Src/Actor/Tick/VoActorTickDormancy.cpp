@@ -8,6 +8,7 @@
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoLevel.h"
+#include "VoModel.h"
 #include "VoPawnClasses.h"
 #include "VoText.h"
 #include "VoZoneClasses.h"
@@ -28,11 +29,11 @@ enum EDrawType : uint8_t
     DT_SpriteAnimOnce = 7,
 };
 
-// When the actor's zone was last drawn. The renderer keeps no zone times yet: a zone counts as
-// drawn this very tick.
+// When the renderer last looked into the actor's zone.
 float ZoneRenderTime(const AActor* Actor)
 {
-    return static_cast<float>(Actor->XLevel->TimeSeconds);
+    const UModel* Model = Actor->XLevel->Model;
+    return Model && Actor->Region.ZoneNumber < MAX_ZONES ? Model->Zones[Actor->Region.ZoneNumber].LastSeenTime : 0.0f;
 }
 
 // Whether the renderer could draw the actor, and so keeps its LastRenderTime itself. A pool of

@@ -1,0 +1,80 @@
+// One occlusion traversal of one frame (URender::OccludeBsp): its state and its steps. The walk
+// is iterative: a stack of node records on GMem stands for the nodes whose far side is still to
+// come.
+#pragma once
+
+#include "VoOcclusion.h"
+
+class AZoneInfo;
+
+// A node whose near side is being walked: its far side comes in its second pass.
+struct FNodeRecord
+{
+    int32_t Node;
+    int32_t FarNode;
+    int32_t FarOutside;
+    int32_t Outside;
+    int32_t Pass;
+    FNodeRecord* Next;
+};
+
+class FOcclusionPass
+{
+public:
+    FOcclusionPass(URender& InRender, FSceneFrame& InFrame);
+    // The whole traversal; nothing when the model has no nodes.
+    void Run();
+
+private:
+    // Set-up; false when the eye is in a linked warp zone, whose child frame stands for this one.
+    bool Setup();
+    void Walk();
+    void ForcedPass();
+    void Finish();
+
+    // The first pass of a node: false when the node and its subtree are rejected.
+    bool EnterNode(int32_t iNode, int32_t Outside, FNodeRecord& Record);
+    bool IsZoneRejected(const FBspNode& Node);
+    bool IsBoxHidden(int32_t iNode);
+    // The second pass up to its surfaces; false when the far side is out of view.
+    bool NearSideAndViewTests(int32_t iNode, int32_t Outside, bool Forced);
+    void FarItems(int32_t iNode, int32_t Outside);
+    // A surface of a node (VoOccludeSurface.cpp).
+    void ProcessSurface(int32_t iNode, bool Forced);
+    void AddDrawEntry(int32_t iNode, FTransformedPoint** Points, int32_t NumPts, FDrawListEntry* Merge, uint32_t Flags,
+                      int32_t List);
+    void AddVolumeLights(FLightLink*& Lights, FTransformedPoint** Points, int32_t NumPts, bool SkipKnown);
+    // Opens a zone through a portal's pixels.
+    void OpenZone(int32_t Zone, const FSpanBuffer& Spans);
+    // Drops a zone whose pixels are all closed; ends the walk when it was the last.
+    void DropZoneIfFull(int32_t Zone);
+
+    double PlaneDot(const FBspNode& Node) const;
+    bool IsFront(const FBspNode& Node) const { return PlaneDot(Node) > 0.0; }
+    int32_t SideZone(const FBspNode& Node, bool Front) const;
+    AZoneInfo* ZoneActor(int32_t Zone) const;
+    FDrawListEntry* NewEntry(FMemoryStack& Memory);
+
+    URender& Render;
+    FSceneFrame& Frame;
+    ULevel& Level;
+    UModel& Model;
+    APlayerPawn* Actor;
+    URenderDevice* Device;
+    bool SpanDevice;
+    FVector Eye;
+    int32_t StartZone = 0;
+    bool Zoned = false;
+    bool Volumetric = false;
+    uint32_t ShowMask = ~0u;
+    uint32_t ExtraFlags = 0;
+    float TimeNow = 0.0f;
+    FDrawListEntry* Entry = nullptr;  // the entry the next visible surface fills
+    FDrawListEntry** SurfDraw = nullptr; // per surface the first entry of this traversal
+    FSpanBuffer ZoneSpans[MAX_ZONES];
+    uint64_t ActiveMask = 0;
+    int32_t ActiveZones[MAX_ZONES] = {};
+    int32_t ActiveCount = 0;
+    bool AllClosed = false;
+    FPlane EdgePlanes[MAX_CLIP_POINTS];
+};

@@ -1,0 +1,54 @@
+// The renderer's start and end, and the bracket of each drawn frame: PreRender clears the
+// statistics and starts the frame clock, PostRender hands the frame to the statistics pages.
+#include "CoreGlobals.h"
+#include "Occlusion/VoOcclusion.h"
+#include "Raster/VoRaster.h"
+#include "State/VoRenderMemory.h"
+#include "State/VoRenderStats.h"
+#include "VoCache.h"
+#include "VoLevel.h"
+#include "VoPawnClasses.h"
+#include "VoSceneFrame.h"
+#include "VoRenderAwaited.h"
+#include "VoZoneClasses.h"
+
+void URender::Init(UEngine* InEngine)
+{
+    URenderBase::Init(InEngine);
+    GRender = this;
+    TextureLodDistance = ShapeLodDistance = LodPressure = ShapeLodFixed = 1.0f;
+    ShapeLodMode = 1;
+    InitRenderMemory();
+    InitOcclusionTables();
+    GCache.Flush(0, 0xFFFFFFFFu);
+    ResetRenderStats();
+    InitLightManager();
+    GLog->Logf(NAME_Init, "Rendering initialized");
+}
+
+void URender::Destroy()
+{
+    ExitOcclusionTables();
+    ExitLightManager();
+    ExitRenderMemory();
+    FreeRasterLines();
+    if (GRender == this)
+        GRender = nullptr;
+    GLog->Logf(NAME_Exit, "Rendering shut down");
+    URenderBase::Destroy();
+}
+
+void URender::PreRender(FSceneFrame* Frame)
+{
+    ResetRenderStats();
+    LastStatTime = ThisStatTime;
+    RenderStartTime = appClockSeconds();
+    NodesDrawn = PolysDrawn = 0;
+    TickRandoms(Frame->Level->GetLevelInfo()->TimeSeconds);
+    GRenderStats.NumActors = Frame->Level->Actors.Num();
+}
+
+void URender::PostRender(FSceneFrame* Frame)
+{
+    DrawStatPages(*Frame);
+}
