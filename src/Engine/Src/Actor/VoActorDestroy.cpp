@@ -4,7 +4,7 @@
 // destruction at once, since the inner one finished it.
 #include "CoreGlobals.h"
 #include "VoActorEvents.h"
-#include "VoActorPending.h"
+#include "VoClientClasses.h"
 #include "VoCollisionHash.h"
 #include "VoEffectClasses.h"
 #include "VoEngineEvents.h"
@@ -103,7 +103,8 @@ UBOOL ULevel::DestroyActor(AActor* ThisActor, UBOOL bNetForce, UBOOL bGhost)
     ThisActor->RecordChange();
     if (!UnlinkDyingActor(ThisActor, bGhost))
         return 1;
-    StopActorSounds(this, ThisActor);
+    if (Engine && Engine->Audio)
+        Engine->Audio->StopSound(ThisActor);
     DialogEngine.NotifyActorDestroyed(ThisActor);
     if (bGhost)
     {

@@ -198,6 +198,14 @@ public:
     double (*Clock)() = appSeconds;
 
 private:
+    // Music and lip sync, named call points that do nothing yet (VoMilesPending.cpp): whether
+    // new music may start, with the fade its channel starts with; the player's music; the
+    // speaker's mouth while a sound with phonemes plays and when it stops.
+    bool ArbitrateMusic(USound* Sound, int32_t Id, float Priority, float& FadeLevel, float& FadeRate);
+    void UpdateMusic();
+    void UpdateLipSync(FPlayingChannel& Channel);
+    void CloseMouth(FPlayingChannel& Channel);
+
     // Start-up steps (VoMilesStartup.cpp).
     void ListProviders();
     void OpenFirstProvider();

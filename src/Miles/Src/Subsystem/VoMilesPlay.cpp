@@ -68,6 +68,10 @@ UBOOL UMilesAudioSubsystem::PlaySound(AActor* Actor, int32_t Id, USound* Sound, 
         NextUniqueId--;
     }
     const float Priority = Sound == AllBitsSound ? 0.f : PriorityAt(Sound, Location, Volume, Radius);
+    float FadeLevel = 0.f, FadeRate = 0.f;
+    FSampleRecord* Record = Sound == AllBitsSound ? nullptr : RecordOf(Sound);
+    if (Record && Record->IsMusic && !ArbitrateMusic(Sound, Id, Priority, FadeLevel, FadeRate))
+        return 0;
     int32_t Chosen = -1;
     float Best = Priority;
     for (int32_t i = Channels - 1; i >= 0; i--)
@@ -117,6 +121,8 @@ UBOOL UMilesAudioSubsystem::PlaySound(AActor* Actor, int32_t Id, USound* Sound, 
     Channel.Pitch = Pitch;
     Channel.Priority = Priority;
     Channel.StartTime = StartTime;
+    Channel.FadeLevel = FadeLevel;
+    Channel.FadeRate = FadeRate;
     Channel.FadeTime = CHANNEL_FADE_TIME;
     Channel.LowPass = Actor->LowPass;
     Channel.HighPass = Actor->HighPass;
@@ -126,9 +132,12 @@ UBOOL UMilesAudioSubsystem::PlaySound(AActor* Actor, int32_t Id, USound* Sound, 
 void UMilesAudioSubsystem::StopChannel(int32_t Index)
 {
     FPlayingChannel& Channel = PlayingChannels[Index];
+    const bool Speaks = Channel.Sound && Channel.Sound != AllBitsSound && Channel.Sound->PhonemeWords.Count > 0;
     if (TracesSounds(Viewport))
         GLog->Logf("STOP SOUND: Slot:%d ID:%d Name:%s Channel:%8X", Index, Channel.Id, SoundName(Channel.Sound),
                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Channel.Voice)));
+    if (GIsRunning && !GIsRequestingExit && Channel.Actor && !Channel.Actor->bDeleteMe && Speaks)
+        CloseMouth(Channel);
     if (FVoice* Voice = Channel.Voice)
     {
         if (Viewport && Viewport->Actor && !Channel.InAmbientSlot() && !GIsEditor && Channel.Actor)

@@ -147,6 +147,8 @@ void UMilesAudioSubsystem::Update(FPointRegion, FCoords& Listener)
     else if (!GIsEditor && !RealTime && !Paused)
         PauseVoices(true);
     const float DeltaTime = std::clamp(static_cast<float>(Level->TimeSeconds - LastTime), 0.f, 1.f);
+    if (ViewActor->IsA(AZETH_PlayerPawn::StaticClass()))
+        UpdateMusic();
     if (RealTime)
         StartAmbientSounds();
     RefreshAmbientChannels(RealTime);
@@ -177,6 +179,8 @@ void UMilesAudioSubsystem::UpdateChannel(int32_t Index, const FCoords& Listener,
     FSampleRecord* Record = RecordOf(Channel.Sound);
     if (!Record)
         return;
+    if (Channel.Sound->PhonemeWords.Count > 0)
+        UpdateLipSync(Channel);
     APlayerPawn* ViewActor = Viewport->Actor;
     AActor* ViewTarget = ViewActor->ViewTarget ? ViewActor->ViewTarget : ViewActor;
     if (Channel.Actor)
