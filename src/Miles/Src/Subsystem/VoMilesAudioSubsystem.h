@@ -153,25 +153,26 @@ public:
     void UpdateVoice(FPlayingChannel& Channel, const FSampleRecord& Record, const FVoiceUpdate& Values);
 
     // The settings, in the order the class declares them; no C++ constructor touches them.
-    // Each bool is a word of its own.
+    // No two bools follow each other, so that each is a word of its own (the script linker packs
+    // neighbouring bools into one word).
     UBOOL CenterAudioAroundPlayer;
-    UBOOL UseReverb;
-    UBOOL UseADPCM;
-    UBOOL UseFilter;
-    UBOOL UseSurround;
-    UBOOL UseStereo;
-    UBOOL ReverseStereo;
-    UBOOL LowSoundQuality;
     int32_t Latency;
+    UBOOL UseReverb;
     uint8_t OutputRate;
+    UBOOL UseADPCM;
     int32_t Channels;
+    UBOOL UseFilter;
     uint8_t MasterVolume;
+    UBOOL UseSurround;
     uint8_t MusicVolume;
+    UBOOL UseStereo;
     uint8_t SFXVolume;
+    UBOOL ReverseStereo;
     uint8_t SpeechVolume;
+    UBOOL LowSoundQuality;
     float AmbientFactor;
-    float DopplerSpeed;
     UBOOL Use3DHardware;
+    float DopplerSpeed;
 
     // Run-time state.
     FVoice Voices[MAX_VOICES];
