@@ -244,7 +244,7 @@ public:
     UViewport* GetViewport() override { return Viewport; }
     void UpdateZoneEnvironment(FSceneFrame*) override {}
     void PostRender(FSceneFrame*) override {}
-    UBOOL CenterAudioAroundPlayer() const override { return bCenter; }
+    UBOOL IsAudioCenteredOnPlayer() const override { return bCenter; }
 
     std::vector<FPlayed> Played;
     std::vector<USound*> Unregistered; // each sound as often as it was unregistered

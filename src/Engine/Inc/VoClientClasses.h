@@ -12,6 +12,7 @@
 #include "VoRenderDevice.h"
 #include "VoSystemClass.h"
 
+struct FSampleRecord;
 struct FSceneFrame;
 struct FScreenBox;
 struct FSpanBuffer;
@@ -66,10 +67,16 @@ public:
 
     // The device's setting "CenterAudioAroundPlayer": when off, a player pawn of the game with a
     // camera hears at its camera.
-    virtual UBOOL CenterAudioAroundPlayer() const { return 1; }
+    virtual UBOOL IsAudioCenteredOnPlayer() const { return 1; }
+
+    // Empties Samples (the implementation has released the records by then).
+    void Destroy() override;
 
     // The bytes of sound the subsystem holds; the statistics add them to the memory in use.
     int32_t MemoryBytes = 0;
+    // The sample records of the registered sounds, one for each (USound::Handle); the
+    // implementation makes and frees them.
+    TArray<FSampleRecord*> Samples;
 };
 VO_CLASS_SCHEMA_OF(UAudioSubsystem, VO_NO_PROPERTIES)
 // The audio subsystem in use: set once its Init succeeds, null before and after it.

@@ -2,6 +2,7 @@
 // rate, loop points, filters, stream positions, absent samples and the last error.
 #include "../MilesTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -231,6 +232,21 @@ TEST_F(LayerMix, AStreamPositionWrapsOnlyWhenItLoops)
         EXPECT_EQ(AIL_stream_status(Stream), SMP_STOPPED);
         AIL_close_stream(Stream);
     }
+}
+
+// Streams are named by program paths in Windows form, which find their file as the file manager
+// does: backslashes, no drive, any case of the folders and the file.
+TEST_F(LayerMix, AStreamOpensAWindowsFormPath)
+{
+    std::filesystem::create_directories(Folder / "Music");
+    SoundTool("tone " + (Folder / "Music") + "/Theme.wav --rate 11025 --seconds 0.5");
+    std::string WindowsForm = Folder / "MUSIC";
+    std::replace(WindowsForm.begin(), WindowsForm.end(), '/', '\\');
+    WindowsForm += "\\theme.WAV";
+    FLowStream* Stream = AIL_open_stream(WindowsForm.c_str());
+    ASSERT_NE(Stream, nullptr) << WindowsForm << ": " << AIL_last_error();
+    EXPECT_EQ(AIL_stream_playback_rate(Stream), 11025);
+    AIL_close_stream(Stream);
 }
 
 TEST_F(LayerMix, OperationsOnAbsentSamplesAndStreamsReportDone)

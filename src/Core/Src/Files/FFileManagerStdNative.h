@@ -1,17 +1,12 @@
 // Where the standard file manager meets the file system: Windows-form program paths become
-// native paths here and nowhere else, and the Windows read-only attribute is the owner's
-// write bit.
+// native paths through appNativePath (VoNativePath.h, defined beside these), and the Windows
+// read-only attribute is the owner's write bit.
 #pragma once
 
 #include <filesystem>
 
+#include "VoNativePath.h"
 #include "VoTemplate.h"
-
-// The native form of an 8-bit Windows-form path: UTF-8 with '/' for '\'. Where the exact
-// path does not exist, each component that is missing as spelled takes the spelling of the
-// one entry of its folder that matches it without ASCII case (the first in byte order when
-// several do); components under a missing folder keep their own spelling.
-std::filesystem::path appNativePath(const char* Path);
 
 // A name from the file system as program text.
 FString appNativeToAnsi(const std::filesystem::path& Name);

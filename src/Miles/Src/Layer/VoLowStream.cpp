@@ -1,15 +1,14 @@
 // Streams: a miniaudio sound that decodes its file while it plays (music and speech).
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "VoLayerState.h"
 
-#include "VoFile.h"
+#include "VoNativePath.h"
 
 namespace
 {
-constexpr int32_t STREAM_NAME_SIZE = 1024;
-
 // The file's own sample rate, read by a decoder of its own; false with the reason when the file
 // cannot be decoded.
 ma_result ReadFileSampleRate(const char* Path, uint32_t& Rate)
@@ -24,8 +23,10 @@ ma_result ReadFileSampleRate(const char* Path, uint32_t& Rate)
 }
 }
 
-// A file that cannot be decoded is refused before a streaming sound is made for it: miniaudio's
-// streaming sound that fails to open frees its stream while its job thread may still load it.
+// The name is a program path in Windows form ("..\\Music\\Theme.mp3"), found as the file manager
+// finds files. A file that cannot be decoded is refused before a streaming sound is made for
+// it: miniaudio's streaming sound that fails to open frees its stream while its job thread may
+// still load it.
 FLowStream* AIL_open_stream(const char* FileName)
 {
     if (!LayerState().Opened)
@@ -33,13 +34,12 @@ FLowStream* AIL_open_stream(const char* FileName)
         SetLastError("No audio device");
         return nullptr;
     }
-    char Path[STREAM_NAME_SIZE];
-    appPathToUtf8(FileName, Path, STREAM_NAME_SIZE);
+    const std::string Path = appNativePath(FileName).string();
     uint32_t Rate = 0;
-    ma_result Result = ReadFileSampleRate(Path, Rate);
+    ma_result Result = ReadFileSampleRate(Path.c_str(), Rate);
     auto* Stream = new FLowStream;
     if (Result == MA_SUCCESS)
-        Result = ma_sound_init_from_file(&LayerState().Engine, Path,
+        Result = ma_sound_init_from_file(&LayerState().Engine, Path.c_str(),
                                          MA_SOUND_FLAG_STREAM | MA_SOUND_FLAG_NO_SPATIALIZATION, nullptr, nullptr,
                                          &Stream->Sound);
     if (Result != MA_SUCCESS)

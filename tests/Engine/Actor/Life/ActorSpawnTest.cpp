@@ -170,8 +170,7 @@ FRESH_ENGINE_TEST(ActorPending, EachStepNotBuiltYetWarnsTheFirstTimeItIsReached)
         EXPECT_TRUE(Scene.Level->DestroyActor(Actor));
     EXPECT_EQ(Scene.LogOf(NAME_Warning),
               (FEvents{"AActor::LocalizeClassProperties is not built yet: it does nothing",
-                       "AActor::LocalizeOwnProperties is not built yet: it does nothing",
-                       "StopActorSounds is not built yet: it does nothing"}));
+                       "AActor::LocalizeOwnProperties is not built yet: it does nothing"}));
 }
 
 FRESH_ENGINE_TEST(ActorDestroy, ADestroyedEventThatDestroysAgainEndsTheOuterDestructionAtOnce)

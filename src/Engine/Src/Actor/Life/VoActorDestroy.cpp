@@ -5,7 +5,7 @@
 #include "Actor/Lists/VoPawnList.h"
 #include "Actor/VoActorEvents.h"
 #include "CoreGlobals.h"
-#include "VoActorPending.h"
+#include "VoClientClasses.h"
 #include "VoCollisionHash.h"
 #include "VoEffectClasses.h"
 #include "VoEngineEvents.h"
@@ -103,7 +103,8 @@ UBOOL ULevel::DestroyActor(AActor* ThisActor, UBOOL bNetForce, UBOOL bGhost)
     ThisActor->RecordChange();
     if (!UnlinkDyingActor(ThisActor, bGhost))
         return 1;
-    StopActorSounds(this, ThisActor);
+    if (Engine && Engine->Audio)
+        Engine->Audio->StopSound(ThisActor);
     DialogEngine.NotifyActorDestroyed(ThisActor);
     if (bGhost)
     {

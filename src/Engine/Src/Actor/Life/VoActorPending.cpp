@@ -1,10 +1,7 @@
 // The steps of spawning and destruction whose owners have not landed: they do nothing yet,
-// because an actor must be spawnable and destroyable before the audio
-// subsystem, the net driver and the game's localisation
-// exist (VoActorPending.h). A step whose absence a player would notice warns once, the first
+// because an actor must be spawnable and destroyable before the net driver and the game's
+// localisation exist. A step whose absence a player would notice warns once, the first
 // time it is reached, so that a log shows what is still missing.
-#include "VoActorPending.h"
-
 #include "CoreGlobals.h"
 #include "VoActor.h"
 
@@ -30,10 +27,4 @@ void AActor::LocalizeOwnProperties()
 {
     static bool Announced = false;
     AnnounceOnce(Announced, "AActor::LocalizeOwnProperties");
-}
-
-void StopActorSounds(ULevel*, AActor*)
-{
-    static bool Announced = false;
-    AnnounceOnce(Announced, "StopActorSounds");
 }

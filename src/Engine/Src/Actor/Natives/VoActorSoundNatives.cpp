@@ -141,7 +141,7 @@ FVector HearingPoint(const AActor* Hearer, bool& bSpecial)
     if (Player->ViewTarget)
         return Player->ViewTarget->Location;
     const UEngine* Engine = EngineOf(Hearer);
-    if (Player->Camera && Engine && Engine->Audio && !Engine->Audio->CenterAudioAroundPlayer())
+    if (Player->Camera && Engine && Engine->Audio && !Engine->Audio->IsAudioCenteredOnPlayer())
         return Player->Camera->Location;
     return Hearer->Location;
 }

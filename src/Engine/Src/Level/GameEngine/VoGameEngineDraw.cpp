@@ -28,6 +28,8 @@ constexpr uint8_t LEVACT_Precaching = 4;
 constexpr uint32_t LOCKR_ClearScreen = 1;
 // The connecting lines stay this long unless a newer message replaces them.
 constexpr float PROGRESS_SECONDS = 60.0f;
+// The audio update's own cost, which its cycle count leaves out.
+constexpr int32_t AUDIO_CYCLES_OVERHEAD = 34;
 
 template<class T> void SendEvent(UObject* Target, FName Event, T& Parms)
 {
@@ -57,6 +59,22 @@ void SaveMovieFrame(UViewport* Viewport, ALevelInfo* Info)
     const int32_t Frame = Player->MovieFrame;
     Player->MovieFrame = Frame + 1;
     Viewport->SaveScreenShot(*FString::Printf("Movie%4i.bmp", Frame));
+}
+
+// The listener is the player's own frame when the audio centres on a player without a view
+// target, else the camera's; the update's cycles count as the level's audio time.
+void UpdateAudio(UAudioSubsystem* Audio, ULevel* Level, APlayerPawn* Player, AActor* ViewActor, FSceneFrame* Frame)
+{
+    const uint32_t Start = appCycles();
+    FCoords Listener = Frame->WorldToView;
+    if (Audio->IsAudioCenteredOnPlayer() && !Player->ViewTarget)
+    {
+        Listener = GMath.UnitCoords / Player->Rotation;
+        Listener.Origin = Player->Location;
+    }
+    Audio->Update(ViewActor->Region, Listener);
+    Level->Stats.AudioCycles += static_cast<int32_t>(appCycles() - Start) - AUDIO_CYCLES_OVERHEAD;
+    Audio->PostRender(Frame);
 }
 }
 
@@ -119,6 +137,8 @@ void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, uint8_t* HitData, int32_
             SendEvent(Console, ENGINE_PostRender, CanvasParms);
             Canvas->UpdateGUIScale(nullptr);
         }
+        if (Audio)
+            UpdateAudio(Audio, GLevel, Player, View.ViewActor, Frame);
         Canvas->RenderPtr = nullptr;
         Render->PostRender(Frame);
         Viewport->Unlock(Blit);
