@@ -1,4 +1,4 @@
-// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u and TestGame.u, with the
+// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, NullDrv.u and TestGame.u, with the
 // program's own package writer, from the schemas of the registered native classes.
 //
 //   mkfixture <System folder> [--break=<kind>]
@@ -28,6 +28,7 @@
 #include "VoCommandlet.h"
 #include "VoEngineNatives.h"
 #include "VoFireClasses.h"
+#include "VoNullRenderDevice.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
 #include "VoFixtureScript.h"
@@ -237,6 +238,7 @@ void WriteLayout(const std::filesystem::path& File)
         GError->Logf("Cannot write %s", File.c_str());
     std::vector<FClassSchema> Schemas(GEngineClassSchemas, GEngineClassSchemas + GEngineClassCount);
     Schemas.insert(Schemas.end(), {VO_TESTGAME_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.insert(Schemas.end(), {VO_NULLDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     for (const FClassSchema& Schema : Schemas)
     {
         const char* Name = Schema.StaticClass()->GetName();
@@ -322,6 +324,23 @@ void WriteFire(const std::filesystem::path& System)
     VO_FIRE_CLASSES(VO_FIXTURE_FIRE_CLASS)
 #undef VO_FIXTURE_FIRE_CLASS
     Save(Fire, System / "Fire.u");
+}
+
+// The NullDrv package: the null render device over Engine's RenderDevice, with the capability
+// words its static constructor gives it as its script defaults.
+void WriteNullDrv(const std::filesystem::path& System)
+{
+    UPackage* NullDrv = UObject::FindOrCreatePackage(nullptr, GNullDrvPackage);
+    FFixtureScript Script(NullDrv);
+    UClass* Class = UNullRenderDevice::StaticClass();
+    const UProperty* Words = Class->FindPropertyByName("CapabilityWords");
+    const int32_t Size = Words->ElementSize * Words->ArrayDim;
+    const std::vector<uint8_t> Static(Class->Defaults.GetData() + Words->Offset,
+                                      Class->Defaults.GetData() + Words->Offset + Size);
+    Script.Class(MakeClassSchema<UNullRenderDevice>(), nullptr, 0);
+    appMemcpy(Class->Defaults.GetData() + Words->Offset, Static.data(), Size);
+    MarkForSave(Class);
+    Save(NullDrv, System / "NullDrv.u");
 }
 
 // The enumeration of TestLayout's Mode.
@@ -518,6 +537,7 @@ int main(int argc, char** argv)
     WriteCore(System);
     WriteEngine(System);
     WriteFire(System);
+    WriteNullDrv(System);
     WriteTestGame(System, Break);
     WriteLayout(System.parent_path() / "Layout.txt");
     return 0;
