@@ -1,5 +1,5 @@
-// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, IpDrv.u, Render.u and
-// TestGame.u, with the program's own package writer, from the schemas of the registered native classes.
+// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, IpDrv.u, Render.u, NullDrv.u
+// and TestGame.u, with the program's own package writer, from the schemas of the registered native classes.
 //
 //   mkfixture <System folder> [--break=<kind>]
 //
@@ -30,6 +30,7 @@
 #include "VoFireClasses.h"
 #include "VoIpDrvClasses.h"
 #include "VoRender.h"
+#include "VoNullRenderDevice.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
 #include "VoFixtureScript.h"
@@ -239,6 +240,7 @@ void WriteLayout(const std::filesystem::path& File)
         GError->Logf("Cannot write %s", File.c_str());
     std::vector<FClassSchema> Schemas(GEngineClassSchemas, GEngineClassSchemas + GEngineClassCount);
     Schemas.insert(Schemas.end(), {VO_TESTGAME_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.insert(Schemas.end(), {VO_NULLDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     for (const FClassSchema& Schema : Schemas)
     {
         const char* Name = Schema.StaticClass()->GetName();
@@ -345,6 +347,23 @@ void WriteRender(const std::filesystem::path& System)
     FFixtureScript Script(Render);
     MarkForSave(Script.Class(MakeClassSchema<URender>(), nullptr, 0));
     Save(Render, System / "Render.u");
+}
+
+// The NullDrv package: the null render device over Engine's RenderDevice, with the capability
+// words its static constructor gives it as its script defaults.
+void WriteNullDrv(const std::filesystem::path& System)
+{
+    UPackage* NullDrv = UObject::FindOrCreatePackage(nullptr, GNullDrvPackage);
+    FFixtureScript Script(NullDrv);
+    UClass* Class = UNullRenderDevice::StaticClass();
+    const UProperty* Words = Class->FindPropertyByName("CapabilityWords");
+    const int32_t Size = Words->ElementSize * Words->ArrayDim;
+    const std::vector<uint8_t> Static(Class->Defaults.GetData() + Words->Offset,
+                                      Class->Defaults.GetData() + Words->Offset + Size);
+    Script.Class(MakeClassSchema<UNullRenderDevice>(), nullptr, 0);
+    appMemcpy(Class->Defaults.GetData() + Words->Offset, Static.data(), Size);
+    MarkForSave(Class);
+    Save(NullDrv, System / "NullDrv.u");
 }
 
 // The enumeration of TestLayout's Mode.
@@ -607,6 +626,7 @@ int main(int argc, char** argv)
     WriteFire(System);
     WriteIpDrv(System);
     WriteRender(System);
+    WriteNullDrv(System);
     WriteTestGame(System, Break);
     WriteLayout(System.parent_path() / "Layout.txt");
     return 0;

@@ -42,7 +42,12 @@ public:
     UBOOL Lock(FPlane FlashScale, FPlane FlashFog, FPlane ScreenClear, uint32_t RenderLockFlags, uint8_t* HitData,
                int32_t* HitSize) override;
     UBOOL IsFullscreen() override { return 0; }
-    UBOOL ResizeViewport(uint32_t, int32_t, int32_t, int32_t) override { return 1; }
+    // Notes {BlitFlags, X, Y, ColorBytes} in Resizes; RefuseResize makes it fail.
+    UBOOL ResizeViewport(uint32_t NewBlitFlags, int32_t NewX, int32_t NewY, int32_t NewColorBytes) override
+    {
+        Resizes.push_back({int32_t(NewBlitFlags), NewX, NewY, NewColorBytes});
+        return !RefuseResize;
+    }
     void SetMouseCursor() override {}
     void UpdateWindowTitle() override {}
     void OpenWindow(void*, UBOOL, int32_t, int32_t, int32_t, int32_t) override { WindowOpened = 1; }
@@ -54,6 +59,8 @@ public:
 
     int32_t WindowOpened = 0;
     int32_t RefuseLock = 0;
+    int32_t RefuseResize = 0;
+    std::vector<std::vector<int32_t>> Resizes;
     int32_t Locks = 0;
     int32_t CaptureCalls = 0;
     int32_t Captured = 0;

@@ -85,10 +85,16 @@ VO_DECLARE_PLAIN_CLASS(ARecordingHUD, AHUD)
     E(Arg, TClass, PlayDialogAnim, FDialogPlayAnimParms)                                                       \
     E(Arg, TClass, GetSpeakerActor, FDialogGetSpeakerParms)
 
+// The events that only the recording player pawn records, the lines the client shows it among
+// them: E(Arg, Class, Event, Parms).
+#define VO_RECORDED_PLAYER_EVENTS(E, Arg) E(Arg, ARecordingPlayerPawn, ClientMessage, FClientMessageParms)
+
 // The script functions of the recording classes, as F(Class, Name, NativeNumber, FunctionFlags, Parms).
 #define VO_RECORDING_FUNCTION_ENTRY(F, TClass, Event, TParms) F(TClass, Event, 0, FUNC_Native, TParms)
 #define VO_RECORDING_CLASS_FUNCTIONS(F, TClass, TSuper) VO_RECORDED_EVENTS(VO_RECORDING_FUNCTION_ENTRY, F, TClass)
-#define VO_RECORDING_FUNCTIONS(F) VO_RECORDING_CLASSES(VO_RECORDING_CLASS_FUNCTIONS, F)
+#define VO_RECORDING_FUNCTIONS(F)                                                                              \
+    VO_RECORDING_CLASSES(VO_RECORDING_CLASS_FUNCTIONS, F)                                                      \
+    VO_RECORDED_PLAYER_EVENTS(VO_RECORDING_FUNCTION_ENTRY, F)
 
 // The state of every recording class that disables the physics probe events.
 inline constexpr const char RECORDING_EVENTS_OFF[] = "EventsOff";

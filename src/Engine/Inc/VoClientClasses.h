@@ -370,6 +370,9 @@ class UViewport : public UPlayer
 public:
     // Caps: the desktop has 16 bits a pixel or fewer.
     static constexpr uint32_t CC_Mask16Bit = 1;
+    // BlitFlags: full screen; temporary (a pixel buffer, no window).
+    static constexpr uint32_t BLIT_Fullscreen = 0x1;
+    static constexpr uint32_t BLIT_Temporary = 0x2;
 
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
     UViewport() {}
@@ -434,6 +437,9 @@ public:
     int32_t ColorBytes = 0; // 2 or 4
     int32_t FrameCount = 0;
     uint32_t Caps = 0;
+    // How the platform viewport presents its frames (BLIT_...); the base keeps it so that a
+    // device can tell a temporary viewport.
+    uint32_t BlitFlags = 0;
     UBOOL HasFocus = 0;
     UBOOL Dragging = 0;
     uint32_t LockFlags = 0;

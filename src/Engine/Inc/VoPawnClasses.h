@@ -404,6 +404,17 @@ VO_CLASS_SCHEMA(APawn)
     V(Float, _, DemoViewYaw, 1, 0, T) /* chosen */                                \
     V(Object, USound, LastPlaySound, 1, 0, T) /* chosen */
 
+// "ClientMessage": a line for the player to read, its kind and whether it beeps.
+struct FClientMessageParms
+{
+#define VO_PROPERTIES_FClientMessageParms(V, B, BOOLS)                                                         \
+    V(Str, _, S, 1, CPF_Parm, N)                                                                               \
+    V(Name, _, Type, 1, CPF_Parm, N)                                                                           \
+    BOOLS(B(bBeep, CPF_Parm))
+    VO_PROPERTIES_FClientMessageParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FClientMessageParms)
+
 class APlayerPawn : public APawn
 {
     DECLARE_CLASS(APlayerPawn, APawn)
@@ -415,6 +426,8 @@ public:
 
     // Binds the player and this pawn to each other and fires "Possess" (VoPlayerPawn.cpp).
     void AttachPlayer(UPlayer* InPlayer);
+    // Hands the line to the pawn's script as "ClientMessage", of no kind and without a beep.
+    void ClientMessage(const FString& Text);
 
     // Seven operations the player pawn's table carries after PerformPhysics, for the game's
     // classes to override. The engine never calls them; callers rely on these answers.

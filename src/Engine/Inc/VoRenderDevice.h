@@ -34,7 +34,8 @@ struct FTraceMeshLighting;
     V(Int, _, RendererWord, 1, 0, N) /* chosen: its meaning belongs to the renderer */                          \
     V(Int, _, LoadsTextureData, 1, 0, N) /* chosen: non-zero, the device loads mip data itself */               \
     V(Int, _, DetailTextures, 1, CPF_Config, N) /* chosen */                                                    \
-    V(Int, _, MinLOD, 1, 0, N) /* chosen: the smallest first mip a texture lock may use */
+    V(Int, _, MinLOD, 1, 0, N) /* chosen: the smallest first mip a texture lock may use */                      \
+    V(Int, _, DeviceReserved, 16, 0, N) /* chosen: the device's words nobody reads, to its 232 bytes */
 
 class URenderDevice : public USubsystem
 {
@@ -100,3 +101,4 @@ public:
     virtual UBOOL UnclampedLightMaps() { return 0; }
 };
 VO_CLASS_SCHEMA(URenderDevice)
+static_assert(sizeof(URenderDevice) == 232, "the script class RenderDevice is 232 bytes");

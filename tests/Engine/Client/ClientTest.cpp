@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "ViewportTestSupport.h"
+#include "VoEngineEvents.h"
+#include "VoTestRecorderClasses.h"
 
 namespace
 {
@@ -102,21 +104,46 @@ FRESH_ENGINE_TEST(Client, EditedSettingsComeBackIntoTheirRanges)
     }
 }
 
-FRESH_ENGINE_TEST(Client, BrightnessStepsByATenthAndWrapsToZero)
+// The first viewport's actor reads the new level; without an actor the step is silent.
+FRESH_ENGINE_TEST(Client, BrightnessStepsByATenthWrapsToZeroAndTellsThePlayer)
 {
     struct FCase
     {
         float Before, After;
+        bool WithActor;
+        const char* Told;
     };
+    const FCase Cases[] = {
+        {0.9f, 0.0f, true, "Brightness level 1/10"},
+        {0.45f, 0.55f, true, "Brightness level 6/10"},
+        {0.3f, 0.4f, false, nullptr},
+    };
+    RegisterEngineEventNames(); // as the engine's start registers them
     FViewportScene Scene;
-    Scene.Viewport->Actor = nullptr; // the message to the actor's script is not checked here
-    for (const FCase& Case : {FCase{0.9f, 0.0f}, FCase{0.45f, 0.55f}})
+    auto* Player = MakeFixtureObject<ARecordingPlayerPawn>("Reader");
+    Player->Level = Scene.Info;
+    Player->XLevel = Scene.Level;
+    Scene.Info->bPlayBegun = 1;
+    for (const FCase& Case : Cases)
     {
+        GTestEvents.Reset();
+        Scene.Viewport->Actor = Case.WithActor ? Player : nullptr;
         Scene.Client->Brightness = Case.Before;
         const int32_t Flushes = Scene.Engine.Object->Flushes;
         EXPECT_EQ(Scene.Client->Exec("BRIGHTNESS", Scene.Out), 1);
         EXPECT_FLOAT_EQ(Scene.Client->Brightness, Case.After) << Case.Before;
         EXPECT_EQ(Scene.Engine.Object->Flushes, Flushes + 1);
+        const std::vector<FRecordedEvent> Told = GTestEvents.Of(FName("ClientMessage"));
+        if (!Case.WithActor)
+        {
+            EXPECT_TRUE(Told.empty()) << Case.Before;
+            continue;
+        }
+        ASSERT_EQ(Told.size(), 1u) << Case.Before;
+        EXPECT_EQ(Told[0].Receiver, Player);
+        EXPECT_EQ(Told[0].Texts, std::vector<std::string>{Case.Told});
+        EXPECT_EQ(Told[0].Parm<FName>("Type"), FName());
+        EXPECT_EQ(Told[0].Parm<uint32_t>("bBeep"), 0u);
     }
 }
 

@@ -17,3 +17,10 @@ void APlayerPawn::AttachPlayer(UPlayer* InPlayer)
     SendActorEvent(this, ENGINE_Possess);
     GLog->Logf(NAME_Log, "Possessed PlayerPawn: %s", GetQualifiedName());
 }
+
+void APlayerPawn::ClientMessage(const FString& Text)
+{
+    FClientMessageParms Parms{};
+    Parms.S = Text;
+    CallEvent(FindFunctionOrFail(ENGINE_ClientMessage), &Parms);
+}

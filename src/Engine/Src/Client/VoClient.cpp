@@ -193,13 +193,7 @@ UBOOL UClient::ExecBrightness()
     if (Actor)
     {
         const int32_t Level = static_cast<int32_t>(Brightness * 10.0f) + 1;
-        struct
-        {
-            FString S;
-            FName Type;
-            UBOOL bBeep;
-        } Parms{FString::Printf("Brightness level %i/10", Level), FName(), 0};
-        Actor->CallEvent(Actor->FindFunctionOrFail(ENGINE_ClientMessage), &Parms);
+        Actor->ClientMessage(FString::Printf("Brightness level %i/10", Level));
     }
     return 1;
 }

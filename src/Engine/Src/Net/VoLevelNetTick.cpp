@@ -195,17 +195,6 @@ void SortActorPriorities(FActorPriority** List, int32_t Count)
         Stack[Depth++] = LeftSmaller ? Left : Right;
     }
 }
-
-void SendClientMessage(APlayerPawn* Pawn, const FString& Text)
-{
-    struct
-    {
-        FString S;
-        FName Type;
-        UBOOL bBeep;
-    } Parms{Text, FName(), 0};
-    Pawn->CallEvent(Pawn->FindFunctionOrFail(ENGINE_ClientMessage), &Parms);
-}
 }
 
 void ULevel::TickNetServer(float DeltaSeconds)
@@ -241,7 +230,7 @@ void ULevel::TickNetServer(float DeltaSeconds)
             Line = FString::Printf("snd=%02.1f recv=%02.1f", NetDriver->SendCycles * GSecondsPerCycle * 1000.0,
                                    NetDriver->RecvCycles * GSecondsPerCycle * 1000.0);
         if (Line.Len())
-            SendClientMessage(Connection->Actor, Line);
+            Connection->Actor->ClientMessage(Line);
     }
 }
 
