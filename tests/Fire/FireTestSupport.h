@@ -37,6 +37,16 @@ inline std::string RunToolOnFile(const char* Tool, const void* Data, size_t Size
     return Output;
 }
 
+// The bytes in lower-case hex, as the python models print a frame.
+inline std::string Hex(const TArray<uint8_t>& Bytes)
+{
+    static const char Digits[] = "0123456789abcdef";
+    std::string Text;
+    for (int32_t i = 0; i < Bytes.Num(); i++)
+        Text += {Digits[Bytes(i) >> 4], Digits[Bytes(i) & 15]};
+    return Text;
+}
+
 class FFireTest : public FObjectTest
 {
 protected:

@@ -1,13 +1,15 @@
-// The fire, wave and wet textures from a fixed seed give the same frames run after run: the
-// sha1sum of chosen frames is compared with the checked-in list. TARVEX_WRITE_GOLDEN=1 writes the
-// list afresh instead (after a deliberate change of the computation). The list only shows that
-// a frame changed, never that it is right; the ice texture's frames are checked against a model
-// computed independently (IceTextureTest).
+// The wave and wet textures' frames, each checked byte for byte against a model in python3
+// (tests/tools/water_oracle.py) that recomputes them from the same inputs: the drops placed, the
+// fixed seed of the shared random source, the frames run. The fire frames are compared with a
+// checked-in list of sha1sums, which shows only that a frame changed; TARVEX_WRITE_GOLDEN=1
+// writes the list afresh instead (after a deliberate change).
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <sstream>
 
+#include "../Engine/ToolSupport.h"
 #include "FireTestSupport.h"
 
 namespace
@@ -51,6 +53,26 @@ protected:
         }
     }
 
+    // What the model printed for the words: one line of hex per frame.
+    static std::string RunModel(const char* Script, const std::string& Words)
+    {
+        std::string Printed;
+        EXPECT_EQ(RunTool(Script, Words, &Printed), "") << Words;
+        return Printed;
+    }
+
+    // Runs the texture's next frames, each of which must be the model's next line.
+    static void ExpectFramesOfModel(std::istream& Model, UTexture* Texture, int32_t Frames)
+    {
+        for (int32_t Frame = 1; Frame <= Frames; Frame++)
+        {
+            Texture->NextFrame();
+            std::string Expected;
+            ASSERT_TRUE(std::getline(Model, Expected)) << "the model stopped before frame " << Frame;
+            ASSERT_EQ(Hex(Texture->Mips(0).Data), Expected) << Texture->GetName() << ", frame " << Frame;
+        }
+    }
+
     UTexture* MakePicture(const char* Name, int32_t Size, uint8_t Multiplier)
     {
         auto* Picture = static_cast<UTexture*>(Make(UTexture::StaticClass(), Name));
@@ -83,27 +105,52 @@ TEST_F(FGoldenFrameTest, Fire)
     Check("fire-two-rows", Fire);
 }
 
-TEST_F(FGoldenFrameTest, Wave)
+// Wave drops of every type, one of them circling the other way, against the model.
+TEST_F(FGoldenFrameTest, WaveFramesMatchTheModel)
 {
     auto* Wave = MakeTexture<UWaveTexture>("Wave", 64, 64);
-    for (uint8_t Type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19})
+    std::string Words = "wave 64 1";
+    for (uint8_t Type = 1; Type <= 19; Type++)
     {
         Wave->DropType = Type;
         Wave->AddDrop(3 * Type, 2 * Type + 5);
+        Words += " DropType=" + std::to_string(Type) + " drop:" + std::to_string(3 * Type) + ":" +
+                 std::to_string(2 * Type + 5);
     }
     Wave->DropType = 6;
     Wave->DropSpeed = 200;
     Wave->AddDrop(40, 40);
-    Check("wave", Wave);
+    Words += " DropType=6 DropSpeed=200 drop:40:40";
+    // Drops placed between frames see the frame count and the random source as they are then.
+    std::istringstream Model(RunModel("water_oracle.py", Words + " frames:30 DropType=19 drop:10:12 DropType=7"
+                                                                 " DropSpeed=20 drop:50:30 DropType=16 DropSize=200"
+                                                                 " DropDepth=30 drop:20:50 frames:60"));
+    ExpectFramesOfModel(Model, Wave, 30);
+    Wave->DropType = 19;
+    Wave->AddDrop(10, 12);
+    Wave->DropType = 7;
+    Wave->DropSpeed = 20;
+    Wave->AddDrop(50, 30);
+    Wave->DropType = 16;
+    Wave->DropSize = 200;
+    Wave->DropDepth = 30;
+    Wave->AddDrop(20, 50);
+    ExpectFramesOfModel(Model, Wave, 60);
 }
 
-TEST_F(FGoldenFrameTest, Wet)
+// A wet texture refracting a picture through eight drops, against the model.
+TEST_F(FGoldenFrameTest, WetFramesMatchTheModel)
 {
     auto* Wet = MakeTexture<UWetTexture>("Wet", 64, 64);
     Wet->SourceTexture = MakePicture("Source", 64, 5);
     Wet->PostLoad();
+    std::string Words = "wet 64 1 source:5";
     for (int32_t i = 0; i < 8; i++)
+    {
         Wet->AddDrop(8 * i, 5 * i);
-    Check("wet", Wet);
+        Words += " drop:" + std::to_string(8 * i) + ":" + std::to_string(5 * i);
+    }
+    std::istringstream Model(RunModel("water_oracle.py", Words + " frames:60"));
+    ExpectFramesOfModel(Model, Wet, 60);
 }
 }
