@@ -1,64 +1,59 @@
-// The wave and wet textures' frames, each checked byte for byte against a model in python3
-// (tests/tools/water_oracle.py) that recomputes them from the same inputs: the drops placed, the
-// fixed seed of the shared random source, the frames run. The fire frames are compared with a
-// checked-in list of sha1sums, which shows only that a frame changed; TARVEX_WRITE_GOLDEN=1
-// writes the list afresh instead (after a deliberate change).
-#include <algorithm>
-#include <cstdlib>
-#include <fstream>
+// The fire, wave and wet textures' frames, each checked byte for byte against a model in python3
+// (tests/tools/fire_oracle.py and water_oracle.py) that recomputes them from the description of
+// the textures and the same inputs: the sparks or drops placed, the pen's strokes, the fixed seed
+// of the shared random source, the frames run.
+#include <functional>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "../Engine/ToolSupport.h"
 #include "FireTestSupport.h"
 
 namespace
 {
-const char* const GoldenFile = TARVEX_FIRE_TEST_DIR "/GoldenFrames.txt";
-constexpr int32_t CHECKED_FRAMES[] = {1, 10, 60};
-
 class FGoldenFrameTest : public FFireTest
 {
 protected:
-    void TearDown() override
-    {
-        if (std::getenv("TARVEX_WRITE_GOLDEN"))
-        {
-            std::ofstream Out(GoldenFile);
-            for (const auto& [Name, Sum] : Sums)
-                Out << Name << " " << Sum << "\n";
-        }
-        FFireTest::TearDown();
-    }
-
-    // Runs the texture's frames and checks the chosen ones against the list.
-    void Check(const char* Kind, UTexture* Texture)
-    {
-        std::map<std::string, std::string> Golden;
-        std::ifstream In(GoldenFile);
-        std::string Name, Sum;
-        while (In >> Name >> Sum)
-            Golden[Name] = Sum;
-        for (int32_t Frame = 1; Frame <= CHECKED_FRAMES[std::size(CHECKED_FRAMES) - 1]; Frame++)
-        {
-            Texture->NextFrame();
-            if (std::find(std::begin(CHECKED_FRAMES), std::end(CHECKED_FRAMES), Frame) == std::end(CHECKED_FRAMES))
-                continue;
-            const std::string Key = std::string(Kind) + "." + std::to_string(Frame);
-            Sums[Key] = Sha1(FFireTest::Frame(Texture));
-            if (!std::getenv("TARVEX_WRITE_GOLDEN"))
-            {
-                EXPECT_EQ(Sums[Key], Golden[Key]) << Key;
-            }
-        }
-    }
-
     // What the model printed for the words: one line of hex per frame.
     static std::string RunModel(const char* Script, const std::string& Words)
     {
         std::string Printed;
         EXPECT_EQ(RunTool(Script, Words, &Printed), "") << Words;
         return Printed;
+    }
+
+    // Does to the texture what the words ask of the model (a byte property NAME=VALUE, an
+    // operation OP:ARG:..., frames:N), each frame checked against the model's next line. The
+    // operation's arguments go to Operate; the byte properties are found in Bytes by name.
+    template<class T>
+    static void RunWords(const char* Script, const std::string& Head, const std::string& Words, T* Texture,
+                         const std::map<std::string, uint8_t T::*>& Bytes,
+                         const std::function<void(const std::string&, const std::vector<int32_t>&)>& Operate)
+    {
+        std::istringstream Model(RunModel(Script, Head + " " + Words));
+        std::istringstream Each(Words);
+        std::string Word;
+        while (Each >> Word)
+        {
+            if (const size_t Equals = Word.find('='); Equals != std::string::npos)
+            {
+                Texture->*Bytes.at(Word.substr(0, Equals)) = static_cast<uint8_t>(std::stoi(Word.substr(Equals + 1)));
+                continue;
+            }
+            std::istringstream Parts(Word);
+            std::string Op, Part;
+            std::getline(Parts, Op, ':');
+            std::vector<int32_t> Arguments;
+            while (std::getline(Parts, Part, ':'))
+                Arguments.push_back(std::stoi(Part));
+            if (Op == "frames")
+                ExpectFramesOfModel(Model, Texture, Arguments.at(0));
+            else
+                Operate(Op, Arguments);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
     }
 
     // Runs the texture's next frames, each of which must be the model's next line.
@@ -82,75 +77,101 @@ protected:
         return Picture;
     }
 
-    static std::map<std::string, std::string> Sums;
-};
-std::map<std::string, std::string> FGoldenFrameTest::Sums;
-
-TEST_F(FGoldenFrameTest, Fire)
-{
-    auto* Fire = MakeTexture<UFireTexture>("Fire", 64, 64);
-    // One spark of every placed type, set down with the pen.
-    for (uint8_t Type = 0; Type <= 30; Type++)
+    // The fire texture's byte properties the runs set, and its operations.
+    void RunFire(const std::string& Words)
     {
-        Fire->SparkType = Type;
-        Fire->AddSpark(2 * Type, 40 + Type % 16);
+        auto* Fire = MakeTexture<UFireTexture>("Fire", 64, 64);
+        const std::map<std::string, uint8_t UFireTexture::*> Bytes = {
+            {"SparkType", &UFireTexture::SparkType}, {"FireFlags", &UFireTexture::FireFlags},
+            {"PenHeat", &UFireTexture::PenHeat},     {"PenSize", &UFireTexture::PenSize},
+            {"PenSize2", &UFireTexture::PenSize2},   {"PenArea", &UFireTexture::PenArea},
+            {"PenRate", &UFireTexture::PenRate},     {"PenPhase", &UFireTexture::PenPhase},
+            {"PenDriftX", &UFireTexture::PenDriftX}, {"PenDriftY", &UFireTexture::PenDriftY},
+            {"PenCopies", &UFireTexture::PenCopies}};
+        RunWords("fire_oracle.py", "64 1", Words, Fire, Bytes,
+                 [Fire](const std::string& Op, const std::vector<int32_t>& Arguments) {
+                     if (Op == "spark")
+                         Fire->AddSpark(Arguments.at(0), Arguments.at(1));
+                     else
+                         Fire->PaintSparks(Arguments.at(0), Arguments.at(1), Arguments.at(2));
+                 });
     }
-    Fire->SparkType = 23;
-    Fire->PaintSparks(10, 10, 1);
-    Fire->PaintSparks(30, 20, 0);
-    Fire->PaintSparks(30, 20, 1);
-    Fire->PaintSparks(30, 20, 0);
-    Check("fire", Fire);
-    Fire->FireFlags = 1;
-    Check("fire-two-rows", Fire);
+
+    // The water textures' byte properties the runs set, and their operations.
+    void RunWater(UWaterTexture* Water, const std::string& Head, const std::string& Words)
+    {
+        const std::map<std::string, uint8_t UWaterTexture::*> Bytes = {
+            {"DropType", &UWaterTexture::DropType},   {"DropSpeed", &UWaterTexture::DropSpeed},
+            {"DropPhase", &UWaterTexture::DropPhase}, {"DropSize", &UWaterTexture::DropSize},
+            {"DropDepth", &UWaterTexture::DropDepth}};
+        RunWords("water_oracle.py", Head, Words, Water, Bytes,
+                 [this, Water](const std::string& Op, const std::vector<int32_t>& Arguments) {
+                     if (Op == "drop")
+                         return Water->AddDrop(Arguments.at(0), Arguments.at(1));
+                     auto* Wet = static_cast<UWetTexture*>(Water);
+                     Wet->SourceTexture = MakePicture("Source", Wet->USize, static_cast<uint8_t>(Arguments.at(0)));
+                     Wet->PostLoad();
+                 });
+    }
+
+};
+
+TEST_F(FGoldenFrameTest, FireFramesMatchTheModel)
+{
+    std::string Words;
+    for (int32_t Type = 0; Type <= 30; Type++)
+        Words += " SparkType=" + std::to_string(Type) + " spark:" + std::to_string(2 * Type) + ":" +
+                 std::to_string(40 + Type % 16);
+    RunFire(Words + " SparkType=23 paint:10:10:1 paint:30:20:0 paint:30:20:1 paint:30:20:0 frames:60 FireFlags=1"
+                    " frames:60");
 }
 
-// Wave drops of every type, one of them circling the other way, against the model.
+// Each type the pen places, alone in a corner and in the middle, for long enough that its
+// children live and die; the last frames rise two rows at a time.
+TEST_F(FGoldenFrameTest, EachSparkTypeAloneMatchesTheModel)
+{
+    for (int32_t Type = 0; Type <= 30; Type++)
+    {
+        SCOPED_TRACE("spark type " + std::to_string(Type));
+        RestartRandom(1);
+        RunFire("SparkType=" + std::to_string(Type) + " spark:20:30 spark:63:0 frames:40 FireFlags=1 frames:20");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The pen: lightning lines of both kinds drawn from a press to a later point (and a press and
+// release in place, which draws nothing), lines of sparks dragged with the left button, swinging
+// sparks with their companions, and the right button erasing what lies near it.
+TEST_F(FGoldenFrameTest, PenStrokesMatchTheModel)
+{
+    RunFire("SparkType=23 paint:10:10:1 paint:40:50:1 paint:40:50:0 paint:0:0:0 paint:50:5:1 paint:5:40:1"
+            " paint:5:40:0 paint:20:20:1 paint:20:20:0 SparkType=24 paint:60:60:1 paint:2:50:1 paint:2:50:0"
+            " SparkType=1 paint:5:5:1 paint:40:20:1 paint:30:60:1 paint:30:60:0 SparkType=2 paint:50:50:1"
+            " paint:10:45:1 paint:10:45:0 PenCopies=2 SparkType=9 paint:30:30:1 paint:20:30:1 paint:20:30:0"
+            " PenCopies=3 SparkType=10 paint:10:10:1 paint:40:10:1 paint:40:10:0 PenCopies=4 SparkType=9"
+            " spark:50:50 frames:30 paint:30:60:2 paint:20:30:2 paint:20:30:0 frames:30");
+}
+
+// Wave drops of every type, one of them circling the other way, some placed between frames (so
+// that the frame count and the random draws at placement count too).
 TEST_F(FGoldenFrameTest, WaveFramesMatchTheModel)
 {
-    auto* Wave = MakeTexture<UWaveTexture>("Wave", 64, 64);
-    std::string Words = "wave 64 1";
-    for (uint8_t Type = 1; Type <= 19; Type++)
-    {
-        Wave->DropType = Type;
-        Wave->AddDrop(3 * Type, 2 * Type + 5);
+    std::string Words;
+    for (int32_t Type = 1; Type <= 19; Type++)
         Words += " DropType=" + std::to_string(Type) + " drop:" + std::to_string(3 * Type) + ":" +
                  std::to_string(2 * Type + 5);
-    }
-    Wave->DropType = 6;
-    Wave->DropSpeed = 200;
-    Wave->AddDrop(40, 40);
-    Words += " DropType=6 DropSpeed=200 drop:40:40";
-    // Drops placed between frames see the frame count and the random source as they are then.
-    std::istringstream Model(RunModel("water_oracle.py", Words + " frames:30 DropType=19 drop:10:12 DropType=7"
-                                                                 " DropSpeed=20 drop:50:30 DropType=16 DropSize=200"
-                                                                 " DropDepth=30 drop:20:50 frames:60"));
-    ExpectFramesOfModel(Model, Wave, 30);
-    Wave->DropType = 19;
-    Wave->AddDrop(10, 12);
-    Wave->DropType = 7;
-    Wave->DropSpeed = 20;
-    Wave->AddDrop(50, 30);
-    Wave->DropType = 16;
-    Wave->DropSize = 200;
-    Wave->DropDepth = 30;
-    Wave->AddDrop(20, 50);
-    ExpectFramesOfModel(Model, Wave, 60);
+    RunWater(MakeTexture<UWaveTexture>("Wave", 64, 64), "wave 64 1",
+             Words + " DropType=6 DropSpeed=200 drop:40:40 frames:30 DropType=19 drop:10:12 DropType=7 DropSpeed=20"
+                     " drop:50:30 DropType=16 DropSize=200 DropDepth=30 drop:20:50 frames:60");
 }
 
-// A wet texture refracting a picture through eight drops, against the model.
+// A wet texture refracting a picture through eight drops.
 TEST_F(FGoldenFrameTest, WetFramesMatchTheModel)
 {
-    auto* Wet = MakeTexture<UWetTexture>("Wet", 64, 64);
-    Wet->SourceTexture = MakePicture("Source", 64, 5);
-    Wet->PostLoad();
-    std::string Words = "wet 64 1 source:5";
+    std::string Words = "source:5";
     for (int32_t i = 0; i < 8; i++)
-    {
-        Wet->AddDrop(8 * i, 5 * i);
         Words += " drop:" + std::to_string(8 * i) + ":" + std::to_string(5 * i);
-    }
-    std::istringstream Model(RunModel("water_oracle.py", Words + " frames:60"));
-    ExpectFramesOfModel(Model, Wet, 60);
+    RunWater(MakeTexture<UWetTexture>("Wet", 64, 64), "wet 64 1", Words + " frames:60");
 }
 }
