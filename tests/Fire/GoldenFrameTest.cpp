@@ -68,6 +68,10 @@ protected:
         }
     }
 
+    // A name not used before in the test, for the textures a table of cases makes.
+    std::string Unique(const char* Name) { return Name + std::to_string(Made++); }
+    int32_t Made = 0;
+
     UTexture* MakePicture(const char* Name, int32_t Size, uint8_t Multiplier)
     {
         auto* Picture = static_cast<UTexture*>(Make(UTexture::StaticClass(), Name));
@@ -80,7 +84,7 @@ protected:
     // The fire texture's byte properties the runs set, and its operations.
     void RunFire(const std::string& Words)
     {
-        auto* Fire = MakeTexture<UFireTexture>("Fire", 64, 64);
+        auto* Fire = MakeTexture<UFireTexture>(Unique("Fire").c_str(), 64, 64);
         const std::map<std::string, uint8_t UFireTexture::*> Bytes = {
             {"SparkType", &UFireTexture::SparkType}, {"FireFlags", &UFireTexture::FireFlags},
             {"PenHeat", &UFireTexture::PenHeat},     {"PenSize", &UFireTexture::PenSize},
@@ -109,13 +113,16 @@ protected:
                      if (Op == "drop")
                          return Water->AddDrop(Arguments.at(0), Arguments.at(1));
                      auto* Wet = static_cast<UWetTexture*>(Water);
-                     Wet->SourceTexture = MakePicture("Source", Wet->USize, static_cast<uint8_t>(Arguments.at(0)));
+                     const int32_t Size = Arguments.size() > 1 ? Arguments[1] : Wet->USize;
+                     const auto Multiplier = static_cast<uint8_t>(Arguments.at(0));
+                     Wet->SourceTexture = MakePicture(Unique("Source").c_str(), Size, Multiplier);
                      Wet->PostLoad();
                  });
     }
-
 };
 
+// One spark of every type the pen places and a lightning line drawn with the pen, rising one row
+// a frame and then two.
 TEST_F(FGoldenFrameTest, FireFramesMatchTheModel)
 {
     std::string Words;
@@ -153,7 +160,7 @@ TEST_F(FGoldenFrameTest, PenStrokesMatchTheModel)
             " spark:50:50 frames:30 paint:30:60:2 paint:20:30:2 paint:20:30:0 frames:30");
 }
 
-// Wave drops of every type, one of them circling the other way, some placed between frames (so
+// Wave drops of every type, two of them circling the other way, some placed between frames (so
 // that the frame count and the random draws at placement count too).
 TEST_F(FGoldenFrameTest, WaveFramesMatchTheModel)
 {
@@ -163,15 +170,22 @@ TEST_F(FGoldenFrameTest, WaveFramesMatchTheModel)
                  std::to_string(2 * Type + 5);
     RunWater(MakeTexture<UWaveTexture>("Wave", 64, 64), "wave 64 1",
              Words + " DropType=6 DropSpeed=200 drop:40:40 frames:30 DropType=19 drop:10:12 DropType=7 DropSpeed=20"
-                     " drop:50:30 DropType=16 DropSize=200 DropDepth=30 drop:20:50 frames:60");
+                     " drop:50:30 DropType=16 DropSize=200 DropDepth=30 drop:20:50 DropType=7 DropSpeed=150 drop:60:2"
+                     " DropType=0 drop:33:44 frames:60");
 }
 
-// A wet texture refracting a picture through eight drops.
+// A wet texture refracting a picture through eight drops: a picture of its own size, and one a
+// quarter as wide that it enlarges.
 TEST_F(FGoldenFrameTest, WetFramesMatchTheModel)
 {
-    std::string Words = "source:5";
+    std::string Drops;
     for (int32_t i = 0; i < 8; i++)
-        Words += " drop:" + std::to_string(8 * i) + ":" + std::to_string(5 * i);
-    RunWater(MakeTexture<UWetTexture>("Wet", 64, 64), "wet 64 1", Words + " frames:60");
+        Drops += " drop:" + std::to_string(8 * i) + ":" + std::to_string(5 * i);
+    for (const char* Source : {"source:5", "source:7:16"})
+    {
+        SCOPED_TRACE(Source);
+        RestartRandom(1);
+        RunWater(MakeTexture<UWetTexture>(Unique("Wet").c_str(), 64, 64), "wet 64 1", Source + Drops + " frames:60");
+    }
 }
 }

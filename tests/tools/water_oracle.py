@@ -7,7 +7,8 @@ height fields and its slope tables.
 The texture is SIZE x SIZE texels, made and loaded with its initial properties; the shared
 random table is built afresh from SEED. The words (see fractal_model.run) set properties
 (DropType=6, DropSpeed=200, ...), place drops (drop:X:Y, in texels), give the wet texture its
-source (source:MUL, a SIZE x SIZE picture whose byte i is (i * MUL + i // SIZE) mod 256) and
+source (source:MUL[:N], an N x N picture, SIZE x SIZE unless N is given, whose byte i is
+(i * MUL + i // N) mod 256) and
 run frames (frames:N, each printed as one line of hex)."""
 import math
 import sys
@@ -209,9 +210,14 @@ class Wet(Water):
         self.picture = None
         self.load()
 
-    def source(self, mul):
-        i = np.arange(self.usize * self.vsize, dtype=np.int64)
-        self.picture = ((i * mul + i // self.usize) % 256).astype(np.uint8).reshape(self.vsize, self.usize)
+    def source(self, mul, size=None):
+        """A square picture, of the texture's size unless another is given; a smaller one is
+        enlarged, each of its texels repeated."""
+        size = size or self.usize
+        i = np.arange(size * size, dtype=np.int64)
+        picture = ((i * mul + i // size) % 256).astype(np.uint8).reshape(size, size)
+        repeat = self.usize // size
+        self.picture = np.repeat(np.repeat(picture, repeat, axis=0), repeat, axis=1)
 
     def load(self):
         scale = F(self.RippleStrength * 0.001953125)
