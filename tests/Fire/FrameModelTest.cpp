@@ -12,7 +12,7 @@
 
 namespace
 {
-class FGoldenFrameTest : public FFireTest
+class FFrameModelTest : public FFireTest
 {
 protected:
     // What the model printed for the words: one line of hex per frame.
@@ -123,7 +123,7 @@ protected:
 
 // One spark of every type the pen places and a lightning line drawn with the pen, rising one row
 // a frame and then two.
-TEST_F(FGoldenFrameTest, FireFramesMatchTheModel)
+TEST_F(FFrameModelTest, FireFramesMatchTheModel)
 {
     std::string Words;
     for (int32_t Type = 0; Type <= 30; Type++)
@@ -135,7 +135,7 @@ TEST_F(FGoldenFrameTest, FireFramesMatchTheModel)
 
 // Each type the pen places, alone in a corner and in the middle, for long enough that its
 // children live and die; the last frames rise two rows at a time.
-TEST_F(FGoldenFrameTest, EachSparkTypeAloneMatchesTheModel)
+TEST_F(FFrameModelTest, EachSparkTypeAloneMatchesTheModel)
 {
     for (int32_t Type = 0; Type <= 30; Type++)
     {
@@ -150,7 +150,7 @@ TEST_F(FGoldenFrameTest, EachSparkTypeAloneMatchesTheModel)
 // The pen: lightning lines of both kinds drawn from a press to a later point (and a press and
 // release in place, which draws nothing), lines of sparks dragged with the left button, swinging
 // sparks with their companions, and the right button erasing what lies near it.
-TEST_F(FGoldenFrameTest, PenStrokesMatchTheModel)
+TEST_F(FFrameModelTest, PenStrokesMatchTheModel)
 {
     RunFire("SparkType=23 paint:10:10:1 paint:40:50:1 paint:40:50:0 paint:0:0:0 paint:50:5:1 paint:5:40:1"
             " paint:5:40:0 paint:20:20:1 paint:20:20:0 SparkType=24 paint:60:60:1 paint:2:50:1 paint:2:50:0"
@@ -162,7 +162,7 @@ TEST_F(FGoldenFrameTest, PenStrokesMatchTheModel)
 
 // Wave drops of every type, two of them circling the other way, some placed between frames (so
 // that the frame count and the random draws at placement count too).
-TEST_F(FGoldenFrameTest, WaveFramesMatchTheModel)
+TEST_F(FFrameModelTest, WaveFramesMatchTheModel)
 {
     std::string Words;
     for (int32_t Type = 1; Type <= 19; Type++)
@@ -176,7 +176,7 @@ TEST_F(FGoldenFrameTest, WaveFramesMatchTheModel)
 
 // A wet texture refracting a picture through eight drops: a picture of its own size, and one a
 // quarter as wide that it enlarges.
-TEST_F(FGoldenFrameTest, WetFramesMatchTheModel)
+TEST_F(FFrameModelTest, WetFramesMatchTheModel)
 {
     std::string Drops;
     for (int32_t i = 0; i < 8; i++)
