@@ -165,13 +165,14 @@ class Fire:
         return self.wrapped(s, dx, dy)
 
     def spread(self, s, reach):
+        """A position up to reach texels right and down of the spark: two draws, each scaled."""
         dx = self.rand() * reach >> 8
         dy = self.rand() * reach >> 8
         return self.wrapped(s, dx, dy)
 
     def act(self, s):
         """Runs one spark's frame; True when it is to be removed."""
-        kind, sin, bright, sin_s = s["type"], self.tables.sin, self.tables.bright, self.tables.sin_signed
+        kind, sin, bright = s["type"], self.tables.sin, self.tables.bright
         rand, x, y = self.rand, s["x"], s["y"]
         if kind == 0:
             self.put(x, y, rand())
