@@ -87,6 +87,7 @@ protected:
         auto* Fire = MakeTexture<UFireTexture>(Unique("Fire").c_str(), 64, 64);
         const std::map<std::string, uint8_t UFireTexture::*> Bytes = {
             {"SparkType", &UFireTexture::SparkType}, {"FireFlags", &UFireTexture::FireFlags},
+            {"HeatRetention", &UFireTexture::HeatRetention},
             {"PenHeat", &UFireTexture::PenHeat},     {"PenSize", &UFireTexture::PenSize},
             {"PenSize2", &UFireTexture::PenSize2},   {"PenArea", &UFireTexture::PenArea},
             {"PenRate", &UFireTexture::PenRate},     {"PenPhase", &UFireTexture::PenPhase},
@@ -96,6 +97,8 @@ protected:
                  [Fire](const std::string& Op, const std::vector<int32_t>& Arguments) {
                      if (Op == "spark")
                          Fire->AddSpark(Arguments.at(0), Arguments.at(1));
+                     else if (Op == "load")
+                         Fire->PostLoad();
                      else
                          Fire->PaintSparks(Arguments.at(0), Arguments.at(1), Arguments.at(2));
                  });
@@ -149,7 +152,8 @@ TEST_F(FFrameModelTest, EachSparkTypeAloneMatchesTheModel)
 
 // The pen: lightning lines of both kinds drawn from a press to a later point (and a press and
 // release in place, which draws nothing), lines of sparks dragged with the left button, swinging
-// sparks with their companions, and the right button erasing what lies near it.
+// sparks with their companions, the right button erasing what lies near it, and a heat kept
+// longer after a load.
 TEST_F(FFrameModelTest, PenStrokesMatchTheModel)
 {
     RunFire("SparkType=23 paint:10:10:1 paint:40:50:1 paint:40:50:0 paint:0:0:0 paint:50:5:1 paint:5:40:1"
@@ -157,7 +161,8 @@ TEST_F(FFrameModelTest, PenStrokesMatchTheModel)
             " SparkType=1 paint:5:5:1 paint:40:20:1 paint:30:60:1 paint:30:60:0 SparkType=2 paint:50:50:1"
             " paint:10:45:1 paint:10:45:0 PenCopies=2 SparkType=9 paint:30:30:1 paint:20:30:1 paint:20:30:0"
             " PenCopies=3 SparkType=10 paint:10:10:1 paint:40:10:1 paint:40:10:0 PenCopies=4 SparkType=9"
-            " spark:50:50 frames:30 paint:30:60:2 paint:20:30:2 paint:20:30:0 frames:30");
+            " spark:50:50 frames:30 paint:30:60:2 paint:20:30:2 paint:20:30:0 frames:30 HeatRetention=250 load"
+            " frames:30");
 }
 
 // Wave drops of every type, two of them circling the other way, some placed between frames (so

@@ -7,7 +7,8 @@ lightning and its rising heat.
 The texture is SIZE x SIZE texels, made and loaded with its initial properties; the shared
 random table is built afresh from SEED. The words (see fractal_model.run) set properties
 (SparkType=23, FireFlags=1, ...), place sparks (spark:X:Y, as AddSpark), paint with the pen
-(paint:X:Y:BUTTONS) and run frames (frames:N, each printed as one line of hex)."""
+(paint:X:Y:BUTTONS), load it again (load: the heat table follows HeatRetention) and run frames
+(frames:N, each printed as one line of hex)."""
 import sys
 
 import numpy as np
