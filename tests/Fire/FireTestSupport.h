@@ -1,6 +1,5 @@
 // What the procedural texture tests share: textures made in the object system, the shared
-// random source restarted from a fixed seed, and python3 and sha1sum run as independent
-// checks.
+// random source restarted from a fixed seed, and python3 run as an independent check.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +14,7 @@
 #include "VoFractalTables.h"
 #include "VoText.h"
 
-// Runs a program through a tool (python3, sha1sum) and returns what it printed; the program
+// Runs a program through a tool (python3) and returns what it printed; the program
 // or data goes through a file so that no shell quoting is involved.
 inline std::string RunToolOnFile(const char* Tool, const void* Data, size_t Size)
 {
@@ -35,6 +34,16 @@ inline std::string RunToolOnFile(const char* Tool, const void* Data, size_t Size
     }
     unlink(Path);
     return Output;
+}
+
+// The bytes in lower-case hex, as the python models print a frame.
+inline std::string Hex(const TArray<uint8_t>& Bytes)
+{
+    static const char Digits[] = "0123456789abcdef";
+    std::string Text;
+    for (int32_t i = 0; i < Bytes.Num(); i++)
+        Text += {Digits[Bytes(i) >> 4], Digits[Bytes(i) & 15]};
+    return Text;
 }
 
 class FFireTest : public FObjectTest
@@ -65,9 +74,5 @@ protected:
     {
         const FTextureMip& Mip = Texture->Mips(0);
         return std::vector<uint8_t>(&Mip.Data(0), &Mip.Data(0) + Mip.Data.Num());
-    }
-    static std::string Sha1(const std::vector<uint8_t>& Bytes)
-    {
-        return RunToolOnFile("sha1sum", Bytes.data(), Bytes.size()).substr(0, 40);
     }
 };

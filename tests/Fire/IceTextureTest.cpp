@@ -129,15 +129,6 @@ TEST_F(FIceTextureTest, ATinyTextureDropsBothSources)
     EXPECT_EQ(Ice->SourceTexture, nullptr);
 }
 
-std::string Hex(const TArray<uint8_t>& Bytes)
-{
-    static const char Digits[] = "0123456789abcdef";
-    std::string Text;
-    for (int32_t i = 0; i < Bytes.Num(); i++)
-        Text += {Digits[Bytes(i) >> 4], Digits[Bytes(i) & 15]};
-    return Text;
-}
-
 // Sixty frames with the glass moving, then sixty with the source moving, in every swing mode and
 // with drifts both ways: each frame's texels are the model's, recomputed from the same inputs.
 TEST_F(FIceTextureTest, FramesMatchAFloat32ModelOfTheGlassAndItsDrift)
