@@ -6,36 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "Client/ViewportTestSupport.h"
-#include "MilesSubsystemSupport.h"
+#include "MilesListenerScene.h"
 
 namespace
 {
-constexpr int32_t REAL_TIME_FLAGS = 0x4800;
-
-// The listener at the origin; in the frame the update gets, X points right and Z ahead.
-struct FPlayScene : FViewportScene
+struct FPlayScene : FListenerScene
 {
-    UMilesAudioSubsystem* Audio = MakeAudio();
     USound* Tone = MakeSound("Effects", "Tone", Pcm(1, 16, 44100));
-    FCoords Listener{FVector(0, 0, 0), FVector(1, 0, 0), FVector(0, 1, 0), FVector(0, 0, 1)};
-
-    FPlayScene()
-    {
-        Player->ShowFlags = REAL_TIME_FLAGS;
-        EXPECT_TRUE(Audio->Init());
-        Audio->SetViewport(Viewport);
-    }
-    ~FPlayScene() { Audio->RouteDestroy(); }
-
-    AActor* Source(const char* Name, const FVector& Location)
-    {
-        auto* Made = MakeFixtureObject<AActor>(Name);
-        Made->Level = Info;
-        Made->XLevel = Level;
-        Made->Location = Location;
-        return Made;
-    }
 
     // Two updates: the first starts the voices, the second gives them their pan.
     void Update()

@@ -7,36 +7,15 @@
 #include <vector>
 
 #include "../MilesTestSupport.h"
-#include "Client/ViewportTestSupport.h"
-#include "MilesSubsystemSupport.h"
+#include "MilesListenerScene.h"
 
 namespace
 {
-constexpr int32_t REAL_TIME_FLAGS = 0x4800;
 constexpr uint32_t MIX_RATE = 48000;
 
-struct FRenderScene : FViewportScene
+struct FRenderScene : FListenerScene
 {
-    UMilesAudioSubsystem* Audio = MakeAudio();
-    FCoords Listener{FVector(0, 0, 0), FVector(1, 0, 0), FVector(0, 1, 0), FVector(0, 0, 1)};
     FSoundFolder Folder;
-
-    FRenderScene()
-    {
-        Player->ShowFlags = REAL_TIME_FLAGS;
-        EXPECT_TRUE(Audio->Init());
-        Audio->SetViewport(Viewport);
-    }
-    ~FRenderScene() { Audio->RouteDestroy(); }
-
-    AActor* Source(const char* Name, const FVector& Location)
-    {
-        auto* Made = MakeFixtureObject<AActor>(Name);
-        Made->Level = Info;
-        Made->XLevel = Level;
-        Made->Location = Location;
-        return Made;
-    }
 
     void Update()
     {
