@@ -3,12 +3,12 @@
 #include "VoClientClasses.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "CoreGlobals.h"
 #include "VoEngineEvents.h"
 #include "VoPawnClasses.h"
 #include "VoParse.h"
+#include "VoNativeEnum.h"
 #include "VoProp.h"
 #include "VoText.h"
 
@@ -67,17 +67,6 @@ int32_t OffsetOf(const char* Name)
     appErrorf("The client has no setting %s", Name);
 }
 
-UEnum* DeclareEnum(UClass* Class, const char* Name, std::initializer_list<const char*> Values)
-{
-    auto* Enum = static_cast<UEnum*>(
-        UObject::ConstructObject(UEnum::StaticClass(), Class, FName(Name), RF_Public, nullptr, GError));
-    for (const char* Value : Values)
-        Enum->Names.AddItem(FName(Value));
-    Enum->Next = Class->Children;
-    Class->Children = Enum;
-    return Enum;
-}
-
 void DeclareSetting(UClass* Class, const FClientSetting& Setting, UEnum* Details, UEnum* Levels)
 {
     const FName Name(Setting.Name);
@@ -118,8 +107,8 @@ const char* MetricsName(uint8_t Level)
 void UClient::StaticConstructor(UObject* DefaultObject)
 {
     UClass* Class = DefaultObject->GetClass();
-    UEnum* Details = DeclareEnum(Class, "Details", {"High", "Medium", "Low", "Ultra Low"});
-    UEnum* Levels = DeclareEnum(Class, "MetricsLevels", {"Off", "Normal", "High"});
+    UEnum* Details = appDeclareNativeEnum(Class, "Details", {"High", "Medium", "Low", "Ultra Low"});
+    UEnum* Levels = appDeclareNativeEnum(Class, "MetricsLevels", {"Off", "Normal", "High"});
     // Each declaration joins the head of the class's fields: the last setting is declared first.
     for (int32_t i = static_cast<int32_t>(std::size(SETTINGS)) - 1; i >= 0; i--)
         DeclareSetting(Class, SETTINGS[i], Details, Levels);

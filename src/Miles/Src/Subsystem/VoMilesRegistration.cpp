@@ -1,9 +1,9 @@
 // The Miles package's class and the audio settings it declares.
-#include <initializer_list>
 #include <cstddef>
 
 #include "VoClassRegistration.h"
 #include "VoMilesAudioSubsystem.h"
+#include "VoNativeEnum.h"
 #include "VoProp.h"
 
 // Writable, as every record points at this one text.
@@ -15,17 +15,6 @@ namespace
 {
 constexpr const char* AUDIO = "Audio";
 constexpr int32_t DEFAULT_CHANNELS = 16;
-
-UEnum* DeclareAudioEnum(UClass* Class, const char* Name, std::initializer_list<const char*> Values)
-{
-    auto* Enum = static_cast<UEnum*>(
-        UObject::ConstructObject(UEnum::StaticClass(), Class, FName(Name), RF_Public, nullptr, GError));
-    for (const char* Value : Values)
-        Enum->Names.AddItem(FName(Value));
-    Enum->Next = Class->Children;
-    Class->Children = Enum;
-    return Enum;
-}
 
 template<class T> T* DeclareAudioSetting(UClass* Class, const char* Name, size_t Offset)
 {
@@ -41,8 +30,8 @@ void UMilesAudioSubsystem::StaticConstructor(UObject* DefaultObject)
 {
     using S = UMilesAudioSubsystem;
     UClass* Class = DefaultObject->GetClass();
-    DeclareAudioEnum(Class, "ThreeDAudioProviders", {});
-    UEnum* OutputRates = DeclareAudioEnum(Class, "OutputRates", {"11025Hz", "22050Hz"});
+    appDeclareNativeEnum(Class, "ThreeDAudioProviders", {});
+    UEnum* OutputRates = appDeclareNativeEnum(Class, "OutputRates", {"11025Hz", "22050Hz"});
     DeclareAudioSetting<UFloatProperty>(Class, "DopplerSpeed", offsetof(S, DopplerSpeed));
     DeclareAudioSetting<UBoolProperty>(Class, "Use3DHardware", offsetof(S, Use3DHardware));
     DeclareAudioSetting<UFloatProperty>(Class, "AmbientFactor", offsetof(S, AmbientFactor));
