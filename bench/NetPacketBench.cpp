@@ -7,29 +7,16 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchAcceptingNotify.h"
 #include "BenchSupport.h"
 #include "FMallocAnsi.h"
 #include "NetStandInClasses.h"
-#include "VoNetworkNotify.h"
 
 namespace
 {
 constexpr int32_t Channels = 8;
 constexpr int32_t PayloadBits = 485;
 constexpr int32_t PacketBits = 14 + Channels * (25 + PayloadBits) + 1;
-
-class FAcceptingNotify : public FNetworkNotify
-{
-public:
-    EAcceptConnection NotifyAcceptingConnection() override { return ACCEPTC_Accept; }
-    void NotifyAcceptedConnection(UNetConnection*) override {}
-    UBOOL NotifyAcceptingChannel(UChannel*) override { return 1; }
-    ULevel* NotifyGetLevel() override { return nullptr; }
-    void NotifyReceivedText(UNetConnection*, const char*) override {}
-    UBOOL NotifySendingFile(UNetConnection*, FGuid) override { return 0; }
-    void NotifyReceivedFile(UNetConnection*, int32_t, const char*) override {}
-    void NotifyProgress(const char*, const char*, float) override {}
-};
 
 // A connection of its own driver with eight open control-type channels.
 UStandInConnection* OpenConnection(const char* Name)

@@ -13,10 +13,10 @@
 #include <array>
 #include <vector>
 
+#include "BenchAcceptingNotify.h"
 #include "BenchSupport.h"
 #include "FMallocAnsi.h"
 #include "VoIpDrvClasses.h"
-#include "VoNetworkNotify.h"
 
 namespace
 {
@@ -26,18 +26,6 @@ constexpr int32_t Datagrams = 10000;
 constexpr int32_t DatagramBytes = 512;
 constexpr int32_t AcksPerPacket = 271; // 14 + 271 * 15 + 1 bits: 512 bytes
 
-class FAcceptingNotify : public FNetworkNotify
-{
-public:
-    EAcceptConnection NotifyAcceptingConnection() override { return ACCEPTC_Accept; }
-    void NotifyAcceptedConnection(UNetConnection*) override {}
-    UBOOL NotifyAcceptingChannel(UChannel*) override { return 1; }
-    ULevel* NotifyGetLevel() override { return nullptr; }
-    void NotifyReceivedText(UNetConnection*, const char*) override {}
-    UBOOL NotifySendingFile(UNetConnection*, FGuid) override { return 0; }
-    void NotifyReceivedFile(UNetConnection*, int32_t, const char*) override {}
-    void NotifyProgress(const char*, const char*, float) override {}
-};
 FAcceptingNotify GNotify;
 
 UTcpNetDriver* MakeDriver()
