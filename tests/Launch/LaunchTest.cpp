@@ -470,7 +470,10 @@ TEST_F(Launch, TheIntroMovieIsSkippedWithLogServerOrALeftMarker)
 
 // The first map runs on the test host's stand-ins under the harness: the engine starts,
 // loads the entry level and TestMap, spawns the test pawn at the player start, runs 120 frames
-// and exits in order. The state log is the same on every run.
+// and exits in order. The state log is the same on every run, and the same as the one kept
+// beside this test, which the host logged before it had a client and a viewport: drawing a
+// frame changes nothing the game does. A change of the map, its classes or the physics that
+// moves an actor on purpose writes a new one (scripts/demo prints where the run left it).
 std::vector<uint32_t> FrameTimeBits(const std::vector<std::string>& StateLines)
 {
     std::vector<uint32_t> Bits;
@@ -545,6 +548,7 @@ TEST_F(Launch, TheFirstMapRunsUnderTheHarness)
 
     ASSERT_EQ(Run(Args), 0);
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
+    EXPECT_EQ(State, ReadBytes(TARVEX_FIRST_MAP_STATES)) << "the states kept in " TARVEX_FIRST_MAP_STATES;
 }
 
 // The Render package's renderer runs the first map in place of the stand-in: it starts before
