@@ -208,48 +208,11 @@ PHYSICS_TEST(EffectWeatherNatives, IndoorWeatherNeedsABlockInRange)
 }
 
 // A drop over a roof ends on its top; one born inside a footprint below its top ends at once;
-// for every shape.
+// a drifting drop beside a shelter meets its side or lands on its top; for every shape.
 PHYSICS_TEST(EffectWeatherNatives, ShelterEndsTheFall)
 {
     FEffectScene Scene(Game);
-    const struct
-    {
-        const char* What;
-        FWeatherBlock Shelter;
-        FVector At;
-        float Life;
-    } Cases[] = {
-        {"over a cylinder", Cylinder(0.0f, 0.0f, 0.0f, 100.0f, 150.0f), {10.0f, 20.0f, 350.0f}, 2.0f},
-        {"inside a cylinder", Cylinder(0.0f, 0.0f, 0.0f, 100.0f, 150.0f), {10.0f, 20.0f, 100.0f}, 0.0001f},
-        {"beside a cylinder", Cylinder(0.0f, 0.0f, 0.0f, 100.0f, 150.0f), {130.0f, 0.0f, 350.0f}, 4.0f},
-        {"over a box", Box(0.0f, 0.0f, 100.0f, 300.0f, 100.0f, 100.0f), {140.0f, -40.0f, 350.0f}, 2.0f},
-        {"inside a box", Box(0.0f, 0.0f, 100.0f, 300.0f, 100.0f, 100.0f), {140.0f, -40.0f, 149.0f}, 0.0001f},
-        {"beside a box", Box(0.0f, 0.0f, 100.0f, 300.0f, 100.0f, 100.0f), {160.0f, 0.0f, 350.0f}, 4.0f},
-        {"over a square", Square(0.0f, 0.0f, 50.0f, 60.0f, 100.0f), {-50.0f, 55.0f, 350.0f}, 2.0f},
-        {"inside a square", Square(0.0f, 0.0f, 50.0f, 60.0f, 100.0f), {-50.0f, 55.0f, 120.0f}, 0.0001f},
-    };
-    for (const auto& Case : Cases)
-    {
-        SCOPED_TRACE(Case.What);
-        AZETH_Weather* Weather = MakeWeather(Scene);
-        ASSERT_NE(Weather, nullptr);
-        Weather->Block[0] = Case.Shelter;
-        Weather->Block[0].bInRange = 1;
-        Weather->NumBlocks = 1;
-        Weather->CheckBlock[0] = 0;
-        Weather->NumCheckBlocks = 1;
-        UZETH_MultiMesh* Drop = FEffectScene::Piece(Weather, 4.0f);
-        Drop->Location = Case.At;
-        Drop->Velocity = FVector(0.0f, 0.0f, -100.0f);
-        Weather->ClipDropAgainstBlocks(*Drop);
-        EXPECT_FLOAT_EQ(Drop->LifeSpan, Case.Life);
-    }
-}
-
-// A drawn drift carries a drop beside a shelter into its side or onto its top.
-PHYSICS_TEST(EffectWeatherNatives, DriftingDropsMeetTheSide)
-{
-    FEffectScene Scene(Game);
+    const FVector Down(0.0f, 0.0f, -100.0f);
     const struct
     {
         const char* What;
@@ -257,11 +220,24 @@ PHYSICS_TEST(EffectWeatherNatives, DriftingDropsMeetTheSide)
         FVector At, Velocity;
         float Life;
     } Cases[] = {
-        {"into a cylinder's side", Cylinder(0.0f, 0.0f, 0.0f, 100.0f, 300.0f), {200.0f, 0.0f, 250.0f}, {-50.0f, 0.0f, -10.0f}, 2.0f},
-        {"onto a cylinder's top", Cylinder(0.0f, 0.0f, 0.0f, 100.0f, 100.0f), {200.0f, 0.0f, 250.0f}, {-50.0f, 0.0f, -50.0f}, 3.0f},
-        {"into a box's face", Box(0.0f, 0.0f, 0.0f, 200.0f, 200.0f, 600.0f), {-150.0f, 0.0f, 250.0f}, {25.0f, 0.0f, -10.0f}, 2.0f},
-        {"onto a box's top", Box(0.0f, 0.0f, 0.0f, 200.0f, 200.0f, 200.0f), {-150.0f, 0.0f, 250.0f}, {25.0f, 0.0f, -50.0f}, 3.0f},
-        {"too far to reach it", Box(0.0f, 0.0f, 0.0f, 200.0f, 200.0f, 200.0f), {-150.0f, 900.0f, 250.0f}, {25.0f, 0.0f, -50.0f}, 5.0f},
+        {"over a cylinder", Cylinder(0.0f, 0.0f, 0.0f, 100.0f, 150.0f), {10.0f, 20.0f, 350.0f}, Down, 2.0f},
+        {"inside a cylinder", Cylinder(0.0f, 0.0f, 0.0f, 100.0f, 150.0f), {10.0f, 20.0f, 100.0f}, Down, 0.0001f},
+        {"beside a cylinder", Cylinder(0.0f, 0.0f, 0.0f, 100.0f, 150.0f), {130.0f, 0.0f, 350.0f}, Down, 4.0f},
+        {"over a box", Box(0.0f, 0.0f, 100.0f, 300.0f, 100.0f, 100.0f), {140.0f, -40.0f, 350.0f}, Down, 2.0f},
+        {"inside a box", Box(0.0f, 0.0f, 100.0f, 300.0f, 100.0f, 100.0f), {140.0f, -40.0f, 149.0f}, Down, 0.0001f},
+        {"beside a box", Box(0.0f, 0.0f, 100.0f, 300.0f, 100.0f, 100.0f), {160.0f, 0.0f, 350.0f}, Down, 4.0f},
+        {"over a square", Square(0.0f, 0.0f, 50.0f, 60.0f, 100.0f), {-50.0f, 55.0f, 350.0f}, Down, 2.0f},
+        {"inside a square", Square(0.0f, 0.0f, 50.0f, 60.0f, 100.0f), {-50.0f, 55.0f, 120.0f}, Down, 0.0001f},
+        {"into a cylinder's side", Cylinder(0.0f, 0.0f, 0.0f, 100.0f, 300.0f), {200.0f, 0.0f, 250.0f},
+         {-50.0f, 0.0f, -10.0f}, 2.0f},
+        {"onto a cylinder's top", Cylinder(0.0f, 0.0f, 0.0f, 100.0f, 100.0f), {200.0f, 0.0f, 250.0f},
+         {-50.0f, 0.0f, -50.0f}, 3.0f},
+        {"into a box's face", Box(0.0f, 0.0f, 0.0f, 200.0f, 200.0f, 600.0f), {-150.0f, 0.0f, 250.0f},
+         {25.0f, 0.0f, -10.0f}, 2.0f},
+        {"onto a box's top", Box(0.0f, 0.0f, 0.0f, 200.0f, 200.0f, 200.0f), {-150.0f, 0.0f, 250.0f},
+         {25.0f, 0.0f, -50.0f}, 3.0f},
+        {"too far to reach it", Box(0.0f, 0.0f, 0.0f, 200.0f, 200.0f, 200.0f), {-150.0f, 900.0f, 250.0f},
+         {25.0f, 0.0f, -50.0f}, 4.0f},
     };
     for (const auto& Case : Cases)
     {
@@ -274,7 +250,7 @@ PHYSICS_TEST(EffectWeatherNatives, DriftingDropsMeetTheSide)
         Weather->NumBlocks = 1;
         Weather->CheckBlock[0] = 0;
         Weather->NumCheckBlocks = 1;
-        UZETH_MultiMesh* Drop = FEffectScene::Piece(Weather, 5.0f);
+        UZETH_MultiMesh* Drop = FEffectScene::Piece(Weather, 4.0f);
         Drop->Location = Case.At;
         Drop->Velocity = Case.Velocity;
         Weather->ClipDropAgainstBlocks(*Drop);
