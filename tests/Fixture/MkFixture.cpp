@@ -568,6 +568,68 @@ void BuildGhostScripts(FFixtureScript& Script)
     FinishStateCode(Script, Waker, "Waking", Waking, WakingBegin);
 }
 
+UFunction* FunctionOf(UClass* Class, const char* Name)
+{
+    auto* Found = static_cast<UFunction*>(UObject::FindObject(UFunction::StaticClass(), Class, Name));
+    if (!Found)
+        GError->Logf("%s has no function %s", Class->GetName(), Name);
+    return Found;
+}
+
+// The effects' scripts, each a loop run once a tick:
+//   TestSparks' "Sparking": CountDownBurst(); SparkTick(TickSeconds()); Sleep(0.0);
+//   TestChainSpark's "Arcing": SpawnChain(); then ChainSparkTick(TickSeconds()); Sleep(0.0);
+//   TestWeather's "Raining": ReseedWeather(); InitialSetUp(); ReportSetUp(); then
+//     ReseedWeather(); WeatherTick(TickSeconds()); ReportTick(); Sleep(0.0).
+void BuildEffectScripts(FFixtureScript& Script)
+{
+    const auto Call = [](FScriptAssembler& Code, UClass* Class, const char* Name) {
+        Code.FinalFunction(FunctionOf(Class, Name)).EndParms();
+    };
+    const auto TickNative = [&](FScriptAssembler& Code, UClass* Class, int32_t Native) {
+        Code.Native(Native);
+        Call(Code, Class, "TickSeconds");
+        Code.EndParms();
+    };
+    const auto SleepAndLoop = [](FScriptAssembler& Code, FScriptAssembler::FLabel Loop) {
+        Code.Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(0.0f).EndParms().Jump(Loop);
+    };
+
+    UClass* Sparks = ATestSparks::StaticClass();
+    FScriptAssembler Sparking;
+    const FScriptAssembler::FLabel SparkingBegin = Sparking.NewLabel();
+    Sparking.Mark(SparkingBegin);
+    Call(Sparking, Sparks, "CountDownBurst");
+    TickNative(Sparking, Sparks, ENGINE_NATIVE_AZETH_Sparks_SparkTick);
+    SleepAndLoop(Sparking, SparkingBegin);
+    FinishStateCode(Script, Sparks, "Sparking", Sparking, SparkingBegin);
+
+    UClass* Chain = ATestChainSpark::StaticClass();
+    FScriptAssembler Arcing;
+    const FScriptAssembler::FLabel ArcingBegin = Arcing.NewLabel();
+    const FScriptAssembler::FLabel ArcingLoop = Arcing.NewLabel();
+    Arcing.Mark(ArcingBegin).Native(ENGINE_NATIVE_AZETH_ChainSpark_SpawnChain).EndParms();
+    Arcing.Mark(ArcingLoop);
+    TickNative(Arcing, Chain, ENGINE_NATIVE_AZETH_ChainSpark_ChainSparkTick);
+    SleepAndLoop(Arcing, ArcingLoop);
+    FinishStateCode(Script, Chain, "Arcing", Arcing, ArcingBegin);
+
+    UClass* Weather = ATestWeather::StaticClass();
+    FScriptAssembler Raining;
+    const FScriptAssembler::FLabel RainingBegin = Raining.NewLabel();
+    const FScriptAssembler::FLabel RainingLoop = Raining.NewLabel();
+    Raining.Mark(RainingBegin);
+    Call(Raining, Weather, "ReseedWeather");
+    Raining.Native(ENGINE_NATIVE_AZETH_Weather_InitialSetUp).EndParms();
+    Call(Raining, Weather, "ReportSetUp");
+    Raining.Mark(RainingLoop);
+    Call(Raining, Weather, "ReseedWeather");
+    TickNative(Raining, Weather, ENGINE_NATIVE_AZETH_Weather_WeatherTick);
+    Call(Raining, Weather, "ReportTick");
+    SleepAndLoop(Raining, RainingLoop);
+    FinishStateCode(Script, Weather, "Raining", Raining, RainingBegin);
+}
+
 void WriteTestGame(const std::filesystem::path& System, const std::string& Break)
 {
     UPackage* TestGame = UObject::FindOrCreatePackage(nullptr, GTestGamePackage);
@@ -578,6 +640,7 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     BuildMoverScript(Script);
     BuildSplineCameraScript(Script);
     BuildGhostScripts(Script);
+    BuildEffectScripts(Script);
 #define VO_FIXTURE_RECORDING_STATE(Unused, TClass, TSuper) BuildRecordingState(Script, TClass::StaticClass());
     VO_RECORDING_CLASSES(VO_FIXTURE_RECORDING_STATE, _)
 #undef VO_FIXTURE_RECORDING_STATE

@@ -19,6 +19,9 @@
 //   into a ghost after a second, a TestGhostWaker that revives it after two and lists the path
 //   nodes near it, and twelve path nodes within 600 units of the waker, linked into the level's
 //   list in an order of their own.
+// - EffectMap.vxm: the same room with its player start and the effects of EffectSceneMap.h: a
+//   spark emitter, a chain spark and a weather actor under a roof, each running its natives
+//   from its state code once a tick.
 #include <unistd.h>
 
 #include <cmath>
@@ -29,6 +32,7 @@
 
 #include "Anim/Y3DSceneMesh.h"
 #include "BspBuilder.h"
+#include "EffectSceneMap.h"
 #include "SplineScenePath.h"
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
@@ -267,6 +271,95 @@ void WriteGhostMap(const std::filesystem::path& Maps)
     Map.Info->NavigationPointList = Listed;
     Map.Save(Maps / "GhostMap.vxm");
 }
+
+FVector VectorOf(const float (&Figures)[3])
+{
+    return FVector(Figures[0], Figures[1], Figures[2]);
+}
+
+// An effect actor of the effect map with its pool's anchor, moved by its effect mode.
+template<class T> T* AddEffect(FMapBuilder& Map, const char* Name, const FVector& Location, uint8_t Physics)
+{
+    T* Effect = Map.AddActor<T>(Name, Location);
+    Effect->bMovable = 1;
+    Effect->Physics = Physics;
+    Effect->MultiMesh = Map.Make<UZETH_MultiMesh>((std::string(Name) + "Pool").c_str());
+    return Effect;
+}
+
+void WriteEffectMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map("EffectMap");
+    BuildRoomModel(*Map.Level->Model, TestRoom());
+    const float Floor = -ROOM_HALF_HEIGHT;
+    auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 256.0f, Floor + 64.0f));
+    Start->bAnyPortal = 1;
+    Start->Player = ATestPawn::StaticClass();
+
+    auto* Sparks = AddEffect<ATestSparks>(Map, "TestSparks0", VectorOf(EFFECT_SPARK_SEED), PHYS_Sparks);
+    Sparks->SeedLocation = Sparks->Location;
+    Sparks->XAxis = FVector(0.0f, 0.0f, 1.0f);
+    Sparks->YAxis = FVector(1.0f, 0.0f, 0.0f);
+    Sparks->ZAxis = FVector(0.0f, 1.0f, 0.0f);
+    Sparks->RangeWidth = EFFECT_SPARK_WIDTH;
+    Sparks->RangeHeight = EFFECT_SPARK_HEIGHT;
+    Sparks->Speed = 150.0f;
+    Sparks->Size = 0.3f;
+    Sparks->SizeVariance = 0.2f;
+    Sparks->MaxSparksPerBurst = 6;
+    Sparks->MaxWaitTime = 0.5f;
+    Sparks->SparkLife = 0.6f;
+    Sparks->SparkLifeVariance = 0.3f;
+    Sparks->MaxScaleGlow = 1.0f;
+    Sparks->Color = FVector(1.0f, 0.8f, 0.4f);
+    Sparks->bRestoreLight = 1;
+    Sparks->saveLightType = 1;
+    Sparks->LightType = 1;
+
+    const FVector ChainStart = VectorOf(EFFECT_CHAIN_START);
+    const FVector ChainFinish = VectorOf(EFFECT_CHAIN_FINISH);
+    auto* Chain = AddEffect<ATestChainSpark>(Map, "TestChainSpark0", (ChainStart + ChainFinish) * 0.5f, PHYS_ChainSpark);
+    Chain->StartLoc = ChainStart;
+    Chain->FinishLoc = ChainFinish;
+    Chain->StartVelocity = VectorOf(EFFECT_CHAIN_START_SPEED);
+    Chain->FinishVelocity = VectorOf(EFFECT_CHAIN_FINISH_SPEED);
+    Chain->bMovingEnds = 1;
+    Chain->bFadeOut = 1;
+    Chain->FadeSpeed = EFFECT_CHAIN_FADE;
+    Chain->ScaleGlow = 1.0f;
+    Chain->Growth = 1.0f;
+    Chain->NumSegments = 6;
+    Chain->SpikeMag = 4.0f;
+    Chain->EndSpikeMag = 1.0f;
+    Chain->SparkColor = FVector(0.5f, 0.7f, 1.0f);
+
+    auto* Weather = AddEffect<ATestWeather>(Map, "TestWeather0", VectorOf(EFFECT_WEATHER_AT), PHYS_Weather);
+    Weather->Intensity = Weather->MaxIntensity = EffectWeatherFigure("Intensity");
+    Weather->bBuildUp = 1;
+    Weather->SpawnRange = EffectWeatherFigure("SpawnRange");
+    Weather->DropHeight = EffectWeatherFigure("DropHeight");
+    Weather->DropHeightRange = EffectWeatherFigure("DropHeightRange");
+    Weather->DropVelocity = Weather->DestWind = FVector(0.0f, 0.0f, EffectWeatherFigure("FallSpeed"));
+    Weather->FallRate = EffectWeatherFigure("FallSpeed");
+    Weather->FallRateVariance = EffectWeatherFigure("FallRateVariance");
+    Weather->Size = EffectWeatherFigure("Size");
+    Weather->SizeVariance = EffectWeatherFigure("SizeVariance");
+    Weather->StartScaleGlow = EffectWeatherFigure("StartScaleGlow");
+    Weather->MaxScaleGlow = 0.6f;
+    Weather->WaitCheckBlocks = 0.1f;
+    FWeatherBlock& Roof = Weather->Block[0];
+    Roof.BlockX = EffectWeatherFigure("RoofX");
+    Roof.BlockY = EffectWeatherFigure("RoofY");
+    Roof.BlockZ = EffectWeatherFigure("RoofZ");
+    Roof.BlockRadius = EffectWeatherFigure("RoofRadius");
+    Roof.BlockHeight = EffectWeatherFigure("RoofHeight");
+    Roof.bInRange = 1;
+    Weather->NumBlocks = 1;
+    Weather->CheckBlock[0] = 0;
+    Weather->NumCheckBlocks = 1;
+    Weather->bNearCheckBlock = 1;
+    Map.Save(Maps / "EffectMap.vxm");
+}
 }
 
 int main(int argc, char** argv)
@@ -318,6 +411,7 @@ int main(int argc, char** argv)
     WriteSplineMap(Game / "Maps");
     WriteAnimMap(Game / "Maps");
     WriteGhostMap(Game / "Maps");
+    WriteEffectMap(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "../Engine/ToolSupport.h"
+#include "../Fixture/EffectSceneMap.h"
 #include "../Fixture/SplineScenePath.h"
 #include "HeadlessSpawn.h"
 
@@ -783,6 +785,160 @@ TEST_F(Launch, AGhostLeavesAndComesBackAndTheNearestPathNodesAreListedUnderTheHa
     EXPECT_GE(Back, 2.0f);
     EXPECT_LT(Back, 2.0f + 2.0f / 30.0f);
     EXPECT_EQ(Returned, First) << "it comes back in its state, where it stood";
+
+    ASSERT_EQ(Run(Args), 0);
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
+}
+
+// EffectMap under the harness (tests/Fixture/EffectSceneMap.h): the spark emitter stands where
+// each burst leaves it, 20 along its X axis (+Z) from a point of its rectangle; the chain stands
+// at the midpoint of its moving ends until its "D" line, on the tick its glow falls below 0; the
+// weather's drops in use after each of 60 ticks, and the lives of its first ten,
+// are those of the float32 model (tests/tools/weather_model.py) fed the same random draws. A
+// second run logs the same states.
+std::array<float, 3> PlaceOfStateLine(const std::string& Line)
+{
+    int Slot = 0, Physics = 0, Hidden = 0;
+    char Name[64] = {}, Class[64] = {}, StateName[64] = {};
+    std::array<uint32_t, 3> Bits{};
+    EXPECT_EQ(std::sscanf(Line.c_str(), "%d %63s %63s %63s %d %d %x %x %x", &Slot, Name, Class, StateName, &Physics,
+                          &Hidden, &Bits[0], &Bits[1], &Bits[2]),
+              9)
+        << Line;
+    return {FloatOfBits(Bits[0]), FloatOfBits(Bits[1]), FloatOfBits(Bits[2])};
+}
+
+// The places of the actor named Name frame by frame, with each frame's time; a frame after its
+// "D" line (or before it appears) has none.
+struct FActorFrame
+{
+    float Time = 0.0f;
+    bool bPresent = false;
+    std::array<float, 3> Place{};
+};
+
+std::vector<FActorFrame> ActorFrames(const std::vector<std::string>& StateLines, const std::string& Name)
+{
+    std::vector<FActorFrame> Frames;
+    std::map<int, std::string> Slots;
+    const auto Settle = [&] {
+        if (Frames.empty())
+            return;
+        for (const auto& [Slot, Line] : Slots)
+            if (Line.starts_with(Name + " "))
+            {
+                Frames.back().bPresent = true;
+                Frames.back().Place = PlaceOfStateLine(std::to_string(Slot) + " " + Line);
+            }
+    };
+    for (const std::string& Line : StateLines)
+    {
+        int Frame = 0, Slot = 0;
+        char Package[64] = {};
+        uint32_t Bits = 0;
+        if (std::sscanf(Line.c_str(), "F %d %63s %x", &Frame, Package, &Bits) == 3)
+        {
+            Settle();
+            Frames.push_back({FloatOfBits(Bits), false, {}});
+        }
+        else if (std::sscanf(Line.c_str(), "D %d", &Slot) == 1)
+            Slots.erase(Slot);
+        else if (std::sscanf(Line.c_str(), "%d", &Slot) == 1)
+            Slots[Slot] = Line.substr(Line.find(' ') + 1);
+    }
+    Settle();
+    return Frames;
+}
+
+// What the weather's natives reported, as the model's run file.
+std::string WeatherRunFile(const std::vector<std::string>& Log, std::string& SetUpLine, std::vector<int>& Counts)
+{
+    std::string Text = "seed 7000\n";
+    for (const FEffectWeatherFigure& Figure : EFFECT_WEATHER_FIGURES)
+        Text += std::string("figure ") + Figure.Name + " " + std::to_string(Figure.Value) + "\n";
+    for (const std::string& Line : Log)
+    {
+        uint32_t X = 0, Y = 0, Z = 0, DeltaBits = 0;
+        int Count = 0;
+        if (std::sscanf(Line.c_str(), "Log: Harness weather set-up: %x %x %x", &X, &Y, &Z) == 3)
+        {
+            char At[64];
+            std::snprintf(At, sizeof(At), "at 0x%08x 0x%08x 0x%08x\n", X, Y, Z);
+            Text += At;
+            SetUpLine = Line.substr(Line.find(": ", 5) + 2);
+            SetUpLine = "setup " + SetUpLine.substr(27); // past the three place words
+        }
+        else if (std::sscanf(Line.c_str(), "Log: Harness weather tick: %x %d", &DeltaBits, &Count) == 2)
+        {
+            char Tick[32];
+            std::snprintf(Tick, sizeof(Tick), "tick 0x%08x\n", DeltaBits);
+            Text += Tick;
+            Counts.push_back(Count);
+        }
+    }
+    return Text;
+}
+
+TEST_F(Launch, SparksAChainAndWeatherRunTheirNativesUnderTheHarness)
+{
+    InstallSampleGame();
+    const std::vector<std::string> Args = {"EffectMap", "-HARNESS", "-HARNESSFRAMES=60",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    const std::vector<std::string> Log = LogLines();
+    for (const std::string& Line : Log)
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+    const std::string State = ReadBytes(Game / "Logs" / "state.txt");
+    const std::vector<std::string> StateLines = LinesOf(State);
+
+    // The emitter: every place it takes is a burst's, and it takes several.
+    std::vector<std::array<float, 3>> Bursts;
+    for (const FActorFrame& Frame : ActorFrames(StateLines, "TestSparks0"))
+    {
+        ASSERT_TRUE(Frame.bPresent) << State.substr(0, 2000);
+        if (!Bursts.empty() && Bursts.back() == Frame.Place)
+            continue;
+        Bursts.push_back(Frame.Place);
+        EXPECT_EQ(Frame.Place[2], EFFECT_SPARK_SEED[2] + EFFECT_SPARK_LEAD) << "20 along +Z from the burst point";
+        EXPECT_LE(std::fabs(Frame.Place[0] - EFFECT_SPARK_SEED[0]), EFFECT_SPARK_WIDTH);
+        EXPECT_LE(std::fabs(Frame.Place[1] - EFFECT_SPARK_SEED[1]), EFFECT_SPARK_HEIGHT);
+    }
+    EXPECT_GE(Bursts.size(), 4u);
+
+    // The chain: at its ends' midpoint every frame of its life, gone from the frame whose tick
+    // takes its glow below 0. A frame's line is logged after its tick, at the level's time then.
+    const std::vector<FActorFrame> Chain = ActorFrames(StateLines, "TestChainSpark0");
+    ASSERT_EQ(Chain.size(), 60u) << State.substr(0, 2000);
+    size_t Dying = 0;
+    while (Dying < Chain.size() && 1.0f - EFFECT_CHAIN_FADE * Chain[Dying].Time >= 0.0f)
+        Dying++;
+    ASSERT_LT(Dying, Chain.size());
+    for (size_t i = 0; i < Chain.size(); i++)
+    {
+        ASSERT_EQ(Chain[i].bPresent, i < Dying) << "frame " << i + 1;
+        if (!Chain[i].bPresent)
+            continue;
+        for (int Axis = 0; Axis < 3; Axis++)
+        {
+            const float Start = EFFECT_CHAIN_START[Axis] + EFFECT_CHAIN_START_SPEED[Axis] * Chain[i].Time;
+            const float Finish = EFFECT_CHAIN_FINISH[Axis] + EFFECT_CHAIN_FINISH_SPEED[Axis] * Chain[i].Time;
+            EXPECT_NEAR(Chain[i].Place[Axis], (Start + Finish) * 0.5f, 2e-3f) << "frame " << i + 1 << " axis " << Axis;
+        }
+    }
+
+    // The weather against its model.
+    std::string SetUpLine;
+    std::vector<int> Counts;
+    WriteBytes(Game / "weather.txt", WeatherRunFile(Log, SetUpLine, Counts));
+    ASSERT_EQ(Counts.size(), 60u) << LogText();
+    std::string Printed;
+    ASSERT_EQ(RunTool("weather_model.py", "\"" + (Game / "weather.txt").string() + "\"", &Printed), "");
+    const std::vector<std::string> Model = LinesOf(Printed);
+    ASSERT_EQ(Model.size(), 61u) << Printed;
+    EXPECT_EQ(SetUpLine, Model[0]);
+    for (size_t i = 0; i < Counts.size(); i++)
+        EXPECT_EQ("tick " + std::to_string(i + 1) + " " + std::to_string(Counts[i]), Model[i + 1]);
+    EXPECT_GT(Counts.back(), 0);
 
     ASSERT_EQ(Run(Args), 0);
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";

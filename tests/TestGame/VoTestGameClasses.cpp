@@ -1,5 +1,8 @@
 #include "VoTestGameClasses.h"
 
+#include <cstring>
+#include <vector>
+
 #include "CoreGlobals.h"
 #include "VoClassRegistration.h"
 #include "VoInit.h"
@@ -98,6 +101,82 @@ VO_IMPLEMENT_NATIVE("TestGame", ATestGhostWaker, NoteNode, -1)
     P_GET_OBJECT(AActor, Node);
     P_FINISH;
     GLog->Logf("Harness node: %s", Node ? Node->GetName() : "None");
+}
+
+namespace
+{
+// The seconds the level gives its actors this tick.
+void TickSeconds(UObject* Context, FFrame& Stack, void* Result)
+{
+    P_FINISH;
+    *static_cast<float*>(Result) = static_cast<AActor*>(Context)->Level->DeltaTime;
+}
+
+uint32_t BitsOf(float Value)
+{
+    uint32_t Bits = 0;
+    std::memcpy(&Bits, &Value, sizeof(Bits));
+    return Bits;
+}
+
+// The drops of the weather's pool in use, newest first.
+std::vector<const UZETH_MultiMesh*> DropsInUse(const AActor* Weather)
+{
+    std::vector<const UZETH_MultiMesh*> Drops;
+    for (const UZETH_DllObject* Each = Weather->MultiMesh ? Weather->MultiMesh->Next : nullptr; Each && !Each->bFree;
+         Each = Each->Next)
+        Drops.push_back(static_cast<const UZETH_MultiMesh*>(Each));
+    return Drops;
+}
+}
+
+VO_IMPLEMENT_NATIVE("TestGame", ATestSparks, TickSeconds, -1)
+{
+    TickSeconds(Context, Stack, Result);
+}
+
+VO_IMPLEMENT_NATIVE("TestGame", ATestChainSpark, TickSeconds, -1)
+{
+    TickSeconds(Context, Stack, Result);
+}
+
+VO_IMPLEMENT_NATIVE("TestGame", ATestWeather, TickSeconds, -1)
+{
+    TickSeconds(Context, Stack, Result);
+}
+
+VO_IMPLEMENT_NATIVE("TestGame", ATestSparks, CountDownBurst, -1)
+{
+    P_FINISH;
+    auto* Sparks = static_cast<ATestSparks*>(Context);
+    Sparks->BurstDelay -= Sparks->Level->DeltaTime;
+}
+
+VO_IMPLEMENT_NATIVE("TestGame", ATestWeather, ReseedWeather, -1)
+{
+    P_FINISH;
+    appRandSeed(TEST_WEATHER_SEED + static_cast<ATestWeather*>(Context)->Ticks++);
+}
+
+VO_IMPLEMENT_NATIVE("TestGame", ATestWeather, ReportSetUp, -1)
+{
+    P_FINISH;
+    auto* Weather = static_cast<ATestWeather*>(Context);
+    const std::vector<const UZETH_MultiMesh*> Drops = DropsInUse(Weather);
+    FString Line = FString::Printf("Harness weather set-up: %08x %08x %08x %i", BitsOf(Weather->Location.X),
+                                   BitsOf(Weather->Location.Y), BitsOf(Weather->Location.Z),
+                                   static_cast<int32_t>(Drops.size()));
+    for (size_t i = 0; i < 10 && i < Drops.size(); i++)
+        Line += *FString::Printf(" %08x", BitsOf(Drops[Drops.size() - 1 - i]->LifeSpan));
+    GLog->Log(*Line);
+}
+
+VO_IMPLEMENT_NATIVE("TestGame", ATestWeather, ReportTick, -1)
+{
+    P_FINISH;
+    auto* Weather = static_cast<ATestWeather*>(Context);
+    GLog->Logf("Harness weather tick: %08x %i", BitsOf(Weather->Level->DeltaTime),
+               static_cast<int32_t>(DropsInUse(Weather).size()));
 }
 
 void UTestEngine::Init()

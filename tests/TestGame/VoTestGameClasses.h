@@ -3,6 +3,7 @@
 #pragma once
 
 #include "VoClassSchema.h"
+#include "VoEffectClasses.h"
 #include "VoEngine.h"
 #include "VoEngineClasses.h"
 #include "VoGameplayClasses.h"
@@ -191,6 +192,45 @@ public:
 };
 VO_CLASS_SCHEMA(ATestGhostWaker)
 
+// Effects whose state code runs their natives once a tick under the harness, given the level's
+// DeltaTime by their native TickSeconds. TestSparks' "Sparking" counts BurstDelay down
+// (CountDownBurst) and calls SparkTick; TestChainSpark's "Arcing" spawns its chain and calls
+// ChainSparkTick.
+class ATestSparks : public AZETH_Sparks
+{
+    DECLARE_CLASS(ATestSparks, AZETH_Sparks)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+};
+VO_CLASS_SCHEMA_OF(ATestSparks, VO_NO_PROPERTIES)
+
+class ATestChainSpark : public AZETH_ChainSpark
+{
+    DECLARE_CLASS(ATestChainSpark, AZETH_ChainSpark)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+};
+VO_CLASS_SCHEMA_OF(ATestChainSpark, VO_NO_PROPERTIES)
+
+// TestWeather's "Raining" reseeds the random generator with TEST_WEATHER_SEED + Ticks before
+// each of its natives (ReseedWeather), so that a model can draw what the weather drew whatever
+// the other actors draw: InitialSetUp, then WeatherTick every tick. ReportSetUp logs the
+// actor's place and the lives of the first ten drops ("Harness weather set-up: ..."),
+// ReportTick each tick's seconds and the drops in use ("Harness weather tick: ...").
+inline constexpr int32_t TEST_WEATHER_SEED = 7000;
+#define VO_PROPERTIES_ATestWeather(V, B, BOOLS) V(Int, _, Ticks, 1, 0, N)
+
+class ATestWeather : public AZETH_Weather
+{
+    DECLARE_CLASS(ATestWeather, AZETH_Weather)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_ATestWeather)
+};
+VO_CLASS_SCHEMA(ATestWeather)
+
 // The parameter records of the functions that native code calls through CallEvent.
 struct FTestTwiceParms
 {
@@ -238,6 +278,9 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(ATestSplineCamera, AActor, 0, UObject, System, Default)                                                  \
     C(ATestGhost, AActor, 0, UObject, System, Default)                                                         \
     C(ATestGhostWaker, AActor, 0, UObject, System, Default)                                                    \
+    C(ATestSparks, AZETH_Sparks, 0, UObject, System, Default)                                                  \
+    C(ATestChainSpark, AZETH_ChainSpark, 0, UObject, System, Default)                                          \
+    C(ATestWeather, AZETH_Weather, 0, UObject, System, Default)                                                \
     C(UTestAudio, UAudioSubsystem, CLASS_Config, UObject, System, Default)                                     \
     VO_RECORDING_CLASSES(VO_RECORDING_CLASS_ENTRY, C)                                                          \
     C(ARecordingDialogInput, AZETH_DialogInput, 0, UObject, System, Default)                                   \
@@ -252,6 +295,13 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     F(ATestMover, StepForward, 0, FUNC_Native, FNoEventParms)                                                  \
     F(ATestSplineCamera, LevelTime, 0, FUNC_Native, FTestFloatResultParms)                                     \
     F(ATestGhostWaker, NoteNode, 0, FUNC_Native, FTestNoteNodeParms)                                           \
+    F(ATestSparks, TickSeconds, 0, FUNC_Native, FTestFloatResultParms)                                         \
+    F(ATestSparks, CountDownBurst, 0, FUNC_Native, FNoEventParms)                                              \
+    F(ATestChainSpark, TickSeconds, 0, FUNC_Native, FTestFloatResultParms)                                     \
+    F(ATestWeather, TickSeconds, 0, FUNC_Native, FTestFloatResultParms)                                        \
+    F(ATestWeather, ReseedWeather, 0, FUNC_Native, FNoEventParms)                                              \
+    F(ATestWeather, ReportSetUp, 0, FUNC_Native, FNoEventParms)                                                \
+    F(ATestWeather, ReportTick, 0, FUNC_Native, FNoEventParms)                                                 \
     VO_RECORDING_FUNCTIONS(F)                                                                                  \
     VO_RECORDING_DIALOG_INPUT_FUNCTIONS(F)                                                                     \
     VO_RECORDING_HUD_FUNCTIONS(F)

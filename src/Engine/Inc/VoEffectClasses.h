@@ -19,39 +19,45 @@ public:
 };
 VO_CLASS_SCHEMA(AEffects)
 
-#define VO_PROPERTIES_AZETH_ChainSpark(V, B, BOOLS)                 \
-    V(Struct, FVector, StartLoc, 1, 0, T) /* chosen */              \
-    V(Struct, FVector, FinishLoc, 1, 0, T) /* chosen */             \
-    V(Object, ANavigationPoint, startPath, 1, 0, T) /* chosen */    \
-    V(Float, _, FinishPath, 1, 0, T) /* chosen */                   \
-    V(Float, _, SpikeMag, 1, 0, T) /* chosen */                     \
-    V(Float, _, EndSpikeMag, 1, 0, T) /* chosen */                  \
-    BOOLS(                                                          \
-        B(bRebuildChain, 0)                                         \
-    )                                                               \
-    V(Float, _, GrowthRate, 1, 0, T) /* chosen */                   \
-    V(Float, _, JumpRange, 1, 0, T) /* chosen */                    \
-    V(Float, _, JumpRate, 1, 0, T) /* chosen */                     \
-    V(Float, _, WaveLengths, 1, 0, T) /* chosen */                  \
-    V(Float, _, Amplitude, 1, 0, T) /* chosen */                    \
-    V(Float, _, FadeSpeed, 1, 0, T) /* chosen */                    \
-    V(Float, _, MinGlow, 1, 0, T) /* chosen */                      \
-    V(Float, _, MaxGlow, 1, 0, T) /* chosen */                      \
-    V(Float, _, Power, 1, 0, T) /* chosen */                        \
-    V(Float, _, SparkDamage, 1, 0, T) /* chosen */                  \
-    V(Struct, FVector, SparkColor, 1, 0, T) /* chosen */            \
-    V(Float, _, Thickness, 1, 0, T) /* chosen */                    \
-    V(Float, _, SparkSoundRadius, 1, 0, T) /* chosen */             \
-    V(Int, _, NumSegments, 1, 0, T) /* chosen */                    \
-    V(Struct, FVector, P1, 1, 0, T) /* chosen */                    \
-    V(Struct, FVector, P2, 1, 0, T) /* chosen */                    \
-    V(Struct, FVector, P3, 1, 0, T) /* chosen */                    \
-    V(Float, _, TimeStep, 1, 0, T) /* chosen */                     \
-    V(Float, _, Growth, 1, 0, T) /* chosen */                       \
-    V(Float, _, Alter, 1, 0, T) /* chosen */                        \
-    V(Struct, FVector, SinScale, 1, 0, T) /* chosen */              \
-    V(Struct, FVector, TipLocation, 1, 0, T) /* chosen */           \
-    V(Struct, FVector, StartVelocity, 1, 0, T) /* chosen */         \
+#define VO_PROPERTIES_AZETH_ChainSpark(V, B, BOOLS)          \
+    V(Struct, FVector, StartLoc, 1, 0, T)                    \
+    V(Struct, FVector, FinishLoc, 1, 0, T)                   \
+    V(Struct, FVector, startPath, 1, 0, T)                   \
+    V(Struct, FVector, FinishPath, 1, 0, T)                  \
+    V(Float, _, SpikeMag, 1, 0, T)                           \
+    V(Float, _, EndSpikeMag, 1, 0, T)                        \
+    BOOLS(                                                   \
+        B(bRebuildChain, 0)                                  \
+        B(bGrowing, 0) /* chosen: its bit */                 \
+        B(bWave, 0) /* chosen: its bit */                    \
+        B(bFadeOut, 0) /* chosen: its bit */                 \
+        B(bPulse, 0) /* chosen: its bit */                   \
+        B(bPulseUp, 0) /* chosen: its bit */                 \
+        B(bMovingEnds, 0) /* chosen: its bit */              \
+    )                                                        \
+    V(Float, _, GrowthRate, 1, 0, T)                         \
+    V(Float, _, JumpRange, 1, 0, T) /* chosen */             \
+    V(Float, _, JumpRate, 1, 0, T) /* chosen */              \
+    V(Int, _, WaveLengths, 1, 0, T)                          \
+    V(Float, _, Amplitude, 1, 0, T)                          \
+    V(Float, _, FadeSpeed, 1, 0, T)                          \
+    V(Float, _, MinGlow, 1, 0, T)                            \
+    V(Float, _, MaxGlow, 1, 0, T)                            \
+    V(Float, _, Power, 1, 0, T) /* chosen */                 \
+    V(Float, _, SparkDamage, 1, 0, T) /* chosen */           \
+    V(Struct, FVector, SparkColor, 1, 0, T)                  \
+    V(Float, _, Thickness, 1, 0, T) /* chosen */             \
+    V(Float, _, SparkSoundRadius, 1, 0, T) /* chosen */      \
+    V(Int, _, NumSegments, 1, 0, T)                          \
+    V(Struct, FVector, P1, 1, 0, T)                          \
+    V(Struct, FVector, P2, 1, 0, T) /* chosen */             \
+    V(Struct, FVector, P3, 1, 0, T)                          \
+    V(Float, _, TimeStep, 1, 0, T) /* chosen */              \
+    V(Float, _, Growth, 1, 0, T)                             \
+    V(Struct, FVector, Alter, 1, 0, T)                       \
+    V(Float, _, SinScale, 1, 0, T)                           \
+    V(Struct, FVector, TipLocation, 1, 0, T) /* chosen */    \
+    V(Struct, FVector, StartVelocity, 1, 0, T)               \
     V(Struct, FVector, FinishVelocity, 1, 0, T) /* chosen */
 
 class AZETH_ChainSpark : public AEffects
@@ -60,6 +66,16 @@ class AZETH_ChainSpark : public AEffects
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AZETH_ChainSpark)
+
+    // Writes the chain's curve, wave and share per segment onto the pool's anchor for the
+    // chain mode, and moves the actor to the chain's midpoint; nothing without an anchor
+    // (Gameplay/VoChainSpark.cpp).
+    void UpdateChain();
+    // One tick of dt seconds: growth, moving ends, fading or pulsing, then the update when
+    // one is asked for. Fading below 0 destroys the actor.
+    void ChainTick(float DeltaTime);
+    // Takes NumSegments pieces from the pool and lays them out as the chain's links.
+    void SpawnChain();
 };
 VO_CLASS_SCHEMA(AZETH_ChainSpark)
 
@@ -115,26 +131,29 @@ public:
 VO_CLASS_SCHEMA(AZETH_Generator)
 
 #define VO_PROPERTIES_AZETH_Sparks(V, B, BOOLS)               \
-    V(Float, _, RangeWidth, 1, 0, T) /* chosen */             \
-    V(Float, _, RangeHeight, 1, 0, T) /* chosen */            \
-    V(Float, _, Speed, 1, 0, T) /* chosen */                  \
-    V(Int, _, Size, 1, 0, T) /* chosen */                     \
-    V(Struct, FVector, Color, 1, 0, T) /* chosen */           \
+    V(Float, _, RangeWidth, 1, 0, T)                          \
+    V(Float, _, RangeHeight, 1, 0, T)                         \
+    V(Float, _, Speed, 1, 0, T)                               \
+    V(Float, _, Size, 1, 0, T)                                \
+    V(Struct, FVector, Color, 1, 0, T)                        \
     V(Float, _, AverageBurstTime, 1, 0, T) /* chosen */       \
     V(Float, _, MinSparksPerBurst, 1, 0, T) /* chosen */      \
-    V(Float, _, MaxSparksPerBurst, 1, 0, T) /* chosen */      \
-    V(Float, _, MaxWaitTime, 1, 0, T) /* chosen */            \
-    V(Float, _, SizeVariance, 1, 0, T) /* chosen */           \
-    V(Float, _, SparkLife, 1, 0, T) /* chosen */              \
-    V(Float, _, SparkLifeVariance, 1, 0, T) /* chosen */      \
+    V(Int, _, MaxSparksPerBurst, 1, 0, T)                     \
+    V(Float, _, MaxWaitTime, 1, 0, T)                         \
+    V(Float, _, SizeVariance, 1, 0, T)                        \
+    V(Float, _, SparkLife, 1, 0, T)                           \
+    V(Float, _, SparkLifeVariance, 1, 0, T)                   \
+    BOOLS(                                                    \
+        B(bRestoreLight, 0) /* chosen: its word and bit */    \
+    )                                                         \
     V(Object, USound, SparkSound, 1, 0, T) /* chosen */       \
-    V(Float, _, MaxScaleGlow, 1, 0, T) /* chosen */           \
-    V(Float, _, BurstDelay, 1, 0, T) /* chosen */             \
-    V(Float, _, XAxis, 1, 0, T) /* chosen */                  \
-    V(Float, _, YAxis, 1, 0, T) /* chosen */                  \
-    V(Float, _, ZAxis, 1, 0, T) /* chosen */                  \
-    V(Struct, FVector, SeedLocation, 1, 0, T) /* chosen */    \
-    V(Int, _, saveLightType, 1, 0, T) /* chosen */
+    V(Float, _, MaxScaleGlow, 1, 0, T)                        \
+    V(Float, _, BurstDelay, 1, 0, T)                          \
+    V(Struct, FVector, XAxis, 1, 0, T)                        \
+    V(Struct, FVector, YAxis, 1, 0, T)                        \
+    V(Struct, FVector, ZAxis, 1, 0, T)                        \
+    V(Struct, FVector, SeedLocation, 1, 0, T)                 \
+    V(Byte, _, saveLightType, 1, 0, T)
 
 class AZETH_Sparks : public AEffects
 {
@@ -142,6 +161,13 @@ class AZETH_Sparks : public AEffects
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AZETH_Sparks)
+
+    // Throws one burst from a random point of the rectangle around SeedLocation and leaves
+    // the actor 20 units along XAxis from it (Gameplay/VoSparkBurst.cpp).
+    void Burst();
+    // Between bursts (BurstDelay above 0) the light is off; otherwise a burst, the next
+    // delay, and the light back on when bRestoreLight asks for it.
+    void SparkTick();
 };
 VO_CLASS_SCHEMA(AZETH_Sparks)
 
@@ -172,40 +198,73 @@ public:
 };
 VO_CLASS_SCHEMA(AZETH_EXP_Smoke)
 
+// A shelter of the weather, filled by script: a cylinder (bBox 0) of BlockRadius standing on
+// (BlockX, BlockY) with its top at BlockZ + BlockHeight, a box of full sizes BoxX, BoxY, BoxZ
+// around the position, or with BoxX 0 a square box of half side BlockRadius and BlockHeight.
+struct FWeatherBlock
+{
+#define VO_PROPERTIES_FWeatherBlock(V, B, BOOLS) \
+    V(Float, _, BlockX, 1, 0, N)                 \
+    V(Float, _, BlockY, 1, 0, N)                 \
+    V(Float, _, BlockZ, 1, 0, N)                 \
+    V(Float, _, BlockRadius, 1, 0, N)            \
+    V(Float, _, BlockHeight, 1, 0, N)            \
+    V(Int, _, bInRange, 1, 0, N)                 \
+    V(Int, _, bBox, 1, 0, N)                     \
+    V(Float, _, BoxX, 1, 0, N)                   \
+    V(Float, _, BoxY, 1, 0, N)                   \
+    V(Float, _, BoxZ, 1, 0, N)                   \
+    V(Float, _, BlockRange, 1, 0, N)
+    VO_PROPERTIES_FWeatherBlock(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+
+    // A box whose BoxX is 0 is the square form, tested like a cylinder's radius.
+    bool IsSquare() const { return bBox != 0 && BoxX == 0.0f; }
+};
+VO_CLASS_SCHEMA(FWeatherBlock)
+static_assert(sizeof(FWeatherBlock) == 44);
+
+// The blocks a weather actor holds, and the most its check list can name.
+inline constexpr int32_t WEATHER_MAX_BLOCKS = 60;
+
 #define VO_PROPERTIES_AZETH_Weather(V, B, BOOLS)                    \
     V(Float, _, WindForce, 1, 0, T) /* chosen */                    \
-    V(Float, _, Intensity, 1, 0, T) /* chosen */                    \
-    V(Float, _, WindActivity, 1, 0, T) /* chosen */                 \
-    V(Float, _, Chaos, 1, 0, T) /* chosen */                        \
+    V(Float, _, Intensity, 1, 0, T)                                 \
+    V(Float, _, WindActivity, 1, 0, T)                              \
+    V(Float, _, Chaos, 1, 0, T)                                     \
     V(Float, _, MaxMachineIntensity, 1, 0, T) /* chosen */          \
     V(Float, _, MinMachineIntensity, 1, 0, T) /* chosen */          \
-    V(Int, _, Size, 1, 0, T) /* chosen */                           \
-    V(Float, _, SizeVariance, 1, 0, T) /* chosen */                 \
+    V(Float, _, Size, 1, 0, T)                                      \
+    V(Float, _, SizeVariance, 1, 0, T)                              \
     V(Float, _, MaxScaleGlow, 1, 0, T) /* chosen */                 \
     V(Float, _, CliffDropZ, 1, 0, T) /* chosen */                   \
-    V(Object, AActor, CheckBlock, 1, 0, T) /* chosen */             \
-    V(Int, _, NumCheckBlocks, 1, 0, T) /* chosen */                 \
-    V(Int, _, NumBlocks, 1, 0, T) /* chosen */                      \
-    V(Object, AActor, Block, 1, 0, T) /* chosen */                  \
-    V(Struct, FVector, DestWind, 1, 0, T) /* chosen */              \
-    V(Struct, FVector, SeedLocation, 1, 0, T) /* chosen */          \
+    V(Int, _, CheckBlock, WEATHER_MAX_BLOCKS, 0, T)                 \
+    V(Int, _, NumCheckBlocks, 1, 0, T)                              \
+    V(Int, _, NumBlocks, 1, 0, T)                                   \
+    V(Struct, FWeatherBlock, Block, WEATHER_MAX_BLOCKS, 0, T)       \
+    V(Struct, FVector, DestWind, 1, 0, T)                           \
+    V(Struct, FVector, SeedLocation, 1, 0, T)                       \
     BOOLS(                                                          \
         B(bNearCheckBlock, 0)                                       \
+        B(bBuildUp, 0) /* chosen: its bit */                        \
+        B(bBlocksOnly, 0) /* chosen: its bit */                     \
+        B(bStopped, 0) /* chosen: its bit */                        \
+        B(bInsideBlock, 0) /* chosen: its bit */                    \
+        B(bFrozenField, 0) /* chosen: its bit */                    \
     )                                                               \
-    V(Float, _, WaitCheckBlocks, 1, 0, T) /* chosen */              \
+    V(Float, _, WaitCheckBlocks, 1, 0, T)                           \
     V(Struct, FVector, MaxLateralVelocity, 1, 0, T) /* chosen */    \
-    V(Float, _, MaxLateralMove, 1, 0, T) /* chosen */               \
-    V(Float, _, SpawnRange, 1, 0, T) /* chosen */                   \
-    V(Float, _, DropHeight, 1, 0, T) /* chosen */                   \
-    V(Float, _, CheckBlockRange, 1, 0, T) /* chosen */              \
-    V(Struct, FVector, DropVelocity, 1, 0, T) /* chosen */          \
-    V(Float, _, FallRate, 1, 0, T) /* chosen */                     \
-    V(Float, _, FallRateVariance, 1, 0, T) /* chosen */             \
+    V(Float, _, MaxLateralMove, 1, 0, T)                            \
+    V(Float, _, SpawnRange, 1, 0, T)                                \
+    V(Float, _, DropHeight, 1, 0, T)                                \
+    V(Float, _, CheckBlockRange, 1, 0, T)                           \
+    V(Struct, FVector, DropVelocity, 1, 0, T)                       \
+    V(Float, _, FallRate, 1, 0, T)                                  \
+    V(Float, _, FallRateVariance, 1, 0, T)                          \
     V(Struct, FVector, DestSeedLocation, 1, 0, T) /* chosen */      \
-    V(Struct, FRotator, CurrentRotation, 1, 0, T) /* chosen */      \
-    V(Float, _, MaxIntensity, 1, 0, T) /* chosen */                 \
-    V(Float, _, DeltaIntensityRate, 1, 0, T) /* chosen */           \
-    V(Float, _, DropHeightRange, 1, 0, T) /* chosen */              \
+    V(Struct, FRotator, CurrentRotation, 1, 0, T)                   \
+    V(Float, _, MaxIntensity, 1, 0, T)                              \
+    V(Float, _, DeltaIntensityRate, 1, 0, T)                        \
+    V(Float, _, DropHeightRange, 1, 0, T)                           \
     V(Float, _, AdjustZ, 1, 0, T) /* chosen */                      \
     V(Float, _, StartScaleGlow, 1, 0, T) /* chosen */
 
@@ -215,6 +274,34 @@ class AZETH_Weather : public AEffects
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AZETH_Weather)
+
+    // One tick of dt seconds: intensity, wind, the block search every 0.4 s and the drops
+    // this tick's share of Intensity x 2000 a second gives (Gameplay/VoWeather.cpp).
+    void WeatherTick(float DeltaTime);
+    // The first field of drops, each already part way down its fall; a frozen field is 4000
+    // still drops.
+    void InitialSetUp();
+    // A new drop from the pool, placed, aimed and given the life that ends its fall.
+    UZETH_MultiMesh* EmitDrop();
+    // Lists in CheckBlock the blocks near enough to SeedLocation to shelter a drop
+    // (Gameplay/VoWeatherBlocks.cpp).
+    void FindBlocksInRange();
+    // Whether the actor itself stands under block Index.
+    bool IsInsideBlock(int32_t Index) const;
+    // Shortens the drop's life to end where it meets a block in range.
+    void ClipDropAgainstBlocks(UZETH_MultiMesh& Drop) const;
+    void ClipDropAgainstBox(UZETH_MultiMesh& Drop, const FWeatherBlock& Shelter) const;
+
+private:
+    // Script fills the block lists: their counts are taken within the arrays' 60 entries, and
+    // a check entry naming no filled block is passed over.
+    int32_t BlockCount() const;
+    int32_t CheckedBlockCount() const;
+    bool IsBlockIndex(int32_t Index) const { return Index >= 0 && Index < BlockCount(); }
+    // Whether drops fall this tick: always outdoors, indoors only with a block in range.
+    bool MayEmit() const;
+    // Moves an indoor drop into a random block of the check list.
+    void PlaceInBlock(UZETH_MultiMesh& Drop);
 };
 VO_CLASS_SCHEMA(AZETH_Weather)
 

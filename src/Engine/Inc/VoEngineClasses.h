@@ -264,7 +264,7 @@ class UZETH_MultiMesh;
     C(UServerCommandlet, UCommandlet, CLASS_NeverSaved, UObject, System, Own)
 
 // The script structures of the package that native structs mirror: S(Struct, OwnerClass).
-#define VO_ENGINE_STRUCTS(S) S(FPointRegion, AActor) S(FTravelURL, UGameEngine)
+#define VO_ENGINE_STRUCTS(S) S(FPointRegion, AActor) S(FTravelURL, UGameEngine) S(FWeatherBlock, AZETH_Weather)
 
 // The package's script functions that native code binds or calls (see FFunctionSchema).
 #define VO_ENGINE_FUNCTIONS(F)                                                                                   \

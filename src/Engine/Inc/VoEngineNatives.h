@@ -218,9 +218,9 @@
     X(ATimeDemo, OpenFile, -1, Built)                                                                            \
     X(ATimeDemo, WriteToFile, -1, Built)                                                                         \
     X(AZETH_Pawn, PollMoveTo2, 582, Built)                                                                       \
-    X(AZETH_ChainSpark, ChainSparkTick, 911, Stub)                                                               \
-    X(AZETH_ChainSpark, SpawnChain, 912, Stub)                                                                   \
-    X(AZETH_ChainSpark, ForceUpdate, 913, Stub)                                                                  \
+    X(AZETH_ChainSpark, ChainSparkTick, 911, Built)                                                              \
+    X(AZETH_ChainSpark, SpawnChain, 912, Built)                                                                  \
+    X(AZETH_ChainSpark, ForceUpdate, 913, Built)                                                                 \
     X(AZETH_Dialog, PlayDialogLine, 840, Stub)                                                                   \
     X(AZETH_DialogInput, DialogTick, 903, Stub)                                                                  \
     X(AZETH_Document, LoadDocument, 841, Stub)                                                                   \
@@ -229,10 +229,10 @@
     X(AZETH_Hud, DrawLoadGameList, 844, Stub)                                                                    \
     X(AZETH_Hud, LoadByFileID, 845, Stub)                                                                        \
     X(AZETH_Hud, DeleteByFileID, 846, Stub)                                                                      \
-    X(AZETH_Sparks, SparkTick, 910, Stub)                                                                        \
+    X(AZETH_Sparks, SparkTick, 910, Built)                                                                       \
     X(AZETH_Spline, GetSplineData, 833, Built)                                                                   \
-    X(AZETH_Weather, WeatherTick, 900, Stub)                                                                     \
-    X(AZETH_Weather, InitialSetUp, 901, Stub)                                                                    \
+    X(AZETH_Weather, WeatherTick, 900, Built)                                                                    \
+    X(AZETH_Weather, InitialSetUp, 901, Built)                                                                   \
     X(UCanvas, StrLen, 464, Stub)                                                                                \
     X(UCanvas, DrawText, 465, Stub)                                                                              \
     X(UCanvas, DrawTile, 466, Stub)                                                                              \
