@@ -100,6 +100,7 @@ uint8_t* URecordingBackend::BackendLockTextureMip(FHardwareTexture* Texture, int
 {
     auto* Recorded = static_cast<FRecordedTexture*>(Texture);
     Record("LockTextureMip", {double(Mip), double(BytesPerRow), double(Rows)}).Texture = Recorded;
+    Stats.Uploads++;
     Pitch = BytesPerRow + PitchPadding;
     Recorded->Pitches.at(size_t(Mip)) = Pitch;
     // Bytes the base does not write show as 0xCD.

@@ -235,6 +235,11 @@ public:
     // Turns PolyFlags into the render state; binds nothing itself.
     void SetBlendState(uint32_t PolyFlags);
 
+    // The texture cache (Textures/VoTextureCache.cpp): finds or makes the texture's record,
+    // uploads it when it is new or changed and, unless only precaching, binds it to the stage.
+    void CacheTexture(int32_t StageIndex, FTextureInfo& Info, uint32_t PolyFlags, UBOOL PrecacheOnly);
+    void PrecacheTexture(FTextureInfo& Info, uint32_t PolyFlags) override;
+
     // Options, in declaration order (one 32-bit word each).
     UBOOL UseMipmapping;
     UBOOL UseTrilinear;
@@ -296,5 +301,10 @@ private:
     void ResetRenderState();
     // The 1 x 1 opaque white texture that stands in for an unused stage.
     void MakeWhiteTexture();
+    // A new record for the texture, sized and in the cache; a texture with no mip within
+    // 256 x 256 is a fatal error.
+    FHardwareTexture* CreateCachedTexture(FTextureInfo& Info);
+    // Writes every mip of the record from the texture's mips (Textures/VoTextureUpload.cpp).
+    void UploadTexture(FHardwareTexture* Texture, FTextureInfo& Info, uint32_t PolyFlags);
 };
 VO_CLASS_SCHEMA_OF(UHardwareRenderDevice, VO_NO_PROPERTIES)
