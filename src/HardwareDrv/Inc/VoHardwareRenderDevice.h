@@ -167,8 +167,8 @@ public:
     void EnableDistanceFog(UBOOL Enable, UBOOL FogToBlack) override;
     UBOOL SetDistanceFog(float FogEnd, FPlane FogColor) override;
 
-    // The drawing operations, statistics and read-back, which later work fills in
-    // (Base/VoHardwareAwaited.cpp).
+    // The drawing operations (Draw/VoDrawPolygons.cpp, Draw/VoDraw2D.cpp); surfaces are drawn by
+    // later work (Base/VoHardwareAwaited.cpp).
     void DrawSurface(FSceneFrame* Frame, FSurfaceInfo& Surface, FSurfaceFacet& Facet) override;
     void DrawGouraudPolygon(FSceneFrame* Frame, FTextureInfo& Info, FTransVertex** Pts, int32_t NumPts,
                             uint32_t PolyFlags, FSpanBuffer* Span) override;
@@ -178,8 +178,16 @@ public:
     void Draw2DLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector P1, FVector P2) override;
     void Draw2DPoint(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, float X1, float Y1, float X2, float Y2,
                      float Z) override;
+    void DrawScreenFlash() override;
+
+    // Statistics, read-back and console commands (Base/VoHardwareReadBack.cpp, Base/VoHardwareExec.cpp).
+    // Result holds at least STATS_TEXT_BYTES.
+    static constexpr size_t STATS_TEXT_BYTES = 256;
     void GetStats(char* Result) override;
+    // Viewport width x height pixels, bytes blue, green, red and alpha 0.
     void ReadPixels(FColor* Pixels) override;
+    // "GetRes" and "RTDEBUG" after the render device's own commands.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
 
     // The backend contract, in slot order. The first four belong to traced shadows.
     virtual void BackendTraceFrame() {}
@@ -301,6 +309,10 @@ private:
     void ResetRenderState();
     // The 1 x 1 opaque white texture that stands in for an unused stage.
     void MakeWhiteTexture();
+    // A line strip drawn untextured, the texture mode kept for what follows.
+    FHardwareVertex* AddUntexturedStrip(int32_t Count);
+    // RTDEBUG's word, or its help.
+    void ExecTraceView(const char* Str, FOutputDevice& Ar);
     // A new record for the texture, sized and in the cache; a texture with no mip within
     // 256 x 256 is a fatal error.
     FHardwareTexture* CreateCachedTexture(FTextureInfo& Info);
