@@ -24,9 +24,10 @@ std::string Joined(const std::vector<FResolution>& Sizes)
 // What python3 computes for the gamma of a brightness: floor(255 (i/255)^(1/g) + 0.5).
 std::vector<int> PythonGammaTable(double Brightness)
 {
-    const std::string Command = "python3 -c \"import math; g = " + std::to_string(Brightness) +
-                                " * 2.5; print(' '.join(str(max(0, min(255, math.floor(255 * (i / 255) ** (1 / g) + "
-                                "0.5)))) for i in range(256)))\"";
+    const std::string Command =
+        std::string(TARVEX_NUMPY_PYTHON) + " -c \"import math; g = " + std::to_string(Brightness) +
+        " * 2.5; print(' '.join(str(max(0, min(255, math.floor(255 * (i / 255) ** (1 / g) + 0.5)))) "
+        "for i in range(256)))\"";
     std::vector<int> Table;
     if (FILE* Pipe = popen(Command.c_str(), "r"))
     {

@@ -2,7 +2,9 @@
 // when a texture is uploaded again and how a stage binds it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +112,40 @@ HARDWARE_TEST(TextureCache, PalettisedTexturesGoThroughThePalette)
     Device->CacheTexture(1, Texture.Info, 0x2, 0);
     EXPECT_EQ(Record->Updates, 2);
     EXPECT_EQ(Record->Mips[0], Expected(true));
+}
+
+// The same uploads against PIL's conversion of the indexed image to RGBA, reordered to BGRA and
+// repeated over the padded size, masked and unmasked.
+HARDWARE_TEST(TextureCache, PalettisedUploadsEqualPilsConversion)
+{
+    FStartedBackend Started;
+    URecordingBackend* Device = Started.Device;
+    const char* Tools = std::getenv("TARVEX_TOOLS");
+    ASSERT_NE(Tools, nullptr);
+    FFileTestFolder Folder;
+    uint64_t Id = 60;
+    for (UBOOL Masked : {0u, 1u})
+    {
+        FTextureFixture Texture(++Id, TEXF_P8, {{5, 3}}, [](int32_t, int32_t Byte) { return uint8_t(Byte * 37 % 7); });
+        Device->CacheTexture(0, Texture.Info, Masked ? 0x2u : 0u, 0);
+        FRecordedTexture* Record = RecordOf(Device, Id);
+        ASSERT_EQ(Record->Width, 5);
+        ASSERT_EQ(Record->Height, 6);
+        std::string Input = "5 3 5 6 " + std::to_string(Masked) + "\n";
+        Input.append(Texture.Texels[0].begin(), Texture.Texels[0].end());
+        for (const FColor& C : Texture.Palette)
+            Input += {char(C.R), char(C.G), char(C.B), char(C.A)};
+        const std::filesystem::path File = Folder.Path() / "indexed.bin";
+        WriteFileBytes(File, Input);
+        std::string Hex = RunTool(std::string(TARVEX_NUMPY_PYTHON) + " " + Tools + "/palette_upload.py " + File.string());
+        std::string Got;
+        for (uint8_t Byte : Record->Mips[0])
+        {
+            static const char Digits[] = "0123456789abcdef";
+            Got += {Digits[Byte >> 4], Digits[Byte & 15]};
+        }
+        EXPECT_EQ(Got + "\n", Hex) << "masked " << Masked;
+    }
 }
 
 // A changed texture is uploaded again when bound to a stage that does not hold it; a stage that
