@@ -12,7 +12,7 @@
 
 #include "BenchSupport.h"
 #include "Draw/VoVertexColor.h"
-#include "VoClassRegistration.h"
+#include "DiscardingBackend.h"
 #include "VoHardwareRenderDevice.h"
 #include "VoSceneFrame.h"
 #include "VoTexture.h"
@@ -31,65 +31,6 @@ struct FSourcePoint
     float Light[3];
 };
 
-// A backend that has a frame of 640 x 480 and draws nothing.
-class UDiscardingBackend : public UHardwareRenderDevice
-{
-    DECLARE_CLASS(UDiscardingBackend, UHardwareRenderDevice)
-
-public:
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
-    UDiscardingBackend() {}
-
-    static void StaticConstructor(UObject* DefaultObject) { UHardwareRenderDevice::StaticConstructor(DefaultObject); }
-
-    const char* BackendName() override { return "Discarding"; }
-    uint32_t BackendWindowFlags() override { return 0; }
-    UBOOL BackendInit(UViewport*, int32_t, int32_t) override { return 1; }
-    void BackendShutdown() override { ReleaseAllTextures(); }
-    UBOOL BackendIsReady() override { return 1; }
-    void BackendWaitIdle() override {}
-    void BackendBeginFrame(FPlane) override
-    {
-        FrameWidth = 640;
-        FrameHeight = 480;
-    }
-    void BackendPresent(UBOOL) override {}
-    void BackendClearDepth() override {}
-    void BackendSetState(const FHardwareState&) override {}
-    void BackendDrawBatch(UBOOL) override { benchmark::DoNotOptimize(BatchVertices.GetData()); }
-    UBOOL BackendReadPixels(TArray<uint32_t>&) override { return 0; }
-    FHardwareTexture* BackendCreateTexture(uint64_t, UBOOL, int32_t Width, int32_t Height, int32_t MipCount) override
-    {
-        auto* Texture = new FHardwareTexture;
-        Texture->Width = Width;
-        Texture->Height = Height;
-        Texture->MipCount = MipCount;
-        return Texture;
-    }
-    void BackendBeginTextureUpdate(FHardwareTexture*) override {}
-    uint8_t* BackendLockTextureMip(FHardwareTexture*, int32_t, int32_t BytesPerRow, int32_t Rows,
-                                   int32_t& Pitch) override
-    {
-        Pitch = BytesPerRow;
-        Scratch.assign(size_t(BytesPerRow) * size_t(Rows), 0);
-        return Scratch.data();
-    }
-    void BackendEndTextureUpdate(FHardwareTexture*) override {}
-    void BackendDestroyTexture(FHardwareTexture* Texture) override { delete Texture; }
-
-    std::vector<uint8_t> Scratch;
-};
-}
-VO_CLASS_SCHEMA_OF(UDiscardingBackend, VO_NO_PROPERTIES)
-
-namespace
-{
-char GBenchPackage[] = "BatcherBench";
-}
-VO_IMPLEMENT_CLASS(GBenchPackage, UDiscardingBackend, UHardwareRenderDevice, CLASS_Config, UObject, System, Own)
-
-namespace
-{
 uint8_t LitByte(float Texture, float Light)
 {
     return RoundToByte(Texture * Light * 255.0f);
@@ -147,9 +88,7 @@ int main()
     static FMallocAnsi Malloc;
     StartObjectBench(Malloc);
     StayOnThisProcessor();
-    UObject::FindOrCreatePackage(nullptr, GBenchPackage);
-    auto* Device = static_cast<UDiscardingBackend*>(UObject::ConstructObject(
-        UDiscardingBackend::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
+    UDiscardingBackend* Device = MakeDiscardingBackend();
     FHardwareTexture White;
     Device->WhiteTexture = &White;
     Device->RenderState.Stages[0].UFactor = 1.0f / 256.0f;

@@ -47,7 +47,8 @@ void CopyBlocks(uint8_t* Dest, int32_t Pitch, int32_t BytesPerRow, int32_t Rows,
     }
 }
 
-// A smaller source repeats over the padded size.
+// A smaller source repeats over the padded size; the column wraps without a division, which
+// would cost more than the rest of the expansion.
 void ExpandPalettised(uint8_t* Dest, int32_t Pitch, int32_t Width, int32_t Height, const FTextureMip& Source,
                       const uint32_t* Scratch)
 {
@@ -55,8 +56,18 @@ void ExpandPalettised(uint8_t* Dest, int32_t Pitch, int32_t Width, int32_t Heigh
     {
         uint32_t* Line = reinterpret_cast<uint32_t*>(Dest + int64_t(y) * Pitch);
         const uint8_t* SourceLine = Source.DataPtr + int64_t(y % Source.VSize) * Source.USize;
-        for (int32_t x = 0; x < Width; x++)
-            Line[x] = Scratch[SourceLine[x % Source.USize]];
+        if (Source.USize >= Width)
+        {
+            for (int32_t x = 0; x < Width; x++)
+                Line[x] = Scratch[SourceLine[x]];
+            continue;
+        }
+        for (int32_t x = 0, SourceX = 0; x < Width; x++)
+        {
+            Line[x] = Scratch[SourceLine[SourceX]];
+            if (++SourceX == Source.USize)
+                SourceX = 0;
+        }
     }
 }
 
@@ -107,13 +118,15 @@ void UHardwareRenderDevice::UploadTexture(FHardwareTexture* Texture, FTextureInf
             continue;
         }
         uint8_t* Dest = BackendLockTextureMip(Texture, m, Width * 4, Height, Pitch);
+        // A palettised source covers every texel (it repeats); anything else may leave some.
+        if (HasTexels && Info.Format == TEXF_P8)
+        {
+            ExpandPalettised(Dest, Pitch, Width, Height, *Source, PaletteScratch);
+            continue;
+        }
         for (int32_t y = 0; y < Height; y++)
             std::memset(Dest + int64_t(y) * Pitch, 0, size_t(Width) * 4);
-        if (!HasTexels)
-            continue;
-        if (Info.Format == TEXF_P8)
-            ExpandPalettised(Dest, Pitch, Width, Height, *Source, PaletteScratch);
-        else
+        if (HasTexels)
             CopyColor(Dest, Pitch, Width, Height, *Source, Info.Format == TEXF_RGB7 && !Texture->HalfScale);
     }
     BackendEndTextureUpdate(Texture);
