@@ -50,11 +50,8 @@ void DrawFrame(UDiscardingBackend* Device, const std::vector<FSourcePoint>& Poin
         for (int32_t i = 0; i < 3; i++, Vertex++)
         {
             const FSourcePoint& Point = Points[size_t(Triangle) * 3 + size_t(i)];
-            const float W = Point.RZ;
-            Vertex->Position[0] = Point.X - 0.5f;
-            Vertex->Position[1] = Point.Y - 0.5f;
-            Vertex->Position[2] = W * Device->DepthMappingScale + Device->DepthMappingBias;
-            Vertex->Position[3] = W;
+            SetPosition(*Vertex, Point.X - 0.5f, Point.Y - 0.5f, Point.RZ, Device->DepthMappingScale,
+                        Device->DepthMappingBias);
             Vertex->TexCoord[0] = Point.U * Stage.UFactor;
             Vertex->TexCoord[1] = Point.V * Stage.VFactor;
             Vertex->Diffuse.R = LitByte(Stage.Color.X, Point.Light[0]);

@@ -81,10 +81,7 @@ void UHardwareRenderDevice::DrawScreenFlash()
     FHardwareVertex* Vertex = AddFan(4);
     for (const auto& Corner : Corners)
     {
-        Vertex->Position[0] = Corner[0];
-        Vertex->Position[1] = Corner[1];
-        Vertex->Position[2] = FLASH_W * DepthMappingScale + DepthMappingBias;
-        Vertex->Position[3] = FLASH_W;
+        SetPosition(*Vertex, Corner[0], Corner[1], FLASH_W, DepthMappingScale, DepthMappingBias);
         Vertex->Diffuse = Diffuse;
         Vertex++;
     }

@@ -17,11 +17,9 @@ constexpr uint8_t MODULATED_GREY = 240;
 void SetPointPosition(FHardwareVertex& Vertex, const FSceneFrame& Frame, const FTransVertex& Point,
                       float DepthScale, float DepthBias)
 {
-    const float W = Point.ProjScale * Frame.InvProjection.Z;
-    Vertex.Position[0] = static_cast<float>(Frame.OriginX) + Point.PixelX - 0.5f;
-    Vertex.Position[1] = static_cast<float>(Frame.OriginY) + Point.PixelY - 0.5f;
-    Vertex.Position[2] = W * DepthScale + DepthBias;
-    Vertex.Position[3] = W;
+    SetPosition(Vertex, static_cast<float>(Frame.OriginX) + Point.PixelX - 0.5f,
+                static_cast<float>(Frame.OriginY) + Point.PixelY - 0.5f, Point.ProjScale * Frame.InvProjection.Z,
+                DepthScale, DepthBias);
 }
 
 FHardwareColor Grey(uint8_t Level, uint8_t Alpha)
@@ -130,10 +128,7 @@ void UHardwareRenderDevice::DrawTile(FSceneFrame* Frame, FTextureInfo& Info, flo
     FHardwareVertex* Vertex = AddFan(4);
     for (const auto& Corner : Corners)
     {
-        Vertex->Position[0] = Corner[0];
-        Vertex->Position[1] = Corner[1];
-        Vertex->Position[2] = W * DepthMappingScale + DepthMappingBias;
-        Vertex->Position[3] = W;
+        SetPosition(*Vertex, Corner[0], Corner[1], W, DepthMappingScale, DepthMappingBias);
         Vertex->TexCoord[0] = Corner[2] * Stage.UFactor;
         Vertex->TexCoord[1] = Corner[3] * Stage.VFactor;
         Vertex->Diffuse = Diffuse;

@@ -16,6 +16,15 @@ inline uint8_t RoundToByte(float Value)
 // A float colour as MakeColorFromPlane gives it, stored blue, green, red, with its own alpha.
 FHardwareColor HardwareColorOf(const FPlane& Color, uint8_t Alpha);
 
+// X and Y in viewport pixels, the weight W and the depth Z = W x Scale + Bias.
+inline void SetPosition(FHardwareVertex& Vertex, float X, float Y, float W, float Scale, float Bias)
+{
+    Vertex.Position[0] = X;
+    Vertex.Position[1] = Y;
+    Vertex.Position[2] = W * Scale + Bias;
+    Vertex.Position[3] = W;
+}
+
 // X and Y of a 2-D primitive inside its frame, W = 1 and so Z = 0.
 inline void SetFlatPosition(FHardwareVertex& Vertex, float X, float Y)
 {
