@@ -115,6 +115,15 @@ RENDER_TEST(LightEffects, EdgeCasesOfThePlainShellSpotAndCylinder)
         EXPECT_EQ(L.At(2, 0), 0);
     }
     {
+        // A point so far away that its falloff index overflows the integer range is dark.
+        for (uint8_t Effect : {4, 5, 8, 13, 14})
+        {
+            FTestLattice L(Light, 1, 1, 1.0f, 3.0e6f, 128);
+            L.Run(Effect);
+            EXPECT_EQ(L.At(0, 0), 0) << int(Effect);
+        }
+    }
+    {
         // A spot of cone 0 is empty.
         Light->LightCone = 0;
         FTestLattice L(Light, 7, 7, 8.0f, -50.0f);

@@ -77,13 +77,21 @@ template <class F> void ForEachPoint(FTextureInfo& LightMap, FLightEntry& Entry,
     }
 }
 
+// The falloff index of a point, or -1 beyond the radius (far points overflow the rounding to a
+// negative index, which is beyond the radius as well).
+int32_t FalloffIndex(const FLightEntry& Entry, const FLatticePoint& Point)
+{
+    const int32_t j = appRoundHalfEven(Point.DistSquared * Entry.RRadiusMult);
+    return j >= 0 && j < NUM_FALLOFF ? j : -1;
+}
+
 // The falloff-weighted level of a point of weight w, or 0 beyond the radius.
 template <class W> auto FalloffShade(const FLightEntry& Entry, W&& Weight)
 {
     return [&Entry, Weight](const FLatticePoint& Point) -> int32_t
     {
-        const int32_t j = appRoundHalfEven(Point.DistSquared * Entry.RRadiusMult);
-        if (j > NUM_FALLOFF - 1)
+        const int32_t j = FalloffIndex(Entry, Point);
+        if (j < 0)
             return 0;
         const double w = Weight(Point);
         return RoundDown(w * Point.Shadow * LightFalloffTable[j] * Entry.PlaneDistance);
@@ -275,7 +283,7 @@ void LightEffectLinear(FTextureInfo& LightMap, FLightEntry& Entry, const uint8_t
     ForEachPoint(LightMap, Entry, ShadowBytes, Lattice,
                  [&Entry](const FLatticePoint& Point) -> int32_t
                  {
-                     if (appRoundHalfEven(Point.DistSquared * Entry.RRadiusMult) > NUM_FALLOFF - 1)
+                     if (FalloffIndex(Entry, Point) < 0)
                          return 0;
                      return RoundDown((1.02 - FastSqrt(Point.DistSquared) * Entry.RRadius) * Point.Shadow);
                  });
@@ -286,7 +294,7 @@ void LightEffectShell(FTextureInfo& LightMap, FLightEntry& Entry, const uint8_t*
     ForEachPoint(LightMap, Entry, ShadowBytes, Lattice,
                  [&Entry](const FLatticePoint& Point) -> int32_t
                  {
-                     if (appRoundHalfEven(Point.DistSquared * Entry.RRadiusMult) > NUM_FALLOFF - 1)
+                     if (FalloffIndex(Entry, Point) < 0)
                          return 0;
                      const float r = FastSqrt(Point.DistSquared) * Entry.RRadius;
                      if (!(r > 0.8f && r < 1.0f))
