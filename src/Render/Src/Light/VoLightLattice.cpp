@@ -50,10 +50,20 @@ uint8_t ModulateByte(uint8_t Palette, uint8_t Texel, int32_t Unclamped)
     return static_cast<uint8_t>(std::clamp(High >> 6, 0, 255));
 }
 
-void AddColor(FColor& Dest, const FColor& Texel, const FColor& Color, int32_t Unclamped)
+// One row of the lattice added through the palette, odd points dithered to the next entry.
+template <bool Unclamped>
+void AddRow(const uint8_t* Row, int32_t n, const FColor* Palette, const FColor* In, FColor* Out)
 {
     const auto Add = Unclamped ? AddUnclamped : AddClamped;
-    Dest = FColor(Add(Texel.R, Color.R), Add(Texel.G, Color.G), Add(Texel.B, Color.B), Add(Texel.A, Color.A));
+    for (int32_t i = 0; i < n; i++)
+    {
+        int32_t Index = Row[i];
+        const int32_t Dither = i - n % 2;
+        if (Dither >= 0 && (Dither & 1))
+            Index = std::min(255, Index + 1);
+        const FColor& Color = Palette[Index];
+        Out[i] = FColor(Add(In[i].R, Color.R), Add(In[i].G, Color.G), Add(In[i].B, Color.B), Add(In[i].A, Color.A));
+    }
 }
 }
 
@@ -81,14 +91,10 @@ void ApplyLattice(FTextureInfo& LightMap, uint8_t Effect, int32_t RandomStart, F
         }
         const FColor* In = Source + v * LightMap.USize + Entry.MinU;
         FColor* Out = Dest + v * LightMap.USize + Entry.MinU;
-        for (int32_t i = 0; i < n; i++)
-        {
-            int32_t Index = Row[i];
-            const int32_t Dither = i - n % 2;
-            if (Dither >= 0 && (Dither & 1))
-                Index = std::min(255, Index + 1);
-            AddColor(Out[i], In[i], Entry.Palette[Index], GLight.Unclamped);
-        }
+        if (GLight.Unclamped)
+            AddRow<true>(Row, n, Entry.Palette, In, Out);
+        else
+            AddRow<false>(Row, n, Entry.Palette, In, Out);
     }
     Mark.Pop();
 }
