@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -572,11 +573,19 @@ TEST_F(Launch, TheRendererRunsTheFirstMapAsTheStandInDoes)
     fs::remove(System() / "Tarvex.ini"); // made from the template by the first run
     ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
     EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Init: Lighting subsystem initialized",
         "Init: Rendering initialized",
         "Init: Game engine initialized",
         "Log: Harness: run complete at frame 120",
+        "Exit: Lighting subsystem shut down",
         "Exit: Rendering shut down",
     })) << LogText();
+    const std::vector<std::string> Lines = LogLines();
+    const auto Lighting = std::find_if(Lines.begin(), Lines.end(), [](const std::string& Line)
+                                       { return Line.starts_with("Init: Lighting subsystem initialized"); });
+    ASSERT_NE(Lighting, Lines.end());
+    ASSERT_NE(Lighting + 1, Lines.end());
+    EXPECT_TRUE((Lighting + 1)->starts_with("Init: Rendering initialized")) << "the renderer's last start step";
     for (const std::string& Line : LogLines())
         EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), StandIn) << "the state log is the stand-in's";

@@ -215,6 +215,18 @@ UBOOL UTestRenderDevice::SetDistanceFog(float FogEnd, FPlane FogColor)
     return 0;
 }
 
+void UTestRenderDevice::PrecacheTexture(FTextureInfo& Info, uint32_t PolyFlags)
+{
+    Record("PrecacheTexture", nullptr, {double(PolyFlags)});
+    Precached.emplace_back(Info.Texture, PolyFlags);
+}
+
+void UTestRenderDevice::SetTraceLevel(FSceneFrame* Frame, FTraceLightInfo* Lights, int32_t Count)
+{
+    Record("SetTraceLevel", Frame, {double(Count)});
+    TraceLights.assign(Lights, Lights + Count);
+}
+
 UBOOL UTestRenderDevice::SetColorScale(float Scale)
 {
     Record("SetColorScale", nullptr, {Scale});

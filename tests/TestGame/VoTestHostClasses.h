@@ -5,11 +5,13 @@
 // are asked, so that tests and the harness see each frame. Main thread only.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "VoClientClasses.h"
 #include "VoRenderDevice.h"
 #include "VoSceneFrame.h"
+#include "VoTraceRecords.h"
 
 // Each viewport of the test client draws at this size.
 inline constexpr int32_t TEST_VIEWPORT_X = 320;
@@ -104,7 +106,7 @@ public:
     UBOOL Deproject(FSceneFrame*, int32_t, int32_t, FVector&) override { return 0; }
     UBOOL IsBoxVisible(FSceneFrame*, const FBox&, const FSpanBuffer*, FScreenBox&) override { return 0; }
     void GatherVisibleFromPoint(UViewport*, TArray<int32_t>&) override {}
-    float LightTypeBrightness(AActor*) override { return 0.0f; }
+    void LightTypeBrightness(UBOOL, AActor*, float&, FPlane&) override {}
     void Precache(UViewport*) override { Precaches++; }
     void DrawCircle(FSceneFrame*, FPlane, uint32_t, const FVector&, float) override {}
     void DrawBox(FSceneFrame*, FPlane, uint32_t, const FVector&, const FVector&) override {}
@@ -175,6 +177,12 @@ public:
     UBOOL SetBlendMode(int32_t Type) override;
     void FrameHook(FSceneFrame* Frame) override { Record("FrameHook", Frame, {}); }
     void EndHook() override { Record("EndHook", nullptr, {}); }
+    // Each precached texture with its flags; the frame lights of each SetTraceLevel, kept by value.
+    void PrecacheTexture(FTextureInfo& Info, uint32_t PolyFlags) override;
+    UBOOL TracedShadowsActive() override { return bTraceShadows; }
+    void SetTraceLevel(FSceneFrame* Frame, FTraceLightInfo* Lights, int32_t Count) override;
+    void SetTraceLights(FSceneFrame* Frame, FTraceMeshLighting*) override { Record("SetTraceLights", Frame, {}); }
+    UBOOL UnclampedLightMaps() override { return bUnclamped; }
 
     // The records of the operation named Slot, in order.
     std::vector<FRecord> RecordsOf(const char* Slot) const;
@@ -188,6 +196,10 @@ public:
     int32_t Unlocks = 0;
     int32_t Flushes = 0;
     int32_t ScreenFlashes = 0;
+    UBOOL bTraceShadows = 0;
+    UBOOL bUnclamped = 0;
+    std::vector<std::pair<UTexture*, uint32_t>> Precached;
+    std::vector<FTraceLightInfo> TraceLights; // of the last SetTraceLevel
 
 private:
     void Record(const char* Slot, const FSceneFrame* Frame, std::vector<double> Args);

@@ -213,7 +213,9 @@ public:
     virtual UBOOL IsBoxVisible(FSceneFrame* Frame, const FBox& Box, const FSpanBuffer* Span, FScreenBox& Out) = 0;
     // The surfaces seen from the viewport actor's place in the six axis directions.
     virtual void GatherVisibleFromPoint(UViewport* Viewport, TArray<int32_t>& Surfaces) = 0;
-    virtual float LightTypeBrightness(AActor* Light) = 0;
+    // A light's colour and brightness (0..1) at this moment; with Animate clear every light
+    // is steady.
+    virtual void LightTypeBrightness(UBOOL Animate, AActor* Light, float& Brightness, FPlane& Color) = 0;
     // Uploads the level's textures through the viewport's render device.
     virtual void Precache(UViewport* Viewport) = 0;
     virtual void DrawCircle(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, const FVector& Center,

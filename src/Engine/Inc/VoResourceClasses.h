@@ -17,4 +17,27 @@
 #include "VoTexture.h"
 #include "Y3DMeshStateObject.h"
 
-VO_DECLARE_PLAIN_CLASS(URenderIterator, UObject)
+// How an actor stands for several render items: its outer is the actor. The base class walks
+// one item, the actor itself; script subclasses give their own items.
+#define VO_PROPERTIES_URenderIterator(V, B, BOOLS) \
+    V(Int, _, ItemCount, 1, 0, N)                  \
+    V(Int, _, ItemIndex, 1, 0, N)                  \
+    V(Object, APlayerPawn, Observer, 1, 0, N)
+
+class URenderIterator : public UObject
+{
+    DECLARE_CLASS(URenderIterator, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_URenderIterator)
+
+    // Checks the outer and the size against the script class; no items and no observer.
+    void ConstructFields();
+
+    virtual void Init(APlayerPawn* InObserver);
+    virtual void First();
+    virtual void Next();
+    virtual UBOOL IsDone();
+    virtual AActor* GetCurrent();
+};
+VO_CLASS_SCHEMA(URenderIterator)

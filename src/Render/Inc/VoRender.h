@@ -66,7 +66,7 @@ public:
     UBOOL Deproject(FSceneFrame* Frame, int32_t ScreenX, int32_t ScreenY, FVector& Point) override;
     UBOOL IsBoxVisible(FSceneFrame* Frame, const FBox& Box, const FSpanBuffer* Span, FScreenBox& Out) override;
     void GatherVisibleFromPoint(UViewport* Viewport, TArray<int32_t>& Surfaces) override;
-    float LightTypeBrightness(AActor* Light) override;
+    void LightTypeBrightness(UBOOL Animate, AActor* Light, float& Brightness, FPlane& Color) override;
     void Precache(UViewport* Viewport) override;
     void DrawCircle(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, const FVector& Center, float Radius) override;
     void DrawBox(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, const FVector& Min, const FVector& Max) override;

@@ -1,8 +1,9 @@
-// The renderer's steps whose owners have not landed (VoRenderAwaited.h) and the URender
-// operations that belong to them: each does nothing yet. Frames are drawn without dynamic
-// items, lights, surfaces, actors or statistics pages until they come.
+// The renderer's steps whose owners have not landed (VoRenderAwaited.h), the URender
+// operations and the light manager's slots that belong to them: each does nothing yet. Frames
+// are drawn without dynamic items, lit surfaces, actors or statistics pages until they come.
 #include "VoRenderAwaited.h"
 
+#include "Light/VoLight.h"
 #include "VoRender.h"
 
 void SetupDynamics(FSceneFrame&, AActor*)
@@ -17,20 +18,37 @@ void CollectDynamicItems(FDynamicItem*, UViewport*, FSceneFrame&, FSpanBuffer&, 
 {
 }
 
-void InitLightManager()
+void LightSurfaceStep(FLightEntry&, FTextureInfo&, FSceneFrame&)
 {
 }
 
-void ExitLightManager()
+uint32_t FLightManager::SetupForActor(FSceneFrame*, AActor*, FVolumetricLink*, FLightLink*)
+{
+    return 0;
+}
+
+void FLightManager::SetupForSurface(FSceneFrame*, const FCoords&, FDrawListEntry*, FTextureInfo*&, FTextureInfo*&,
+                                    UBOOL)
 {
 }
 
-void LightFrame(FSceneFrame&)
+void FLightManager::SetupActorTrace(AActor*)
 {
 }
 
-void TickRandoms(float)
+float FLightManager::PickShadowLight(const FVector&, AActor*&)
 {
+    return 0.0f;
+}
+
+FPlane FLightManager::LightVertex(FPlane& Out, const FTransVertex&, uint32_t)
+{
+    return Out = FPlane();
+}
+
+FPlane FLightManager::FogVertex(FPlane& Out, const FVector&, uint32_t)
+{
+    return Out = FPlane();
 }
 
 void DrawWorldSurfaces(FSceneFrame&)
@@ -42,26 +60,5 @@ void DrawStatPages(FSceneFrame&)
 }
 
 void URender::DrawActor(FSceneFrame*, AActor*)
-{
-}
-
-void URender::DrawPaths(FSceneFrame*)
-{
-}
-
-float URender::LightTypeBrightness(AActor*)
-{
-    return 0.0f;
-}
-
-void URender::Precache(UViewport*)
-{
-}
-
-void URender::DrawCircle(FSceneFrame*, FPlane, uint32_t, const FVector&, float)
-{
-}
-
-void URender::DrawBox(FSceneFrame*, FPlane, uint32_t, const FVector&, const FVector&)
 {
 }

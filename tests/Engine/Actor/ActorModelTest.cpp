@@ -11,6 +11,7 @@
 #include "VoActor.h"
 #include "VoBrushClasses.h"
 #include "VoEffectClasses.h"
+#include "VoPawnClasses.h"
 #include "VoResourceClasses.h"
 #include "VoZoneClasses.h"
 
@@ -150,7 +151,8 @@ TEST(ActorModel, EditingLoadingAndDestroying)
         Actor->PostLoad();
         EXPECT_TRUE(Model->GetFlags() & RF_Transactional);
 
-        URenderIterator* Render = MakeFixtureObject<URenderIterator>("Render");
+        auto* Render = static_cast<URenderIterator*>(KeepForTest(UObject::ConstructObject(
+            URenderIterator::StaticClass(), Actor, FName("Render"), 0, nullptr, GError)));
         UObject::AddRootObject(Render);
         Actor->RenderInterface = Render;
         Actor->RouteDestroy();
@@ -190,6 +192,35 @@ ABrush* MakeBrush(const FScale& MainScale, const FScale& PostScale)
     Brush->MainScale = MainScale;
     Brush->PostScale = PostScale;
     return Brush;
+}
+
+// The base render iterator walks one item, its actor: with no items it is done at once; it
+// belongs to an actor and to nothing else.
+TEST(ActorModel, TheRenderIteratorWalksItsActor)
+{
+    RunInFreshProcess([] {
+        VO_START_ENGINE();
+        APlayerPawn* Viewer = MakeFixtureObject<APlayerPawn>("Viewer");
+        AActor* Actor = MakeFixtureObject<AActor>("Owner");
+        auto* Iterator = static_cast<URenderIterator*>(KeepForTest(UObject::ConstructObject(
+            URenderIterator::StaticClass(), Actor, FName("Iterator"), 0, nullptr, GError)));
+        EXPECT_EQ(Iterator->GetClass()->GetPropertiesSize(), 88);
+        EXPECT_EQ(Iterator->ItemCount, 0);
+        EXPECT_EQ(Iterator->Observer, nullptr);
+        Iterator->Init(Viewer);
+        EXPECT_EQ(Iterator->Observer, Viewer);
+        Iterator->First();
+        EXPECT_TRUE(Iterator->IsDone());
+        Iterator->ItemCount = 2;
+        EXPECT_FALSE(Iterator->IsDone());
+        EXPECT_EQ(Iterator->GetCurrent(), Actor);
+        Iterator->Next();
+        Iterator->Next();
+        EXPECT_TRUE(Iterator->IsDone());
+        EXPECT_NE(FatalErrorOf([] { MakeFixtureObject<URenderIterator>("Loose"); })
+                      .find("GetOuter()->IsA( AActor::StaticClass() )"),
+                  std::string::npos);
+    });
 }
 
 TEST(ActorModel, LocalAndWorldFramesAreInverses)

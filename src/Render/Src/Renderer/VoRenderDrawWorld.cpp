@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "CoreGlobals.h"
+#include "Light/VoLight.h"
 #include "Occlusion/VoOcclusion.h"
 #include "State/VoRenderMemory.h"
 #include "VoCache.h"
@@ -86,7 +87,7 @@ void URender::DrawWorld(FSceneFrame* Frame)
         VisibilityPass(Frame);
     ForEachDynamicActor(Level, AfterVisibility);
     if (Device.TracedShadowsActive())
-        LightFrame(*Frame);
+        FLightManager::LightFrame(this, Frame);
     if (Frame->Viewport->Actor->ShowFlags & 0x8000)
         DrawWorldSurfaces(*Frame);
     DrawPaths(Frame);

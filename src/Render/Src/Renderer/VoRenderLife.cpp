@@ -1,8 +1,10 @@
 // The renderer's start and end, and the bracket of each drawn frame: PreRender clears the
 // statistics and starts the frame clock, PostRender hands the frame to the statistics pages.
 #include "CoreGlobals.h"
+#include "Light/VoLight.h"
 #include "Occlusion/VoOcclusion.h"
 #include "Raster/VoRaster.h"
+#include "State/VoRandoms.h"
 #include "State/VoRenderMemory.h"
 #include "State/VoRenderStats.h"
 #include "VoCache.h"
@@ -22,14 +24,14 @@ void URender::Init(UEngine* InEngine)
     InitOcclusionTables();
     GCache.Flush(0, 0xFFFFFFFFu);
     ResetRenderStats();
-    InitLightManager();
+    GLightManager->Init();
     GLog->Logf(NAME_Init, "Rendering initialized");
 }
 
 void URender::Destroy()
 {
     ExitOcclusionTables();
-    ExitLightManager();
+    GLightManager->Exit();
     ExitRenderMemory();
     FreeRasterLines();
     if (GRender == this)
@@ -44,7 +46,7 @@ void URender::PreRender(FSceneFrame* Frame)
     LastStatTime = ThisStatTime;
     RenderStartTime = appClockSeconds();
     NodesDrawn = PolysDrawn = 0;
-    TickRandoms(Frame->Level->GetLevelInfo()->TimeSeconds);
+    GRandoms->Tick(Frame->Level->GetLevelInfo()->TimeSeconds);
     GRenderStats.NumActors = Frame->Level->Actors.Num();
 }
 

@@ -1,0 +1,136 @@
+// A lattice into a light map: the palette's dither of odd points, clamped and unclamped adds,
+// the flicker row sized by the map, and modulation by 16-bit products.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "Light/VoLight.h"
+#include "State/VoRandoms.h"
+#include "State/VoRenderMemory.h"
+#include "VoTexture.h"
+
+namespace
+{
+// A map of one row of Width texels (plus Slack) and a lattice of the same width, the entry
+// over the first Width points, with a palette whose entry i is (i, i, i, i).
+struct FRowMap
+{
+    explicit FRowMap(int32_t Width, uint8_t Value = 10, uint8_t Texel = 0)
+        : Texels(Width, FColor(Texel, Texel, Texel, Texel)), Lattice(Width, Value)
+    {
+        Map.UClamp = Map.USize = Width;
+        Map.VClamp = Map.VSize = 1;
+        for (int32_t i = 0; i < 256; i++)
+            Palette[i] = FColor(uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(i));
+        Entry.MinU = Entry.MinV = 0;
+        Entry.MaxU = Width;
+        Entry.MaxV = 1;
+        Entry.Lattice = Lattice.data();
+        Entry.Palette = Palette.data();
+    }
+
+    void Apply(uint8_t Effect = 0) { ApplyLattice(Map, Effect, 0, Entry, Texels.data(), Texels.data()); }
+
+    FTextureInfo Map;
+    FLightEntry Entry;
+    std::vector<FColor> Texels;
+    std::vector<uint8_t> Lattice;
+    std::array<FColor, 256> Palette;
+};
+
+class FLightMemory
+{
+public:
+    FLightMemory() { GMem.Init(65536); }
+    ~FLightMemory()
+    {
+        GLight.Unclamped = 0;
+        GMem.Exit();
+    }
+};
+}
+
+TEST(LightLattice, OddPointsOfARowTakeTheNextPaletteEntry)
+{
+    FLightMemory Memory;
+    struct
+    {
+        int32_t Width;
+        std::vector<uint8_t> Expected;
+    } Cases[] = {{4, {10, 11, 10, 11}}, {5, {10, 10, 11, 10, 11}}, {1, {10}}};
+    for (const auto& Case : Cases)
+    {
+        FRowMap Row(Case.Width);
+        Row.Apply();
+        for (int32_t i = 0; i < Case.Width; i++)
+            EXPECT_EQ(Row.Texels[i].R, Case.Expected[i]) << Case.Width << " points, point " << i;
+    }
+}
+
+TEST(LightLattice, ClampedAddsStopAt127AndUnclampedAt255)
+{
+    FLightMemory Memory;
+    FRowMap Row(2, 100, 100);
+    Row.Apply();
+    EXPECT_EQ(Row.Texels[0].R, 127) << "signed bytes";
+    EXPECT_EQ(Row.Texels[0].A, 127) << "the alpha byte too";
+    GLight.Unclamped = 1;
+    FRowMap Wide(2, 100, 200);
+    Wide.Apply();
+    EXPECT_EQ(Wide.Texels[0].R, 255);
+    EXPECT_EQ(Wide.Texels[0].A, 255);
+    FRowMap Small(2, 20, 30);
+    Small.Apply();
+    EXPECT_EQ(Small.Texels[0].G, 50);
+}
+
+TEST(LightLattice, FlickerScalesEachPointByItsRandomEntry)
+{
+    FLightMemory Memory;
+    for (int32_t i = 0; i < NUM_RANDOMS; i++)
+        GRandomBases[i] = 0.0f;
+    FRowMap Row(2, 200);
+    Row.Apply(2); // 20 %: 200 x 0.8 = 160, less the half
+    EXPECT_EQ(Row.Texels[0].R, uint8_t(RoundDown(0.8f * 200)));
+}
+
+// A flickering light over a row longer than any fixed scratch row: the row comes from GMem,
+// sized by the map, so a stored map's wide lattice reads and writes only its own memory.
+TEST(LightLattice, AFlickerRowOfAWideMapStaysInItsOwnMemory)
+{
+    FLightMemory Memory;
+    for (int32_t i = 0; i < NUM_RANDOMS; i++)
+        GRandomBases[i] = 1.0f;
+    FRowMap Row(3000, 40);
+    Row.Apply(1);
+    EXPECT_EQ(Row.Texels[2998].R, 40);
+    EXPECT_EQ(Row.Texels[2999].R, 41);
+}
+
+TEST(LightLattice, ModulationFollowsTheSixteenBitProducts)
+{
+    FLightMemory Memory;
+    struct
+    {
+        uint8_t Palette, Texel;
+        UBOOL Unclamped;
+        uint8_t Expected;
+    } Cases[] = {
+        {64, 100, 0, 100},  // (64 x 257 x 100 x 257) >> 22
+        {127, 127, 0, 253}, // about P x X / 63.5, just below 2^30
+        {0, 90, 0, 0},
+        {64, 200, 0, 255},  // X x 257 is negative as a signed 16-bit value
+        {64, 100, 1, 100},  // the same from the unsigned product's high word
+        {64, 200, 1, 201},
+        {127, 200, 1, 255},
+    };
+    for (const auto& Case : Cases)
+    {
+        GLight.Unclamped = Case.Unclamped;
+        FRowMap Row(1, Case.Palette, Case.Texel);
+        ModulateLattice(Row.Map, Row.Entry, Row.Texels.data(), Row.Texels.data());
+        EXPECT_EQ(Row.Texels[0].R, Case.Expected)
+            << int(Case.Palette) << " x " << int(Case.Texel) << ", unclamped " << Case.Unclamped;
+    }
+}
