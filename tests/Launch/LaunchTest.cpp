@@ -117,14 +117,14 @@ protected:
 
     // Runs the installed program from another folder, without a display, and returns its
     // exit code; a run that outlives a minute is killed and fails the test.
-    int Run(const std::vector<std::string>& Args = {})
+    int Run(const std::vector<std::string>& Args = {}, const char* VideoDriver = "dummy")
     {
         if (Program.empty())
             Install("Tarvex");
         std::vector<std::string> Strings = {Program.string()};
         Strings.insert(Strings.end(), Args.begin(), Args.end());
-        const pid_t Child =
-            SpawnHeadless(Strings, Game.string(), (Game / "stdout.txt").string(), (Game / "stderr.txt").string());
+        const pid_t Child = SpawnHeadless(Strings, Game.string(), (Game / "stdout.txt").string(),
+                                          (Game / "stderr.txt").string(), VideoDriver);
         if (Child < 0)
         {
             ADD_FAILURE() << "cannot start " << Program;
@@ -148,6 +148,33 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    }
+
+    // Runs the program as Run does, or through xvfb-run on its display; its wall seconds, or -1
+    // when it did not run. Under xvfb-run SDL draws through the system's Vulkan or OpenGL
+    // driver, whose libraries keep blocks to the end, some from libraries unloaded by then that
+    // no suppression can name: leaks are not looked for there.
+    double RunTimed(const std::vector<std::string>& Args, bool bXvfb, int& ExitCode)
+    {
+        if (Program.empty())
+            Install("Tarvex");
+        std::vector<std::string> Strings = {Program.string()};
+        if (bXvfb)
+            Strings.insert(Strings.begin(), {"xvfb-run", "-a"});
+        Strings.insert(Strings.end(), Args.begin(), Args.end());
+        const char* Sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string Saved = Sanitizer ? Sanitizer : "";
+        if (bXvfb)
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        const auto Start = std::chrono::steady_clock::now();
+        const pid_t Child = SpawnHeadless(Strings, Game.string(), (Game / "stdout.txt").string(),
+                                          (Game / "stderr.txt").string(), bXvfb ? nullptr : "dummy");
+        if (Sanitizer)
+            setenv("ASAN_OPTIONS", Saved.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+        ExitCode = Child > 0 ? Wait(Child) : -1;
+        return Child > 0 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count() : -1.0;
     }
 
     std::string LogText(const char* Name = "Tarvex.log") const { return ReadBytes(System() / Name); }
@@ -443,8 +470,8 @@ TEST_F(Launch, AnExitRequestedDuringInitSkipsTheLoop)
     EXPECT_FALSE(Exists("Running.ini"));
 }
 
-// The intro plays (here: is handed to the missing movie player) only on a client started
-// without LOG and without server, after a clean exit.
+// The intro plays (here: is handed to the movie player, which refuses it) only on a client
+// started without LOG and without server, after a clean exit.
 TEST_F(Launch, TheIntroMovieIsSkippedWithLogServerOrALeftMarker)
 {
     WriteTemplates();
@@ -464,7 +491,86 @@ TEST_F(Launch, TheIntroMovieIsSkippedWithLogServerOrALeftMarker)
         if (Case.LeftMarker)
             WriteBytes(System() / "Running.ini", "");
         EXPECT_EQ(Run(Case.Args), 0);
-        EXPECT_EQ(LogText().find("No movie player: ") != std::string::npos, Case.Plays) << LogText();
+        EXPECT_EQ(LogText().find(": not an AVI file\r\n") != std::string::npos, Case.Plays) << LogText();
+    }
+}
+
+// The intro movie of ffmpeg (320 x 240 Cinepak at 15 frames a second with 16-bit sound at
+// 22050 Hz, 2 s) plays for its 2 s before the engine starts, drawn by SDL's default renderer on
+// the dummy driver and by whichever SDL chooses under xvfb-run, into a sound device or, when
+// the machine has none, silently; the start-up file ends the run after engine start. The log
+// file is written in blocks, so the movie's time is the run's beside a run of a short movie.
+TEST_F(Launch, TheIntroMoviePlaysBeforeTheEngineStarts)
+{
+    InstallSampleGame();
+    fs::create_directories(Game / "movies");
+    fs::create_directories(Game / "Tests");
+    WriteBytes(Game / "Tests" / "exit.txt", "EXIT\r\n");
+    const fs::path Movie = Game / "movies" / "intro.avi";
+    ASSERT_EQ(RunTool("cinepak_movie.py", "intro " TARVEX_FFMPEG " '" + Movie.string() + "' 0.2"), "");
+    const std::string Short = ReadBytes(Movie);
+    ASSERT_EQ(RunTool("cinepak_movie.py", "intro " TARVEX_FFMPEG " '" + Movie.string() + "' 2"), "");
+    const std::string Intro = ReadBytes(Movie);
+    const std::string Name = System().string() + "/..\\movies\\intro.avi";
+    for (const bool bXvfb : {false, true})
+    {
+        SCOPED_TRACE(bXvfb ? "xvfb-run" : "dummy video");
+        // The same run with three frames of the movie (0.2 s) is the yardstick of the time the
+        // rest takes, window and device included.
+        int ExitCode = -1;
+        WriteBytes(Movie, Short);
+        const double Yardstick = RunTimed({"TestMap", "EXEC=..\\Tests\\exit.txt"}, bXvfb, ExitCode);
+        EXPECT_EQ(ExitCode, 0) << ReadBytes(Game / "stderr.txt");
+        EXPECT_THAT(LogText(), HasSubstr(": 320x240 Cinepak, 3 frames at 15.00 a second, with sound\r\n"));
+        WriteBytes(Movie, Intro);
+        const double Played = RunTimed({"TestMap", "EXEC=..\\Tests\\exit.txt"}, bXvfb, ExitCode);
+        EXPECT_EQ(ExitCode, 0) << ReadBytes(Game / "stderr.txt");
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+            "Init: Movie " + Name + ": 320x240 Cinepak, 30 frames at 15.00 a second, with sound",
+            "Init: Movie: drawn by SDL's ",
+            "Init: Game engine initialized",
+        })) << LogText();
+        EXPECT_TRUE(bXvfb || LogText().find("Init: Movie: drawn by SDL's vulkan renderer") == std::string::npos);
+        for (const std::string& Line : LogLines())
+            EXPECT_TRUE(!Line.starts_with("Warning: Movie") || Line == "Warning: Movie: no sound device; it plays without")
+                << Line;
+        EXPECT_NEAR(Played - Yardstick, 1.8, 0.5) << LogText();
+    }
+}
+
+// Movies that cannot play are refused with their reason, and the program goes on to start:
+// a file too short to be one, no AVI file, MJPEG video, and no video driver for SDL.
+TEST_F(Launch, ARefusedIntroMovieLetsTheEngineStart)
+{
+    InstallSampleGame();
+    fs::create_directories(Game / "movies");
+    fs::create_directories(Game / "Tests");
+    WriteBytes(Game / "Tests" / "exit.txt", "EXIT\r\n");
+    const fs::path Movie = Game / "movies" / "intro.avi";
+    const fs::path Mjpeg = Game / "mjpeg.avi";
+    ASSERT_EQ(RunTool("cinepak_movie.py", "intro " TARVEX_FFMPEG " '" + Mjpeg.string() + "' 0.4 32x32 15 mjpeg"), "");
+    struct FCase
+    {
+        const char* Name;
+        std::string Bytes;
+        const char* VideoDriver;
+        std::string Line;
+    };
+    const std::string Name = System().string() + "/..\\movies\\intro.avi";
+    const FCase Cases[] = {
+        {"11 bytes", "RIFF\x03\0\0\0AVI", "dummy", "Warning: Movie " + Name + ": not an AVI file"},
+        {"a wave file", std::string("RIFF\x04\0\0\0WAVE", 12), "dummy", "Warning: Movie " + Name + ": not an AVI file"},
+        {"MJPEG", ReadBytes(Mjpeg), "dummy", "Warning: Movie " + Name + ": no Cinepak video"},
+        {"no video driver", "", "nosuchdriver", "Warning: Movie: SDL could not start its video: "},
+    };
+    ASSERT_EQ(RunTool("cinepak_movie.py", "make inter '" + Movie.string() + "'"), "");
+    const std::string Playable = ReadBytes(Movie);
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        WriteBytes(Movie, Case.Bytes.empty() ? Playable : Case.Bytes);
+        EXPECT_EQ(Run({"TestMap", "EXEC=..\\Tests\\exit.txt"}, Case.VideoDriver), 0) << ReadBytes(Game / "stderr.txt");
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {Case.Line, "Init: Game engine initialized"})) << LogText();
     }
 }
 
