@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -150,11 +151,41 @@ protected:
         return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
     }
 
-    // Runs the program as Run does, or through xvfb-run on its display; its wall seconds, or -1
-    // when it did not run. Under xvfb-run SDL draws through the system's Vulkan or OpenGL
-    // driver, whose libraries keep blocks to the end, some from libraries unloaded by then that
-    // no suppression can name: leaks are not looked for there.
-    double RunTimed(const std::vector<std::string>& Args, bool bXvfb, int& ExitCode)
+    // The process of the installed program among this one's descendants (xvfb-run starts it as
+    // a child of its own), or 0 while there is none.
+    pid_t ProgramProcess(pid_t Child) const
+    {
+        const std::string Path = Program.string();
+        for (const auto& Entry : fs::directory_iterator("/proc"))
+        {
+            const std::string Name = Entry.path().filename().string();
+            if (Name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const std::string CmdLine = ReadBytes(Entry.path() / "cmdline");
+            if (CmdLine.c_str() == Path || (std::stoi(Name) == Child && CmdLine.starts_with(Path)))
+                return std::stoi(Name);
+        }
+        return 0;
+    }
+
+    // How many threads the process runs; 0 once it is gone.
+    static int32_t ThreadsOf(pid_t Process)
+    {
+        std::ifstream Status("/proc/" + std::to_string(Process) + "/status");
+        for (std::string Line; std::getline(Status, Line);)
+            if (Line.starts_with("Threads:"))
+                return std::stoi(Line.substr(8));
+        return 0;
+    }
+
+    // Runs the program as Run does, or through xvfb-run on its display, and gives the seconds of
+    // the longest stretch in which it ran more than its main thread (-1 when it never did): here
+    // the movie's sound device, and under xvfb-run the graphics driver's threads, from their
+    // start until the movie releases them. Under
+    // xvfb-run SDL draws through the system's Vulkan or OpenGL driver, whose libraries keep
+    // blocks to the end, some from libraries unloaded by then that no suppression can name:
+    // leaks are not looked for there.
+    double RunTimingTheMovie(const std::vector<std::string>& Args, bool bXvfb, int& ExitCode)
     {
         if (Program.empty())
             Install("Tarvex");
@@ -166,16 +197,52 @@ protected:
         const std::string Saved = Sanitizer ? Sanitizer : "";
         if (bXvfb)
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        const auto Start = std::chrono::steady_clock::now();
         const pid_t Child = SpawnHeadless(Strings, Game.string(), (Game / "stdout.txt").string(),
                                           (Game / "stderr.txt").string(), bXvfb ? nullptr : "dummy");
         if (Sanitizer)
             setenv("ASAN_OPTIONS", Saved.c_str(), 1);
         else
             unsetenv("ASAN_OPTIONS");
-        ExitCode = Child > 0 ? Wait(Child) : -1;
-        return Child > 0 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count() : -1.0;
+        using FClock = std::chrono::steady_clock;
+        pid_t Process = 0;
+        std::optional<FClock::time_point> Rise;
+        double Longest = -1.0;
+        int Status = 0;
+        const FClock::time_point Start = FClock::now();
+        while (Child > 0 && waitpid(Child, &Status, WNOHANG) == 0)
+        {
+            if (!Process)
+                Process = ProgramProcess(Child);
+            const int32_t Threads = Process ? ThreadsOf(Process) : 0;
+            if (Threads > 1 && !Rise)
+                Rise = FClock::now();
+            else if (Threads == 1 && Rise)
+            {
+                Longest = std::max(Longest, std::chrono::duration<double>(FClock::now() - *Rise).count());
+                Rise.reset();
+            }
+            if (FClock::now() - Start > std::chrono::seconds(60))
+            {
+                kill(Child, SIGKILL);
+                ADD_FAILURE() << "the program hung";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ExitCode = Child > 0 && WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+        return Longest;
     }
+
+    // The sample game with a folder for the intro movie and a start-up file that ends the run
+    // once the engine has started (IntroArgs); the movie's path.
+    fs::path InstallIntroGame()
+    {
+        InstallSampleGame();
+        fs::create_directories(Game / "movies");
+        fs::create_directories(Game / "Tests");
+        WriteBytes(Game / "Tests" / "exit.txt", "EXIT\r\n");
+        return Game / "movies" / "intro.avi";
+    }
+    const std::vector<std::string> IntroArgs = {"TestMap", "EXEC=..\\Tests\\exit.txt"};
 
     std::string LogText(const char* Name = "Tarvex.log") const { return ReadBytes(System() / Name); }
     std::vector<std::string> LogLines(const char* Name = "Tarvex.log") const { return LinesOf(LogText(Name)); }
@@ -499,14 +566,11 @@ TEST_F(Launch, TheIntroMovieIsSkippedWithLogServerOrALeftMarker)
 // 22050 Hz, 2 s) plays for its 2 s before the engine starts, drawn by SDL's default renderer on
 // the dummy driver and by whichever SDL chooses under xvfb-run, into a sound device or, when
 // the machine has none, silently; the start-up file ends the run after engine start. The log
-// file is written in blocks, so the movie's time is the run's beside a run of a short movie.
+// file is written in blocks, so the movie's time is how long the program runs the threads of
+// its sound device (and graphics driver), beside a run of a short movie.
 TEST_F(Launch, TheIntroMoviePlaysBeforeTheEngineStarts)
 {
-    InstallSampleGame();
-    fs::create_directories(Game / "movies");
-    fs::create_directories(Game / "Tests");
-    WriteBytes(Game / "Tests" / "exit.txt", "EXIT\r\n");
-    const fs::path Movie = Game / "movies" / "intro.avi";
+    const fs::path Movie = InstallIntroGame();
     ASSERT_EQ(RunTool("cinepak_movie.py", "intro " TARVEX_FFMPEG " '" + Movie.string() + "' 0.2"), "");
     const std::string Short = ReadBytes(Movie);
     ASSERT_EQ(RunTool("cinepak_movie.py", "intro " TARVEX_FFMPEG " '" + Movie.string() + "' 2"), "");
@@ -519,11 +583,11 @@ TEST_F(Launch, TheIntroMoviePlaysBeforeTheEngineStarts)
         // rest takes, window and device included.
         int ExitCode = -1;
         WriteBytes(Movie, Short);
-        const double Yardstick = RunTimed({"TestMap", "EXEC=..\\Tests\\exit.txt"}, bXvfb, ExitCode);
+        const double Yardstick = RunTimingTheMovie(IntroArgs, bXvfb, ExitCode);
         EXPECT_EQ(ExitCode, 0) << ReadBytes(Game / "stderr.txt");
         EXPECT_THAT(LogText(), HasSubstr(": 320x240 Cinepak, 3 frames at 15.00 a second, with sound\r\n"));
         WriteBytes(Movie, Intro);
-        const double Played = RunTimed({"TestMap", "EXEC=..\\Tests\\exit.txt"}, bXvfb, ExitCode);
+        const double Played = RunTimingTheMovie(IntroArgs, bXvfb, ExitCode);
         EXPECT_EQ(ExitCode, 0) << ReadBytes(Game / "stderr.txt");
         EXPECT_TRUE(HasLinesInOrder(LogLines(), {
             "Init: Movie " + Name + ": 320x240 Cinepak, 30 frames at 15.00 a second, with sound",
@@ -534,6 +598,7 @@ TEST_F(Launch, TheIntroMoviePlaysBeforeTheEngineStarts)
         for (const std::string& Line : LogLines())
             EXPECT_TRUE(!Line.starts_with("Warning: Movie") || Line == "Warning: Movie: no sound device; it plays without")
                 << Line;
+        ASSERT_GT(Yardstick, 0.0) << "no sound device or driver thread ran";
         EXPECT_NEAR(Played - Yardstick, 1.8, 0.5) << LogText();
     }
 }
@@ -542,11 +607,7 @@ TEST_F(Launch, TheIntroMoviePlaysBeforeTheEngineStarts)
 // a file too short to be one, no AVI file, MJPEG video, and no video driver for SDL.
 TEST_F(Launch, ARefusedIntroMovieLetsTheEngineStart)
 {
-    InstallSampleGame();
-    fs::create_directories(Game / "movies");
-    fs::create_directories(Game / "Tests");
-    WriteBytes(Game / "Tests" / "exit.txt", "EXIT\r\n");
-    const fs::path Movie = Game / "movies" / "intro.avi";
+    const fs::path Movie = InstallIntroGame();
     const fs::path Mjpeg = Game / "mjpeg.avi";
     ASSERT_EQ(RunTool("cinepak_movie.py", "intro " TARVEX_FFMPEG " '" + Mjpeg.string() + "' 0.4 32x32 15 mjpeg"), "");
     struct FCase
@@ -569,7 +630,7 @@ TEST_F(Launch, ARefusedIntroMovieLetsTheEngineStart)
     {
         SCOPED_TRACE(Case.Name);
         WriteBytes(Movie, Case.Bytes.empty() ? Playable : Case.Bytes);
-        EXPECT_EQ(Run({"TestMap", "EXEC=..\\Tests\\exit.txt"}, Case.VideoDriver), 0) << ReadBytes(Game / "stderr.txt");
+        EXPECT_EQ(Run(IntroArgs, Case.VideoDriver), 0) << ReadBytes(Game / "stderr.txt");
         EXPECT_TRUE(HasLinesInOrder(LogLines(), {Case.Line, "Init: Game engine initialized"})) << LogText();
     }
 }
