@@ -39,15 +39,16 @@ bool FMovieWindow::Open(int32_t InWidth, int32_t Height, bool bFullscreen)
     SDL_SetRenderLogicalPresentation(Renderer, Width, Height, SDL_LOGICAL_PRESENTATION_LETTERBOX);
     SDL_SetRenderVSync(Renderer, 1);
     if (bFullscreen)
-        bCursorHidden = SDL_HideCursor();
+        SDL_HideCursor();
+    bOpened = true;
     return true;
 }
 
 void FMovieWindow::Close()
 {
-    if (bCursorHidden)
+    if (bOpened)
         SDL_ShowCursor();
-    bCursorHidden = false;
+    bOpened = false;
     if (Texture)
         SDL_DestroyTexture(Texture);
     if (Renderer)

@@ -34,7 +34,7 @@ private:
     void Close();
 
     bool bVideoStarted = false;
-    bool bCursorHidden = false;
+    bool bOpened = false; // the movie plays in it: the cursor is shown again at the end
     int32_t Width = 0;
     SDL_Window* Window = nullptr;
     SDL_Renderer* Renderer = nullptr;
