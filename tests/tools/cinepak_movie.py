@@ -31,7 +31,10 @@ import sys
 import tempfile
 from pathlib import Path
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError:  # the writing commands (intro, make, seeds) run without numpy; comparing needs it
+    np = None
 
 
 # AVI files -------------------------------------------------------------------------------------
