@@ -582,10 +582,10 @@ def compare_ffmpeg(tool, ffmpeg, folder):
                 print(f"{name} frame {i + 1}: differs from the oracle")
                 ok = False
             differs = (got != reference).any(axis=2)
-            # Allowed: green one higher (or lower after clamping) where U is negative and odd.
+            # Allowed: green one higher where U is negative and odd (U >> 1 is one below U / 2).
             odd = (u < 0) & (u % 2 == 1)
             green = got[..., 1].astype(int) - reference[..., 1].astype(int)
-            allowed = differs & odd & (np.abs(green) == 1) & (got[..., 0] == reference[..., 0]) & \
+            allowed = differs & odd & (green == 1) & (got[..., 0] == reference[..., 0]) & \
                 (got[..., 2] == reference[..., 2])
             if (differs & ~allowed).any():
                 bad = np.argwhere(differs & ~allowed)
