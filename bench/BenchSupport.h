@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -132,6 +133,21 @@ inline double ProgramSeconds(const std::string& CommandLine)
         Seconds = -1.0;
     pclose(Pipe);
     return Seconds;
+}
+
+// ffmpeg's own CPU seconds for a job (its "-benchmark" line: user + system, without its
+// start); -1 when it did not run.
+inline double FfmpegSeconds(const std::string& Arguments)
+{
+    FILE* Pipe = popen(("ffmpeg -hide_banner -nostdin -y -benchmark " + Arguments + " 2>&1").c_str(), "r");
+    if (!Pipe)
+        return -1.0;
+    double User = -1.0, System = -1.0;
+    char Line[1024];
+    while (std::fgets(Line, sizeof(Line), Pipe))
+        if (const char* Bench = std::strstr(Line, "bench: utime="))
+            std::sscanf(Bench, "bench: utime=%lfs stime=%lfs", &User, &System);
+    return pclose(Pipe) == 0 && User >= 0.0 ? User + System : -1.0;
 }
 
 // Runs a Lua program that writes the seconds of its own loop; -1 when lua5.4 did not run.

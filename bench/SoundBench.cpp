@@ -46,20 +46,6 @@ void WriteFile(const std::filesystem::path& Path, const FSoundBytes& Bytes)
     std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.Data), Bytes.Size);
 }
 
-// ffmpeg's own CPU seconds for a job (its "-benchmark" line); -1 when it did not run.
-double FfmpegSeconds(const std::string& Arguments)
-{
-    FILE* Pipe = popen(("ffmpeg -hide_banner -nostdin -y -benchmark " + Arguments + " 2>&1").c_str(), "r");
-    if (!Pipe)
-        return -1.0;
-    double User = -1.0, System = -1.0;
-    char Line[1024];
-    while (std::fgets(Line, sizeof(Line), Pipe))
-        if (const char* Bench = std::strstr(Line, "bench: utime="))
-            std::sscanf(Bench, "bench: utime=%lfs stime=%lfs", &User, &System);
-    return pclose(Pipe) == 0 && User >= 0.0 ? User + System : -1.0;
-}
-
 void CompareCompression(const FSoundBytes& Minute)
 {
     const std::string In = (Folder / "minute.wav").string(), Out = (Folder / "ffmpeg-adpcm.wav").string();

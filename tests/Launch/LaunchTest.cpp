@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -120,14 +121,14 @@ protected:
 
     // Runs the installed program from another folder, without a display, and returns its
     // exit code; a run that outlives a minute is killed and fails the test.
-    int Run(const std::vector<std::string>& Args = {})
+    int Run(const std::vector<std::string>& Args = {}, const char* VideoDriver = "dummy")
     {
         if (Program.empty())
             Install("Tarvex");
         std::vector<std::string> Strings = {Program.string()};
         Strings.insert(Strings.end(), Args.begin(), Args.end());
-        const pid_t Child =
-            SpawnHeadless(Strings, Game.string(), (Game / "stdout.txt").string(), (Game / "stderr.txt").string());
+        const pid_t Child = SpawnHeadless(Strings, Game.string(), (Game / "stdout.txt").string(),
+                                          (Game / "stderr.txt").string(), VideoDriver);
         if (Child < 0)
         {
             ADD_FAILURE() << "cannot start " << Program;
@@ -152,6 +153,99 @@ protected:
         }
         return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
     }
+
+    // The process of the installed program among this one's descendants (xvfb-run starts it as
+    // a child of its own), or 0 while there is none.
+    pid_t ProgramProcess(pid_t Child) const
+    {
+        const std::string Path = Program.string();
+        for (const auto& Entry : fs::directory_iterator("/proc"))
+        {
+            const std::string Name = Entry.path().filename().string();
+            if (Name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const std::string CmdLine = ReadBytes(Entry.path() / "cmdline");
+            if (CmdLine.c_str() == Path || (std::stoi(Name) == Child && CmdLine.starts_with(Path)))
+                return std::stoi(Name);
+        }
+        return 0;
+    }
+
+    // How many threads the process runs; 0 once it is gone.
+    static int32_t ThreadsOf(pid_t Process)
+    {
+        std::ifstream Status("/proc/" + std::to_string(Process) + "/status");
+        for (std::string Line; std::getline(Status, Line);)
+            if (Line.starts_with("Threads:"))
+                return std::stoi(Line.substr(8));
+        return 0;
+    }
+
+    // Runs the program as Run does, or through xvfb-run on its display, and gives the seconds of
+    // the longest stretch in which it ran more than its main thread (-1 when it never did): here
+    // the movie's sound device, and under xvfb-run the graphics driver's threads, from their
+    // start until the movie releases them. Under
+    // xvfb-run SDL draws through the system's Vulkan or OpenGL driver, whose libraries keep
+    // blocks to the end, some from libraries unloaded by then that no suppression can name:
+    // leaks are not looked for there.
+    double RunTimingTheMovie(const std::vector<std::string>& Args, bool bXvfb, int& ExitCode)
+    {
+        if (Program.empty())
+            Install("Tarvex");
+        std::vector<std::string> Strings = {Program.string()};
+        if (bXvfb)
+            Strings.insert(Strings.begin(), {"xvfb-run", "-a"});
+        Strings.insert(Strings.end(), Args.begin(), Args.end());
+        const char* Sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string Saved = Sanitizer ? Sanitizer : "";
+        if (bXvfb)
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        const pid_t Child = SpawnHeadless(Strings, Game.string(), (Game / "stdout.txt").string(),
+                                          (Game / "stderr.txt").string(), bXvfb ? nullptr : "dummy");
+        if (Sanitizer)
+            setenv("ASAN_OPTIONS", Saved.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+        using FClock = std::chrono::steady_clock;
+        pid_t Process = 0;
+        std::optional<FClock::time_point> Rise;
+        double Longest = -1.0;
+        int Status = 0;
+        const FClock::time_point Start = FClock::now();
+        while (Child > 0 && waitpid(Child, &Status, WNOHANG) == 0)
+        {
+            if (!Process)
+                Process = ProgramProcess(Child);
+            const int32_t Threads = Process ? ThreadsOf(Process) : 0;
+            if (Threads > 1 && !Rise)
+                Rise = FClock::now();
+            else if (Threads == 1 && Rise)
+            {
+                Longest = std::max(Longest, std::chrono::duration<double>(FClock::now() - *Rise).count());
+                Rise.reset();
+            }
+            if (FClock::now() - Start > std::chrono::seconds(60))
+            {
+                kill(Child, SIGKILL);
+                ADD_FAILURE() << "the program hung";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ExitCode = Child > 0 && WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+        return Longest;
+    }
+
+    // The sample game with a folder for the intro movie and a start-up file that ends the run
+    // once the engine has started (IntroArgs); the movie's path.
+    fs::path InstallIntroGame()
+    {
+        InstallSampleGame();
+        fs::create_directories(Game / "movies");
+        fs::create_directories(Game / "Tests");
+        WriteBytes(Game / "Tests" / "exit.txt", "EXIT\r\n");
+        return Game / "movies" / "intro.avi";
+    }
+    const std::vector<std::string> IntroArgs = {"TestMap", "EXEC=..\\Tests\\exit.txt"};
 
     std::string LogText(const char* Name = "Tarvex.log") const { return ReadBytes(System() / Name); }
     std::vector<std::string> LogLines(const char* Name = "Tarvex.log") const { return LinesOf(LogText(Name)); }
@@ -446,8 +540,8 @@ TEST_F(Launch, AnExitRequestedDuringInitSkipsTheLoop)
     EXPECT_FALSE(Exists("Running.ini"));
 }
 
-// The intro plays (here: is handed to the missing movie player) only on a client started
-// without LOG and without server, after a clean exit.
+// The intro plays (here: is handed to the movie player, which refuses it) only on a client
+// started without LOG and without server, after a clean exit.
 TEST_F(Launch, TheIntroMovieIsSkippedWithLogServerOrALeftMarker)
 {
     WriteTemplates();
@@ -467,7 +561,80 @@ TEST_F(Launch, TheIntroMovieIsSkippedWithLogServerOrALeftMarker)
         if (Case.LeftMarker)
             WriteBytes(System() / "Running.ini", "");
         EXPECT_EQ(Run(Case.Args), 0);
-        EXPECT_EQ(LogText().find("No movie player: ") != std::string::npos, Case.Plays) << LogText();
+        EXPECT_EQ(LogText().find(": not an AVI file\r\n") != std::string::npos, Case.Plays) << LogText();
+    }
+}
+
+// The intro movie of ffmpeg (320 x 240 Cinepak at 15 frames a second with 16-bit sound at
+// 22050 Hz, 2 s) plays for its 2 s before the engine starts, drawn by SDL's default renderer on
+// the dummy driver and by whichever SDL chooses under xvfb-run, into a sound device or, when
+// the machine has none, silently; the start-up file ends the run after engine start. The log
+// file is written in blocks, so the movie's time is how long the program runs the threads of
+// its sound device (and graphics driver), beside a run of a short movie.
+TEST_F(Launch, TheIntroMoviePlaysBeforeTheEngineStarts)
+{
+    const fs::path Movie = InstallIntroGame();
+    ASSERT_EQ(RunTool("cinepak_movie.py", "intro " TARVEX_FFMPEG " '" + Movie.string() + "' 0.2"), "");
+    const std::string Short = ReadBytes(Movie);
+    ASSERT_EQ(RunTool("cinepak_movie.py", "intro " TARVEX_FFMPEG " '" + Movie.string() + "' 2"), "");
+    const std::string Intro = ReadBytes(Movie);
+    const std::string Name = System().string() + "/..\\movies\\intro.avi";
+    for (const bool bXvfb : {false, true})
+    {
+        SCOPED_TRACE(bXvfb ? "xvfb-run" : "dummy video");
+        // The same run with three frames of the movie (0.2 s) is the yardstick of the time the
+        // rest takes, window and device included.
+        int ExitCode = -1;
+        WriteBytes(Movie, Short);
+        const double Yardstick = RunTimingTheMovie(IntroArgs, bXvfb, ExitCode);
+        EXPECT_EQ(ExitCode, 0) << ReadBytes(Game / "stderr.txt");
+        EXPECT_THAT(LogText(), HasSubstr(": 320x240 Cinepak, 3 frames at 15.00 a second, with sound\r\n"));
+        WriteBytes(Movie, Intro);
+        const double Played = RunTimingTheMovie(IntroArgs, bXvfb, ExitCode);
+        EXPECT_EQ(ExitCode, 0) << ReadBytes(Game / "stderr.txt");
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+            "Init: Movie " + Name + ": 320x240 Cinepak, 30 frames at 15.00 a second, with sound",
+            "Init: Movie: drawn by SDL's ",
+            "Init: Game engine initialized",
+        })) << LogText();
+        EXPECT_TRUE(bXvfb || LogText().find("Init: Movie: drawn by SDL's vulkan renderer") == std::string::npos);
+        for (const std::string& Line : LogLines())
+            EXPECT_TRUE(!Line.starts_with("Warning: Movie") || Line == "Warning: Movie: no sound device; it plays without")
+                << Line;
+        ASSERT_GT(Yardstick, 0.0) << "no sound device or driver thread ran";
+        EXPECT_NEAR(Played - Yardstick, 1.8, 0.5) << LogText();
+    }
+}
+
+// Movies that cannot play are refused with their reason, and the program goes on to start:
+// a file too short to be one, no AVI file, MJPEG video, and no video driver for SDL.
+TEST_F(Launch, ARefusedIntroMovieLetsTheEngineStart)
+{
+    const fs::path Movie = InstallIntroGame();
+    const fs::path Mjpeg = Game / "mjpeg.avi";
+    ASSERT_EQ(RunTool("cinepak_movie.py", "intro " TARVEX_FFMPEG " '" + Mjpeg.string() + "' 0.4 32x32 15 mjpeg"), "");
+    struct FCase
+    {
+        const char* Name;
+        std::string Bytes;
+        const char* VideoDriver;
+        std::string Line;
+    };
+    const std::string Name = System().string() + "/..\\movies\\intro.avi";
+    const FCase Cases[] = {
+        {"11 bytes", "RIFF\x03\0\0\0AVI", "dummy", "Warning: Movie " + Name + ": not an AVI file"},
+        {"a wave file", std::string("RIFF\x04\0\0\0WAVE", 12), "dummy", "Warning: Movie " + Name + ": not an AVI file"},
+        {"MJPEG", ReadBytes(Mjpeg), "dummy", "Warning: Movie " + Name + ": no Cinepak video"},
+        {"no video driver", "", "nosuchdriver", "Warning: Movie: SDL could not start its video: "},
+    };
+    ASSERT_EQ(RunTool("cinepak_movie.py", "make inter '" + Movie.string() + "'"), "");
+    const std::string Playable = ReadBytes(Movie);
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        WriteBytes(Movie, Case.Bytes.empty() ? Playable : Case.Bytes);
+        EXPECT_EQ(Run(IntroArgs, Case.VideoDriver), 0) << ReadBytes(Game / "stderr.txt");
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {Case.Line, "Init: Game engine initialized"})) << LogText();
     }
 }
 

@@ -3,19 +3,10 @@
 #include "CoreGlobals.h"
 #include "VoEngineStart.h"
 #include "VoFile.h"
-#include "VoOutputDevice.h"
+#include "VoMovie.h"
 #include "VoParse.h"
 #include "VoPlatform.h"
 #include "VoTestHarness.h"
-
-namespace
-{
-// The movie player comes with the audio and movie subsystem; until then a movie is not shown.
-void appPlayMovie(const char* Path)
-{
-    GLog->Logf("No movie player: %s not shown", Path);
-}
-}
 
 UBOOL WantsIntroMovie(const char* CmdLine)
 {
