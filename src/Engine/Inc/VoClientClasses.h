@@ -576,26 +576,57 @@ public:
     static int32_t TextShift;
 };
 VO_CLASS_SCHEMA(UCanvas)
+// The console as script declares it: the table of its output-device base, its viewport, the
+// strings its script keeps (the typed line, the history, the 64 message lines, five texts
+// of its own), which message line is the newest, and how far the view is shrunk and covered.
+// The three switches before bHideWorld are script's alone.
+#define VO_PROPERTIES_UConsole(V, B, BOOLS)                                                                    \
+    V(Base, FOutputDevice, vtblOut, 1, CPF_Native | CPF_Const, N)                                              \
+    V(Object, UViewport, Viewport, 1, CPF_Const, N)                                                            \
+    V(Str, _, TypedStr, 1, 0, N)    /* chosen name */                                                          \
+    V(Str, _, History, 16, 0, N)    /* chosen name */                                                          \
+    V(Int, _, NewestLine, 1, 0, N)                                                                             \
+    V(Str, _, MsgText, 64, 0, N)    /* chosen name */                                                          \
+    V(Int, _, ShrinkSteps, 1, 0, N)                                                                            \
+    V(Int, _, CoveredLines, 1, 0, N)                                                                           \
+    V(Int, _, BorderRows, 1, 0, N)                                                                             \
+    V(Int, _, BorderColumns, 1, 0, N)                                                                          \
+    V(Float, _, CoverFraction, 1, 0, N)                                                                        \
+    V(Float, _, SavedFrameX, 1, 0, N)                                                                          \
+    V(Float, _, SavedFrameY, 1, 0, N)                                                                          \
+    BOOLS(B(bScriptSwitch0, 0) B(bScriptSwitch1, 0) B(bScriptSwitch2, 0) B(bHideWorld, 0)) /* chosen names */  \
+    V(Str, _, StatusTexts, 5, 0, N) /* chosen name */
+
 // The native half of the in-game console that each viewport owns: it sees every frame before
-// and after the world is drawn and may hide the world, every key before the bindings (its
-// script events "KeyType" and "KeyEvent"), and every line written to it reaches its script as
-// the event "Message".
+// and after the world is drawn, may shrink the view or hide the world, sees every key before
+// the bindings (its script events "KeyType" and "KeyEvent"), and every line written to it
+// reaches its script as the event "Message". One frame is saved at a time: PreRender and
+// PostRender of a frame pair up. Main thread only.
 class UConsole : public UObject, public FOutputDevice
 {
     DECLARE_CLASS(UConsole, UObject)
 
 public:
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    using Interfaces = TInterfaceList<FOutputDevice>;
+    static constexpr int32_t MESSAGE_LINES = 64;
 
-    virtual void Init(UViewport* InViewport) { Viewport = InViewport; }
-    virtual void PreRender(FSceneFrame* /*Frame*/) {}
-    virtual void PostRender(FSceneFrame* /*Frame*/) {}
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_UConsole)
+
+    // Empties every string the console holds.
+    void Destroy() override;
+
+    // The operations of the console, in table order.
+    // Checks the script class's size, binds the viewport, shows the newest of the message
+    // lines at full view, and starts its script states.
+    virtual void Init(UViewport* InViewport);
+    // Ticks the script, saves the frame and shrinks the view by ShrinkSteps around its centre.
+    virtual void PreRender(FSceneFrame* Frame);
+    // Puts the saved frame back and notes its size.
+    virtual void PostRender(FSceneFrame* Frame);
     // False while the console hides the world.
-    virtual UBOOL ShouldDrawWorld() { return 1; }
-
-    UViewport* Viewport = nullptr;
+    virtual UBOOL ShouldDrawWorld() { return !bHideWorld; }
 
     using UObject::Serialize;
     void Serialize(const char* Text, FName Event) override;
 };
-VO_CLASS_SCHEMA_OF(UConsole, VO_NO_PROPERTIES)
+VO_CLASS_SCHEMA(UConsole)

@@ -246,7 +246,7 @@
     X(UCanvas, SetRenderFrame, 482, Built)                                                                       \
     X(UCanvas, ResetRenderFrame, 483, Built)                                                                     \
     X(UCanvas, GetScreenCoords, 484, Built)                                                                      \
-    X(UConsole, ConsoleCommand, -1, Stub)                                                                        \
+    X(UConsole, ConsoleCommand, -1, Built)                                                                       \
     X(UScriptedTexture, DrawText, 472, Built)                                                                    \
     X(UScriptedTexture, DrawTile, 473, Built)                                                                    \
     X(UScriptedTexture, DrawColoredText, 474, Built)                                                             \
