@@ -96,9 +96,9 @@ TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbersAndAStubNamesItself)
         Builder.LinkClass(Host);
         UObject* Caller = Builder.Object(Host, "Caller");
         const std::map<int32_t, std::string> Highest = {{903, "AZETH_DialogInput::execDialogTick"},
-                                                        {484, "UCanvas::execGetScreenCoords"},
+                                                        {480, "UCanvas::execDrawPortal"},
                                                         {950, "AActor::execTestCondition"},
-                                                        {464, "UCanvas::execStrLen"}};
+                                                        {467, "UCanvas::execDrawActor"}};
         for (const auto& [Number, Handler] : Highest)
         {
             FScriptAssembler Code;

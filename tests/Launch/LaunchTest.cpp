@@ -758,6 +758,31 @@ TEST_F(Launch, TheRendererRunsTheFirstMapAsTheStandInDoes)
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), StandIn) << "the state log is the stand-in's";
 }
 
+// The engine's own console runs the first map in place of the test console: its script
+// events are the fixture's empty ones, it shrinks no view, and the game logs the same states.
+TEST_F(Launch, TheEnginesConsoleRunsTheFirstMapAsTheTestConsoleDoes)
+{
+    InstallSampleGame();
+    const std::vector<std::string> Args = {"TestMap", "-HARNESS", "-HARNESSFRAMES=120",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    const std::string TestConsole = ReadBytes(Game / "Logs" / "state.txt");
+    std::string Ini = ReadBytes(System() / "Default.ini");
+    const std::string TestKey = "Console=TestGame.TestConsole";
+    ASSERT_NE(Ini.find(TestKey), std::string::npos);
+    Ini.replace(Ini.find(TestKey), TestKey.size(), "Console=Engine.Console");
+    WriteBytes(System() / "Default.ini", Ini);
+    fs::remove(System() / "Tarvex.ini"); // made from the template by the first run
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Init: Game engine initialized",
+        "Log: Harness: run complete at frame 120",
+    })) << LogText();
+    for (const std::string& Line : LogLines())
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), TestConsole) << "the state log is the test console's";
+}
+
 // A camera on the cinematic path of SplineMap follows it under the harness: its state code asks
 // GetSplineData every tick at the level's time and moves there. Every frame's logged position
 // agrees within 2 float ulps with the float32 model of the path (tests/tools/spline_oracle.py)

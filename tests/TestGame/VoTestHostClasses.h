@@ -206,7 +206,7 @@ private:
 };
 VO_CLASS_SCHEMA_OF(UTestRenderDevice, VO_NO_PROPERTIES)
 
-// A console with the four operations of the real one, recording that they ran.
+// A console that records that its frame operations ran and leaves the frame alone.
 class UTestConsole : public UConsole
 {
     DECLARE_CLASS(UTestConsole, UConsole)
@@ -216,9 +216,7 @@ public:
 
     void PreRender(FSceneFrame*) override { PreRenders++; }
     void PostRender(FSceneFrame*) override { PostRenders++; }
-    UBOOL ShouldDrawWorld() override { return !bHideWorld; }
 
-    int32_t bHideWorld = 0;
     int32_t PreRenders = 0;
     int32_t PostRenders = 0;
 };

@@ -15,6 +15,7 @@
 struct FSampleRecord;
 struct FSceneFrame;
 struct FScreenBox;
+struct FTextureInfo;
 struct FSpanBuffer;
 class AActor;
 class UConsole;
@@ -516,10 +517,49 @@ class UCanvas : public UObject
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_UCanvas)
 
+    // The operations of the canvas, in table order.
     // Binds the canvas to the viewport that owns it.
     virtual void Init(UViewport* InViewport) { Viewport = InViewport; }
     // Resets the drawing state through script, then takes the frame and its size.
     virtual void Update(FSceneFrame* Frame);
+    // Texels U, V, UL x VL of Texture (in its own size) onto the frame at X, Y, XL x YL, cut to
+    // the frame; X is shifted by the text shift. Texture must exist.
+    virtual void DrawTile(UTexture* Texture, float X, float Y, float XL, float YL, float U, float V, float UL,
+                          float VL, FSpanBuffer* Span, float Z, FPlane Color, FPlane Fog, uint32_t PolyFlags);
+    // The whole texture as one tile.
+    virtual void DrawIcon(UTexture* Texture, float X, float Y, float XL, float YL, FSpanBuffer* Span, float Z,
+                          FPlane Color, FPlane Fog, uint32_t PolyFlags);
+    // The texture repeated from the origin OrgX, OrgY at Scale texels a pixel.
+    virtual void DrawPattern(UTexture* Texture, float X, float Y, float XL, float YL, float Scale, float OrgX,
+                             float OrgY, FSpanBuffer* Span, float Z, FPlane Color, FPlane Fog, uint32_t PolyFlags);
+    // The size the formatted text takes when laid out at the pen; nothing is drawn.
+    virtual void MeasureWrappedTextf(UFont* InFont, int32_t& XL, int32_t& YL, const char* Fmt, ...) VO_PRINTF(5, 6);
+    // Lays the formatted text out at the pen and draws it, moving the pen below it.
+    virtual void DrawWrappedTextf(UFont* InFont, UBOOL bCenter, const char* Fmt, ...) VO_PRINTF(4, 5);
+    // A new clip region, with the pen at its left edge.
+    virtual void SetClip(int32_t X, int32_t Y, int32_t XL, int32_t YL);
+
+    // Lays Text out in lines that fit the clip width from the pen on, draws them unless Style
+    // (a DrawStyle) is 0 and moves the pen below them; XL, YL receive the size. Only the
+    // text before its first newline is laid out.
+    void DrawWrappedText(int32_t Style, int32_t& XL, int32_t& YL, UFont* InFont, UBOOL bCenter, const char* Text);
+    // The same at Scale: every line starts at the pen's X on entry.
+    void DrawWrappedTextScaled(int32_t Style, int32_t& XL, int32_t& YL, UFont* InFont, UBOOL bCenter,
+                               const char* Text, float Scale);
+    // One line of glyphs at X, Y (clip space), cut to the clip region with bClip; with
+    // bAmpersand "&x" underlines x and "&&" draws '&'. Returns the width drawn.
+    int32_t DrawGlyphString(uint32_t PolyFlags, UFont* InFont, int32_t X, int32_t Y, const char* Text, FPlane Color,
+                            UBOOL bClip, UBOOL bAmpersand);
+    int32_t DrawScaledGlyphString(uint32_t PolyFlags, UFont* InFont, int32_t X, int32_t Y, const char* Text,
+                                  FPlane Color, UBOOL bClip, UBOOL bAmpersand, float Scale);
+    // One locked glyph rectangle at X, Y (clip origin added, text shift not yet), cut to the frame.
+    void DrawScaledGlyphTile(uint32_t PolyFlags, FTextureInfo& Info, float X, float Y, float XL, float YL, float U,
+                             float V, float UL, float VL, FPlane Color);
+    // The font text is drawn in: the third and fourth preset fonts give way to the second
+    // outside the language "INT", when there is a second.
+    UFont* FontForLanguage(UFont* InFont) const;
+    // The tint colour as drawing takes it.
+    FPlane TintPlane() const;
 
     // Confines the canvas to a centred 4:3 area while menus draw on a wider frame (when the
     // client asks for it), or gives the full width back.
@@ -533,28 +573,62 @@ public:
 
     static int32_t MenuMargin;     // pixels left and right of the 4:3 area
     static int32_t SavedFullWidth; // the full width while menus are confined
+    // Pixels added to every X the glyph routines and DrawTile draw at: the menu margin while a
+    // drawing native runs, 0 otherwise, so that the renderer's own text is not shifted.
+    static int32_t TextShift;
 };
 VO_CLASS_SCHEMA(UCanvas)
+// The console as script declares it: the table of its output-device base, its viewport, the
+// strings its script keeps (the typed line, the history, the 64 message lines, five texts
+// of its own), which message line is the newest, and how far the view is shrunk and covered.
+// The three switches before bHideWorld are script's alone.
+#define VO_PROPERTIES_UConsole(V, B, BOOLS)                                                                    \
+    V(Base, FOutputDevice, vtblOut, 1, CPF_Native | CPF_Const, N)                                              \
+    V(Object, UViewport, Viewport, 1, CPF_Const, N)                                                            \
+    V(Str, _, TypedStr, 1, 0, N)    /* chosen name */                                                          \
+    V(Str, _, History, 16, 0, N)    /* chosen name */                                                          \
+    V(Int, _, NewestLine, 1, 0, N)                                                                             \
+    V(Str, _, MsgText, 64, 0, N)    /* chosen name */                                                          \
+    V(Int, _, ShrinkSteps, 1, 0, N)                                                                            \
+    V(Int, _, CoveredLines, 1, 0, N)                                                                           \
+    V(Int, _, BorderRows, 1, 0, N)                                                                             \
+    V(Int, _, BorderColumns, 1, 0, N)                                                                          \
+    V(Float, _, CoverFraction, 1, 0, N)                                                                        \
+    V(Float, _, SavedFrameX, 1, 0, N)                                                                          \
+    V(Float, _, SavedFrameY, 1, 0, N)                                                                          \
+    BOOLS(B(bScriptSwitch0, 0) B(bScriptSwitch1, 0) B(bScriptSwitch2, 0) B(bHideWorld, 0)) /* chosen names */  \
+    V(Str, _, StatusTexts, 5, 0, N) /* chosen name */
+
 // The native half of the in-game console that each viewport owns: it sees every frame before
-// and after the world is drawn and may hide the world, every key before the bindings (its
-// script events "KeyType" and "KeyEvent"), and every line written to it reaches its script as
-// the event "Message".
+// and after the world is drawn, may shrink the view or hide the world, sees every key before
+// the bindings (its script events "KeyType" and "KeyEvent"), and every line written to it
+// reaches its script as the event "Message". One frame is saved at a time: PreRender and
+// PostRender of a frame pair up. Main thread only.
 class UConsole : public UObject, public FOutputDevice
 {
     DECLARE_CLASS(UConsole, UObject)
 
 public:
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    using Interfaces = TInterfaceList<FOutputDevice>;
+    static constexpr int32_t MESSAGE_LINES = 64;
 
-    virtual void Init(UViewport* InViewport) { Viewport = InViewport; }
-    virtual void PreRender(FSceneFrame* /*Frame*/) {}
-    virtual void PostRender(FSceneFrame* /*Frame*/) {}
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_UConsole)
+
+    // Empties every string the console holds.
+    void Destroy() override;
+
+    // The operations of the console, in table order.
+    // Checks the script class's size, binds the viewport, shows the newest of the message
+    // lines at full view, and starts its script states.
+    virtual void Init(UViewport* InViewport);
+    // Ticks the script, saves the frame and shrinks the view by ShrinkSteps around its centre.
+    virtual void PreRender(FSceneFrame* Frame);
+    // Puts the saved frame back and notes its size.
+    virtual void PostRender(FSceneFrame* Frame);
     // False while the console hides the world.
-    virtual UBOOL ShouldDrawWorld() { return 1; }
-
-    UViewport* Viewport = nullptr;
+    virtual UBOOL ShouldDrawWorld() { return !bHideWorld; }
 
     using UObject::Serialize;
     void Serialize(const char* Text, FName Event) override;
 };
-VO_CLASS_SCHEMA_OF(UConsole, VO_NO_PROPERTIES)
+VO_CLASS_SCHEMA(UConsole)

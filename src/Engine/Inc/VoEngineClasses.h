@@ -314,6 +314,10 @@ class UZETH_MultiMesh;
     F(APlayerPawn, PreClientTravel, 0, 0, FNoEventParms)                                                         \
     F(AHUD, HudEvent, 0, 0, FHudEventParms)                                                                      \
     F(UConsole, PostRender, 0, 0, FCanvasEventParms)                                                             \
+    F(UConsole, Tick, 0, 0, FDeltaEventParms)                                                                    \
+    F(UConsole, KeyType, 0, 0, FConsoleKeyTypeParms)                                                             \
+    F(UConsole, KeyEvent, 0, 0, FConsoleKeyEventParms)                                                           \
+    F(UConsole, Message, 0, 0, FConsoleMessageParms)                                                             \
     F(UConsole, NotifyLevelChange, 0, 0, FNoEventParms)                                                          \
     F(UCanvas, Reset, 0, 0, FNoEventParms)                                                                       \
     F(AActor, InterpolateEnd, 0, 0, FActorEventParms)                                                            \

@@ -233,20 +233,20 @@
     X(AZETH_Spline, GetSplineData, 833, Built)                                                                   \
     X(AZETH_Weather, WeatherTick, 900, Built)                                                                    \
     X(AZETH_Weather, InitialSetUp, 901, Built)                                                                   \
-    X(UCanvas, StrLen, 464, Stub)                                                                                \
-    X(UCanvas, DrawText, 465, Stub)                                                                              \
-    X(UCanvas, DrawTile, 466, Stub)                                                                              \
+    X(UCanvas, StrLen, 464, Built)                                                                               \
+    X(UCanvas, DrawText, 465, Built)                                                                             \
+    X(UCanvas, DrawTile, 466, Built)                                                                             \
     X(UCanvas, DrawActor, 467, Stub)                                                                             \
-    X(UCanvas, DrawTileClipped, 468, Stub)                                                                       \
-    X(UCanvas, DrawTextClipped, 469, Stub)                                                                       \
-    X(UCanvas, TextSize, 470, Stub)                                                                              \
+    X(UCanvas, DrawTileClipped, 468, Built)                                                                      \
+    X(UCanvas, DrawTextClipped, 469, Built)                                                                      \
+    X(UCanvas, TextSize, 470, Built)                                                                             \
     X(UCanvas, DrawClippedActor, 471, Stub)                                                                      \
     X(UCanvas, DrawPortal, 480, Stub)                                                                            \
-    X(UCanvas, DrawScaledText, 481, Stub)                                                                        \
-    X(UCanvas, SetRenderFrame, 482, Stub)                                                                        \
-    X(UCanvas, ResetRenderFrame, 483, Stub)                                                                      \
-    X(UCanvas, GetScreenCoords, 484, Stub)                                                                       \
-    X(UConsole, ConsoleCommand, -1, Stub)                                                                        \
+    X(UCanvas, DrawScaledText, 481, Built)                                                                       \
+    X(UCanvas, SetRenderFrame, 482, Built)                                                                       \
+    X(UCanvas, ResetRenderFrame, 483, Built)                                                                     \
+    X(UCanvas, GetScreenCoords, 484, Built)                                                                      \
+    X(UConsole, ConsoleCommand, -1, Built)                                                                       \
     X(UScriptedTexture, DrawText, 472, Built)                                                                    \
     X(UScriptedTexture, DrawTile, 473, Built)                                                                    \
     X(UScriptedTexture, DrawColoredText, 474, Built)                                                             \

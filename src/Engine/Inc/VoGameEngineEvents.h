@@ -62,3 +62,39 @@ struct FBroadcastMessageParms
     VO_PROPERTIES_FBroadcastMessageParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
 };
 VO_CLASS_SCHEMA(FBroadcastMessageParms)
+
+// The console's "KeyType": a typed character; true when the console took it.
+struct FConsoleKeyTypeParms
+{
+#define VO_PROPERTIES_FConsoleKeyTypeParms(V, B, BOOLS)                                                       \
+    V(Byte, _, Key, 1, CPF_Parm, N)                                                                            \
+    BOOLS(B(ReturnValue, CPF_Parm | CPF_OutParm | CPF_ReturnParm))
+    VO_PROPERTIES_FConsoleKeyTypeParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FConsoleKeyTypeParms)
+
+// The console's "KeyEvent": a key, its action (EInputAction) and amount; true when the
+// console took it.
+struct FConsoleKeyEventParms
+{
+#define VO_PROPERTIES_FConsoleKeyEventParms(V, B, BOOLS)                                                      \
+    V(Byte, _, Key, 1, CPF_Parm, N)                                                                            \
+    V(Byte, _, Action, 1, CPF_Parm, N)                                                                         \
+    V(Float, _, Delta, 1, CPF_Parm, N)                                                                         \
+    BOOLS(B(ReturnValue, CPF_Parm | CPF_OutParm | CPF_ReturnParm))
+    VO_PROPERTIES_FConsoleKeyEventParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FConsoleKeyEventParms)
+
+// The console's "Message": a line written to it, with its event name. Native code passes no
+// sender and no related object.
+struct FConsoleMessageParms
+{
+#define VO_PROPERTIES_FConsoleMessageParms(V, B, BOOLS)                                                       \
+    V(Object, UObject, Sender, 1, CPF_Parm, N)  /* chosen */                                                   \
+    V(Str, _, Msg, 1, CPF_Parm, N)                                                                             \
+    V(Object, UObject, Related, 1, CPF_Parm, N) /* chosen: an 8-byte parameter native code leaves empty */     \
+    V(Name, _, Type, 1, CPF_Parm, N)
+    VO_PROPERTIES_FConsoleMessageParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FConsoleMessageParms)

@@ -2,6 +2,7 @@
 // chooses for the script window system.
 #include <gtest/gtest.h>
 
+#include "CanvasTestSupport.h"
 #include "FixtureActorSupport.h"
 #include "ScriptAssembler.h"
 #include "VoClientClasses.h"
@@ -112,29 +113,6 @@ FRESH_ENGINE_TEST(Canvas, MenusAt4By3ConfineAWideFrameAndGiveTheWidthBack)
     }
     Canvas->FramePtr = nullptr;
 }
-
-// The script window classes: a window with its Root and OldClipX, and a root window with its
-// GUIScale.
-struct FWindowClasses
-{
-    FScriptBuilder Builder{UObject::GetTransientPackage()};
-    UClass* Window = Builder.Class("UWindowWindow");
-    UObjectProperty* Root = Builder.Property<UObjectProperty>(Window, "Root");
-    UFloatProperty* OldClipX = Builder.Property<UFloatProperty>(Window, "OldClipX");
-    UClass* RootWindow = Builder.Class("UWindowRootWindow", Window);
-    UFloatProperty* GUIScale = Builder.Property<UFloatProperty>(RootWindow, "GUIScale");
-
-    FWindowClasses()
-    {
-        Root->PropertyClass = Window;
-        Builder.LinkClass(Window);
-        Builder.LinkClass(RootWindow);
-    }
-    template<class T> static T& Value(UObject* Object, UProperty* Property)
-    {
-        return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(Object) + Property->Offset);
-    }
-};
 
 FRESH_ENGINE_TEST(Canvas, GUIScaleFollowsTheClipSizeUnlessTheClientSetsIt)
 {

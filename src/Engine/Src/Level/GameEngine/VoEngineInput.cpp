@@ -3,29 +3,24 @@
 #include "CoreGlobals.h"
 #include "VoClientClasses.h"
 #include "VoEngine.h"
+#include "VoGameEngineEvents.h"
 
 namespace
 {
 UBOOL ConsoleKeyType(UConsole* Console, uint8_t Key)
 {
-    struct
-    {
-        uint8_t Key;
-        UBOOL ReturnValue;
-    } Parms{Key, 0};
+    FConsoleKeyTypeParms Parms{};
+    Parms.Key = Key;
     Console->CallEvent(Console->FindFunctionOrFail(NAME_KeyType), &Parms);
     return Parms.ReturnValue;
 }
 
 UBOOL ConsoleKeyEvent(UConsole* Console, uint8_t Key, EInputAction Action, float Delta)
 {
-    struct
-    {
-        uint8_t Key;
-        uint8_t Action;
-        float Delta;
-        UBOOL ReturnValue;
-    } Parms{Key, static_cast<uint8_t>(Action), Delta, 0};
+    FConsoleKeyEventParms Parms{};
+    Parms.Key = Key;
+    Parms.Action = static_cast<uint8_t>(Action);
+    Parms.Delta = Delta;
     Console->CallEvent(Console->FindFunctionOrFail(NAME_KeyEvent), &Parms);
     return Parms.ReturnValue;
 }
