@@ -1,6 +1,5 @@
 // The listener scene with the game's player pawn as the viewport actor, its HUD, and the
-// level's player set to it: the music tests' scene. Updates advance the level's time after
-// they run, so the next one sees that step.
+// level's player set to it: the music tests' scene.
 #pragma once
 
 #include "MilesListenerScene.h"
@@ -22,12 +21,6 @@ struct FMusicScene : FListenerScene
         Hero->myHUD = Hud;
         Viewport->Actor = Hero;
         Info->Player = Hero;
-    }
-
-    void Update(double Step = 0.1)
-    {
-        Audio->Update(FPointRegion(), Listener);
-        Info->TimeSeconds += Step;
     }
 
     int32_t ChannelOf(USound* Sound) const

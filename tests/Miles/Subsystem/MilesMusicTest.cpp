@@ -116,11 +116,11 @@ TEST(MilesMusic, ThePlayersMusicIsKeptPlayingThroughItsHud)
         APlayerPawn* Plain = Scene.Player;
         Plain->ShowFlags = REAL_TIME_FLAGS;
         Scene.Viewport->Actor = Plain;
-        Scene.Update();
+        Scene.Update(0.1);
         EXPECT_EQ(Scene.ChannelOf(Wanted), -1);
         EXPECT_FLOAT_EQ(Audio->PlayingChannels[0].FadeRate, FADE_IN);
         Scene.Viewport->Actor = Scene.Hero;
-        Scene.Update();
+        Scene.Update(0.1);
         EXPECT_FLOAT_EQ(Audio->PlayingChannels[0].FadeRate, FADE_OUT);
         const int32_t Restarted = Scene.ChannelOf(Wanted);
         ASSERT_GE(Restarted, 0);
@@ -132,7 +132,7 @@ TEST(MilesMusic, ThePlayersMusicIsKeptPlayingThroughItsHud)
         EXPECT_FLOAT_EQ(Channel.Pitch, 1.f);
         EXPECT_FLOAT_EQ(Channel.FadeLevel, 1.f);
         EXPECT_NE(Channel.Voice, nullptr) << "started in the same update";
-        Scene.Update();
+        Scene.Update(0.1);
         EXPECT_EQ(Scene.ChannelOf(Wanted), Restarted) << "playing: not started again";
     });
 }
@@ -156,14 +156,14 @@ TEST(MilesMusic, MusicThatCannotStartIsNotRetriedUntilItChanges)
         };
         Scene.Hero->CurrentMusic = Missing;
         for (int32_t i = 0; i < 5; i++)
-            Scene.Update();
+            Scene.Update(0.1);
         EXPECT_EQ(Failures(), 1);
         EXPECT_EQ(Scene.Hero->CurrentMusic, Missing) << "a channel without a voice never cleared it";
         Scene.Hero->CurrentMusic = Other;
-        Scene.Update();
+        Scene.Update(0.1);
         Scene.Hero->CurrentMusic = Missing;
-        Scene.Update();
-        Scene.Update();
+        Scene.Update(0.1);
+        Scene.Update(0.1);
         EXPECT_EQ(Failures(), 2) << "tried once more after the music changed";
     });
 }
