@@ -1,8 +1,10 @@
 // The sound formats' costs beside references timed in the same run, CPU time against CPU time
 // (BenchSupport.h): IMA ADPCM compression of a 60-second 44.1 kHz stereo file beside ffmpeg's
 // adpcm_ima_wav encoder on the same file (the goal: ffmpeg's rate), MP3 decoding through the
-// audio layer beside ffmpeg decoding to nothing (the goal: at most 1.5 times its time), and
-// the low-quality halving beside a memcpy of the same bytes (the goal: at most 5 times).
+// audio layer beside ffmpeg decoding to nothing (the goal: at most 1.5 times its time), the
+// same MP3 file streamed through a stream voice and mixed by the engine without a device beside
+// the same ffmpeg run (the goal: at most 1.5 times its time), and the low-quality halving beside
+// a memcpy of the same bytes (the goal: at most 5 times).
 // ffmpeg's times are its own "-benchmark" figures (user + system), which leave out its start.
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <thread>
 
 #include <unistd.h>
 
@@ -87,6 +91,53 @@ void CompareMp3Decoding()
         "ffmpeg -f null", [&] { return FfmpegSeconds("-i " + Mp3 + " -f null -"); }, 1e3, "ms");
 }
 
+// Mixes the stream to its end in blocks; before each block the stream's decoder thread is given
+// the time it needs (waiting costs no CPU), as a device pulling in real time would. The last
+// pages hold less than a block: a block waits at most 50 ms.
+void MixStreamToEnd(FLowStream* Stream)
+{
+    constexpr ma_uint64 BLOCK = 4096;
+    std::vector<float> Out(BLOCK * CHANNELS);
+    auto* Source = static_cast<ma_resource_manager_data_source*>(ma_sound_get_data_source(&Stream->Sound));
+    while (AIL_stream_status(Stream) == SMP_PLAYING)
+    {
+        for (ma_uint64 Ready = 0, Waits = 0; !ma_sound_at_end(&Stream->Sound) && Waits < 250; Waits++)
+        {
+            ma_resource_manager_data_source_get_available_frames(Source, &Ready);
+            if (Ready >= BLOCK)
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ma_uint64 Read = 0;
+        ma_engine_read_pcm_frames(AIL_engine(), Out.data(), BLOCK, &Read);
+        benchmark::DoNotOptimize(Out.data());
+    }
+}
+
+void CompareStreaming()
+{
+    const std::string Mp3 = (Folder / "minute.mp3").string();
+    if (!std::filesystem::exists(Mp3) || !AIL_open_digital_driver_offline(CHANNELS, RATE))
+    {
+        std::printf("MP3 streaming: no MP3 file or no engine without a device\n");
+        return;
+    }
+    CompareInTurn(
+        "MP3 streamed and mixed, 60 s",
+        [&] {
+            return CpuSecondsOf([&] {
+                FLowStream* Stream = AIL_open_stream(Mp3.c_str());
+                if (!Stream)
+                    std::abort();
+                AIL_pause_stream(Stream, 0);
+                MixStreamToEnd(Stream);
+                AIL_close_stream(Stream);
+            });
+        },
+        "ffmpeg -f null", [&] { return FfmpegSeconds("-i " + Mp3 + " -f null -"); }, 1e3, "ms");
+    AIL_close_digital_driver();
+}
+
 void CompareHalving(const FSoundBytes& Minute)
 {
     std::vector<uint8_t> Copy(Minute.Size), Target(Minute.Size);
@@ -117,6 +168,7 @@ int main()
     WriteFile(Folder / "minute.wav", Minute);
     CompareCompression(Minute);
     CompareMp3Decoding();
+    CompareStreaming();
     CompareHalving(Minute);
     std::free(Minute.Data);
     std::filesystem::remove_all(Folder);

@@ -78,6 +78,25 @@ inline std::vector<double> Numbers(const std::string& Line)
     return Values;
 }
 
+// Waits (at most two seconds) until the stream's decoder thread has Seconds of sound ready past
+// its cursor, or the stream ended: an engine without a device pulls its mix faster than the
+// stream's pages load, where a device would pull it in real time.
+inline void WaitForStream(FLowStream* Stream, double Seconds)
+{
+    if (!Stream)
+        return;
+    auto* Source = static_cast<ma_resource_manager_data_source*>(ma_sound_get_data_source(&Stream->Sound));
+    const ma_uint64 Wanted = static_cast<ma_uint64>(Seconds * (Stream->SampleRate ? Stream->SampleRate : 48000)) + 64;
+    for (int32_t Tries = 0; Tries < 2000; Tries++)
+    {
+        ma_uint64 Ready = 0;
+        ma_resource_manager_data_source_get_available_frames(Source, &Ready);
+        if (Ready >= Wanted || ma_sound_at_end(&Stream->Sound))
+            return;
+        usleep(1000);
+    }
+}
+
 // The layer's output as an engine without a device at 48000 Hz, stereo; closed at the end.
 class FOfflineLayer : public testing::Test
 {

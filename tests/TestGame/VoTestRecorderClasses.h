@@ -2,7 +2,7 @@
 //
 // One class below each actor class that physics treats apart (Actor, Decoration, Carcass,
 // Projectile, Pawn, PlayerPawn, ZETH_Pawn, ZETH_PlayerPawn, and the route search's PathNode and
-// Inventory) declares every event that physics and animation raise, and "Touch", each as a
+// Inventory) declares every event that physics, animation and lip sync raise, and "Touch", each as a
 // native bound by name to one recording handler:
 // it notes the receiver, the event, a copy of the parameters and the level's time in
 // GTestEvents, writes the answer set for the event into its result, then carries out the
@@ -31,6 +31,14 @@ struct FTestAnimEndParms
     VO_PROPERTIES_FTestAnimEndParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
 };
 VO_CLASS_SCHEMA(FTestAnimEndParms)
+
+// The mouth shape that lip sync sends a speaking actor.
+struct FTestSpeechEventParms
+{
+#define VO_PROPERTIES_FTestSpeechEventParms(V, B, BOOLS) V(Int, _, Shape, 1, CPF_Parm, N) V(Float, _, Weight, 1, CPF_Parm, N)
+    VO_PROPERTIES_FTestSpeechEventParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTestSpeechEventParms)
 
 // The recording classes: R(Arg, Class, Super), Arg passed through.
 #define VO_RECORDING_CLASSES(R, Arg)                                                                           \
@@ -80,6 +88,7 @@ VO_DECLARE_PLAIN_CLASS(ARecordingHUD, AHUD)
     E(Arg, TClass, SpecialHandling, FSpecialHandlingParms)                                                 \
     E(Arg, TClass, BotDesireability, FBotDesireabilityParms)                                                  \
     E(Arg, TClass, Y3DAnimEnd, FTestAnimEndParms)                                                              \
+    E(Arg, TClass, Y3DSpeechEvent, FTestSpeechEventParms)                                                      \
     E(Arg, TClass, UpdateHeadAnimation, FNoEventParms)                                                         \
     E(Arg, TClass, PlaySpeech, FDialogPlaySpeechParms)                                                         \
     E(Arg, TClass, PlayDialogAnim, FDialogPlayAnimParms)                                                       \

@@ -15,6 +15,9 @@ samples with numpy. Every command prints its result as one line of numbers or wo
   snr_tone RAW --rate R --freq F --channels C      SNR of a sine at F (fitted) in dB
   measure RAW --rate R --channels C [--skip N]     RMS of each channel of 32-bit float frames and
                                the FFT peak of the first (Hz)
+  tones RAW --rate R --channels C --window W --freqs F1,F2,...
+                               the amplitude of each sine (fitted) in each window of W seconds of
+                               the first channel of 32-bit float frames, window by window
   smpl IN OUT START END [--count N]   appends a "smpl" chunk with N equal loops (default 1)
   loop IN OUT                  appends the empty "loop" marker chunk
   phnm IN OUT WORDS            appends a "phnm" chunk: WORDS is text|word:start:end:code@time,...;...
@@ -179,6 +182,19 @@ def measure(a):
     print(" ".join(f"{r:.9f}" for r in rms), f"{peak:.1f}")
 
 
+def tones(a):
+    x = np.fromfile(a.inp, dtype="<f4").astype(np.float64).reshape(-1, a.channels)[:, 0]
+    freqs = [float(f) for f in a.freqs.split(",")]
+    n = int(round(a.window * a.rate))
+    out = []
+    for start in range(0, len(x) - n + 1, n):
+        t = (start + np.arange(n)) / a.rate
+        basis = np.stack([f(2 * np.pi * f0 * t) for f0 in freqs for f in (np.sin, np.cos)], axis=1)
+        coef, *_ = np.linalg.lstsq(basis, x[start:start + n], rcond=None)
+        out += [np.hypot(coef[2 * i], coef[2 * i + 1]) for i in range(len(freqs))]
+    print(" ".join(f"{v:.6f}" for v in out))
+
+
 def main():
     p = argparse.ArgumentParser()
     sub = p.add_subparsers(dest="cmd", required=True)
@@ -212,6 +228,12 @@ def main():
         s.add_argument("--channels", type=int, default=1)
         s.add_argument("--freq", type=float, default=440.0)
         s.add_argument("--skip", type=int, default=0)
+    s = sub.add_parser("tones")
+    s.add_argument("inp")
+    s.add_argument("--rate", type=int, required=True)
+    s.add_argument("--channels", type=int, default=1)
+    s.add_argument("--window", type=float, required=True)
+    s.add_argument("--freqs", required=True)
     s = sub.add_parser("smpl")
     s.add_argument("inp")
     s.add_argument("out")

@@ -609,7 +609,7 @@ VO_CLASS_SCHEMA(AZETH_Pawn)
     V(Float, _, IsConspicuous, 1, 0, T) /* chosen */                   \
     V(Object, AActor, HolsteredWeapon, 1, 0, T) /* chosen */           \
     V(Float, _, RestoreWeaponSlot, 1, 0, T) /* chosen */               \
-    V(Float, _, CurrentMusic, 1, 0, T) /* chosen */                    \
+    V(Object, USound, CurrentMusic, 1, 0, T)                           \
     V(Float, _, LastFireTime, 1, 0, T) /* chosen */                    \
     V(Int, _, SurfaceHitType, 1, 0, T) /* chosen */                    \
     V(Struct, FVector, SpecialCameraLocation, 1, 0, T) /* chosen */    \

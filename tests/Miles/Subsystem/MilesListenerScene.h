@@ -21,6 +21,13 @@ struct FListenerScene : FViewportScene
     }
     ~FListenerScene() { Audio->RouteDestroy(); }
 
+    // One frame's update, then the level's time moves on by Step for the next.
+    void Update(double Step)
+    {
+        Audio->Update(FPointRegion(), Listener);
+        Info->TimeSeconds += Step;
+    }
+
     AActor* Source(const char* Name, const FVector& Location)
     {
         auto* Made = MakeFixtureObject<AActor>(Name);

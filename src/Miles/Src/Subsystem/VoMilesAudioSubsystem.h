@@ -24,6 +24,13 @@ inline constexpr int32_t MAX_VOICES = 16;
 inline constexpr int32_t MAX_PROVIDERS = 32;
 inline constexpr int32_t AMBIENT_SLOT_ID = 8; // Id AND 14: slot 4
 inline constexpr float CHANNEL_FADE_TIME = 3.0f;
+inline constexpr const char* MILES_SECTION = "Miles.MilesAudioSubsystem";
+
+class UCanvas;
+class UFont;
+
+// The canvas's wrapped text output, whose owner has not landed (VoMilesPending.cpp).
+void DrawWrappedTextPending(UCanvas* Canvas, UFont* Font, const char* Text);
 
 // A sound as the subsystem keeps it: a private copy of its file (recompressed to IMA ADPCM
 // with UseADPCM), its kind by name and loop markers, and the form that is played, prepared when
@@ -87,6 +94,27 @@ struct FProviderEntry
     uint32_t Id = 0;
 };
 
+// A mouth shape of lip sync (0 closed ... 7) and how far the mouth takes it.
+struct FMouthShape
+{
+    int32_t Shape = 0;
+    float Weight = 1.f;
+};
+
+// The parameters of the speaking actor's script event "Y3DSpeechEvent".
+struct FY3DSpeechEventParms
+{
+    int32_t Shape;
+    float Weight;
+};
+
+// One line of the statistics overlay at its pen position.
+struct FStatsLine
+{
+    float X = 0.f, Y = 0.f;
+    FString Text;
+};
+
 // What a channel's update computed for its voice.
 struct FVoiceUpdate
 {
@@ -118,7 +146,13 @@ public:
     void UpdateZoneEnvironment(FSceneFrame* Frame) override;
     void RegisterMusic(UMusic*) override {}
     void UnregisterMusic(UMusic*) override {}
-    void PostRender(FSceneFrame*) override {}
+    // The statistics overlay (VoMilesStats.cpp): the canvas's colour is white afterwards, and
+    // with ShowStats its lines are drawn.
+    void PostRender(FSceneFrame* Frame) override;
+    // The overlay's lines as they are drawn.
+    TArray<FStatsLine> StatsLines();
+    // The console commands (VoMilesExec.cpp).
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
     UBOOL IsAudioCenteredOnPlayer() const override { return CenterAudioAroundPlayer; }
     void PostEditChange() override;
     void Destroy() override;
@@ -197,13 +231,24 @@ public:
     int32_t TotalSamples = 0;
     double LastSweep = -1.0;
     double (*Clock)() = appSeconds;
+    // Draws one line of the overlay at the canvas's pen; tests replace it.
+    void (*DrawStatsText)(UCanvas* Canvas, UFont* Font, const char* Text) = DrawWrappedTextPending;
+    // The player's music whose voice failed to start: not restarted until the music changes.
+    USound* FailedMusic = nullptr;
+
+    // Lip sync (VoMilesLipSync.cpp): the shape reaches the actor's "Y3DSpeechEvent", or in the
+    // editor its mesh state's "skm" group.
+    void DeliverMouthShape(AActor* Actor, const FMouthShape& Shape);
 
 private:
-    // Music and lip sync, named call points that do nothing yet (VoMilesPending.cpp): whether
-    // new music may start, with the fade its channel starts with; the player's music; the
-    // speaker's mouth while a sound with phonemes plays and when it stops.
-    bool ArbitrateMusic(USound* Sound, int32_t Id, float Priority, float& FadeLevel, float& FadeRate);
+    // Music (VoMilesMusic.cpp): whether new music may start, with the fade its channel starts
+    // with (older music fading out); the player's music kept playing; a failed start noted.
+    bool ArbitrateMusic(AActor* Actor, USound* Sound, int32_t Id, float Priority, float& FadeLevel, float& FadeRate);
     void UpdateMusic();
+    void NoteFailedStart(const FPlayingChannel& Channel);
+    bool IsMusicChannel(const FPlayingChannel& Channel);
+    // Lip sync (VoMilesLipSync.cpp): the speaker's mouth while a sound with phonemes plays, and
+    // closed when it stops.
     void UpdateLipSync(FPlayingChannel& Channel);
     void CloseMouth(FPlayingChannel& Channel);
 
@@ -237,3 +282,8 @@ extern char GMilesPackage[];
 FString CleanProviderName(const char* Name);
 // Logs the layer's last error as the subsystem does before a failure.
 void LogLayerError();
+// The first phoneme code the time span [Previous, Now) of a sound crosses (32 when a word ends
+// before a pause); false when none.
+bool FindPhonemeCode(const Y3DTARRAY<FPhonemeWord>& Words, float Previous, float Now, uint16_t& Code);
+// The mouth shape of a phoneme code; false for a code that changes nothing.
+bool MouthShapeOf(uint16_t Code, FMouthShape& Shape);

@@ -1,41 +1,14 @@
-// The steps of music and lip sync whose owner has not landed: music arbitration when a sound
-// starts, the player's music in the update, lip sync and closing the mouth. Each does nothing
-// yet and warns once, the first time it is reached, so that a log shows what is missing.
+// The step of the statistics overlay whose owner has not landed: the canvas's wrapped text
+// output (UCanvas::DrawWrappedTextf). It does nothing yet and warns once, the first time it is
+// reached, so that a log shows what is missing; the overlay's pen and colour are set already.
 #include "CoreGlobals.h"
 #include "VoMilesAudioSubsystem.h"
 
-namespace
+void DrawWrappedTextPending(UCanvas*, UFont*, const char*)
 {
-void AnnounceOnce(bool& Announced, const char* Step)
-{
+    static bool Announced = false;
     if (Announced)
         return;
     Announced = true;
-    GLog->Logf(NAME_Warning, "%s is not built yet: it does nothing", Step);
-}
-}
-
-bool UMilesAudioSubsystem::ArbitrateMusic(USound*, int32_t, float, float&, float&)
-{
-    static bool Announced = false;
-    AnnounceOnce(Announced, "UMilesAudioSubsystem::ArbitrateMusic");
-    return true;
-}
-
-void UMilesAudioSubsystem::UpdateMusic()
-{
-    static bool Announced = false;
-    AnnounceOnce(Announced, "UMilesAudioSubsystem::UpdateMusic");
-}
-
-void UMilesAudioSubsystem::UpdateLipSync(FPlayingChannel&)
-{
-    static bool Announced = false;
-    AnnounceOnce(Announced, "UMilesAudioSubsystem::UpdateLipSync");
-}
-
-void UMilesAudioSubsystem::CloseMouth(FPlayingChannel&)
-{
-    static bool Announced = false;
-    AnnounceOnce(Announced, "UMilesAudioSubsystem::CloseMouth");
+    GLog->Logf(NAME_Warning, "%s is not built yet: it does nothing", "UCanvas::DrawWrappedTextf");
 }

@@ -70,7 +70,7 @@ UBOOL UMilesAudioSubsystem::PlaySound(AActor* Actor, int32_t Id, USound* Sound, 
     const float Priority = Sound == AllBitsSound ? 0.f : PriorityAt(Sound, Location, Volume, Radius);
     float FadeLevel = 0.f, FadeRate = 0.f;
     FSampleRecord* Record = Sound == AllBitsSound ? nullptr : RecordOf(Sound);
-    if (Record && Record->IsMusic && !ArbitrateMusic(Sound, Id, Priority, FadeLevel, FadeRate))
+    if (Record && Record->IsMusic && !ArbitrateMusic(Actor, Sound, Id, Priority, FadeLevel, FadeRate))
         return 0;
     int32_t Chosen = -1;
     float Best = Priority;

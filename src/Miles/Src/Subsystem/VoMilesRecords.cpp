@@ -206,6 +206,8 @@ void UMilesAudioSubsystem::UnregisterSound(USound* Sound)
         }
         DeleteRecord(Record);
     }
+    if (FailedMusic == Sound)
+        FailedMusic = nullptr;
     Sound->Handle = nullptr;
 }
 

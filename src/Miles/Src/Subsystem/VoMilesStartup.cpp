@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr const char* SECTION = "Miles.MilesAudioSubsystem";
 constexpr const char* NO_PROVIDER = "Not Using 3D Hardware Provider";
 constexpr int32_t OUTPUT_RATE = 22050;
 constexpr uint32_t PREFERRED_PROVIDERS[] = {19, 12};
@@ -73,7 +72,7 @@ UBOOL UMilesAudioSubsystem::Init()
     if (!Use3DHardware)
         GLog->Log(NAME_Init, "Miles: Not using 3D Hardware Provider.");
     SelectedProvider = static_cast<uint8_t>(ProviderInUse);
-    GConfig->SetString(SECTION, "AudioProvider", *CleanProviderName(*Providers[ProviderInUse].Name));
+    GConfig->SetString(MILES_SECTION, "AudioProvider", *CleanProviderName(*Providers[ProviderInUse].Name));
     FindFilters();
     GAudio = this;
     Initialized = 1;
@@ -100,7 +99,7 @@ void UMilesAudioSubsystem::ListProviders()
     }
     GLog->Log(NAME_Init, "Miles: ********************************");
     FString Chosen;
-    GConfig->GetString(SECTION, "AudioProvider", Chosen);
+    GConfig->GetString(MILES_SECTION, "AudioProvider", Chosen);
     UEnum* Names = ProviderEnum(GetClass());
     Names->Names.Empty();
     for (int32_t i = 0; i < ProviderCount; i++)
@@ -228,13 +227,13 @@ void UMilesAudioSubsystem::PostEditChange()
         SwitchProvider(SelectedProvider, ProviderInUse);
         // An entry past the list (a hand-edited index) names no provider.
         const char* Name = SelectedProvider < ProviderCount ? *Providers[SelectedProvider].Name : "";
-        GConfig->SetString(SECTION, "AudioProvider", *CleanProviderName(Name));
-        GConfig->SetString(SECTION, "Use3DHardware", TrueFalse(Use3DHardware));
+        GConfig->SetString(MILES_SECTION, "AudioProvider", *CleanProviderName(Name));
+        GConfig->SetString(MILES_SECTION, "Use3DHardware", TrueFalse(Use3DHardware));
     }
     if ((UseReverb != 0) != (RoomReverb != 0))
     {
         UseReverb = RoomReverb = UseReverb && Provider3D && AIL_3D_room_type(Provider3D) >= 0;
-        GConfig->SetString(SECTION, "UseReverb", TrueFalse(UseReverb));
+        GConfig->SetString(MILES_SECTION, "UseReverb", TrueFalse(UseReverb));
     }
 }
 

@@ -234,6 +234,7 @@ void UMilesAudioSubsystem::UpdateChannel(int32_t Index, const FCoords& Listener,
     {
         if (!StartVoice(Channel, *Record, Values))
         {
+            NoteFailedStart(Channel);
             StopChannel(Index);
             return;
         }
