@@ -29,8 +29,9 @@ inline constexpr const char* MILES_SECTION = "Miles.MilesAudioSubsystem";
 class UCanvas;
 class UFont;
 
-// The canvas's wrapped text output, whose owner has not landed (VoMilesPending.cpp).
-void DrawWrappedTextPending(UCanvas* Canvas, UFont* Font, const char* Text);
+// One line of the statistics overlay as wrapped text of the font at the canvas's pen
+// (VoMilesStats.cpp).
+void DrawStatsLine(UCanvas* Canvas, UFont* Font, const char* Text);
 
 // A sound as the subsystem keeps it: a private copy of its file (recompressed to IMA ADPCM
 // with UseADPCM), its kind by name and loop markers, and the form that is played, prepared when
@@ -232,7 +233,7 @@ public:
     double LastSweep = -1.0;
     double (*Clock)() = appSeconds;
     // Draws one line of the overlay at the canvas's pen; tests replace it.
-    void (*DrawStatsText)(UCanvas* Canvas, UFont* Font, const char* Text) = DrawWrappedTextPending;
+    void (*DrawStatsText)(UCanvas* Canvas, UFont* Font, const char* Text) = DrawStatsLine;
     // The player's music whose voice failed to start: not restarted until the music changes.
     USound* FailedMusic = nullptr;
 

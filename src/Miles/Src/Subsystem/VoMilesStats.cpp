@@ -76,3 +76,8 @@ void UMilesAudioSubsystem::PostRender(FSceneFrame* Frame)
         DrawStatsText(Canvas, Canvas->PresetFonts[0], *Lines(i).Text);
     }
 }
+
+void DrawStatsLine(UCanvas* Canvas, UFont* Font, const char* Text)
+{
+    Canvas->DrawWrappedTextf(Font, 0, "%s", Text);
+}
