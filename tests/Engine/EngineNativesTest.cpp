@@ -95,9 +95,9 @@ TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbersAndAStubNamesItself)
         Builder.Finish(Run, FScriptAssembler());
         Builder.LinkClass(Host);
         UObject* Caller = Builder.Object(Host, "Caller");
-        const std::map<int32_t, std::string> Highest = {{903, "AZETH_DialogInput::execDialogTick"},
+        const std::map<int32_t, std::string> Highest = {{846, "AZETH_Hud::execDeleteByFileID"},
                                                         {480, "UCanvas::execDrawPortal"},
-                                                        {950, "AActor::execTestCondition"},
+                                                        {842, "AZETH_Document::execLocalizeDocument"},
                                                         {467, "UCanvas::execDrawActor"}};
         for (const auto& [Number, Handler] : Highest)
         {

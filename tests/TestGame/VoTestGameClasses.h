@@ -284,7 +284,8 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(UTestAudio, UAudioSubsystem, CLASS_Config, UObject, System, Default)                                     \
     VO_RECORDING_CLASSES(VO_RECORDING_CLASS_ENTRY, C)                                                          \
     C(ARecordingDialogInput, AZETH_DialogInput, 0, UObject, System, Default)                                   \
-    C(ARecordingHUD, AHUD, 0, UObject, System, Default)
+    C(ARecordingHUD, AHUD, 0, UObject, System, Default)                                                        \
+    C(ARecordingConversation, AZETH_Dialog, 0, UObject, System, Default)
 
 // Script functions: F(Class, Name, NativeNumber, FunctionFlags, Parms). A native (FUNC_Native)
 // binds by name when its number is 0; any other function runs an empty body.
@@ -304,6 +305,7 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     F(ATestWeather, ReportTick, 0, FUNC_Native, FNoEventParms)                                                 \
     VO_RECORDING_FUNCTIONS(F)                                                                                  \
     VO_RECORDING_DIALOG_INPUT_FUNCTIONS(F)                                                                     \
-    VO_RECORDING_HUD_FUNCTIONS(F)
+    VO_RECORDING_HUD_FUNCTIONS(F)                                                                              \
+    VO_RECORDING_CONVERSATION_FUNCTIONS(F)
 
 extern char GTestGamePackage[];

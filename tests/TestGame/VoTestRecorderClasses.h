@@ -65,6 +65,12 @@ VO_DECLARE_PLAIN_CLASS(ARecordingDialogInput, AZETH_DialogInput)
 #define VO_RECORDING_DIALOG_INPUT_FUNCTION(F, Event, TParms) F(ARecordingDialogInput, Event, 0, FUNC_Native, TParms)
 #define VO_RECORDING_DIALOG_INPUT_FUNCTIONS(F) VO_DIALOG_INPUT_EVENTS(VO_RECORDING_DIALOG_INPUT_FUNCTION, F)
 
+// The conversation actor of the tests: every event a conversation entry turns into is a
+// recording native.
+VO_DECLARE_PLAIN_CLASS(ARecordingConversation, AZETH_Dialog)
+#define VO_RECORDING_CONVERSATION_FUNCTION(F, Event, TParms) F(ARecordingConversation, Event, 0, FUNC_Native, TParms)
+#define VO_RECORDING_CONVERSATION_FUNCTIONS(F) VO_DIALOG_CONVERSATION_EVENTS(VO_RECORDING_CONVERSATION_FUNCTION, F)
+
 // The player's HUD of the tests: the dialog playback's letterbox question and subtitles.
 VO_DECLARE_PLAIN_CLASS(ARecordingHUD, AHUD)
 #define VO_RECORDING_HUD_FUNCTION(F, Event, TParms) F(ARecordingHUD, Event, 0, FUNC_Native, TParms)
@@ -92,7 +98,9 @@ VO_DECLARE_PLAIN_CLASS(ARecordingHUD, AHUD)
     E(Arg, TClass, UpdateHeadAnimation, FNoEventParms)                                                         \
     E(Arg, TClass, PlaySpeech, FDialogPlaySpeechParms)                                                         \
     E(Arg, TClass, PlayDialogAnim, FDialogPlayAnimParms)                                                       \
-    E(Arg, TClass, GetSpeakerActor, FDialogGetSpeakerParms)
+    E(Arg, TClass, GetSpeakerActor, FDialogGetSpeakerParms)                                                    \
+    E(Arg, TClass, IsActorAnEnemy, FDialogAskActorParms)                                                       \
+    E(Arg, TClass, PlayFoleySound, FDialogFoleyParms)
 
 // The events that only the recording player pawn records, the lines the client shows it among
 // them: E(Arg, Class, Event, Parms).

@@ -15,6 +15,11 @@ dolly X Y Z TX TY TZ RATE LENGTH END CLOCK
                 a dolly shot in float32: the line time (CLOCK - (END - (LENGTH + 0.25)),
                 in double, then float32), and the camera's place moved toward the target
                 T at RATE units a second, stopping on it; prints time and x y z.
+barks SEED DT PLAN
+                the tick (from 1) at which a random bark starts: each tick draws the
+                generator's next value / 32767 (float32) for each chance of PLAN in order
+                ("15,+4,5": once in 15, 4, 5 seconds), the draw passing when value x chance
+                < DT in float32; the tick ends at the chance marked "+" when its draw passes.
 """
 import sys
 
@@ -55,6 +60,21 @@ def pan(seed, count):
     print(" ".join(values))
 
 
+def barks(seed, delta_time, plan):
+    import numpy as np
+    f = np.float32
+    chances = [(f(item.lstrip("+")), item.startswith("+")) for item in plan.split(",")]
+    state = seed & 0xFFFFFFFF
+    for tick in range(1, 1000):
+        for chance, fires in chances:
+            state = (state * 214013 + 2531011) & 0xFFFFFFFF
+            value = f((state >> 16) & 0x7FFF) / f(32767.0)
+            if f(value * chance) < f(delta_time) and fires:
+                print(tick)
+                return
+    print(0)
+
+
 def dolly(args):
     import numpy as np
     f = np.float32
@@ -79,6 +99,8 @@ if __name__ == "__main__":
         match_patterns(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "pan":
         pan(int(sys.argv[2]), int(sys.argv[3]))
+    elif sys.argv[1] == "barks":
+        barks(int(sys.argv[2]), float(sys.argv[3]), sys.argv[4])
     elif sys.argv[1] == "dolly":
         dolly([float(a) for a in sys.argv[2:12]])
     else:

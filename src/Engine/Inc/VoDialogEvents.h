@@ -110,6 +110,15 @@ struct FDialogDoSpecialEventParms
 };
 VO_CLASS_SCHEMA(FDialogDoSpecialEventParms)
 
+// "PawnSurrenderOrPray": whether a pawn gives up instead of fighting, which the bark tick asks
+// before the barks of a pawn at peace.
+struct FDialogAskPawnParms
+{
+#define VO_PROPERTIES_FDialogAskPawnParms(V, B, BOOLS) V(Object, APawn, Other, 1, CPF_Parm, N) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogAskPawnParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogAskPawnParms)
+
 // Every event, as E(Arg, Event, Parms), Arg passed through: what the test package declares on
 // its dialog-input class, in one list with the engine's calls.
 #define VO_DIALOG_INPUT_EVENTS(E, Arg)                                                                         \
@@ -140,7 +149,8 @@ VO_CLASS_SCHEMA(FDialogDoSpecialEventParms)
     E(Arg, CanBeamDownItems, FDialogAskParms)                                                                  \
     E(Arg, PlayerHoldingWeapon, FDialogAskParms)                                                               \
     E(Arg, DoEvent, FDialogDoEventParms)                                                                       \
-    E(Arg, DoSpecialEvent, FDialogDoSpecialEventParms)
+    E(Arg, DoSpecialEvent, FDialogDoSpecialEventParms)                                                         \
+    E(Arg, PawnSurrenderOrPray, FDialogAskPawnParms)
 
 // The playback's events. "GetSpeakerActor" of the player: the actor that speaks a line of a
 // speaker code, asked with the line's tag and whether its camera shot forces the choice.
@@ -190,3 +200,61 @@ VO_CLASS_SCHEMA(FDialogPlayAnimParms)
 #define VO_DIALOG_HUD_EVENTS(E, Arg)                                                                           \
     E(Arg, IsLetterBoxOn, FDialogAskParms)                                                                     \
     E(Arg, HudText, FDialogHudTextParms)
+
+// The events a barking pawn declares: "IsActorAnEnemy" with the pawn's new enemy (answered
+// with FDialogAskActorParms), and "PlayFoleySound", whose first parameter is the sound's kind,
+// the byte 15 for the grunt of a pawn hurt without a "PAN" line; the bark tick zeroes the rest
+// of whatever parameters the game's class declares.
+inline constexpr uint8_t DIALOG_PAIN_FOLEY = 15;
+struct FDialogFoleyParms
+{
+#define VO_PROPERTIES_FDialogFoleyParms(V, B, BOOLS) V(Byte, _, Kind, 1, CPF_Parm, N)
+    VO_PROPERTIES_FDialogFoleyParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogFoleyParms)
+
+// The conversation actor's events: the tests of a "CHECKIF" entry and what an entry turns into.
+struct FDialogAskSecondsParms
+{
+#define VO_PROPERTIES_FDialogAskSecondsParms(V, B, BOOLS) V(Float, _, Seconds, 1, CPF_Parm, N) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogAskSecondsParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogAskSecondsParms)
+
+struct FDialogHasAmmoParms
+{
+#define VO_PROPERTIES_FDialogHasAmmoParms(V, B, BOOLS)                                                         \
+    V(Float, _, Amount, 1, CPF_Parm, N) V(Name, _, Item, 1, CPF_Parm, N) VO_DIALOG_BOOL_RESULT(B, BOOLS)
+    VO_PROPERTIES_FDialogHasAmmoParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogHasAmmoParms)
+
+struct FDialogSecondsParms
+{
+#define VO_PROPERTIES_FDialogSecondsParms(V, B, BOOLS) V(Float, _, Seconds, 1, CPF_Parm, N)
+    VO_PROPERTIES_FDialogSecondsParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogSecondsParms)
+
+struct FDialogTalkSoundParms
+{
+#define VO_PROPERTIES_FDialogTalkSoundParms(V, B, BOOLS) V(Str, _, Sound, 1, CPF_Parm, N) BOOLS(B(bDelay, CPF_Parm))
+    VO_PROPERTIES_FDialogTalkSoundParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDialogTalkSoundParms)
+
+// Texts go as FDialogDoSpecialEventParms, names as FDialogDoEventParms.
+#define VO_DIALOG_CONVERSATION_EVENTS(E, Arg)                                                                  \
+    E(Arg, TimePassed, FDialogAskSecondsParms)                                                                 \
+    E(Arg, TouchingClass, FDialogAskNameParms)                                                                 \
+    E(Arg, HasAmmo, FDialogHasAmmoParms)                                                                       \
+    E(Arg, HasItem, FDialogAskNameParms)                                                                       \
+    E(Arg, SwitchSection, FDialogDoSpecialEventParms)                                                          \
+    E(Arg, BeamDown, FDialogDoSpecialEventParms)                                                               \
+    E(Arg, SetSpeaker, FDialogDoEventParms)                                                                    \
+    E(Arg, DisplayText, FDialogDoSpecialEventParms)                                                            \
+    E(Arg, Pause, FDialogSecondsParms)                                                                         \
+    E(Arg, SetPauseDelay, FDialogSecondsParms)                                                                 \
+    E(Arg, SendEvent, FDialogDoEventParms)                                                                     \
+    E(Arg, TalkSound, FDialogTalkSoundParms)                                                                   \
+    E(Arg, DialogCompleted, FNoEventParms)

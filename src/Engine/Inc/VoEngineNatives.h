@@ -126,17 +126,17 @@
     X(AActor, MakeGhost, 838, Built)                                                                              \
     X(AActor, GetAnimDuration, 839, Built)                                                                        \
     X(AActor, UpdateBeamSections, 850, Built)                                                                     \
-    X(AActor, StartDialog, 851, Stub)                                                                            \
-    X(AActor, GetDialogueCameraData, 852, Stub)                                                                  \
-    X(AActor, FindBestDialogLine, 853, Stub)                                                                     \
-    X(AActor, IsDialogThreadPlaying, 854, Stub)                                                                  \
+    X(AActor, StartDialog, 851, Built)                                                                           \
+    X(AActor, GetDialogueCameraData, 852, Built)                                                                 \
+    X(AActor, FindBestDialogLine, 853, Built)                                                                    \
+    X(AActor, IsDialogThreadPlaying, 854, Built)                                                                 \
     X(AActor, FastForward, 855, Built)                                                                            \
-    X(AActor, IsDialogLineSpecial, 856, Stub)                                                                    \
+    X(AActor, IsDialogLineSpecial, 856, Built)                                                                   \
     X(AActor, SpawnUsingString, 857, Built)                                                                      \
     X(AActor, GetRendererFlags, 858, Built)                                                                       \
     X(AActor, ScriptTick, 902, Built)                                                                             \
     X(AActor, GetMapTitle, 906, Built)                                                                            \
-    X(AActor, TestCondition, 950, Stub)                                                                          \
+    X(AActor, TestCondition, 950, Built)                                                                         \
     X(AActor, MoveSmooth, 3969, Built)                                                                           \
     X(AActor, SetPhysics, 3970, Built)                                                                           \
     X(AActor, AutonomousPhysics, 3971, Built)                                                                    \
@@ -221,8 +221,8 @@
     X(AZETH_ChainSpark, ChainSparkTick, 911, Built)                                                              \
     X(AZETH_ChainSpark, SpawnChain, 912, Built)                                                                  \
     X(AZETH_ChainSpark, ForceUpdate, 913, Built)                                                                 \
-    X(AZETH_Dialog, PlayDialogLine, 840, Stub)                                                                   \
-    X(AZETH_DialogInput, DialogTick, 903, Stub)                                                                  \
+    X(AZETH_Dialog, PlayDialogLine, 840, Built)                                                                  \
+    X(AZETH_DialogInput, DialogTick, 903, Built)                                                                 \
     X(AZETH_Document, LoadDocument, 841, Stub)                                                                   \
     X(AZETH_Document, LocalizeDocument, 842, Stub)                                                               \
     X(AZETH_Document, FindDocument, 843, Stub)                                                                   \

@@ -113,7 +113,8 @@ VO_CLASS_SCHEMA(APlayerStart)
     V(Object, AActor, Items, 1, 0, T) /* chosen */                \
     V(Object, UMusic, OpeningSoundTrack, 1, 0, T) /* chosen */    \
     V(Float, _, AllowedEndLevels, 1, 0, T) /* chosen */           \
-    V(Int, _, OpsPhase, 1, 0, T) /* chosen */
+    V(Int, _, OpsPhase, 1, 0, T) /* chosen */                     \
+    BOOLS(B(PlayerStartDialogBit, 0))
 
 class AZETH_PlayerStart : public APlayerStart
 {

@@ -447,6 +447,7 @@ VO_CLASS_SCHEMA(APlayerPawn)
     V(Float, _, RecoveryTime, 1, 0, T) /* chosen */                  \
     V(Object, AActor, Hated, 1, 0, T) /* chosen */                   \
     V(Name, _, HatedTag, 1, 0, T) /* chosen */                       \
+    BOOLS(B(PawnDialogBitA, 0))                                      \
     V(Name, _, DropWhenKilledEvent, 1, 0, T) /* chosen */            \
     V(Float, _, AwarenessRadius, 1, 0, T) /* chosen */               \
     V(Float, _, FOV, 1, 0, T) /* chosen */                           \
@@ -460,6 +461,14 @@ VO_CLASS_SCHEMA(APlayerPawn)
     V(Object, AActor, OrderObject, 1, 0, T) /* chosen */             \
     V(Object, AActor, dupMoveTarget, 1, 0, T) /* chosen */           \
     V(Object, AActor, ptrPlayer, 1, 0, T) /* chosen */               \
+    BOOLS(                                                           \
+        B(bPawnFlag0, 0) /* chosen */                                \
+        B(bPawnFlag1, 0) /* chosen */                                \
+        B(bPawnFlag2, 0) /* chosen */                                \
+        B(bPawnFlag3, 0) /* chosen */                                \
+        B(bPawnFlag4, 0) /* chosen */                                \
+        B(PawnDialogBitB, 0)                                         \
+    )                                                                \
     V(Float, _, SetGroundSpeed, 1, 0, T) /* chosen */                \
     V(Float, _, LastCheckFireTime, 1, 0, T) /* chosen */             \
     V(Float, _, ValEnemyListTime, 1, 0, T) /* chosen */              \
@@ -474,6 +483,11 @@ VO_CLASS_SCHEMA(APlayerPawn)
     V(Name, _, FallLabel, 1, 0, T) /* chosen */                      \
     V(Float, _, MeleeProjectile, 1, 0, T) /* chosen */               \
     V(Float, _, MeleeProjectile2, 1, 0, T) /* chosen */              \
+    BOOLS(                                                           \
+        B(bPawnFlag5, 0) /* chosen */                                \
+        B(bPawnFlag6, 0) /* chosen */                                \
+        B(PawnDialogBitC, 0)                                         \
+    )                                                                \
     V(Float, _, BigHitMomentumModifier, 1, 0, T) /* chosen */        \
     V(Float, _, HitMomentumModifier, 1, 0, T) /* chosen */           \
     V(Float, _, LastMomentumChange, 1, 0, T) /* chosen */            \
@@ -482,16 +496,16 @@ VO_CLASS_SCHEMA(APlayerPawn)
     V(Struct, FVector, FireLocation, 1, 0, T) /* chosen */           \
     V(Float, _, ValidAttacks, 1, 0, T) /* chosen */                  \
     V(Float, _, ValidMoves, 1, 0, T) /* chosen */                    \
-    V(Float, _, DLG_OldHealth, 1, 0, T) /* chosen */                 \
-    V(Object, AActor, DLG_OldEnemy, 1, 0, T) /* chosen */            \
+    V(Int, _, DLG_OldHealth, 1, 0, T)                                \
+    V(Object, APawn, DLG_OldEnemy, 1, 0, T)                          \
     V(Float, _, DLG_LastAttemptedSpeakTime, 1, 0, T) /* chosen */    \
     V(Float, _, DLG_LastSpeakTime, 1, 0, T) /* chosen */             \
     V(Name, _, DLG_OldState, 1, 0, T) /* chosen */                   \
     V(Str, _, DLG_Command, 1, 0, T)                                  \
     V(Str, _, DLG_OldCommand, 1, 0, T)                               \
     V(Int, _, DLG_Flags, 1, 0, T) /* chosen */                       \
-    V(Float, _, DLG_LastSpokenTTP, 1, 0, T) /* chosen */             \
-    V(Float, _, DLG_LastSpokenLine, 1, 0, T) /* chosen */            \
+    V(Int, _, DLG_LastSpokenTTP, 1, 0, T)                            \
+    V(Int, _, DLG_LastSpokenLine, 1, 0, T)                           \
     V(Float, _, LastNavPointChecked, 1, 0, T) /* chosen */           \
     V(Object, AActor, TargetNavPoint, 1, 0, T) /* chosen */          \
     V(Int, _, NavCheckCount, 1, 0, T) /* chosen */                   \

@@ -159,7 +159,7 @@ VO_CLASS_SCHEMA(AZoneInfo)
         B(bClamberBit0, 0) /* chosen */                                \
         B(bClamberBit1, 0) /* chosen */                                \
         B(bClamberBit2, 0) /* chosen */                                \
-        B(bNoClamber, 0)                                               \
+        B(bNoClamber, 0) /* also the dialog's "only TTP" bit */        \
     )                                                                  \
     V(Str, _, BuildVersion, 1, 0, T) /* chosen */                      \
     V(Str, _, LevelName, 1, 0, T) /* chosen */                         \

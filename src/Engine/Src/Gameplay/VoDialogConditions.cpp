@@ -87,7 +87,7 @@ constexpr FConditionResult NOT_VALID{-1, true};
 
 template<class TParms> int32_t Ask(AZETH_DialogInput* Input, const char* Event, TParms& Parms)
 {
-    Input->CallEvent(Input->FindFunctionOrFail(FName(Event)), &Parms);
+    SendDialogEvent(Input, Event, Parms);
     return Parms.ReturnValue ? 1 : 0;
 }
 
@@ -368,13 +368,13 @@ void FDialogEngine::FireLineEvents(const char* Events)
             if (Blank)
                 *Blank = 0;
             Parms.Text = Token + 1;
-            Input->CallEvent(Input->FindFunctionOrFail(FName("DoSpecialEvent")), &Parms);
+            SendDialogEvent(Input, "DoSpecialEvent", Parms);
         }
         else
         {
             FDialogDoEventParms Parms{};
             Parms.EventName = DialogName(Token);
-            Input->CallEvent(Input->FindFunctionOrFail(FName("DoEvent")), &Parms);
+            SendDialogEvent(Input, "DoEvent", Parms);
         }
     }
 }

@@ -51,25 +51,9 @@ bool HasTag(const AActor* Actor, const FString& Code)
     return appStricmp(*Actor->Speaker_Tag, *Code) == 0;
 }
 
-// The events the playback sends; each receiving class must declare its own.
-template<class TParms> void SendEvent(UObject* Receiver, const char* Event, TParms& Parms)
-{
-    Receiver->CallEvent(Receiver->FindFunctionOrFail(FName(Event)), &Parms);
-}
-
 AHUD* PlayerHud(const ALevelInfo* Info)
 {
     return Info->Player ? Info->Player->myHUD : nullptr;
-}
-
-bool IsLetterBoxOn(const ALevelInfo* Info)
-{
-    AHUD* Hud = PlayerHud(Info);
-    if (!Hud)
-        return false;
-    FDialogAskParms Parms{};
-    SendEvent(Hud, "IsLetterBoxOn", Parms);
-    return Parms.ReturnValue;
 }
 
 // The pawn that listens to Speaker: the first pawn carrying the listener code, replaced only
@@ -154,7 +138,7 @@ void ShowFaceAndAnim(const FDialogEngine& Engine, APawn* Pawn, FName Face, FName
         Parms.AnimName = Anim;
         Parms.Rate = 1.0f;
         Parms.TweenTime = 0.3f;
-        SendEvent(Pawn, "PlayDialogAnim", Parms);
+        SendDialogEvent(Pawn, "PlayDialogAnim", Parms);
     }
 }
 
@@ -203,7 +187,7 @@ int32_t FDialogEngine::PlayLine(AActor* Speaker, int32_t EntryIndex, int32_t Thr
         Parms.SpeakerCode = DialogName(*SpeakerCode);
         Parms.Tag = Entries(EntryIndex).Tag;
         Parms.bCameraForced = bForcing;
-        SendEvent(Info->Player, "GetSpeakerActor", Parms);
+        SendDialogEvent(Info->Player, "GetSpeakerActor", Parms);
         Speaker = Parms.ReturnValue;
     }
     if (Continued && DialogIndexOfSerial(Threads, Continued) < 0)
@@ -291,7 +275,7 @@ int32_t FDialogEngine::PlayLine(AActor* Speaker, int32_t EntryIndex, int32_t Thr
         Parms.Loudness = SpeechLoudness(Line);
         Parms.bHudLine = IsLineOfType(Line, "HUD");
         Parms.bForcedCamera = bForcing && !bKeepsCamera;
-        SendEvent(Speaker, "PlaySpeech", Parms);
+        SendDialogEvent(Speaker, "PlaySpeech", Parms);
     }
     if (auto* Pawn = Cast<APawn>(Speaker))
         PresentLine(Pawn, Played, Duration, EndTime);
@@ -324,7 +308,7 @@ void FDialogEngine::PresentLine(APawn* Speaker, int32_t Played, float Duration, 
             Parms.Duration = Duration;
             Parms.SpeakerCode = KeyCode(Line, DIALOG_KEY_SPEAKER);
             Parms.Speaker = Speaker;
-            SendEvent(Hud, "HudText", Parms);
+            SendDialogEvent(Hud, "HudText", Parms);
         }
     }
     ShowFaceAndAnim(*this, Speaker, Entries(Played).SpeakerFace, Entries(Played).SpeakerAnim, EndTime);
@@ -453,4 +437,14 @@ void FDialogEngine::StartWaitingLines()
             i = At;
         }
     }
+}
+
+bool IsLetterBoxOn(const ALevelInfo* Info)
+{
+    AHUD* Hud = PlayerHud(Info);
+    if (!Hud)
+        return false;
+    FDialogAskParms Parms{};
+    SendDialogEvent(Hud, "IsLetterBoxOn", Parms);
+    return Parms.ReturnValue;
 }

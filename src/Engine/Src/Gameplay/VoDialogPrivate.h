@@ -3,6 +3,7 @@
 #pragma once
 
 #include "VoDialogEngine.h"
+#include "VoObjBas.h"
 
 class AZETH_DialogInput;
 class ALevelInfo;
@@ -42,6 +43,16 @@ FString SpeechPrefix(const ALevelInfo* Info, const FDialogEntry& Entry);
 
 // Whether the entry's key begins with the type (case-sensitive); "H" names the hail lines.
 bool IsLineOfType(const FDialogEntry& Entry, const char* Type);
+
+// Sends a script event that the receiver's class must declare: a missing one is the object
+// system's fatal lookup failure.
+template<class TParms> void SendDialogEvent(UObject* Receiver, const char* Event, TParms& Parms)
+{
+    Receiver->CallEvent(Receiver->FindFunctionOrFail(FName(Event)), &Parms);
+}
+
+// Whether the player's HUD answers that the letterbox shows; false without a player or HUD.
+bool IsLetterBoxOn(const ALevelInfo* Info);
 
 // A thread or waiting line's serial, handed out on first need.
 template<class TRecord> uint32_t DialogSerialOf(FDialogEngine& Engine, TRecord& Record)

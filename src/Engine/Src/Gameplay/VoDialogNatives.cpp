@@ -1,0 +1,126 @@
+// The actor natives that give script the level's dialog engine: start a request, find the best
+// line without playing it, ask after a thread or a line, the camera view of the playing dialog,
+// and a condition test. Each asks the dialog engine of the actor's own level with the actor as
+// the one asking; an actor in no level gets the answers of an empty engine.
+#include <cmath>
+#include <string>
+
+#include "CoreGlobals.h"
+#include "VoDialogEngine.h"
+#include "VoEngineNatives.h"
+#include "VoLevel.h"
+#include "VoOutputDevice.h"
+#include "VoText.h"
+#include "Actor/Natives/VoNativeTrace.h"
+
+namespace
+{
+FDialogEngine* DialogEngineOf(const AActor* Actor)
+{
+    return Actor->XLevel ? &Actor->XLevel->DialogEngine : nullptr;
+}
+
+const char* BoolText(bool bValue)
+{
+    return bValue ? "1" : "0";
+}
+}
+
+VO_ENGINE_NATIVE(AActor, StartDialog)
+{
+    auto* Actor = static_cast<AActor*>(Context);
+    const FNativeTrace Trace(Actor);
+    P_GET_STR(Type);
+    P_GET_NAME(Tag);
+    P_GET_NAME(Listener);
+    P_GET_NAME(Speaker);
+    P_GET_STR_OPTX(Number, "");
+    P_FINISH;
+    FDialogEngine* Engine = DialogEngineOf(Actor);
+    *static_cast<int32_t*>(Result) = Engine ? Engine->RequestDialog(Actor, *Type, Tag, Listener, Speaker, *Number) : 0;
+    Trace.Finish("execStartDialog", *Type);
+}
+
+// Without a type, listener or speaker in the pattern and without a tag nothing is searched.
+VO_ENGINE_NATIVE(AActor, FindBestDialogLine)
+{
+    auto* Actor = static_cast<AActor*>(Context);
+    const FNativeTrace Trace(Actor);
+    P_GET_INT_REF(Line);
+    P_GET_STR(Type);
+    P_GET_NAME(Tag);
+    P_GET_NAME(Listener);
+    P_GET_NAME(Speaker);
+    P_GET_STR_OPTX(Number, "");
+    P_FINISH;
+    const FString Pattern = FDialogEngine::BuildQueryKey(Actor, *Type, Listener, Speaker, *Number);
+    FDialogEngine* Engine = DialogEngineOf(Actor);
+    int32_t Count = 0;
+    *Line = -1;
+    if (Engine && (Pattern.Len() > 3 || Tag != NAME_None))
+        Count = Engine->ChooseLine(Actor, *Pattern, Tag, DEF_Continuation, *Line);
+    *static_cast<int32_t*>(Result) = Count;
+    Trace.Finish("execFindBestDialogLine", BoolText(Count != 0));
+}
+
+VO_ENGINE_NATIVE(AActor, IsDialogThreadPlaying)
+{
+    auto* Actor = static_cast<AActor*>(Context);
+    const FNativeTrace Trace(Actor);
+    P_GET_INT(ThreadId);
+    P_FINISH;
+    const FDialogEngine* Engine = DialogEngineOf(Actor);
+    const bool bPlaying = Engine && Engine->IsThreadPlaying(ThreadId);
+    *static_cast<UBOOL*>(Result) = bPlaying;
+    Trace.Finish("execIsDialogThreadPlaying", BoolText(bPlaying));
+}
+
+VO_ENGINE_NATIVE(AActor, IsDialogLineSpecial)
+{
+    auto* Actor = static_cast<AActor*>(Context);
+    const FNativeTrace Trace(Actor);
+    P_GET_INT(Line);
+    P_FINISH;
+    const FDialogEngine* Engine = DialogEngineOf(Actor);
+    const bool bSpecial = Engine && Engine->IsLineSpecial(Line);
+    *static_cast<UBOOL*>(Result) = bSpecial;
+    Trace.Finish("execIsDialogLineSpecial", BoolText(bSpecial));
+}
+
+// The out variables go in as the view's inputs (the point looked at, the current view) and
+// come back changed only where the shot changes them. A cut's number is a float of the shot;
+// the script's variable is an int.
+VO_ENGINE_NATIVE(AActor, GetDialogueCameraData)
+{
+    auto* Actor = static_cast<AActor*>(Context);
+    const FNativeTrace Trace(Actor);
+    P_GET_VECTOR_REF(CameraLocation);
+    P_GET_ROTATOR_REF(CameraRotation);
+    P_GET_FLOAT_REF(CameraFOV);
+    P_GET_INT_REF(CameraRef);
+    P_FINISH;
+    const FDialogEngine* Engine = DialogEngineOf(Actor);
+    float CutNumber = NAN; // stays NaN unless the shot is a cut
+    const int32_t Flags = Engine ? Engine->GetCameraView(*CameraLocation, *CameraRotation, *CameraFOV, CutNumber) : 0;
+    if (!std::isnan(CutNumber))
+        *CameraRef = appTrunc(CutNumber);
+    *static_cast<int32_t*>(Result) = Flags;
+    Trace.Finish("execGetDialogueCameraData", std::to_string(Flags).c_str());
+}
+
+// A condition that cannot be evaluated is false, with a line in the log.
+VO_ENGINE_NATIVE(AActor, TestCondition)
+{
+    auto* Actor = static_cast<AActor*>(Context);
+    const FNativeTrace Trace(Actor);
+    P_GET_STR(Condition);
+    P_FINISH;
+    FDialogEngine* Engine = DialogEngineOf(Actor);
+    FString Expression = Condition; // the evaluation blanks out its brackets and commas
+    const int32_t Outcome = Engine ? Engine->TestConditional(Actor, Expression) : -1;
+    if (Outcome < 0)
+        GLog->Logf("Test Failed");
+    const bool bTrue = Outcome > 0;
+    *static_cast<UBOOL*>(Result) = bTrue;
+    Trace.Finish("execTestCondition", *FString::Printf("%s - %d", *Condition, bTrue ? 1 : 0));
+}
