@@ -69,8 +69,10 @@ void UWindowsClient::Init(UEngine* InEngine)
     PostEditChange();
     if (ParseParam(appCmdLine(), "defaultres"))
     {
-        WindowedViewportX = FullscreenViewportX = DEFAULT_RES_X;
-        WindowedViewportY = FullscreenViewportY = DEFAULT_RES_Y;
+        WindowedViewportX = DEFAULT_RES_X;
+        FullscreenViewportX = DEFAULT_RES_X;
+        WindowedViewportY = DEFAULT_RES_Y;
+        FullscreenViewportY = DEFAULT_RES_Y;
     }
     GLog->Logf(NAME_Init,
                "Client: %s, windowed %ix%i, full screen %ix%i, brightness %.1f, HorPlusFOV=%i MenusAt4By3=%i "
