@@ -113,4 +113,7 @@ SDL_CLIENT_TEST(SdlDeviceChoice, ATemporaryViewportTakesTheNullDevice, SdlIni(RE
     ASSERT_TRUE(Viewport->RenDev);
     EXPECT_STREQ(Viewport->RenDev->GetClass()->GetName(), "NullRenderDevice");
     EXPECT_TRUE(Viewport->ScreenPointer);
+    // Resized as a window, it lets its pixels go.
+    EXPECT_TRUE(Viewport->ResizeViewport(0, 64, 64, 2));
+    EXPECT_TRUE(Viewport->ScreenPointer == nullptr);
 }

@@ -121,6 +121,7 @@ SDL_CLIENT_TEST(SdlWindowEvents, ACloseRequestDeletesTheViewport, SdlIni(), "Tar
     appPumpEvents();
     EXPECT_TRUE(Logged(TakeLog(), "Closed viewport"));
     EXPECT_EQ(Scene.Client->Viewports.Num(), 0);
+    EXPECT_TRUE(GRenderDevice == nullptr) << "the device went with its viewport";
 }
 
 // Only windows of viewports have their events handled: an exposed window of the viewport that

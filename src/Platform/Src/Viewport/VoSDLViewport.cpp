@@ -65,8 +65,11 @@ UWindowsClient* UWindowsViewport::Client() const
     return static_cast<UWindowsClient*>(GetOuter());
 }
 
+// The device goes with the viewport: GRenderDevice must not name it afterwards.
 void UWindowsViewport::Destroy()
 {
+    if (RenDev && GRenderDevice == RenDev)
+        GRenderDevice = nullptr;
     UViewport::Destroy();
     FreeTemporaryBuffer();
     ReleaseWindowSystem();

@@ -119,7 +119,7 @@ UBOOL UWindowsViewport::ResizeViewport(uint32_t NewBlitFlags, int32_t NewX, int3
         SavedCaps = Caps;
     }
     if (!(NewBlitFlags & BLIT_Temporary))
-        ScreenPointer = nullptr;
+        FreeTemporaryBuffer();
     SizeX = NewX + (NewX & 1);
     SizeY = NewY;
     BlitFlags = NewBlitFlags & ~BLIT_NoWindowChange;
