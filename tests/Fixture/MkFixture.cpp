@@ -1,5 +1,5 @@
-// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, IpDrv.u, Render.u, NullDrv.u
-// and TestGame.u, with the program's own package writer, from the schemas of the registered native classes.
+// mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, IpDrv.u, Render.u, NullDrv.u,
+// ZivAru.u and TestGame.u, with the program's own package writer, from the schemas of the registered native classes.
 //
 //   mkfixture <System folder> [--break=<kind>]
 //
@@ -31,6 +31,8 @@
 #include "VoIpDrvClasses.h"
 #include "VoRender.h"
 #include "VoNullRenderDevice.h"
+#include "Client/VoSDLClient.h"
+#include "Viewport/VoSDLViewport.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
 #include "VoFixtureScript.h"
@@ -366,6 +368,23 @@ void WriteNullDrv(const std::filesystem::path& System)
     Save(NullDrv, System / "NullDrv.u");
 }
 
+// The ZivAru package: the SDL client over Engine's Client, with the settings its static
+// constructor declares, and the SDL viewport over Engine's Viewport.
+void WriteZivAru(const std::filesystem::path& System)
+{
+    UPackage* ZivAru = UObject::FindOrCreatePackage(nullptr, GZivAruPackage);
+    FFixtureScript Script(ZivAru);
+    UClass* Client = UWindowsClient::StaticClass();
+    const std::vector<uint8_t> Static(Client->Defaults.GetData(), Client->Defaults.GetData() + Client->Defaults.Num());
+#define VO_FIXTURE_ZIVARU_CLASS(TClass, ...) MarkForSave(Script.Class(MakeClassSchema<TClass>(), nullptr, 0));
+    VO_ZIVARU_CLASSES(VO_FIXTURE_ZIVARU_CLASS)
+#undef VO_FIXTURE_ZIVARU_CLASS
+    // The settings keep the defaults the static constructor gave them (UseGamepad, RawMouse).
+    const size_t Begin = sizeof(UClient);
+    appMemcpy(Client->Defaults.GetData() + Begin, Static.data() + Begin, sizeof(UWindowsClient) - Begin);
+    Save(ZivAru, System / "ZivAru.u");
+}
+
 // The enumeration of TestLayout's Mode.
 void BuildModeEnum(UClass* Layout)
 {
@@ -690,6 +709,7 @@ int main(int argc, char** argv)
     WriteIpDrv(System);
     WriteRender(System);
     WriteNullDrv(System);
+    WriteZivAru(System);
     WriteTestGame(System, Break);
     WriteLayout(System.parent_path() / "Layout.txt");
     return 0;

@@ -1282,3 +1282,56 @@ TEST_F(Launch, EveryLogLineReachesTheTerminalOnce)
         EXPECT_LE(CountOf(Terminal, Line + "\r\n"), CountOf(Log, Line + "\r\n")) << Line;
     }
 }
+
+// The SDL client of ZivAru in place of the stand-in, under SDL's dummy video driver with the
+// null device for both device keys: it logs its start, opens its window without Vulkan (the
+// dummy driver makes none), starts the configured device without trying another, closes at
+// exit, and the game logs the same states as with the stand-in.
+TEST_F(Launch, TheSdlClientRunsTheFirstMapAsTheStandInDoes)
+{
+    InstallSampleGame();
+    const std::vector<std::string> Args = {"TestMap", "-HARNESS", "-HARNESSFRAMES=120",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    const std::string StandIn = ReadBytes(Game / "Logs" / "state.txt");
+    for (const char* Package : {"NullDrv.u", "ZivAru.u"})
+        fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / Package, System() / Package);
+    std::string Ini = ReadBytes(System() / "Default.ini");
+    const std::string StandInKey = "ViewportManager=TestGame.TestClient";
+    ASSERT_NE(Ini.find(StandInKey), std::string::npos);
+    Ini.replace(Ini.find(StandInKey), StandInKey.size(),
+                "ViewportManager=ZivAru.WindowsClient\r\nGameRenderDevice=NullDrv.NullRenderDevice\r\n"
+                "WindowedRenderDevice=NullDrv.NullRenderDevice");
+    Ini += "\r\n[ZivAru.WindowsClient]\r\nGameDetail=1\r\nWindowedViewportX=640\r\nWindowedViewportY=480\r\n";
+    WriteBytes(System() / "Default.ini", Ini);
+    fs::remove(System() / "Tarvex.ini"); // made from the template by the first run
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    const std::vector<std::string> Lines = LogLines();
+    EXPECT_TRUE(HasLinesInOrder(Lines, {
+        "Init: SDL ",
+        "Init: Display 0: ",
+        "Init: Client: windowed, windowed 640x480, ",
+        "Init: Client initialized",
+        "Init: Game engine initialized",
+        "Log: Harness: run complete at frame 120",
+        "Log: Closed viewport",
+        "Exit: SDL client shut down",
+    })) << LogText();
+    EXPECT_TRUE(HasLinesInOrder(Lines, {
+        "Init: SDL could not open a window for Vulkan: ",
+        "Log: Opened viewport",
+        "Init: Null render device: nothing is drawn",
+        "Log: Viewport: 640x480 windowed, pixel density 1.00",
+        "Init: Game engine initialized",
+    })) << LogText();
+    for (const std::string& Line : Lines)
+    {
+        EXPECT_FALSE(Line.starts_with("Init: Trying ")) << Line;
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+        if (Line.starts_with("Init: SDL 3."))
+        {
+            EXPECT_TRUE(Line.ends_with(", video driver dummy")) << Line;
+        }
+    }
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), StandIn) << "the state log is the stand-in's";
+}

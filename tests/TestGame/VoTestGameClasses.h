@@ -272,6 +272,7 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(UTestViewport, UViewport, CLASS_NeverSaved, UClient, System, Default)                                    \
     C(UTestRender, URenderBase, CLASS_Config | CLASS_NeverSaved, UObject, System, Default)                     \
     C(UTestRenderDevice, URenderDevice, CLASS_Config, UObject, System, Default)                                \
+    C(UTestRefusingRenderDevice, UTestRenderDevice, CLASS_Config, UObject, System, Default)                    \
     C(UTestConsole, UConsole, CLASS_NeverSaved, UObject, System, Default)                                      \
     C(ATestPawn, AZETH_PlayerPawn, 0, UObject, System, Default)                                                \
     C(ATestMover, AActor, 0, UObject, System, Default)                                                         \

@@ -2,6 +2,7 @@
 #include "VoTestHostClasses.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "CoreGlobals.h"
@@ -124,6 +125,9 @@ std::vector<UTestRenderDevice::FRecord> UTestRenderDevice::RecordsOf(const char*
 UBOOL UTestRenderDevice::Init(UViewport*, int32_t NewX, int32_t NewY, int32_t NewColorBytes, UBOOL Fullscreen)
 {
     Record("Init", nullptr, {double(NewX), double(NewY), double(NewColorBytes), double(Fullscreen)});
+    GTestDeviceStarts.push_back(std::string(GetClass()->GetName()) + " " + std::to_string(NewX) + " " +
+                                std::to_string(NewY) + " " + std::to_string(NewColorBytes) + " " +
+                                std::to_string(Fullscreen));
     return 1;
 }
 

@@ -5,6 +5,7 @@
 // are asked, so that tests and the harness see each frame. Main thread only.
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -206,6 +207,24 @@ private:
 };
 VO_CLASS_SCHEMA_OF(UTestRenderDevice, VO_NO_PROPERTIES)
 
+// Every start of a test render device, in order: "<class> <X> <Y> <colour bytes> <full screen>".
+inline std::vector<std::string> GTestDeviceStarts;
+
+// A test render device whose start always fails, as a device without its driver does.
+class UTestRefusingRenderDevice : public UTestRenderDevice
+{
+    DECLARE_CLASS(UTestRefusingRenderDevice, UTestRenderDevice)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    UBOOL Init(UViewport* InViewport, int32_t NewX, int32_t NewY, int32_t NewColorBytes, UBOOL Fullscreen) override
+    {
+        UTestRenderDevice::Init(InViewport, NewX, NewY, NewColorBytes, Fullscreen);
+        return 0;
+    }
+};
+VO_CLASS_SCHEMA_OF(UTestRefusingRenderDevice, VO_NO_PROPERTIES)
 // A console that records that its frame operations ran and leaves the frame alone.
 class UTestConsole : public UConsole
 {

@@ -102,3 +102,7 @@ public:
 };
 VO_CLASS_SCHEMA(URenderDevice)
 static_assert(sizeof(URenderDevice) == 232, "the script class RenderDevice is 232 bytes");
+
+// The render device that the platform viewport started last (null before and after): the
+// canvas's portals clear its depth.
+extern URenderDevice* GRenderDevice;

@@ -5,6 +5,8 @@
 #include "VoParse.h"
 #include "VoProp.h"
 
+URenderDevice* GRenderDevice = nullptr;
+
 namespace
 {
 constexpr const char* CLIENT = "Client";
