@@ -12,12 +12,23 @@
 
 #include "VoObjBas.h"
 
+struct FGuid;
 struct FNativeExportEntry;
 
 inline constexpr uint32_t PKG_Downloadable = 0x0001;
 inline constexpr uint32_t PKG_NoNetwork    = 0x0004; // never shared on a network connection
 inline constexpr uint32_t PKG_BrokenLinks  = 0x0008;
 inline constexpr uint32_t PKG_Need         = 0x8000;
+
+// Room for the path of a package file.
+inline constexpr int32_t PACKAGE_PATH_SIZE = 256;
+
+// Finds the file of a package: the name itself, then each search path of the system
+// settings (a language variant before the plain name when the language is not "int"), then,
+// with a Guid, the package cache; last a search without case. A path that does not fit in
+// OutSize characters is never taken. Returns 1 with the path in Out, else 0 with the last
+// path tried (cut to fit). Guid may be null.
+UBOOL appFindPackageFile(const char* In, const FGuid* Guid, char* Out, int32_t OutSize);
 
 class UPackage : public UObject
 {

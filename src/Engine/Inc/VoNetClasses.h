@@ -20,10 +20,9 @@
 #include "VoClassSchema.h"
 #include "VoClientClasses.h"
 #include "VoEngineClasses.h"
+#include "VoNetworkNotify.h"
 #include "VoPackageMap.h"
 #include "VoTravelURL.h"
-
-class FNetworkNotify;
 
 // A channel's kind, sent below CHTYPE_MAX.
 enum EChannelType : int32_t
@@ -158,22 +157,163 @@ public:
 };
 VO_CLASS_SCHEMA_OF(UActorChannel, VO_NO_PROPERTIES)
 
-// One package file, from the server to a client that lacks it.
+// One package file, from the server to a client that lacks it. The client opens the channel
+// with the package's GUID (UNetConnection::RequestPackage); the server answers with the file in
+// reliable bunches, one a packet, the last one closing; the client writes them to a temporary
+// file of the cache folder and, when the channel goes, moves it to "<GUID>.txx" there.
+//
+// Both sides take the peer as hostile: the server serves only packages that the map offers for
+// download, one file at a time per connection, and refuses anything else with a closing bunch;
+// the client takes no byte beyond the size the server advertised.
 class UFileChannel : public UChannel
 {
     DECLARE_CLASS(UFileChannel, UChannel)
 
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    static constexpr int32_t NAME_ROOM = 256;
+
     static void StaticConstructor(UObject* DefaultObject);
 
+    // On the downloading side: the download ends here, in the cache or with its error.
+    void Destroy() override;
+    void Init(UNetConnection* InConnection, int32_t InChIndex, UBOOL InOpenedLocally) override;
+    FString Describe() override;
+    // The server: the request. The client: the file's next bytes.
     void ProcessBunch(FInBunch& Bunch) override;
+    // The server sends what the reliable window and the net speed allow.
+    void Tick() override;
+
+    char Filename[NAME_ROOM] = "";    // the client's temporary file; the server's package file
+    char PackageName[NAME_ROOM] = ""; // shown in the progress texts
+    char Error[NAME_ROOM] = "";       // the localised reason of a failure; empty while all is well
+    FArchive* FileAr = nullptr;       // a reader on the server, a writer on the client
+    int32_t Transferred = 0;
+    int32_t PackageIndex = INDEX_NONE; // in the connection's package map
+
+private:
+    void ServeRequest(FInBunch& Bunch);
+    // Whether another file channel of the connection is sending a file.
+    bool ConnectionServesAnother() const;
+    // "NetInvalid" in the log and the channel closed.
+    void RefuseRequest();
+    void SendFileData();
+    void ReceiveFileData(FInBunch& Bunch);
+    // Opens the temporary file of the first data.
+    void BeginReceiving();
+    // The local side gives up: the error, then the close.
+    void Fail(const FString& Text);
+    void FinishDownload();
 };
 VO_CLASS_SCHEMA_OF(UFileChannel, VO_NO_PROPERTIES)
 
-VO_DECLARE_PLAIN_CLASS(UPendingLevel, UObject)
-VO_DECLARE_PLAIN_CLASS(UDemoPlayPendingLevel, UPendingLevel)
-VO_DECLARE_PLAIN_CLASS(UNetPendingLevel, UPendingLevel)
+// A level being travelled to: the engine, the URL and the drivers of a level not yet loaded,
+// and how far its login got. The engine ticks it every frame until it failed (FailureText) or
+// is ready (LoginSucceeded, no package missing), then loads its map and hands its drivers over.
+class UPendingLevel : public UObject, public FNetworkNotify
+{
+    DECLARE_CLASS(UPendingLevel, UObject)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    // The class default object's: the URL defaults, no engine, no driver.
+    UPendingLevel();
+    // The engine and a copy of the URL; no driver yet.
+    void InitPending(UEngine* InEngine, const FTravelURL& InURL);
+
+    // Deletes the drivers it still owns.
+    void Destroy() override;
+    // The URL; a reference collector also sees the engine and the two drivers.
+    void Serialize(FArchive& Ar) override;
+    // Shown on the player's HUD by the engine.
+    void NotifyProgress(const char* Str1, const char* Str2, float Seconds) override;
+
+    virtual void Tick(float DeltaSeconds) = 0;
+    virtual UNetDriver* GetDriver() = 0;
+    virtual void SendJoin() = 0;
+
+    UEngine* Engine = nullptr;
+    FTravelURL URL;
+    UNetDriver* NetDriver = nullptr;
+    UNetDriver* DemoRecDriver = nullptr;
+    UBOOL LoginSucceeded = 0;  // the server welcomed the client
+    UBOOL JoinSent = 0;
+    UBOOL LonePlayer = 0;      // the welcome's "LONE=": no join is sent
+    int32_t PackagesMissing = 0;
+    FString FailureText;       // why the travel failed; empty while all is well
+};
+VO_CLASS_SCHEMA_OF(UPendingLevel, VO_NO_PROPERTIES)
+
+// The pending level of a demo being played back. Its playback is not built yet: nothing makes
+// one, and each of its operations stops the program naming itself.
+class UDemoPlayPendingLevel : public UPendingLevel
+{
+    DECLARE_CLASS(UDemoPlayPendingLevel, UPendingLevel)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+
+    void Tick(float DeltaSeconds) override;
+    UNetDriver* GetDriver() override { return DemoRecDriver; }
+    void SendJoin() override;
+    EAcceptConnection NotifyAcceptingConnection() override { return ACCEPTC_Reject; }
+    void NotifyAcceptedConnection(UNetConnection*) override {}
+    UBOOL NotifyAcceptingChannel(UChannel*) override { return 0; }
+    ULevel* NotifyGetLevel() override { return nullptr; }
+    void NotifyReceivedText(UNetConnection*, const char*) override {}
+    UBOOL NotifySendingFile(UNetConnection*, FGuid) override { return 0; }
+    void NotifyReceivedFile(UNetConnection*, int32_t, const char*) override {}
+};
+VO_CLASS_SCHEMA_OF(UDemoPlayPendingLevel, VO_NO_PROPERTIES)
+
+// The client's way into a server: its driver connects, greets the server and logs in over the
+// control channel; the welcome names the map and the packages, and the missing ones are
+// downloaded one at a time. Every line of the server is checked: a name the server gives must be
+// a plain file name, the package list is bounded, and a second welcome is ignored.
+class UNetPendingLevel : public UPendingLevel
+{
+    DECLARE_CLASS(UNetPendingLevel, UPendingLevel)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    static constexpr int32_t MAX_PACKAGES = 1024; // "USES" lines a login takes
+
+    // Made in the transient package for the engine and the URL: its driver, from the class of
+    // "ini:Engine.Engine.NetworkDevice", connects and the greeting goes. Without a driver
+    // afterwards, FailureText says why.
+    static UNetPendingLevel* Create(UEngine* InEngine, const FTravelURL& InURL);
+
+    // "ConnectionFailed" once the server connection closed; else the driver's two ticks.
+    void Tick(float DeltaSeconds) override;
+    UNetDriver* GetDriver() override { return NetDriver; }
+    // "JOIN", sent at once.
+    void SendJoin() override;
+
+    EAcceptConnection NotifyAcceptingConnection() override { return ACCEPTC_Reject; }
+    void NotifyAcceptedConnection(UNetConnection*) override {}
+    // The server opens no channel of a client's.
+    UBOOL NotifyAcceptingChannel(UChannel*) override { return 0; }
+    ULevel* NotifyGetLevel() override { return nullptr; }
+    // The login lines.
+    void NotifyReceivedText(UNetConnection* Connection, const char* Text) override;
+    // A client sends no files.
+    UBOOL NotifySendingFile(UNetConnection* Connection, FGuid GUID) override;
+    // One download ended: the next one, or the first failure kept.
+    void NotifyReceivedFile(UNetConnection* Connection, int32_t PackageIndex, const char* Error) override;
+
+private:
+    void Connect();
+    void ReceiveUpgrade(const char* Text);
+    void ReceiveUses(UNetConnection* Connection, const char* Text);
+    void ReceiveChallenge(UNetConnection* Connection, const char* Text);
+    void ReceiveWelcome(UNetConnection* Connection, const char* Text);
+    // The login fails with Text and the connection closes.
+    void FailLogin(UNetConnection* Connection, const FString& Text);
+    // Asks for the first package still needed, when there is one.
+    void RequestNextPackage(UNetConnection* Connection);
+};
+VO_CLASS_SCHEMA_OF(UNetPendingLevel, VO_NO_PROPERTIES)
 
 // One link between this program and one peer. The transport derives from it and hands the
 // finished packets to the outside (SendPacketBytes); what arrives goes to ProcessRawPacket.
@@ -235,6 +375,9 @@ public:
     UChannel* CreateChannel(int32_t ChType, UBOOL bOpenedLocally, int32_t ChIndex = -1);
     // One "USES" line per package of the map, for a client that logged in.
     void SendPackageList();
+    // On a client: a file channel asks the server for the package at PackageIndex of the map.
+    // Without a free channel the driver's notify hears at once that the download failed.
+    void RequestPackage(int32_t PackageIndex);
     // Appends a bunch to the packet; the number of the packet that carries it.
     int32_t WriteBunch(FOutBunch& Bunch, UBOOL AllowMerge);
     void ResendQueuedAcks();

@@ -12,6 +12,7 @@
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
 #include "SystemObjectTestSupport.h"
+#include "VoPackage.h"
 #include "VoParse.h"
 
 namespace

@@ -347,9 +347,10 @@ TEST(NetChannel, ChannelsCarryTheirTypeAndDescribeTheirState)
         EXPECT_EQ(Actor->ChIndex, 0);
         EXPECT_EQ(File->ChType, CHTYPE_File);
         EXPECT_EQ(File->ChIndex, 1);
-        EXPECT_STREQ(*File->Describe(), "State=open");
+        // A file channel names its file and its progress before the state.
+        EXPECT_STREQ(*File->Describe(), "File='', Received=0/0 State=open");
         File->Close();
-        EXPECT_STREQ(*File->Describe(), "State=closing");
+        EXPECT_STREQ(*File->Describe(), "File='', Received=0/0 State=closing");
     });
 }
 

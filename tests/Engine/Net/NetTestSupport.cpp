@@ -53,6 +53,23 @@ void RegisterNetTestClasses()
     UObject::FindOrCreatePackage(nullptr, GNetTestPackage);
 }
 
+UBOOL UTestNetDriver::InitClient(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error)
+{
+    if (!RefuseInitWith.empty())
+    {
+        Error = RefuseInitWith.c_str();
+        return 0;
+    }
+    if (!UNetDriver::InitClient(InNotify, URL, Error))
+        return 0;
+    auto* Connection = static_cast<UTestConnection*>(
+        UObject::ConstructObject(UTestConnection::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
+    Connection->InitConnection(this, 512, USOCK_Pending, URL);
+    ServerConnection = Connection;
+    Connection->CreateChannel(CHTYPE_Control, 1, 0);
+    return 1;
+}
+
 void UTestConnection::SendPacketBytes(uint8_t* Data, int32_t Count)
 {
     InFlight.emplace_back(Data, Data + Count);

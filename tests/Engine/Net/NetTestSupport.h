@@ -63,6 +63,10 @@ public:
         return UNetDriver::InitServer(InNotify, URL, Error);
     }
 
+    // As a client's driver: refused as above, else a server connection in memory, pending, with
+    // its control channel.
+    UBOOL InitClient(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error) override;
+
     static constexpr float TRAVEL_PAUSE = 4.0f;
     static constexpr float NO_TIMEOUT = 1.0e9f;
     static inline int32_t ConnectionsLeftAtClose = -1;

@@ -51,10 +51,3 @@ private:
 // The localised caption of a class given as "Package.Class" (key "ClassCaption" in the
 // class's section); a text without a '.' is returned as it is.
 const char* GetClassCaption(const char* ClassPath);
-
-// Finds the file of a package: the name itself, then each search path of the system
-// settings (a language variant before the plain name when the language is not "int"), then,
-// with a Guid, the package cache; last a search without case. A path that does not fit in
-// OutSize characters is never taken. Returns 1 with the path in Out, else 0 with the last
-// path tried (cut to fit). Guid may be null.
-UBOOL appFindPackageFile(const char* In, const FGuid* Guid, char* Out, int32_t OutSize);

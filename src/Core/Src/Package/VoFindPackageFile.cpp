@@ -4,6 +4,7 @@
 #include "VoArchive.h"
 #include "VoFile.h"
 #include "VoOutputDevice.h"
+#include "VoPackage.h"
 #include "VoParse.h"
 #include "VoSystemClass.h"
 #include "VoTemplate.h"

@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr int32_t PACKAGE_PATH_SIZE = 256;
-
 ULinkerLoad* FindLoaderOf(UObject* Root)
 {
     for (int32_t i = 0; i < GObjLoaders.Num(); i++)

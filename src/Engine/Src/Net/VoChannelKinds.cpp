@@ -1,6 +1,6 @@
-// The three channel kinds: each enters its class under its type when it registers. The control
-// channel hands its text lines to the driver's notify; the file channel's payload is not read
-// yet.
+// The control and actor channel kinds enter their classes under their types when they register
+// (the file channel in VoFileChannel.cpp). The control channel hands its text lines to the
+// driver's notify.
 #include "VoNetClasses.h"
 #include "VoNetworkNotify.h"
 
@@ -34,15 +34,4 @@ void UControlChannel::ProcessBunch(FInBunch& Bunch)
 void UActorChannel::StaticConstructor(UObject* DefaultObject)
 {
     RegisterChannelType(DefaultObject, CHTYPE_Actor);
-}
-
-
-void UFileChannel::StaticConstructor(UObject* DefaultObject)
-{
-    RegisterChannelType(DefaultObject, CHTYPE_File);
-}
-
-void UFileChannel::ProcessBunch(FInBunch&)
-{
-    check(!Closing);
 }

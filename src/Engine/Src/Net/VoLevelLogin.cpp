@@ -14,6 +14,7 @@
 #include "VoInfoClasses.h"
 #include "VoLevel.h"
 #include "VoNetClasses.h"
+#include "VoNetPrivate.h"
 #include "VoParse.h"
 #include "VoPlatform.h"
 #include "VoPawnClasses.h"
@@ -22,7 +23,6 @@
 
 namespace
 {
-constexpr int32_t NET_PROTOCOL_VERSION = 338;
 constexpr int32_t UNNUMBERED_HELLO_VERSION = 219; // what a HELLO without numbers counts as
 constexpr int32_t MIN_NET_SPEED = 500;
 constexpr int32_t MAX_LOGIN_URL = 1024;

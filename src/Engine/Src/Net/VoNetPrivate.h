@@ -1,11 +1,14 @@
-// What the network layer's sources share: the heap copies of bunches the channels keep, and
-// the order check of their lists.
+// What the network layer's sources share: the protocol version of the login lines, the heap
+// copies of bunches the channels keep, and the order check of their lists.
 #pragma once
 
 #include <new>
 
 #include "VoBunch.h"
 #include "VoOutputDevice.h"
+
+// The version both sides of a login speak.
+inline constexpr int32_t NET_PROTOCOL_VERSION = 338;
 
 // A heap copy of a bunch under an allocation tag; it owns its own byte buffer.
 template<class TBunch> TBunch* NewBunchCopy(const TBunch& Bunch, const char* Tag)

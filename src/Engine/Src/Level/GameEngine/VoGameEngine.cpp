@@ -9,7 +9,7 @@
 #include "VoCmdLine.h"
 #include "VoEngineEvents.h"
 #include "VoFrameTimeStats.h"
-#include "VoGameEngineAwaited.h"
+#include "VoNetClasses.h"
 #include "VoLevel.h"
 #include "VoLinker.h"
 #include "VoLocalizedText.h"

@@ -10,7 +10,7 @@
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoFile.h"
-#include "VoGameEngineAwaited.h"
+#include "VoGameEnginePending.h"
 #include "VoGameEngineEvents.h"
 #include "VoGameEnginePrivate.h"
 #include "VoGameplayClasses.h"
@@ -171,7 +171,7 @@ UBOOL UGameEngine::Browse(FTravelURL URL, const FTravelInfo* TravelInfo, FString
     if (URL.IsDefaultProtocol() && GIsClient)
     {
         CancelPending();
-        GPendingLevel = AwaitedNewNetPendingLevel(this, URL);
+        GPendingLevel = NewNetPendingLevel(this, URL);
         return 0;
     }
     if (URL.IsDefaultProtocol())

@@ -10,7 +10,7 @@
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoFrameTimeStats.h"
-#include "VoGameEngineAwaited.h"
+#include "VoGameEnginePending.h"
 #include "VoGameEngineEvents.h"
 #include "VoGameEnginePrivate.h"
 #include "VoLevel.h"
@@ -164,7 +164,7 @@ void UGameEngine::PaintProgress(UViewport*)
         return;
     FString Line1;
     FString Line2;
-    AwaitedPendingProgress(GPendingLevel, Line1, Line2);
+    PendingProgressLines(GPendingLevel, Line1, Line2);
     SetProgress(*Line1, *Line2, PROGRESS_SECONDS);
 }
 

@@ -10,7 +10,7 @@
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoFrameTimeStats.h"
-#include "VoGameEngineAwaited.h"
+#include "VoGameEnginePending.h"
 #include "VoGameEngineEvents.h"
 #include "VoBrushClasses.h"
 #include "VoGameEnginePrivate.h"
@@ -21,6 +21,7 @@
 #include "VoLocalizedText.h"
 #include "VoMesh.h"
 #include "VoMovingBrushTracker.h"
+#include "VoNetClasses.h"
 #include "VoMem.h"
 #include "VoOutputDevice.h"
 #include "VoPackage.h"
@@ -449,10 +450,10 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
     ResetScriptLimits();
     const int32_t KeptHubStackLevel = GLevel ? GLevel->GetLevelInfo()->HubStackLevel : 0;
     ShowLoadingScreen();
-    if (Pending)
-        AwaitedVerifyPendingPackages(Pending);
     try
     {
+        if (Pending)
+            VerifyPendingPackages(Pending);
         VerifyLevel(URL);
     }
     catch (const char* Thrown)
@@ -464,8 +465,10 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
     }
     LeaveLevel(URL, KeptHubStackLevel);
     GLevel = LoadLevel(URL, LOAD_FatalOnFail);
-    if (Pending && AwaitedIsLonePlayer(Pending))
+    if (Pending && Pending->LonePlayer)
         Pending = nullptr;
+    if (Pending)
+        SendHaveLines(Pending);
     CheckLevelLayout();
     check(GLevel);
     ALevelInfo* Info = GLevel->GetLevelInfo();
@@ -474,7 +477,7 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
     if (Pending)
     {
         check(Pending == GPendingLevel);
-        AwaitedTakePendingDrivers(Pending, GLevel);
+        TakePendingDrivers(Pending, GLevel);
         Info->NetMode = NM_Client;
     }
     else

@@ -9,7 +9,7 @@
 #include "VoClientClasses.h"
 #include "VoCmdLine.h"
 #include "VoEngine.h"
-#include "VoGameEngineAwaited.h"
+#include "VoGameEnginePending.h"
 #include "VoGameEnginePrivate.h"
 #include "VoInit.h"
 #include "VoItemClasses.h"
@@ -241,7 +241,7 @@ void UGameEngine::Tick(float DeltaTime)
     if (TickClientTravel())
         return;
     if (GPendingLevel)
-        AwaitedTickPendingLevel(this, DeltaTime);
+        TickPendingLevel(this, DeltaTime);
     ClientCycles = 0;
     if (Client && !FastForward)
     {
