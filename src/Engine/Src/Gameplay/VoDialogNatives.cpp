@@ -24,6 +24,21 @@ const char* BoolText(bool bValue)
 {
     return bValue ? "1" : "0";
 }
+
+// A yes-or-no question of the level's dialog engine about one number (a thread id, an entry):
+// no for an actor in no level.
+void AnswerAboutNumber(UObject* Context, FFrame& Stack, void* Result, const char* ExecName,
+                       bool (FDialogEngine::*Question)(int32_t) const)
+{
+    auto* Actor = static_cast<AActor*>(Context);
+    const FNativeTrace Trace(Actor);
+    P_GET_INT(Number);
+    P_FINISH;
+    const FDialogEngine* Engine = DialogEngineOf(Actor);
+    const bool bYes = Engine && (Engine->*Question)(Number);
+    *static_cast<UBOOL*>(Result) = bYes;
+    Trace.Finish(ExecName, BoolText(bYes));
+}
 }
 
 VO_ENGINE_NATIVE(AActor, StartDialog)
@@ -65,26 +80,12 @@ VO_ENGINE_NATIVE(AActor, FindBestDialogLine)
 
 VO_ENGINE_NATIVE(AActor, IsDialogThreadPlaying)
 {
-    auto* Actor = static_cast<AActor*>(Context);
-    const FNativeTrace Trace(Actor);
-    P_GET_INT(ThreadId);
-    P_FINISH;
-    const FDialogEngine* Engine = DialogEngineOf(Actor);
-    const bool bPlaying = Engine && Engine->IsThreadPlaying(ThreadId);
-    *static_cast<UBOOL*>(Result) = bPlaying;
-    Trace.Finish("execIsDialogThreadPlaying", BoolText(bPlaying));
+    AnswerAboutNumber(Context, Stack, Result, "execIsDialogThreadPlaying", &FDialogEngine::IsThreadPlaying);
 }
 
 VO_ENGINE_NATIVE(AActor, IsDialogLineSpecial)
 {
-    auto* Actor = static_cast<AActor*>(Context);
-    const FNativeTrace Trace(Actor);
-    P_GET_INT(Line);
-    P_FINISH;
-    const FDialogEngine* Engine = DialogEngineOf(Actor);
-    const bool bSpecial = Engine && Engine->IsLineSpecial(Line);
-    *static_cast<UBOOL*>(Result) = bSpecial;
-    Trace.Finish("execIsDialogLineSpecial", BoolText(bSpecial));
+    AnswerAboutNumber(Context, Stack, Result, "execIsDialogLineSpecial", &FDialogEngine::IsLineSpecial);
 }
 
 // The out variables go in as the view's inputs (the point looked at, the current view) and
