@@ -65,13 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     for (size_t i = 0; i < GServedBytes.size(); i++)
         GServedBytes[i] = static_cast<uint8_t>(i * 7);
     GServedPath = ServeFuzzFile("Served.u", GServedBytes.data(), GServedBytes.size());
-    GDriver = static_cast<UStandInNetDriver*>(UObject::ConstructObject(
-        UStandInNetDriver::StaticClass(), UObject::GetTransientPackage(), FName("FuzzDriver"), 0, nullptr, GError));
-    UObject::AddRootObject(GDriver);
-    GDriver->Notify = &GNotify;
-    GDriver->KeepAliveTime = 0.2f;
-    GDriver->ConnectionTimeout = 2.0f;
-    GDriver->InitialConnectTimeout = 2.0f;
+    GDriver = NewFuzzDriver("FuzzDriver", &GNotify);
     return 0;
 }
 

@@ -67,13 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // of the run (one line per acknowledgement).
     FName(NAME_DevNet).SetFlags(RF_Suppress);
     FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
-    GDriver = static_cast<UStandInNetDriver*>(UObject::ConstructObject(
-        UStandInNetDriver::StaticClass(), UObject::GetTransientPackage(), FName("FuzzDriver"), 0, nullptr, GError));
-    UObject::AddRootObject(GDriver);
-    GDriver->Notify = &GNotify;
-    GDriver->KeepAliveTime = 0.2f;
-    GDriver->ConnectionTimeout = 2.0f;
-    GDriver->InitialConnectTimeout = 2.0f;
+    GDriver = NewFuzzDriver("FuzzDriver", &GNotify);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "VoClassRegistration.h"
 #include "VoNetClasses.h"
+#include "VoPackage.h"
 
 namespace
 {
@@ -48,3 +49,17 @@ VO_CLASS_SCHEMA_OF(UStandInConnection, VO_NO_PROPERTIES)
 
 VO_IMPLEMENT_CLASS(GNetStandInPackage, UStandInNetDriver, UNetDriver, 0, UObject, System, Default)
 VO_IMPLEMENT_CLASS(GNetStandInPackage, UStandInConnection, UNetConnection, 0, UObject, System, Default)
+
+// A rooted stand-in driver named Name that tells Notify, with the short timers a fuzz run
+// needs: keep-alives every 0.2 s, a connection given up after 2 s.
+inline UStandInNetDriver* NewFuzzDriver(const char* Name, FNetworkNotify* Notify)
+{
+    auto* Driver = static_cast<UStandInNetDriver*>(UObject::ConstructObject(
+        UStandInNetDriver::StaticClass(), UObject::GetTransientPackage(), FName(Name), 0, nullptr, GError));
+    UObject::AddRootObject(Driver);
+    Driver->Notify = Notify;
+    Driver->KeepAliveTime = 0.2f;
+    Driver->ConnectionTimeout = 2.0f;
+    Driver->InitialConnectTimeout = 2.0f;
+    return Driver;
+}
