@@ -7,6 +7,7 @@
 
 #include "CoreGlobals.h"
 #include "VoDialogEngine.h"
+#include "VoDialogPrivate.h"
 #include "VoEngineNatives.h"
 #include "VoLevel.h"
 #include "VoOutputDevice.h"
@@ -72,7 +73,7 @@ VO_ENGINE_NATIVE(AActor, FindBestDialogLine)
     FDialogEngine* Engine = DialogEngineOf(Actor);
     int32_t Count = 0;
     *Line = -1;
-    if (Engine && (Pattern.Len() > 3 || Tag != NAME_None))
+    if (Engine && (Pattern.Len() > DIALOG_CODE_LENGTH || Tag != NAME_None))
         Count = Engine->ChooseLine(Actor, *Pattern, Tag, DEF_Continuation, *Line);
     *static_cast<int32_t*>(Result) = Count;
     Trace.Finish("execFindBestDialogLine", BoolText(Count != 0));
