@@ -1,10 +1,43 @@
 // The canvas's text: lines laid out in the clip width and drawn as glyphs through the render
 // device, the text natives with their pen, hot keys, GUI scale and warnings, and the font the
 // language chooses.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "CanvasTestSupport.h"
+#include "TestClassSupport.h"
 #include "VoEngineNatives.h"
+
+namespace
+{
+// Writable, as every record points at this one text.
+char GCanvasTestPackage[] = "CanvasTest";
+
+// A page texture that counts its locks and unlocks.
+class UCountingTexture : public UTexture
+{
+    DECLARE_CLASS(UCountingTexture, UTexture)
+
+public:
+    int32_t Locks = 0;
+    int32_t Unlocks = 0;
+
+    void Lock(FTextureInfo& Info, double Time, int32_t LOD, URenderDevice* RenDev) override
+    {
+        Locks++;
+        UTexture::Lock(Info, Time, LOD, RenDev);
+    }
+    void Unlock(FTextureInfo& Info) override
+    {
+        Unlocks++;
+        UTexture::Unlock(Info);
+    }
+};
+} // namespace
+
+VO_TEST_CLASS(UCountingTexture, UTexture, UObject::StaticConstructor, GCanvasTestPackage)
 
 namespace
 {
@@ -268,5 +301,41 @@ FRESH_ENGINE_TEST(CanvasText, LargePresetFontsGiveWayToTheSecondOutsideINT)
     Caller.Call(ENGINE_NATIVE_UCanvas_DrawTextClipped, Text("A"));
     EXPECT_EQ(Canvas->Font, Second);
     UObject::SetLanguage(Saved.c_str());
+}
+
+FRESH_ENGINE_TEST(CanvasText, AGlyphPageIsLockedOncePerRunOfItsGlyphs)
+{
+    UObject::FindOrCreatePackage(nullptr, GCanvasTestPackage);
+    FCanvasScene Scene;
+    // Eight pages of 32 codes, each with a counting texture: 'A' is on page 2, 'a' on page 3,
+    // 0xC1 on page 6 and 0xE1 on page 7, the last two sharing the fifth and last slot.
+    UFont* Font = FCanvasScene::MakeFont("Paged");
+    Font->CharactersPerPage = 32;
+    TArray<FFontPage> Pages;
+    UCountingTexture* Textures[8];
+    for (int32_t p = 0; p < 8; p++)
+    {
+        Textures[p] = MakeFixtureObject<UCountingTexture>(("Page" + std::to_string(p)).c_str());
+        Textures[p]->USize = Textures[p]->UClamp = Textures[p]->VSize = Textures[p]->VClamp = 256;
+        Textures[p]->UBits = Textures[p]->VBits = 8;
+        new (Textures[p]->Mips) FTextureMip(8, 8, 256 * 256);
+        FFontPage& Page = *new (Pages) FFontPage();
+        Page.Texture = Textures[p];
+        for (int32_t c = 32 * p; c < 32 * (p + 1); c++)
+            Page.Characters.AddItem(Font->Pages(0).Characters(c));
+    }
+    Font->Pages = Pages;
+
+    int32_t XL = 0;
+    int32_t YL = 0;
+    Scene.Canvas->DrawWrappedText(1, XL, YL, Font, 0, "ABabAB\xC1\xE1\xC1");
+    EXPECT_EQ(Scene.DrawnText(), "ABabAB\xC1\xE1\xC1");
+    std::vector<int32_t> Locks;
+    for (const UCountingTexture* Texture : Textures)
+        Locks.push_back(Texture->Locks);
+    // Page 2 keeps its slot while page 3's glyphs draw; pages 6 and 7 take the last slot in turn.
+    EXPECT_EQ(Locks, (std::vector<int32_t>{0, 0, 1, 1, 0, 0, 2, 1}));
+    for (UCountingTexture* Texture : Textures)
+        EXPECT_EQ(Texture->Unlocks, Texture->Locks) << "every lock is undone by the end of the string";
 }
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "VoCmdLine.h"
+#include "TestClassSupport.h"
 #include "VoCoreRegistration.h"
 
 namespace
@@ -15,32 +16,9 @@ namespace
 char GNetTestPackage[] = "NetTest";
 }
 
-// The test classes register with package NetTest, which binds when its package object is made;
-// their class constructors build the whole C++ object, and then set the fields a class sets
-// itself (a driver's settings, from the class's defaults).
-template<class T> void ConstructTestObject(void* Memory)
-{
-    T* Object = ConstructInPlace<T>(Memory);
-    if constexpr (requires { Object->ConstructFields(); })
-        Object->ConstructFields();
-}
-
+// The test classes register with package NetTest, which binds when its package object is made.
 #define VO_NET_TEST_CLASS(TClass, TSuper, StaticConstructor)                                                   \
-    namespace                                                                                                  \
-    {                                                                                                          \
-    TStaticObject<UClass> TClass##ClassObject(EC_NativeConstructor, sizeof(TClass), 0, TSuper::StaticClass(),  \
-                                              UObject::StaticClass(), FGuid(), #TClass + 1, GNetTestPackage,   \
-                                              "System", CORE_CLASS_FLAGS, ConstructTestObject<TClass>,         \
-                                              StaticConstructor);                                              \
-    constinit UClass* TClass##ClassCell = &TClass##ClassObject.Object;                                         \
-    FNativeExportEntry TClass##ExportEntry;                                                                    \
-    const FNativeExportEntry* const TClass##Export =                                                           \
-        RegisterNativeExport(&TClass##ExportEntry, GNetTestPackage, "autoclass" #TClass, &TClass##ClassCell);  \
-    }                                                                                                          \
-    UClass* TClass::StaticClass()                                                                              \
-    {                                                                                                          \
-        return &TClass##ClassObject.Object;                                                                    \
-    }
+    VO_TEST_CLASS(TClass, TSuper, StaticConstructor, GNetTestPackage)
 
 VO_NET_TEST_CLASS(UTestNetDriver, UNetDriver, UObject::StaticConstructor)
 VO_NET_TEST_CLASS(UTestConnection, UNetConnection, UObject::StaticConstructor)
