@@ -595,6 +595,17 @@ UFunction* FunctionOf(UClass* Class, const char* Name)
     return Found;
 }
 
+// TestSaver's "Saving": Sleep(2.0); SaveGame(); stop.
+void BuildSaverScript(FFixtureScript& Script)
+{
+    UClass* Saver = ATestSaver::StaticClass();
+    FScriptAssembler Saving;
+    const FScriptAssembler::FLabel SavingBegin = Saving.NewLabel();
+    Saving.Mark(SavingBegin).Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(2.0f).EndParms();
+    Saving.FinalFunction(FunctionOf(Saver, "SaveGame")).EndParms().Stop();
+    FinishStateCode(Script, Saver, "Saving", Saving, SavingBegin);
+}
+
 // The effects' scripts, each a loop run once a tick:
 //   TestSparks' "Sparking": CountDownBurst(); SparkTick(TickSeconds()); Sleep(0.0);
 //   TestChainSpark's "Arcing": SpawnChain(); then ChainSparkTick(TickSeconds()); Sleep(0.0);
@@ -659,6 +670,7 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     BuildMoverScript(Script);
     BuildSplineCameraScript(Script);
     BuildGhostScripts(Script);
+    BuildSaverScript(Script);
     BuildEffectScripts(Script);
 #define VO_FIXTURE_RECORDING_STATE(Unused, TClass, TSuper) BuildRecordingState(Script, TClass::StaticClass());
     VO_RECORDING_CLASSES(VO_FIXTURE_RECORDING_STATE, _)

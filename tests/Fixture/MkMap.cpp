@@ -14,7 +14,8 @@
 // - AnimMap.vxm: the same room with its player start and the skeletal fixture mesh of the
 //   animation tests (Anim/Y3DSceneMesh.h) as a mesh "AnimFixture", a level-of-detail mesh
 //   "AnimFixtureLod" and the alternative mesh "AltMesh"; "Looper" shows the mesh and loops
-//   its animation "Wave", "Poser" shows the level-of-detail mesh and stands still.
+//   its animation "Wave", "Poser" shows the level-of-detail mesh and stands still; a
+//   TestSaver saves the game as "Anim" after two seconds.
 // - GhostMap.vxm: the same room with its player start, a TestGhost tagged "Ghosty" that turns
 //   into a ghost after a second, a TestGhostWaker that revives it after two and lists the path
 //   nodes near it, and twelve path nodes within 600 units of the waker, linked into the level's
@@ -204,6 +205,7 @@ void WriteAnimMap(const std::filesystem::path& Maps)
     Looper->AnimLast = 1.0f;
     Looper->bAnimLooping = 1;
     AddMeshActor(Map, "Poser", FVector(128.0f, 128.0f, 0.0f), Lod);
+    Map.AddActor<ATestSaver>("TestSaver0", FVector(-128.0f, 128.0f, 0.0f));
     Map.Save(Maps / "AnimMap.vxm");
 }
 

@@ -893,7 +893,8 @@ TEST_F(Launch, ASplineCameraFollowsItsPathUnderTheHarness)
 
 // AnimMap's skeletal actors under the harness: "Looper" loops its animation for 120 frames,
 // the run ends with no fatal line and none of the mesh states' relink warnings, and a second
-// run logs the same states.
+// run logs the same states. The game its TestSaver saved at frame 60 loads and runs on with
+// none of the relink warnings either.
 TEST_F(Launch, SkeletalActorsRunUnderTheHarness)
 {
     InstallSampleGame();
@@ -916,6 +917,18 @@ TEST_F(Launch, SkeletalActorsRunUnderTheHarness)
 
     ASSERT_EQ(Run(Args), 0);
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
+
+    ASSERT_EQ(Run({"AnimMap?load=Anim.vxs", "-HARNESS", "-HARNESSFRAMES=30"}), 0)
+        << ReadBytes(Game / "stderr.txt") << LogText();
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Log: LoadMap: ..\\Save\\Anim.vxs?load",
+        "Log: Harness: run complete at frame 30",
+    })) << LogText();
+    for (const std::string& Line : LogLines())
+    {
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+        EXPECT_EQ(Line.find("MeshState for "), std::string::npos) << Line;
+    }
 }
 
 // GhostMap under the harness: TestGhost0 turns into a ghost at 1 s (its line leaves the state

@@ -103,6 +103,13 @@ VO_IMPLEMENT_NATIVE("TestGame", ATestGhostWaker, NoteNode, -1)
     GLog->Logf("Harness node: %s", Node ? Node->GetName() : "None");
 }
 
+VO_IMPLEMENT_NATIVE("TestGame", ATestSaver, SaveGame, -1)
+{
+    P_FINISH;
+    auto* Saver = static_cast<ATestSaver*>(Context);
+    Saver->XLevel->Engine->Exec("SAVEGAME Anim", *GLog);
+}
+
 namespace
 {
 // The seconds the level gives its actors this tick.

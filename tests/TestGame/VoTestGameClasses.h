@@ -192,6 +192,17 @@ public:
 };
 VO_CLASS_SCHEMA(ATestGhostWaker)
 
+// Its initial state "Saving" sleeps two seconds and saves the game as "Anim" (its native
+// SaveGame runs the engine's SAVEGAME), so a harness run can load a game saved mid-run.
+class ATestSaver : public AActor
+{
+    DECLARE_CLASS(ATestSaver, AActor)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+};
+VO_CLASS_SCHEMA_OF(ATestSaver, VO_NO_PROPERTIES)
+
 // Effects whose state code runs their natives once a tick under the harness, given the level's
 // DeltaTime by their native TickSeconds. TestSparks' "Sparking" counts BurstDelay down
 // (CountDownBurst) and calls SparkTick; TestChainSpark's "Arcing" spawns its chain and calls
@@ -279,6 +290,7 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     C(ATestSplineCamera, AActor, 0, UObject, System, Default)                                                  \
     C(ATestGhost, AActor, 0, UObject, System, Default)                                                         \
     C(ATestGhostWaker, AActor, 0, UObject, System, Default)                                                    \
+    C(ATestSaver, AActor, 0, UObject, System, Default)                                                         \
     C(ATestSparks, AZETH_Sparks, 0, UObject, System, Default)                                                  \
     C(ATestChainSpark, AZETH_ChainSpark, 0, UObject, System, Default)                                          \
     C(ATestWeather, AZETH_Weather, 0, UObject, System, Default)                                                \
@@ -297,6 +309,7 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     F(ATestMover, StepForward, 0, FUNC_Native, FNoEventParms)                                                  \
     F(ATestSplineCamera, LevelTime, 0, FUNC_Native, FTestFloatResultParms)                                     \
     F(ATestGhostWaker, NoteNode, 0, FUNC_Native, FTestNoteNodeParms)                                           \
+    F(ATestSaver, SaveGame, 0, FUNC_Native, FNoEventParms)                                                     \
     F(ATestSparks, TickSeconds, 0, FUNC_Native, FTestFloatResultParms)                                         \
     F(ATestSparks, CountDownBurst, 0, FUNC_Native, FNoEventParms)                                              \
     F(ATestChainSpark, TickSeconds, 0, FUNC_Native, FTestFloatResultParms)                                     \
