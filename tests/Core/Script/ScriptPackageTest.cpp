@@ -159,10 +159,6 @@ std::string LoadErrorOf(const std::function<void()>& Call)
 
 TEST_F(ScriptPackage, RejectedTokensAreFatalAndLoadedOverrunsLoadErrors)
 {
-    // Under collections at every construction the loaded cases end in an exception not yet
-    // understood; the main build runs them.
-    if constexpr (GC_STRESS)
-        GTEST_SKIP() << "the loaded cases fail under stress collections";
     UFunction* Function = B->Function(Thing, "Bad");
     for (uint8_t Token : {0x03, 0x15, 0x2B, 0x35, 0x37})
     {
@@ -195,7 +191,12 @@ TEST_F(ScriptPackage, RejectedTokensAreFatalAndLoadedOverrunsLoadErrors)
                   }),
                   "CorruptPackage")
             << int(Token);
+        EXPECT_EQ(Damaged->Script.Num(), 0) << "the refused code is gone";
     }
+    // The collector reads the code of the structs it keeps for their references.
+    Damaged->SetFlags(RF_Native);
+    EXPECT_EQ(FatalErrorOf([] { UObject::GarbageCollect(RF_Native); }), "");
+    Damaged->ClearFlags(RF_Native);
 
     UFunction* Short = B->Function(Thing, "Short");
     Short->Script.AddZeroed(3);

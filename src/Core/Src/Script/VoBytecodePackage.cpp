@@ -114,8 +114,10 @@ private:
     }
     void Operands(uint8_t Token);
 
-    // Code read from a package is outside input: what it gets wrong is a load error. Any other
-    // transfer moves code the program made, so a mismatch there is fatal.
+    // Code read from a package is outside input: what it gets wrong is a load error, and the
+    // code read so far goes, since the collector's reference walk reads a struct's code again
+    // and would meet the same fault. Any other transfer moves code the program made, so a
+    // mismatch there is fatal.
     [[noreturn]] void Refuse(const char* Fmt, ...) VO_PRINTF(2, 3)
     {
         char Text[1024];
@@ -124,7 +126,10 @@ private:
         appFormatArgs(Text, sizeof(Text), Fmt, Args);
         va_end(Args);
         if (Ar.IsLoading())
+        {
+            Struct->Script.Empty();
             appThrowCorruptObject(Struct, "%s", Text);
+        }
         GError->Log(Text);
         appThrowf("%s", Text);
     }
