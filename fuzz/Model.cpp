@@ -1,13 +1,16 @@
 // BSP models as a package stores them: the first byte chooses the package version (bit 0) and
 // whether the queries carry the model in an owner's space (bit 1); the rest is the model's
-// record, read through an archive in memory whose names and object references read as none.
+// record, up to version 61 after the records of the database objects that hold its arrays
+// (Geometry/ModelRecordSupport.h), read through an archive in memory whose names read as none
+// and whose references are indices into the table of those objects, the model's polygons, a
+// zone and an actor.
 // A model that loads is then asked every query: rays, swept boxes, points and boxes, clear
 // lines and zones between a few points, and a sphere classification. A damaged record must be
 // a load error (a thrown text) and every walk of what loads must end, never a crash.
 #include "FuzzSupport.h"
 
 #include "CoreGlobals.h"
-#include "LazyMemoryArchive.h"
+#include "Geometry/ModelRecordSupport.h"
 #include "VoActor.h"
 #include "VoModel.h"
 #include "VoPackage.h"
@@ -15,12 +18,13 @@
 
 namespace
 {
-// Up to 61 the big arrays are database objects the record only names (here: none).
-constexpr int32_t VERSIONS[2] = {61, 73};
+constexpr int32_t VERSIONS[2] = {LAST_DATABASE_MODEL_VERSION, 73};
 
 UModel* GModel = nullptr;
 AActor* GOwner = nullptr;
 AZoneInfo* GZone = nullptr;
+FModelDatabases GDatabases;
+std::vector<UObject*> GReferences;
 
 template<class T> T* MakeRooted(const char* Name)
 {
@@ -34,7 +38,7 @@ bool Load(FLazyMemoryArchive& Ar)
 {
     try
     {
-        GModel->Serialize(Ar);
+        LoadModelRecord(Ar, *GModel, GDatabases);
     }
     catch (const char*)
     {
@@ -75,6 +79,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GOwner->Location = FVector(100, -50, 20);
     GOwner->Rotation = FRotator(0, 16384, 1000);
     GZone = MakeRooted<AZoneInfo>("FuzzZone");
+    GDatabases = {MakeRooted<UVectors>("FuzzVectors"), MakeRooted<UVectors>("FuzzPoints"),
+                  MakeRooted<UBspNodes>("FuzzNodes"), MakeRooted<UBspSurfs>("FuzzSurfs"), MakeRooted<UVerts>("FuzzVerts")};
+    GReferences = GDatabases.ReferenceTable(MakeRooted<UPolys>("FuzzPolys"), GZone, GOwner);
     return 0;
 }
 
@@ -83,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (Size < 1)
         return 0;
     FLazyMemoryArchive Ar(Data + 1, Size - 1, VERSIONS[Data[0] & 1]);
+    Ar.References = &GReferences;
     if (Load(Ar))
         Query(Data[0] & 2 ? GOwner : nullptr);
     GModel->ClearModel(1, 0);

@@ -1,6 +1,9 @@
 // Bytes in memory that lazy arrays can attach to as they attach to a package reader: written
-// with seeks back and forth, then read from the start with Seek and Tell. Names and object
-// references are not stored: a name reads as None, an object as none.
+// with seeks back and forth, then read from the start with Seek and Tell. Names are not
+// stored: a name reads as None. Object references are not stored either, unless a table of
+// objects is given: then a reference is a packed index, 0 for none and i for the table's
+// object i - 1, as a package's reference is an index into its tables; a loaded index past
+// the table reads as none.
 #pragma once
 
 #include <algorithm>
@@ -81,8 +84,23 @@ public:
     }
     FArchive& operator<<(UObject*& Object) override
     {
+        if (!References)
+        {
+            if (Loading)
+                Object = nullptr;
+            return *this;
+        }
+        int32_t Index = 0;
+        if (Saving)
+        {
+            const auto Found = std::find(References->begin(), References->end(), Object);
+            Index = Object && Found != References->end() ? static_cast<int32_t>(Found - References->begin()) + 1 : 0;
+            if (!Index)
+                NoneAt.push_back(Position);
+        }
+        SerializePackedIndex(Index);
         if (Loading)
-            Object = nullptr;
+            Object = Index > 0 && Index <= static_cast<int32_t>(References->size()) ? (*References)[Index - 1] : nullptr;
         return *this;
     }
 
@@ -95,6 +113,8 @@ public:
 
     std::vector<uint8_t> Bytes;
     std::vector<FLazyLoader*> Attached;
+    const std::vector<UObject*>* References = nullptr;
+    std::vector<size_t> NoneAt; // where a saved reference was stored as none
 
 private:
     size_t Position = 0;

@@ -1,7 +1,8 @@
 // The seeds of the model loader's fuzz target (fuzz/Model) are the builder's models as the
-// target reads them: one byte of options, then the model's record. The checked-in seeds must
-// be what the builder makes today and read back whole; with TARVEX_WRITE_FUZZ_SEEDS naming a
-// folder, the test writes them there instead (fuzz/Model/corpus when the builder changes).
+// target reads them: one byte of options, then the model's record (ModelRecordSupport.h). The
+// checked-in seeds must be what the builder makes today and read back whole; with
+// TARVEX_WRITE_FUZZ_SEEDS naming a folder, the test writes them there instead
+// (fuzz/Model/corpus when the builder changes).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,7 +15,7 @@
 
 #include "../BspBuilder.h"
 #include "../FixtureActorSupport.h"
-#include "Client/LazyMemoryArchive.h"
+#include "ModelRecordSupport.h"
 #include "VoModel.h"
 
 namespace
@@ -26,12 +27,61 @@ struct FSeed
     std::function<void(UModel&)> Build;
 };
 
+int32_t VersionOf(const FSeed& Seed)
+{
+    return Seed.Options & 1 ? 73 : LAST_DATABASE_MODEL_VERSION;
+}
+
+FModelDatabases MakeDatabases(const std::string& Prefix)
+{
+    return {MakeFixtureObject<UVectors>((Prefix + "Vectors").c_str()),
+            MakeFixtureObject<UVectors>((Prefix + "Points").c_str()),
+            MakeFixtureObject<UBspNodes>((Prefix + "Nodes").c_str()),
+            MakeFixtureObject<UBspSurfs>((Prefix + "Surfs").c_str()),
+            MakeFixtureObject<UVerts>((Prefix + "Verts").c_str())};
+}
+
+// A database object's record: the count twice, then the records.
+template<class T> void WriteItems(FArchive& Ar, TArray<T>& Items)
+{
+    int32_t Count = Items.Num();
+    Ar << Count << Count;
+    for (int32_t i = 0; i < Count; i++)
+        Ar << Items(i);
+}
+
+// The records an old package keeps the model's arrays in. The engine never writes them, so the
+// seed does: what UBspNodes, UBspSurfs, UVectors and UVerts read.
+void WriteDatabases(FLazyMemoryArchive& Ar, UModel& Model)
+{
+    WriteItems(Ar, Model.Vectors);
+    WriteItems(Ar, Model.Points);
+    WriteItems(Ar, Model.Nodes);
+    Ar.SerializePackedIndex(Model.NumZones);
+    for (int32_t i = 0; i < Model.NumZones; i++)
+        Ar << Model.Zones[i];
+    WriteItems(Ar, Model.Surfs);
+    WriteItems(Ar, Model.Verts);
+    Ar.SerializePackedIndex(Model.NumSharedSides);
+}
+
 std::vector<uint8_t> SeedBytes(const FSeed& Seed)
 {
     UModel* Model = MakeFixtureObject<UModel>((std::string("Seed-") + Seed.Name).c_str());
     Seed.Build(*Model);
-    FLazyMemoryArchive Ar(Seed.Options & 1 ? 73 : 61);
+    const FModelDatabases Databases = MakeDatabases(std::string("Seed-") + Seed.Name);
+    const std::vector<UObject*> References = Databases.ReferenceTable(Model->Polys, nullptr, nullptr);
+    FLazyMemoryArchive Ar(VersionOf(Seed));
+    Ar.References = &References;
+    const bool Old = VersionOf(Seed) <= LAST_DATABASE_MODEL_VERSION;
+    if (Old)
+        WriteDatabases(Ar, *Model);
+    Ar.NoneAt.clear();
     Model->Serialize(Ar);
+    // A model saves its database references as none, the first five it stores: they name the
+    // records before it, the table's first five objects.
+    for (uint8_t i = 0; Old && i < 5; i++)
+        Ar.Bytes[Ar.NoneAt[i]] = i + 1;
     std::vector<uint8_t> Bytes{Seed.Options};
     Bytes.insert(Bytes.end(), Ar.Bytes.begin(), Ar.Bytes.end());
     return Bytes;
@@ -67,15 +117,23 @@ FRESH_ENGINE_TEST(ModelFuzzSeeds, AreTheBuildersModelsAndReadBack)
         std::ifstream File(Corpus / Seed.Name, std::ios::binary);
         EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()), Bytes)
             << "the builder changed: write the seeds again";
-        // At 73 the record holds the whole tree; at 61 the tree lives in database objects.
+        // At 73 the record holds the whole tree; at 61 the model takes it from the databases.
         UModel* Read = MakeFixtureObject<UModel>((std::string("Read-") + Seed.Name).c_str());
-        FLazyMemoryArchive Ar(Bytes.data() + 1, Bytes.size() - 1, Seed.Options & 1 ? 73 : 61);
-        Read->Serialize(Ar);
+        const FModelDatabases Databases = MakeDatabases(std::string("Read-") + Seed.Name);
+        const std::vector<UObject*> References = Databases.ReferenceTable(nullptr, nullptr, nullptr);
+        FLazyMemoryArchive Ar(Bytes.data() + 1, Bytes.size() - 1, VersionOf(Seed));
+        Ar.References = &References;
+        LoadModelRecord(Ar, *Read, Databases);
         EXPECT_FALSE(Ar.IsError());
         EXPECT_EQ(Ar.Tell(), Ar.TotalSize());
         UModel* Made = MakeFixtureObject<UModel>((std::string("Made-") + Seed.Name).c_str());
         Seed.Build(*Made);
-        EXPECT_EQ(Read->Nodes.Num(), Seed.Options & 1 ? Made->Nodes.Num() : 0);
+        EXPECT_EQ(Read->Vectors.Num(), Made->Vectors.Num());
+        EXPECT_EQ(Read->Points.Num(), Made->Points.Num());
+        EXPECT_EQ(Read->Nodes.Num(), Made->Nodes.Num());
+        EXPECT_EQ(Read->Surfs.Num(), Made->Surfs.Num());
+        EXPECT_EQ(Read->Verts.Num(), Made->Verts.Num());
+        EXPECT_EQ(Read->NumZones, Made->NumZones);
         EXPECT_EQ(Read->LeafHulls.Num(), Made->LeafHulls.Num());
     }
 }
