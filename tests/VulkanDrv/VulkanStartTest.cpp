@@ -3,6 +3,7 @@
 // options it reads. The validation layer watches every call; vulkan_test.sh counts its errors.
 #include "VulkanStartSupport.h"
 
+#include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_video.h>
 
 namespace
@@ -217,4 +218,20 @@ VULKAN_START_TEST(AFailedDepthFormatTakesTheFullShutdown, "")
     UBOOL Again = 0;
     Vulkan.Start(Again);
     EXPECT_TRUE(Again) << "a failed start leaves the device ready to start again";
+}
+
+// SDL opens a stand-in loader that reports Vulkan 1.2: the start ends at the version, before
+// any instance exists.
+VULKAN_START_TEST(ALoaderOfVersion12IsRefused, "")
+{
+    SDL_SetHint(SDL_HINT_VULKAN_LIBRARY, TARVEX_VULKAN_LOADER_12);
+    FVulkanScene Vulkan;
+    ASSERT_TRUE(SDL_GetWindowFlags(Vulkan.Viewport->Window) & SDL_WINDOW_VULKAN) << "the stand-in loader was refused";
+    UBOOL Started = 1;
+    const std::vector<std::string> Texts = Vulkan.Start(Started);
+    EXPECT_FALSE(Started);
+    EXPECT_EQ(Texts, std::vector<std::string>{"Vulkan: version 1.2, and 1.3 is needed"});
+    EXPECT_FALSE(Vulkan.Device->Instance);
+    Vulkan.Device->BackendShutdown();
+    ExpectShutDown(*Vulkan.Device);
 }
