@@ -1,0 +1,12 @@
+#include "VoShaderModules.h"
+
+// The compiler's headers, one array of words each.
+#include "MainFragmentSpirv.h"
+#include "MainVertexSpirv.h"
+#include "PresentFragmentSpirv.h"
+#include "PresentVertexSpirv.h"
+
+const FSpirvModule GMainVertexSpirv{MainVertexSpirv, sizeof(MainVertexSpirv)};
+const FSpirvModule GMainFragmentSpirv{MainFragmentSpirv, sizeof(MainFragmentSpirv)};
+const FSpirvModule GPresentVertexSpirv{PresentVertexSpirv, sizeof(PresentVertexSpirv)};
+const FSpirvModule GPresentFragmentSpirv{PresentFragmentSpirv, sizeof(PresentFragmentSpirv)};

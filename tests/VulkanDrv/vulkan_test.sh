@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs the Vulkan device's start tests as CI runs them: under an X server of xvfb-run, on Mesa's
+# lavapipe alone, with the Khronos validation layer on. Any "Validation Error" the layer prints
+# fails the run, as does a missing piece, named by the Debian package that brings it.
+#   vulkan_test.sh TEST-PROGRAM GTEST-FILTER
+set -uo pipefail
+program=$1
+filter=$2
+lavapipe=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
+layer=/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json
+missing() {
+    echo "FAILED: $1 is missing: install Debian's $2 (scripts/setup does)"
+    exit 1
+}
+command -v xvfb-run >/dev/null || missing xvfb-run xvfb
+command -v xauth >/dev/null || missing xauth xauth
+[ -f "$lavapipe" ] || missing "Mesa's lavapipe ($lavapipe)" mesa-vulkan-drivers
+[ -f "$layer" ] || missing "the validation layer ($layer)" vulkan-validationlayers
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+VK_ICD_FILENAMES=$lavapipe VK_DRIVER_FILES=$lavapipe VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$program" --gtest_filter="$filter" >"$output" 2>&1
+result=$?
+cat "$output"
+errors=$(grep -c "Validation Error" "$output")
+if [ "$errors" -ne 0 ]; then
+    echo "FAILED: the validation layer reported $errors errors"
+    exit 1
+fi
+if ! grep -q "\[  PASSED  \] [1-9]" "$output"; then
+    echo "FAILED: no test ran"
+    exit 1
+fi
+exit $result
