@@ -113,6 +113,28 @@ TEST(TcpLink, CloseSendsTheQueueAndThenShutsDown)
     });
 }
 
+// The flush's pieces, seen one by one through a socket pair that keeps each send a record of
+// its own: at most 512 bytes each.
+TEST(TcpLink, AFlushSendsPiecesOfAtMost512Bytes)
+{
+    RunInFreshProcess([] {
+        FLinkScene Scene;
+        int Pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, Pair), 0);
+        ARecordingTcpLink* Link = Scene.Tcp();
+        Link->Socket = Pair[0];
+        Link->LinkState = LINK_Connected;
+        Link->SendFIFO.Add(2000);
+        EXPECT_TRUE(Link->FlushSendFIFO());
+        std::vector<ssize_t> Pieces;
+        uint8_t Record[4096];
+        for (ssize_t Got; Pieces.size() < 10 && (Got = recv(Pair[1], Record, sizeof(Record), MSG_DONTWAIT)) > 0;)
+            Pieces.push_back(Got);
+        EXPECT_EQ(Pieces, (std::vector<ssize_t>{512, 512, 512, 464}));
+        close(Pair[1]);
+    });
+}
+
 // In event mode the peer's close raises an empty ReceivedText (ReceivedBinary with count 0 in
 // binary mode) and then Closed, in the same tick.
 TEST(TcpLink, APeersCloseRaisesAnEmptyEventBeforeClosed)
