@@ -41,6 +41,7 @@
 #include "VoPackageMap.h"
 #include "VoSystemClass.h"
 #include "VoTestGameClasses.h"
+#include "VoTestLinkClasses.h"
 
 namespace
 {
@@ -242,6 +243,7 @@ void WriteLayout(const std::filesystem::path& File)
         GError->Logf("Cannot write %s", File.c_str());
     std::vector<FClassSchema> Schemas(GEngineClassSchemas, GEngineClassSchemas + GEngineClassCount);
     Schemas.insert(Schemas.end(), {VO_TESTGAME_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.insert(Schemas.end(), {VO_TESTGAME_LINK_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_NULLDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     for (const FClassSchema& Schema : Schemas)
     {
@@ -397,7 +399,8 @@ void BuildModeEnum(UClass* Layout)
     static_cast<UByteProperty*>(Layout->FindPropertyByName("Mode"))->Enum = Modes;
 }
 
-constexpr FFunctionSchema TestGameFunctions[] = {VO_TESTGAME_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)};
+constexpr FFunctionSchema TestGameFunctions[] = {VO_TESTGAME_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
+                                                     VO_TESTGAME_LINK_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)};
 
 // A TestGame class from its schema, or from the schema with the fault of the broken kind.
 void BuildTestClass(FFixtureScript& Script, const FClassSchema& Schema, const std::string& Break)
@@ -666,6 +669,7 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     FFixtureScript Script(TestGame);
 #define VO_FIXTURE_TEST_CLASS(TClass, ...) BuildTestClass(Script, MakeClassSchema<TClass>(), Break);
     VO_TESTGAME_CLASSES(VO_FIXTURE_TEST_CLASS)
+    VO_TESTGAME_LINK_CLASSES(VO_FIXTURE_TEST_CLASS)
 #undef VO_FIXTURE_TEST_CLASS
     BuildMoverScript(Script);
     BuildSplineCameraScript(Script);

@@ -1,5 +1,7 @@
 #include "VoTestGameClasses.h"
 
+#include "VoTestLinkClasses.h"
+
 #include <cstring>
 #include <vector>
 
@@ -36,6 +38,7 @@ const FScriptSlotSize* const PlainPairRecord = RegisterScriptSlotSize(&PlainPair
 
 #define VO_IMPLEMENT_TESTGAME_CLASS(...) VO_IMPLEMENT_CLASS(GTestGamePackage, __VA_ARGS__)
 VO_TESTGAME_CLASSES(VO_IMPLEMENT_TESTGAME_CLASS)
+VO_TESTGAME_LINK_CLASSES(VO_IMPLEMENT_TESTGAME_CLASS)
 
 VO_IMPLEMENT_NATIVE("TestGame", UTestLayout, Twice, -1)
 {

@@ -1,5 +1,7 @@
 #include "VoTestRecorderClasses.h"
 
+#include "VoTestLinkClasses.h"
+
 #include <alloca.h>
 
 #include "CoreGlobals.h"
@@ -23,6 +25,7 @@ FTestEvents GTestEvents;
     VO_RECORDED_EVENTS(VO_IMPLEMENT_RECORDING_NATIVE, _, TClass)
 VO_RECORDING_CLASSES(VO_IMPLEMENT_RECORDING_CLASS_NATIVES, _)
 VO_RECORDED_PLAYER_EVENTS(VO_IMPLEMENT_RECORDING_NATIVE, _)
+VO_RECORDED_LINK_EVENTS(VO_IMPLEMENT_RECORDING_NATIVE, _)
 #define VO_IMPLEMENT_DIALOG_INPUT_NATIVE(Unused, Event, TParms)                                                \
     VO_IMPLEMENT_RECORDING_NATIVE(_, ARecordingDialogInput, Event, TParms)
 VO_DIALOG_INPUT_EVENTS(VO_IMPLEMENT_DIALOG_INPUT_NATIVE, _)

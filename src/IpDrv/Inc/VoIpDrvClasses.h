@@ -89,7 +89,24 @@ public:
 };
 VO_CLASS_SCHEMA(AInternetLink)
 
-// A TCP stream to one peer, or a listener; its natives are not built yet.
+// The states of a TCP link, as script sees them.
+enum ELinkState : uint8_t
+{
+    LINK_Idle = 0,
+    LINK_Bound = 1,
+    LINK_Listening = 2,
+    LINK_Opening = 3,
+    LINK_Connected = 4,
+    LINK_ClosingAccepted = 5, // a listener flushes and shuts down its accepted connection
+    LINK_Closing = 6,         // flushing, then Socket is shut down
+    LINK_ListenClosed = 7,    // the listening socket kept; Listen resumes
+    LINK_ShutDown = 8,        // waiting for the peer to close
+};
+
+// A TCP stream to one peer, or a listener. Socket is the listening socket of a listener and the
+// connection of any other link; RemoteSocket the one connection a listener without AcceptClass
+// accepted. Data goes through RemoteSocket when it holds one, else through Socket. A handle is
+// valid when it is not INVALID_SOCKET_HANDLE (a failed BindPort leaves that too).
 #define VO_PROPERTIES_ATcpLink(V, B, BOOLS)                                                                    \
     V(Byte, _, LinkState, 1, 0, T)                                                                             \
     V(Struct, FIpAddr, RemoteAddr, 1, 0, T)                                                                    \
@@ -102,11 +119,39 @@ class ATcpLink : public AInternetLink
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_ATcpLink)
+
+    // Pieces a flush sends at most.
+    static constexpr int32_t SEND_PIECE = 512;
+    // Bytes a receive of text or lines takes in one tick.
+    static constexpr int32_t TEXT_RECEIVE = 999;
+
+    // The base's fields, state LINK_Idle, nothing queued.
+    void ConstructFields();
+    // Both sockets closed, then the base's end.
+    void Destroy() override;
+    // The base's tick, then accepting, receiving, flushing, the connect check and the peer-close
+    // test by state (VoTcpLinkTick.cpp).
+    int32_t Tick(float DeltaSeconds, ELevelTickType TickType) override;
+
+    // The socket data goes through.
+    FSocketHandle DataSocket() const;
+    // Sends queued bytes in pieces until the socket refuses one; whether the queue is empty.
+    bool FlushSendFIFO();
+    // Queues bytes and flushes.
+    void Queue(const uint8_t* Data, int32_t Count);
+
+private:
+    void CheckConnectionQueue();
+    void AdoptConnection(FSocketHandle Connection, const FIpAddr& Peer);
+    void CheckConnectionAttempt();
+    void ReceiveEvents();
+    void ShutDownWhenFlushed();
+    void CheckPeerClosed();
 };
 VO_CLASS_SCHEMA(ATcpLink)
 
-// Datagrams to and from any peer; its natives are not built yet.
-#define VO_PROPERTIES_AUdpLink(V, B, BOOLS) V(Int, _, BroadcastAddr, 1, 0, T)
+// Datagrams to and from any peer through Socket; BroadcastAddr is script's own.
+#define VO_PROPERTIES_AUdpLink(V, B, BOOLS) V(Struct, FIpAddr, BroadcastAddr, 1, 0, T)
 
 class AUdpLink : public AInternetLink
 {
@@ -114,6 +159,18 @@ class AUdpLink : public AInternetLink
 
 public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AUdpLink)
+
+    // The largest datagram the tick takes, and the buffer a read gives it.
+    static constexpr int32_t EVENT_DATAGRAM = 4095;
+    static constexpr int32_t READ_DATAGRAM = 4096;
+
+    // The socket closed, then the base's end.
+    void Destroy() override;
+    // The base's tick, then DataPending (manual mode) or one datagram's event (VoUdpLink.cpp).
+    int32_t Tick(float DeltaSeconds, ELevelTickType TickType) override;
+
+private:
+    void ReceiveEvent();
 };
 VO_CLASS_SCHEMA(AUdpLink)
 
@@ -216,29 +273,79 @@ struct FResolvedParms
 };
 VO_CLASS_SCHEMA(FResolvedParms)
 
-// The package's natives, bound by name: X(Class, Name, State) as VO_ENGINE_NATIVES without numbers.
+// Bytes script hands to and takes from the binary natives and events.
+inline constexpr int32_t LINK_BINARY_BYTES = 255;
+
+// ReceivedText and ReceivedLine of a TCP link.
+struct FTcpReceivedTextParms
+{
+#define VO_PROPERTIES_FTcpReceivedTextParms(V, B, BOOLS) V(Str, _, Text, 1, CPF_Parm, N)
+    VO_PROPERTIES_FTcpReceivedTextParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTcpReceivedTextParms)
+
+struct FTcpReceivedBinaryParms
+{
+#define VO_PROPERTIES_FTcpReceivedBinaryParms(V, B, BOOLS)                                                     \
+    V(Int, _, Count, 1, CPF_Parm, N) V(Byte, _, Data, 255, CPF_Parm, N)
+    VO_PROPERTIES_FTcpReceivedBinaryParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FTcpReceivedBinaryParms)
+
+// ReceivedText and ReceivedLine of a UDP link: the sender first.
+struct FUdpReceivedTextParms
+{
+#define VO_PROPERTIES_FUdpReceivedTextParms(V, B, BOOLS)                                                       \
+    V(Struct, FIpAddr, Addr, 1, CPF_Parm, N) V(Str, _, Text, 1, CPF_Parm, N)
+    VO_PROPERTIES_FUdpReceivedTextParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FUdpReceivedTextParms)
+
+struct FUdpReceivedBinaryParms
+{
+#define VO_PROPERTIES_FUdpReceivedBinaryParms(V, B, BOOLS)                                                     \
+    V(Struct, FIpAddr, Addr, 1, CPF_Parm, N) V(Int, _, Count, 1, CPF_Parm, N) V(Byte, _, Data, 255, CPF_Parm, N)
+    VO_PROPERTIES_FUdpReceivedBinaryParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FUdpReceivedBinaryParms)
+
+// The events the links declare: E(Class, Event, Parms).
+#define VO_IPDRV_EVENTS(E)                                                                                       \
+    E(AInternetLink, Resolved, FResolvedParms)                                                                   \
+    E(AInternetLink, ResolveFailed, FNoEventParms)                                                               \
+    E(ATcpLink, Accepted, FNoEventParms)                                                                         \
+    E(ATcpLink, Opened, FNoEventParms)                                                                           \
+    E(ATcpLink, Closed, FNoEventParms)                                                                           \
+    E(ATcpLink, ReceivedText, FTcpReceivedTextParms)                                                             \
+    E(ATcpLink, ReceivedLine, FTcpReceivedTextParms)                                                             \
+    E(ATcpLink, ReceivedBinary, FTcpReceivedBinaryParms)                                                         \
+    E(AUdpLink, ReceivedText, FUdpReceivedTextParms)                                                             \
+    E(AUdpLink, ReceivedLine, FUdpReceivedTextParms)                                                             \
+    E(AUdpLink, ReceivedBinary, FUdpReceivedBinaryParms)
+
+// The package's natives, bound by name: X(Class, Name).
 #define VO_IPDRV_NATIVES(X)                                                                                      \
-    X(AInternetLink, GetLastError, Built)                                                                        \
-    X(AInternetLink, GetLocalIP, Built)                                                                          \
-    X(AInternetLink, IpAddrToString, Built)                                                                      \
-    X(AInternetLink, IsDataPending, Built)                                                                       \
-    X(AInternetLink, ParseURL, Built)                                                                            \
-    X(AInternetLink, Resolve, Built)                                                                             \
-    X(AInternetLink, Validate, Built)                                                                            \
-    X(ATcpLink, BindPort, Stub)                                                                                  \
-    X(ATcpLink, Close, Stub)                                                                                     \
-    X(ATcpLink, IsConnected, Stub)                                                                               \
-    X(ATcpLink, Listen, Stub)                                                                                    \
-    X(ATcpLink, Open, Stub)                                                                                      \
-    X(ATcpLink, ReadBinary, Stub)                                                                                \
-    X(ATcpLink, ReadText, Stub)                                                                                  \
-    X(ATcpLink, SendBinary, Stub)                                                                                \
-    X(ATcpLink, SendText, Stub)                                                                                  \
-    X(AUdpLink, BindPort, Stub)                                                                                  \
-    X(AUdpLink, ReadBinary, Stub)                                                                                \
-    X(AUdpLink, ReadText, Stub)                                                                                  \
-    X(AUdpLink, SendBinary, Stub)                                                                                \
-    X(AUdpLink, SendText, Stub)
+    X(AInternetLink, GetLastError)                                                                               \
+    X(AInternetLink, GetLocalIP)                                                                                 \
+    X(AInternetLink, IpAddrToString)                                                                             \
+    X(AInternetLink, IsDataPending)                                                                              \
+    X(AInternetLink, ParseURL)                                                                                   \
+    X(AInternetLink, Resolve)                                                                                    \
+    X(AInternetLink, Validate)                                                                                   \
+    X(ATcpLink, BindPort)                                                                                        \
+    X(ATcpLink, Close)                                                                                           \
+    X(ATcpLink, IsConnected)                                                                                     \
+    X(ATcpLink, Listen)                                                                                          \
+    X(ATcpLink, Open)                                                                                            \
+    X(ATcpLink, ReadBinary)                                                                                      \
+    X(ATcpLink, ReadText)                                                                                        \
+    X(ATcpLink, SendBinary)                                                                                      \
+    X(ATcpLink, SendText)                                                                                        \
+    X(AUdpLink, BindPort)                                                                                        \
+    X(AUdpLink, ReadBinary)                                                                                      \
+    X(AUdpLink, ReadText)                                                                                        \
+    X(AUdpLink, SendBinary)                                                                                      \
+    X(AUdpLink, SendText)
 
 // The descriptor tables the fixture tool writes the package from.
 extern const FClassSchema GIpDrvClassSchemas[];

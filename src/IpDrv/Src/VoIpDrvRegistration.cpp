@@ -24,12 +24,11 @@ struct FIpDrvNativeParms
 };
 } // namespace
 VO_CLASS_SCHEMA_OF(FIpDrvNativeParms, VO_NO_PROPERTIES)
-#define VO_IPDRV_NATIVE_SCHEMA_ENTRY(TClass, Name, State)                                                      \
+#define VO_IPDRV_NATIVE_SCHEMA_ENTRY(TClass, Name)                                                             \
     VO_FUNCTION_SCHEMA_ENTRY(TClass, Name, 0, FUNC_Native, FIpDrvNativeParms)
-const FFunctionSchema GIpDrvFunctionSchemas[] = {
-    VO_IPDRV_NATIVES(VO_IPDRV_NATIVE_SCHEMA_ENTRY) VO_FUNCTION_SCHEMA_ENTRY(AInternetLink, Resolved, 0, 0,
-                                                                          FResolvedParms)
-        VO_FUNCTION_SCHEMA_ENTRY(AInternetLink, ResolveFailed, 0, 0, FNoEventParms)};
+#define VO_IPDRV_EVENT_SCHEMA_ENTRY(TClass, Name, TParms) VO_FUNCTION_SCHEMA_ENTRY(TClass, Name, 0, 0, TParms)
+const FFunctionSchema GIpDrvFunctionSchemas[] = {VO_IPDRV_NATIVES(VO_IPDRV_NATIVE_SCHEMA_ENTRY)
+                                                     VO_IPDRV_EVENTS(VO_IPDRV_EVENT_SCHEMA_ENTRY)};
 const int32_t GIpDrvFunctionCount = static_cast<int32_t>(std::size(GIpDrvFunctionSchemas));
 
 int32_t UMasterServerCommandlet::Main(const char*)

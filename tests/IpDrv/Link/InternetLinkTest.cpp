@@ -213,13 +213,3 @@ TEST(InternetLink, AMultihomeAddressOfTwoDotsIsNone)
         EXPECT_EQ(Out.Texts, std::vector<std::string>{"Invalid multihome IP address 10.20.30"});
     });
 }
-
-TEST(InternetLink, TheTcpAndUdpNativesSayTheyAreNotBuilt)
-{
-    RunInFreshProcess([] {
-        FLinkScene Scene;
-        const std::string Fatal =
-            FatalErrorOf([&] { Scene.Call<int32_t>("intATcpLinkexecOpen", Scene.RemoteAddr()); });
-        EXPECT_NE(Fatal.find("Native ATcpLink::execOpen is not built yet"), std::string::npos) << Fatal;
-    });
-}

@@ -74,13 +74,29 @@ void UObject::RegisterPending()
     GObjRegisterDepth--;
 }
 
+namespace
+{
+int32_t RegistrantIndex(const UObject* Object)
+{
+    int32_t i = 0;
+    while (i < GObjRegistrants.Num() && GObjRegistrants(i) != Object)
+        i++;
+    return i;
+}
+} // namespace
+
+// An object that is not waiting belongs to a package nothing has created yet (a super class
+// of a class in another package, whose package loaded first): creating its package brings
+// that package's objects onto the list.
 void UObject::RouteRegister()
 {
     if (Index != INDEX_NONE)
         return;
-    int32_t i = 0;
-    while (i < GObjRegistrants.Num() && GObjRegistrants(i) != this)
-        i++;
-    check(i!=GObjRegistrants.Num());
+    if (RegistrantIndex(this) == GObjRegistrants.Num())
+    {
+        FindOrCreatePackage(nullptr, PendingPackage);
+        MoveAutoRegistrants();
+    }
+    check(RegistrantIndex(this)!=GObjRegistrants.Num());
     Register();
 }

@@ -2,11 +2,8 @@
 // text, URLs taken apart, host-name lookups and the answer to a master server's challenge.
 #include <arpa/inet.h>
 
-#include "VoIpDrvClasses.h"
-#include "VoScript.h"
+#include "VoLinkPrivate.h"
 #include "VoTravelURL.h"
-
-#define VO_IPDRV_NATIVE(Class, Name) VO_IMPLEMENT_NATIVE(GIpDrvPackage, Class, Name, -1)
 
 VO_IPDRV_NATIVE(AInternetLink, GetLastError)
 {
@@ -79,14 +76,3 @@ VO_IPDRV_NATIVE(AInternetLink, Validate)
     P_FINISH;
     *static_cast<FString*>(Result) = ComputeValidation(*Challenge);
 }
-
-// The TCP and UDP links' natives are registered so that script binds them; calling one stops
-// the script and names it.
-#define VO_IPDRV_NATIVE_Stub(Class, Name)                                                                      \
-    VO_IPDRV_NATIVE(Class, Name)                                                                               \
-    {                                                                                                          \
-        Stack.Logf(NAME_Critical, "Native %s is not built yet", #Class "::exec" #Name);                        \
-    }
-#define VO_IPDRV_NATIVE_Built(Class, Name)
-#define VO_IPDRV_NATIVE_OF_STATE(Class, Name, State) VO_IPDRV_NATIVE_##State(Class, Name)
-VO_IPDRV_NATIVES(VO_IPDRV_NATIVE_OF_STATE)
