@@ -64,6 +64,14 @@ SDL_CLIENT_TEST(SdlInputMouse, CapturedMotionDrivesTheMouseAxes, SdlIni(), "Tarv
     PushMotion(Viewport, 0.0f, 0.0f, 1.0f, 0.0f);
     EXPECT_EQ(PumpedInput(Scene), (FInputCalls{"MouseDelta 128 1 0", "Input 228 4 1"}));
     EXPECT_TRUE(Scene.Recorded().Drawn.empty()) << "drawn every tick anyway";
+
+    // Full screen, motion is relative as well.
+    Viewport->AttemptFullscreen();
+    ASSERT_TRUE(Viewport->IsFullscreen());
+    appPumpEvents();
+    Viewport->MouseCaptured = 0;
+    PushMotion(Viewport, 0.0f, 0.0f, -4.0f, 0.0f);
+    EXPECT_EQ(PumpedInput(Scene), (FInputCalls{"MouseDelta 128 -4 0", "Input 228 4 -4"}));
 }
 
 // A button held while the mouse moves more than 4 units is a drag: its release is no click. A
