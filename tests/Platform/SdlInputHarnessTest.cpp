@@ -1,5 +1,5 @@
-// Keys typed while the harness records land in its recording; a replay of it feeds the engine
-// the same keys while it refuses live ones.
+// Keys typed while the harness records land in its recording; the main loop's replay of it
+// feeds the engine the same keys while live ones are refused.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,25 +11,6 @@
 
 namespace
 {
-// The harness's view of the viewport, as the game engine's: the engine's input handlers.
-class FViewportReplayView final : public FHarnessView
-{
-public:
-    explicit FViewportReplayView(UWindowsViewport* InViewport) : Viewport(InViewport) {}
-
-    UBOOL HasViewport() override { return 1; }
-    void Key(int32_t Character) override { Engine()->Key(Viewport, static_cast<uint8_t>(Character)); }
-    void InputEvent(int32_t Key, int32_t Action, float Delta) override
-    {
-        Engine()->InputEvent(Viewport, static_cast<uint8_t>(Key), static_cast<EInputAction>(Action), Delta);
-    }
-
-private:
-    UEngine* Engine() const { return static_cast<UClient*>(Viewport->GetOuter())->Engine; }
-
-    UWindowsViewport* Viewport;
-};
-
 std::vector<std::string> FileLines(const char* Path)
 {
     std::vector<std::string> Lines;
@@ -77,15 +58,17 @@ SDL_CLIENT_TEST(SdlInputHarness, TypedKeysAreRecordedAndReplayedInPlaceOfLiveOne
     GTestHarness.Frame = 0;
     GTestHarness.ParseOptions("-HARNESSREPLAY=Typing.rec");
     ASSERT_TRUE(GTestHarness.bReplaying);
-    FViewportReplayView View(Viewport);
+    // The main loop's replay: to the engine's client's first viewport.
+    Scene.Engine.Object->Client = Scene.Client;
     for (int32_t Frame = 1; Frame <= 2; Frame++)
     {
         GTestHarness.Step();
         PushKey(Viewport, true, SDL_SCANCODE_B);
         PushText(Viewport, "live");
         EXPECT_EQ(PumpedInput(Scene), FInputCalls{}) << "live input during the replay";
-        GTestHarness.ReplayFrame(View);
+        GTestHarness.ReplayFrame(Scene.Engine.Object);
         EXPECT_EQ(Scene.Recorded().TakeInput(), TYPED[Frame - 1]) << "frame " << Frame;
     }
     GTestHarness.bReplaying = GTestHarness.bActive = 0;
+    Scene.Engine.Object->Client = nullptr;
 }
