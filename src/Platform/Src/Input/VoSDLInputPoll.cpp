@@ -57,6 +57,13 @@ constexpr uint8_t HAT_POV[POV_DIRECTIONS] = {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_L
 // The left keys of Ctrl, Shift and Alt (scancode order); each right key is the next number.
 constexpr int32_t SIDED_MODIFIER_KEYS[] = {KEY_LeftCtrl, KEY_LeftShift, KEY_LeftAlt};
 
+bool IsPressed(SDL_Gamepad* Gamepad, const FPadButton& Button)
+{
+    if (Button.bTrigger)
+        return SDL_GetGamepadAxis(Gamepad, static_cast<SDL_GamepadAxis>(Button.Id)) > TRIGGER_PRESSED;
+    return SDL_GetGamepadButton(Gamepad, static_cast<SDL_GamepadButton>(Button.Id));
+}
+
 // Axes X, Y, Z take ScaleXYZ and DeadZoneXYZ; R, U, V the RUV ones. Y and V are vertical.
 bool IsRUV(int32_t Axis)
 {
@@ -138,13 +145,7 @@ void FInputPoll::SendAxis(int32_t Axis, float Value)
 void FInputPoll::PollGamepad(SDL_Gamepad* Gamepad)
 {
     for (int32_t i = 0; i < JOYSTICK_BUTTONS; i++)
-    {
-        const FPadButton& Button = PAD_BUTTONS[i];
-        const bool bPressed = Button.bTrigger
-                                  ? SDL_GetGamepadAxis(Gamepad, static_cast<SDL_GamepadAxis>(Button.Id)) > TRIGGER_PRESSED
-                                  : SDL_GetGamepadButton(Gamepad, static_cast<SDL_GamepadButton>(Button.Id));
-        FollowButton(KEY_JoyButton1 + i, bPressed);
-    }
+        FollowButton(KEY_JoyButton1 + i, IsPressed(Gamepad, PAD_BUTTONS[i]));
     for (int32_t Axis = 0; Axis < STICK_AXES; Axis++)
         SendAxis(Axis, ApplyDeadZone(StickValue(SDL_GetGamepadAxis(Gamepad, PAD_AXES[Axis]))));
     for (int32_t Direction = 0; Direction < POV_DIRECTIONS; Direction++)
