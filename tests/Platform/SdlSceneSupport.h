@@ -2,10 +2,13 @@
 // what reaches it, the client with its settings from the test's ini, and viewports in a level.
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Client/VoSDLClient.h"
@@ -20,7 +23,9 @@
 #include "VoPawnClasses.h"
 #include "VoTestHostClasses.h"
 
-// The engine's side of a viewport: every draw, command and input it receives.
+// The engine's side of a viewport: every draw, command and input it receives. Input events go
+// on to the engine's own handling (the console's and the input's) after they are noted; with
+// TakesInput set the engine reports every key and event as taken.
 class FSdlRecordingEngine : public UEngine
 {
 public:
@@ -30,9 +35,47 @@ public:
         return 0;
     }
     void Draw(UViewport* Viewport, UBOOL, uint8_t*, int32_t*) override { Drawn.push_back(Viewport); }
+    UBOOL Key(UViewport* Viewport, uint8_t InKey) override
+    {
+        Note("Key %i", InKey);
+        return UEngine::Key(Viewport, InKey) || TakesInput;
+    }
+    UBOOL InputEvent(UViewport* Viewport, uint8_t InKey, EInputAction Action, float Delta) override
+    {
+        Note("Input %i %i %g", InKey, int32_t(Action), double(Delta));
+        return UEngine::InputEvent(Viewport, InKey, Action, Delta) || TakesInput;
+    }
+    void MouseDelta(UViewport*, uint32_t Buttons, float DX, float DY) override
+    {
+        Note("MouseDelta %u %g %g", Buttons, double(DX), double(DY));
+    }
+    void MousePosition(UViewport*, uint32_t Buttons, float X, float Y) override
+    {
+        Note("MousePosition %u %g %g", Buttons, double(X), double(Y));
+    }
+    void Click(UViewport*, uint32_t Buttons, float X, float Y) override
+    {
+        Note("Click %u %g %g", Buttons, double(X), double(Y));
+    }
+
+    // What reached the engine's input handlers since the last call.
+    std::vector<std::string> TakeInput() { return std::exchange(Input, {}); }
 
     std::vector<UViewport*> Drawn;
     std::vector<std::string> Commands;
+    std::vector<std::string> Input;
+    UBOOL TakesInput = 0;
+
+private:
+    __attribute__((format(printf, 2, 3))) void Note(const char* Format, ...)
+    {
+        char Text[128];
+        va_list Args;
+        va_start(Args, Format);
+        std::vsnprintf(Text, sizeof(Text), Format, Args);
+        va_end(Args);
+        Input.emplace_back(Text);
+    }
 };
 
 // The devices a test names: one that starts, one that refuses.
@@ -125,10 +168,10 @@ struct FSdlScene
 
     // A viewport of the client with a player in the level; its window opened as the game
     // engine opens it, unless Open is false.
-    UWindowsViewport* AddViewport(const char* Name, bool Open = true)
+    template<class TPlayer = APlayerPawn> UWindowsViewport* AddViewport(const char* Name, bool Open = true)
     {
         auto* Viewport = static_cast<UWindowsViewport*>(KeepForTest(Client->NewViewport(FName(Name))));
-        auto* Player = MakeFixtureObject<APlayerPawn>((std::string(Name) + "Player").c_str());
+        auto* Player = MakeFixtureObject<TPlayer>((std::string(Name) + "Player").c_str());
         Player->Level = Info;
         Player->XLevel = Level;
         Viewport->Actor = Player;

@@ -123,15 +123,18 @@ public:
 VO_CLASS_SCHEMA_OF(ATestGameInfo, VO_NO_PROPERTIES)
 
 // The player of the test map: the game's own player class, whose cheat bit the engine sets
-// every frame.
+// every frame. Its one button is for key bindings to drive (BUTTON bTestButton): an input
+// property (flag CPF_Input, 0x4, which only the input's own sources name).
+#define VO_PROPERTIES_ATestPawn(V, B, BOOLS) V(Byte, _, bTestButton, 1, 0x00000004, T)
+
 class ATestPawn : public AZETH_PlayerPawn
 {
     DECLARE_CLASS(ATestPawn, AZETH_PlayerPawn)
 
 public:
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_ATestPawn)
 };
-VO_CLASS_SCHEMA_OF(ATestPawn, VO_NO_PROPERTIES)
+VO_CLASS_SCHEMA(ATestPawn)
 
 // An actor whose state code moves it: its initial state "Moving" loops over StepForward and a
 // sleep of no time, so that it steps once a tick. StepForward moves it along X by

@@ -109,6 +109,8 @@ public:
     // active (0), kept when the harness is off (1).
     UBOOL RecordInputEvent(int32_t Key, int32_t Action, float Delta);
     UBOOL RecordKey(int32_t Character);
+    // Whether live input is dropped: the harness runs without recording (a replay owns the input).
+    UBOOL RefusesLiveInput() const { return bActive && !bRecording; }
     // The window lost focus while recording: every held key is released and recorded.
     void ReleaseHeldKeys(FHarnessView& View);
     // The camera of the current shot, when there is one.

@@ -6,15 +6,12 @@
 #include <SDL3/SDL_stdinc.h>
 
 #include "CoreGlobals.h"
-#include "VoPawnClasses.h"
 #include "VoPumpEvents.h"
 #include "VoText.h"
 #include "Viewport/VoSDLViewport.h"
 
 namespace
 {
-// ShowFlags of a viewport that draws every tick (real-time).
-constexpr uint32_t SHOW_RealTime = 0x4800;
 constexpr int32_t NAME_BUFFER = 256;
 }
 
@@ -78,7 +75,7 @@ void UWindowsClient::Tick()
             delete Viewport;
             return;
         }
-        const bool RealTime = Viewport->Actor && (uint32_t(Viewport->Actor->ShowFlags) & SHOW_RealTime);
+        const bool RealTime = Viewport->IsRealTime();
         if (RealTime && Viewport->SizeX && Viewport->SizeY &&
             (!Oldest || Viewport->LastUpdateTime < Oldest->LastUpdateTime))
             Oldest = Viewport;

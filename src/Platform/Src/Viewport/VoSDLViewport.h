@@ -2,13 +2,22 @@
 // with its render device. It opens and closes the window, chooses and starts the device,
 // moves between window and full screen, follows the window's size, handles the window's
 // events and answers the display commands. HoldCount brackets every change of window or device,
-// so that the events and locks such a change provokes are ignored. Main thread only.
+// so that the events and locks such a change provokes are ignored.
+//
+// Its input (Src/Input) turns SDL's keys, text, mouse and wheel events, and a per-frame poll of
+// the client's joystick or gamepad, the keyboard and the mouse, into the engine's numbered input
+// events. Every event passes the test harness before the engine: while the harness owns the
+// input (a replay) live events reach nothing. Main thread only.
 #pragma once
 
 #include "VoClassSchema.h"
 #include "VoClientClasses.h"
 
 struct SDL_Cursor;
+struct SDL_KeyboardEvent;
+struct SDL_MouseButtonEvent;
+struct SDL_MouseMotionEvent;
+struct SDL_MouseWheelEvent;
 struct SDL_Window;
 union SDL_Event;
 class UWindowsClient;
@@ -26,6 +35,8 @@ public:
     // The system cursors, in the order of Cursors.
     static constexpr int32_t CURSOR_COUNT = 7;
     static constexpr int32_t CURSOR_Wait = 6;
+    // ShowFlags of a viewport that is drawn every tick anyway (real-time).
+    static constexpr uint32_t SHOW_RealTime = 0x4800;
 
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
     UWindowsViewport() {}
@@ -46,8 +57,10 @@ public:
     void OpenWindow(void* ParentWindow, UBOOL Temporary, int32_t NewX, int32_t NewY, int32_t OpenX,
                     int32_t OpenY) override;
     void CloseWindow() override;
-    // The input poll comes with the input events; until then there is nothing to poll.
-    void UpdateInput(UBOOL) override {}
+    // The per-frame poll: the joystick or gamepad, then every key the input holds that the
+    // keyboard or mouse no longer does is released; with Focus (and the window focused) keys
+    // held but not in the input are pressed too.
+    void UpdateInput(UBOOL Focus) override;
     void* GetWindow() override;
     void SetMouseCapture(UBOOL Capture, UBOOL Clip, UBOOL FocusOnly) override;
     void Repaint(UBOOL Blit) override;
@@ -66,6 +79,14 @@ public:
     // One event of this viewport's window (appPumpEvents routes it here). A close request
     // deletes the viewport: nothing may touch it after this returns.
     void HandleEvent(const SDL_Event& Event);
+    // An input event for the engine: keys outside 1 to 254 are refused, then the harness
+    // decides; 1 when the engine took it.
+    UBOOL CauseInputEvent(int32_t Key, EInputAction Action, float Delta);
+    // The engine's key number of an SDL scancode: letters and digits as the keyboard's layout
+    // names them, everything else by its place; 0 for a key without a number.
+    static int32_t MapKey(int32_t Scancode);
+    // Whether its actor's ShowFlags have it drawn every tick anyway.
+    UBOOL IsRealTime() const;
 
     SDL_Window* Window = nullptr;
     UBOOL Closing = 0;
@@ -83,6 +104,7 @@ public:
     int32_t SavedColorBytes = 0;
     uint32_t SavedCaps = 0;
     int32_t DesktopColorBytes = 0;
+    float WheelRemainder = 0.0f; // the part of a wheel step not yet sent
     int32_t RowPixels = 0;
     uint8_t* ScreenPointer = nullptr; // a temporary viewport's pixels
 
@@ -94,6 +116,17 @@ private:
     UBOOL IsInClientList() const;
     // The window part of HandleEvent.
     void HandleWindowEvent(const SDL_Event& Event);
+    // The input part of HandleEvent (Src/Input).
+    void HandleInputEvent(const SDL_Event& Event);
+    UBOOL HandleKeyDown(const SDL_KeyboardEvent& Key);
+    UBOOL HandleTextInput(const char* Utf8);
+    void HandleMouseMotion(const SDL_MouseMotionEvent& Motion);
+    UBOOL HandleMouseButton(const SDL_MouseButtonEvent& Button);
+    UBOOL HandleMouseWheel(const SDL_MouseWheelEvent& Wheel);
+    // The engine's button flags of the mouse now: held buttons and the input's Ctrl, Shift, Alt.
+    uint32_t MouseButtons() const;
+    // After input the engine took: a frame, unless the viewport is drawn every tick anyway.
+    void RepaintAfterInput();
     void HandleResized();
     void HandleFocusGained();
     void HandleFocusLost();

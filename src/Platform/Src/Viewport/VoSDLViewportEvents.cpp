@@ -1,4 +1,4 @@
-// The window events of an SDL viewport.
+// The window events of an SDL viewport; its input events are Src/Input's.
 #include "Viewport/VoSDLViewport.h"
 
 #include <SDL3/SDL_events.h>
@@ -56,6 +56,8 @@ void UWindowsViewport::HandleEvent(const SDL_Event& Event)
         return;
     if (Event.type >= SDL_EVENT_WINDOW_FIRST && Event.type <= SDL_EVENT_WINDOW_LAST)
         HandleWindowEvent(Event);
+    else
+        HandleInputEvent(Event);
 }
 
 UBOOL UWindowsViewport::IsInClientList() const

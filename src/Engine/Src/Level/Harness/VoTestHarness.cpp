@@ -277,14 +277,14 @@ UBOOL FTestHarness::RecordInputEvent(int32_t Key, int32_t Action, float Delta)
 {
     if (bRecording)
         WriteRecordingLine('I', Key, Action, Delta);
-    return bRecording || !bActive;
+    return !RefusesLiveInput();
 }
 
 UBOOL FTestHarness::RecordKey(int32_t Character)
 {
     if (bRecording)
         WriteRecordingLine('K', Character, 0, 0.0f);
-    return bRecording || !bActive;
+    return !RefusesLiveInput();
 }
 
 void FTestHarness::ReleaseHeldKeys(FHarnessView& View)

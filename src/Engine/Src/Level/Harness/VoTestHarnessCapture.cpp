@@ -29,7 +29,8 @@ constexpr float LEAST_FREE_VIEW = 128.0f;
 constexpr int32_t VIEW_DIRECTIONS = 8;
 constexpr int32_t YAW_STEP = 65536 / VIEW_DIRECTIONS;
 
-// The game engine's current level and the client's first viewport with its render device.
+// The game engine's current level and the client's first viewport with its render device and
+// the engine's input handlers.
 class FEngineView final : public FHarnessView
 {
 public:
@@ -49,6 +50,12 @@ public:
     UBOOL CanReadPixels() override { return Viewport()->RenDev != nullptr; }
     void ReadPixels(FColor* Pixels) override { Viewport()->RenDev->ReadPixels(Pixels); }
     void SaveScreenShot(const char* Filename) override { Viewport()->SaveScreenShot(Filename); }
+    // A replay's recorded input goes where live input would have gone.
+    void Key(int32_t Character) override { Engine->Key(Viewport(), static_cast<uint8_t>(Character)); }
+    void InputEvent(int32_t Key, int32_t Action, float Delta) override
+    {
+        Engine->InputEvent(Viewport(), static_cast<uint8_t>(Key), static_cast<EInputAction>(Action), Delta);
+    }
 
 private:
     UViewport* Viewport() const
