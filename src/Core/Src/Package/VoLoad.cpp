@@ -48,6 +48,14 @@ void ForgetTransientImports()
     }
 }
 
+// After the outermost bracket's objects are read, or abandoned.
+void CloseOutermostBracket()
+{
+    GObjBeginLoadCount--;
+    ForgetTransientImports();
+    GMalloc->EndPageHold();
+}
+
 // Closes the caller's bracket after a load error, which is the one reported: an error
 // while the bracket's objects are read adds nothing to it.
 void EndLoadAfterError()
@@ -67,10 +75,14 @@ ULinkerLoad* UObject::GetLoader(int32_t i)
     return static_cast<ULinkerLoad*>(GObjLoaders(i));
 }
 
+// The outermost bracket holds the allocator's pages (see FMalloc::BeginPageHold): a load
+// empties and refills pools all through, and pages handed back in between would be faulted in
+// again at once.
 void UObject::BeginLoad()
 {
     if (GObjBeginLoadCount++ > 0)
         return;
+    GMalloc->BeginPageHold();
     check(GObjLoaded.Num()==0);
     check(!GAutoRegister);
     for (int32_t i = 0; i < GObjLoaders.Num(); i++)
@@ -114,12 +126,10 @@ void UObject::EndLoad()
     {
         FCaughtText Text(Error);
         AbandonLoadedObjects();
-        GObjBeginLoadCount--;
-        ForgetTransientImports();
+        CloseOutermostBracket();
         appThrowf("%s", *Text);
     }
-    GObjBeginLoadCount--;
-    ForgetTransientImports();
+    CloseOutermostBracket();
 }
 
 void UObject::ReportLoadFailure(uint32_t LoadFlags, const char* Error, const char* Format,
