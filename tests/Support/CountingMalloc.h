@@ -32,8 +32,6 @@ public:
     void Init() override {}
     void Exit() override {}
     int32_t GetCurrentUsed() override { return Inner.GetCurrentUsed(); }
-    void BeginPageHold() override { Inner.BeginPageHold(); }
-    void EndPageHold() override { Inner.EndPageHold(); }
 
     int64_t Calls = 0;
 

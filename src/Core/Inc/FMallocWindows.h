@@ -29,10 +29,11 @@
 #include "VoCmdLine.h"
 #include "VoMalloc.h"
 #include "VoOutputDevice.h"
+#include "VoPageHold.h"
 #include "VoParse.h"
 #include "VoVirtualMemory.h"
 
-class FMallocWindows : public FMalloc
+class FMallocWindows : public FMalloc, public FPageHold
 {
 public:
     // Emptied pools keep their pages up to the highest number of pools in use during the

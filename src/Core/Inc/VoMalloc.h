@@ -22,12 +22,6 @@ public:
     virtual void Init() = 0;
     virtual void Exit() = 0;
     virtual int32_t GetCurrentUsed() = 0;
-    // While a hold is open (holds nest), the allocator hands no pages back to the system: a
-    // package load frees and takes memory in bursts, and a page handed back in the middle of it
-    // is faulted in again moments later. Closing the last hold hands back what the allocator's
-    // own limits no longer keep. An allocator that never hands pages back ignores holds.
-    virtual void BeginPageHold() {}
-    virtual void EndPageHold() {}
 };
 
 extern FMalloc* GMalloc;

@@ -8,6 +8,7 @@
 #include "VoPackageMap.h"
 #include "VoTextBuffer.h"
 #include "VoPackage.h"
+#include "VoPageHold.h"
 
 namespace
 {
@@ -52,7 +53,7 @@ std::string CountedExport(const char* Name, int32_t Health, int32_t Outer = 0, u
 }
 
 // Serves as GMalloc while it lives, and notes the page holds and the calls made outside one.
-class FHoldWatchingMalloc : public FCountingMallocScope
+class FHoldWatchingMalloc : public FCountingMallocScope, public FPageHold
 {
 public:
     void* Malloc(uint32_t Count, const char* Tag) override
@@ -74,13 +75,8 @@ public:
     {
         Open++;
         Opened++;
-        FCountingMallocScope::BeginPageHold();
     }
-    void EndPageHold() override
-    {
-        Open--;
-        FCountingMallocScope::EndPageHold();
-    }
+    void EndPageHold() override { Open--; }
 
     int32_t Open = 0;
     int32_t Opened = 0;
