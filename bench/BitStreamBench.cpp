@@ -1,7 +1,11 @@
 // Bit streams: 1 MB written and read in 13-bit pieces from bit offset 3 (no piece lies on a
-// byte boundary), and 10^6 integers below 1023 written and read, in Mbit/s beside a memcpy of
-// the same bytes in the same run. Streams are made outside the timed part: nothing allocates
-// while bits move.
+// byte boundary), and 10^6 integers below 1023 written and read, in Mbit/s. Streams are made
+// outside the timed part: nothing allocates while bits move.
+// After the Google Benchmarks, main compares each of the four with the peer, a bit writer and
+// reader over a 64-bit accumulator (the usual form of a fast bit stream) doing the same work
+// in the same bit order, CPU time against CPU time, five rounds each in turn (see
+// BenchSupport.h); the peer's bytes are checked against ours first. A memcpy of the payload is
+// printed as a floor, not a peer: it moves the bytes without placing a single bit.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -134,6 +138,259 @@ void BM_ReadInts(benchmark::State& State)
     SetBits(State, Writer.GetNumBits());
 }
 BENCHMARK(BM_ReadInts)->Unit(benchmark::kMicrosecond);
+// The peer's writer: bits gather in a 64-bit accumulator from its low end and go to memory 32
+// at a time, little-endian, so the stream's bit order is ours (the first bit is bit 0 of byte 0).
+class FAccumulatorWriter
+{
+public:
+    explicit FAccumulatorWriter(uint8_t* InOut) : Out(InOut) {}
+
+    // Count is at most 32.
+    void Write(uint64_t Bits, int32_t Count)
+    {
+        Accumulator |= (Bits & ((uint64_t(1) << Count) - 1)) << Filled;
+        Filled += Count;
+        if (Filled >= 32)
+        {
+            const uint32_t Word = uint32_t(Accumulator);
+            std::memcpy(Out, &Word, 4);
+            Out += 4;
+            Accumulator >>= 32;
+            Filled -= 32;
+        }
+    }
+
+    void Flush()
+    {
+        for (; Filled > 0; Filled -= 8, Accumulator >>= 8)
+            *Out++ = uint8_t(Accumulator);
+        Filled = 0;
+    }
+
+private:
+    uint8_t* Out;
+    uint64_t Accumulator = 0;
+    int32_t Filled = 0;
+};
+
+// The peer's reader; the input must have three readable bytes past its bits.
+class FAccumulatorReader
+{
+public:
+    explicit FAccumulatorReader(const uint8_t* InIn) : In(InIn) {}
+
+    // The next Count bits (at most 32) without taking them.
+    uint32_t Peek(int32_t Count)
+    {
+        if (Filled < Count)
+        {
+            uint32_t Word = 0;
+            std::memcpy(&Word, In, 4);
+            In += 4;
+            Accumulator |= uint64_t(Word) << Filled;
+            Filled += 32;
+        }
+        return uint32_t(Accumulator & ((uint64_t(1) << Count) - 1));
+    }
+
+    void Skip(int32_t Count)
+    {
+        Accumulator >>= Count;
+        Filled -= Count;
+    }
+
+    uint32_t Read(int32_t Count)
+    {
+        const uint32_t Bits = Peek(Count);
+        Skip(Count);
+        return Bits;
+    }
+
+private:
+    const uint8_t* In;
+    uint64_t Accumulator = 0;
+    int32_t Filled = 0;
+};
+
+// The bits the integer form gives Value below Max: low bits first, while the value so far
+// plus the next bit's weight stays below Max.
+int32_t PeerIntBits(uint32_t Value, uint32_t Max)
+{
+    int32_t Count = 0;
+    uint32_t SoFar = 0;
+    for (uint32_t Mask = 1; Mask && SoFar + Mask < Max; Mask <<= 1, Count++)
+        SoFar += Value & Mask;
+    return Count;
+}
+
+constexpr int32_t IntRoomBits = 10; // what 1022 takes
+constexpr int32_t ROUND_REPEATS = 20;
+
+struct FPeerStreams
+{
+    std::vector<uint8_t> From = Source(PayloadBits / 8 + 8);
+    std::vector<uint8_t> Pieces = std::vector<uint8_t>(PayloadBits / 8 + 8);
+    std::vector<uint8_t> Ints = std::vector<uint8_t>(IntCount * 10 / 8 + 8);
+
+    void WritePieces()
+    {
+        FAccumulatorWriter Writer(Pieces.data());
+        Writer.Write(0x5, 3);
+        for (int32_t i = 0; i < ::Pieces; i++)
+        {
+            uint16_t Two = 0;
+            std::memcpy(&Two, From.data() + (i * PieceBits >> 3), 2);
+            Writer.Write(Two, PieceBits);
+        }
+        Writer.Flush();
+        benchmark::DoNotOptimize(Pieces.data());
+    }
+
+    uint32_t ReadPieces() const
+    {
+        FAccumulatorReader Reader(Pieces.data());
+        uint32_t Sum = Reader.Read(8);
+        for (int32_t i = 0; i < ::Pieces; i++)
+            Sum += Reader.Read(PieceBits);
+        return Sum;
+    }
+
+    void WriteInts()
+    {
+        FAccumulatorWriter Writer(Ints.data());
+        for (int32_t i = 0; i < IntCount; i++)
+        {
+            const uint32_t Value = uint32_t(i) % IntMax;
+            Writer.Write(Value, PeerIntBits(Value, IntMax));
+        }
+        Writer.Flush();
+        benchmark::DoNotOptimize(Ints.data());
+    }
+
+    uint32_t ReadInts() const
+    {
+        FAccumulatorReader Reader(Ints.data());
+        uint32_t Sum = 0;
+        for (int32_t i = 0; i < IntCount; i++)
+        {
+            const uint32_t Bits = Reader.Peek(IntRoomBits);
+            const int32_t Count = PeerIntBits(Bits, IntMax);
+            Reader.Skip(Count);
+            Sum += Bits & ((1u << Count) - 1);
+        }
+        return Sum;
+    }
+};
+
+// Ours, as the Google Benchmarks run them.
+struct FOurStreams
+{
+    std::vector<uint8_t> From = Source(PayloadBits / 8 + 8);
+    FBitWriter PieceWriter{PayloadBits};
+    FBitWriter IntWriter{IntCount * 10};
+
+    void WritePieces()
+    {
+        FBitWriterPosition().Restore(PieceWriter);
+        uint8_t Head = 0x5;
+        PieceWriter.SerializeBits(&Head, 3);
+        for (int32_t i = 0; i < Pieces; i++)
+            PieceWriter.SerializeBits(From.data() + (i * PieceBits >> 3), PieceBits);
+        benchmark::DoNotOptimize(PieceWriter.GetData());
+    }
+
+    uint32_t ReadPieces(FBitReader& Reader) const
+    {
+        uint32_t Sum = Reader.ReadInt(256);
+        for (int32_t i = 0; i < Pieces; i++)
+        {
+            uint8_t Piece[2] = {};
+            Reader.SerializeBits(Piece, PieceBits);
+            Sum += uint32_t(Piece[0]) | uint32_t(Piece[1]) << 8;
+        }
+        return Sum;
+    }
+
+    void WriteInts()
+    {
+        FBitWriterPosition().Restore(IntWriter);
+        for (int32_t i = 0; i < IntCount; i++)
+            IntWriter.WriteInt(uint32_t(i) % IntMax, IntMax);
+        benchmark::DoNotOptimize(IntWriter.GetData());
+    }
+
+    uint32_t ReadInts(FBitReader& Reader) const
+    {
+        uint32_t Sum = 0;
+        for (int32_t i = 0; i < IntCount; i++)
+            Sum += Reader.ReadInt(IntMax);
+        return Sum;
+    }
+};
+
+template<class TRun> double RepeatedSeconds(TRun Run)
+{
+    return CpuSecondsOf([&] {
+        for (int32_t i = 0; i < ROUND_REPEATS; i++)
+            Run();
+    });
+}
+
+bool SameBytes(const uint8_t* Ours, const std::vector<uint8_t>& Theirs, int32_t Bits)
+{
+    return std::memcmp(Ours, Theirs.data(), size_t(Bits + 7) / 8) == 0;
+}
+
+void CompareWithAccumulator()
+{
+    static FOurStreams Ours;
+    static FPeerStreams Peer;
+    Ours.WritePieces();
+    Ours.WriteInts();
+    Peer.WritePieces();
+    Peer.WriteInts();
+    if (!SameBytes(Ours.PieceWriter.GetData(), Peer.Pieces, Ours.PieceWriter.GetNumBits())
+        || !SameBytes(Ours.IntWriter.GetData(), Peer.Ints, Ours.IntWriter.GetNumBits()))
+    {
+        std::printf("the 64-bit accumulator's bytes differ from ours: no comparison\n");
+        return;
+    }
+    const double PieceScale = 1e9 / (double(ROUND_REPEATS) * Pieces);
+    const double IntScale = 1e9 / (double(ROUND_REPEATS) * IntCount);
+    const char* Peer64 = "64-bit accumulator";
+    CompareInTurn("write 13-bit pieces", [] { return RepeatedSeconds([] { Ours.WritePieces(); }); }, Peer64,
+                  [] { return RepeatedSeconds([] { Peer.WritePieces(); }); }, PieceScale, "ns/piece");
+    CompareInTurn("read 13-bit pieces",
+                  [] {
+                      return RepeatedSeconds([] {
+                          FBitReader Reader(Ours.PieceWriter.GetData(), Ours.PieceWriter.GetNumBits());
+                          benchmark::DoNotOptimize(Ours.ReadPieces(Reader));
+                      });
+                  },
+                  Peer64, [] { return RepeatedSeconds([] { benchmark::DoNotOptimize(Peer.ReadPieces()); }); },
+                  PieceScale, "ns/piece");
+    CompareInTurn("write ints below 1023", [] { return RepeatedSeconds([] { Ours.WriteInts(); }); }, Peer64,
+                  [] { return RepeatedSeconds([] { Peer.WriteInts(); }); }, IntScale, "ns/int");
+    CompareInTurn("read ints below 1023",
+                  [] {
+                      return RepeatedSeconds([] {
+                          FBitReader Reader(Ours.IntWriter.GetData(), Ours.IntWriter.GetNumBits());
+                          benchmark::DoNotOptimize(Ours.ReadInts(Reader));
+                      });
+                  },
+                  Peer64, [] { return RepeatedSeconds([] { benchmark::DoNotOptimize(Peer.ReadInts()); }); },
+                  IntScale, "ns/int");
+    std::vector<uint8_t> To(Peer.From.size());
+    const FSpread Floor = CpuSpread([&] {
+        for (int32_t i = 0; i < ROUND_REPEATS; i++)
+        {
+            std::memcpy(To.data(), Peer.From.data(), To.size());
+            benchmark::DoNotOptimize(To.data());
+        }
+    });
+    std::printf("floor, not a peer: memcpy of the 1 MB payload min %.3f median %.3f ns/piece\n", Floor.Min * PieceScale,
+                Floor.Median * PieceScale);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,5 +399,6 @@ int main(int argc, char** argv)
     Malloc.Init();
     GMalloc = &Malloc;
     RunRegisteredBenchmarks(argc, argv);
+    CompareWithAccumulator();
     return 0;
 }

@@ -1,9 +1,15 @@
-// A full garbage collection over 100000 objects holding 1000000 object references, on the
-// pooled allocator.
+// A full garbage collection over 10000, 100000 and 1000000 objects holding ten object
+// references each, on the pooled allocator, against Lua 5.4's full collection of as many
+// tables holding as many references.
 //
 // Every object holds ten references: the first to the next object (so that one root reaches
 // them all and the collection frees nothing), the other nine spread over the whole set. Each
-// iteration tags every object and reference from the roots and runs the purge's passes.
+// iteration tags every object and reference from the roots and runs the purge's passes. One
+// population lives at a time: a collection walks every object there is. The Lua program
+// builds the same graph of tables, keeps only the first, and times collectgarbage('collect')
+// with os.clock; main compares the two CPU time against CPU time (see BenchSupport.h).
+#include <string>
+
 #include "BenchSupport.h"
 #include "FMallocWindows.h"
 #include "Object/VoObjPrivate.h"
@@ -13,53 +19,81 @@
 
 namespace
 {
-constexpr int32_t OBJECT_COUNT = 100000;
 constexpr int32_t REFERENCES_PER_OBJECT = 10;
+constexpr int32_t POPULATION_SIZES[] = {10000, 100000, 1000000};
 
-struct FPopulation
+// The i-th object's k-th reference, as an index into the population: in 64 bits, since i and
+// the multipliers overflow 32 from about 270000 objects.
+int32_t ReferencedIndex(int64_t i, int64_t k, int64_t Count)
+{
+    return int32_t(k == 0 ? (i + 1) % Count : (i * 7919 + k * 104729) % Count);
+}
+
+// The class of the objects, made once and rooted.
+struct FLinkedClass
 {
     UClass* Class = nullptr;
     UObjectProperty* Refs = nullptr;
+
+    FLinkedClass()
+    {
+        UPackage* Package = UObject::FindOrCreatePackage(nullptr, "GarbageBench");
+        Class = static_cast<UClass*>(
+            UObject::ConstructObject(UClass::StaticClass(), Package, FName("Linked"), 0, nullptr, GError));
+        Class->SuperField = UObject::StaticClass();
+        Class->ClassConstructor = UObject::ClassConstructor;
+        Class->FriendlyName = Class->GetFName();
+        Refs = static_cast<UObjectProperty*>(
+            UObject::ConstructObject(UObjectProperty::StaticClass(), Class, FName("Refs"), 0, nullptr, GError));
+        Refs->ArrayDim = REFERENCES_PER_OBJECT;
+        Refs->PropertyClass = UObject::StaticClass();
+        Class->Children = Refs;
+        FArchive Plain;
+        Class->Link(Plain, 1);
+        Class->Defaults.AddZeroed(Class->GetPropertiesSize());
+        UObject::InitClassDefaults(Class->Defaults.GetData(), Class);
+        UObject::AddRootObject(Class);
+    }
+
+    UObject*& Reference(UObject* Object, int32_t k) const
+    {
+        return reinterpret_cast<UObject**>(reinterpret_cast<uint8_t*>(Object) + Refs->Offset)[k];
+    }
 };
 
-UObject*& Reference(UObject* Object, const FPopulation& Population, int32_t k)
+const FLinkedClass& Linked()
 {
-    return reinterpret_cast<UObject**>(reinterpret_cast<uint8_t*>(Object) + Population.Refs->Offset)[k];
+    static const FLinkedClass Made;
+    return Made;
 }
 
-FPopulation MakePopulation()
+// Count objects reachable from one root while it lives; its end lets a collection free them.
+class FPopulation
 {
-    FPopulation Result;
-    UPackage* Package = UObject::FindOrCreatePackage(nullptr, "GarbageBench");
-    Result.Class = static_cast<UClass*>(
-        UObject::ConstructObject(UClass::StaticClass(), Package, FName("Linked"), 0, nullptr, GError));
-    Result.Class->SuperField = UObject::StaticClass();
-    Result.Class->ClassConstructor = UObject::ClassConstructor;
-    Result.Class->FriendlyName = Result.Class->GetFName();
-    Result.Refs = static_cast<UObjectProperty*>(
-        UObject::ConstructObject(UObjectProperty::StaticClass(), Result.Class, FName("Refs"), 0, nullptr, GError));
-    Result.Refs->ArrayDim = REFERENCES_PER_OBJECT;
-    Result.Refs->PropertyClass = UObject::StaticClass();
-    Result.Class->Children = Result.Refs;
-    FArchive Plain;
-    Result.Class->Link(Plain, 1);
-    Result.Class->Defaults.AddZeroed(Result.Class->GetPropertiesSize());
-    UObject::InitClassDefaults(Result.Class->Defaults.GetData(), Result.Class);
-    UObject::AddRootObject(Result.Class);
-
-    UObject** Objects = new UObject*[OBJECT_COUNT];
-    for (int32_t i = 0; i < OBJECT_COUNT; i++)
-        Objects[i] = UObject::ConstructObject(Result.Class, Package, FName(), 0, nullptr, GError);
-    for (int32_t i = 0; i < OBJECT_COUNT; i++)
+public:
+    explicit FPopulation(int32_t Count)
     {
-        Reference(Objects[i], Result, 0) = Objects[(i + 1) % OBJECT_COUNT];
-        for (int32_t k = 1; k < REFERENCES_PER_OBJECT; k++)
-            Reference(Objects[i], Result, k) = Objects[(i * 7919 + k * 104729) % OBJECT_COUNT];
+        UPackage* Package = UObject::FindOrCreatePackage(nullptr, "GarbageBench");
+        std::vector<UObject*> Objects(size_t(Count), nullptr);
+        for (UObject*& Object : Objects)
+            Object = UObject::ConstructObject(Linked().Class, Package, FName(), 0, nullptr, GError);
+        for (int32_t i = 0; i < Count; i++)
+            for (int32_t k = 0; k < REFERENCES_PER_OBJECT; k++)
+                Linked().Reference(Objects[size_t(i)], k) = Objects[size_t(ReferencedIndex(i, k, Count))];
+        Root = Objects[0];
+        UObject::AddRootObject(Root);
     }
-    UObject::AddRootObject(Objects[0]);
-    delete[] Objects;
-    return Result;
-}
+    ~FPopulation()
+    {
+        UObject::RemoveRootObject(Root);
+        UObject::GarbageCollect(RF_Native);
+    }
+    FPopulation(const FPopulation&) = delete;
+    FPopulation& operator=(const FPopulation&) = delete;
+
+private:
+    UObject* Root = nullptr;
+};
 
 int32_t LiveObjects()
 {
@@ -71,17 +105,42 @@ int32_t LiveObjects()
 
 void BM_FullCollection(benchmark::State& State)
 {
-    [[maybe_unused]] static const FPopulation Population = MakePopulation(); // made once, kept alive by its roots
+    const int32_t Count = int32_t(State.range(0));
+    const FPopulation Population(Count);
     const int32_t ObjectsBefore = LiveObjects();
     for (auto _ : State)
         UObject::GarbageCollect(RF_Native);
-    if (LiveObjects() != ObjectsBefore || GGarbageRefs < OBJECT_COUNT * REFERENCES_PER_OBJECT)
+    if (LiveObjects() != ObjectsBefore || GGarbageRefs < int64_t(Count) * REFERENCES_PER_OBJECT)
         State.SkipWithError("the collection freed live objects or missed references");
-    State.counters["refs"] = GGarbageRefs;
-    State.SetItemsProcessed(State.iterations() * OBJECT_COUNT);
+    State.counters["refs"] = double(GGarbageRefs);
+    State.SetItemsProcessed(State.iterations() * Count);
 }
-BENCHMARK(BM_FullCollection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullCollection)->Arg(POPULATION_SIZES[0])->Arg(POPULATION_SIZES[1])->Arg(POPULATION_SIZES[2])
+    ->Unit(benchmark::kMillisecond);
 
+// The same graph of Count tables in Lua; the program writes the seconds of one full collection.
+std::string LuaCollectionProgram(int32_t Count)
+{
+    return "local n = " + std::to_string(Count) + " local t = {} "
+           "for i = 1, n do t[i] = {} end "
+           "for i = 0, n - 1 do local o = t[i + 1] o[1] = t[(i + 1) % n + 1] "
+           "  for k = 1, 9 do o[k + 1] = t[(i * 7919 + k * 104729) % n + 1] end end "
+           "local root = t[1] t = nil collectgarbage('collect') "
+           "local c = os.clock() collectgarbage('collect') io.write(os.clock() - c) "
+           "assert(root[1])";
+}
+
+void CompareWithLua()
+{
+    for (const int32_t Count : POPULATION_SIZES)
+    {
+        const FPopulation Population(Count);
+        const std::string What = "full collection of " + std::to_string(Count) + " objects";
+        CompareInTurn(What.c_str(), [] { return CpuSecondsOf([] { UObject::GarbageCollect(RF_Native); }); },
+                      "lua5.4", [Count] { return LuaSeconds(LuaCollectionProgram(Count)); }, 1e9 / Count,
+                      "ns/object");
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,5 +148,6 @@ int main(int argc, char** argv)
     static FMallocWindows Malloc;
     StartObjectBench(Malloc);
     RunRegisteredBenchmarks(argc, argv);
+    CompareWithLua();
     return 0;
 }

@@ -2,9 +2,12 @@
 //
 // The script function runs, per iteration: S = A $ B; Count += (S == C); Count -= (S < C);
 // I++ — a concatenation (one new string), two comparisons and the loop's own int natives,
-// all through bytecode. The Lua program does the same with its own strings. After the Google
-// Benchmark of the script loop, main times both loops over the same number of iterations,
-// CPU time against CPU time (see BenchSupport.h), and prints the ratios.
+// all through bytecode. The Lua program does the same with its own strings. Both run twice:
+// with short strings (11 characters, which Lua interns: its concatenation looks the result up
+// and its comparison of equal strings is one pointer test) and with long ones (59 characters,
+// past Lua's 40: both sides allocate each result and compare its bytes). After the Google
+// Benchmarks of the script loops, main times both loops over the same number of iterations,
+// CPU time against CPU time (see BenchSupport.h), one line for each length.
 #include <string>
 
 #include "../tests/Core/Support/ScriptAssembler.h"
@@ -16,16 +19,27 @@ namespace
 {
 constexpr int32_t LOOP_COUNT = 1000000;
 
+// The two halves of the strings of one loop; C is their concatenation.
+struct FStringPair
+{
+    const char* Name;
+    const char* A;
+    const char* B;
+};
+constexpr FStringPair ShortStrings{"Short", "hello ", "world"};
+constexpr FStringPair LongStrings{"Long", "hello, this is a longer string", " of fifty-nine characters...."};
+static_assert(std::char_traits<char>::length(LongStrings.A) + std::char_traits<char>::length(LongStrings.B) == 59);
+
 // A class whose event Run loops Count times (its int parameter).
 struct FStringLoop
 {
     UObject* Object = nullptr;
     UFunction* Run = nullptr;
 
-    FStringLoop()
+    explicit FStringLoop(const FStringPair& Strings)
     {
         FScriptBuilder Builder(UObject::FindOrCreatePackage(nullptr, "StringBench"));
-        UClass* Class = Builder.Class("StringLooper");
+        UClass* Class = Builder.Class((std::string(Strings.Name) + "StringLooper").c_str());
         Run = Builder.Function(Class, "Run");
         UIntProperty* Count = Builder.Parm<UIntProperty>(Run, "Count");
         UStrProperty* A = Builder.Property<UStrProperty>(Run, "A");
@@ -36,9 +50,9 @@ struct FStringLoop
         UIntProperty* Matches = Builder.Property<UIntProperty>(Run, "Matches");
 
         FScriptAssembler Code;
-        Code.Let().Local(A).StringConst("hello ");
-        Code.Let().Local(B).StringConst("world");
-        Code.Let().Local(C).StringConst("hello world");
+        Code.Let().Local(A).StringConst(Strings.A);
+        Code.Let().Local(B).StringConst(Strings.B);
+        Code.Let().Local(C).StringConst((std::string(Strings.A) + Strings.B).c_str());
         const FScriptAssembler::FLabel Loop = Code.NewLabel(), Done = Code.NewLabel();
         Code.Mark(Loop).JumpIfNot(Done).Native(OBJECT_NATIVE_Less_IntInt).Local(I).Local(Count).EndParms();
         Code.Let().Local(S).Native(OBJECT_NATIVE_Concat_StringString).Local(A).Local(B).EndParms();
@@ -60,25 +74,27 @@ struct FStringLoop
     }
 };
 
-FStringLoop& Looper()
+FStringLoop& Looper(const FStringPair& Strings)
 {
-    static FStringLoop Made;
-    return Made;
+    static FStringLoop Short(ShortStrings), Long(LongStrings);
+    return &Strings == &ShortStrings ? Short : Long;
 }
 
-void BM_ScriptStringLoop(benchmark::State& State)
+void BM_ScriptStringLoop(benchmark::State& State, const FStringPair& Strings)
 {
     const int32_t Count = static_cast<int32_t>(State.range(0));
     for (auto _ : State)
-        Looper()(Count);
+        Looper(Strings)(Count);
     State.SetItemsProcessed(State.iterations() * Count);
 }
-BENCHMARK(BM_ScriptStringLoop)->Arg(1000)->Arg(100000);
+BENCHMARK_CAPTURE(BM_ScriptStringLoop, Short, ShortStrings)->Arg(1000)->Arg(100000);
+BENCHMARK_CAPTURE(BM_ScriptStringLoop, Long, LongStrings)->Arg(1000)->Arg(100000);
 
 // The same loop in Lua; the interpreter reports the seconds of the loop alone.
-std::string LuaLoopProgram(int32_t Count)
+std::string LuaLoopProgram(const FStringPair& Strings, int32_t Count)
 {
-    const std::string Program = "local a, b, c = 'hello ', 'world', 'hello world' "
+    const std::string Program = "local a, b = '" + std::string(Strings.A) + "', '" + Strings.B + "' "
+                                "local c = '" + Strings.A + Strings.B + "' "
                                 "local matches, n = 0, " + std::to_string(Count) + " "
                                 "local t = os.clock() "
                                 "local i = 0 "
@@ -100,7 +116,12 @@ int main(int argc, char** argv)
     GIsScriptable = 1;
     RunRegisteredBenchmarks(argc, argv);
 
-    CompareInTurn("string loop", [] { return CpuSecondsOf([] { Looper()(LOOP_COUNT); }); }, "lua5.4",
-                  [] { return LuaSeconds(LuaLoopProgram(LOOP_COUNT)); }, 1e9 / LOOP_COUNT, "ns/iteration");
+    for (const FStringPair* Strings : {&ShortStrings, &LongStrings})
+    {
+        const std::string What = std::string("string loop, ") + (Strings == &ShortStrings ? "11" : "59") + " characters";
+        CompareInTurn(What.c_str(), [Strings] { return CpuSecondsOf([Strings] { Looper(*Strings)(LOOP_COUNT); }); },
+                      "lua5.4", [Strings] { return LuaSeconds(LuaLoopProgram(*Strings, LOOP_COUNT)); },
+                      1e9 / LOOP_COUNT, "ns/iteration");
+    }
     return 0;
 }

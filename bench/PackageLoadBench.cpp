@@ -1,13 +1,18 @@
-// Loading a package of 20000 exports (about 10 MB), against reading the same file with cat.
+// Loading a package of 20000 exports (11 MB), and one of as many exports with long strings
+// (101 MB), against reading the same file into memory in this process.
 //
-// The package is written once by the python3 package tool (tests/tools/vopackage.py, found
+// The packages are written once by the python3 package tool (tests/tools/vopackage.py, found
 // through TARVEX_TOOLS or beside the source tree) into a folder under /tmp. Each export is
-// an object of a class held in memory with an int and a 500-character string; a load makes
-// every object, reads its tagged values and post-loads it. The objects and the reader are
-// thrown away between iterations, outside the timing.
-// After the Google Benchmarks, main compares both CPU time against CPU time, five rounds
-// each: the load's user and system time in this process against that of a cat process
-// (started directly, without a shell) that copies the file to /dev/null.
+// an object of a class held in memory with an int and a string (500 characters in the small
+// package, 5000 in the large one); a load makes every object, reads its tagged values and
+// post-loads it. The objects and the reader are thrown away between iterations, outside the
+// timing.
+// After the Google Benchmarks, main compares CPU time against CPU time, five rounds each in
+// turn: the load's user and system time against that of read() of the whole file into a new
+// buffer in this process (the peer: what a load cannot do without). A cat process that copies
+// the small file to /dev/null is a second line only: starting the process is most of its time.
+// A last line shows how the load grows with the file: the large package's time per byte over
+// the small one's.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -17,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <string>
 
 #include "BenchSupport.h"
@@ -32,8 +38,21 @@
 namespace
 {
 constexpr int32_t EXPORT_COUNT = 20000;
-constexpr int32_t TEXT_LENGTH = 500;
 const std::filesystem::path Folder = "/tmp/PackageLoadBench";
+
+// A package of the benchmark: its name and the length of every export's string.
+struct FBenchPackage
+{
+    const char* Name;
+    int32_t TextLength;
+};
+constexpr FBenchPackage SmallPackage{"BenchLevel", 500};
+constexpr FBenchPackage LargePackage{"BenchLongLevel", 5000};
+
+std::filesystem::path PathOf(const FBenchPackage& Package)
+{
+    return Folder / (std::string(Package.Name) + ".u");
+}
 
 FFileManagerStd FileManager;
 
@@ -91,18 +110,15 @@ void Generate(const std::string& Description, const char* File)
                                 + (Folder / File).string() + "\"";
     if (std::system(Command.c_str()) != 0)
         std::abort();
+    std::filesystem::remove(Spec);
 }
 
-void WritePackages()
+void WritePackage(const FBenchPackage& Package)
 {
-    std::filesystem::create_directories(Folder);
-    const std::string Empty = R"({"version": 73, "names": ["None"]})";
-    Generate(Empty, "Core.u");
-    Generate(Empty, "Bench.u");
-    if (std::filesystem::exists(Folder / "BenchLevel.u"))
+    if (std::filesystem::exists(PathOf(Package)))
         return;
     std::string Exports;
-    const std::string Text(TEXT_LENGTH, 'x');
+    const std::string Text(size_t(Package.TextLength), 'x');
     for (int32_t i = 0; i < EXPORT_COUNT; i++)
     {
         Exports += (i ? ", " : "") + std::string(R"({"class": -4, "name": "Thing)") + std::to_string(i)
@@ -115,7 +131,17 @@ void WritePackages()
                     {"class_package": "Core", "class_name": "Package", "outer": 0, "name": "Bench"},
                     {"class_package": "Core", "class_name": "Class", "outer": -3, "name": "BenchThing"}],
         "exports": [)" + Exports + "]}",
-             "BenchLevel.u");
+             PathOf(Package).filename().c_str());
+}
+
+void WritePackages()
+{
+    std::filesystem::create_directories(Folder);
+    const std::string Empty = R"({"version": 73, "names": ["None"]})";
+    Generate(Empty, "Core.u");
+    Generate(Empty, "Bench.u");
+    WritePackage(SmallPackage);
+    WritePackage(LargePackage);
 }
 
 // Destroys the loaded level's objects and every reader.
@@ -134,12 +160,12 @@ void Unload(UObject* Level)
         delete Object;
 }
 
-void BM_LoadPackage(benchmark::State& State)
+void BM_LoadPackage(benchmark::State& State, FBenchPackage Package)
 {
-    const int64_t Bytes = static_cast<int64_t>(std::filesystem::file_size(Folder / "BenchLevel.u"));
+    const int64_t Bytes = static_cast<int64_t>(std::filesystem::file_size(PathOf(Package)));
     for (auto _ : State)
     {
-        UObject* Level = UObject::LoadPackage(nullptr, "BenchLevel", LOAD_None);
+        UObject* Level = UObject::LoadPackage(nullptr, Package.Name, LOAD_None);
         if (!Level)
             State.SkipWithError("the package did not load");
         State.PauseTiming();
@@ -149,20 +175,47 @@ void BM_LoadPackage(benchmark::State& State)
     State.SetBytesProcessed(State.iterations() * Bytes);
     State.counters["exports"] = EXPORT_COUNT;
 }
-BENCHMARK(BM_LoadPackage)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadPackage, 11MB, SmallPackage)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadPackage, 101MB, LargePackage)->Unit(benchmark::kMillisecond);
 
-void BM_CatPackageFile(benchmark::State& State)
+// The whole file read into Buffer, which holds as many bytes; false when it could not be read.
+// The buffer is made once, outside the timing: a load too finds its pages kept from the one
+// before (the allocator keeps them), so neither side pays for faulting memory in.
+bool ReadWholeFile(const std::filesystem::path& Path, std::vector<char>& Buffer)
 {
-    const std::string Command = "cat \"" + (Folder / "BenchLevel.u").string() + "\" > /dev/null";
-    const int64_t Bytes = static_cast<int64_t>(std::filesystem::file_size(Folder / "BenchLevel.u"));
+    const int File = open(Path.c_str(), O_RDONLY);
+    if (File < 0)
+        return false;
+    size_t Done = 0;
+    while (Done < Buffer.size())
+    {
+        const ssize_t Read = read(File, Buffer.data() + Done, Buffer.size() - Done);
+        if (Read <= 0)
+            break;
+        Done += size_t(Read);
+    }
+    close(File);
+    benchmark::DoNotOptimize(Buffer.data());
+    return Done == Buffer.size();
+}
+
+std::vector<char> BufferFor(const FBenchPackage& Package)
+{
+    return std::vector<char>(std::filesystem::file_size(PathOf(Package)), 1);
+}
+
+void BM_ReadPackageFile(benchmark::State& State, FBenchPackage Package)
+{
+    std::vector<char> Buffer = BufferFor(Package);
     for (auto _ : State)
     {
-        if (std::system(Command.c_str()) != 0)
-            State.SkipWithError("cat failed");
+        if (!ReadWholeFile(PathOf(Package), Buffer))
+            State.SkipWithError("the file did not read");
     }
-    State.SetBytesProcessed(State.iterations() * Bytes);
+    State.SetBytesProcessed(State.iterations() * int64_t(Buffer.size()));
 }
-BENCHMARK(BM_CatPackageFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadPackageFile, 11MB, SmallPackage)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadPackageFile, 101MB, LargePackage)->Unit(benchmark::kMillisecond);
 
 // User and system seconds of this process, or of its waited-for children.
 double RusageSeconds(int Who)
@@ -173,10 +226,10 @@ double RusageSeconds(int Who)
            + static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) * 1e-6;
 }
 
-// The CPU seconds of one cat of the package file into /dev/null; -1 when it failed.
+// The CPU seconds of one cat of the small package's file into /dev/null; -1 when it failed.
 double CatSeconds()
 {
-    const std::string File = (Folder / "BenchLevel.u").string();
+    const std::string File = PathOf(SmallPackage).string();
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
     posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
@@ -190,11 +243,20 @@ double CatSeconds()
     return Ran ? RusageSeconds(RUSAGE_CHILDREN) - Before : -1.0;
 }
 
-// The CPU seconds of one load of the package; the unload is not counted.
-double LoadSeconds()
+// The CPU seconds of one read of the package's file into Buffer; -1 when it failed.
+double ReadSeconds(const FBenchPackage& Package, std::vector<char>& Buffer)
 {
     const double Before = RusageSeconds(RUSAGE_SELF);
-    UObject* Level = UObject::LoadPackage(nullptr, "BenchLevel", LOAD_None);
+    const bool Read = ReadWholeFile(PathOf(Package), Buffer);
+    const double Seconds = RusageSeconds(RUSAGE_SELF) - Before;
+    return Read ? Seconds : -1.0;
+}
+
+// The CPU seconds of one load of the package; the unload is not counted.
+double LoadSeconds(const FBenchPackage& Package)
+{
+    const double Before = RusageSeconds(RUSAGE_SELF);
+    UObject* Level = UObject::LoadPackage(nullptr, Package.Name, LOAD_None);
     const double Seconds = RusageSeconds(RUSAGE_SELF) - Before;
     if (!Level)
         std::abort();
@@ -202,9 +264,22 @@ double LoadSeconds()
     return Seconds;
 }
 
-void CompareWithCat()
+void CompareWithPeers()
 {
-    CompareInTurn("package load", LoadSeconds, "cat", CatSeconds, 1e3, "ms");
+    auto LoadSmall = [] { return LoadSeconds(SmallPackage); };
+    auto LoadLarge = [] { return LoadSeconds(LargePackage); };
+    std::vector<char> SmallBuffer = BufferFor(SmallPackage);
+    std::vector<char> LargeBuffer = BufferFor(LargePackage);
+    CompareInTurn("package load 11 MB", LoadSmall, "read()", [&] { return ReadSeconds(SmallPackage, SmallBuffer); },
+                  1e3, "ms");
+    CompareInTurn("package load 101 MB", LoadLarge, "read()", [&] { return ReadSeconds(LargePackage, LargeBuffer); },
+                  1e3, "ms");
+    CompareInTurn("package load 11 MB", LoadSmall, "cat (with its process start)", CatSeconds, 1e3, "ms");
+    // Per byte, so that a load linear in bytes reads as a ratio of 1.
+    const double SmallBytes = double(std::filesystem::file_size(PathOf(SmallPackage)));
+    const double LargeBytes = double(std::filesystem::file_size(PathOf(LargePackage)));
+    CompareInTurn("package load per byte, 101 MB", [&] { return LoadLarge() / LargeBytes; }, "11 MB",
+                  [&] { return LoadSmall() / SmallBytes; }, 1e9, "ns");
 }
 } // namespace
 
@@ -217,6 +292,6 @@ int main(int argc, char** argv)
     MakeClass();
     WritePackages();
     RunRegisteredBenchmarks(argc, argv);
-    CompareWithCat();
+    CompareWithPeers();
     return 0;
 }

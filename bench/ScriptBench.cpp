@@ -5,11 +5,16 @@
 //   Jump), reported as ns per token.
 // - Calls: the loop with I = Sum(I, 1), a two-parameter script function, per iteration.
 // - Events: CallEvent of a two-parameter event from native code.
-// After the Google Benchmarks, main compares each with Lua 5.4 doing the same (a loop, a
-// loop calling a local function, a loop calling a function that stores into a table), CPU
-// time against CPU time (see BenchSupport.h).
+// - Empty events: CallEvent of a one-parameter event whose body only returns, what idle actors
+//   receive every tick.
+// After the Google Benchmarks, main compares each with Lua 5.4 doing the same, CPU time
+// against CPU time (see BenchSupport.h): the loop and the calling loop in the lua5.4
+// interpreter, and the events against a native loop in this process calling a Lua function
+// that stores its first argument into a table, through Lua's C API with the same arguments.
 // Every allocation goes through a counting allocator: a call without string parameters
 // must make none, which main checks after the benchmarks.
+#include <lua.hpp>
+
 #include <string>
 
 #include "../tests/Core/Support/ScriptAssembler.h"
@@ -64,6 +69,7 @@ struct FScripts
     UFunction* Loop = nullptr;
     UFunction* CallLoop = nullptr;
     UFunction* Ping = nullptr;
+    UFunction* Idle = nullptr;
 
     FScripts()
     {
@@ -88,6 +94,12 @@ struct FScripts
         FScriptAssembler PingCode;
         PingCode.Let().Instance(Hits).Local(First).Return().Nothing();
         Builder.Finish(Ping, PingCode);
+
+        Idle = Builder.Function(Class, "Idle");
+        Builder.Parm<UFloatProperty>(Idle, "DeltaTime");
+        FScriptAssembler IdleCode;
+        IdleCode.Return().Nothing();
+        Builder.Finish(Idle, IdleCode);
 
         Builder.LinkClass(Class);
         Object = Builder.Object(Class, "Bencher");
@@ -123,6 +135,8 @@ struct FScripts
         int32_t Parms[2] = {Value, 0};
         Object->CallEvent(Ping, Parms);
     }
+
+    void IdleEvent(float DeltaTime) { Object->CallEvent(Idle, &DeltaTime); }
 };
 
 FScripts& Scripts()
@@ -171,7 +185,67 @@ std::string LuaLoop(const std::string& Setup, const std::string& Body, int32_t C
                    "io.write(os.clock() - t)";
 }
 
-// Each of ours against its Lua program, their rounds taken in turn.
+// A Lua state holding ping(self, first, second), which stores first into self.hits, and the
+// table it is called on.
+class FLuaPing
+{
+public:
+    FLuaPing() : State(luaL_newstate())
+    {
+        luaL_openlibs(State);
+        if (luaL_dostring(State, "function ping(self, first, second) self.hits = first end "
+                                 "function idle(self, delta) end") != LUA_OK)
+            std::abort();
+        lua_getglobal(State, "ping");
+        Ping = luaL_ref(State, LUA_REGISTRYINDEX);
+        lua_getglobal(State, "idle");
+        Idle = luaL_ref(State, LUA_REGISTRYINDEX);
+        lua_newtable(State);
+        Self = luaL_ref(State, LUA_REGISTRYINDEX);
+    }
+    ~FLuaPing() { lua_close(State); }
+    FLuaPing(const FLuaPing&) = delete;
+    FLuaPing& operator=(const FLuaPing&) = delete;
+
+    // A native loop of Count calls ping(self, i, 0).
+    void Run(int32_t Count)
+    {
+        for (int32_t i = 0; i < Count; i++)
+        {
+            lua_rawgeti(State, LUA_REGISTRYINDEX, Ping);
+            lua_rawgeti(State, LUA_REGISTRYINDEX, Self);
+            lua_pushinteger(State, i);
+            lua_pushinteger(State, 0);
+            lua_call(State, 3, 0);
+        }
+    }
+
+    // A native loop of Count calls idle(self, 1/30).
+    void RunIdle(int32_t Count)
+    {
+        for (int32_t i = 0; i < Count; i++)
+        {
+            lua_rawgeti(State, LUA_REGISTRYINDEX, Idle);
+            lua_rawgeti(State, LUA_REGISTRYINDEX, Self);
+            lua_pushnumber(State, 1.0 / 30.0);
+            lua_call(State, 2, 0);
+        }
+    }
+
+private:
+    lua_State* State;
+    int Ping = LUA_NOREF;
+    int Idle = LUA_NOREF;
+    int Self = LUA_NOREF;
+};
+
+FLuaPing& LuaPing()
+{
+    static FLuaPing Made;
+    return Made;
+}
+
+// Each of ours against its Lua peer, their rounds taken in turn.
 void CompareWithLua()
 {
     const double PerLoop = 1e9 / LOOP_COUNT, PerCall = 1e9 / CALL_COUNT;
@@ -188,11 +262,17 @@ void CompareWithLua()
                               Scripts().Event(i);
                       });
                   },
-                  "lua5.4",
-                  Lua(LuaLoop("local o = {hits = 0} local function ping(self, first, second) "
-                              "self.hits = first end",
-                              "i = i + 1 ping(o, i, 0)", CALL_COUNT)),
-                  PerCall, "ns/event");
+                  "Lua C API", [] { return CpuSecondsOf([] { LuaPing().Run(CALL_COUNT); }); }, PerCall,
+                  "ns/event");
+    CompareInTurn("empty events",
+                  [] {
+                      return CpuSecondsOf([] {
+                          for (int32_t i = 0; i < CALL_COUNT; i++)
+                              Scripts().IdleEvent(1.0f / 30.0f);
+                      });
+                  },
+                  "Lua C API", [] { return CpuSecondsOf([] { LuaPing().RunIdle(CALL_COUNT); }); }, PerCall,
+                  "ns/event");
 }
 } // namespace
 

@@ -1,10 +1,12 @@
 // SHA-1 throughput of FSha1 against the sha1sum tool, on the same 1 GB file in one run.
 //
 // The file is written once and read once before timing, so both hash from the page cache.
-// FSha1 reads it as the install run does, in blocks of 1 MiB. After the runs the program
-// prints the ratio of the two times and fails when FSha1 takes more than 1.5 times as long,
-// or when the two digests differ.
-#include <benchmark/benchmark.h>
+// FSha1 reads it as the install run does, in blocks of 1 MiB. After the Google Benchmarks,
+// main compares the two CPU time against CPU time, five rounds each taken in turn (see
+// BenchSupport.h): this process's for FSha1, the finished sha1sum's (with its shell, a
+// millisecond) for the tool. It fails when FSha1's least time is more than 1.5 times the
+// tool's, or when the two digests differ.
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "Run/VoSha1.h"
 
 namespace
@@ -90,19 +93,26 @@ void BM_Sha1sum(benchmark::State& State)
 }
 BENCHMARK(BM_Sha1sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Keeps the real time of every run besides printing it.
-class FTimeKeeper : public benchmark::ConsoleReporter
+// The CPU seconds of the programs this process started and waited for.
+double ChildCpuSeconds()
 {
-public:
-    std::map<std::string, double> RealTimes;
+    rusage Usage{};
+    getrusage(RUSAGE_CHILDREN, &Usage);
+    return double(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec)
+           + double(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) * 1e-6;
+}
 
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& Each : Runs)
-            RealTimes[Each.benchmark_name()] = Each.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
+double FSha1Seconds()
+{
+    return CpuSecondsOf([] { Digests["FSha1"] = DigestWithFSha1(); });
+}
+
+double Sha1sumSeconds()
+{
+    const double Before = ChildCpuSeconds();
+    Digests["sha1sum"] = DigestWithSha1sum();
+    return Digests["sha1sum"].size() == 40 ? ChildCpuSeconds() - Before : -1.0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,19 +120,18 @@ int main(int argc, char** argv)
     WriteDataFile();
     DigestWithFSha1(); // into the page cache
 
-    benchmark::Initialize(&argc, argv);
-    FTimeKeeper Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    benchmark::Shutdown();
+    RunRegisteredBenchmarks(argc, argv);
+    StayOnThisProcessor();
+    std::vector<double> Ours, Theirs;
+    for (int32_t i = 0; i < COMPARISON_ROUNDS; i++)
+    {
+        Ours.push_back(FSha1Seconds());
+        Theirs.push_back(Sha1sumSeconds());
+    }
     std::filesystem::remove(DataFile());
-
-    auto Ours = Reporter.RealTimes.find("BM_FSha1/iterations:3/real_time");
-    auto Theirs = Reporter.RealTimes.find("BM_Sha1sum/iterations:3/real_time");
-    if (Ours == Reporter.RealTimes.end() || Theirs == Reporter.RealTimes.end())
-        return 0; // a filter left one of them out
-    const double Ratio = Ours->second / Theirs->second;
+    const FSpread OursSpread = SpreadOf(Ours), TheirsSpread = SpreadOf(Theirs);
+    PrintComparison("SHA-1 of 1 GB", OursSpread, "sha1sum", TheirsSpread, 1e3, "ms");
     const bool bSameDigest = Digests["FSha1"] == Digests["sha1sum"];
-    std::printf("FSha1 / sha1sum time: %.2f (allowed %.2f); digests %s (%s)\n", Ratio, AllowedRatio, bSameDigest ? "agree" : "DIFFER",
-        Digests["FSha1"].c_str());
-    return Ratio <= AllowedRatio && bSameDigest ? 0 : 1;
+    std::printf("digests %s (%s)\n", bSameDigest ? "agree" : "DIFFER", Digests["FSha1"].c_str());
+    return TheirsSpread.Min > 0.0 && OursSpread.Min <= AllowedRatio * TheirsSpread.Min && bSameDigest ? 0 : 1;
 }

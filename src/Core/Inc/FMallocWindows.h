@@ -13,7 +13,9 @@
 // that frees a level and loads the next one does not fault every page in again; pages above
 // that peak go back to the system (see KeptPoolLimit). A freed large block likewise keeps its
 // range and pages for the next large request of as many slots, within KEPT_LARGE_SLOTS: the
-// tables a package load makes are made again, at the same sizes, by the next load.
+// tables a package load makes are made again, at the same sizes, by the next load. While a
+// page hold is open (a package load), nothing goes back at all: emptied pools and freed large
+// blocks are all kept, and the limits are applied when the last hold closes.
 //
 // Malloc and Free of pooled sizes are constant time. There is no locking: only the thread that
 // called Init may use it; operator new serves the others from the C runtime's heap.
@@ -27,14 +29,16 @@
 #include "VoCmdLine.h"
 #include "VoMalloc.h"
 #include "VoOutputDevice.h"
+#include "VoPageHold.h"
 #include "VoParse.h"
 #include "VoVirtualMemory.h"
 
-class FMallocWindows : public FMalloc
+class FMallocWindows : public FMalloc, public FPageHold
 {
 public:
     // Emptied pools keep their pages up to the highest number of pools in use during the
-    // current and the previous epoch of POOL_EPOCH_EVENTS pool events (a pool made or emptied),
+    // current and the previous epoch of pool events (a pool made or emptied; at least
+    // POOL_EPOCH_EVENTS of them, and twice the recent peak of pools in use),
     // less the pools in use now, and at least KEPT_COMMITTED_POOLS (4 MB) always. When an
     // epoch ends the limit is worked out again and the pages of the emptied pools above it go
     // back at once: pages a program no longer needs are held for two epochs of its pool
@@ -54,6 +58,11 @@ public:
     void Init() override;
     void Exit() override {}
     int32_t GetCurrentUsed() override;
+    void BeginPageHold() override { PageHolds++; }
+    void EndPageHold() override;
+    // How often pages went back to the system (a pool's pages decommitted, a block or a table
+    // released), for tests of what a hold keeps.
+    int64_t GetPageReleases() const { return PageReleases; }
 
 private:
     static constexpr uint32_t POOL_COUNT = 49;
@@ -129,6 +138,7 @@ private:
     void* MallocLarge(uint32_t Count);
     uint8_t* ReuseKeptLarge(uint32_t SystemBytes);
     void KeepLarge(FPoolInfo& Block);
+    void KeepLargeWithinLimit(FPoolInfo& Block);
     FPoolInfo* TakeKeptLarge(int32_t Index);
     static int32_t SlotsOf(uint64_t Bytes) { return int32_t((Bytes + POOL_SLOT - 1) / POOL_SLOT); }
     void AddPool(FPoolTable& Table);
@@ -136,7 +146,9 @@ private:
     void KeepEmptyPool(FPoolInfo& Pool);
     void DecommitPool(FPoolInfo& Pool);
     int32_t KeptPoolLimit() const;
+    int32_t EpochLength() const;
     void CountPoolEvent();
+    void TrimKeptPools();
     void FreePooled(FPoolInfo& Pool, void* Ptr);
     void* MoveTo(void* Ptr, uint32_t NewCount, uint32_t KeptBytes, const char* Tag);
 
@@ -163,6 +175,10 @@ private:
     FPoolInfo* KeptLarge[KEPT_LARGE_SLOTS] = {};
     int32_t KeptLargeCount = 0;
     int32_t KeptLargeSlots = 0;
+    // Freed large blocks a page hold keeps beyond the limit, with their pages.
+    FPoolInfo* HeldLarge = nullptr;
+    int32_t PageHolds = 0;
+    int64_t PageReleases = 0;
     // What the kept pages' limit follows: pools linked in a class now, and their peaks.
     int32_t PoolsInUse = 0;
     int32_t EpochPeak = 0;
@@ -277,7 +293,7 @@ inline void FMallocWindows::KeepEmptyPool(FPoolInfo& Pool)
 {
     appVirtualKeep(Pool.Base, POOL_SLOT);
     PoolsInUse--;
-    if (KeptPoolCount < KeptPoolLimit())
+    if (PageHolds || KeptPoolCount < KeptPoolLimit())
     {
         Pool.Link(KeptPools);
         KeptPoolCount++;
@@ -289,6 +305,7 @@ inline void FMallocWindows::KeepEmptyPool(FPoolInfo& Pool)
 
 inline void FMallocWindows::DecommitPool(FPoolInfo& Pool)
 {
+    PageReleases++;
     if (!appVirtualDecommit(Pool.Base, POOL_SLOT))
         appFailAssert("VirtualFree( Ptr, 0, MEM_DECOMMIT )!=0", __FILE__, __LINE__);
     Pool.Link(DecommittedPools);
@@ -299,15 +316,30 @@ inline int32_t FMallocWindows::KeptPoolLimit() const
     return std::max(KEPT_COMMITTED_POOLS, std::max(EpochPeak, LastEpochPeak) - PoolsInUse);
 }
 
+// An epoch spans at least twice the recent peak of pools in use: freeing a level and loading
+// the next one then ends at most one epoch, and the peak that the level set is still recent
+// when the next load takes the pools again.
+inline int32_t FMallocWindows::EpochLength() const
+{
+    return std::max(POOL_EPOCH_EVENTS, 2 * std::max(EpochPeak, LastEpochPeak));
+}
+
 // Within an epoch every emptied pool fits the limit (it was in use in this epoch or the one
 // before), so only the end of an epoch lowers it.
 inline void FMallocWindows::CountPoolEvent()
 {
-    if (++EpochEvents < POOL_EPOCH_EVENTS)
+    if (++EpochEvents < EpochLength())
         return;
     EpochEvents = 0;
     LastEpochPeak = EpochPeak;
     EpochPeak = PoolsInUse;
+    if (!PageHolds)
+        TrimKeptPools();
+}
+
+// The pages of the emptied pools above the limit go back, the most recently emptied first.
+inline void FMallocWindows::TrimKeptPools()
+{
     while (KeptPoolCount > KeptPoolLimit())
     {
         FPoolInfo* Pool = KeptPools;
@@ -341,6 +373,14 @@ inline void* FMallocWindows::MallocLarge(uint32_t Count)
 inline uint8_t* FMallocWindows::ReuseKeptLarge(uint32_t SystemBytes)
 {
     const int32_t Slots = SlotsOf(SystemBytes);
+    for (FPoolInfo* Held = HeldLarge; Held; Held = Held->Next)
+    {
+        if (SlotsOf(Held->SystemBytes) != Slots)
+            continue;
+        Held->Unlink();
+        appVirtualRecommit(Held->Base, SystemBytes);
+        return Held->Base;
+    }
     for (int32_t i = KeptLargeCount - 1; i >= 0; i--)
     {
         if (SlotsOf(KeptLarge[i]->SystemBytes) != Slots)
@@ -353,6 +393,17 @@ inline uint8_t* FMallocWindows::ReuseKeptLarge(uint32_t SystemBytes)
 }
 
 inline void FMallocWindows::KeepLarge(FPoolInfo& Block)
+{
+    if (!PageHolds)
+    {
+        KeepLargeWithinLimit(Block);
+        return;
+    }
+    appVirtualKeep(Block.Base, Block.SystemBytes);
+    Block.Link(HeldLarge);
+}
+
+inline void FMallocWindows::KeepLargeWithinLimit(FPoolInfo& Block)
 {
     const int32_t Slots = SlotsOf(Block.SystemBytes);
     if (Slots > KEPT_LARGE_SLOTS)
@@ -513,8 +564,23 @@ inline void* FMallocWindows::AllocateFromSystem(uint32_t Bytes)
 
 inline void FMallocWindows::ReleaseToSystem(void* Ptr, uint32_t Bytes)
 {
+    PageReleases++;
     if (!appVirtualFree(Ptr, Bytes))
         appFailAssert("VirtualFree( Ptr, 0, MEM_RELEASE )!=0", __FILE__, __LINE__);
+}
+
+// A closing hold that was never opened (the allocator was swapped in during a load) changes
+// nothing.
+inline void FMallocWindows::EndPageHold()
+{
+    if (PageHolds == 0 || --PageHolds > 0)
+        return;
+    TrimKeptPools();
+    while (FPoolInfo* Held = HeldLarge)
+    {
+        Held->Unlink();
+        KeepLargeWithinLimit(*Held);
+    }
 }
 
 inline void FMallocWindows::AddSystem(int32_t Bytes)

@@ -2,11 +2,13 @@
 // between packages, failures and their reports, on packages that the python3 tool writes.
 #include <functional>
 
+#include "CountingMalloc.h"
 #include "LoaderTestSupport.h"
 #include "Object/VoObjPrivate.h"
 #include "VoPackageMap.h"
 #include "VoTextBuffer.h"
 #include "VoPackage.h"
+#include "VoPageHold.h"
 
 namespace
 {
@@ -49,6 +51,41 @@ std::string CountedExport(const char* Name, int32_t Health, int32_t Outer = 0, u
            + R"(", "flags": )" + std::to_string(Flags) + R"(, "properties": [{"name": "Health", "type": "int", "value": )"
            + std::to_string(Health) + "}]}";
 }
+
+// Serves as GMalloc while it lives, and notes the page holds and the calls made outside one.
+class FHoldWatchingMalloc : public FCountingMallocScope, public FPageHold
+{
+public:
+    void* Malloc(uint32_t Count, const char* Tag) override
+    {
+        NoteCall();
+        return FCountingMallocScope::Malloc(Count, Tag);
+    }
+    void* Realloc(void* Ptr, uint32_t NewCount, const char* Tag) override
+    {
+        NoteCall();
+        return FCountingMallocScope::Realloc(Ptr, NewCount, Tag);
+    }
+    void Free(void* Ptr) override
+    {
+        NoteCall();
+        FCountingMallocScope::Free(Ptr);
+    }
+    void BeginPageHold() override
+    {
+        Open++;
+        Opened++;
+    }
+    void EndPageHold() override { Open--; }
+
+    int32_t Open = 0;
+    int32_t Opened = 0;
+    int64_t CallsInHold = 0;
+    int64_t CallsOutsideHold = 0;
+
+private:
+    void NoteCall() { (Open ? CallsInHold : CallsOutsideHold)++; }
+};
 
 class Loading : public FLoaderTest
 {
@@ -97,6 +134,32 @@ TEST_F(Loading, APackageLoadsAndPostLoadsEveryExportOnce)
     EXPECT_EQ(UCounted::PostLoaded, (std::vector<std::string>{"First", "Second", "Hidden"}));
     EXPECT_EQ(GObjBeginLoadCount, 0);
     EXPECT_EQ(GObjLoaded.Num(), 0);
+}
+
+// The outermost load bracket holds the allocator's pages, so that nothing a load frees goes
+// back to the system and is faulted in again within the same load; the hold closes with the
+// bracket, after a load error too.
+TEST_F(Loading, ALoadHoldsTheAllocatorsPagesWhileItsBracketIsOpen)
+{
+    // The failed load first: its objects are then made afresh by the one that succeeds.
+    for (const bool bFails : {true, false})
+    {
+        UCounted::OnSerialize = [bFails](UCounted* Object) {
+            if (bFails && std::string(Object->GetName()) == "Second")
+                appThrowf("Second is damaged");
+        };
+        FHoldWatchingMalloc Watch;
+        UObject* Package = UObject::LoadPackage(nullptr, "Stuff", LOAD_NoWarnDevice);
+        EXPECT_EQ(Package == nullptr, bFails);
+        EXPECT_EQ(Watch.Opened, 1) << "one hold for the outermost bracket; failing " << bFails;
+        EXPECT_EQ(Watch.Open, 0);
+        EXPECT_GT(Watch.CallsInHold, 0);
+        // A failure is reported after its bracket closed, which may allocate.
+        if (!bFails)
+        {
+            EXPECT_EQ(Watch.CallsOutsideHold, 0);
+        }
+    }
 }
 
 // A load error while the bracket's objects are read fails that load, not the program: the

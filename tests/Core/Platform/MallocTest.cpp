@@ -294,6 +294,40 @@ TEST_F(FMallocWindowsTest, PagesAboveTheRecentPeakGoBackWhenItsEpochsEnd)
         Malloc.Free(Block);
 }
 
+// While a page hold is open nothing goes back to the system: neither the pages of emptied pools
+// past their epochs nor a freed block too large to keep. Closing the hold applies the limits.
+TEST_F(FMallocWindowsTest, APageHoldKeepsEveryPageUntilItCloses)
+{
+    constexpr int32_t Pools = 100;
+    const int64_t ReleasesBefore = Malloc.GetPageReleases();
+    Malloc.BeginPageHold();
+    Malloc.BeginPageHold();
+    std::vector<uint8_t*> Blocks = FillPools(Malloc, Pools);
+    for (uint8_t* Block : Blocks)
+        Malloc.Free(Block);
+    for (int32_t Event = 2 * Pools; Event < 2 * FMallocWindows::POOL_EPOCH_EVENTS; Event += 2)
+        Malloc.Free(Malloc.Malloc(32768, "Test"));
+    auto* Huge = static_cast<uint8_t*>(Malloc.Malloc((FMallocWindows::KEPT_LARGE_SLOTS + 1) * SLOT, "Test"));
+    Huge[0] = 1;
+    Malloc.Free(Huge);
+    EXPECT_EQ(CountResident(Blocks), 2 * Pools);
+    EXPECT_TRUE(IsResident(Huge));
+    EXPECT_FALSE(appIsVirtualAddress(Huge));
+
+    void* Again = Malloc.Malloc((FMallocWindows::KEPT_LARGE_SLOTS + 1) * SLOT - 100, "Test");
+    EXPECT_EQ(Again, Huge) << "a held block serves the next request of as many slots";
+    Malloc.Free(Again);
+    Malloc.EndPageHold();
+    EXPECT_EQ(Malloc.GetPageReleases(), ReleasesBefore) << "an inner hold's end keeps the outer one";
+    EXPECT_TRUE(IsMapped(Huge));
+
+    Malloc.EndPageHold();
+    EXPECT_GT(Malloc.GetPageReleases(), ReleasesBefore);
+    EXPECT_EQ(CountResident(Blocks), 2 * FMallocWindows::KEPT_COMMITTED_POOLS);
+    EXPECT_FALSE(IsMapped(Huge));
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+}
+
 TEST_F(FMallocWindowsTest, LargeAllocationsAreWholePages)
 {
     if (GPageSize != 4096)

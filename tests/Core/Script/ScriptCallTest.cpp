@@ -363,6 +363,43 @@ TEST_F(ScriptCall, TracedCallWithoutNestingIsOneLine)
     EXPECT_NE(Log.Texts[0].find("] EVENT: Subject - None - Traced"), std::string::npos) << Log.Texts[0];
 }
 
+// An event whose body returns at once leaves its parameter block as the full call does, with an
+// out parameter or a return value among them; the full call is the traced object's, which must
+// still write its line.
+TEST_F(ScriptCall, AnEventThatReturnsAtOnceLeavesItsParametersAsTheFullCallDoes)
+{
+    UFunction* Plain = B->Function(Thing, "Idle");
+    B->Parm<UIntProperty>(Plain, "Delta");
+    UFunction* Out = B->Function(Thing, "IdleOut");
+    B->Parm<UIntProperty>(Out, "Target", CPF_OutParm);
+    UFunction* Valued = IntFunction("IdleValued");
+    for (UFunction* Function : {Plain, Out, Valued})
+    {
+        FScriptAssembler A;
+        A.Return().Nothing();
+        B->Finish(Function, A);
+    }
+    Instantiate();
+    for (UFunction* Function : {Plain, Out, Valued})
+    {
+        const auto Run = [&](bool Traced) {
+            if (Traced)
+                Subject->SetFlags(RF_TraceScript);
+            else
+                Subject->ClearFlags(RF_TraceScript);
+            std::vector<uint8_t> Parms(Function->ParmsSize + 16, 0x5A);
+            Log.Texts.clear();
+            Subject->CallEvent(Function, Parms.data());
+            return Parms;
+        };
+        const std::vector<uint8_t> Untraced = Run(false);
+        EXPECT_TRUE(Log.Texts.empty());
+        EXPECT_EQ(Untraced, Run(true)) << Function->GetName();
+        EXPECT_EQ(Log.Texts.size(), 1u) << Function->GetName();
+    }
+    Subject->ClearFlags(RF_TraceScript);
+}
+
 // The table of natives: duplicates and numbers out of range are recorded for the object
 // subsystem's tick, which reports them.
 TEST(NativeRegistration, DuplicatesAndOutOfRangeNumbersAreRecorded)

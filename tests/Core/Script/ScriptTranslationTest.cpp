@@ -355,3 +355,40 @@ TEST_F(ScriptTranslation, WarningsAndFatalErrorsNameTheSameOffsets)
     EXPECT_EQ(None.Warnings, (std::vector<std::string>{"Accessed None", "Accessed array out of bounds (7/4)"}));
 }
 }
+
+// The runaway count runs on through calls: a translated caller's jumps and its callee's count
+// together, exactly as the walk counts them, and the jump past the limit is the fatal one.
+TEST_F(ScriptTranslation, JumpsOfCallerAndCalleeCountTogether)
+{
+    UFunction* Hop = B->Function(Thing, "Hop");
+    FScriptAssembler HopCode;
+    const auto Landing = HopCode.NewLabel();
+    HopCode.Jump(Landing).Mark(Landing).Return().Nothing();
+    B->Finish(Hop, HopCode);
+    UFunction* Function = IntFunction("Hopper");
+    FScriptAssembler Code;
+    const auto First = Code.NewLabel(), Second = Code.NewLabel();
+    Code.Jump(First).Mark(First).FinalFunction(Hop).EndParms().Jump(Second).Mark(Second).Return().IntZero();
+    B->Finish(Function, Code);
+    B->LinkClass(Thing);
+
+    for (const bool Translated : {false, true})
+    {
+        GScriptTranslation = Translated;
+        UObject* Object = B->Object(Thing, Translated ? "Translated" : "Walked");
+        const auto RunFrom = [&](int32_t Count) {
+            GScriptJumpCount = Count;
+            int32_t Parms[4] = {};
+            return FatalErrorOf([&] { Object->CallEvent(Function, Parms); });
+        };
+        EXPECT_EQ(RunFrom(0), "");
+        EXPECT_EQ(GScriptJumpCount, 3) << "translated " << Translated;
+        EXPECT_EQ(RunFrom(SCRIPT_MAX_JUMPS - 3), "");
+        EXPECT_EQ(GScriptJumpCount, SCRIPT_MAX_JUMPS);
+        EXPECT_NE(RunFrom(SCRIPT_MAX_JUMPS - 2).find("Runaway loop detected (over 10000000 iterations)"),
+                  std::string::npos)
+            << "translated " << Translated;
+        UObject::ResetScriptLimits();
+    }
+    EXPECT_NE(FindScriptCode(Function), nullptr);
+}

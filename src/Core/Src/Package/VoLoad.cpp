@@ -4,6 +4,8 @@
 // A load error is a thrown text. Each public operation catches it where its caller called,
 // closes every bracket it opened, and reports the text as the caller's LOAD_ flags ask
 // (ReportLoadFailure): logged, thrown on, fatal, or shown on the warning device.
+#include <utility>
+
 #include "Config/VoLocalize.h"
 #include "Config/VoLocalizeFormat.h"
 #include "CoreGlobals.h"
@@ -11,6 +13,7 @@
 #include "VoClass.h"
 #include "VoLinker.h"
 #include "VoPackage.h"
+#include "VoPageHold.h"
 
 namespace
 {
@@ -48,6 +51,26 @@ void ForgetTransientImports()
     }
 }
 
+// The allocator whose pages the open outermost bracket holds, if GMalloc honours holds: the
+// hold is closed on the allocator that opened it.
+FPageHold* GLoadPageHold = nullptr;
+
+void OpenPageHold()
+{
+    GLoadPageHold = dynamic_cast<FPageHold*>(GMalloc);
+    if (GLoadPageHold)
+        GLoadPageHold->BeginPageHold();
+}
+
+// After the outermost bracket's objects are read, or abandoned.
+void CloseOutermostBracket()
+{
+    GObjBeginLoadCount--;
+    ForgetTransientImports();
+    if (FPageHold* Hold = std::exchange(GLoadPageHold, nullptr))
+        Hold->EndPageHold();
+}
+
 // Closes the caller's bracket after a load error, which is the one reported: an error
 // while the bracket's objects are read adds nothing to it.
 void EndLoadAfterError()
@@ -67,10 +90,14 @@ ULinkerLoad* UObject::GetLoader(int32_t i)
     return static_cast<ULinkerLoad*>(GObjLoaders(i));
 }
 
+// The outermost bracket holds the allocator's pages (see VoPageHold.h): a load
+// empties and refills pools all through, and pages handed back in between would be faulted in
+// again at once.
 void UObject::BeginLoad()
 {
     if (GObjBeginLoadCount++ > 0)
         return;
+    OpenPageHold();
     check(GObjLoaded.Num()==0);
     check(!GAutoRegister);
     for (int32_t i = 0; i < GObjLoaders.Num(); i++)
@@ -114,12 +141,10 @@ void UObject::EndLoad()
     {
         FCaughtText Text(Error);
         AbandonLoadedObjects();
-        GObjBeginLoadCount--;
-        ForgetTransientImports();
+        CloseOutermostBracket();
         appThrowf("%s", *Text);
     }
-    GObjBeginLoadCount--;
-    ForgetTransientImports();
+    CloseOutermostBracket();
 }
 
 void UObject::ReportLoadFailure(uint32_t LoadFlags, const char* Error, const char* Format,

@@ -17,6 +17,16 @@ bool MayRunEvent(UObject* Object, UFunction* Function, void* Parms)
     return !((Function->FunctionFlags & FUNC_Native) && Object->TryRemoteCall(Function, Parms, nullptr));
 }
 
+// Whether running the event's script could not change a thing: its body returns at once, it
+// gives back no value, it is not one sent elsewhere, and the call stays within the depth limit
+// that would otherwise make it fatal. Idle actors receive such events every tick.
+bool ReturnsAtOnce(const UFunction* Function)
+{
+    return Function->Script.Num() >= 2 && Function->Script(0) == EX_Return && Function->Script(1) == EX_Nothing
+           && Function->ReturnValueOffset == NO_OFFSET16 && !(Function->FunctionFlags & FUNC_Net)
+           && Function->Func == &UObject::ExecScriptFunction && GScriptCallDepth < SCRIPT_MAX_CALL_DEPTH;
+}
+
 // Runs the function on a copy of Parms extended to its locals, and copies the parameters
 // (out parameters and the return value among them) back.
 void RunEvent(UObject* Object, UFunction* Function, uint8_t* Parms)
@@ -46,8 +56,11 @@ void UObject::CallEvent(UFunction* Function, void* Parms)
         return;
     if constexpr (GC_STRESS)
         CollectGarbageUnderStress();
-    const FScriptEntry Entry;
     const bool Traced = GetFlags() & RF_TraceScript;
+    // A traced object writes its trace lines for an empty event too.
+    if (!Traced && ReturnsAtOnce(Function))
+        return;
+    const FScriptEntry Entry;
     double Start = 0.0;
     if (Traced)
     {

@@ -52,6 +52,29 @@ void Retire(FScriptCode* Code)
         Code->Retired = true;
 }
 
+// Where the runaway count lives while the runner calls out of line (Eval, a call), through
+// which other script and natives may run: GScriptJumpCount itself, or the statements' own
+// count, which is handed to GScriptJumpCount for the call and taken back after it. The
+// statements keep their count in a register this way: a count through memory, loaded,
+// incremented and stored at every jump, was a fifth of a tight loop's time. Whatever runs
+// outside the statements sees the count exact.
+struct FGlobalJumps
+{
+    template<class TCall> [[gnu::always_inline]] const FScriptOp* operator()(TCall Call) const { return Call(); }
+};
+
+struct FLocalJumps
+{
+    int32_t& Count;
+    template<class TCall> [[gnu::always_inline]] const FScriptOp* operator()(TCall Call) const
+    {
+        GScriptJumpCount = Count;
+        const FScriptOp* Next = Call();
+        Count = GScriptJumpCount;
+        return Next;
+    }
+};
+
 class FScriptRunner
 {
 public:
@@ -66,8 +89,10 @@ public:
 
     const FScriptOp* Statements(uint8_t* Scratch);
     const FScriptOp* Eval(const FScriptOp* Op, void* Result);
-    // Eval with the commonest operands, 4-byte variables and constants, read in line.
-    const FScriptOp* Operand(const FScriptOp* Op, void* Result)
+    // Eval with the commonest operands, 4-byte variables and constants, read in line. Jumps
+    // says where the runaway count lives while code outside the runner may run (see FLocalJumps).
+    template<class TJumps = FGlobalJumps>
+    [[gnu::always_inline]] const FScriptOp* Operand(const FScriptOp* Op, void* Result, TJumps Jumps = {})
     {
         switch (Op->Kind)
         {
@@ -81,11 +106,12 @@ public:
             appMemcpy(Result, &Op->Value, 4);
             return Op + 1;
         default:
-            return Eval(Op, Result);
+            return Jumps([&] { return Eval(Op, Result); });
         }
     }
     // Operand, with the int natives over such operands also in line: what statements evaluate.
-    const FScriptOp* Value(const FScriptOp* Op, void* Result)
+    template<class TJumps = FGlobalJumps>
+    [[gnu::always_inline]] const FScriptOp* Value(const FScriptOp* Op, void* Result, TJumps Jumps = {})
     {
         int32_t A = 0, B = 0;
         switch (Op->Kind)
@@ -93,7 +119,7 @@ public:
 #define VO_INLINE_INT_OP(Name, ResultType, Expression)                                                         \
     case EScriptOp::Name:                                                                                      \
     {                                                                                                          \
-        const FScriptOp* Next = Operand(Operand(Op + 1, &A), &B);                                              \
+        const FScriptOp* Next = Operand(Operand(Op + 1, &A, Jumps), &B, Jumps);                                \
         *static_cast<ResultType*>(Result) = (Expression);                                                      \
         return Next;                                                                                           \
     }
@@ -107,9 +133,9 @@ public:
             VO_INLINE_INT_OP(NotEqualInt, UBOOL, A != B)
 #undef VO_INLINE_INT_OP
         case EScriptOp::Call:
-            return Call(Op, Result);
+            return Jumps([&] { return Call(Op, Result); });
         default:
-            return Operand(Op, Result);
+            return Operand(Op, Result, Jumps);
         }
     }
 
@@ -120,12 +146,14 @@ private:
         return reinterpret_cast<T*>(Base + Op->Value);
     }
     // A jump counts against the runaway limit, reported past the jump's offset word.
-    void CountJump(const FScriptOp* Op)
+    void CountJump(const FScriptOp* Op, int32_t& Jumps)
     {
-        if (++GScriptJumpCount <= SCRIPT_MAX_JUMPS)
+        if (++Jumps <= SCRIPT_MAX_JUMPS)
             return;
+        GScriptJumpCount = Jumps;
         Stack.Code = Script + Op->CodeOffset + 3;
         ReportRunaway(Stack);
+        Jumps = GScriptJumpCount;
     }
     [[gnu::noinline]] const FScriptOp* Call(const FScriptOp* Op, void* Result);
     const FString& StringOperand(const FScriptOp*& Op, FString& Temporary, bool InPlace);
@@ -366,6 +394,8 @@ const FScriptOp* FScriptRunner::Statements(uint8_t* Scratch)
     };
     const FScriptOp* const Ops = Code.Ops.GetData();
     const FScriptOp* Op = Ops;
+    int32_t Jumps = GScriptJumpCount;
+    const FLocalJumps Local{Jumps};
 #define VO_DISPATCH goto* Labels[static_cast<int32_t>(Op->Kind)]
     VO_DISPATCH;
 
@@ -374,7 +404,7 @@ const FScriptOp* FScriptRunner::Statements(uint8_t* Scratch)
 OpStatement:
 {
     appMemset(Scratch, 0, 16);
-    const FScriptOp* Next = Value(Op + 1, Scratch);
+    const FScriptOp* Next = Value(Op + 1, Scratch, Local);
     if (IsStringNativeCall(Script + Op->CodeOffset))
         ReleaseString(Scratch);
     Op = Next;
@@ -382,19 +412,19 @@ OpStatement:
 }
 
 OpLet:
-    Op = Value(Op + 1, Variable<uint8_t>(Op));
+    Op = Value(Op + 1, Variable<uint8_t>(Op), Local);
     VO_DISPATCH;
 
 OpJump:
-    CountJump(Op);
+    CountJump(Op, Jumps);
     Op = Ops + Op->Value;
     VO_DISPATCH;
 
 OpJumpIfNot:
 {
-    CountJump(Op);
+    CountJump(Op, Jumps);
     UBOOL Condition = 0;
-    const FScriptOp* Next = Value(Op + 1, &Condition);
+    const FScriptOp* Next = Value(Op + 1, &Condition, Local);
     Op = Condition ? Next : Ops + Op->Value;
     VO_DISPATCH;
 }
@@ -404,10 +434,12 @@ OpNothing:
     VO_DISPATCH;
 
 OpRunsOff:
+    GScriptJumpCount = Jumps;
     Stack.Code = Script + Op->CodeOffset;
     Stack.Fatalf("Function %s runs off its code", Code.Function->GetName());
 
 OpReturn:
+    GScriptJumpCount = Jumps;
     return Op;
 
 #define VO_SCRIPT_EXPRESSION_LABEL(Name) Op##Name:
