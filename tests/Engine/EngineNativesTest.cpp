@@ -82,8 +82,9 @@ TEST(EngineNatives, EngineBindsEveryNativeByNumberOrByName)
     });
 }
 
-// A native not built yet stops the script with a fatal error that names it; the highest
-// numbers are reached through the extended-call token.
+// A native not built yet stops the script with a fatal error that names it; the numbers above
+// 255 are reached through the extended-call token (the highest, 844 to 846, by the save list's
+// tests, which call them by number).
 TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbersAndAStubNamesItself)
 {
     RunInFreshProcess([] {
@@ -95,9 +96,8 @@ TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbersAndAStubNamesItself)
         Builder.Finish(Run, FScriptAssembler());
         Builder.LinkClass(Host);
         UObject* Caller = Builder.Object(Host, "Caller");
-        const std::map<int32_t, std::string> Highest = {{846, "AZETH_Hud::execDeleteByFileID"},
-                                                        {480, "UCanvas::execDrawPortal"},
-                                                        {842, "AZETH_Document::execLocalizeDocument"},
+        const std::map<int32_t, std::string> Highest = {{480, "UCanvas::execDrawPortal"},
+                                                        {471, "UCanvas::execDrawClippedActor"},
                                                         {467, "UCanvas::execDrawActor"}};
         for (const auto& [Number, Handler] : Highest)
         {

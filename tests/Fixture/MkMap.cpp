@@ -23,6 +23,8 @@
 // - EffectMap.vxm: the same room with its player start and the effects of EffectSceneMap.h: a
 //   spark emitter, a chain spark and a weather actor under a roof, each running its natives
 //   from its state code once a tick.
+// - SignMap.vxm: the same room with its player start and two localised signs (TestSign):
+//   "TestSign0" names its own texts (section Sign1 of Signs.txt), "TestSign1" names none.
 #include <unistd.h>
 
 #include <cmath>
@@ -362,6 +364,21 @@ void WriteEffectMap(const std::filesystem::path& Maps)
     Weather->bNearCheckBlock = 1;
     Map.Save(Maps / "EffectMap.vxm");
 }
+
+void WriteSignMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map("SignMap");
+    BuildRoomModel(*Map.Level->Model, TestRoom());
+    const float Floor = -ROOM_HALF_HEIGHT;
+    auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 256.0f, Floor + 64.0f));
+    Start->bAnyPortal = 1;
+    Start->Player = ATestPawn::StaticClass();
+    auto* Own = Map.AddActor<ATestSign>("TestSign0", FVector(128.0f, 0.0f, Floor + 64.0f));
+    Own->TextInfo = "Sign1";
+    Own->FileName = "Signs.txt";
+    Map.AddActor<ATestSign>("TestSign1", FVector(128.0f, 128.0f, Floor + 64.0f));
+    Map.Save(Maps / "SignMap.vxm");
+}
 }
 
 int main(int argc, char** argv)
@@ -414,6 +431,7 @@ int main(int argc, char** argv)
     WriteAnimMap(Game / "Maps");
     WriteGhostMap(Game / "Maps");
     WriteEffectMap(Game / "Maps");
+    WriteSignMap(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }

@@ -245,6 +245,22 @@ public:
 };
 VO_CLASS_SCHEMA(ATestWeather)
 
+// A localised actor class, as a level designer's sign: its texts come from "..\int\Classes.int"
+// (section TestSign) and from the section and file each sign names (TextInfo, FileName).
+inline constexpr int32_t TEST_SIGN_LINES = 3;
+#define VO_PROPERTIES_ATestSign(V, B, BOOLS)                                                                   \
+    V(Str, _, Caption, 1, CPF_Localized, N) V(Str, _, Lines, TEST_SIGN_LINES, CPF_Localized, N)               \
+    V(Int, _, Rank, 1, CPF_Localized, N)
+
+class ATestSign : public AActor
+{
+    DECLARE_CLASS(ATestSign, AActor)
+
+public:
+    VO_DECLARE_PROPERTIES(VO_PROPERTIES_ATestSign)
+};
+VO_CLASS_SCHEMA(ATestSign)
+
 // The parameter records of the functions that native code calls through CallEvent.
 struct FTestTwiceParms
 {
@@ -301,7 +317,10 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     VO_RECORDING_CLASSES(VO_RECORDING_CLASS_ENTRY, C)                                                          \
     C(ARecordingDialogInput, AZETH_DialogInput, 0, UObject, System, Default)                                   \
     C(ARecordingHUD, AHUD, 0, UObject, System, Default)                                                        \
-    C(ARecordingConversation, AZETH_Dialog, 0, UObject, System, Default)
+    C(ARecordingConversation, AZETH_Dialog, 0, UObject, System, Default)                                   \
+    C(ARecordingDocument, AZETH_Document, 0, UObject, System, Default)                                         \
+    C(ARecordingZethHud, AZETH_Hud, 0, UObject, System, Default)                                               \
+    C(ATestSign, AActor, CLASS_Localized, UObject, System, Default)
 
 // Script functions: F(Class, Name, NativeNumber, FunctionFlags, Parms). A native (FUNC_Native)
 // binds by name when its number is 0; any other function runs an empty body.
@@ -323,6 +342,8 @@ VO_CLASS_SCHEMA(FTestPokedParms)
     VO_RECORDING_FUNCTIONS(F)                                                                                  \
     VO_RECORDING_DIALOG_INPUT_FUNCTIONS(F)                                                                     \
     VO_RECORDING_HUD_FUNCTIONS(F)                                                                              \
-    VO_RECORDING_CONVERSATION_FUNCTIONS(F)
+    VO_RECORDING_CONVERSATION_FUNCTIONS(F)                                                                     \
+    VO_RECORDING_DOCUMENT_FUNCTIONS(F)                                                                         \
+    VO_RECORDING_SAVE_LIST_FUNCTIONS(F)
 
 extern char GTestGamePackage[];

@@ -19,6 +19,7 @@
 #include "VoActor.h"
 #include "VoClassSchema.h"
 #include "VoDialogEvents.h"
+#include "VoDocumentEvents.h"
 #include "VoGameplayClasses.h"
 #include "VoItemClasses.h"
 #include "VoNavigationClasses.h"
@@ -75,6 +76,16 @@ VO_DECLARE_PLAIN_CLASS(ARecordingConversation, AZETH_Dialog)
 VO_DECLARE_PLAIN_CLASS(ARecordingHUD, AHUD)
 #define VO_RECORDING_HUD_FUNCTION(F, Event, TParms) F(ARecordingHUD, Event, 0, FUNC_Native, TParms)
 #define VO_RECORDING_HUD_FUNCTIONS(F) VO_DIALOG_HUD_EVENTS(VO_RECORDING_HUD_FUNCTION, F)
+
+// The document viewer of the tests: every layout command and found document is a recording native.
+VO_DECLARE_PLAIN_CLASS(ARecordingDocument, AZETH_Document)
+#define VO_RECORDING_DOCUMENT_FUNCTION(F, Event, TParms) F(ARecordingDocument, Event, 0, FUNC_Native, TParms)
+#define VO_RECORDING_DOCUMENT_FUNCTIONS(F) VO_DOCUMENT_EVENTS(VO_RECORDING_DOCUMENT_FUNCTION, F)
+
+// The game's HUD of the tests: the saved-game list's entries and load requests.
+VO_DECLARE_PLAIN_CLASS(ARecordingZethHud, AZETH_Hud)
+#define VO_RECORDING_SAVE_LIST_FUNCTION(F, Event, TParms) F(ARecordingZethHud, Event, 0, FUNC_Native, TParms)
+#define VO_RECORDING_SAVE_LIST_FUNCTIONS(F) VO_SAVE_LIST_EVENTS(VO_RECORDING_SAVE_LIST_FUNCTION, F)
 
 // The recorded events of one class: E(Arg, Class, Event, Parms), Arg passed through.
 #define VO_RECORDED_EVENTS(E, Arg, TClass)                                                                     \

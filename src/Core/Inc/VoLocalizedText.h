@@ -8,6 +8,9 @@
 
 #include "CoreTypes.h"
 
+class UClass;
+class UObject;
+
 // LangExt null means the current language.
 const char* Localize(const char* Section, const char* Key, const char* Package, const char* LangExt = nullptr,
                      UBOOL Optional = 0);
@@ -16,3 +19,9 @@ const char* LocalizeError(const char* Key, const char* Package, const char* Lang
 const char* LocalizeGeneral(const char* Key, const char* Package, const char* LangExt = nullptr);
 const char* LocalizeProgress(const char* Key, const char* Package, const char* LangExt = nullptr);
 const char* LocalizeQuery(const char* Key, const char* Package, const char* LangExt = nullptr);
+
+// Fills the localised properties (CPF_Localized) of Class and its base classes in Object (of
+// Class or below) from Section of Package's localisation file in the current language: each
+// element's key is the property's name, "Name[i]" for a static array's, looked up quietly. A
+// text found is imported through the property, a missing or empty one leaves the element.
+void LocalizeProperties(UObject* Object, UClass* Class, const char* Section, const char* Package);

@@ -223,12 +223,12 @@
     X(AZETH_ChainSpark, ForceUpdate, 913, Built)                                                                 \
     X(AZETH_Dialog, PlayDialogLine, 840, Built)                                                                  \
     X(AZETH_DialogInput, DialogTick, 903, Built)                                                                 \
-    X(AZETH_Document, LoadDocument, 841, Stub)                                                                   \
-    X(AZETH_Document, LocalizeDocument, 842, Stub)                                                               \
-    X(AZETH_Document, FindDocument, 843, Stub)                                                                   \
-    X(AZETH_Hud, DrawLoadGameList, 844, Stub)                                                                    \
-    X(AZETH_Hud, LoadByFileID, 845, Stub)                                                                        \
-    X(AZETH_Hud, DeleteByFileID, 846, Stub)                                                                      \
+    X(AZETH_Document, LoadDocument, 841, Built)                                                                  \
+    X(AZETH_Document, LocalizeDocument, 842, Built)                                                              \
+    X(AZETH_Document, FindDocument, 843, Built)                                                                  \
+    X(AZETH_Hud, DrawLoadGameList, 844, Built)                                                                   \
+    X(AZETH_Hud, LoadByFileID, 845, Built)                                                                       \
+    X(AZETH_Hud, DeleteByFileID, 846, Built)                                                                     \
     X(AZETH_Sparks, SparkTick, 910, Built)                                                                       \
     X(AZETH_Spline, GetSplineData, 833, Built)                                                                   \
     X(AZETH_Weather, WeatherTick, 900, Built)                                                                    \

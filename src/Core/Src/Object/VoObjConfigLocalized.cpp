@@ -45,12 +45,17 @@ void UObject::LoadLocalizedValues(UBOOL Propagate, UClass* InClass)
     char Package[NAME_SIZE];
     appStrncpy(Section, Named->GetName(), sizeof(Section));
     appStrncpy(Package, Named->GetOuter()->GetName(), sizeof(Package));
-    FPropertyIterator It{InClass, InClass->Children};
+    LocalizeProperties(this, InClass, Section, Package);
+}
+
+void LocalizeProperties(UObject* Object, UClass* Class, const char* Section, const char* Package)
+{
+    FPropertyIterator It{Class, Class->Children};
     for (It.SkipToProperty(); It.Struct; It.Field = It.Field->Next, It.SkipToProperty())
     {
         auto* Property = static_cast<UProperty*>(It.Field);
         if (Property->PropertyFlags & CPF_Localized)
-            ReadLocalizedElements(Property, reinterpret_cast<uint8_t*>(this) + Property->Offset, Section, Package);
+            ReadLocalizedElements(Property, reinterpret_cast<uint8_t*>(Object) + Property->Offset, Section, Package);
     }
 }
 

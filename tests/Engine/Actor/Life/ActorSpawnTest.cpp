@@ -158,9 +158,8 @@ FRESH_ENGINE_TEST(ActorDestroy, ARefusalChangesNothingAndADestroyedActorLeavesEv
     EXPECT_TRUE(Scene.Level->DestroyActor(Victim)) << "already destroyed";
 }
 
-// The steps whose owners have not landed announce themselves: each warns once, the first time
-// spawning or destruction reaches it, and never again in the process.
-FRESH_ENGINE_TEST(ActorPending, EachStepNotBuiltYetWarnsTheFirstTimeItIsReached)
+// Spawning and destruction have no step left that warns of its absence.
+FRESH_ENGINE_TEST(ActorSpawn, SpawningAndDestroyingWarnNothing)
 {
     FSpawnScene Scene;
     std::vector<AActor*> Made;
@@ -168,9 +167,7 @@ FRESH_ENGINE_TEST(ActorPending, EachStepNotBuiltYetWarnsTheFirstTimeItIsReached)
         Made.push_back(Scene.Spawn(Scene.ActorClass));
     for (AActor* Actor : Made)
         EXPECT_TRUE(Scene.Level->DestroyActor(Actor));
-    EXPECT_EQ(Scene.LogOf(NAME_Warning),
-              (FEvents{"AActor::LocalizeClassProperties is not built yet: it does nothing",
-                       "AActor::LocalizeOwnProperties is not built yet: it does nothing"}));
+    EXPECT_EQ(Scene.LogOf(NAME_Warning), FEvents{});
 }
 
 FRESH_ENGINE_TEST(ActorDestroy, ADestroyedEventThatDestroysAgainEndsTheOuterDestructionAtOnce)
