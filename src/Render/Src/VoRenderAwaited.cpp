@@ -18,18 +18,9 @@ void CollectDynamicItems(FDynamicItem*, UViewport*, FSceneFrame&, FSpanBuffer&, 
 {
 }
 
-void LightSurfaceStep(FLightEntry&, FTextureInfo&, FSceneFrame&)
-{
-}
-
 uint32_t FLightManager::SetupForActor(FSceneFrame*, AActor*, FVolumetricLink*, FLightLink*)
 {
     return 0;
-}
-
-void FLightManager::SetupForSurface(FSceneFrame*, const FCoords&, FDrawListEntry*, FTextureInfo*&, FTextureInfo*&,
-                                    UBOOL)
-{
 }
 
 void FLightManager::SetupActorTrace(AActor*)
