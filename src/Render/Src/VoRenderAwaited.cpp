@@ -1,6 +1,6 @@
 // The renderer's steps whose owners have not landed (VoRenderAwaited.h), the URender
 // operations and the light manager's slots that belong to them: each does nothing yet. Frames
-// are drawn without dynamic items, lit surfaces, actors or statistics pages until they come.
+// are drawn without dynamic items, actors or statistics pages until they come.
 #include "VoRenderAwaited.h"
 
 #include "Light/VoLight.h"
@@ -42,7 +42,7 @@ FPlane FLightManager::FogVertex(FPlane& Out, const FVector&, uint32_t)
     return Out = FPlane();
 }
 
-void DrawWorldSurfaces(FSceneFrame&)
+void DrawFrameSprites(FSceneFrame&, int32_t)
 {
 }
 

@@ -8,6 +8,7 @@
 #include "Light/VoLight.h"
 #include "VoModel.h"
 #include "VoSceneFrame.h"
+#include "View/VoView.h"
 
 namespace
 {
@@ -38,19 +39,8 @@ void ViewLattice(const FSceneFrame& Frame, FVector& P0, FVector& DU, FVector& DV
 {
     const FCoords& View = Frame.WorldToView;
     P0 = GLight.LatticeBase.TransformPointBy(View);
-    auto Direction = [&](const FVector& V) {
-        return FVector(static_cast<float>(static_cast<double>(V.X) * View.XAxis.X +
-                                          static_cast<double>(V.Y) * View.XAxis.Y +
-                                          static_cast<double>(V.Z) * View.XAxis.Z),
-                       static_cast<float>(static_cast<double>(V.X) * View.YAxis.X +
-                                          static_cast<double>(V.Y) * View.YAxis.Y +
-                                          static_cast<double>(V.Z) * View.YAxis.Z),
-                       static_cast<float>(static_cast<double>(V.X) * View.ZAxis.X +
-                                          static_cast<double>(V.Y) * View.ZAxis.Y +
-                                          static_cast<double>(V.Z) * View.ZAxis.Z));
-    };
-    DU = Direction(GLight.LatticeStepU);
-    DV = Direction(GLight.LatticeStepV);
+    DU = ViewDirectionOf(GLight.LatticeStepU, View);
+    DV = ViewDirectionOf(GLight.LatticeStepV, View);
 }
 
 uint8_t Capped(int32_t Value)
