@@ -2,9 +2,15 @@
 // static, dynamic and fog maps of one surface of the box room through SetupForSurface.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <random>
+#include <string>
+
+#include <unistd.h>
 
 #include "WorldTestSupport.h"
+#include "ToolSupport.h"
 #include "VoCache.h"
 
 namespace
@@ -238,4 +244,52 @@ RENDER_TEST(LightMap, RecordsThatCannotBeSizedLeaveTheSurfaceUnlit)
         ASSERT_FALSE(World.Drawn.empty()) << Case.Name;
         EXPECT_FALSE(World.Drawn.back().Lit) << Case.Name;
     }
+}
+
+RENDER_TEST(LightMap, AStaticMapEqualsTheNumpyRecomputation)
+{
+    FWorldScene World(Game);
+    World.Zone()->AmbientHue = 40;
+    World.Zone()->AmbientSaturation = 100;
+    World.Zone()->AmbientBrightness = 96;
+    FDrawListEntry* Entry = World.Entry();
+    UModel& Model = World.Model();
+    const FBspSurf& Surf = Model.Surfs(Entry->SurfIndex);
+    const FVector Origin = Model.Points(Surf.BasePoint), U = Model.Vectors(Surf.TextureU),
+                  V = Model.Vectors(Surf.TextureV), N = Model.Vectors(Surf.Normal);
+    auto Dot = [](const FVector& A, const FVector& B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; };
+    ALight* Light = World.NewLight("Lamp", Origin + U * (40.0f / Dot(U, U)) + V * (72.0f / Dot(V, V)) + N * 48.0f);
+    Light->LightHue = 30;
+    Light->LightSaturation = 200;
+    Light->LightBrightness = 200;
+    std::mt19937 Random(11);
+    std::vector<uint8_t> Bits(8);
+    for (uint8_t& Byte : Bits)
+        Byte = static_cast<uint8_t>(Random() | Random()); // mostly lit
+    World.AddLightMap(Entry->SurfIndex, 8, 8, {Light}, Bits);
+    const FDrawnSurface Seen = World.Light(Entry);
+    ASSERT_EQ(Seen.Texels.size(), 64u);
+
+    const std::string Path = (std::filesystem::temp_directory_path() /
+                              ("lightmap_case_" + std::to_string(getpid()) + ".txt")).string();
+    std::FILE* Out = std::fopen(Path.c_str(), "w");
+    ASSERT_NE(Out, nullptr);
+    std::fprintf(Out, "%d %d %d %d %d %d %d", World.Zone()->AmbientHue, World.Zone()->AmbientSaturation,
+                 World.Zone()->AmbientBrightness, Light->LightHue, Light->LightSaturation, Light->LightBrightness,
+                 Light->LightRadius);
+    std::fprintf(Out, " %.9g %.9g %.9g %.9g", Light->Location.X, Light->Location.Y, Light->Location.Z,
+                 World.Scene.Scene.Info->Brightness);
+    for (const FVector& P : {Origin, U, V, N})
+        std::fprintf(Out, " %.9g %.9g %.9g", P.X, P.Y, P.Z);
+    const FSurfLightMap& Record = Model.LightMaps(Surf.LightMap);
+    std::fprintf(Out, " %.9g %.9g %.9g %.9g %d %d", Record.Pan.X, Record.Pan.Y, Record.UScale, Record.VScale,
+                 Record.UClamp, Record.VClamp);
+    for (uint8_t Byte : Bits)
+        std::fprintf(Out, " %d", Byte);
+    for (const FColor& Texel : Seen.Texels)
+        std::fprintf(Out, " %d %d %d %d", Texel.R, Texel.G, Texel.B, Texel.A);
+    std::fprintf(Out, "\n");
+    std::fclose(Out);
+    EXPECT_EQ(RunTool("lightmap_oracle.py", "'" + Path + "'"), "");
+    std::filesystem::remove(Path);
 }
