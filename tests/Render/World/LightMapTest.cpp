@@ -293,3 +293,51 @@ RENDER_TEST(LightMap, AStaticMapEqualsTheNumpyRecomputation)
     EXPECT_EQ(RunTool("lightmap_oracle.py", "'" + Path + "'"), "");
     std::filesystem::remove(Path);
 }
+
+RENDER_TEST(LightMap, AModulatingLightGoesBeforeTheOtherChangingLights)
+{
+    FWorldScene World(Game);
+    World.Zone()->AmbientBrightness = 128;
+    World.Zone()->AmbientSaturation = 255; // grey: every channel lit
+    FDrawListEntry* Entry = World.Entry();
+    UModel& Model = World.Model();
+    const FBspSurf& Surf = Model.Surfs(Entry->SurfIndex);
+    const FVector U = Model.Vectors(Surf.TextureU), V = Model.Vectors(Surf.TextureV);
+    auto Dot = [](const FVector& A, const FVector& B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; };
+    const FVector Near = Model.Points(Surf.BasePoint) + U * (56.0f / Dot(U, U)) + V * (56.0f / Dot(V, V)) +
+                         Model.Vectors(Surf.Normal) * 32.0f;
+    auto MovingLight = [&](const char* Name, uint8_t Effect) {
+        ALight* Light = World.NewLight(Name, Near);
+        Light->bStatic = 0;
+        Light->bMovingLight = 1;
+        Light->LightBrightness = 48;
+        Light->LightEffect = Effect;
+        return Light;
+    };
+    ALight* Plain = MovingLight("Plain", 0);
+    ALight* Modulating = MovingLight("Modulating", 20);
+    World.AddLightMap(Entry->SurfIndex, 8, 8, {});
+    auto Lit = [&](const std::vector<AActor*>& Lights) {
+        Entry->DynamicLights = nullptr;
+        for (auto It = Lights.rbegin(); It != Lights.rend(); ++It)
+        {
+            FLightLink* Link = LinkOf(*It);
+            Link->Next = Entry->DynamicLights;
+            Entry->DynamicLights = Link;
+        }
+        return World.Light(Entry).Texels;
+    };
+    const std::vector<FColor> Ambient = Lit({}), Modulated = Lit({Modulating}), Added = Lit({Plain});
+    const std::vector<FColor> Both = Lit({Plain, Modulating}); // listed after the plain light
+    ASSERT_EQ(Both.size(), Ambient.size());
+    bool Differs = false;
+    for (size_t i = 0; i < Both.size(); i++)
+    {
+        // Modulated first, then the plain light's palette bytes added on top.
+        EXPECT_EQ(Both[i].R, Modulated[i].R + Added[i].R - Ambient[i].R) << i;
+        EXPECT_EQ(Both[i].G, Modulated[i].G + Added[i].G - Ambient[i].G) << i;
+        EXPECT_EQ(Both[i].B, Modulated[i].B + Added[i].B - Ambient[i].B) << i;
+        Differs |= Modulated[i].R != Ambient[i].R || Modulated[i].G != Ambient[i].G;
+    }
+    EXPECT_TRUE(Differs) << "the modulating light changes the map";
+}

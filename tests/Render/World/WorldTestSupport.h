@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "../Light/LightTestSupport.h"
 #include "../Renderer/RenderSceneSupport.h"
 #include "Light/VoLight.h"
 #include "State/VoRenderMemory.h"
@@ -124,19 +125,11 @@ public:
         Model().LightMaps.AddItem(Record);
     }
 
-    // A steady white light of full brightness in the level, listed among its actors.
+    // A steady static white light of full brightness in the level, listed among its actors.
     ALight* NewLight(const char* Name, const FVector& Location)
     {
-        ALight* Light = MakeFixtureObject<ALight>(Name);
-        Light->Level = Scene.Scene.Info;
-        Light->XLevel = Scene.Scene.Level;
-        Light->Location = Location;
-        Light->LightType = 1;
-        Light->LightBrightness = 255;
-        Light->LightSaturation = 255;
-        Light->LightRadius = 10;
+        ALight* Light = NewSceneLight(Scene, Name, Location);
         Light->bStatic = 1;
-        Scene.Scene.Level->Actors.AddItem(Light);
         return Light;
     }
 
