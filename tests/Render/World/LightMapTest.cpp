@@ -11,7 +11,9 @@
 
 #include "WorldTestSupport.h"
 #include "ToolSupport.h"
+#include "VoBrushClasses.h"
 #include "VoCache.h"
+#include "VoMovingBrushTracker.h"
 
 namespace
 {
@@ -340,4 +342,55 @@ RENDER_TEST(LightMap, AModulatingLightGoesBeforeTheOtherChangingLights)
         Differs |= Modulated[i].R != Ambient[i].R || Modulated[i].G != Ambient[i].G;
     }
     EXPECT_TRUE(Differs) << "the modulating light changes the map";
+}
+
+RENDER_TEST(LightMap, ADynamicLightMoverRebuildsWhenItMovesTurnsOrChangesLeaf)
+{
+    FWorldScene World(Game);
+    ULevel& Level = *World.Scene.Scene.Level;
+    ASSERT_NE(Level.BrushTracker, nullptr);
+    UModel& Model = World.Model();
+    AMover* Mover = MakeFixtureObject<AMover>("Lift");
+    Mover->bDynamicLightMover = 1;
+    Mover->Level = World.Scene.Scene.Info;
+    Mover->XLevel = &Level;
+    Mover->Region.iLeaf = 0;
+    Mover->Brush = MakeFixtureObject<UModel>("LiftBrush");
+    Mover->Brush->LightMaps.AddItem(FSurfLightMap{0, -1, FVector(), 16.0f, 16.0f, 4, 4});
+    // The surface the tracker adds for the mover: past the level's own, lit from the brush.
+    const int32_t iWall = World.Entry()->SurfIndex;
+    const int32_t iSurf = Model.Surfs.Num();
+    new (Model.Surfs) FBspSurf(); // may move the array: both are found by index after it
+    const FBspSurf& Wall = Model.Surfs(iWall);
+    FBspSurf& Surf = Model.Surfs(iSurf);
+    Surf.Texture = Wall.Texture;
+    Surf.BasePoint = Wall.BasePoint;
+    Surf.Normal = Wall.Normal;
+    Surf.TextureU = Wall.TextureU;
+    Surf.TextureV = Wall.TextureV;
+    Surf.Actor = Mover;
+    Surf.LightMap = 0;
+    ASSERT_TRUE(Level.BrushTracker->IsDynamicSurface(iSurf));
+    FDrawListEntry* Entry = World.Entry(iSurf);
+    Entry->SurfIndex = iSurf;
+
+    const FDrawnSurface First = World.Light(Entry);
+    ASSERT_TRUE(First.Lit);
+    EXPECT_EQ(First.LightMap.CacheID >> 32, static_cast<uint64_t>(Mover->Brush->GetIndex())) << "the brush's map";
+    EXPECT_NE(First.LightMap.Flags & 0x10, 0u);
+    EXPECT_EQ(World.Light(Entry).LightMap.Flags & 0x10, 0u) << "the mover stood still";
+    const struct
+    {
+        const char* Name;
+        void (*Change)(AMover&);
+    } Changes[] = {{"moved", [](AMover& M) { M.Location.X += 0.25f; }},
+                   {"turned", [](AMover& M) { M.Rotation.Yaw += 1; }},
+                   {"changed leaf", [](AMover& M) { M.Region.iLeaf += 1; }}};
+    for (const auto& Change : Changes)
+    {
+        Change.Change(*Mover);
+        EXPECT_NE(World.Light(Entry).LightMap.Flags & 0x10, 0u) << Change.Name;
+        EXPECT_EQ(World.Light(Entry).LightMap.Flags & 0x10, 0u) << Change.Name << ", then still";
+    }
+    Model.Surfs.Remove(iSurf);
 }

@@ -50,9 +50,9 @@ FCoronaEntry* LockCoronas(FResourceItem*& Item)
     return Entries;
 }
 
-int32_t ActorIndexOf(AActor& Light)
+int32_t ActorIndexOf(AActor& Light, ULevel& FrameLevel)
 {
-    const TArray<AActor*>& Actors = Light.XLevel->Actors;
+    const TArray<AActor*>& Actors = (Light.XLevel ? *Light.XLevel : FrameLevel).Actors;
     for (int32_t i = 0; i < Actors.Num(); i++)
     {
         if (Actors(i) == &Light)
@@ -84,7 +84,7 @@ void UpdateCorona(FSceneFrame& Frame, AActor& Light, double Delta, FCoronaEntry*
         return;
     FCoronaEntry& Entry = Entries[First];
     Entry.Actor = &Light;
-    Entry.ActorIndex = ActorIndexOf(Light);
+    Entry.ActorIndex = ActorIndexOf(Light, *Frame.Level);
     Entry.Brightness = static_cast<float>(std::min(1.0, 2.0 * Delta));
 }
 
@@ -93,12 +93,12 @@ void UpdateLeafCoronas(FSceneFrame& Frame, int32_t Leaf, double Delta, FCoronaEn
 {
     const UModel& Model = *Frame.Level->Model;
     int32_t First = 0;
-    if (Leaf < Model.Leaves.Num())
+    if (Leaf >= 0 && Leaf < Model.Leaves.Num())
     {
         for (int32_t i = Model.Leaves(Leaf).ActorLights; i >= 0 && i < Model.Lights.Num() && Model.Lights(i); i++)
             UpdateCorona(Frame, *Model.Lights(i), Delta, Entries, First);
     }
-    FVolumetricLink* Links = GLeafLights && Leaf < GLeafLightsMax ? GLeafLights[Leaf] : nullptr;
+    FVolumetricLink* Links = GLeafLights && Leaf >= 0 && Leaf < GLeafLightsMax ? GLeafLights[Leaf] : nullptr;
     for (FVolumetricLink* Link = Links; Link; Link = Link->Next)
         UpdateCorona(Frame, *Link->Light, Delta, Entries, First);
 }
