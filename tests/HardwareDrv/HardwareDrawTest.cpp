@@ -9,7 +9,9 @@
 
 #include "HardwareSceneSupport.h"
 #include "TextureFixtureSupport.h"
+#include "VoDrawList.h"
 #include "VoSceneFrame.h"
+#include "VoSurfaceInfo.h"
 #include "VoTransformedPoint.h"
 
 namespace
@@ -316,4 +318,159 @@ HARDWARE_TEST(HardwareDraw, GetStatsCountsSinceTheLock)
     char Text[UHardwareRenderDevice::STATS_TEXT_BYTES];
     Device->GetStats(Text);
     EXPECT_STREQ(Text, "surf=000 poly=002 tile=001 batches=003 uploads=001 textures=1");
+}
+
+namespace
+{
+// A square surface polygon of the given view depths at (100..140, 50..90), mapped one unit a
+// texel along view X and Y from the origin.
+struct FSurfaceFixture
+{
+    explicit FSurfaceFixture(float Depth = 100.0f)
+    {
+        const float Corners[4][2] = {{0, 0}, {0, 40}, {40, 40}, {40, 0}};
+        for (int32_t i = 0; i < 4; i++)
+        {
+            FTransformedPoint& P = Points[i];
+            std::memset(static_cast<void*>(&P), 0, sizeof(P));
+            P.ViewPoint = FVector(Corners[i][0], Corners[i][1], Depth);
+            P.PixelX = 100.0f + Corners[i][0];
+            P.PixelY = 50.0f + Corners[i][1];
+            P.ProjScale = 160.0f / Depth;
+        }
+        Poly = reinterpret_cast<FSavedPolygon*>(Storage);
+        Poly->Next = nullptr;
+        Poly->NumPts = 4;
+        for (int32_t i = 0; i < 4; i++)
+            Poly->Points()[i] = &Points[i];
+        Facet.MapCoords = FCoords(FVector(0, 0, 0), FVector(1, 0, 0), FVector(0, 1, 0), FVector(0, 0, 1));
+        Facet.Polys = Poly;
+    }
+
+    FTransformedPoint Points[4];
+    alignas(FSavedPolygon) uint8_t Storage[sizeof(FSavedPolygon) + 4 * sizeof(FTransformedPoint*)];
+    FSavedPolygon* Poly = nullptr;
+    FSurfaceFacet Facet;
+};
+
+// Every vertex of a frame's batches, in order, with the state each batch was drawn with.
+std::vector<std::pair<FHardwareVertex, FHardwareState>> FrameVertices(URecordingBackend& Device)
+{
+    std::vector<std::pair<FHardwareVertex, FHardwareState>> All;
+    for (const FRecordedCall* Batch : Device.CallsOf("DrawBatch"))
+        for (const FHardwareVertex& Vertex : Batch->Vertices)
+            All.emplace_back(Vertex, Batch->State);
+    return All;
+}
+}
+
+// One pass with the light map on stage 1 when multitexturing, else a pass per layer; a masked
+// surface's later passes compare depth for equality; a far detail texture adds nothing and a fog
+// map takes the detail texture's place.
+HARDWARE_TEST(HardwareDraw, SurfacesDrawInOnePassOrAPassPerLayer)
+{
+    struct FCase
+    {
+        const char* Name;
+        UBOOL Multitexture;
+        bool Macro, Detail, Fog;
+        uint32_t PolyFlags;
+        int32_t Passes;
+    };
+    const FCase Cases[] = {
+        {"one pass", 1, false, false, false, 0, 1},
+        {"a pass per layer", 0, false, false, false, 0, 2},
+        {"a macro texture", 1, true, false, false, 0, 3},
+        {"masked", 0, false, false, false, 0x2, 2},
+        {"a far detail texture", 1, false, true, false, 0, 1},
+        {"a fog map drops the detail", 1, false, true, true, 0, 2},
+    };
+    FStartedBackend Started;
+    URecordingBackend* Device = Started.Device;
+    FSceneFrame Frame = MakeFrame();
+    FTextureFixture Texture(3, TEXF_P8, {{16, 16}});
+    FTextureFixture LightMap(5, TEXF_P8, {{8, 8}});
+    FTextureFixture Macro(6, TEXF_P8, {{16, 16}});
+    FTextureFixture Detail(7, TEXF_P8, {{16, 16}});
+    FTextureFixture Fog(8, TEXF_P8, {{8, 8}});
+    Texture.Info.Pan = FVector(-3, -5, 0);
+    Texture.Info.UScale = Texture.Info.VScale = 1.0f;
+    LightMap.Info.Pan = FVector(2, 1, 0);
+    LightMap.Info.UScale = LightMap.Info.VScale = 16.0f;
+    for (FTextureFixture* Layer : {&Macro, &Detail, &Fog})
+        Layer->Info.UScale = Layer->Info.VScale = 1.0f;
+    Device->DetailTextures = 1;
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        Device->UseMultitexture = Case.Multitexture;
+        Device->Calls.clear();
+        FSurfaceFixture Surface(1000.0f); // beyond every detail round
+        FSurfaceInfo Info;
+        Info.PolyFlags = Case.PolyFlags;
+        Info.Texture = &Texture.Info;
+        Info.LightMap = &LightMap.Info;
+        Info.MacroTexture = Case.Macro ? &Macro.Info : nullptr;
+        Info.DetailTexture = Case.Detail ? &Detail.Info : nullptr;
+        Info.FogMap = Case.Fog ? &Fog.Info : nullptr;
+        Started.Lock();
+        Device->DrawSurface(&Frame, Info, Surface.Facet);
+        Device->Unlock(1);
+        const auto Vertices = FrameVertices(*Device);
+        ASSERT_EQ(Vertices.size(), 4u * Case.Passes);
+        EXPECT_EQ(Device->Stats.Surfaces, 1);
+        EXPECT_EQ(Device->Stats.Polygons, Case.Passes);
+        for (size_t i = 0; i < 4; i++)
+        {
+            const FTransformedPoint& P = Surface.Points[i];
+            const FHardwareVertex& First = Vertices[i].first;
+            const float W = P.ProjScale * 0.5f;
+            EXPECT_EQ(First.Position[0], 10.0f + P.PixelX - 0.5f);
+            EXPECT_EQ(First.Position[1], 20.0f + P.PixelY - 0.5f);
+            EXPECT_EQ(First.Position[3], W);
+            EXPECT_FLOAT_EQ(First.TexCoord[0], (P.ViewPoint.X + 3.0f) / 16.0f);
+            EXPECT_FLOAT_EQ(First.TexCoord[1], (P.ViewPoint.Y + 5.0f) / 16.0f);
+            const FHardwareVertex& Lit = Vertices[Case.Multitexture && !Case.Macro ? i : 4 * (Case.Macro ? 2 : 1) + i].first;
+            const float* LightUV = Case.Multitexture && !Case.Macro ? Lit.TexCoord + 2 : Lit.TexCoord;
+            EXPECT_FLOAT_EQ(LightUV[0], (P.ViewPoint.X - 2.0f + 8.0f) / (8.0f * 16.0f));
+            EXPECT_FLOAT_EQ(LightUV[1], (P.ViewPoint.Y - 1.0f + 8.0f) / (8.0f * 16.0f));
+            for (int32_t Pass = 1; Pass < Case.Passes; Pass++)
+                EXPECT_EQ(Vertices[4 * Pass + i].first.Position[0], First.Position[0]);
+        }
+        for (int32_t Pass = 1; Pass < Case.Passes; Pass++)
+            EXPECT_EQ(Vertices[4 * Pass].second.DepthCompare, Case.PolyFlags & 0x2 ? 2u : 3u);
+        EXPECT_EQ(Device->RenderState.DepthCompare, DEPTH_LessEqual);
+    }
+}
+
+// A detail round cuts the polygon at its distance: a crossing edge adds a vertex of alpha 0 at
+// the distance, a vertex in front fades by how near it is.
+HARDWARE_TEST(HardwareDraw, DetailRoundsCutPolygonsAtTheirDistance)
+{
+    FStartedBackend Started;
+    URecordingBackend* Device = Started.Device;
+    Device->DetailTextures = 1;
+    FSceneFrame Frame = MakeFrame();
+    FTextureFixture Texture(3, TEXF_P8, {{16, 16}});
+    FTextureFixture Detail(7, TEXF_P8, {{16, 16}});
+    Texture.Info.UScale = Texture.Info.VScale = Detail.Info.UScale = Detail.Info.VScale = 1.0f;
+    FSurfaceFixture Surface;
+    Surface.Points[0].ViewPoint.Z = Surface.Points[1].ViewPoint.Z = 300.0f; // near edge in the first round only
+    Surface.Points[2].ViewPoint.Z = Surface.Points[3].ViewPoint.Z = 500.0f;
+    FSurfaceInfo Info;
+    Info.Texture = &Texture.Info;
+    Info.DetailTexture = &Detail.Info;
+    Started.Lock();
+    Device->DrawSurface(&Frame, Info, Surface.Facet);
+    Device->Unlock(1);
+    const auto Vertices = FrameVertices(*Device);
+    ASSERT_EQ(Vertices.size(), 4u + 4u) << "the base pass, then one round of two kept and two cut vertices";
+    std::vector<uint8_t> Alphas;
+    for (size_t i = 4; i < 8; i++)
+        Alphas.push_back(Vertices[i].first.Diffuse.A);
+    const uint8_t Near = uint8_t(std::min(255.0f, (380.0f / 300.0f - 1.0f) * 100.0f + 0.5f));
+    EXPECT_EQ(Alphas, (std::vector<uint8_t>{0, Near, Near, 0})) << "the cut on the edge into point 0 comes first";
+    EXPECT_FLOAT_EQ(Vertices[4].first.Position[3], 1.0f / 380.0f);
+    EXPECT_EQ(Vertices[4].second.DepthBias, 15u);
+    EXPECT_EQ(Device->RenderState.DepthBias, 0u);
 }

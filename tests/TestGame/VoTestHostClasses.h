@@ -5,6 +5,7 @@
 // are asked, so that tests and the harness see each frame. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,11 +150,18 @@ public:
     void Lock(FPlane FlashScale, FPlane FlashFog, FPlane ScreenClear, uint32_t LockFlags, uint8_t* HitData,
               int32_t* HitSize) override;
     void Unlock(UBOOL Blit) override;
-    void DrawSurface(FSceneFrame* Frame, FSurfaceInfo&, FSurfaceFacet&) override { Record("DrawSurface", Frame, {}); }
-    void DrawGouraudPolygon(FSceneFrame* Frame, FTextureInfo&, FTransVertex**, int32_t NumPts, uint32_t PolyFlags,
-                            FSpanBuffer*) override
+    void DrawSurface(FSceneFrame* Frame, FSurfaceInfo& Surface, FSurfaceFacet& Facet) override
+    {
+        Record("DrawSurface", Frame, {});
+        if (OnDrawSurface)
+            OnDrawSurface(Frame, Surface, Facet);
+    }
+    void DrawGouraudPolygon(FSceneFrame* Frame, FTextureInfo& Info, FTransVertex** Pts, int32_t NumPts,
+                            uint32_t PolyFlags, FSpanBuffer* Span) override
     {
         Record("DrawGouraudPolygon", Frame, {double(NumPts), double(PolyFlags)});
+        if (OnDrawGouraudPolygon)
+            OnDrawGouraudPolygon(Info, Pts, NumPts, PolyFlags, Span);
     }
     void DrawTile(FSceneFrame* Frame, FTextureInfo&, float X, float Y, float XL, float YL, float U, float V, float UL,
                   float VL, FSpanBuffer*, float Z, FPlane Color, FPlane Fog, uint32_t PolyFlags) override;
@@ -184,6 +192,13 @@ public:
     void SetTraceLevel(FSceneFrame* Frame, FTraceLightInfo* Lights, int32_t Count) override;
     void SetTraceLights(FSceneFrame* Frame, FTraceMeshLighting*) override { Record("SetTraceLights", Frame, {}); }
     UBOOL UnclampedLightMaps() override { return bUnclamped; }
+    void BeginTraceFrame(FSceneFrame* Frame, AActor* Mover, int32_t Zone, FTraceSurfaceLight* Lights,
+                         int32_t Count) override
+    {
+        Record("BeginTraceFrame", Frame, {double(Zone), double(Count)});
+        if (OnBeginTraceFrame)
+            OnBeginTraceFrame(Mover, Lights, Count);
+    }
 
     // The records of the operation named Slot, in order.
     std::vector<FRecord> RecordsOf(const char* Slot) const;
@@ -201,6 +216,10 @@ public:
     UBOOL bUnclamped = 0;
     std::vector<std::pair<UTexture*, uint32_t>> Precached;
     std::vector<FTraceLightInfo> TraceLights; // of the last SetTraceLevel
+    // What a test looks at of the surfaces, polygons and surface trace lights it is handed.
+    std::function<void(FSceneFrame*, FSurfaceInfo&, FSurfaceFacet&)> OnDrawSurface;
+    std::function<void(FTextureInfo&, FTransVertex**, int32_t, uint32_t, FSpanBuffer*)> OnDrawGouraudPolygon;
+    std::function<void(AActor*, FTraceSurfaceLight*, int32_t)> OnBeginTraceFrame;
 
 private:
     void Record(const char* Slot, const FSceneFrame* Frame, std::vector<double> Args);

@@ -75,7 +75,7 @@ struct FBspSurf
     int16_t PanU = 0;
     int16_t PanV = 0;
     AActor* Actor = nullptr;
-    float RenderStamp = 0.0f;   // never stored
+    float RenderStamp = 0.0f;   // the level time its light map was last lit; never stored
     TArray<FSurfaceDecal> Decals; // never stored
     TArray<int32_t> SurfNodes;  // rebuilt after loading
 };

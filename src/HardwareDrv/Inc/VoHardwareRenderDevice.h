@@ -311,6 +311,12 @@ private:
     void MakeWhiteTexture();
     // A line strip drawn untextured, the texture mode kept for what follows.
     FHardwareVertex* AddUntexturedStrip(int32_t Count);
+    // The passes of a surface (Src/Draw/VoDrawSurface.cpp).
+    void EmitSurfaceFirstPass(FSceneFrame& Frame, FSurfaceInfo& Surface, FSurfaceFacet& Facet,
+                              const FHardwareColor& Diffuse, UBOOL OnePass);
+    void EmitSurfaceLayer(FSurfaceFacet& Facet, FTextureInfo& Layer, float Centre, const FHardwareColor& Diffuse);
+    void EmitSurfaceDetail(FSceneFrame& Frame, FSurfaceFacet& Facet, FTextureInfo& Detail);
+    void EmitSurfaceSelection(FSurfaceFacet& Facet, uint32_t PolyFlags);
     // RTDEBUG's word, or its help.
     void ExecTraceView(const char* Str, FOutputDevice& Ar);
     // A new record for the texture, sized and in the cache; a texture with no mip within

@@ -71,6 +71,9 @@ public:
     void DrawCircle(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, const FVector& Center, float Radius) override;
     void DrawBox(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, const FVector& Min, const FVector& Max) override;
 
+    // The world surface draw of a frame whose visibility pass ran: its child frames first,
+    // then its surfaces, sprites and coronas.
+    void DrawFrameWorld(FSceneFrame* Frame);
     // The occlusion traversal of one frame: its draw lists, child frames and sprites.
     void OccludeBsp(FSceneFrame* Frame);
     // Dynamic items, the traversal and the light lists of a frame, then of its child frames.

@@ -1,6 +1,6 @@
 // The renderer's steps whose owners have not landed (VoRenderAwaited.h), the URender
 // operations and the light manager's slots that belong to them: each does nothing yet. Frames
-// are drawn without dynamic items, lit surfaces, actors or statistics pages until they come.
+// are drawn without dynamic items, actors or statistics pages until they come.
 #include "VoRenderAwaited.h"
 
 #include "Light/VoLight.h"
@@ -18,18 +18,9 @@ void CollectDynamicItems(FDynamicItem*, UViewport*, FSceneFrame&, FSpanBuffer&, 
 {
 }
 
-void LightSurfaceStep(FLightEntry&, FTextureInfo&, FSceneFrame&)
-{
-}
-
 uint32_t FLightManager::SetupForActor(FSceneFrame*, AActor*, FVolumetricLink*, FLightLink*)
 {
     return 0;
-}
-
-void FLightManager::SetupForSurface(FSceneFrame*, const FCoords&, FDrawListEntry*, FTextureInfo*&, FTextureInfo*&,
-                                    UBOOL)
-{
 }
 
 void FLightManager::SetupActorTrace(AActor*)
@@ -51,7 +42,7 @@ FPlane FLightManager::FogVertex(FPlane& Out, const FVector&, uint32_t)
     return Out = FPlane();
 }
 
-void DrawWorldSurfaces(FSceneFrame&)
+void DrawFrameSprites(FSceneFrame&, int32_t)
 {
 }
 

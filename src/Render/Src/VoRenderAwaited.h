@@ -18,12 +18,7 @@ void DescendDynamicItems(FDynamicItem* Items, UViewport* Viewport, FSceneFrame& 
 void CollectDynamicItems(FDynamicItem* Items, UViewport* Viewport, FSceneFrame& Frame, FSpanBuffer& Spans,
                          int32_t iNode, FVolumetricLink* Volumetrics);
 
-// The surface step of a light entry: the light's plane distance and rectangle on the light map.
-struct FLightEntry;
-struct FTextureInfo;
-void LightSurfaceStep(FLightEntry& Entry, FTextureInfo& LightMap, FSceneFrame& Frame);
-
-// The world surface draw of a frame's draw lists.
-void DrawWorldSurfaces(FSceneFrame& Frame);
+// The sprite rule of draw pass Pass over the frame's sprites (actors drawn between the surfaces).
+void DrawFrameSprites(FSceneFrame& Frame, int32_t Pass);
 // The statistics pages of PostRender.
 void DrawStatPages(FSceneFrame& Frame);

@@ -13,6 +13,21 @@
 #include "VoTexture.h"
 #include "VoZoneClasses.h"
 
+// A steady white light of full brightness in the scene's level, listed among its actors.
+template <class T = ALight> T* NewSceneLight(FRenderScene& Scene, const char* Name, const FVector& Location)
+{
+    T* Light = MakeFixtureObject<T>(Name);
+    Light->Level = Scene.Scene.Info;
+    Light->XLevel = Scene.Scene.Level;
+    Light->Location = Location;
+    Light->LightType = 1;
+    Light->LightBrightness = 255;
+    Light->LightSaturation = 255;
+    Light->LightRadius = 10;
+    Scene.Scene.Level->Actors.AddItem(Light);
+    return Light;
+}
+
 class FLightScene
 {
 public:
@@ -24,16 +39,7 @@ public:
     // A steady white light of full brightness in the room's level, listed among its actors.
     template <class T = ALight> T* NewLight(const char* Name, const FVector& Location = FVector(0, 0, 0))
     {
-        T* Light = MakeFixtureObject<T>(Name);
-        Light->Level = Scene.Scene.Info;
-        Light->XLevel = Scene.Scene.Level;
-        Light->Location = Location;
-        Light->LightType = 1;
-        Light->LightBrightness = 255;
-        Light->LightSaturation = 255;
-        Light->LightRadius = 10;
-        Scene.Scene.Level->Actors.AddItem(Light);
-        return Light;
+        return NewSceneLight<T>(Scene, Name, Location);
     }
 
     void SetTime(float Seconds) { Scene.Scene.Info->TimeSeconds = Seconds; }

@@ -14,18 +14,21 @@
 #include "VoCache.h"
 #include "VoMath.h"
 #include "VoMem.h"
+#include "VoTexture.h"
 #include "VoTraceRecords.h"
 #include "VoTransformedPoint.h"
 
 class AActor;
 class ALevelInfo;
+class AZoneInfo;
 class ULevel;
+class UModel;
 class URender;
 struct FCoords;
 struct FDrawListEntry;
 struct FLightLink;
 struct FSceneFrame;
-struct FTextureInfo;
+struct FSurfLightMap;
 struct FVolumetricLink;
 
 // The tables Init builds; read only afterwards.
@@ -130,6 +133,8 @@ public:
     // Unlocks every item, newest first, and empties the stack.
     void UnlockAll();
     int32_t Num() const { return Count; }
+    // Whether the stack has spilled onto GMem (memory under it must not be popped until the finish).
+    bool HasGrown() const { return Grown != nullptr; }
 
 private:
     static constexpr int32_t FIXED = 256;
@@ -165,6 +170,15 @@ struct FLightState
     FTextureInfo* LightMap = nullptr;
     int32_t LatticeTexels = 0;   // UClamp x VClamp of the light map, for the statistics
     UBOOL bTraceLightsSet = 0;   // SetupActorTrace handed lights to the device
+    // The surface being lit: its mapping frame (world space), whether the lattice was derived
+    // from it yet, the zone whose ambient light it takes, and its two maps.
+    FCoords SurfaceCoords;
+    UBOOL bSurfaceGeometry = 0;
+    AZoneInfo* Zone = nullptr;
+    FTextureInfo LightMapInfo;
+    FTextureInfo FogMapInfo;
+    FTextureMip LightMapMip;
+    FTextureMip FogMapMip;
 };
 extern FLightState GLight;
 
@@ -178,6 +192,52 @@ void ApplyLattice(FTextureInfo& LightMap, uint8_t Effect, int32_t RandomStart, F
                   const FColor* Source, FColor* Dest);
 // Multiplies the map's texels by the entry's lattice through its palette (effect 20).
 void ModulateLattice(FTextureInfo& LightMap, FLightEntry& Entry, const FColor* Source, FColor* Dest);
+
+// The surface step of a light entry: once per lighting call the lattice of the surface's
+// mapping frame, then the light's plane distance and its rectangle on the map.
+void LightSurfaceStep(FLightEntry& Entry, FTextureInfo& LightMap, FSceneFrame& Frame);
+
+// The model whose light maps a surface of the level uses: the mover's brush for a surface the
+// moving-brush tracker reports as dynamic, else the level's model.
+UModel* LightModelOf(ULevel& Level, int32_t iSurf);
+// The surface's light-map record when the model holds it and its clamps are sizes a map can
+// have; null otherwise (the surface is drawn unlit).
+const FSurfLightMap* UsableLightMap(const UModel& Model, int32_t LightMapIndex);
+// The bytes of one light's block of stored shadow bits on a light map.
+int32_t ShadowBlockBytes(const FSurfLightMap& Record);
+
+// What one surface's lighting call works on: the draw entry, the model that holds the surface's
+// light map with its record, and the mover when the surface is a bDynamicLightMover mover's.
+class AMover;
+struct FSurfaceLightCall
+{
+    FSceneFrame* Frame = nullptr;
+    FDrawListEntry* Entry = nullptr;
+    UModel* Model = nullptr;
+    const FSurfLightMap* Record = nullptr;
+    int32_t LightMapIndex = 0;
+    AMover* Mover = nullptr;
+};
+// The cache id of one of the surface's maps (0x18 static, 0x31 dynamic, 0x26 fog).
+uint64_t LightMapCacheID(const FSurfaceLightCall& Call, uint8_t Kind);
+// Points a map record at the light map's sizes, pan and scales, with its cache id.
+void SetupMapInfo(FTextureInfo& Info, const FSurfaceLightCall& Call, uint8_t Kind);
+// The static map's texels (ambient and unchanging static lights), from the cache or rebuilt.
+FColor* StaticLightMap(const FSurfaceLightCall& Call);
+// The static texels with the changing and dynamic lights added; reused within one frame.
+FColor* DynamicLightMap(const FSurfaceLightCall& Call, const FColor* Static, UBOOL Merged);
+
+// The 3 x 3 tent filter of a light's stored shadow bits (null: fully lit) as one byte per
+// lattice point, 8 x ((UClamp + 7) / 8) bytes a row and VClamp rows: 254 where all nine bits
+// around a point are set, 127 everywhere without bits.
+void ExpandShadowBits(const FTextureInfo& LightMap, const uint8_t* Bits, uint8_t* Out);
+
+// The volumetric fog map of the surface being lit, on GMem, from the volumetric entries of
+// the light list; false when no entry lights fog.
+UBOOL BuildFogMap(FSceneFrame& Frame, FTextureInfo& FogMap);
+// The clamped fog density (0..1) that a volumetric entry lays on the ray from the eye to P (view
+// space).
+float VolumeFogDensity(const FLightEntry& Entry, const FVector& P);
 
 // The interface of the light manager, in its table order.
 class FLightManagerBase

@@ -89,7 +89,7 @@ void URender::DrawWorld(FSceneFrame* Frame)
     if (Device.TracedShadowsActive())
         FLightManager::LightFrame(this, Frame);
     if (Frame->Viewport->Actor->ShowFlags & 0x8000)
-        DrawWorldSurfaces(*Frame);
+        DrawFrameWorld(Frame);
     DrawPaths(Frame);
     Points.Pop();
     Frames.Pop();

@@ -20,6 +20,16 @@ inline bool IsOrthographic(int32_t RendMap)
     return RendMap == REN_OrthXY || RendMap == REN_OrthXZ || RendMap == REN_OrthYZ;
 }
 
+// A world direction in the view's axes: each dot product in double, stored as float.
+inline FVector ViewDirectionOf(const FVector& V, const FCoords& WorldToView)
+{
+    auto Along = [&](const FVector& Axis) {
+        return static_cast<float>(static_cast<double>(V.X) * Axis.X + static_cast<double>(V.Y) * Axis.Y +
+                                  static_cast<double>(V.Z) * Axis.Z);
+    };
+    return FVector(Along(WorldToView.XAxis), Along(WorldToView.YAxis), Along(WorldToView.ZAxis));
+}
+
 // Writes the screen position of Point, and its scale when Scale is given. In perspective the
 // answer is whether the point lies more than one unit in front of the eye; a point within
 // 0.01 of the eye's plane is moved 0.02 deeper first. The orthographic views always answer true.

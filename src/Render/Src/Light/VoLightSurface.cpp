@@ -1,0 +1,262 @@
+// Surface lighting: SetupForSurface gathers the lights of one BSP surface into the light list,
+// hands the device what traced shadows need, builds the fog map, then takes the static light
+// map from the cache (or rebuilds it) and the dynamic one over it when changing or dynamic
+// lights are listed. Everything is valid until FinishSurface.
+//
+// A surface's light-map record, light runs and shadow bits are package data: an index or a
+// block outside its array makes the surface unlit or the light one without stored shadows.
+#include <cstring>
+
+#include "Light/VoLight.h"
+#include "State/VoRenderStats.h"
+#include "VoActor.h"
+#include "VoBrushClasses.h"
+#include "VoClientClasses.h"
+#include "VoDrawList.h"
+#include "VoLevel.h"
+#include "VoModel.h"
+#include "VoMovingBrushTracker.h"
+#include "VoPawnClasses.h"
+#include "VoRenderDevice.h"
+#include "VoSceneFrame.h"
+#include "VoZoneClasses.h"
+
+namespace
+{
+constexpr uint32_t MAP_REBUILT = 0x10;
+constexpr uint32_t MAP_LIGHT_TEXELS = 0x4;
+constexpr uint8_t KIND_FOG = 0x26;
+constexpr int32_t OPT_NO_LIGHT = 3;
+constexpr uint32_t PF_NO_FOG = 0x4;
+// The largest map whose bytes (and the cache item's header) a 32-bit size still counts.
+constexpr int64_t MAX_MAP_BYTES = int64_t{1} << 30;
+
+void ResetMapInfo(FTextureInfo& Info, FTextureMip& Mip)
+{
+    Info = FTextureInfo();
+    Mip.DataPtr = nullptr;
+    Info.Format = 1;
+    Info.NumMips = 1;
+    Info.Mips[0] = &Mip;
+    Info.Flags = MAP_LIGHT_TEXELS;
+}
+
+// Visits the lights of a run of Lights from Start to its null entry (or the array's end).
+template <class F> void ForEachRunLight(const UModel& Model, int32_t Start, F&& Visit)
+{
+    if (Start < 0)
+        return;
+    for (int32_t i = Start; i < Model.Lights.Num() && Model.Lights(i); i++)
+        Visit(Model.Lights(i), i - Start);
+}
+
+// The k-th block of stored shadow bits of the record, or null when it is not wholly stored.
+uint8_t* ShadowBlock(UModel& Model, const FSurfLightMap& Record, int32_t k)
+{
+    const int64_t Bytes = ShadowBlockBytes(Record);
+    const int64_t Start = Record.BitsOffset + static_cast<int64_t>(k) * Bytes;
+    if (Record.BitsOffset < 0 || Start + Bytes > Model.LightBits.Num())
+        return nullptr;
+    return &Model.LightBits(static_cast<int32_t>(Start));
+}
+
+// Lists the light as lighting volumetric fog: its entry when listed, else a new one of no light.
+void MarkVolumetric(AActor* Light)
+{
+    for (FLightEntry* Entry = GLight.LightList; Entry < GLight.LastLight; Entry++)
+    {
+        if (Entry->Actor == Light)
+        {
+            Entry->IsVolumetric = 1;
+            return;
+        }
+    }
+    if (GLight.LastLight >= GLight.LightList + FLightState::MAX_LIGHTS)
+        return;
+    FLightEntry& Entry = *GLight.LastLight++;
+    Entry.Actor = Light;
+    Entry.Opt = OPT_NO_LIGHT;
+    Entry.IsVolumetric = 1;
+    Entry.ShadowBits = nullptr;
+    Entry.Shadowed = 0;
+}
+
+void MarkVolumeLights(const FDrawListEntry& Entry)
+{
+    for (FLightLink* Link = Entry.VolumeLights; Link; Link = Link->Next)
+        MarkVolumetric(Link->Light);
+}
+
+void GatherMoverLights(const FSurfaceLightCall& Call)
+{
+    AMover& Mover = *Call.Mover;
+    UModel& LevelModel = *Call.Frame->Level->Model;
+    const FCoords& Map = GLight.SurfaceCoords;
+    const int32_t Leaf = Mover.Region.iLeaf;
+    if (Leaf >= 0 && Leaf < LevelModel.Leaves.Num())
+    {
+        ForEachRunLight(LevelModel, LevelModel.Leaves(Leaf).ActorLights, [&](AActor* Light, int32_t) {
+            const FVector ToLight = Light->Location - Map.Origin;
+            const float Facing = ToLight.X * Map.ZAxis.X + ToLight.Y * Map.ZAxis.Y + ToLight.Z * Map.ZAxis.Z;
+            if (Facing > 0.0f && Light->bSpecialLit == Mover.bSpecialLit)
+                FLightManager::AddLight(nullptr, Light);
+        });
+    }
+    for (FLightLink* Link = Call.Entry->DynamicLights; Link; Link = Link->Next)
+    {
+        if (Link->Light->bSpecialLit == Mover.bSpecialLit)
+            FLightManager::AddLight(&Mover, Link->Light);
+    }
+    MarkVolumeLights(*Call.Entry);
+}
+
+void GatherSurfaceLights(const FSurfaceLightCall& Call)
+{
+    ForEachRunLight(*Call.Model, Call.Record->FirstLight, [&](AActor* Light, int32_t k) {
+        if (FLightManager::AddLight(nullptr, Light))
+            GLight.LastLight[-1].ShadowBits = ShadowBlock(*Call.Model, *Call.Record, k);
+    });
+    for (FLightLink* Link = Call.Entry->DynamicLights; Link; Link = Link->Next)
+        FLightManager::AddLight(nullptr, Link->Light);
+}
+
+// The surface's lights to a device that traces shadows, for the draw that follows.
+void BeginTraceFrame(const FSurfaceLightCall& Call)
+{
+    URenderDevice& Device = *Call.Frame->Viewport->RenDev;
+    if (!Device.TracedShadowsActive())
+        return;
+    const int32_t Listed = static_cast<int32_t>(GLight.LastLight - GLight.LightList);
+    auto* Records = reinterpret_cast<FTraceSurfaceLight*>(
+        GMem.PushBytes(Listed * static_cast<int32_t>(sizeof(FTraceSurfaceLight)) + 1, 8));
+    int32_t Count = 0;
+    for (FLightEntry* Entry = GLight.LightList; Entry < GLight.LastLight; Entry++)
+    {
+        if (Entry->Opt != OPT_NO_LIGHT)
+            Records[Count++] = FTraceSurfaceLight{Entry->Actor, Entry->ShadowBits ? 1 : 0};
+    }
+    UModel& LevelModel = *Call.Frame->Level->Model;
+    AActor* Mover = Call.Model == &LevelModel ? nullptr : LevelModel.Surfs(Call.Entry->SurfIndex).Actor;
+    Device.BeginTraceFrame(Call.Frame, Mover, Call.Entry->ZoneNumber, Records, Count);
+}
+
+void SetupFogMap(const FSurfaceLightCall& Call, FTextureInfo*& FogMapSlot)
+{
+    const FDrawListEntry& Entry = *Call.Entry;
+    if (!GLight.Zone || !GLight.Zone->bVolumetricFogZone || !Entry.VolumeLights || (Entry.PolyFlags & PF_NO_FOG))
+        return;
+    MarkVolumeLights(Entry);
+    FTextureInfo& FogMap = GLight.FogMapInfo;
+    SetupMapInfo(FogMap, Call, KIND_FOG);
+    FogMap.Flags |= MAP_REBUILT;
+    if (BuildFogMap(*Call.Frame, FogMap))
+        FogMapSlot = &FogMap;
+}
+
+void StartCall(FSceneFrame* Frame, const FCoords& SurfaceCoords, FDrawListEntry* Entry)
+{
+    ResetMapInfo(GLight.LightMapInfo, GLight.LightMapMip);
+    ResetMapInfo(GLight.FogMapInfo, GLight.FogMapMip);
+    MarkLightMemory();
+    GLight.Frame = Frame;
+    GLight.Level = Frame->Level;
+    GLight.LevelInfo = Frame->Level->GetLevelInfo();
+    GLight.Time = GLight.LevelInfo->TimeSeconds;
+    GLight.Animate = (Frame->Viewport->Actor->ShowFlags & 0x800) != 0;
+    GLight.Unclamped = Frame->Viewport->RenDev->UnclampedLightMaps() ? 1 : 0;
+    GLight.bSurfaceGeometry = 0;
+    GLight.LastLight = GLight.LightList;
+    GLight.LastVolumetric = GLight.VolumetricList;
+    GLight.OptCounts[0] = GLight.OptCounts[1] = GLight.OptCounts[2] = 0;
+    GLight.LightsChanged = 0;
+    GLight.SurfaceCoords = SurfaceCoords;
+    GLight.Zone = Entry->ZoneInfo;
+    GLight.Actor = nullptr;
+    GLight.LightMap = &GLight.LightMapInfo;
+}
+}
+
+UModel* LightModelOf(ULevel& Level, int32_t iSurf)
+{
+    if (!Level.BrushTracker || !Level.BrushTracker->IsDynamicSurface(iSurf))
+        return Level.Model;
+    const AActor* Owner = Level.Model->Surfs(iSurf).Actor;
+    return Owner ? Owner->Brush : nullptr;
+}
+
+const FSurfLightMap* UsableLightMap(const UModel& Model, int32_t LightMapIndex)
+{
+    if (LightMapIndex < 0 || LightMapIndex >= Model.LightMaps.Num())
+        return nullptr;
+    const FSurfLightMap& Record = Model.LightMaps(LightMapIndex);
+    if (Record.UClamp < 1 || Record.VClamp < 1)
+        return nullptr;
+    const int64_t USize = int64_t{1} << appCeilLogTwo(static_cast<uint32_t>(Record.UClamp));
+    const int64_t VSize = int64_t{1} << appCeilLogTwo(static_cast<uint32_t>(Record.VClamp));
+    return 4 * USize * VSize <= MAX_MAP_BYTES ? &Record : nullptr;
+}
+
+int32_t ShadowBlockBytes(const FSurfLightMap& Record)
+{
+    return (Record.UClamp + 7) / 8 * Record.VClamp;
+}
+
+uint64_t LightMapCacheID(const FSurfaceLightCall& Call, uint8_t Kind)
+{
+    const AZoneInfo* Zone = Call.Entry->ZoneInfo;
+    const uint32_t ZoneNumber = Zone ? Zone->Region.ZoneNumber : 255;
+    const uint32_t Low = (static_cast<uint32_t>(Call.LightMapIndex) << 16) + (ZoneNumber << 8) + Kind;
+    return (static_cast<uint64_t>(Call.Model->GetIndex()) << 32) + Low;
+}
+
+void SetupMapInfo(FTextureInfo& Info, const FSurfaceLightCall& Call, uint8_t Kind)
+{
+    const FSurfLightMap& Record = *Call.Record;
+    FTextureMip& Mip = *Info.Mips[0];
+    Info.CacheID = LightMapCacheID(Call, Kind);
+    Info.Pan = Record.Pan;
+    Info.UScale = Record.UScale;
+    Info.VScale = Record.VScale;
+    Info.UClamp = Record.UClamp;
+    Info.VClamp = Record.VClamp;
+    Mip.UBits = static_cast<uint8_t>(appCeilLogTwo(static_cast<uint32_t>(Record.UClamp)));
+    Mip.VBits = static_cast<uint8_t>(appCeilLogTwo(static_cast<uint32_t>(Record.VClamp)));
+    Mip.USize = Info.USize = 1 << Mip.UBits;
+    Mip.VSize = Info.VSize = 1 << Mip.VBits;
+}
+
+void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCoords, FDrawListEntry* Entry,
+                                    FTextureInfo*& LightMap, FTextureInfo*& FogMap, UBOOL Merged)
+{
+    ULevel& Level = *Frame->Level;
+    FBspSurf& Surf = Level.Model->Surfs(Entry->SurfIndex);
+    FSurfaceLightCall Call;
+    Call.Frame = Frame;
+    Call.Entry = Entry;
+    Call.Model = LightModelOf(Level, Entry->SurfIndex);
+    Call.LightMapIndex = Surf.LightMap;
+    Call.Record = Call.Model ? UsableLightMap(*Call.Model, Surf.LightMap) : nullptr;
+    if (!Call.Record)
+        return;
+    auto* Mover = Cast<AMover>(Surf.Actor);
+    if (Call.Model != Level.Model && Mover && Mover->bDynamicLightMover)
+        Call.Mover = Mover;
+
+    FRenderTimer Timer(GRenderStats.IllumTime);
+    StartCall(Frame, SurfaceCoords, Entry);
+    LightMap = &GLight.LightMapInfo;
+    GLight.SurfaceStamp = Surf.RenderStamp;
+    if (Call.Mover)
+        GatherMoverLights(Call);
+    else
+        GatherSurfaceLights(Call);
+    BeginTraceFrame(Call);
+    SetupFogMap(Call, FogMap);
+
+    const FColor* Texels = StaticLightMap(Call);
+    if (GLight.OptCounts[1] + GLight.OptCounts[2] > 0)
+        Texels = DynamicLightMap(Call, Texels, Merged);
+    GLight.LightMapMip.DataPtr = reinterpret_cast<uint8_t*>(const_cast<FColor*>(Texels));
+    GLight.LatticeTexels = Call.Record->UClamp * Call.Record->VClamp;
+    Surf.RenderStamp = GLight.LevelInfo->TimeSeconds;
+}
