@@ -1,5 +1,5 @@
 // The IpDrv package's class registrations and its descriptor tables, one entry per line of
-// its lists; the two commandlets whose tasks are not built yet.
+// its lists.
 #include <iterator>
 
 #include "CoreGlobals.h"
@@ -31,13 +31,3 @@ const FFunctionSchema GIpDrvFunctionSchemas[] = {
                                                                           FResolvedParms)
         VO_FUNCTION_SCHEMA_ENTRY(AInternetLink, ResolveFailed, 0, 0, FNoEventParms)};
 const int32_t GIpDrvFunctionCount = static_cast<int32_t>(std::size(GIpDrvFunctionSchemas));
-
-int32_t UMasterServerCommandlet::Main(const char*)
-{
-    appErrorf("UMasterServerCommandlet::Main is not built yet");
-}
-
-int32_t UUpdateServerCommandlet::Main(const char*)
-{
-    appErrorf("UUpdateServerCommandlet::Main is not built yet");
-}
