@@ -171,4 +171,5 @@ void FUpdateServer::WriteLogLine(const FSocketAddress& From, const FString& Text
     const FString Line = FString::Printf("%s|%s|", appTimestamp(), *FSocketLayer::AddressText(From.AddrNetOrder)) +
                          PlainLine(Text) + "\r\n";
     LogWriter->Serialize(const_cast<char*>(*Line), Line.Len());
+    LogWriter->Flush(); // each line reaches the file as it comes, not when the server ends
 }
