@@ -78,7 +78,7 @@ template<class F> void ForEachMessage(const uint8_t* Data, size_t Size, int32_t 
 
 void ServeMasterMessages(FMasterServer& Master, const uint8_t* Data, size_t Size)
 {
-    ForEachMessage(Data, Size, FMasterServer::DATAGRAM_BUFFER - 1, [&](const char* Text, bool FromApproved) {
+    ForEachMessage(Data, Size, DATAGRAM_ROOM, [&](const char* Text, bool FromApproved) {
         Master.ServiceMessage(Sender(FromApproved ? APPROVED_PORT : STRANGER_PORT), Text);
     });
 }
@@ -103,7 +103,7 @@ void ServeUpdateRequests(const uint8_t* Data, size_t Size)
     Update.KeyResponses.Set("Version", "338");
     Update.KeyResponses.Set("Motd", "Welcome");
     Update.LogWriter = GFileManager->CreateFileWriter(GLogFile.c_str(), FILEWRITE_Append, GNull);
-    ForEachMessage(Data, Size, FUpdateServer::DATAGRAM_BUFFER - 1, [&](const char* Text, bool FromApproved) {
+    ForEachMessage(Data, Size, DATAGRAM_ROOM, [&](const char* Text, bool FromApproved) {
         Update.ServiceRequest(Sender(FromApproved ? APPROVED_PORT : STRANGER_PORT), Text);
     });
     Update.Finish();

@@ -1,5 +1,6 @@
 // The master server's life: its settings, its sockets, the rounds of its loop and its end.
-// In TCPLink mode a round waits up to a second for a connection; otherwise it does not wait.
+// A round waits up to a second for a datagram or a connection rather than spinning, and
+// serves a datagram as soon as it comes.
 #include <sys/socket.h>
 
 #include "CoreGlobals.h"
@@ -90,6 +91,8 @@ void FMasterServer::OpenSockets()
     if (!FSocketLayer::Init(Error) && Error.Len())
         Console.Logf("   %s", *Error);
     UdpSocket = OpenServerSocket(Console, "   ", SOCK_DGRAM, ListenPort);
+    if (UdpSocket != INVALID_SOCKET_HANDLE)
+        SetReceiveWait(UdpSocket, ROUND_WAIT_MS);
     if (UdpSocket == INVALID_SOCKET_HANDLE || Mode != EMode::TcpLink)
         return;
     TcpSocket = OpenServerSocket(Console, "   ", SOCK_STREAM, TcpPort);
@@ -105,11 +108,22 @@ void FMasterServer::OpenSockets()
     Console.Log("   Listening on TCP socket.");
 }
 
+// Without a listener the datagrams' receive does the round's waiting itself: one call instead of
+// a poll and a receive for each datagram that comes alone.
 void FMasterServer::Step()
 {
-    DrainDatagrams();
     if (Mode == EMode::TcpLink)
-        WaitForClient();
+    {
+        const int32_t Ready = WaitForTraffic(UdpSocket, TcpSocket, RoundWaitMs());
+        if (Ready & READY_A)
+            DrainDatagrams(false);
+        if (Ready & READY_B)
+            AcceptWaitingClient();
+    }
+    else if (UdpSocket != INVALID_SOCKET_HANDLE)
+        DrainDatagrams(RoundWaitMs() > 0);
+    else
+        WaitForTraffic(INVALID_SOCKET_HANDLE, INVALID_SOCKET_HANDLE, RoundWaitMs());
     const double Now = appClockSeconds();
     if (Now - LastPurge > 300.0)
     {
@@ -137,25 +151,28 @@ void FMasterServer::Finish()
     Console.Logf("   Bytes Sent:        %i", BytesSent);
 }
 
-// Every datagram waiting now; a sender that cannot be answered is dropped unread.
-void FMasterServer::DrainDatagrams()
+// The datagrams waiting now, in bursts, up to a round's share; a sender that cannot be
+// answered is dropped unread.
+void FMasterServer::DrainDatagrams(bool Wait)
 {
-    while (WaitReadable(UdpSocket, 0) > 0)
+    FReceivedDatagram Received[DATAGRAMS_PER_CALL];
+    for (int32_t Taken = 0; Taken < DATAGRAMS_PER_ROUND; Wait = false)
     {
-        char Buffer[DATAGRAM_BUFFER];
-        FSocketAddress From;
         int32_t Error = 0;
-        const int32_t Count = ReceiveDatagram(UdpSocket, Buffer, sizeof(Buffer), From, Error);
-        if (Count == RECEIVE_REFUSED)
-            continue;
+        const int32_t Count = ReceiveDatagrams(UdpSocket, Received, DATAGRAMS_PER_CALL, Wait, Error);
         if (Count < 0)
-        {
             Console.Logf("!! Error while polling socket: %i", Error);
-            if (Error != WSAEWOULDBLOCK_CODE)
-                continue;
+        if (Count <= 0)
             return;
+        for (int32_t i = 0; i < Count; i++)
+        {
+            if (Received[i].Refused)
+                continue;
+            BytesReceived += Received[i].Length;
+            ServiceMessage(Received[i].From, Received[i].Text);
         }
-        BytesReceived += Count;
-        ServiceMessage(From, Buffer);
+        Taken += Count;
+        if (Count < DATAGRAMS_PER_CALL)
+            return;
     }
 }

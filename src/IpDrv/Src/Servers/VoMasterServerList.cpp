@@ -85,9 +85,9 @@ void FMasterServer::CloseClient(int32_t Slot)
     Clients[Slot] = FClientSlot{};
 }
 
-void FMasterServer::WaitForClient()
+void FMasterServer::AcceptWaitingClient()
 {
-    const int32_t Ready = WaitReadable(TcpSocket, ACCEPT_WAIT_MS);
+    const int32_t Ready = WaitReadable(TcpSocket, 0);
     if (Ready < 0)
         Console.Logf("!! Error checking socket status: %i", FSocketLayer::LastError());
     if (Ready <= 0)
@@ -104,13 +104,12 @@ void FMasterServer::WaitForClient()
     AcceptClient(Client);
 }
 
-// The slot's count of idle seconds is left as the sweeps made it.
+// A client displaced from its slot is closed, and the newcomer starts with no idle time.
 void FMasterServer::AcceptClient(FSocketHandle Client)
 {
     const int32_t Slot = NextSlot;
     NextSlot = (NextSlot + 1) % CLIENT_SLOTS;
-    if (Clients[Slot].Socket != INVALID_SOCKET_HANDLE)
-        Transport.CloseStream(Clients[Slot].Socket);
+    CloseClient(Slot);
     Clients[Slot].Socket = Client;
     SendText(Client, FString(GREETING));
 }

@@ -56,11 +56,35 @@ inline bool IsQuitKey(int32_t Key)
 FSocketHandle OpenServerSocket(FOutputDevice& Console, const char* Indent, int32_t Type, int32_t Port);
 // 1 when the socket has something to read within the time, 0 when not, -1 on an error.
 int32_t WaitReadable(FSocketHandle Socket, int32_t TimeoutMs);
-// One datagram into Buffer (at most Size - 1 bytes, the rest of it dropped), terminated; its
-// length, -1 on an error (the code in Error), or RECEIVE_REFUSED for a sender that is no IPv4
-// address with a port to answer.
-inline constexpr int32_t RECEIVE_REFUSED = -2;
-int32_t ReceiveDatagram(FSocketHandle Socket, char* Buffer, int32_t Size, FSocketAddress& From, int32_t& Error);
+// Waits until either socket (each may be invalid) has something to read, at most TimeoutMs;
+// which of them have: READY_A, READY_B.
+inline constexpr int32_t READY_A = 1;
+inline constexpr int32_t READY_B = 2;
+int32_t WaitForTraffic(FSocketHandle A, FSocketHandle B, int32_t TimeoutMs);
+// How long a round of a server's loop waits for traffic: a second, so that the console's key is
+// seen within one; none while the harness's fixed clock runs, as only the harness moves time.
+inline constexpr int32_t ROUND_WAIT_MS = 1000;
+int32_t RoundWaitMs();
+
+// A datagram as a receive leaves it: at most DATAGRAM_ROOM bytes (the rest of a longer one is
+// dropped), terminated, and its sender; Refused when the sender is no IPv4 address with a port
+// to answer.
+inline constexpr int32_t DATAGRAM_ROOM = 1023;
+struct FReceivedDatagram
+{
+    char Text[DATAGRAM_ROOM + 1];
+    int32_t Length;
+    FSocketAddress From;
+    bool Refused;
+};
+// The datagrams waiting, at most MaxCount, taken in one call; when Wait is set and none waits
+// the call waits for the first up to the socket's receive wait (SetReceiveWait). Their number, 0
+// when none came, or -1 on an error (its code in Error).
+int32_t ReceiveDatagrams(FSocketHandle Socket, FReceivedDatagram* Received, int32_t MaxCount, bool Wait,
+                         int32_t& Error);
+// Lets receives that ask to wait do so for at most TimeoutMs: one call then both waits and
+// receives, as a poll and a receive would. Sends still never wait.
+void SetReceiveWait(FSocketHandle Socket, int32_t TimeoutMs);
 // What a stream holds, at most Size - 1 bytes (the rest waits for the next read), terminated;
 // 0 at its end, -1 on an error.
 int32_t ReceiveStream(FSocketHandle Socket, char* Buffer, int32_t Size);
@@ -83,7 +107,8 @@ public:
 
     // The banner, the settings of the ini file, the sockets and the clocks.
     void Start(const char* IniFile);
-    // One round of the loop: datagrams, a connection, the purge and the sweep, the clients.
+    // One round of the loop: a wait for traffic, the datagrams, a connection, the purge and
+    // the sweep, the clients.
     void Step();
     // The closing lines and statistics; the sockets closed.
     void Finish();
@@ -99,7 +124,6 @@ public:
 
     static constexpr int32_t CLIENT_SLOTS = 100;
     static constexpr int32_t SERVER_LIFE = 600;
-    static constexpr int32_t DATAGRAM_BUFFER = 1024;
     static constexpr int32_t CLIENT_BUFFER = 240;
 
     struct FPending
@@ -141,14 +165,15 @@ public:
     FSocketHandle TcpSocket = INVALID_SOCKET_HANDLE;
     double LastSweep = 0.0;
     double LastPurge = 0.0;
-    // How long a round waits for a connection in TCPLink mode.
-    static constexpr int32_t ACCEPT_WAIT_MS = 1000;
+    // The most datagrams a round takes, so that a flood cannot hold off clients and the key.
+    static constexpr int32_t DATAGRAMS_PER_ROUND = 256;
+    static constexpr int32_t DATAGRAMS_PER_CALL = 16;
 
 private:
     void LoadConfig(const char* IniFile);
     void OpenSockets();
-    void DrainDatagrams();
-    void WaitForClient();
+    void DrainDatagrams(bool Wait);
+    void AcceptWaitingClient();
     void ServiceClients();
     void Heartbeat(const FString& Key, const FString& PortText, const FSocketAddress& From);
     void Validate(const FString& Key, const FString& Answer);
@@ -185,8 +210,6 @@ public:
     // A datagram's text from a sender: queries and log lines.
     void ServiceRequest(const FSocketAddress& From, const char* Text);
 
-    static constexpr int32_t DATAGRAM_BUFFER = 1024;
-
     FString IniFile;
     TMap<FString, FString> KeyResponses;
     FArchive* LogWriter = nullptr;
@@ -194,8 +217,6 @@ public:
     int32_t MessagesServiced = 0;
     int32_t BytesReceived = 0;
     int32_t BytesSent = 0;
-    // How long a round waits for a datagram.
-    static constexpr int32_t RECEIVE_WAIT_MS = 1000;
 
 private:
     void OpenLog();

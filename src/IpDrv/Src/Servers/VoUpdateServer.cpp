@@ -85,6 +85,8 @@ void FUpdateServer::OpenSocket()
     if (!FSocketLayer::Init(Error) && Error.Len())
         Console.Logf("  %s", *Error);
     UdpSocket = OpenServerSocket(Console, "  ", SOCK_DGRAM, Port);
+    if (UdpSocket != INVALID_SOCKET_HANDLE)
+        SetReceiveWait(UdpSocket, ROUND_WAIT_MS);
 }
 
 UBOOL FUpdateServer::Step(int32_t Key)
@@ -96,26 +98,25 @@ UBOOL FUpdateServer::Step(int32_t Key)
         Console.Log("Status: Reloading settings.");
         LoadPairs();
     }
-    if (WaitReadable(UdpSocket, RECEIVE_WAIT_MS) > 0)
+    if (UdpSocket == INVALID_SOCKET_HANDLE)
+        WaitForTraffic(INVALID_SOCKET_HANDLE, INVALID_SOCKET_HANDLE, RoundWaitMs());
+    else
         ReceiveOne();
     return 1;
 }
 
+// One datagram, waited for up to a round's time.
 void FUpdateServer::ReceiveOne()
 {
-    char Buffer[DATAGRAM_BUFFER];
-    FSocketAddress From;
+    FReceivedDatagram Received;
     int32_t Error = 0;
-    const int32_t Count = ReceiveDatagram(UdpSocket, Buffer, sizeof(Buffer), From, Error);
-    if (Count == RECEIVE_REFUSED)
-        return;
+    const int32_t Count = ReceiveDatagrams(UdpSocket, &Received, 1, RoundWaitMs() > 0, Error);
     if (Count < 0)
-    {
         Console.Logf("!! Error while polling socket: %i", Error);
+    if (Count <= 0 || Received.Refused)
         return;
-    }
-    BytesReceived += Count;
-    ServiceRequest(From, Buffer);
+    BytesReceived += Received.Length;
+    ServiceRequest(Received.From, Received.Text);
 }
 
 void FUpdateServer::Finish()

@@ -39,9 +39,11 @@ void MakeTerminalRaw()
 }
 } // namespace
 
+// Whether standard input is a terminal is asked once: the servers poll every round.
 int32_t PollConsoleKey()
 {
-    if (isatty(STDIN_FILENO))
+    static const bool Terminal = isatty(STDIN_FILENO);
+    if (Terminal)
         MakeTerminalRaw();
     pollfd Waiting{STDIN_FILENO, POLLIN, 0};
     if (poll(&Waiting, 1, 0) <= 0 || !(Waiting.revents & (POLLIN | POLLHUP)))
