@@ -24,6 +24,43 @@ std::string ChallengeOf(const std::string& Datagram)
     return Datagram.substr(Datagram.size() - 6);
 }
 
+// A master server on real sockets, started from an ini file of the run's folder.
+struct FSocketMaster
+{
+    FSocketMaster(FServerRun& Run, const std::string& Ini) : Server(Transport, Run.Console)
+    {
+        Server.Start(Run.WriteIni("Master.ini", Ini).c_str());
+    }
+    // In a mode, on ports free when asked.
+    static std::string IniOfMode(const std::string& Mode, const std::string& File = "")
+    {
+        return MasterIni(Mode, FreePort(SOCK_DGRAM), FreePort(SOCK_STREAM), File);
+    }
+
+    // A datagram from the peer, served by one round once it has arrived.
+    void Serve(FUdpPeer& Peer, const std::string& Text)
+    {
+        Peer.SendTo(Server.ListenPort, BytesOf(Text));
+        ASSERT_TRUE(WaitFor([&] { return WaitReadable(Server.UdpSocket, 0) > 0; }));
+        Server.Step();
+    }
+
+    // The heartbeat, its challenge and the right answer; the challenge datagram.
+    std::string Approve(FUdpPeer& GameServer, const std::string& Heartbeat = "\\heartbeat\\7777\\")
+    {
+        Serve(GameServer, Heartbeat);
+        const std::optional<FBytes> Challenge = GameServer.Receive();
+        if (!Challenge)
+            return "";
+        Serve(GameServer, "\\validate\\" + std::string(*ComputeValidation(ChallengeOf(TextOf(*Challenge)).c_str())) +
+                              "\\");
+        return TextOf(*Challenge);
+    }
+
+    FSocketTransport Transport;
+    FMasterServer Server;
+};
+
 // A server over the recording transport, its sockets never opened.
 struct FRecordedMaster
 {
@@ -47,18 +84,15 @@ TEST(MasterServer, AHeartbeatFromANewAddressIsChallengedAndAgainBeforeTheAnswer)
     RunInFreshProcess([] {
         FServerRun Run;
         const int32_t Port = FreePort(SOCK_DGRAM);
-        FSocketTransport Transport;
-        FMasterServer Server(Transport, Run.Console);
-        Server.Start(Run.WriteIni("MasterServer.ini", MasterIni("None", Port)).c_str());
+        FSocketMaster Master(Run, MasterIni("None", Port));
+        FMasterServer& Server = Master.Server;
         EXPECT_TRUE(Run.Said("   UDP socket bound at port " + std::to_string(Port)));
         FUdpPeer GameServer;
         const std::string Key = "127.0.0.1:" + std::to_string(GameServer.Port);
         std::string Challenges[2];
         for (std::string& Challenge : Challenges)
         {
-            GameServer.SendTo(Port, BytesOf("\\heartbeat\\7777\\"));
-            ASSERT_TRUE(WaitFor([&] { return WaitReadable(Server.UdpSocket, 0) > 0; }));
-            Server.Step();
+            Master.Serve(GameServer, "\\heartbeat\\7777\\");
             const std::optional<FBytes> Reply = GameServer.Receive();
             ASSERT_TRUE(Reply);
             EXPECT_TRUE(std::regex_match(TextOf(*Reply), CHALLENGE)) << TextOf(*Reply);
@@ -259,23 +293,13 @@ TEST(MasterServer, ListClientsAreGreetedListedAndClosed)
 {
     RunInFreshProcess([] {
         FServerRun Run;
-        const int32_t UdpPort = FreePort(SOCK_DGRAM);
-        const int32_t TcpPort = FreePort(SOCK_STREAM);
-        FSocketTransport Transport;
-        FMasterServer Server(Transport, Run.Console);
-        Server.Start(Run.WriteIni("Master.ini", MasterIni("tcplink", UdpPort, TcpPort)).c_str());
+        FSocketMaster Master(Run, FSocketMaster::IniOfMode("tcplink"));
+        FMasterServer& Server = Master.Server;
+        const int32_t TcpPort = Server.TcpPort;
         ASSERT_TRUE(Run.Said("   Listening on TCP socket."));
         FUdpPeer GameServers[2];
         for (FUdpPeer& GameServer : GameServers)
-        {
-            GameServer.SendTo(UdpPort, BytesOf("\\heartbeat\\7777 junk\\"));
-            ASSERT_TRUE(WaitFor([&] { return WaitReadable(Server.UdpSocket, 0) > 0; }));
-            Server.Step();
-            const std::string Challenge = ChallengeOf(TextOf(*GameServer.Receive()));
-            GameServer.SendTo(UdpPort, BytesOf("\\validate\\" + std::string(*ComputeValidation(Challenge.c_str())) + "\\"));
-            ASSERT_TRUE(WaitFor([&] { return WaitReadable(Server.UdpSocket, 0) > 0; }));
-            Server.Step();
-        }
+            EXPECT_TRUE(std::regex_match(Master.Approve(GameServer, "\\heartbeat\\7777 junk\\"), CHALLENGE));
         ASSERT_EQ(Server.Approved, 2);
         FTcpClient Client(TcpPort);
         ASSERT_TRUE(Client.Connected);
@@ -284,8 +308,7 @@ TEST(MasterServer, ListClientsAreGreetedListedAndClosed)
         Client.Send("\\gamename\\tarvex\\list\\");
         ASSERT_TRUE(WaitFor([&] { return WaitReadable(Server.Clients[0].Socket, 0) > 0; }));
         Server.Step();
-        const std::string List = Client.Receive(1000);
-        EXPECT_EQ(List, "\\ip\\127.0.0.1:7777\\ip\\127.0.0.1:7777\\final\\");
+        EXPECT_EQ(Client.Receive(1000), "\\ip\\127.0.0.1:7777\\ip\\127.0.0.1:7777\\final\\");
         EXPECT_TRUE(Client.Closed);
         EXPECT_EQ(Server.Clients[0].Socket, INVALID_SOCKET_HANDLE);
         Server.Finish();
@@ -298,17 +321,13 @@ TEST(MasterServer, ALongClientMessageIsReadInPiecesAndALongDatagramLosesItsRest)
 {
     RunInFreshProcess([] {
         FServerRun Run;
-        const int32_t UdpPort = FreePort(SOCK_DGRAM);
-        const int32_t TcpPort = FreePort(SOCK_STREAM);
-        FSocketTransport Transport;
-        FMasterServer Server(Transport, Run.Console);
-        Server.Start(Run.WriteIni("Master.ini", MasterIni("TCPLink", UdpPort, TcpPort)).c_str());
+        FSocketMaster Master(Run, FSocketMaster::IniOfMode("TCPLink"));
+        FMasterServer& Server = Master.Server;
+        const int32_t TcpPort = Server.TcpPort;
         // The heartbeat past the first 1023 bytes is never read; the next datagram is served.
         FUdpPeer GameServer;
-        GameServer.SendTo(UdpPort, BytesOf(std::string(1020, 'x') + "\\heartbeat\\7777\\"));
-        GameServer.SendTo(UdpPort, BytesOf("\\heartbeat\\7777\\"));
-        ASSERT_TRUE(WaitFor([&] { return WaitReadable(Server.UdpSocket, 0) > 0; }));
-        Server.Step();
+        GameServer.SendTo(Server.ListenPort, BytesOf(std::string(1020, 'x') + "\\heartbeat\\7777\\"));
+        Master.Serve(GameServer, "\\heartbeat\\7777\\");
         EXPECT_EQ(Server.BytesReceived, 1023 + 16);
         EXPECT_EQ(Server.MessagesServiced, 2);
         EXPECT_TRUE(GameServer.Receive());
@@ -332,10 +351,9 @@ TEST(MasterServer, TheHundredAndFirstClientTakesTheFirstSlotAndItsSocketIsClosed
 {
     RunInFreshProcess([] {
         FServerRun Run;
-        const int32_t TcpPort = FreePort(SOCK_STREAM);
-        FSocketTransport Transport;
-        FMasterServer Server(Transport, Run.Console);
-        Server.Start(Run.WriteIni("Master.ini", MasterIni("TCPLink", FreePort(SOCK_DGRAM), TcpPort)).c_str());
+        FSocketMaster Master(Run, FSocketMaster::IniOfMode("TCPLink"));
+        FMasterServer& Server = Master.Server;
+        const int32_t TcpPort = Server.TcpPort;
         std::vector<std::unique_ptr<FTcpClient>> Clients;
         for (int32_t i = 0; i <= FMasterServer::CLIENT_SLOTS; i++)
         {
@@ -356,10 +374,9 @@ TEST(MasterServer, AnIdleClientIsClosedAfterThreeSweeps)
 {
     RunInFreshProcess([] {
         FServerRun Run;
-        const int32_t TcpPort = FreePort(SOCK_STREAM);
-        FSocketTransport Transport;
-        FMasterServer Server(Transport, Run.Console);
-        Server.Start(Run.WriteIni("Master.ini", MasterIni("TCPLink", FreePort(SOCK_DGRAM), TcpPort)).c_str());
+        FSocketMaster Master(Run, FSocketMaster::IniOfMode("TCPLink"));
+        FMasterServer& Server = Master.Server;
+        const int32_t TcpPort = Server.TcpPort;
         FTcpClient Client(TcpPort);
         Server.Step();
         Client.Receive();
@@ -377,22 +394,13 @@ TEST(MasterServer, TheTextFileModeWritesItsFileFromARun)
 {
     RunInFreshProcess([] {
         FServerRun Run;
-        const int32_t UdpPort = FreePort(SOCK_DGRAM);
         const std::string File = Run.Folder() + "/List.txt";
-        FSocketTransport Transport;
-        FMasterServer Server(Transport, Run.Console);
-        Server.Start(Run.WriteIni("Master.ini", MasterIni("TextFile", UdpPort, 0, File)).c_str());
+        FSocketMaster Master(Run, FSocketMaster::IniOfMode("TextFile", File));
         EXPECT_FALSE(Run.Said("   Listening on TCP socket."));
         FUdpPeer GameServer;
-        GameServer.SendTo(UdpPort, BytesOf("\\heartbeat\\7777\\"));
-        ASSERT_TRUE(WaitFor([&] { return WaitReadable(Server.UdpSocket, 0) > 0; }));
-        Server.Step();
-        const std::string Challenge = ChallengeOf(TextOf(*GameServer.Receive()));
-        GameServer.SendTo(UdpPort, BytesOf("\\validate\\" + std::string(*ComputeValidation(Challenge.c_str())) + "\\"));
-        ASSERT_TRUE(WaitFor([&] { return WaitReadable(Server.UdpSocket, 0) > 0; }));
-        Server.Step();
+        Master.Approve(GameServer);
         GFixedClock += 10.5;
-        Server.Step();
+        Master.Server.Step();
         EXPECT_EQ(ReadFileBytes(File), "127.0.0.1:" + std::to_string(GameServer.Port) + " 7777 7778\r\n");
     });
 }

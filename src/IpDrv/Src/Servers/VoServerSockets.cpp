@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "CoreGlobals.h"
+#include "Driver/VoUdpSockets.h"
 #include "Servers/VoServers.h"
 #include "VoOutputDevice.h"
 
@@ -19,15 +20,6 @@ namespace
 const char* KindName(int32_t Type)
 {
     return Type == SOCK_STREAM ? "TCP" : "UDP";
-}
-
-sockaddr_in PlatformAddress(const FSocketAddress& Address)
-{
-    sockaddr_in Platform{};
-    Platform.sin_family = AF_INET;
-    Platform.sin_port = Address.PortNetOrder;
-    Platform.sin_addr.s_addr = Address.AddrNetOrder;
-    return Platform;
 }
 } // namespace
 
@@ -115,10 +107,7 @@ int32_t ReceiveDatagrams(FSocketHandle Socket, FReceivedDatagram* Received, int3
         Datagram.Text[Datagram.Length] = 0;
         Datagram.Refused = Headers[i].msg_hdr.msg_namelen != sizeof(Sender) || Sender.sin_family != AF_INET ||
                            Sender.sin_port == 0;
-        Datagram.From = FSocketAddress{};
-        Datagram.From.Family = AF_INET;
-        Datagram.From.PortNetOrder = Sender.sin_port;
-        Datagram.From.AddrNetOrder = Sender.sin_addr.s_addr;
+        Datagram.From = FromPlatformAddress(Sender);
     }
     return Taken;
 }
@@ -141,7 +130,7 @@ int32_t ReceiveStream(FSocketHandle Socket, char* Buffer, int32_t Size)
 
 int32_t FSocketTransport::SendTo(FSocketHandle Socket, const FSocketAddress& To, const char* Data, int32_t Count)
 {
-    const sockaddr_in Address = PlatformAddress(To);
+    const sockaddr_in Address = ToPlatformAddress(To);
     return static_cast<int32_t>(sendto(Socket, Data, static_cast<size_t>(Count), MSG_NOSIGNAL | MSG_DONTWAIT,
                                        reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)));
 }
