@@ -122,11 +122,13 @@ double MasterRound()
     SetReceiveWait(Server.UdpSocket, ROUND_WAIT_MS);
     FPython Client({"client", std::to_string(Port), std::to_string(EXCHANGES)});
     // The client's end is looked for every 50 ms, so that the server's rounds pay no extra call.
-    for (double Checked = appSeconds(); appSeconds() - Checked < 0.05 || !Client.Drain();)
+    for (double NextCheck = appSeconds();; Server.Step())
     {
-        if (appSeconds() - Checked >= 0.05)
-            Checked = appSeconds();
-        Server.Step();
+        if (appSeconds() < NextCheck)
+            continue;
+        if (Client.Drain())
+            break;
+        NextCheck = appSeconds() + 0.05;
     }
     Server.Step(); // the last answer, sent as the client ended
     if (Server.Approved != EXCHANGES)
