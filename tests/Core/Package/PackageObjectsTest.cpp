@@ -14,6 +14,19 @@ FNativeExportEntry CodePkgEntry;
 const FNativeExportEntry* const CodePkgRecord =
     RegisterNativeExport(&CodePkgEntry, "CodePkg", "autoclassUCodePkgThing", &CodePkgClass);
 
+// A feedback device that keeps what it is told and answers no.
+class FKeepingFeedback : public FFeedbackContext
+{
+public:
+    void Serialize(const char* V, FName) override { Texts.emplace_back(V); }
+    UBOOL AskYesNo(const char*, ...) override { return 0; }
+    void BeginSlowTask(const char*, UBOOL, UBOOL) override {}
+    void EndSlowTask() override {}
+    UBOOL StatusUpdate(int32_t, int32_t, const char*, ...) override { return 1; }
+    void Reserved5() override {}
+    std::vector<std::string> Texts;
+};
+
 class PackageObjects : public FObjectTest
 {
 protected:

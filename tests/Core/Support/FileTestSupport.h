@@ -99,25 +99,6 @@ public:
     std::vector<int32_t> Events;
 };
 
-// A feedback device that keeps what it is told, as FKeepingDevice does, and answers no.
-class FKeepingFeedback : public FFeedbackContext
-{
-public:
-    void Serialize(const char* V, FName Event) override
-    {
-        Texts.emplace_back(V);
-        Events.push_back(Event.GetIndex());
-    }
-    UBOOL AskYesNo(const char*, ...) override { return 0; }
-    void BeginSlowTask(const char*, UBOOL, UBOOL) override {}
-    void EndSlowTask() override {}
-    UBOOL StatusUpdate(int32_t, int32_t, const char*, ...) override { return 1; }
-    void Reserved5() override {}
-
-    std::vector<std::string> Texts;
-    std::vector<int32_t> Events;
-};
-
 // The texts the log received while Run ran; the log is back in place however Run ends.
 template<class F> std::vector<std::string> LogTextsOf(F&& Run)
 {

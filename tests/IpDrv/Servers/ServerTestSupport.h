@@ -112,6 +112,25 @@ public:
     std::vector<FSocketHandle> Closed;
 };
 
+// A feedback device that keeps its lines, as the console of a commandlet run in a test.
+class FKeepingFeedback : public FFeedbackContext
+{
+public:
+    void Serialize(const char* V, FName Event) override
+    {
+        Texts.emplace_back(V);
+        Events.push_back(Event.GetIndex());
+    }
+    UBOOL AskYesNo(const char*, ...) override { return 0; }
+    void BeginSlowTask(const char*, UBOOL, UBOOL) override {}
+    void EndSlowTask() override {}
+    UBOOL StatusUpdate(int32_t, int32_t, const char*, ...) override { return 1; }
+    void Reserved5() override {}
+
+    std::vector<std::string> Texts;
+    std::vector<int32_t> Events;
+};
+
 // The Core's services for a server: configuration, files and the fixed clock at Now.
 class FServerRun
 {
