@@ -174,7 +174,9 @@ private:
 };
 VO_CLASS_SCHEMA(AUdpLink)
 
-// The commandlets whose tasks are not built yet: Main says so and fails.
+// The stand-alone master server: game servers announce themselves by UDP heartbeats, answer
+// its challenge and are listed to TCP clients or in a text file. Main runs it until the
+// console's Q and returns 1.
 class UMasterServerCommandlet : public UCommandlet
 {
     DECLARE_CLASS(UMasterServerCommandlet, UCommandlet)
@@ -185,6 +187,8 @@ public:
 };
 VO_CLASS_SCHEMA_OF(UMasterServerCommandlet, VO_NO_PROPERTIES)
 
+// The stand-alone update server: answers configured keys over UDP and keeps its clients' log
+// lines in a file. Main runs it until the console's Q (R reloads the keys) and returns 1.
 class UUpdateServerCommandlet : public UCommandlet
 {
     DECLARE_CLASS(UUpdateServerCommandlet, UCommandlet)

@@ -98,3 +98,8 @@ public:
 private:
     void LookUp();
 };
+
+// The code of a key waiting on the console, read without waiting; 0 when none waits. On a
+// terminal the first call switches it to raw input without echo, restored when the process
+// exits; from a pipe one byte is read, and its end means no key.
+int32_t PollConsoleKey();

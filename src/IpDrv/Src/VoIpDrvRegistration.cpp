@@ -1,5 +1,5 @@
 // The IpDrv package's class registrations and its descriptor tables, one entry per line of
-// its lists; the two commandlets whose tasks are not built yet.
+// its lists.
 #include <iterator>
 
 #include "CoreGlobals.h"
@@ -30,13 +30,3 @@ VO_CLASS_SCHEMA_OF(FIpDrvNativeParms, VO_NO_PROPERTIES)
 const FFunctionSchema GIpDrvFunctionSchemas[] = {VO_IPDRV_NATIVES(VO_IPDRV_NATIVE_SCHEMA_ENTRY)
                                                      VO_IPDRV_EVENTS(VO_IPDRV_EVENT_SCHEMA_ENTRY)};
 const int32_t GIpDrvFunctionCount = static_cast<int32_t>(std::size(GIpDrvFunctionSchemas));
-
-int32_t UMasterServerCommandlet::Main(const char*)
-{
-    appErrorf("UMasterServerCommandlet::Main is not built yet");
-}
-
-int32_t UUpdateServerCommandlet::Main(const char*)
-{
-    appErrorf("UUpdateServerCommandlet::Main is not built yet");
-}

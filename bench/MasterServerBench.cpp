@@ -1,0 +1,180 @@
+// The master server on 127.0.0.1: 10,000 heartbeat-and-answer exchanges from a python3 client
+// (bench/master_server_client.py: the heartbeat, the challenge, the answer computed by the
+// python3 validation), each from a sender of its own, served by the server's loop in this
+// process; beside the same client against a python3 UDP echo server that answers the same
+// datagrams, in the same run. Exchanges a second, by the client's clock, five rounds each taken
+// in turn; the best and the median. The server's side should keep up with the echo's.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CoreGlobals.h"
+#include "FMallocAnsi.h"
+#include "Servers/VoServers.h"
+#include "VoName.h"
+#include "VoOutputDevice.h"
+#include "VoPlatform.h"
+
+extern char** environ;
+
+namespace
+{
+constexpr int32_t EXCHANGES = 10000;
+constexpr int32_t ROUNDS = 5;
+const std::string SCRIPT = std::string(TARVEX_BENCH_SCRIPTS) + "/master_server_client.py";
+
+// A python3 run of the script with its standard output on a pipe.
+struct FPython
+{
+    explicit FPython(const std::vector<std::string>& Arguments)
+    {
+        int Pipe[2];
+        if (pipe(Pipe) != 0)
+            std::abort();
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+        std::vector<std::string> Words = {"python3", SCRIPT};
+        Words.insert(Words.end(), Arguments.begin(), Arguments.end());
+        std::vector<char*> Argv;
+        for (std::string& Word : Words)
+            Argv.push_back(Word.data());
+        Argv.push_back(nullptr);
+        if (posix_spawnp(&Pid, "python3", &Actions, nullptr, Argv.data(), environ) != 0)
+        {
+            std::fprintf(stderr, "python3 is missing (scripts/setup installs it)\n");
+            std::exit(1);
+        }
+        posix_spawn_file_actions_destroy(&Actions);
+        close(Pipe[1]);
+        Output = Pipe[0];
+    }
+    ~FPython()
+    {
+        close(Output);
+        waitpid(Pid, nullptr, 0);
+    }
+
+    // Reads what is there without waiting; true once the output ended.
+    bool Drain()
+    {
+        pollfd Waiting{Output, POLLIN, 0};
+        while (poll(&Waiting, 1, 0) > 0)
+        {
+            char Buffer[256];
+            const ssize_t Count = read(Output, Buffer, sizeof(Buffer));
+            if (Count <= 0)
+                return true;
+            Text.append(Buffer, static_cast<size_t>(Count));
+        }
+        return false;
+    }
+    void WaitForLine()
+    {
+        while (Text.find('\n') == std::string::npos && !Drain())
+            usleep(1000);
+    }
+
+    pid_t Pid = 0;
+    int Output = -1;
+    std::string Text;
+};
+
+class FQuiet : public FOutputDevice
+{
+public:
+    void Serialize(const char*, FName) override {}
+};
+
+int32_t FreeUdpPort()
+{
+    const int Probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(Probe, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
+    socklen_t Size = sizeof(Address);
+    getsockname(Probe, reinterpret_cast<sockaddr*>(&Address), &Size);
+    close(Probe);
+    return ntohs(Address.sin_port);
+}
+
+// One round against the master server, whose loop runs here until the client is done.
+double MasterRound()
+{
+    FQuiet Console;
+    FSocketTransport Transport;
+    FMasterServer Server(Transport, Console);
+    const int32_t Port = FreeUdpPort();
+    Server.UdpSocket = OpenServerSocket(Console, "", SOCK_DGRAM, Port);
+    SetReceiveWait(Server.UdpSocket, ROUND_WAIT_MS);
+    FPython Client({"client", std::to_string(Port), std::to_string(EXCHANGES)});
+    // The client's end is looked for every 50 ms, so that the server's rounds pay no extra call.
+    for (double NextCheck = appSeconds();; Server.Step())
+    {
+        if (appSeconds() < NextCheck)
+            continue;
+        if (Client.Drain())
+            break;
+        NextCheck = appSeconds() + 0.05;
+    }
+    Server.Step(); // the last answer, sent as the client ended
+    if (Server.Approved != EXCHANGES)
+        std::fprintf(stderr, "only %i of %i servers approved\n", Server.Approved, EXCHANGES);
+    return std::atof(Client.Text.c_str());
+}
+
+double EchoRound()
+{
+    const int32_t Port = FreeUdpPort();
+    FPython Echo({"echo", std::to_string(Port)});
+    Echo.WaitForLine();
+    double Rate = 0.0;
+    {
+        FPython Client({"client", std::to_string(Port), std::to_string(EXCHANGES)});
+        while (!Client.Drain())
+            usleep(1000);
+        Rate = std::atof(Client.Text.c_str());
+    }
+    kill(Echo.Pid, SIGTERM);
+    return Rate;
+}
+
+void Report(const char* Name, std::vector<double> Rates)
+{
+    std::sort(Rates.begin(), Rates.end());
+    std::printf("%-28s best %9.1f  median %9.1f exchanges/s\n", Name, Rates.back(), Rates[Rates.size() / 2]);
+}
+} // namespace
+
+int main()
+{
+    static FMallocAnsi Malloc;
+    Malloc.Init();
+    GMalloc = &Malloc;
+    GLog = GNull;
+    FName::StaticInit();
+    std::vector<double> Master;
+    std::vector<double> Echo;
+    for (int32_t Round = 0; Round < ROUNDS; Round++)
+    {
+        Master.push_back(MasterRound());
+        Echo.push_back(EchoRound());
+    }
+    std::printf("%i heartbeat-and-answer exchanges from python3 on 127.0.0.1, %i rounds\n", EXCHANGES, ROUNDS);
+    Report("master server", Master);
+    Report("python3 UDP echo (reference)", Echo);
+    return 0;
+}
