@@ -200,6 +200,23 @@ struct FActorChannelScene : FSpawnScene
         Pair.Exchange();
     }
 
+    // The server's actor, replicated once with its opening acknowledged, and the client's copy.
+    struct FReplicated
+    {
+        AActor* Source;
+        UActorChannel* Channel;
+        AActor* Received;
+    };
+    FReplicated Connected()
+    {
+        AActor* Actor = Source();
+        UActorChannel* Channel = Open(Actor);
+        Replicate(Channel);
+        Acknowledge();
+        UActorChannel* Received = Copy(Channel);
+        return {Actor, Channel, Received ? Received->Actor : nullptr};
+    }
+
     // The client's channel at the server channel's index.
     UActorChannel* Copy(UActorChannel* Channel) const
     {
@@ -347,11 +364,7 @@ FRESH_ENGINE_TEST(ActorChannel, ATemporaryActorGoesInOneBunchAndOutlivesItsChann
 FRESH_ENGINE_TEST(ActorChannel, LostValuesGoAgainUnchanged)
 {
     FActorChannelScene Scene;
-    AActor* Source = Scene.Source();
-    UActorChannel* Channel = Scene.Open(Source);
-    Scene.Replicate(Channel);
-    Scene.Acknowledge();
-    AActor* Received = Scene.Copy(Channel)->Actor;
+    auto [Source, Channel, Received] = Scene.Connected();
     ASSERT_NE(Received, nullptr);
 
     // An unreliable value whose packet is lost.
@@ -404,13 +417,9 @@ FRESH_ENGINE_TEST(ActorChannel, ValuesSentBeforeTheOpeningWasAcknowledgedGoAgain
 FRESH_ENGINE_TEST(ActorChannel, ReceivedValuesAndCalls)
 {
     FActorChannelScene Scene;
-    AActor* Source = Scene.Source();
-    UActorChannel* Channel = Scene.Open(Source);
-    Scene.Replicate(Channel);
-    Scene.Acknowledge();
+    auto [Source, Channel, Received] = Scene.Connected();
+    ASSERT_NE(Received, nullptr);
     UActorChannel* Copy = Scene.Copy(Channel);
-    ASSERT_NE(Copy, nullptr);
-    AActor* Received = Copy->Actor;
     UNetConnection* Client = Scene.Pair.Client;
     UNetConnection* Server = Scene.Pair.Server;
     auto Counter = [&](AActor* Actor) { return Scene.ValueOf<int32_t>(Actor, Scene.Counter); };
@@ -469,11 +478,7 @@ FRESH_ENGINE_TEST(ActorChannel, ReceivedValuesAndCalls)
 FRESH_ENGINE_TEST(ActorChannel, RemoteCallsRunOnTheOtherSide)
 {
     FActorChannelScene Scene;
-    AActor* Source = Scene.Source();
-    UActorChannel* Channel = Scene.Open(Source);
-    Scene.Replicate(Channel);
-    Scene.Acknowledge();
-    AActor* Received = Scene.Copy(Channel)->Actor;
+    auto [Source, Channel, Received] = Scene.Connected();
     ASSERT_NE(Received, nullptr);
 
     FHeardParms Parms{7, 1, FString("to the client")};
@@ -530,6 +535,8 @@ FRESH_ENGINE_TEST(ActorChannel, HostileFirstBunchesCloseTheConnection)
              return Abstract;
          },
          "cannot spawn Abstract"},
+        {"an actor that is not the map's own", true, [](FActorChannelScene& S) -> UObject* { return S.Source(); },
+         "is no actor of the map's own"},
     };
     for (const FCase& Case : Cases)
     {
