@@ -8,7 +8,8 @@
 // the channel), a packet number byte, a 16-bit little-endian bit count (cut to what is left)
 // and the bits. On a client the first bunch must spawn the actor (the class or the level's
 // static actor as the first reference); on a server the channel holds an actor already. The
-// bunches go to channel 1 of one fresh connection, until the connection closes.
+// bunches go to channel 1 of one fresh connection, until the connection closes. No script runs
+// here: a received call is read whole, its parameters freed, but its event does not run.
 #include "FuzzSupport.h"
 
 #include <algorithm>
@@ -89,9 +90,6 @@ template<class T> T* AddProperty(UStruct* Outer, const char* Name, uint32_t Flag
     return Property;
 }
 
-// A received call does nothing but arrive.
-void Arrived(UObject*, FFrame&, void*) {}
-
 UFunction* AddFunction(UClass* Class, const char* Name, uint16_t Condition, bool WithParameters)
 {
     auto* Function = MakeRooted<UFunction>(UFunction::StaticClass(), Class, Name);
@@ -119,7 +117,6 @@ UFunction* AddFunction(UClass* Class, const char* Name, uint16_t Condition, bool
     Function->Script.AddItem(EX_Return);
     Function->Script.AddItem(EX_Nothing);
     Function->Bind();
-    Function->Func = Arrived;
     return Function;
 }
 
