@@ -1,5 +1,5 @@
 // mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, IpDrv.u, Render.u, NullDrv.u,
-// ZivAru.u and TestGame.u, with the program's own package writer, from the schemas of the registered native classes.
+// ZivAru.u and TestGame.u (and, for the good game, Download/TestDownload.u beside it), with the program's own package writer, from the schemas of the registered native classes.
 //
 //   mkfixture <System folder> [--break=<kind>]
 //
@@ -694,6 +694,21 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     MarkForSave(Plain);
     Save(TestGame, System / "TestGame.u");
 }
+
+// TestDownload.u: a package that a server offers and a client lacks, for the download tests:
+// one script class, saved as every package is, downloadable. It lies in a folder of its own
+// (Download beside the game folder), so that no game has it unless a test puts it there.
+void WriteTestDownload(const std::filesystem::path& Folder)
+{
+    std::error_code Error;
+    std::filesystem::create_directories(Folder, Error);
+    UPackage* Package = UObject::FindOrCreatePackage(nullptr, "TestDownload");
+    FFixtureScript Script(Package);
+    UClass* Thing = Script.Builder.Class("DownloadedThing");
+    Script.Link(Thing);
+    MarkForSave(Thing);
+    Save(Package, Folder / "TestDownload.u");
+}
 }
 
 int main(int argc, char** argv)
@@ -727,6 +742,8 @@ int main(int argc, char** argv)
     WriteNullDrv(System);
     WriteZivAru(System);
     WriteTestGame(System, Break);
+    if (Break.empty())
+        WriteTestDownload(System.parent_path().parent_path() / "Download");
     WriteLayout(System.parent_path() / "Layout.txt");
     return 0;
 }

@@ -92,8 +92,11 @@ public:
         Info = Make<ALevelInfo>("LevelInfo0");
         // Time runs at its normal pace, as the level info's script defaults have it.
         Info->TimeDilation = 1.0f;
+        // The level info and the default brush stay on a network client, which removes the
+        // map's other actors and takes them from its server.
+        Info->bNoDelete = 1;
         Add(Info);
-        Add(Make<ABrush>("Brush0"));
+        Add(Make<ABrush>("Brush0"))->bNoDelete = 1;
     }
 
     template<class T> T* Make(const char* Name)
@@ -123,11 +126,12 @@ public:
 
 private:
     // Every actor of a saved level knows its level and its level's info.
-    void Add(AActor* Actor)
+    AActor* Add(AActor* Actor)
     {
         Actor->XLevel = Level;
         Actor->Level = Info;
         Level->Actors.AddItem(Actor);
+        return Actor;
     }
 };
 

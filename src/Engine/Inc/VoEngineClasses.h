@@ -286,6 +286,7 @@ class UZETH_MultiMesh;
     F(AActor, TravelPreAccept, 0, 0, FNoEventParms)                                                              \
     F(AActor, TravelPostAccept, 0, 0, FNoEventParms)                                                             \
     F(AGameInfo, Login, 0, 0, FGameLoginParms)                                                                   \
+    F(AGameInfo, PreLogin, 0, 0, FGamePreLoginParms)                                                             \
     F(AGameInfo, AcceptInventory, 0, 0, FActorEventParms)                                                        \
     F(AGameInfo, PostLogin, 0, 0, FActorEventParms)                                                              \
     F(AGameInfo, DetailChange, 0, 0, FNoEventParms)                                                              \

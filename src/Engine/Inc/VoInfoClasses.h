@@ -114,6 +114,18 @@ struct FGameLoginParms
 };
 VO_CLASS_SCHEMA(FGameLoginParms)
 
+// The parameters of the game's PreLogin event: a network player's URL options and address,
+// admitted while Error stays empty.
+struct FGamePreLoginParms
+{
+#define VO_PROPERTIES_FGamePreLoginParms(V, B, BOOLS)                                                          \
+    V(Str, _, Options, 1, CPF_Parm, N)                                                                         \
+    V(Str, _, Address, 1, CPF_Parm, N)                                                                         \
+    V(Str, _, Error, 1, CPF_Parm | CPF_OutParm, N)
+    VO_PROPERTIES_FGamePreLoginParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FGamePreLoginParms)
+
 #define VO_PROPERTIES_AMutator(V, B, BOOLS)                   \
     V(Object, AMutator, NextMutator, 1, 0, T) /* chosen */    \
     V(Class, AWeapon, DefaultWeapon, 1, 0, T) /* chosen */

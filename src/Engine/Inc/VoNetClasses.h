@@ -140,20 +140,46 @@ public:
     void SetClosing() override;
     // The base close; the channel forgets its actor in any case.
     void Close() override;
+    FString Describe() override;
+    // The first bunch spawns or finds the actor; then runs of values and remote calls. A bunch
+    // that breaks the format closes the connection (see VoActorChannelReceive.cpp).
     void ProcessBunch(FInBunch& Bunch) override;
+    // The base resend; the values that went unreliably in the lost packet go again.
+    void ProcessNak(int32_t PacketNumber) override;
 
     // Binds the channel to its actor and enters it in the connection's map.
     void SetActor(AActor* InActor);
     // Sends the actor's changes in one bunch (the first one opens the channel).
     void ReplicateActor();
 
+    // Per replication slot: the packets of the newest value received and of the last one sent.
+    struct FSlotHistory
+    {
+        int32_t LastInPacket = INDEX_NONE;
+        int32_t LastOutPacket = INDEX_NONE;
+        uint8_t SentReliably = 0;
+    };
+
     ULevel* Level = nullptr;
     AActor* Actor = nullptr;
     UClass* ActorClass = nullptr;
     double LastRelevantTime = 0.0;
     double LastReplicationTime = 0.0;
+    UBOOL OpenAckSeen = 0;            // a replication saw the opening acknowledged
     TArray<uint8_t> LastSentValues; // the actor as last sent; empty for a temporary actor
     TArray<uint8_t> ConditionResults; // per condition: 2 evaluated, | 1 held
+    TArray<int32_t> ResendSlots;      // slots whose values were lost: sent again next time
+    TArray<FSlotHistory> SlotHistory; // one record per replication slot of the class
+
+private:
+    // Appends the slot to ResendSlots unless it is there already.
+    void MarkForResend(int32_t Slot);
+    // Once the opening is acknowledged: the values sent unreliably before go again.
+    void ResendUnreliableValues();
+    // The spawn location sent is what the peer has: it is compared from now on.
+    void KeepSentLocation();
+    // The slots written into the packet: no longer to be resent, and when and how they went.
+    void NoteSentSlots(const int32_t* Begin, const int32_t* End, int32_t PacketNumber, UBOOL bReliable);
 };
 VO_CLASS_SCHEMA_OF(UActorChannel, VO_NO_PROPERTIES)
 

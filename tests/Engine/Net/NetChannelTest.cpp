@@ -347,6 +347,7 @@ TEST(NetChannel, ChannelsCarryTheirTypeAndDescribeTheirState)
         EXPECT_EQ(Actor->ChIndex, 0);
         EXPECT_EQ(File->ChType, CHTYPE_File);
         EXPECT_EQ(File->ChIndex, 1);
+        EXPECT_STREQ(*Actor->Describe(), "Actor=None State=open");
         // A file channel names its file and its progress before the state.
         EXPECT_STREQ(*File->Describe(), "File='', Received=0/0 State=open");
         File->Close();

@@ -352,3 +352,37 @@ TEST(NetFileChannel, AHostileClientIsRefusedWhileAnotherDownloadFinishes)
         });
     }
 }
+
+// Halfway through, the downloading channel names its temporary file, what it received and the
+// size it expects.
+TEST(NetFileChannel, ADownloadDescribesItsProgress)
+{
+    InFreshGame([] {
+        constexpr int32_t SIZE = 200000; // beyond what the reliable window holds at once
+        FDownloadScene Scene(SIZE);
+        Scene.Pair.Server->CurrentNetSpeed = 20000; // a few bunches a frame: the file takes many frames
+        Scene.Pair.Client->RequestPackage(DOWNLOAD_INDEX);
+        const auto FindDownload = [&]() -> UFileChannel* {
+            for (int32_t i = 0; i < Scene.Pair.Client->OpenChannels.Num(); i++)
+                if (auto* File = Cast<UFileChannel>(Scene.Pair.Client->OpenChannels(i)))
+                    return File;
+            return nullptr;
+        };
+        UFileChannel* Download = FindDownload();
+        for (int32_t Frame = 0; Frame < MAX_FRAMES && Download && Download->Transferred == 0; Frame++)
+        {
+            Scene.Pair.AdvanceTime(0.01);
+            Scene.Pair.TickDrivers(0.01);
+            Download = FindDownload();
+        }
+        ASSERT_NE(Download, nullptr) << "the download ended before it was seen halfway";
+        ASSERT_GT(Download->Transferred, 0);
+        ASSERT_LT(Download->Transferred, SIZE);
+        ASSERT_TRUE(Scene.ClientFiles.Ended.empty());
+        const std::string Text = *Download->Describe();
+        EXPECT_EQ(Text, "File='" + std::string(Download->Filename) + "', Received=" +
+                            std::to_string(Download->Transferred) + "/" + std::to_string(SIZE) + " State=open");
+        EXPECT_TRUE(Contains(Download->Filename, "Cache")) << Download->Filename;
+        EXPECT_EQ(TemporaryFiles(Scene.Folder), 1u);
+    });
+}

@@ -85,3 +85,43 @@ FRESH_ENGINE_TEST(NetLocalPlayer, AClosedConnectionTakesNoPawn)
 {
     ExpectNoPawnTakenIn(USOCK_Closed);
 }
+
+// A bunch for the pawn on its actor channel ends by attaching it, only when the connection is
+// pending and the pawn is a player pawn owned by the local player.
+FRESH_ENGINE_TEST(NetLocalPlayer, ABunchForTheOwnedPlayerPawnAttachesItWhilePending)
+{
+    struct FCase
+    {
+        const char* Name;
+        EConnectionState State;
+        bool bOwned;
+        bool bPlayerPawn;
+        bool bAttached;
+    };
+    const FCase Cases[] = {
+        {"pending, owned player pawn", USOCK_Pending, true, true, true},
+        {"open", USOCK_Open, true, true, false},
+        {"not owned", USOCK_Pending, false, true, false},
+        {"not a player pawn", USOCK_Pending, true, false, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        FLocalPlayerScene Scene;
+        Scene.Pair.Client->State = Case.State;
+        AActor* Arrived = Scene.Pawn;
+        if (!Case.bPlayerPawn)
+        {
+            Arrived = MakeFixtureObject<AActor>("Plain");
+            Arrived->Level = Scene.Info;
+            Arrived->XLevel = Scene.Level;
+        }
+        Arrived->Owner = Case.bOwned ? Scene.Old : nullptr;
+        auto* Channel = static_cast<UActorChannel*>(Scene.Pair.Client->CreateChannel(CHTYPE_Actor, 0, 5));
+        Channel->SetActor(Arrived);
+        FInBunch Empty(Scene.Pair.Client);
+        Channel->ProcessBunch(Empty);
+        EXPECT_EQ(Scene.Viewport->Actor == Scene.Pawn, Case.bAttached);
+        EXPECT_EQ(Scene.Pair.Client->State, Case.bAttached ? USOCK_Open : Case.State);
+    }
+}

@@ -121,6 +121,21 @@ TEST(NetPendingLevel, AChallengeIsAnsweredWithNetSpeedAndLogin)
     });
 }
 
+// The login URL is the server's own: a host's port goes with the host.
+TEST(NetPendingLevel, TheLoginURLLosesTheHostsPort)
+{
+    InPendingScene(
+        [](FPendingScene& Scene) {
+            Scene.Sent();
+            Scene.Say("CHALLENGE VER=338 CHALLENGE=7");
+            const std::vector<std::string> Lines = Scene.Sent();
+            ASSERT_EQ(Lines.size(), 2u);
+            const std::string URL = Lines[1].substr(Lines[1].find(" URL=") + 5);
+            EXPECT_EQ(URL, "Map1?Name=Bob");
+        },
+        "10.1.2.3:7790/Map1?Name=Bob");
+}
+
 // A server too old is shown as outdated; a newer one raises the upgrade menu; FAILURE shows the
 // server's text for 10 seconds.
 TEST(NetPendingLevel, UpgradeAndFailureLinesReachTheProgress)

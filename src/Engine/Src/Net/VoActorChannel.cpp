@@ -20,19 +20,31 @@ namespace
 // broken package may leave its properties without slots of their own.
 constexpr int32_t MAX_NATIVE_LIST = 256;
 
-// Whether the actor belongs to the connection's player: on a server the owning player is the
-// connection, on a client a local viewport; a demo recording owns everything it records on a
-// server, and on a client what the local player owns.
-UBOOL OwnedBy(AActor* Actor, UNetConnection* Connection)
+bool Holds(const int32_t* Begin, const int32_t* End, int32_t Slot)
 {
-    APlayerPawn* Top = TopOwnerPlayer(Actor);
-    UPlayer* Player = Top ? Top->Player : nullptr;
-    const bool Local = Player && Player->IsA(UViewport::StaticClass());
-    if (Connection->Driver->IsA(UDemoRecDriver::StaticClass()))
-        return !(Actor->Level && Actor->Level->NetMode == NM_Client) || Local;
-    if (Connection->Driver->ServerConnection)
-        return Local;
-    return Player == Connection;
+    for (const int32_t* At = Begin; At < End; At++)
+        if (*At == Slot)
+            return true;
+    return false;
+}
+
+// Config values count as changed on the first replication: the copy of the defaults that the
+// channel compares with has them cleared.
+void ClearConfigValues(UClass* Class, uint8_t* Values, int32_t Size)
+{
+    for (UProperty* Property = Class->ConfigLink; Property; Property = Property->ConfigLinkNext)
+    {
+        const int32_t Bytes = Property->ElementSize * Property->ArrayDim;
+        if (Property->Offset < 0 || Property->Offset + Bytes > Size)
+            continue;
+        uint8_t* Value = Values + Property->Offset;
+        if (Property->PropertyFlags & CPF_NeedCtorLink)
+            Property->DestroyValue(Value);
+        if (auto* Bool = Cast<UBoolProperty>(Property))
+            *reinterpret_cast<uint32_t*>(Value) &= ~Bool->BitMask;
+        else
+            appMemset(Value, 0, Bytes);
+    }
 }
 
 // The generic list: changed properties whose condition holds.
@@ -87,12 +99,29 @@ void UActorChannel::Init(UNetConnection* InConnection, int32_t InChIndex, UBOOL 
 
 void UActorChannel::Destroy()
 {
+    check(Connection);
+    check(Connection->Channels[ChIndex]==this);
     SetClosing();
     if (LastSentValues.Num())
     {
         check(ActorClass);
         ActorClass->DestroyValues(LastSentValues.GetData());
         LastSentValues.Empty();
+    }
+    if (Actor)
+    {
+        UNetDriver* Driver = Connection->Driver;
+        if (Driver && Driver->ServerConnection)
+        {
+            // A received copy goes with its channel; a temporary actor outlives it.
+            if (!Actor->bReplicateOnce && !Actor->bDeleteMe && Actor->XLevel)
+                Actor->XLevel->DestroyActor(Actor, 1);
+        }
+        else if (!OpenAcknowledged)
+        {
+            // The peer may never have heard of it: it can be sent again.
+            Connection->TemporaryActorsSent.RemoveItem(Actor);
+        }
     }
     Super::Destroy();
 }
@@ -110,6 +139,34 @@ void UActorChannel::Close()
     Actor = nullptr;
 }
 
+FString UActorChannel::Describe()
+{
+    if (Closing || !Actor)
+        return FString("Actor=None ") + *Super::Describe();
+    return FString::Printf("Actor=%s (Role=%i RemoteRole=%i) ", Actor->GetQualifiedName(), Actor->Role,
+                           Actor->RemoteRole) +
+           *Super::Describe();
+}
+
+void UActorChannel::MarkForResend(int32_t Slot)
+{
+    if (!Holds(ResendSlots.GetData(), ResendSlots.GetData() + ResendSlots.Num(), Slot))
+        ResendSlots.AddItem(Slot);
+}
+
+void UActorChannel::ProcessNak(int32_t PacketNumber)
+{
+    Super::ProcessNak(PacketNumber);
+    if (!ActorClass)
+        return;
+    for (int32_t Slot = SlotHistory.Num() - 1; Slot >= 0; Slot--)
+    {
+        const FSlotHistory& History = SlotHistory(Slot);
+        if (History.LastOutPacket == PacketNumber && !History.SentReliably)
+            MarkForResend(Slot);
+    }
+}
+
 void UActorChannel::SetActor(AActor* InActor)
 {
     check(!Closing);
@@ -124,7 +181,12 @@ void UActorChannel::SetActor(AActor* InActor)
         LastSentValues.AddZeroed(ActorClass->Defaults.Num());
         UObject::InitPropertyValues(LastSentValues.GetData(), LastSentValues.Num(), ActorClass,
                                     ActorClass->Defaults.GetData(), ActorClass->Defaults.Num());
+        ClearConfigValues(ActorClass, LastSentValues.GetData(), LastSentValues.Num());
     }
+    SlotHistory.Empty();
+    SlotHistory.AddZeroed(ActorClass->ClassReps.Num());
+    for (int32_t Slot = 0; Slot < SlotHistory.Num(); Slot++)
+        SlotHistory(Slot) = FSlotHistory();
 }
 
 void UActorChannel::ReplicateActor()
@@ -141,10 +203,12 @@ void UActorChannel::ReplicateActor()
         Bunch.bClose = Actor->bReplicateOnce;
         Bunch.bReliable = !Actor->bReplicateOnce;
     }
+    else if (!OpenAckSeen && OpenAcknowledged)
+        ResendUnreliableValues();
     UPackageMap* Map = Connection->PackageMap;
     FClassCache* Cache = Map->GetClassCache(ActorClass);
     check(Cache);
-    Actor->bNetOwner = OwnedBy(Actor, Connection);
+    Actor->bNetOwner = IsNetOwner(Actor, Connection, true);
     if (First && OpenedLocally)
     {
         if (Actor->bStatic || Actor->bNoDelete)
@@ -157,13 +221,15 @@ void UActorChannel::ReplicateActor()
             UObject* Class = ActorClass;
             Bunch << Class;
             Bunch << Actor->Location.X << Actor->Location.Y << Actor->Location.Z;
+            KeepSentLocation();
         }
     }
     const uint8_t SavedRemoteRole = Actor->RemoteRole;
     const bool Demo = Connection->Driver->IsA(UDemoRecDriver::StaticClass());
     if (Actor->RemoteRole == ROLE_AutonomousProxy &&
-        (Demo || (Actor->Instigator && !OwnedBy(Actor->Instigator, Connection) && !Actor->bNetOwner)))
+        (Demo || (Actor->Instigator && !IsNetOwner(Actor->Instigator, Connection, true) && !Actor->bNetOwner)))
         Actor->RemoteRole = ROLE_SimulatedProxy;
+    Actor->bNetPawnProxy = Actor->bPawnActor && Actor->RemoteRole == ROLE_SimulatedProxy;
 
     FMemoryMark Mark(GMem);
     for (int32_t i = 0; i < ConditionResults.Num(); i++)
@@ -173,13 +239,18 @@ void UActorChannel::ReplicateActor()
     int32_t* Slots = reinterpret_cast<int32_t*>(GMem.PushBytes(Room * static_cast<int32_t>(sizeof(int32_t)), 4));
     int32_t* End = Actor->ListReplicatedProperties(Recent, nullptr, Slots, Map);
     End = ListComparedProperties(this, Cache, Recent, End);
+    check(!Bunch.IsError());
+    for (int32_t i = ResendSlots.Num() - 1; i >= 0; i--)
+        if (!Holds(Slots, End, ResendSlots(i)) && End < Slots + Room)
+            *End++ = ResendSlots(i);
 
     // The peer's view of the roles is this side's swapped.
     UProperty* const RoleProperty = Connection->Driver->RoleProperty;
     UProperty* const RemoteRoleProperty = Connection->Driver->RemoteRoleProperty;
     check(RoleProperty && RemoteRoleProperty);
     bool Overflowed = false;
-    for (int32_t* Slot = Slots; Slot < End; Slot++)
+    int32_t* Slot = Slots;
+    for (; Slot < End; Slot++)
     {
         if (*Slot < 0 || *Slot >= ActorClass->ClassReps.Num())
             continue; // a listed property without its record: the class's package is broken
@@ -217,7 +288,8 @@ void UActorChannel::ReplicateActor()
     }
     if (Bunch.GetNumBits())
     {
-        SendBunch(&Bunch, 1);
+        const int32_t PacketNumber = SendBunch(&Bunch, 1);
+        NoteSentSlots(Slots, Slot, PacketNumber, Bunch.bReliable);
         if (Actor->bReplicateOnce)
             Connection->TemporaryActorsSent.AddItem(Actor);
     }
@@ -228,7 +300,32 @@ void UActorChannel::ReplicateActor()
     Mark.Pop();
 }
 
-void UActorChannel::ProcessBunch(FInBunch&)
+void UActorChannel::ResendUnreliableValues()
 {
-    check(!Closing);
+    OpenAckSeen = 1;
+    for (int32_t Slot = SlotHistory.Num() - 1; Slot >= 0; Slot--)
+    {
+        const FSlotHistory& History = SlotHistory(Slot);
+        if (History.LastOutPacket != INDEX_NONE && !History.SentReliably)
+            MarkForResend(Slot);
+    }
+}
+
+void UActorChannel::KeepSentLocation()
+{
+    const int32_t At = static_cast<int32_t>(reinterpret_cast<uint8_t*>(&Actor->Location) - reinterpret_cast<uint8_t*>(Actor));
+    if (At + static_cast<int32_t>(sizeof(FVector)) <= LastSentValues.Num())
+        appMemcpy(LastSentValues.GetData() + At, &Actor->Location, sizeof(FVector));
+}
+
+void UActorChannel::NoteSentSlots(const int32_t* Begin, const int32_t* End, int32_t PacketNumber, UBOOL bReliable)
+{
+    for (const int32_t* Slot = Begin; Slot < End; Slot++)
+    {
+        if (*Slot < 0 || *Slot >= SlotHistory.Num())
+            continue;
+        ResendSlots.RemoveItem(*Slot);
+        SlotHistory(*Slot).LastOutPacket = PacketNumber;
+        SlotHistory(*Slot).SentReliably = bReliable ? 1 : 0;
+    }
 }

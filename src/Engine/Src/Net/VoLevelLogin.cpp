@@ -93,12 +93,9 @@ void ReceiveHave(UNetConnection* Connection, const char* Text)
 // The game's verdict on a login: an empty text admits the player.
 FString PreLogin(ULevel* Level, const FString& Options, UNetConnection* Connection)
 {
-    struct
-    {
-        FString Options;
-        FString Address;
-        FString Error;
-    } Parms{Options, Connection->GetRemoteAddressText(), FString()};
+    FGamePreLoginParms Parms;
+    Parms.Options = Options;
+    Parms.Address = Connection->GetRemoteAddressText();
     AGameInfo* Game = Level->GetLevelInfo()->Game;
     if (Game)
         Game->CallEvent(Game->FindFunctionOrFail(ENGINE_PreLogin), &Parms);

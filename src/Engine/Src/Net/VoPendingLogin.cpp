@@ -104,8 +104,11 @@ void UNetPendingLevel::ReceiveChallenge(UNetConnection* Connection, const char* 
 {
     Parse(Text, "VER=", Connection->PeerVersion);
     Parse(Text, "CHALLENGE=", Connection->ChallengeNumber);
+    // The server sees the URL as its own: without the host, and so without the host's port
+    // (a port alone would make the text a host part the server cannot read as a map).
     FTravelURL LoginURL = URL;
     LoginURL.Host = FString();
+    LoginURL.Port = FTravelURL::DefaultPort;
     for (int32_t i = URL.Options.Num() - 1; i >= 0; i--)
     {
         if (appStrnicmp(*URL.Options(i), "game=", 5) == 0)

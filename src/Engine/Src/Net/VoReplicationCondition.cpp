@@ -1,8 +1,14 @@
 // What the replication code asks of an actor's script and owners: a replication condition's
 // verdict, a function's first declaration and the player who owns the actor.
+#include <utility>
+
 #include "Net/VoReplicationList.h"
+#include "VoClientClasses.h"
+#include "VoLevel.h"
+#include "VoNetClasses.h"
 #include "VoPawnClasses.h"
 #include "VoScript.h"
+#include "VoZoneClasses.h"
 
 namespace
 {
@@ -17,6 +23,14 @@ UBOOL EvaluateRepCondition(AActor* Actor, UClass* OwningClass, uint16_t Offset)
     FFrame Frame(Actor, OwningClass, &OwningClass->Script(Offset), nullptr);
     UBOOL Result = 0;
     Frame.Step(Actor, &Result);
+    return Result;
+}
+
+UBOOL EvaluatePeerCondition(AActor* Actor, UClass* OwningClass, uint16_t Offset)
+{
+    std::swap(Actor->Role, Actor->RemoteRole);
+    const UBOOL Result = EvaluateRepCondition(Actor, OwningClass, Offset);
+    std::swap(Actor->Role, Actor->RemoteRole);
     return Result;
 }
 
@@ -37,4 +51,16 @@ APlayerPawn* TopOwnerPlayer(AActor* Actor)
         Top = Top->Owner;
     }
     return Cast<APlayerPawn>(Top);
+}
+
+UBOOL IsNetOwner(AActor* Actor, UNetConnection* Connection, bool bDemo)
+{
+    APlayerPawn* Top = TopOwnerPlayer(Actor);
+    UPlayer* Player = Top ? Top->Player : nullptr;
+    const bool Local = Player && Player->IsA(UViewport::StaticClass());
+    if (bDemo && Connection->Driver->IsA(UDemoRecDriver::StaticClass()))
+        return !(Actor->Level && Actor->Level->NetMode == NM_Client) || Local;
+    if (Connection->Driver->ServerConnection)
+        return Local;
+    return Player == Connection;
 }

@@ -85,3 +85,13 @@ UFunction* TopmostSuperFunction(UFunction* Function);
 // The player pawn at the top of the actor's owner chain, or null. The walk is bounded: a
 // chain that loops (from a package) has no top and gives null.
 APlayerPawn* TopOwnerPlayer(AActor* Actor);
+
+class UNetConnection;
+
+// Whether the actor belongs to the connection's player: on a server the owning player is the
+// connection, on a client a local viewport. With bDemo, a demo recording owns everything it
+// records on a server, and on a client what the local player owns.
+UBOOL IsNetOwner(AActor* Actor, UNetConnection* Connection, bool bDemo);
+
+// Runs the condition with the actor's roles swapped, as the peer that sent a value sees them.
+UBOOL EvaluatePeerCondition(AActor* Actor, UClass* OwningClass, uint16_t Offset);

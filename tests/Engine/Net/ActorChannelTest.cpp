@@ -1,0 +1,565 @@
+// The actor channel between a server and a client: the first bunch spawns the client's copy,
+// values arrive under their conditions and in order, lost values go again, remote calls run on
+// the other side, and what only a hostile peer sends closes that peer's connection.
+//
+// Both ends live in one level over the memory pair: the server's actor and the copy the
+// client's channel spawns stand side by side, each side's channel telling by its driver
+// whether it is the server's or the client's.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../Actor/SpawnTestSupport.h"
+#include "NetTestSupport.h"
+#include "VoMem.h"
+#include "VoTexture.h"
+
+namespace
+{
+int32_t GConditionRuns = 0;
+std::vector<std::string> GCalls;
+
+// The condition that counts how often it is asked; it holds.
+void CountedCondition(UObject*, FFrame& Stack, void* Result)
+{
+    P_FINISH;
+    GConditionRuns++;
+    *static_cast<UBOOL*>(Result) = 1;
+}
+
+// The parameter block of Heard(int A, bool B, string S).
+struct FHeardParms
+{
+    int32_t A;
+    UBOOL B;
+    FString S;
+};
+
+// A received call: "Receiver Function A B S".
+void RecordCall(UObject* Context, FFrame& Stack, void*)
+{
+    auto* Function = static_cast<UFunction*>(Stack.Node);
+    std::string Line = std::string(Context->GetName()) + " " + Function->GetName();
+    if (Function->ParmsSize)
+    {
+        const auto& Parms = *reinterpret_cast<const FHeardParms*>(Stack.Locals);
+        Line += " " + std::to_string(Parms.A) + " " + std::to_string(Parms.B) + " '" + *Parms.S + "'";
+    }
+    GCalls.push_back(Line);
+}
+
+// Script code of the test class's conditions, by offset.
+constexpr uint16_t CONDITION_TRUE = 0;
+constexpr uint16_t CONDITION_FALSE = 1;
+constexpr uint16_t CONDITION_COUNTED = 2;
+
+struct FActorChannelScene : FSpawnScene
+{
+    bool Registered = (RegisterNetTestClasses(), true);
+    FConnectionPair Pair{FPairOptions{.bInFixtureGame = true}};
+    UTestClient* Client = MakeTestHostObject<UTestClient>(UObject::GetTransientPackage(), "Client");
+    UTestViewport* Viewport = MakeTestHostObject<UTestViewport>(Client, "Viewport");
+    UClass* Replicated = nullptr;
+    UIntProperty* Counter = nullptr;  // counted condition, shared with Label
+    UStrProperty* Label = nullptr;
+    UIntProperty* Pair2 = nullptr;    // two elements
+    UIntProperty* Hidden = nullptr;   // its condition is false
+    UIntProperty* Setting = nullptr;  // a config value
+    UStruct* Shape = nullptr;         // a net field that is neither a property nor a function
+    UFunction* Heard = nullptr;
+    UFunction* Refused = nullptr;     // its condition is false
+    APlayerPawn* OwnerPawn = MakeFixtureObject<APlayerPawn>("OwnerPawn");
+
+    FActorChannelScene()
+    {
+        GConditionRuns = 0;
+        GCalls.clear();
+        ReplicateActorRoles();
+        BuildReplicated();
+        Level->NetDriver = Pair.ServerDriver;
+        Level->Engine->Client = Client;
+        Info->NetMode = NM_DedicatedServer;
+        Pair.ServerDriver->Notify = Level;
+        Pair.ClientDriver->Notify = Level;
+        OwnerPawn->Player = Pair.Server;
+        // Ample net-speed credit: the budget is not under test here.
+        Pair.Server->QueuedByteCount = Pair.Client->QueuedByteCount = -1000000;
+        // Both ends stand connected: each has its control channel 0.
+        Pair.Open(Pair.Client, 0);
+        Pair.Open(Pair.Server, 0);
+    }
+
+    // The fixture's actor class replicates nothing: here Role and RemoteRole go, compared
+    // generically under a condition that holds.
+    static void ReplicateActorRoles()
+    {
+        UClass* Actor = AActor::StaticClass();
+        Actor->ClassFlags &= ~CLASS_ReplicationList;
+        const uint16_t TrueAt = static_cast<uint16_t>(Actor->Script.Num());
+        Actor->Script.AddItem(EX_True);
+        auto* Role = Cast<UProperty>(Actor->FindPropertyByName("Role"));
+        for (const char* Name : {"Role", "RemoteRole"})
+        {
+            auto* Property = Cast<UProperty>(Actor->FindPropertyByName(Name));
+            Property->PropertyFlags |= CPF_Net;
+            Property->RepOffset = TrueAt;
+            Property->RepOwner = Role;
+            Property->RepIndex = static_cast<uint16_t>(Actor->ClassReps.Num());
+            Actor->ClassReps.AddItem(FRepRecord{Property, 0});
+            Actor->NetFields.AddItem(Property);
+        }
+    }
+
+    void BuildReplicated()
+    {
+        Replicated = Builder.Class("Replicated", AActor::StaticClass());
+        Replicated->ClassConstructor = AActor::StaticClass()->ClassConstructor;
+        Counter = Builder.Property<UIntProperty>(Replicated, "Counter", CPF_Net);
+        Label = Builder.Property<UStrProperty>(Replicated, "Label", CPF_Net);
+        Pair2 = Builder.Property<UIntProperty>(Replicated, "Pair", CPF_Net, 2);
+        Hidden = Builder.Property<UIntProperty>(Replicated, "Hidden", CPF_Net);
+        Setting = Builder.Property<UIntProperty>(Replicated, "Setting", CPF_Net | CPF_Config);
+        Shape = Builder.Structure(Replicated, "Shape");
+        Heard = Builder.Function(Replicated, "Heard", FUNC_Net);
+        Builder.Parm<UIntProperty>(Heard, "A");
+        Builder.Parm<UBoolProperty>(Heard, "B");
+        Builder.Parm<UStrProperty>(Heard, "S");
+        Builder.Finish(Heard, FScriptAssembler().Return().Nothing());
+        Refused = Builder.Function(Replicated, "Refused", FUNC_Net);
+        Builder.Finish(Refused, FScriptAssembler().Return().Nothing());
+        UFunction* Counted = Builder.Function(Replicated, "Counted");
+        Builder.Parm<UIntProperty>(Counted, "ReturnValue", CPF_ReturnParm);
+        Builder.Finish(Counted, FScriptAssembler().Return().Nothing());
+        Heard->Func = RecordCall;
+        Refused->Func = RecordCall;
+        // Bound here (no package has its symbol), and run by a proxy too: a server asks it with
+        // the roles swapped.
+        Counted->FunctionFlags |= FUNC_Native | FUNC_Simulated;
+        Counted->Func = CountedCondition;
+        // The conditions are in place before the class links: linking groups the properties
+        // whose conditions are the same code (Counter and Label) under one owner.
+        FScriptAssembler().True().False().FinalFunction(Counted).EndParms().InstallInto(Replicated);
+        Counter->RepOffset = Label->RepOffset = CONDITION_COUNTED;
+        Pair2->RepOffset = Setting->RepOffset = CONDITION_TRUE;
+        Hidden->RepOffset = CONDITION_FALSE;
+        Heard->RepOffset = CONDITION_TRUE;
+        Refused->RepOffset = CONDITION_FALSE;
+        Builder.LinkClass(Replicated);
+        Replicated->NetFields.AddItem(Shape);
+        // The server sets the roles it sends; a config value counts as changed on the first
+        // replication even when it equals its default.
+        DefaultOf<uint8_t>("Role") = ROLE_Authority;
+        DefaultOf<uint8_t>("RemoteRole") = ROLE_None;
+        DefaultOf<int32_t>("Setting") = 9;
+    }
+
+    template<class T> T& DefaultOf(const char* Name)
+    {
+        return *reinterpret_cast<T*>(Replicated->Defaults.GetData() + Replicated->FindPropertyByName(Name)->Offset);
+    }
+    template<class T> static T& ValueOf(AActor* Actor, UProperty* Property, int32_t Element = 0)
+    {
+        return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(Actor) + Property->Offset +
+                                     Element * Property->ElementSize);
+    }
+
+    // The server's actor at Location, owned by the client's pawn.
+    AActor* Source(const FVector& Location = FVector(100.0f, 200.0f, 300.0f))
+    {
+        AActor* Actor = Spawn(Replicated, Location);
+        Actor->Role = ROLE_Authority;
+        Actor->RemoteRole = ROLE_SimulatedProxy;
+        Actor->Owner = OwnerPawn;
+        return Actor;
+    }
+
+    UActorChannel* Open(AActor* Actor)
+    {
+        auto* Channel = static_cast<UActorChannel*>(Pair.Server->CreateChannel(CHTYPE_Actor, 1));
+        Channel->SetActor(Actor);
+        return Channel;
+    }
+
+    // One replication, its packet sent and (unless Lost) delivered.
+    void Replicate(UActorChannel* Channel, bool Lost = false)
+    {
+        Channel->ReplicateActor();
+        Pair.Server->FlushPacket();
+        Pair.Deliver(Pair.Server, [&](std::vector<FDatagram>& Batch) {
+            if (Lost)
+                Batch.clear();
+        });
+    }
+
+    // Both sides acknowledge what they received.
+    void Acknowledge()
+    {
+        Pair.Exchange();
+        Pair.Exchange();
+    }
+
+    // The server's actor, replicated once with its opening acknowledged, and the client's copy.
+    struct FReplicated
+    {
+        AActor* Source;
+        UActorChannel* Channel;
+        AActor* Received;
+    };
+    FReplicated Connected()
+    {
+        AActor* Actor = Source();
+        UActorChannel* Channel = Open(Actor);
+        Replicate(Channel);
+        Acknowledge();
+        UActorChannel* Received = Copy(Channel);
+        return {Actor, Channel, Received ? Received->Actor : nullptr};
+    }
+
+    // The client's channel at the server channel's index.
+    UActorChannel* Copy(UActorChannel* Channel) const
+    {
+        return static_cast<UActorChannel*>(Pair.Client->Channels[Channel->ChIndex]);
+    }
+
+    UActorChannel::FSlotHistory& History(UActorChannel* Channel, UProperty* Property, int32_t Element = 0)
+    {
+        return Channel->SlotHistory(Property->RepIndex + Element);
+    }
+
+    int32_t NetIndexOf(UNetConnection* Connection, UField* Field)
+    {
+        return Connection->PackageMap->GetClassCache(Replicated)->FindField(Field)->NetIndex;
+    }
+    int32_t MaxIndex(UNetConnection* Connection)
+    {
+        return Connection->PackageMap->GetClassCache(Replicated)->GetMaxIndex();
+    }
+
+    // A bunch as the peer of Channel's connection would write it, handed straight to Channel.
+    void Receive(UActorChannel* Channel, const std::function<void(FBitWriter&)>& Write, int32_t PacketNumber = 1,
+                 bool bOpen = false)
+    {
+        FBitWriter Out(4096);
+        Write(Out);
+        FBitReader Bits(Out.GetData(), Out.GetNumBits());
+        FInBunch In(Channel->Connection);
+        In.SetData(Bits, Out.GetNumBits());
+        In.PacketNumber = PacketNumber;
+        In.bOpen = bOpen;
+        In.bReliable = 1;
+        Channel->ProcessBunch(In);
+    }
+    // A property value: its index, the element byte of an array, the value.
+    void WriteValue(FBitWriter& Out, UNetConnection* Connection, UProperty* Property, int32_t Value,
+                    uint8_t Element = 0)
+    {
+        Out.WriteInt(NetIndexOf(Connection, Property), MaxIndex(Connection));
+        if (Property->ArrayDim != 1)
+            Out << Element;
+        Out << Value;
+    }
+    void WriteCall(FBitWriter& Out, UNetConnection* Connection, UFunction* Function)
+    {
+        Out.WriteInt(NetIndexOf(Connection, Function), MaxIndex(Connection));
+    }
+
+    // Channel Index of the client, opened by the server's first bunch, not yet received.
+    UActorChannel* ClientChannel(int32_t Index)
+    {
+        return static_cast<UActorChannel*>(Pair.Client->CreateChannel(CHTYPE_Actor, 0, Index));
+    }
+
+    bool Logged(const std::string& Part) const
+    {
+        for (const std::string& Text : Log.Texts)
+            if (Text.find(Part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+} // namespace
+
+FRESH_ENGINE_TEST(ActorChannel, TheFirstBunchSpawnsTheCopyWithWhatDiffersFromTheDefaults)
+{
+    FActorChannelScene Scene;
+    AActor* Source = Scene.Source();
+    Scene.ValueOf<int32_t>(Source, Scene.Counter) = 5;
+    Scene.ValueOf<FString>(Source, Scene.Label) = "hi";
+    Scene.ValueOf<int32_t>(Source, Scene.Pair2, 1) = 7;
+    Scene.ValueOf<int32_t>(Source, Scene.Hidden) = 3;
+    UActorChannel* Channel = Scene.Open(Source);
+    Scene.Replicate(Channel);
+
+    const std::vector<std::string> Packets = DecodePackets(Scene.Pair.Server->Carried);
+    ASSERT_EQ(Packets.size(), 1u);
+    EXPECT_NE(Packets[0].find("\"open\": 1"), std::string::npos) << Packets[0];
+    EXPECT_NE(Packets[0].find("\"reliable\": 1"), std::string::npos) << Packets[0];
+    EXPECT_EQ(Packets[0].find("\"close\": 1"), std::string::npos) << Packets[0];
+    EXPECT_EQ(GConditionRuns, 1) << "Counter and Label share one condition, asked once";
+
+    UActorChannel* Copy = Scene.Copy(Channel);
+    ASSERT_NE(Copy, nullptr);
+    AActor* Received = Copy->Actor;
+    ASSERT_NE(Received, nullptr);
+    EXPECT_NE(Received, Source);
+    EXPECT_EQ(Received->GetClass(), Scene.Replicated);
+    EXPECT_EQ(XYZ(Received->Location), XYZ(Source->Location));
+    EXPECT_EQ(Scene.ValueOf<int32_t>(Received, Scene.Counter), 5);
+    EXPECT_EQ(std::string(*Scene.ValueOf<FString>(Received, Scene.Label)), "hi");
+    EXPECT_EQ(Scene.ValueOf<int32_t>(Received, Scene.Pair2, 0), 0);
+    EXPECT_EQ(Scene.ValueOf<int32_t>(Received, Scene.Pair2, 1), 7);
+    EXPECT_EQ(Scene.ValueOf<int32_t>(Received, Scene.Hidden), 0) << "a false condition sends nothing";
+    EXPECT_EQ(Received->Role, ROLE_SimulatedProxy) << "the roles arrive swapped";
+    EXPECT_EQ(Received->RemoteRole, ROLE_Authority);
+
+    const int32_t Packet = Scene.History(Channel, Scene.Counter).LastOutPacket;
+    EXPECT_NE(Packet, INDEX_NONE);
+    EXPECT_EQ(Scene.History(Channel, Scene.Setting).LastOutPacket, Packet) << "config values always go first";
+    EXPECT_EQ(Scene.History(Channel, Scene.Hidden).LastOutPacket, INDEX_NONE);
+    EXPECT_EQ(Scene.History(Channel, Scene.Pair2, 0).LastOutPacket, INDEX_NONE) << "an unchanged element stays";
+    EXPECT_EQ(Scene.History(Channel, Scene.Counter).SentReliably, 1);
+    EXPECT_EQ(Scene.History(Copy, Scene.Counter).LastInPacket, Scene.Pair.Client->HighestInPacket);
+    EXPECT_NE(std::string(*Copy->Describe()).find("Actor=" + std::string(Received->GetQualifiedName()) +
+                                                   " (Role=2 RemoteRole=4) "),
+              std::string::npos)
+        << *Copy->Describe();
+
+    // The channel's end takes the copy with it (the server's channel goes once that is acknowledged).
+    const int32_t Index = Channel->ChIndex;
+    Scene.Acknowledge();
+    Channel->Close();
+    Scene.Acknowledge();
+    EXPECT_EQ(Scene.Pair.Client->Channels[Index], nullptr);
+    EXPECT_TRUE(Received->bDeleteMe);
+    EXPECT_FALSE(Source->bDeleteMe);
+}
+
+FRESH_ENGINE_TEST(ActorChannel, ATemporaryActorGoesInOneBunchAndOutlivesItsChannel)
+{
+    FActorChannelScene Scene;
+    FSpawnScene::SetDefault(Scene.Replicated, "bReplicateOnce", "True"); // both ends know the class as temporary
+    AActor* Source = Scene.Source();
+    ASSERT_EQ(Source->bReplicateOnce, 1);
+    Scene.ValueOf<int32_t>(Source, Scene.Counter) = 4;
+    UActorChannel* Channel = Scene.Open(Source);
+    const int32_t Index = Channel->ChIndex;
+    const int32_t ActorsBefore = Scene.Level->Actors.Num();
+    Scene.Replicate(Channel);
+
+    const std::vector<std::string> Packets = DecodePackets(Scene.Pair.Server->Carried);
+    ASSERT_EQ(Packets.size(), 1u);
+    EXPECT_NE(Packets[0].find("\"open\": 1, \"close\": 1, \"reliable\": 0"), std::string::npos) << Packets[0];
+    ASSERT_EQ(Scene.Pair.Server->TemporaryActorsSent.Num(), 1);
+    EXPECT_EQ(Scene.Pair.Server->TemporaryActorsSent(0), Source);
+    EXPECT_EQ(Scene.Pair.Client->Channels[Index], nullptr) << "its only bunch closed the channel";
+    ASSERT_EQ(Scene.Level->Actors.Num(), ActorsBefore + 1);
+    AActor* Received = Scene.Level->Actors(ActorsBefore);
+    ASSERT_NE(Received, nullptr);
+    EXPECT_EQ(Scene.ValueOf<int32_t>(Received, Scene.Counter), 4);
+    EXPECT_FALSE(Received->bDeleteMe);
+}
+
+FRESH_ENGINE_TEST(ActorChannel, LostValuesGoAgainUnchanged)
+{
+    FActorChannelScene Scene;
+    auto [Source, Channel, Received] = Scene.Connected();
+    ASSERT_NE(Received, nullptr);
+
+    // An unreliable value whose packet is lost.
+    Scene.ValueOf<int32_t>(Source, Scene.Counter) = 6;
+    Scene.Replicate(Channel, true);
+    const int32_t LostPacket = Scene.History(Channel, Scene.Counter).LastOutPacket;
+    EXPECT_EQ(Scene.History(Channel, Scene.Counter).SentReliably, 0);
+    Channel->ProcessNak(LostPacket);
+    ASSERT_EQ(Channel->ResendSlots.Num(), 1);
+    EXPECT_EQ(Channel->ResendSlots(0), Scene.Counter->RepIndex);
+    Channel->ProcessNak(LostPacket);
+    EXPECT_EQ(Channel->ResendSlots.Num(), 1) << "a slot waits once";
+
+    Scene.Replicate(Channel);
+    EXPECT_EQ(Channel->ResendSlots.Num(), 0);
+    EXPECT_GT(Scene.History(Channel, Scene.Counter).LastOutPacket, LostPacket);
+    EXPECT_EQ(Scene.ValueOf<int32_t>(Received, Scene.Counter), 6);
+
+    // A value sent in a packet that arrived is not sent again.
+    const int32_t Delivered = Scene.History(Channel, Scene.Counter).LastOutPacket;
+    Channel->ProcessNak(Delivered - 1);
+    Scene.Replicate(Channel);
+    EXPECT_EQ(Scene.History(Channel, Scene.Counter).LastOutPacket, Delivered);
+}
+
+FRESH_ENGINE_TEST(ActorChannel, ValuesSentBeforeTheOpeningWasAcknowledgedGoAgain)
+{
+    FActorChannelScene Scene;
+    AActor* Source = Scene.Source();
+    UActorChannel* Channel = Scene.Open(Source);
+    Scene.Replicate(Channel);
+    Scene.ValueOf<int32_t>(Source, Scene.Counter) = 8;
+    Scene.Replicate(Channel);
+    const int32_t Early = Scene.History(Channel, Scene.Counter).LastOutPacket;
+    EXPECT_EQ(Channel->OpenAcknowledged, 0);
+    EXPECT_EQ(Channel->OpenAckSeen, 0);
+
+    Scene.Acknowledge();
+    ASSERT_EQ(Channel->OpenAcknowledged, 1);
+    Scene.Replicate(Channel);
+    EXPECT_EQ(Channel->OpenAckSeen, 1);
+    EXPECT_GT(Scene.History(Channel, Scene.Counter).LastOutPacket, Early);
+    EXPECT_EQ(Channel->ResendSlots.Num(), 0);
+    const int32_t Again = Scene.History(Channel, Scene.Counter).LastOutPacket;
+    Scene.Replicate(Channel);
+    EXPECT_EQ(Scene.History(Channel, Scene.Counter).LastOutPacket, Again) << "once only";
+}
+
+// What a client's channel does with the server's values, and a server's with a client's.
+FRESH_ENGINE_TEST(ActorChannel, ReceivedValuesAndCalls)
+{
+    FActorChannelScene Scene;
+    auto [Source, Channel, Received] = Scene.Connected();
+    ASSERT_NE(Received, nullptr);
+    UActorChannel* Copy = Scene.Copy(Channel);
+    UNetConnection* Client = Scene.Pair.Client;
+    UNetConnection* Server = Scene.Pair.Server;
+    auto Counter = [&](AActor* Actor) { return Scene.ValueOf<int32_t>(Actor, Scene.Counter); };
+
+    // A newer packet's value, then an older one's.
+    Scene.Receive(Copy, [&](FBitWriter& Out) { Scene.WriteValue(Out, Client, Scene.Counter, 11); }, 20);
+    EXPECT_EQ(Counter(Received), 11);
+    Scene.Receive(Copy, [&](FBitWriter& Out) { Scene.WriteValue(Out, Client, Scene.Counter, 12); }, 19);
+    EXPECT_EQ(Counter(Received), 11) << "out of date";
+    Scene.Receive(Copy, [&](FBitWriter& Out) { Scene.WriteValue(Out, Client, Scene.Counter, 13); }, 21);
+    EXPECT_EQ(Counter(Received), 13);
+
+    // An element beyond the array ends the bunch; so does a cut index.
+    Scene.Receive(Copy, [&](FBitWriter& Out) {
+        Scene.WriteValue(Out, Client, Scene.Pair2, 5, 1);
+        Scene.WriteValue(Out, Client, Scene.Pair2, 6, 2);
+        Scene.WriteValue(Out, Client, Scene.Counter, 14);
+    }, 22);
+    EXPECT_EQ(Scene.ValueOf<int32_t>(Received, Scene.Pair2, 1), 5);
+    EXPECT_EQ(Counter(Received), 13);
+    Scene.Receive(Copy, [&](FBitWriter& Out) {
+        Scene.WriteValue(Out, Client, Scene.Counter, 15);
+        Out.WriteBit(1);
+    }, 23);
+    EXPECT_EQ(Counter(Received), 15);
+
+    // A field that is no property or function ignores the rest.
+    Scene.Receive(Copy, [&](FBitWriter& Out) {
+        Out.WriteInt(Scene.NetIndexOf(Client, Scene.Shape), Scene.MaxIndex(Client));
+        Scene.WriteValue(Out, Client, Scene.Counter, 16);
+    }, 24);
+    EXPECT_EQ(Counter(Received), 15);
+    EXPECT_EQ(Client->State, USOCK_Open);
+
+    // A server takes a value of an owned actor under a holding condition only.
+    Scene.Receive(Channel, [&](FBitWriter& Out) { Scene.WriteValue(Out, Server, Scene.Counter, 31); }, 30);
+    EXPECT_EQ(Counter(Source), 31);
+    Scene.Receive(Channel, [&](FBitWriter& Out) { Scene.WriteValue(Out, Server, Scene.Hidden, 32); }, 31);
+    EXPECT_EQ(Scene.ValueOf<int32_t>(Source, Scene.Hidden), 0) << "its condition is false";
+    Source->Owner = nullptr;
+    Scene.Receive(Channel, [&](FBitWriter& Out) { Scene.WriteValue(Out, Server, Scene.Counter, 33); }, 32);
+    EXPECT_EQ(Counter(Source), 31) << "the client does not own the actor";
+    Scene.Receive(Channel, [&](FBitWriter& Out) { Scene.WriteCall(Out, Server, Scene.Heard); }, 33);
+    EXPECT_TRUE(GCalls.empty());
+    EXPECT_TRUE(Scene.Logged("Received unwanted function Heard in "));
+    Source->Owner = Scene.OwnerPawn;
+    Scene.Log.Texts.clear();
+    Scene.Receive(Channel, [&](FBitWriter& Out) { Scene.WriteCall(Out, Server, Scene.Refused); }, 34);
+    EXPECT_TRUE(GCalls.empty());
+    EXPECT_TRUE(Scene.Logged("Received unwanted function Refused in "));
+    EXPECT_EQ(Server->State, USOCK_Open);
+}
+
+// Calls both ways through the senders; their parameters (a string among them) are freed after
+// the call, which the leak check of the sanitizer build sees.
+FRESH_ENGINE_TEST(ActorChannel, RemoteCallsRunOnTheOtherSide)
+{
+    FActorChannelScene Scene;
+    auto [Source, Channel, Received] = Scene.Connected();
+    ASSERT_NE(Received, nullptr);
+
+    FHeardParms Parms{7, 1, FString("to the client")};
+    ASSERT_EQ(Source->TryRemoteCall(Scene.Heard, &Parms, nullptr), 1);
+    Scene.Pair.Server->FlushPacket();
+    Scene.Pair.Deliver(Scene.Pair.Server);
+    FHeardParms Zero{};
+    ASSERT_EQ(Source->TryRemoteCall(Scene.Heard, &Zero, nullptr), 1);
+    Scene.Pair.Server->FlushPacket();
+    Scene.Pair.Deliver(Scene.Pair.Server);
+    ASSERT_EQ(GCalls.size(), 2u);
+    EXPECT_EQ(GCalls[0], std::string(Received->GetName()) + " Heard 7 1 'to the client'");
+    EXPECT_EQ(GCalls[1], std::string(Received->GetName()) + " Heard 0 0 ''");
+    EXPECT_EQ(Received->bNetCallReceived, 1);
+
+    // The client's call, sent as a client level sends it.
+    Scene.Level->NetDriver = Scene.Pair.ClientDriver;
+    Scene.Info->NetMode = NM_Client;
+    FHeardParms Back{-3, 0, FString("to the server")};
+    Received->Role = ROLE_AutonomousProxy;
+    ASSERT_EQ(Received->TryRemoteCall(Scene.Heard, &Back, nullptr), 1);
+    Scene.Level->NetDriver = Scene.Pair.ServerDriver;
+    Scene.Info->NetMode = NM_DedicatedServer;
+    Scene.Pair.Client->FlushPacket();
+    Scene.Pair.Deliver(Scene.Pair.Client);
+    ASSERT_EQ(GCalls.size(), 3u);
+    EXPECT_EQ(GCalls[2], std::string(Source->GetName()) + " Heard -3 0 'to the server'");
+}
+
+// What only a broken or hostile server sends: the client's connection closes with a line in
+// the log, and the client travels away.
+FRESH_ENGINE_TEST(ActorChannel, HostileFirstBunchesCloseTheConnection)
+{
+    struct FCase
+    {
+        const char* Name;
+        bool bOpen;
+        std::function<UObject*(FActorChannelScene&)> Named;
+        const char* Logged;
+    };
+    const FCase Cases[] = {
+        {"a first bunch that does not open", false, [](FActorChannelScene& S) -> UObject* { return S.Replicated; },
+         "New actor channel received non-open packet: 0/0/1"},
+        {"a texture", true, [](FActorChannelScene&) -> UObject* { return MakeFixtureObject<UTexture>("Texture"); },
+         "the first reference is neither an actor nor an actor class"},
+        {"a class that is no actor's", true, [](FActorChannelScene&) -> UObject* { return UTexture::StaticClass(); },
+         "the first reference is neither an actor nor an actor class"},
+        {"an abstract class", true,
+         [](FActorChannelScene& S) -> UObject* {
+             UClass* Abstract = S.Builder.Class("Abstract", AActor::StaticClass());
+             Abstract->ClassConstructor = AActor::StaticClass()->ClassConstructor;
+             Abstract->ClassFlags |= CLASS_Abstract;
+             S.Builder.LinkClass(Abstract);
+             return Abstract;
+         },
+         "cannot spawn Abstract"},
+        {"an actor that is not the map's own", true, [](FActorChannelScene& S) -> UObject* { return S.Source(); },
+         "is no actor of the map's own"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        FActorChannelScene Scene;
+        UActorChannel* Channel = Scene.ClientChannel(9);
+        UObject* Named = Case.Named(Scene);
+        Scene.Receive(
+            Channel,
+            [&](FBitWriter& Out) {
+                UObject* Reference = Named;
+                Scene.Pair.Client->PackageMap->SerializeObject(Out, UObject::StaticClass(), Reference);
+                float Coordinate = 1.0f;
+                Out << Coordinate << Coordinate << Coordinate;
+            },
+            1, Case.bOpen);
+        EXPECT_EQ(Channel->Actor, nullptr);
+        EXPECT_EQ(Scene.Pair.Client->State, USOCK_Closed);
+        EXPECT_EQ(Scene.Pair.Server->State, USOCK_Open);
+        EXPECT_TRUE(Scene.Logged(Case.Logged)) << (Scene.Log.Texts.empty() ? "" : Scene.Log.Texts.back());
+        EXPECT_EQ(std::string(*Scene.Viewport->TravelURL), "?failed");
+        const int32_t Lines = static_cast<int32_t>(Scene.Log.Texts.size());
+        Scene.Receive(Channel, [&](FBitWriter& Out) { Out.WriteBit(1); }, 2, true);
+        EXPECT_EQ(static_cast<int32_t>(Scene.Log.Texts.size()), Lines) << "nothing more is read";
+    }
+}
