@@ -57,7 +57,7 @@ fs::path MakeGame()
     fs::create_directories(Game / "System");
     fs::create_directories(Game / "Logs");
     fs::copy_file(Host, Game / "System" / "Tarvex");
-    for (const char* Package : {"Core.u", "Engine.u", "TestGame.u"})
+    for (const char* Package : {"Core.u", "Engine.u", "IpDrv.u", "TestGame.u"})
         fs::copy_file(Fixture / "Game" / "System" / Package, Game / "System" / Package);
     for (const auto& File : fs::directory_iterator(TARVEX_HOST_FILES))
         fs::copy_file(File.path(), Game / "System" / File.path().filename());

@@ -66,6 +66,16 @@ VO_CLASS_SCHEMA(UFlagRun)
 
 namespace
 {
+bool IsIpDrvClass(const char* ClassName)
+{
+    for (const char* Name : {"InternetLink", "TcpLink", "UdpLink"})
+    {
+        if (appStricmp(ClassName, Name) == 0)
+            return true;
+    }
+    return false;
+}
+
 TEST(ClassSchema, OffsetTablesNameTheCheckedInClassesAndProperties)
 {
     std::map<std::string, std::vector<std::string>> Registered;
@@ -74,6 +84,8 @@ TEST(ClassSchema, OffsetTablesNameTheCheckedInClassesAndProperties)
     {
         if (appStrnicmp(Table->ClassName, "Test", 4) == 0)
             continue; // the test package's own tables
+        if (IsIpDrvClass(Table->ClassName))
+            continue; // IpDrv's, linked in with the test package's recording links: not Engine's tables
         EXPECT_EQ(Registered.count(Table->ClassName), 0u) << Table->ClassName;
         std::vector<std::string>& Names = Registered[Table->ClassName];
         for (int32_t i = 0; i < Table->Count; i++)

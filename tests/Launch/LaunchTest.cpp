@@ -95,8 +95,9 @@ protected:
             fs::copy_file(TARVEX_EXECUTABLE, Program);
         // The game's data counts as installed, so the program goes on past the installer's check.
         WriteBytes(System() / "Installed.sha1", "disc-v1.0\n");
-        // The script packages of the fixture tool, with the test engine.
-        for (const char* Package : {"Core.u", "Engine.u", "TestGame.u"})
+        // The script packages of the fixture tool, with the test engine (whose recording links
+        // are IpDrv's).
+        for (const char* Package : {"Core.u", "Engine.u", "IpDrv.u", "TestGame.u"})
             fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / Package, System() / Package,
                           fs::copy_options::overwrite_existing);
     }
