@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -41,6 +43,21 @@ std::string ReadBytes(const fs::path& Path)
 {
     std::ifstream File(Path, std::ios::binary);
     return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+}
+
+// A file under /proc of a process that may end while it is read: its read then fails with
+// ESRCH, which the stream library throws for; whatever came before is kept.
+std::string ReadProcessFile(const fs::path& Path)
+{
+    std::string Bytes;
+    const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (File < 0)
+        return Bytes;
+    char Buffer[4096];
+    for (ssize_t Count; (Count = read(File, Buffer, sizeof(Buffer))) > 0;)
+        Bytes.append(Buffer, static_cast<size_t>(Count));
+    close(File);
+    return Bytes;
 }
 
 void WriteBytes(const fs::path& Path, const std::string& Bytes)
@@ -160,12 +177,13 @@ protected:
     pid_t ProgramProcess(pid_t Child) const
     {
         const std::string Path = Program.string();
-        for (const auto& Entry : fs::directory_iterator("/proc"))
+        std::error_code Error;
+        for (const auto& Entry : fs::directory_iterator("/proc", Error))
         {
             const std::string Name = Entry.path().filename().string();
             if (Name.find_first_not_of("0123456789") != std::string::npos)
                 continue;
-            const std::string CmdLine = ReadBytes(Entry.path() / "cmdline");
+            const std::string CmdLine = ReadProcessFile(Entry.path() / "cmdline");
             if (CmdLine.c_str() == Path || (std::stoi(Name) == Child && CmdLine.starts_with(Path)))
                 return std::stoi(Name);
         }
@@ -175,7 +193,7 @@ protected:
     // How many threads the process runs; 0 once it is gone.
     static int32_t ThreadsOf(pid_t Process)
     {
-        std::ifstream Status("/proc/" + std::to_string(Process) + "/status");
+        std::istringstream Status(ReadProcessFile("/proc/" + std::to_string(Process) + "/status"));
         for (std::string Line; std::getline(Status, Line);)
             if (Line.starts_with("Threads:"))
                 return std::stoi(Line.substr(8));
