@@ -9,7 +9,7 @@
 
 #include "CoreGlobals.h"
 #include "VoConfig.h"
-#include "Gameplay/VoDocument.h"
+#include "Gameplay/Documents/VoDocument.h"
 
 namespace
 {

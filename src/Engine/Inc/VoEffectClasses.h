@@ -69,7 +69,7 @@ public:
 
     // Writes the chain's curve, wave and share per segment onto the pool's anchor for the
     // chain mode, and moves the actor to the chain's midpoint; nothing without an anchor
-    // (Gameplay/VoChainSpark.cpp).
+    // (Gameplay/Effects/VoChainSpark.cpp).
     void UpdateChain();
     // One tick of dt seconds: growth, moving ends, fading or pulsing, then the update when
     // one is asked for. Fading below 0 destroys the actor.
@@ -163,7 +163,7 @@ public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AZETH_Sparks)
 
     // Throws one burst from a random point of the rectangle around SeedLocation and leaves
-    // the actor 20 units along XAxis from it (Gameplay/VoSparkBurst.cpp).
+    // the actor 20 units along XAxis from it (Gameplay/Effects/VoSparkBurst.cpp).
     void Burst();
     // Between bursts (BurstDelay above 0) the light is off; otherwise a burst, the next
     // delay, and the light back on when bRestoreLight asks for it.
@@ -276,7 +276,7 @@ public:
     VO_DECLARE_PROPERTIES(VO_PROPERTIES_AZETH_Weather)
 
     // One tick of dt seconds: intensity, wind, the block search every 0.4 s and the drops
-    // this tick's share of Intensity x 2000 a second gives (Gameplay/VoWeather.cpp).
+    // this tick's share of Intensity x 2000 a second gives (Gameplay/Effects/VoWeather.cpp).
     void WeatherTick(float DeltaTime);
     // The first field of drops, each already part way down its fall; a frozen field is 4000
     // still drops.
@@ -284,7 +284,7 @@ public:
     // A new drop from the pool, placed, aimed and given the life that ends its fall.
     UZETH_MultiMesh* EmitDrop();
     // Lists in CheckBlock the blocks near enough to SeedLocation to shelter a drop
-    // (Gameplay/VoWeatherBlocks.cpp).
+    // (Gameplay/Effects/VoWeatherBlocks.cpp).
     void FindBlocksInRange();
     // Whether the actor itself stands under block Index.
     bool IsInsideBlock(int32_t Index) const;
@@ -386,7 +386,7 @@ public:
     // A piece in use, first in the list of the anchor Pool: the free piece at the list's end
     // when there is one (it keeps the values of its last use), else a new piece of the class's
     // defaults whose outer is Outer, the effect actor that owns the anchor
-    // (Gameplay/VoEffectPool.cpp).
+    // (Gameplay/Effects/VoEffectPool.cpp).
     static UZETH_MultiMesh* AllocElement(UZETH_MultiMesh* Pool, UObject* Outer);
     // Marks the piece free and moves it to the end of its list; a free piece stays free.
     static void FreeElement(UZETH_MultiMesh* Element);

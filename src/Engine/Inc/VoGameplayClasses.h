@@ -227,7 +227,7 @@ public:
 
     // Dispatches entry LineNumber (1 for the first) of the section of the actor's conversation
     // file; past the end the conversation is completed, and a missing file or section
-    // destroys the actor (Gameplay/VoDialogConversation.cpp).
+    // destroys the actor (Gameplay/Dialog/VoDialogConversation.cpp).
     void DialogSection(const char* Section, int32_t LineNumber);
     // Turns one entry, "key=value", into the script events it names.
     void DialogLine(const char* Text);

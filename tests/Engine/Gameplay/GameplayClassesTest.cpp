@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FixtureGameSupport.h"
-#include "Gameplay/VoFileNameBase.h"
+#include "Gameplay/Documents/VoFileNameBase.h"
 #include "ObjectTestSupport.h"
 #include "VoGameplayClasses.h"
 #include "VoMarkerClasses.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../Actor/ActorNativeScene.h"
+#include "../../Actor/ActorNativeScene.h"
 #include "DialogSceneSupport.h"
 
 namespace

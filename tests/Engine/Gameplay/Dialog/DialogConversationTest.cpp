@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../Actor/ActorNativeScene.h"
+#include "../../Actor/ActorNativeScene.h"
 #include "DialogTestSupport.h"
 
 namespace

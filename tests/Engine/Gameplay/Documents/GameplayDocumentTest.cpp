@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../Actor/SpawnTestSupport.h"
-#include "GameplayFolderSupport.h"
+#include "../../Actor/SpawnTestSupport.h"
+#include "../GameplayFolderSupport.h"
 #include "VoLocalizedText.h"
 
 namespace

@@ -2,8 +2,8 @@
 // from hand-assembled bytecode, on effect actors of an FEffectScene.
 #pragma once
 
-#include "../Physics/Effects/EffectSceneSupport.h"
-#include "../Physics/PawnNativeCall.h"
+#include "../../Physics/Effects/EffectSceneSupport.h"
+#include "../../Physics/PawnNativeCall.h"
 
 class FEffectNatives
 {

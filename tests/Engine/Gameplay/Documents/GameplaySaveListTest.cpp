@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../Actor/SpawnTestSupport.h"
-#include "../Level/MapGameSupport.h"
-#include "GameplayFolderSupport.h"
-#include "Gameplay/VoSaveList.h"
+#include "../../Actor/SpawnTestSupport.h"
+#include "../../Level/MapGameSupport.h"
+#include "../GameplayFolderSupport.h"
+#include "Gameplay/Documents/VoSaveList.h"
 
 namespace
 {
