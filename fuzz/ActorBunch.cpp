@@ -64,13 +64,6 @@ APlayerPawn* GOwner = nullptr;
 UClass* GClass = nullptr;
 AActor* GStatic = nullptr;
 
-template<class T> T* MakeRooted(UClass* Class, UObject* Outer, const char* Name)
-{
-    UObject* Made = UObject::ConstructObject(Class, Outer, FName(Name), 0, nullptr, GError);
-    UObject::AddRootObject(Made);
-    return static_cast<T*>(Made);
-}
-
 void Append(UStruct* Outer, UField* Field)
 {
     UField** Tail = &Outer->Children;
@@ -82,7 +75,7 @@ void Append(UStruct* Outer, UField* Field)
 template<class T> T* AddProperty(UStruct* Outer, const char* Name, uint32_t Flags, uint16_t Condition = 0,
                                  int32_t ArrayDim = 1)
 {
-    auto* Property = MakeRooted<T>(T::StaticClass(), Outer, Name);
+    auto* Property = MakeRooted<T>(Name, Outer);
     Property->ArrayDim = ArrayDim;
     Property->PropertyFlags = Flags;
     Property->RepOffset = Condition;
@@ -92,7 +85,7 @@ template<class T> T* AddProperty(UStruct* Outer, const char* Name, uint32_t Flag
 
 UFunction* AddFunction(UClass* Class, const char* Name, uint16_t Condition, bool WithParameters)
 {
-    auto* Function = MakeRooted<UFunction>(UFunction::StaticClass(), Class, Name);
+    auto* Function = MakeRooted<UFunction>(Name, Class);
     Function->FriendlyName = Function->GetFName();
     Function->FunctionFlags = FUNC_Net;
     Function->RepOffset = Condition;
@@ -124,7 +117,7 @@ UFunction* AddFunction(UClass* Class, const char* Name, uint16_t Condition, bool
 UClass* BuildReplicatedClass(UObject* Package)
 {
     UClass* Actor = AActor::StaticClass();
-    auto* Class = MakeRooted<UClass>(UClass::StaticClass(), Package, "FuzzReplicated");
+    auto* Class = MakeRooted<UClass>("FuzzReplicated", Package);
     Class->SuperField = Actor;
     Class->ClassConstructor = Actor->ClassConstructor;
     Class->FriendlyName = Class->GetFName();
@@ -143,7 +136,7 @@ UClass* BuildReplicatedClass(UObject* Package)
     Class->Script.AddItem(EX_False);
     FArchive Plain;
     Class->Link(Plain, 1);
-    auto* Shape = MakeRooted<UStruct>(UStruct::StaticClass(), Class, "Shape");
+    auto* Shape = MakeRooted<UStruct>("Shape", Class);
     Shape->FriendlyName = Shape->GetFName();
     Class->NetFields.AddItem(Shape);
     Class->Defaults.AddZeroed(Class->GetPropertiesSize());
@@ -191,16 +184,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FName(NAME_DevNet).SetFlags(RF_Suppress);
     FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
     FName(NAME_Warning).SetFlags(RF_Suppress);
-    UObject* Transient = UObject::GetTransientPackage();
-    GLevel = MakeRooted<ULevel>(ULevel::StaticClass(), Transient, "FuzzLevel");
-    auto* Info = MakeRooted<ALevelInfo>(ALevelInfo::StaticClass(), Transient, "FuzzInfo");
+    GLevel = MakeRooted<ULevel>("FuzzLevel");
+    auto* Info = MakeRooted<ALevelInfo>("FuzzInfo");
     Info->Level = Info;
     Info->XLevel = GLevel;
     GLevel->Actors.AddItem(Info);
-    GLevel->Model = MakeRooted<UModel>(UModel::StaticClass(), Transient, "FuzzModel");
+    GLevel->Model = MakeRooted<UModel>("FuzzModel");
     GDriver = NewFuzzDriver("FuzzDriver", GLevel);
     GLevel->NetDriver = GDriver;
-    GOwner = MakeRooted<APlayerPawn>(APlayerPawn::StaticClass(), Transient, "FuzzOwner");
+    GOwner = MakeRooted<APlayerPawn>("FuzzOwner");
     GClass = BuildReplicatedClass(UObject::FindOrCreatePackage(nullptr, GActorBunchPackage));
     GStatic = GLevel->SpawnActor(GClass, NAME_None, nullptr, nullptr, FVector(), FRotator(), nullptr, 1);
     UObject::AddRootObject(GStatic);

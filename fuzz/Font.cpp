@@ -22,14 +22,6 @@ UFont* GFont = nullptr;
 UScriptedTexture* GCanvas = nullptr;
 UTexture* GGlyphs = nullptr;
 
-template<class T> T* MakeRooted(const char* Name)
-{
-    UObject* Object =
-        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), FName(Name), 0, nullptr, GError);
-    UObject::AddRootObject(Object);
-    return static_cast<T*>(Object);
-}
-
 UPalette* MakeGreys()
 {
     UPalette* Palette = MakeRooted<UPalette>("FuzzGreys");

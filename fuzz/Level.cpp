@@ -20,14 +20,6 @@ namespace
 {
 constexpr int32_t VERSIONS[] = {61, 63, 69, 70, 71, 72, 73};
 
-template<class T> T* MakeRooted(const char* Name)
-{
-    UObject* Object =
-        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), FName(Name), 0, nullptr, GError);
-    UObject::AddRootObject(Object);
-    return static_cast<T*>(Object);
-}
-
 FLevelRecordReferences GReferences;
 ULevel* GLevelObject = nullptr;
 } // namespace

@@ -22,12 +22,6 @@ constexpr int32_t FUZZ_CHALLENGE = 4660;
 ULevel* GLevel = nullptr;
 UStandInNetDriver* GDriver = nullptr;
 
-template<class T> T* MakeRooted(UClass* Class, const char* Name)
-{
-    UObject* Made = UObject::ConstructObject(Class, UObject::GetTransientPackage(), FName(Name), 0, nullptr, GError);
-    UObject::AddRootObject(Made);
-    return static_cast<T*>(Made);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -35,11 +29,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     StartFuzzObjects();
     FName(NAME_DevNet).SetFlags(RF_Suppress);
     FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
-    GLevel = MakeRooted<ULevel>(ULevel::StaticClass(), "FuzzLevel");
-    GLevel->Actors.AddItem(MakeRooted<ALevelInfo>(ALevelInfo::StaticClass(), "FuzzInfo"));
-    GDriver = MakeRooted<UStandInNetDriver>(UStandInNetDriver::StaticClass(), "FuzzDriver");
+    GLevel = MakeRooted<ULevel>("FuzzLevel");
+    GLevel->Actors.AddItem(MakeRooted<ALevelInfo>("FuzzInfo"));
+    GDriver = MakeRooted<UStandInNetDriver>("FuzzDriver");
     GDriver->Notify = GLevel;
-    GDriver->MasterMap = MakeRooted<UPackageMap>(UPackageMap::StaticClass(), "FuzzMaster");
+    GDriver->MasterMap = MakeRooted<UPackageMap>("FuzzMaster");
     GLevel->NetDriver = GDriver;
     return 0;
 }

@@ -26,14 +26,6 @@ AZoneInfo* GZone = nullptr;
 FModelDatabases GDatabases;
 std::vector<UObject*> GReferences;
 
-template<class T> T* MakeRooted(const char* Name)
-{
-    UObject* Object =
-        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), FName(Name), 0, nullptr, GError);
-    UObject::AddRootObject(Object);
-    return static_cast<T*>(Object);
-}
-
 bool Load(FLazyMemoryArchive& Ar)
 {
     try

@@ -41,14 +41,6 @@ UFireTexture* GFire = nullptr;
 UPalette* GPalette = nullptr;
 FTextureDetail GDetail;
 
-template<class T> T* MakeRooted(const char* Name)
-{
-    UObject* Object =
-        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), FName(Name), 0, nullptr, GError);
-    UObject::AddRootObject(Object);
-    return static_cast<T*>(Object);
-}
-
 bool Load(UObject* Object, FLazyMemoryArchive& Ar)
 {
     try

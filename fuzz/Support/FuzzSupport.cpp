@@ -256,6 +256,14 @@ void KeepName(const UObject* Object)
     Object->GetFName().SetFlags(RF_Native);
 }
 
+UObject* MakeRootedObject(UClass* Class, UObject* Outer, const char* Name)
+{
+    UObject* Made = UObject::ConstructObject(Class, Outer ? Outer : UObject::GetTransientPackage(), FName(Name), 0,
+                                             nullptr, GError);
+    UObject::AddRootObject(Made);
+    return Made;
+}
+
 UObject* ConstructForInput(UClass* Class, UObject* Outer)
 {
     RestartGeneratedNames(Class);

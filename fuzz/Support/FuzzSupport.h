@@ -43,6 +43,14 @@ UObject* ConstructForInput(UClass* Class, UObject* Outer);
 void RestartGeneratedNames(UClass* Class);
 void KeepName(const UObject* Object);
 
+// An object the target keeps for its whole run, rooted so that no collection takes it; made
+// in the transient package unless another outer is named.
+UObject* MakeRootedObject(UClass* Class, UObject* Outer, const char* Name);
+template<class T> T* MakeRooted(const char* Name, UObject* Outer = nullptr)
+{
+    return static_cast<T*>(MakeRootedObject(T::StaticClass(), Outer, Name));
+}
+
 // What one input may leave in the object and name tables, counted before it runs. A full
 // collection walks every compiled-in class and is most of a small target's time, so a target
 // whose inputs usually leave nothing collects only after one that did.
