@@ -17,13 +17,14 @@
 #include "VoOutputDevice.h"
 #include "VoParse.h"
 #include "VoText.h"
+#include "Actor/Life/VoActorLocalize.h"
 #include "Actor/Natives/VoNativeTrace.h"
 
 namespace
 {
 constexpr const char DEFAULT_CONVERSATIONS[] = "VX3_Conversations.int";
-// The file's path is built in 64 characters: "..\int\", the base name, ".int" and its end.
-constexpr int32_t MAX_BASE_NAME = 52;
+// The file's path is built in 64 characters: the package "..\int\<base name>", ".int" and its end.
+constexpr int32_t MAX_CONVERSATION_PACKAGE = 59;
 constexpr int32_t SECTION_BUFFER_SIZE = 32767;
 constexpr const char* SPEAKER_KEYWORDS[] = {"PLAYER", "DORVEK", "SELKA", "GRUNN", "TOLVAN", "MERREK"};
 
@@ -35,9 +36,8 @@ FString ConversationPath(const FString& FileName)
     const int32_t Dot = Base.InStr(".");
     if (Dot >= 0)
         Base = Base.Left(Dot);
-    if (Base.Len() > MAX_BASE_NAME)
-        return FString();
-    return FString("..\\int\\") + Base + ".int";
+    const FString Package = IntFolderPackage(*Base, MAX_CONVERSATION_PACKAGE);
+    return Package.Len() ? Package + ".int" : FString();
 }
 
 // The text after a leading command word (blanks before it allowed, no letter or digit right
