@@ -29,6 +29,8 @@ void UD3D12RenderDevice::BackendShutdown()
     Direct3D = nullptr;
     delete DirectBase;
     DirectBase = nullptr;
+    Locked = 0;
+    UploadOpen = 0;
 }
 
 UBOOL UD3D12RenderDevice::BackendIsReady()
