@@ -247,6 +247,8 @@ void WriteLayout(const std::filesystem::path& File)
     Schemas.insert(Schemas.end(), {VO_TESTGAME_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_TESTGAME_LINK_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_NULLDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.insert(Schemas.end(), {VO_D3D12DRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.insert(Schemas.end(), {VO_VULKANDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     for (const FClassSchema& Schema : Schemas)
     {
         const char* Name = Schema.StaticClass()->GetName();
