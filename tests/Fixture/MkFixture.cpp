@@ -1,5 +1,5 @@
 // mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, IpDrv.u, Render.u, NullDrv.u,
-// ZivAru.u and TestGame.u (and, for the good game, Download/TestDownload.u beside it), with the program's own package writer, from the schemas of the registered native classes.
+// D3D12Drv.u, VulkanDrv.u, ZivAru.u and TestGame.u (and, for the good game, Download/TestDownload.u beside it), with the program's own package writer, from the schemas of the registered native classes.
 //
 //   mkfixture <System folder> [--break=<kind>]
 //
@@ -31,6 +31,8 @@
 #include "VoIpDrvClasses.h"
 #include "VoRender.h"
 #include "VoNullRenderDevice.h"
+#include "Device/VoD3D12RenderDevice.h"
+#include "Device/VoVulkanRenderDevice.h"
 #include "Client/VoSDLClient.h"
 #include "Viewport/VoSDLViewport.h"
 #include "VoActor.h"
@@ -245,6 +247,8 @@ void WriteLayout(const std::filesystem::path& File)
     Schemas.insert(Schemas.end(), {VO_TESTGAME_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_TESTGAME_LINK_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_NULLDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.insert(Schemas.end(), {VO_D3D12DRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.insert(Schemas.end(), {VO_VULKANDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     for (const FClassSchema& Schema : Schemas)
     {
         const char* Name = Schema.StaticClass()->GetName();
@@ -368,6 +372,19 @@ void WriteNullDrv(const std::filesystem::path& System)
     appMemcpy(Class->Defaults.GetData() + Words->Offset, Static.data(), Size);
     MarkForSave(Class);
     Save(NullDrv, System / "NullDrv.u");
+}
+
+// A GPU device's package: its one native class over Engine's RenderDevice, as a native-only
+// class whose fields one native int array covers. The hardware base's options stay out of it:
+// they are one word each in C++, and a package's class would pack its consecutive bools.
+template<class TDevice> void WriteGpuDevice(const std::filesystem::path& System, char* PackageName)
+{
+    UPackage* Package = UObject::FindOrCreatePackage(nullptr, PackageName);
+    FFixtureScript Script(Package);
+    UClass* Class = TDevice::StaticClass();
+    Class->Children = nullptr;
+    MarkForSave(Script.Class(MakeClassSchema<TDevice>(), nullptr, 0));
+    Save(Package, System / (std::string(PackageName) + ".u"));
 }
 
 // The ZivAru package: the SDL client over Engine's Client, with the settings its static
@@ -740,6 +757,8 @@ int main(int argc, char** argv)
     WriteIpDrv(System);
     WriteRender(System);
     WriteNullDrv(System);
+    WriteGpuDevice<UD3D12RenderDevice>(System, GD3D12DrvPackage);
+    WriteGpuDevice<UVulkanRenderDevice>(System, GVulkanDrvPackage);
     WriteZivAru(System);
     WriteTestGame(System, Break);
     if (Break.empty())
