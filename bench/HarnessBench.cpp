@@ -2,28 +2,29 @@
 // of the program (the SDL client under SDL's dummy video driver, the engine's console, the
 // renderer and the null device) beside the reference of the test host on its stand-ins for
 // client, console and renderer, in the same run; their ratio is what the real client, console
-// and renderer cost over the stand-ins. A third run, the host with the real renderer in place
-// of its stand-in alone, gives the renderer's own cost a frame, shown as a share of the
-// program's frame (it should stay under a fifth). The "xRealTime" figure is how many times
-// faster than real time (the harness's 30 frames a second) a configuration runs.
+// and renderer cost over the stand-ins. A third run, the program with the world and actors
+// hidden from the player's view (HIDEWORLD and HIDEACTORS from a start-up file), gives the
+// renderer's own cost a frame on this room, shown as a share of the program's frame (it should
+// stay under a fifth). The "xRealTime" figure is how many times faster than real time (the
+// harness's 30 frames a second) a configuration runs.
 //
 // Each run is a process of its own in a sample game folder in /tmp, laid out by
-// tests/tools/sample_game.py. Runs of 30 frames and of 30 + FRAMES are timed by the steady
-// clock, five rounds each; the difference of their least (and of their median) times is the
-// time of FRAMES frames without start-up and shutdown.
+// tests/tools/sample_game.py. Runs of 30 frames and of 30 + FRAMES are timed by the processor
+// time the process used (user and system, every thread: on a machine shared with other work
+// the wall clock measures the others too), five rounds each; the difference of their least
+// (and of their median) times is the time of FRAMES frames without start-up and shutdown.
 //
 // The programs and the fixture game come from a build with the tests, this one's when it has
 // them, else TARVEX_PROGRAM, TARVEX_TEST_HOST and TARVEX_FIXTURE_DIR name them (build the
 // three in one configuration: a release program beside a debug host measures nothing).
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr int BASE_FRAMES = 30;
-constexpr int FRAMES = 3000;
+constexpr int FRAMES = 30000;
 constexpr int ROUNDS = 5;
 constexpr double HARNESS_RATE = 30.0;
 constexpr double RENDERER_SHARE_GOAL = 0.2;
@@ -51,26 +52,28 @@ std::string Setting(const char* Variable, const char* BuiltIn)
     std::exit(2);
 }
 
-int RunWaiting(const std::vector<std::string>& Args, const fs::path& Folder)
+// The exit code of the process (-1 when it did not end by itself), and the processor seconds
+// it used.
+int RunWaiting(const std::vector<std::string>& Args, const fs::path& Folder, double* Seconds = nullptr)
 {
     const pid_t Child = SpawnHeadless(Args, Folder.string(), "/dev/null", "/dev/null");
     int Status = 0;
-    if (Child < 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status))
+    rusage Usage{};
+    if (Child < 0 || wait4(Child, &Status, 0, &Usage) != Child || !WIFEXITED(Status))
         return -1;
+    const auto SecondsOf = [](const timeval& Time) { return double(Time.tv_sec) + double(Time.tv_usec) * 1e-6; };
+    if (Seconds)
+        *Seconds = SecondsOf(Usage.ru_utime) + SecondsOf(Usage.ru_stime);
     return WEXITSTATUS(Status);
 }
 
-// The host's sample game with the real renderer in place of its stand-in.
-void UseRealRenderer(const fs::path& Ini)
+// The start-up file that hides the world and actors from the player's view.
+constexpr const char* HIDE_FILE = "..\\Tests\\hide.txt";
+
+void WriteHideFile(const fs::path& Game)
 {
-    std::ifstream In(Ini, std::ios::binary);
-    std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-    const std::string StandIn = "Render=TestGame.TestRender";
-    const size_t At = Text.find(StandIn);
-    if (At == std::string::npos)
-        Fail(Ini.string() + " names no stand-in renderer");
-    Text.replace(At, StandIn.size(), "Render=Render.Render");
-    std::ofstream(Ini, std::ios::binary) << Text;
+    fs::create_directories(Game / "Tests");
+    std::ofstream(Game / "Tests" / "hide.txt", std::ios::binary) << "HIDEWORLD\r\nHIDEACTORS\r\n";
 }
 
 // A sample game folder in /tmp with Program as System/Tarvex.
@@ -88,16 +91,17 @@ fs::path MakeGame(const std::string& Program, bool bStandIns)
     return Game;
 }
 
-// Seconds of one headless run of Frames frames; exits when the run fails.
+// Processor seconds of one headless run of Frames frames; exits when the run fails.
 double TimeRun(const fs::path& Game, int Frames)
 {
-    const std::vector<std::string> Args = {(Game / "System" / "Tarvex").string(), "SampleMap", "-HARNESS",
-                                           "-HARNESSFRAMES=" + std::to_string(Frames),
-                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
-    const auto Start = std::chrono::steady_clock::now();
-    if (RunWaiting(Args, Game / "System") != 0)
+    std::vector<std::string> Args = {(Game / "System" / "Tarvex").string(), "SampleMap", "-HARNESS",
+                                     "-HARNESSFRAMES=" + std::to_string(Frames), "-HARNESSSTATE=..\\Logs\\state.txt"};
+    if (fs::exists(Game / "Tests" / "hide.txt"))
+        Args.push_back(std::string("EXEC=") + HIDE_FILE);
+    double Seconds = 0.0;
+    if (RunWaiting(Args, Game / "System", &Seconds) != 0)
         Fail("the run of " + std::to_string(Frames) + " frames failed; see " + (Game / "System" / "Tarvex.log").string());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    return Seconds;
 }
 
 // Frames a second of FRAMES frames beyond the base run: the least times of the two runs give
@@ -139,23 +143,23 @@ int main()
         Fail("set TARVEX_PROGRAM and TARVEX_TEST_HOST to one build's Tarvex and tests/TarvexTestHost");
     const fs::path Real = MakeGame(Program, false);
     const fs::path StandIns = MakeGame(Host, true);
-    const fs::path RendererOnly = MakeGame(Host, true);
-    UseRealRenderer(RendererOnly / "System" / "Default.ini");
+    const fs::path Hidden = MakeGame(Program, false);
+    WriteHideFile(Hidden);
 
     const FRates Tarvex = FramesPerSecond(Real);
     const FRates Reference = FramesPerSecond(StandIns);
-    const FRates Renderer = FramesPerSecond(RendererOnly);
+    const FRates WithoutWorld = FramesPerSecond(Hidden);
     std::printf("SampleMap under the harness: %i frames beyond a run of %i, %i rounds\n", FRAMES, BASE_FRAMES, ROUNDS);
     Report("Tarvex (SDL dummy, null device)", Tarvex);
     Report("host on its stand-ins (ref)", Reference);
-    Report("host with the real renderer", Renderer);
+    Report("Tarvex, world and actors hidden", WithoutWorld);
     std::printf("Tarvex / host on stand-ins (median): %.2f; the real client, console and renderer cost %.1f us a "
                 "frame\n",
                 Tarvex.Median / Reference.Median, 1e6 / Tarvex.Median - 1e6 / Reference.Median);
-    const double RendererSeconds = 1.0 / Renderer.Median - 1.0 / Reference.Median;
+    const double RendererSeconds = 1.0 / Tarvex.Median - 1.0 / WithoutWorld.Median;
     std::printf("the renderer's own cost (median): %.1f us a frame, %.1f%% of Tarvex's frame (goal: under %.0f%%)\n",
                 RendererSeconds * 1e6, 100.0 * RendererSeconds * Tarvex.Median, 100.0 * RENDERER_SHARE_GOAL);
-    for (const fs::path& Game : {Real, StandIns, RendererOnly})
+    for (const fs::path& Game : {Real, StandIns, Hidden})
         fs::remove_all(Game.parent_path());
     return 0;
 }
