@@ -1,5 +1,5 @@
 // mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, IpDrv.u, Render.u, NullDrv.u,
-// D3D12Drv.u, VulkanDrv.u, ZivAru.u and TestGame.u (and, for the good game, Download/TestDownload.u beside it), with the program's own package writer, from the schemas of the registered native classes.
+// D3D12Drv.u, VulkanDrv.u, ZivAru.u, TestGame.u and SampleGame.u (and, for the good game, Download/TestDownload.u beside it), with the program's own package writer, from the schemas of the registered native classes.
 //
 //   mkfixture <System folder> [--break=<kind>]
 //
@@ -41,6 +41,7 @@
 #include "VoNativeTable.h"
 #include "VoPackage.h"
 #include "VoPackageMap.h"
+#include "VoSampleGame.h"
 #include "VoSystemClass.h"
 #include "VoTestGameClasses.h"
 #include "VoTestLinkClasses.h"
@@ -249,6 +250,7 @@ void WriteLayout(const std::filesystem::path& File)
     Schemas.insert(Schemas.end(), {VO_NULLDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_D3D12DRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_VULKANDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.insert(Schemas.end(), {MakeClassSchema<URender>(), VO_ZIVARU_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     for (const FClassSchema& Schema : Schemas)
     {
         const char* Name = Schema.StaticClass()->GetName();
@@ -264,6 +266,16 @@ void WriteLayout(const std::filesystem::path& File)
             else
                 std::fprintf(Out, "prop %s %s %u\n", Name, Property.Name, Property.Offset);
         }
+    }
+    // The sample game's script classes add nothing to their native supers' objects.
+    for (TObjectIterator<UClass> It; It; ++It)
+    {
+        if (It->GetOuter()->GetFName() != FName(SAMPLE_GAME_PACKAGE))
+            continue;
+        const UClass* Native = It->GetSuperClass();
+        while (!Native->NativeSize)
+            Native = Native->GetSuperClass();
+        std::fprintf(Out, "size %s %d\n", It->GetName(), Native->NativeSize);
     }
     for (const FScriptSlotSize* Slot = GScriptSlotSizes; Slot; Slot = Slot->Next)
         std::fprintf(Out, "slot %s %s %d %d\n", Slot->ClassName, Slot->PropertyName, Slot->Size, Slot->Alignment);
@@ -553,30 +565,9 @@ void BuildSplineCameraScript(FFixtureScript& Script)
 void FinishStateCode(FFixtureScript& Script, UClass* Class, const char* StateName, FScriptAssembler& Code,
                      FScriptAssembler::FLabel Begin)
 {
-    FScriptAssembler Enter;
-    Enter.Native(OBJECT_NATIVE_GotoState).NameConst(FName(StateName)).EndParms().Return().Nothing();
-    Script.Builder.Finish(Script.Builder.Function(Class, "SetInitialState"), Enter);
-    const uint16_t Labels = Code.BeginLabelTable();
-    Code.LabelEntry(NAME_Begin, Begin).EndLabelTable();
-    UState* State = Script.Builder.State(Class, StateName);
-    State->SetFlags(RF_Public); // the actor's state frame refers to it from a saved level
-    Script.Builder.Finish(State, Code, Labels);
+    Script.InitialStateCode(Class, StateName, Code, Begin);
     Script.Link(Class);
     MarkForSave(Class);
-}
-
-// ForEach <Native>(<Parms>) <Body>, the loop's tokens around the parameters and body.
-template<class FParms, class FBody>
-void EmitForEach(FScriptAssembler& Code, int32_t Native, FParms Parms, FBody Body)
-{
-    constexpr uint8_t FOREACH_EXIT = 0x30;
-    constexpr uint8_t FOREACH_NEXT = 0x31;
-    const FScriptAssembler::FLabel End = Code.NewLabel();
-    Code.Op(EX_Iterator).Native(Native);
-    Parms();
-    Code.EndParms().WordOf(End);
-    Body();
-    Code.Op(FOREACH_NEXT).Mark(End).Op(FOREACH_EXIT);
 }
 
 // TestGhost's "Fading": Sleep(1.0); MakeGhost(true); stop. TestGhostWaker's "Waking":
@@ -712,6 +703,16 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     Save(TestGame, System / "TestGame.u");
 }
 
+// SampleGame.u: the sample game's classes, which need no native code of their own.
+void WriteSampleGame(const std::filesystem::path& System)
+{
+    UPackage* Sample = UObject::FindOrCreatePackage(nullptr, SAMPLE_GAME_PACKAGE);
+    FFixtureScript Script(Sample);
+    for (UClass* Class : BuildSampleGame(Script))
+        MarkForSave(Class);
+    Save(Sample, System / "SampleGame.u");
+}
+
 // TestDownload.u: a package that a server offers and a client lacks, for the download tests:
 // one script class, saved as every package is, downloadable. It lies in a folder of its own
 // (Download beside the game folder), so that no game has it unless a test puts it there.
@@ -761,6 +762,7 @@ int main(int argc, char** argv)
     WriteGpuDevice<UVulkanRenderDevice>(System, GVulkanDrvPackage);
     WriteZivAru(System);
     WriteTestGame(System, Break);
+    WriteSampleGame(System);
     if (Break.empty())
         WriteTestDownload(System.parent_path().parent_path() / "Download");
     WriteLayout(System.parent_path() / "Layout.txt");

@@ -25,6 +25,9 @@
 //   from its state code once a tick.
 // - SignMap.vxm: the same room with its player start and two localised signs (TestSign):
 //   "TestSign0" names its own texts (section Sign1 of Signs.txt), "TestSign1" names none.
+// - SampleMap.vxm: TestMap's room and actors made of the sample game's classes (SampleGame.u),
+//   which the program runs without the test package: the player start names SamplePawn and
+//   the mover is a SampleMover.
 #include <unistd.h>
 
 #include <cmath>
@@ -124,7 +127,6 @@ public:
     ULevel* Level;
     ALevelInfo* Info;
 
-private:
     // Every actor of a saved level knows its level and its level's info.
     AActor* Add(AActor* Actor)
     {
@@ -145,20 +147,34 @@ FBspRoom TestRoom()
     return {World, {{Half * -1.0f, Half, 1}}};
 }
 
-void WriteTestMap(const std::filesystem::path& Maps)
+// TestMap's room and actors, with the given player and mover classes.
+void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* Player, UClass* Mover)
 {
-    FMapBuilder Map("TestMap");
+    FMapBuilder Map(Name);
     BuildRoomModel(*Map.Level->Model, TestRoom());
     const float Floor = -ROOM_HALF_HEIGHT;
     auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 0.0f, Floor + 64.0f));
     Start->bAnyPortal = 1;
-    Start->Player = ATestPawn::StaticClass();
+    Start->Player = Player;
     Map.AddActor<ADecoration>("Decoration0", FVector(256.0f, 256.0f, Floor + 32.0f));
     auto* Timed = Map.AddActor<AActor>("Actor0", FVector(0.0f, 256.0f, 0.0f));
     Timed->TimerRate = TIMER_SECONDS;
     Timed->bTimerRepeats = 1;
-    Map.AddActor<ATestMover>("TestMover0", FVector(-128.0f, -256.0f, 0.0f))->bMovable = 1;
-    Map.Save(Maps / "TestMap.vxm");
+    const std::string MoverName = std::string(Mover->GetName()) + "0";
+    AActor* Moving = static_cast<AActor*>(
+        UObject::ConstructObject(Mover, Map.Package, FName(MoverName.c_str()), RF_Public, nullptr, GError));
+    Moving->Location = FVector(-128.0f, -256.0f, 0.0f);
+    Moving->bMovable = 1;
+    Map.Add(Moving);
+    Map.Save(File);
+}
+
+UClass* SampleClass(const char* Name)
+{
+    auto* Found = static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), OUTER_ANY, Name));
+    if (!Found)
+        GError->Logf("SampleGame.u has no class %s", Name);
+    return Found;
 }
 
 // A mesh of the map holding the fixture's skeletal data; the one frame of zero vertices
@@ -417,7 +433,7 @@ int main(int argc, char** argv)
     GIsClient = GIsServer = GIsScriptable = 1;
     UObject::InitObjectSubsystem();
     appStartPlatform();
-    for (const char* Package : {"Engine", "TestGame"})
+    for (const char* Package : {"Engine", "TestGame", "SampleGame"})
     {
         try
         {
@@ -430,7 +446,8 @@ int main(int argc, char** argv)
     }
     std::filesystem::create_directories(Game / "Maps");
     FMapBuilder("Entry").Save(Game / "Maps" / "Entry.vxm");
-    WriteTestMap(Game / "Maps");
+    WriteFirstMap(Game / "Maps" / "TestMap.vxm", "TestMap", ATestPawn::StaticClass(), ATestMover::StaticClass());
+    WriteFirstMap(Game / "Maps" / "SampleMap.vxm", "SampleMap", SampleClass("SamplePawn"), SampleClass("SampleMover"));
     WriteSplineMap(Game / "Maps");
     WriteAnimMap(Game / "Maps");
     WriteGhostMap(Game / "Maps");

@@ -6,6 +6,7 @@
 
 #include "CoreGlobals.h"
 #include "VoMath.h"
+#include "VoNativeTable.h"
 
 // Core's structures as script declares them, described here since Core's headers describe
 // only their C++ side.
@@ -170,6 +171,20 @@ UFunction* FFixtureScript::Function(const FFunctionSchema& Schema)
         Code.Return().Nothing();
     Builder.Finish(Made, Code);
     return Made;
+}
+
+UState* FFixtureScript::InitialStateCode(UClass* Class, const char* StateName, FScriptAssembler& Code,
+                                         FScriptAssembler::FLabel Begin)
+{
+    FScriptAssembler Enter;
+    Enter.Native(OBJECT_NATIVE_GotoState).NameConst(FName(StateName)).EndParms().Return().Nothing();
+    Builder.Finish(Builder.Function(Class, "SetInitialState"), Enter);
+    const uint16_t Labels = Code.BeginLabelTable();
+    Code.LabelEntry(NAME_Begin, Begin).EndLabelTable();
+    UState* State = Builder.State(Class, StateName);
+    State->SetFlags(RF_Public); // the actor's state frame refers to it from a saved level
+    Builder.Finish(State, Code, Labels);
+    return State;
 }
 
 void FFixtureScript::ClassProperties(UClass* Class, const FClassSchema& Schema)

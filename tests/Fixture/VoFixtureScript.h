@@ -30,6 +30,10 @@ public:
     UFunction* Function(const FFunctionSchema& Schema);
     // Lays the class out and gives it zeroed defaults (its functions are finished already).
     void Link(UClass* Class) { Builder.LinkClass(Class); }
+    // An actor's state whose code starts at Begin, ended here with its label table, and the
+    // class's SetInitialState, which enters it; the class is linked after.
+    UState* InitialStateCode(UClass* Class, const char* StateName, FScriptAssembler& Code,
+                             FScriptAssembler::FLabel Begin);
 
     FScriptBuilder Builder;
 
@@ -39,6 +43,18 @@ private:
     void Describe(UProperty* Property, EScriptKind Kind, const char* TypeName);
     static UStruct* StructNamed(const char* Name);
 };
+
+// ForEach <Native>(<Parms>) <Body>, the loop's tokens around the parameters and body.
+template<class FParms, class FBody>
+void EmitForEach(FScriptAssembler& Code, int32_t Native, FParms Parms, FBody Body)
+{
+    const FScriptAssembler::FLabel End = Code.NewLabel();
+    Code.Op(EX_Iterator).Native(Native);
+    Parms();
+    Code.EndParms().WordOf(End);
+    Body();
+    Code.Op(EX_ForEachNext).Mark(End).Op(EX_ForEachExit);
+}
 
 // The classes whose objects a package saves: compiled-in class objects carry RF_NeverSaved,
 // which the fixture takes off them and everything inside them.

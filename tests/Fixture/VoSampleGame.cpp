@@ -1,0 +1,85 @@
+#include "VoSampleGame.h"
+
+#include <utility>
+
+#include "CoreGlobals.h"
+#include "VoEngineNatives.h"
+#include "VoInfoClasses.h"
+#include "VoNavigationClasses.h"
+#include "VoPawnClasses.h"
+
+namespace
+{
+UProperty* PropertyNamed(UStruct* Outer, const char* Name)
+{
+    auto* Found = static_cast<UProperty*>(UObject::FindObject(UProperty::StaticClass(), Outer, Name));
+    if (!Found)
+        GError->Logf("%s has no property %s", Outer->GetName(), Name);
+    return Found;
+}
+
+UObjectProperty* ActorLocal(FFixtureScript& Script, UFunction* Function, const char* Name, UClass* ActorClass)
+{
+    auto* Local = Script.Builder.Property<UObjectProperty>(Function, Name);
+    Local->PropertyClass = ActorClass;
+    return Local;
+}
+
+// function PlayerPawn Login(string Portal, string Options, out string Error, class<PlayerPawn> SpawnClass)
+// {
+//     local PlayerStart Start, Found;
+//     foreach AllActors(class'PlayerStart', Start)
+//         Found = Start;
+//     return Found.Spawn(SpawnClass); // where the start stands, facing its way
+// }
+UClass* BuildGameInfo(FFixtureScript& Script)
+{
+    UClass* Game = Script.Builder.Class("SampleGameInfo", AGameInfo::StaticClass());
+    UFunction* Login = Script.Builder.Function(Game, "Login");
+    Script.Properties(Login, MakeStructSchema<FGameLoginParms>());
+    UProperty* Start = ActorLocal(Script, Login, "Start", APlayerStart::StaticClass());
+    UProperty* Found = ActorLocal(Script, Login, "Found", APlayerStart::StaticClass());
+    FScriptAssembler Code;
+    EmitForEach(
+        Code, ENGINE_NATIVE_AActor_AllActors,
+        [&] { Code.ObjectConst(APlayerStart::StaticClass()).Local(Start).Nothing(); },
+        [&] { Code.Let().Local(Found).Local(Start); });
+    Code.Return().Context().Local(Found);
+    const FScriptAssembler::FSkip Call = Code.ContextMember(sizeof(AActor*));
+    Code.Native(ENGINE_NATIVE_AActor_Spawn).Local(PropertyNamed(Login, "SpawnClass")).EndParms().EndSkip(Call);
+    Script.Builder.Finish(Login, Code);
+    Script.Link(Game);
+    return Game;
+}
+
+UClass* BuildPawn(FFixtureScript& Script)
+{
+    UClass* Pawn = Script.Builder.Class("SamplePawn", AZETH_PlayerPawn::StaticClass());
+    Script.Link(Pawn);
+    for (const auto& [Name, Value] : {std::pair{"ShowFlags", SAMPLE_SHOW_FLAGS}, std::pair{"RendMap", SAMPLE_REND_MAP}})
+        *reinterpret_cast<int32_t*>(Pawn->Defaults.GetData() + Pawn->FindPropertyByName(Name)->Offset) = Value;
+    return Pawn;
+}
+
+// State "Stepping": Begin: Move(vect(SAMPLE_MOVER_STEP, 0, 0)); Sleep(0.0); goto Begin.
+UClass* BuildMover(FFixtureScript& Script)
+{
+    UClass* Mover = Script.Builder.Class("SampleMover", AActor::StaticClass());
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin).Native(ENGINE_NATIVE_AActor_Move).VectorConst(SAMPLE_MOVER_STEP, 0.0f, 0.0f).EndParms();
+    Code.Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(0.0f).EndParms();
+    Code.Jump(Begin);
+    Script.InitialStateCode(Mover, SAMPLE_MOVER_STATE, Code, Begin);
+    Script.Link(Mover);
+    return Mover;
+}
+}
+
+std::vector<UClass*> BuildSampleGame(FFixtureScript& Script)
+{
+    std::vector<UClass*> Classes = {BuildGameInfo(Script), BuildPawn(Script), BuildMover(Script)};
+    for (UClass* Class : Classes)
+        Class->SetFlags(RF_Public); // maps and ini keys name them
+    return Classes;
+}

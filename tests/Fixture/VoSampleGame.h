@@ -1,0 +1,25 @@
+// The sample game: script classes over the Engine's alone, so that the program itself, which
+// carries no test classes, can run a map made of them. Its package is written beside the test
+// game's by the fixture tool; mkmap builds SampleMap from it.
+#pragma once
+
+#include <vector>
+
+#include "VoFixtureScript.h"
+
+inline constexpr const char* SAMPLE_GAME_PACKAGE = "SampleGame";
+
+// The mover's step each tick, along X (units), and its state.
+inline constexpr float SAMPLE_MOVER_STEP = 0.25f;
+inline constexpr const char* SAMPLE_MOVER_STATE = "Stepping";
+
+// The player's view: the world, actors and real-time repaint (the SDL client repaints only
+// real-time viewports), drawn as the lit world.
+inline constexpr int32_t SAMPLE_SHOW_FLAGS = 0x8 | 0x4800 | 0x8000;
+inline constexpr int32_t SAMPLE_REND_MAP = 5;
+
+// Builds SampleGameInfo (its Login spawns the asked player class at the map's player start),
+// SamplePawn (the game's player pawn with the view above as defaults) and SampleMover (its state
+// code moves it by SAMPLE_MOVER_STEP through the engine's Move and sleeps for no time, once a
+// tick) in the script's package; the classes to save.
+std::vector<UClass*> BuildSampleGame(FFixtureScript& Script);

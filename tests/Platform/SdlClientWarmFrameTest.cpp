@@ -1,0 +1,72 @@
+// The program's real classes in one process: the game engine starts from the sample game's
+// ini (the SDL client under SDL's dummy video driver, the renderer, the engine's console and the
+// null device), runs SampleMap, and the client's tick of a warm frame allocates nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "CountingMalloc.h"
+#include "FileTestSupport.h"
+#include "FixtureGameSupport.h"
+#include "VoClientClasses.h"
+#include "VoEngine.h"
+#include "VoEngineStart.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int32_t FRAMES = 120;
+constexpr int32_t FIRST_WARM_FRAME = 4;
+constexpr float FRAME_SECONDS = 1.0f / 30.0f;
+
+const fs::path SAMPLE_TEMPLATES = fs::path(TARVEX_PLATFORM_TEST_DIR) / ".." / "Fixture" / "Sample";
+
+// The sample game's localisation files beside the packages, where the program looks for them.
+void CopyLocalisation(const fs::path& System)
+{
+    for (const auto& File : fs::directory_iterator(SAMPLE_TEMPLATES))
+    {
+        if (File.path().extension() == ".int")
+            fs::copy_file(File.path(), System / File.path().filename(), fs::copy_options::overwrite_existing);
+    }
+}
+}
+
+TEST(SdlClientWarmFrame, TheClientsTickOfAWarmFrameAllocatesNothing)
+{
+    RunInFreshProcess([] {
+        setenv("SDL_VIDEO_DRIVER", "dummy", 1);
+        FFixtureGame Game("Game", ReadFileBytes(SAMPLE_TEMPLATES / "Default.ini"), "SampleMap");
+        CopyLocalisation(Game.System());
+        fs::current_path(Game.System());
+        GFileManager->SetDefaultDirectory(Game.System().c_str());
+        UEngine* Engine = nullptr;
+        ASSERT_EQ(FatalErrorOf([&] { Engine = InitEngine(); }), "");
+        ASSERT_TRUE(Engine && Engine->Client && Engine->Client->Viewports.Num() == 1);
+        ASSERT_TRUE(Game.Run.Logged("Null render device: nothing is drawn"));
+        GIsRunning = 1;
+        const uint64_t FirstFrame = GFrameCounter;
+        int32_t Repaints = 0;
+        for (int32_t Frame = 1; Frame <= FRAMES; Frame++)
+        {
+            // The level's tick alone (fast-forward skips the client), then the client's.
+            Engine->FastForward = 1;
+            Engine->Tick(FRAME_SECONDS);
+            Engine->FastForward = 0;
+            const double LastUpdate = Engine->Client->Viewports(0)->LastUpdateTime;
+            FCountingMallocScope Counting;
+            Engine->Client->Tick();
+            const int64_t Calls = Counting.Calls;
+            Repaints += Engine->Client->Viewports(0)->LastUpdateTime != LastUpdate;
+            if (Frame >= FIRST_WARM_FRAME)
+            {
+                EXPECT_EQ(Calls, 0) << "frame " << Frame;
+            }
+        }
+        GIsRunning = 0;
+        EXPECT_EQ(GFrameCounter - FirstFrame, uint64_t(FRAMES));
+        EXPECT_EQ(Repaints, FRAMES) << "the player's real-time view is repainted every frame";
+    });
+}

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Lays out the sample game folder: what the program needs to run SampleMap, and nothing of the test package.
+
+    sample_game.py GAME PROGRAM FIXTURE [--stand-ins]
+
+GAME is made afresh: System holds PROGRAM as "Tarvex", the fixture tool's packages of the sample
+game (FIXTURE is the test build's tests/Fixture), the ini templates and localisation files of
+tests/Fixture/Sample and the install marker; Maps holds Entry and SampleMap; Logs and Save are
+empty. With --stand-ins the folder is for the test host instead: TestGame.u (with IpDrv.u, whose
+links its classes use) joins the packages and the client, renderer and console keys name the test package's stand-ins, as the host's own
+sample game has them.
+
+Other scripts and tests import lay_out (scripts/demo, the sample game's run test, HarnessBench).
+"""
+import os
+import shutil
+import sys
+from pathlib import Path
+
+SOURCE = Path(__file__).resolve().parents[1] / "Fixture" / "Sample"
+PACKAGES = ("Core.u", "Engine.u", "Render.u", "ZivAru.u", "NullDrv.u", "SampleGame.u")
+STAND_IN_PACKAGES = ("IpDrv.u", "TestGame.u")
+MAPS = ("Entry.vxm", "SampleMap.vxm")
+INSTALL_MARKER = b"disc-v1.0\n"
+STAND_IN_KEYS = (
+    (b"ViewportManager=ZivAru.WindowsClient", b"ViewportManager=TestGame.TestClient"),
+    (b"Render=Render.Render", b"Render=TestGame.TestRender"),
+    (b"Console=Engine.Console", b"Console=TestGame.TestConsole"),
+)
+STAND_IN_CLIENT = b"\r\n[TestGame.TestClient]\r\nGameDetail=1\r\n"
+
+
+def install_program(program, target):
+    """The program as target: a hard link where the file system allows, else a copy."""
+    try:
+        os.link(program, target)
+    except OSError:
+        shutil.copy2(program, target)
+
+
+def use_stand_ins(ini):
+    """The template with the test host's stand-ins in place of the real client, renderer and console."""
+    text = ini.read_bytes()
+    for real, stand_in in STAND_IN_KEYS:
+        if real not in text:
+            raise ValueError("%s lacks %s" % (ini, real.decode()))
+        text = text.replace(real, stand_in)
+    ini.write_bytes(text + STAND_IN_CLIENT)
+
+
+def lay_out(game, program, fixture, stand_ins=False, extra_packages=()):
+    """Makes the game folder at game (removed first when it exists); its System folder."""
+    game, fixture = Path(game), Path(fixture) / "Game"
+    shutil.rmtree(game, ignore_errors=True)
+    system = game / "System"
+    for folder in ("System", "Maps", "Logs", "Save"):
+        (game / folder).mkdir(parents=True)
+    install_program(program, system / "Tarvex")
+    packages = PACKAGES + tuple(extra_packages) + (STAND_IN_PACKAGES if stand_ins else ())
+    for package in packages:
+        shutil.copyfile(fixture / "System" / package, system / package)
+    for template in SOURCE.iterdir():
+        shutil.copyfile(template, system / template.name)
+    for level in MAPS:
+        shutil.copyfile(fixture / "Maps" / level, game / "Maps" / level)
+    (system / "Installed.sha1").write_bytes(INSTALL_MARKER)
+    if stand_ins:
+        use_stand_ins(system / "Default.ini")
+    return system
+
+
+def main(arguments):
+    if len(arguments) not in (3, 4) or (len(arguments) == 4 and arguments[3] != "--stand-ins"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    lay_out(arguments[0], arguments[1], arguments[2], stand_ins=len(arguments) == 4)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
