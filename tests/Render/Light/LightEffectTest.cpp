@@ -74,6 +74,34 @@ RENDER_TEST(LightEffects, AgreeWithTheNumpyModelOfEachRoutine)
     EXPECT_EQ(RunTool("light_oracle.py", "effects \"" + File.string() + "\""), "");
 }
 
+// Rows long enough for the plain routine's blocks of points and their tails, their ends past
+// the radius, for the plain and the modulating scale, against the same numpy model.
+RENDER_TEST(LightEffects, WideLatticesAgreeWithTheNumpyModel)
+{
+    FLightScene Scene(Game);
+    ALight* Light = Scene.NewLight("Light", FVector(-20.5f, 9.25f, 30.0f));
+    FFileTestFolder Dir;
+    const std::filesystem::path File = Dir.Path() / "wide.txt";
+    std::ofstream Out(File);
+    for (uint8_t Effect : {0, 20})
+    {
+        for (int32_t Width : {16, 17, 33, 47, 70})
+        {
+            FTestLattice L(Light, Width + 2, 7, 13.0f, -5.0f);
+            L.Entry.MinU = 1;
+            L.Entry.MaxU = Width + 1;
+            L.Entry.MinV = 1;
+            L.Entry.MaxV = 7;
+            L.Entry.PlaneDistance = 0.8f;
+            VaryShadows(L);
+            L.Run(Effect);
+            WriteCase(Out, Effect, L);
+        }
+    }
+    Out.close();
+    EXPECT_EQ(RunTool("light_oracle.py", "effects \"" + File.string() + "\""), "");
+}
+
 RENDER_TEST(LightEffects, AZeroShadowByteIsDarkForEveryEffect)
 {
     FLightScene Scene(Game);

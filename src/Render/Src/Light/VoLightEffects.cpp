@@ -6,6 +6,8 @@
 // the others evaluate every point directly.
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "Light/VoLight.h"
 #include "State/VoRenderStats.h"
 #include "VoActor.h"
@@ -103,6 +105,80 @@ float HorizontalSquared(const FVector& V)
     return V.X * V.X + V.Y * V.Y;
 }
 
+// The lattice byte of one point of the plain routine at fixed-point index D.
+uint8_t PlainPoint(int32_t Shadow, uint32_t D, float PlaneDistance)
+{
+    if (!Shadow || D >= PLAIN_RANGE)
+        return 0;
+    return static_cast<uint8_t>(
+        appRoundHalfEven(static_cast<float>(Shadow * LightFalloffTable[D >> 12]) * PlaneDistance));
+}
+
+// One row of the plain routine, whose index starts at D with the step Step growing by TwoE a
+// point: sixteen points at a time, each lane walking every sixteenth point by the same
+// differences (D grows by 16 Step + 240 E, and that by 512 E), then the rest one by one. The
+// float products and the rounding conversion are the scalar ones, lane by lane; only the table
+// reads are scalar.
+void PlainRow(const uint8_t* Shadow, uint8_t* Out, int32_t n, uint32_t D, uint32_t Step, uint32_t E,
+              float PlaneDistance)
+{
+    constexpr int32_t LANES = 16;
+    int32_t u = 0;
+    if (n >= LANES)
+    {
+        alignas(16) uint32_t Start[LANES], Increase[LANES];
+        for (uint32_t k = 0; k < LANES; k++)
+        {
+            Start[k] = D + k * Step + E * k * (k - 1);
+            Increase[k] = LANES * (Step + 2 * E * k) + 240 * E;
+        }
+        __m128i Index[4], Grow[4];
+        for (int32_t q = 0; q < 4; q++)
+        {
+            Index[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(Start + 4 * q));
+            Grow[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(Increase + 4 * q));
+        }
+        const __m128i GrowStep = _mm_set1_epi32(static_cast<int32_t>(512 * E));
+        const __m128i Zero = _mm_setzero_si128();
+        const __m128i TableMask = _mm_set1_epi32(NUM_FALLOFF - 1);
+        const __m128i ByteMask = _mm_set1_epi32(0xFF);
+        const __m128 Plane = _mm_set1_ps(PlaneDistance);
+        for (; u + LANES <= n; u += LANES)
+        {
+            const __m128i Shadows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Shadow + u));
+            const __m128i Low = _mm_unpacklo_epi8(Shadows, Zero), High = _mm_unpackhi_epi8(Shadows, Zero);
+            const __m128i Wide[4] = {_mm_unpacklo_epi16(Low, Zero), _mm_unpackhi_epi16(Low, Zero),
+                                     _mm_unpacklo_epi16(High, Zero), _mm_unpackhi_epi16(High, Zero)};
+            __m128i Bytes[4];
+            for (int32_t q = 0; q < 4; q++)
+            {
+                // Past the range the index is masked into the table and the byte to 0.
+                alignas(16) uint32_t Slot[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(Slot),
+                                _mm_and_si128(_mm_srli_epi32(Index[q], 12), TableMask));
+                const __m128 Falloff = _mm_setr_ps(LightFalloffTable[Slot[0]], LightFalloffTable[Slot[1]],
+                                                   LightFalloffTable[Slot[2]], LightFalloffTable[Slot[3]]);
+                const __m128 Level = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(Wide[q]), Falloff), Plane);
+                const __m128i Lit = _mm_andnot_si128(_mm_cmpeq_epi32(Wide[q], Zero),
+                                                     _mm_cmpeq_epi32(_mm_srli_epi32(Index[q], 24), Zero));
+                Bytes[q] = _mm_and_si128(_mm_cvtps_epi32(Level), _mm_and_si128(Lit, ByteMask));
+                Index[q] = _mm_add_epi32(Index[q], Grow[q]);
+                Grow[q] = _mm_add_epi32(Grow[q], GrowStep);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u),
+                             _mm_packus_epi16(_mm_packs_epi32(Bytes[0], Bytes[1]), _mm_packs_epi32(Bytes[2], Bytes[3])));
+        }
+        D += u * Step + E * u * (u - 1);
+        Step += 2 * E * u;
+    }
+    for (; u < n; u++)
+    {
+        Out[u] = PlainPoint(Shadow[u], D, PlaneDistance);
+        D += Step;
+        Step += 2 * E;
+    }
+}
+
 // The plain routine with the squared distance scaled by Scale: its index grows by the forward
 // differences of D(i, k) = A + 2Bi + 2Ck + Ei^2 + Gk^2 + 2Hik, in wrapping 32-bit arithmetic.
 void PlainLattice(FTextureInfo& LightMap, FLightEntry& Entry, const uint8_t* ShadowBytes, uint8_t* Lattice,
@@ -118,23 +194,13 @@ void PlainLattice(FTextureInfo& LightMap, FLightEntry& Entry, const uint8_t* Sha
                    C = appRoundHalfEven(Dot(V0, StepV) * S), E = appRoundHalfEven(Dot(StepU, StepU) * S),
                    G = appRoundHalfEven(Dot(StepV, StepV) * S), H = appRoundHalfEven(Dot(StepU, StepV) * S);
     const int32_t Stride = ShadowStride(LightMap);
+    const int32_t n = Entry.MaxU - Entry.MinU;
     uint32_t RowStart = A, RowStartStep = G + 2 * C, FirstStep = E + 2 * B;
     for (int32_t v = Entry.MinV; v < Entry.MaxV; v++)
     {
-        uint32_t D = RowStart, Step = FirstStep;
-        const uint8_t* Shadow = ShadowBytes + v * Stride;
-        uint8_t* Out = Lattice + v * LightMap.UClamp;
-        for (int32_t u = Entry.MinU; u < Entry.MaxU; u++)
-        {
-            const int32_t s = Shadow[u];
-            if (!s || D >= PLAIN_RANGE)
-                Out[u] = 0;
-            else
-                Out[u] = static_cast<uint8_t>(
-                    appRoundHalfEven(static_cast<float>(s * LightFalloffTable[D >> 12]) * Entry.PlaneDistance));
-            D += Step;
-            Step += 2 * E;
-        }
+        if (n > 0)
+            PlainRow(ShadowBytes + v * Stride + Entry.MinU, Lattice + v * LightMap.UClamp + Entry.MinU, n, RowStart,
+                     FirstStep, E, Entry.PlaneDistance);
         RowStart += RowStartStep;
         RowStartStep += 2 * G;
         FirstStep += 2 * H;

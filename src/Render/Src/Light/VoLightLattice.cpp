@@ -2,7 +2,10 @@
 // flicker of effects 1 to 3 and a dither of odd points), or multiplied into it (effect 20).
 // Without the device's unclamped option a map's bytes run 0..127 and add as signed bytes.
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "Light/VoLight.h"
 #include "State/VoRandoms.h"
@@ -50,20 +53,49 @@ uint8_t ModulateByte(uint8_t Palette, uint8_t Texel, int32_t Unclamped)
     return static_cast<uint8_t>(std::clamp(High >> 6, 0, 255));
 }
 
-// One row of the lattice added through the palette, odd points dithered to the next entry.
+// One point of a row added through the palette, Dithered to the next entry.
+template <bool Unclamped> FColor AddPoint(uint8_t Index, bool Dithered, const FColor* Palette, const FColor& In)
+{
+    const auto Add = Unclamped ? AddUnclamped : AddClamped;
+    const FColor& Color = Palette[Dithered ? std::min(255, Index + 1) : Index];
+    return FColor(Add(In.R, Color.R), Add(In.G, Color.G), Add(In.B, Color.B), Add(In.A, Color.A));
+}
+
+// The palette entries of four points as one vector.
+__m128i PaletteOf(const FColor* Palette, const uint8_t* Index)
+{
+    const auto Entry = [&](int32_t i) { return _mm_cvtsi32_si128(std::bit_cast<int32_t>(Palette[Index[i]])); };
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(Entry(0), Entry(1)), _mm_unpacklo_epi32(Entry(2), Entry(3)));
+}
+
+// One row of the lattice added through the palette, odd points dithered to the next entry: the
+// dither counts from the row's end, so an odd row starts with an undithered point. The rest
+// goes sixteen points at a time, the indices dithered by a saturating add and the texels added
+// as saturating bytes (signed, or unsigned when unclamped).
 template <bool Unclamped>
 void AddRow(const uint8_t* Row, int32_t n, const FColor* Palette, const FColor* In, FColor* Out)
 {
-    const auto Add = Unclamped ? AddUnclamped : AddClamped;
-    for (int32_t i = 0; i < n; i++)
+    constexpr int32_t LANES = 16;
+    const int32_t First = n % 2;
+    if (First)
+        Out[0] = AddPoint<Unclamped>(Row[0], false, Palette, In[0]);
+    const __m128i Dither = _mm_set1_epi16(0x0100);
+    int32_t i = First;
+    for (; i + LANES <= n; i += LANES)
     {
-        int32_t Index = Row[i];
-        const int32_t Dither = i - n % 2;
-        if (Dither >= 0 && (Dither & 1))
-            Index = std::min(255, Index + 1);
-        const FColor& Color = Palette[Index];
-        Out[i] = FColor(Add(In[i].R, Color.R), Add(In[i].G, Color.G), Add(In[i].B, Color.B), Add(In[i].A, Color.A));
+        alignas(16) uint8_t Index[LANES];
+        _mm_store_si128(reinterpret_cast<__m128i*>(Index),
+                        _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i)), Dither));
+        for (int32_t q = 0; q < LANES; q += 4)
+        {
+            const __m128i Texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In + i + q));
+            const __m128i Colors = PaletteOf(Palette, Index + q);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i + q),
+                             Unclamped ? _mm_adds_epu8(Texels, Colors) : _mm_adds_epi8(Texels, Colors));
+        }
     }
+    for (; i < n; i++)
+        Out[i] = AddPoint<Unclamped>(Row[i], (i - First) & 1, Palette, In[i]);
 }
 }
 
