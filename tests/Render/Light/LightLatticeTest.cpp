@@ -95,7 +95,7 @@ TEST(LightLattice, LongRowsAddEachPointByTheRuleOfOne)
     FLightMemory Memory;
     for (UBOOL Unclamped : {0u, 1u})
     {
-        for (int32_t Width : {15, 16, 17, 31, 32, 33, 70})
+        for (int32_t Width : {15, 16, 17, 31, 32, 33, 70, 100, 131})
         {
             GLight.Unclamped = Unclamped;
             FRowMap Row(Width);

@@ -6,7 +6,7 @@
 // the others evaluate every point directly.
 #include <cmath>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "Light/VoLight.h"
 #include "State/VoRenderStats.h"
@@ -115,62 +115,49 @@ uint8_t PlainPoint(int32_t Shadow, uint32_t D, float PlaneDistance)
 }
 
 // One row of the plain routine, whose index starts at D with the step Step growing by TwoE a
-// point: sixteen points at a time, each lane walking every sixteenth point by the same
-// differences (D grows by 16 Step + 240 E, and that by 512 E), then the rest one by one. The
-// float products and the rounding conversion are the scalar ones, lane by lane; only the table
-// reads are scalar.
+// point. With AVX-512, sixteen points at a time, each lane walking every sixteenth point by the
+// same differences (D grows by 16 Step + 240 E, and that by 512 E), the table read by a masked
+// gather, the float products and the rounding conversion the scalar ones lane by lane; the rest
+// of the row (all of it without AVX-512) point by point.
+// Returns how many points it did.
+__attribute__((target("avx512f,avx512bw"))) int32_t PlainRowWide(const uint8_t* Shadow, uint8_t* Out, int32_t n,
+                                                                 uint32_t D, uint32_t Step, uint32_t E,
+                                                                 float PlaneDistance)
+{
+    constexpr int32_t LANES = 16;
+    alignas(64) uint32_t Start[LANES], Increase[LANES];
+    for (uint32_t k = 0; k < LANES; k++)
+    {
+        Start[k] = D + k * Step + E * k * (k - 1);
+        Increase[k] = LANES * (Step + 2 * E * k) + 240 * E;
+    }
+    __m512i Index = _mm512_load_si512(Start), Grow = _mm512_load_si512(Increase);
+    const __m512i GrowStep = _mm512_set1_epi32(static_cast<int32_t>(512 * E));
+    const __m512i Range = _mm512_set1_epi32(static_cast<int32_t>(PLAIN_RANGE));
+    const __m512 Plane = _mm512_set1_ps(PlaneDistance);
+    int32_t u = 0;
+    for (; u + LANES <= n; u += LANES)
+    {
+        const __m512i Shadows = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Shadow + u)));
+        const __mmask16 Lit = _mm512_test_epi32_mask(Shadows, Shadows) & _mm512_cmplt_epu32_mask(Index, Range);
+        const __m512 Falloff = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), Lit, _mm512_srli_epi32(Index, 12),
+                                                        LightFalloffTable, 4);
+        const __m512 Level = _mm512_mul_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(Shadows), Falloff), Plane);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u),
+                         _mm512_cvtepi32_epi8(_mm512_maskz_mov_epi32(Lit, _mm512_cvtps_epi32(Level))));
+        Index = _mm512_add_epi32(Index, Grow);
+        Grow = _mm512_add_epi32(Grow, GrowStep);
+    }
+    return u;
+}
+
 void PlainRow(const uint8_t* Shadow, uint8_t* Out, int32_t n, uint32_t D, uint32_t Step, uint32_t E,
               float PlaneDistance)
 {
-    constexpr int32_t LANES = 16;
-    int32_t u = 0;
-    if (n >= LANES)
-    {
-        alignas(16) uint32_t Start[LANES], Increase[LANES];
-        for (uint32_t k = 0; k < LANES; k++)
-        {
-            Start[k] = D + k * Step + E * k * (k - 1);
-            Increase[k] = LANES * (Step + 2 * E * k) + 240 * E;
-        }
-        __m128i Index[4], Grow[4];
-        for (int32_t q = 0; q < 4; q++)
-        {
-            Index[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(Start + 4 * q));
-            Grow[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(Increase + 4 * q));
-        }
-        const __m128i GrowStep = _mm_set1_epi32(static_cast<int32_t>(512 * E));
-        const __m128i Zero = _mm_setzero_si128();
-        const __m128i TableMask = _mm_set1_epi32(NUM_FALLOFF - 1);
-        const __m128i ByteMask = _mm_set1_epi32(0xFF);
-        const __m128 Plane = _mm_set1_ps(PlaneDistance);
-        for (; u + LANES <= n; u += LANES)
-        {
-            const __m128i Shadows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Shadow + u));
-            const __m128i Low = _mm_unpacklo_epi8(Shadows, Zero), High = _mm_unpackhi_epi8(Shadows, Zero);
-            const __m128i Wide[4] = {_mm_unpacklo_epi16(Low, Zero), _mm_unpackhi_epi16(Low, Zero),
-                                     _mm_unpacklo_epi16(High, Zero), _mm_unpackhi_epi16(High, Zero)};
-            __m128i Bytes[4];
-            for (int32_t q = 0; q < 4; q++)
-            {
-                // Past the range the index is masked into the table and the byte to 0.
-                alignas(16) uint32_t Slot[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(Slot),
-                                _mm_and_si128(_mm_srli_epi32(Index[q], 12), TableMask));
-                const __m128 Falloff = _mm_setr_ps(LightFalloffTable[Slot[0]], LightFalloffTable[Slot[1]],
-                                                   LightFalloffTable[Slot[2]], LightFalloffTable[Slot[3]]);
-                const __m128 Level = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(Wide[q]), Falloff), Plane);
-                const __m128i Lit = _mm_andnot_si128(_mm_cmpeq_epi32(Wide[q], Zero),
-                                                     _mm_cmpeq_epi32(_mm_srli_epi32(Index[q], 24), Zero));
-                Bytes[q] = _mm_and_si128(_mm_cvtps_epi32(Level), _mm_and_si128(Lit, ByteMask));
-                Index[q] = _mm_add_epi32(Index[q], Grow[q]);
-                Grow[q] = _mm_add_epi32(Grow[q], GrowStep);
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u),
-                             _mm_packus_epi16(_mm_packs_epi32(Bytes[0], Bytes[1]), _mm_packs_epi32(Bytes[2], Bytes[3])));
-        }
-        D += u * Step + E * u * (u - 1);
-        Step += 2 * E * u;
-    }
+    static const bool Wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    int32_t u = Wide ? PlainRowWide(Shadow, Out, n, D, Step, E, PlaneDistance) : 0;
+    D += u * Step + E * u * (u - 1);
+    Step += 2 * E * u;
     for (; u < n; u++)
     {
         Out[u] = PlainPoint(Shadow[u], D, PlaneDistance);
