@@ -117,8 +117,8 @@ uint8_t PlainPoint(int32_t Shadow, uint32_t D, float PlaneDistance)
 // One row of the plain routine, whose index starts at D with the step Step growing by TwoE a
 // point. With AVX-512, sixteen points at a time, each lane walking every sixteenth point by the
 // same differences (D grows by 16 Step + 240 E, and that by 512 E), the table read by a masked
-// gather, the float products and the rounding conversion the scalar ones lane by lane; the rest
-// of the row (all of it without AVX-512) point by point.
+// gather (none for a block wholly dark), the float products and the rounding conversion the
+// scalar ones lane by lane; the rest of the row (all of it without AVX-512) point by point.
 // Returns how many points it did.
 __attribute__((target("avx512f,avx512bw"))) int32_t PlainRowWide(const uint8_t* Shadow, uint8_t* Out, int32_t n,
                                                                  uint32_t D, uint32_t Step, uint32_t E,
@@ -140,11 +140,15 @@ __attribute__((target("avx512f,avx512bw"))) int32_t PlainRowWide(const uint8_t* 
     {
         const __m512i Shadows = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Shadow + u)));
         const __mmask16 Lit = _mm512_test_epi32_mask(Shadows, Shadows) & _mm512_cmplt_epu32_mask(Index, Range);
-        const __m512 Falloff = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), Lit, _mm512_srli_epi32(Index, 12),
-                                                        LightFalloffTable, 4);
-        const __m512 Level = _mm512_mul_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(Shadows), Falloff), Plane);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u),
-                         _mm512_cvtepi32_epi8(_mm512_maskz_mov_epi32(Lit, _mm512_cvtps_epi32(Level))));
+        __m128i Bytes = _mm_setzero_si128();
+        if (Lit)
+        {
+            const __m512 Falloff = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), Lit, _mm512_srli_epi32(Index, 12),
+                                                            LightFalloffTable, 4);
+            const __m512 Level = _mm512_mul_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(Shadows), Falloff), Plane);
+            Bytes = _mm512_cvtepi32_epi8(_mm512_maskz_mov_epi32(Lit, _mm512_cvtps_epi32(Level)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u), Bytes);
         Index = _mm512_add_epi32(Index, Grow);
         Grow = _mm512_add_epi32(Grow, GrowStep);
     }
