@@ -128,8 +128,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t AddBlocks(const u
                                               _mm512_permutex2var_epi8(Tables[c][2], Index, Tables[c][3]));
         for (int32_t Half = 0; Half < 2; Half++)
         {
-            const __m512i Low = Half ? _mm512_unpackhi_epi8(Bytes[0], Bytes[1]) : _mm512_unpacklo_epi8(Bytes[0], Bytes[1]);
-            const __m512i High = Half ? _mm512_unpackhi_epi8(Bytes[2], Bytes[3]) : _mm512_unpacklo_epi8(Bytes[2], Bytes[3]);
+            const __m512i Low =
+                Half ? _mm512_unpackhi_epi8(Bytes[0], Bytes[1]) : _mm512_unpacklo_epi8(Bytes[0], Bytes[1]);
+            const __m512i High =
+                Half ? _mm512_unpackhi_epi8(Bytes[2], Bytes[3]) : _mm512_unpacklo_epi8(Bytes[2], Bytes[3]);
             const __m512i Colors[2] = {_mm512_unpacklo_epi16(Low, High), _mm512_unpackhi_epi16(Low, High)};
             for (int32_t j = 0; j < 2; j++)
             {
