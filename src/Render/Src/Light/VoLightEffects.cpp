@@ -125,13 +125,14 @@ __attribute__((target("avx512f,avx512bw"))) int32_t PlainRowWide(const uint8_t* 
                                                                  float PlaneDistance)
 {
     constexpr int32_t LANES = 16;
-    alignas(64) uint32_t Start[LANES], Increase[LANES];
-    for (uint32_t k = 0; k < LANES; k++)
-    {
-        Start[k] = D + k * Step + E * k * (k - 1);
-        Increase[k] = LANES * (Step + 2 * E * k) + 240 * E;
-    }
-    __m512i Index = _mm512_load_si512(Start), Grow = _mm512_load_si512(Increase);
+    // Lane k starts at D + k Step + E k (k - 1) and grows by 16 (Step + 2 E k) + 240 E.
+    const __m512i Lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i LanePairs = _mm512_mullo_epi32(Lane, _mm512_sub_epi32(Lane, _mm512_set1_epi32(1)));
+    const __m512i FirstSteps = _mm512_mullo_epi32(Lane, _mm512_set1_epi32(static_cast<int32_t>(Step)));
+    __m512i Index = _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(D)), FirstSteps),
+                                     _mm512_mullo_epi32(LanePairs, _mm512_set1_epi32(static_cast<int32_t>(E))));
+    __m512i Grow = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(LANES * Step + 240 * E)),
+                                    _mm512_mullo_epi32(Lane, _mm512_set1_epi32(static_cast<int32_t>(2 * LANES * E))));
     const __m512i GrowStep = _mm512_set1_epi32(static_cast<int32_t>(512 * E));
     const __m512i Range = _mm512_set1_epi32(static_cast<int32_t>(PLAIN_RANGE));
     const __m512 Plane = _mm512_set1_ps(PlaneDistance);
