@@ -115,7 +115,8 @@ HARDWARE_TEST(TextureCache, PalettisedTexturesGoThroughThePalette)
 }
 
 // The same uploads against PIL's conversion of the indexed image to RGBA, reordered to BGRA and
-// repeated over the padded size, masked and unmasked.
+// repeated over the padded size, masked and unmasked; a wide texture with indices of all 256
+// entries takes the expansion's blocks of many texels and their tails.
 HARDWARE_TEST(TextureCache, PalettisedUploadsEqualPilsConversion)
 {
     FStartedBackend Started;
@@ -123,28 +124,42 @@ HARDWARE_TEST(TextureCache, PalettisedUploadsEqualPilsConversion)
     const char* Tools = std::getenv("TARVEX_TOOLS");
     ASSERT_NE(Tools, nullptr);
     FFileTestFolder Folder;
-    uint64_t Id = 60;
-    for (UBOOL Masked : {0u, 1u})
+    const struct
     {
-        FTextureFixture Texture(++Id, TEXF_P8, {{5, 3}}, [](int32_t, int32_t Byte) { return uint8_t(Byte * 37 % 7); });
-        Device->CacheTexture(0, Texture.Info, Masked ? 0x2u : 0u, 0);
-        FRecordedTexture* Record = RecordOf(Device, Id);
-        ASSERT_EQ(Record->Width, 5);
-        ASSERT_EQ(Record->Height, 6);
-        std::string Input = "5 3 5 6 " + std::to_string(Masked) + "\n";
-        Input.append(Texture.Texels[0].begin(), Texture.Texels[0].end());
-        for (const FColor& C : Texture.Palette)
-            Input += {char(C.R), char(C.G), char(C.B), char(C.A)};
-        const std::filesystem::path File = Folder.Path() / "indexed.bin";
-        WriteFileBytes(File, Input);
-        std::string Hex = RunTool(std::string(TARVEX_NUMPY_PYTHON) + " " + Tools + "/palette_upload.py " + File.string());
-        std::string Got;
-        for (uint8_t Byte : Record->Mips[0])
+        int32_t Width, Height, PaddedWidth, PaddedHeight;
+        uint8_t (*Fill)(int32_t, int32_t);
+    } Cases[] = {
+        {5, 3, 5, 6, [](int32_t, int32_t Byte) { return uint8_t(Byte * 37 % 7); }},
+        {100, 60, 100, 60, [](int32_t, int32_t Byte) { return uint8_t(Byte % 9 ? Byte * 41 + Byte / 7 : 0); }},
+    };
+    uint64_t Id = 60;
+    for (const auto& Case : Cases)
+    {
+        for (UBOOL Masked : {0u, 1u})
         {
-            static const char Digits[] = "0123456789abcdef";
-            Got += {Digits[Byte >> 4], Digits[Byte & 15]};
+            FTextureFixture Texture(++Id, TEXF_P8, {{Case.Width, Case.Height}}, Case.Fill);
+            Device->CacheTexture(0, Texture.Info, Masked ? 0x2u : 0u, 0);
+            FRecordedTexture* Record = RecordOf(Device, Id);
+            ASSERT_EQ(Record->Width, Case.PaddedWidth);
+            ASSERT_EQ(Record->Height, Case.PaddedHeight);
+            std::string Input = std::to_string(Case.Width) + " " + std::to_string(Case.Height) + " " +
+                                std::to_string(Case.PaddedWidth) + " " + std::to_string(Case.PaddedHeight) + " " +
+                                std::to_string(Masked) + "\n";
+            Input.append(Texture.Texels[0].begin(), Texture.Texels[0].end());
+            for (const FColor& C : Texture.Palette)
+                Input += {char(C.R), char(C.G), char(C.B), char(C.A)};
+            const std::filesystem::path File = Folder.Path() / "indexed.bin";
+            WriteFileBytes(File, Input);
+            std::string Hex =
+                RunTool(std::string(TARVEX_NUMPY_PYTHON) + " " + Tools + "/palette_upload.py " + File.string());
+            std::string Got;
+            for (uint8_t Byte : Record->Mips[0])
+            {
+                static const char Digits[] = "0123456789abcdef";
+                Got += {Digits[Byte >> 4], Digits[Byte & 15]};
+            }
+            EXPECT_EQ(Got + "\n", Hex) << Case.Width << " x " << Case.Height << ", masked " << Masked;
         }
-        EXPECT_EQ(Got + "\n", Hex) << "masked " << Masked;
     }
 }
 

@@ -39,6 +39,34 @@ void VaryShadows(FTestLattice& L)
         for (int32_t u = 0; u < L.Map.UClamp; u++)
             L.Shadow(u, v) = static_cast<uint8_t>((u * 37 + v * 11) % 9 == 0 ? 0 : 60 + (u * 13 + v * 7) % 190);
 }
+
+// One case of the numpy model: Effect over the points from (1, MinV) to the last column but
+// one and the last row of a UClamp x VClamp lattice Spacing apart, its shadows varied.
+void WriteInnerCase(std::ostream& Out, AActor* Light, uint8_t Effect, int32_t UClamp, int32_t VClamp, float Spacing,
+                    int32_t MinV)
+{
+    FTestLattice L(Light, UClamp, VClamp, Spacing, -5.0f);
+    L.Entry.MinU = 1;
+    L.Entry.MaxU = UClamp - 1;
+    L.Entry.MinV = MinV;
+    L.Entry.MaxV = VClamp;
+    L.Entry.PlaneDistance = 0.8f;
+    VaryShadows(L);
+    L.Run(Effect);
+    WriteCase(Out, Effect, L);
+}
+
+// What the numpy model finds wrong with the cases Write writes ("" when nothing).
+template <class F> std::string NumpyModelProblems(F&& Write)
+{
+    FFileTestFolder Dir;
+    const std::filesystem::path File = Dir.Path() / "effects.txt";
+    {
+        std::ofstream Out(File);
+        Write(Out);
+    }
+    return RunTool("light_oracle.py", "effects \"" + File.string() + "\"");
+}
 }
 
 RENDER_TEST(LightEffects, AgreeWithTheNumpyModelOfEachRoutine)
@@ -49,29 +77,33 @@ RENDER_TEST(LightEffects, AgreeWithTheNumpyModelOfEachRoutine)
     Light->LightCone = 96;
     Light->LightPhase = 17;
     Light->LightPeriod = 40;
-    FFileTestFolder Dir;
-    const std::filesystem::path File = Dir.Path() / "effects.txt";
-    std::ofstream Out(File);
     const uint8_t Effects[] = {0, 1, 4, 5, 6, 7, 8, 11, 12, 13, 14, 17, 20, 25};
     const float Times[] = {0.0f, 1.7f, 13.25f};
-    for (uint8_t Effect : Effects)
-    {
-        for (float Time : Times)
-        {
-            GLight.Time = Time;
-            FTestLattice L(Light, 13, 11, 14.0f, -5.0f);
-            L.Entry.MinU = 1;
-            L.Entry.MaxU = 12;
-            L.Entry.MinV = 2;
-            L.Entry.MaxV = 11;
-            L.Entry.PlaneDistance = 0.8f;
-            VaryShadows(L);
-            L.Run(Effect);
-            WriteCase(Out, Effect, L);
-        }
-    }
-    Out.close();
-    EXPECT_EQ(RunTool("light_oracle.py", "effects \"" + File.string() + "\""), "");
+    EXPECT_EQ(NumpyModelProblems([&](std::ostream& Out) {
+                  for (uint8_t Effect : Effects)
+                  {
+                      for (float Time : Times)
+                      {
+                          GLight.Time = Time;
+                          WriteInnerCase(Out, Light, Effect, 13, 11, 14.0f, 2);
+                      }
+                  }
+              }),
+              "");
+}
+
+// Rows long enough for the plain routine's blocks of points and their tails, their ends past
+// the radius, for the plain and the modulating scale, against the same numpy model.
+RENDER_TEST(LightEffects, WideLatticesAgreeWithTheNumpyModel)
+{
+    FLightScene Scene(Game);
+    ALight* Light = Scene.NewLight("Light", FVector(-20.5f, 9.25f, 30.0f));
+    EXPECT_EQ(NumpyModelProblems([&](std::ostream& Out) {
+                  for (uint8_t Effect : {0, 20})
+                      for (int32_t Width : {16, 17, 33, 47, 70})
+                          WriteInnerCase(Out, Light, Effect, Width + 2, 7, 13.0f, 1);
+              }),
+              "");
 }
 
 RENDER_TEST(LightEffects, AZeroShadowByteIsDarkForEveryEffect)

@@ -2,6 +2,7 @@
 // the flicker row sized by the map, and modulation by 16-bit products.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -83,6 +84,50 @@ TEST(LightLattice, ClampedAddsStopAt127AndUnclampedAt255)
     FRowMap Small(2, 20, 30);
     Small.Apply();
     EXPECT_EQ(Small.Texels[0].G, 50);
+}
+
+// Rows long enough for blocks of many points and their tails, odd and even, with every kind of
+// byte: a lattice of 255 at dithered points, texels of both signs, a palette whose channels
+// differ. Each point against the rule of one point: the dither counted from the row's end, the
+// four bytes added with saturation, signed or unsigned.
+TEST(LightLattice, LongRowsAddEachPointByTheRuleOfOne)
+{
+    FLightMemory Memory;
+    for (UBOOL Unclamped : {0u, 1u})
+    {
+        for (int32_t Width : {15, 16, 17, 31, 32, 33, 70, 100, 131})
+        {
+            GLight.Unclamped = Unclamped;
+            FRowMap Row(Width);
+            for (int32_t i = 0; i < 256; i++)
+                Row.Palette[i] = FColor(uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), uint8_t(i ^ 0x5A));
+            for (int32_t i = 0; i < Width; i++)
+            {
+                Row.Lattice[i] = i % 5 == 0 ? 255 : uint8_t(i * 97 + 13);
+                Row.Texels[i] = FColor(uint8_t(i * 29), uint8_t(i * 71 + 128), uint8_t(200 - i), uint8_t(i * 3));
+            }
+            std::vector<FColor> Expected(Width);
+            for (int32_t i = 0; i < Width; i++)
+            {
+                const int32_t Dither = i - Width % 2;
+                const int32_t Index = std::min(255, Row.Lattice[i] + (Dither >= 0 && Dither % 2 ? 1 : 0));
+                const uint8_t* Texel = &Row.Texels[i].R;
+                const uint8_t* Color = &Row.Palette[Index].R;
+                uint8_t* Sum = &Expected[i].R;
+                for (int32_t c = 0; c < 4; c++)
+                    Sum[c] = Unclamped ? uint8_t(std::min(255, Texel[c] + Color[c]))
+                                       : uint8_t(std::clamp(int8_t(Texel[c]) + int8_t(Color[c]), -128, 127));
+            }
+            Row.Apply();
+            for (int32_t i = 0; i < Width; i++)
+            {
+                const FColor& Got = Row.Texels[i];
+                EXPECT_TRUE(Got.R == Expected[i].R && Got.G == Expected[i].G && Got.B == Expected[i].B &&
+                            Got.A == Expected[i].A)
+                    << Width << " points, point " << i << ", unclamped " << Unclamped;
+            }
+        }
+    }
 }
 
 TEST(LightLattice, FlickerScalesEachPointByItsRandomEntry)

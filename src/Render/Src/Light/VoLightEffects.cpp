@@ -6,6 +6,8 @@
 // the others evaluate every point directly.
 #include <cmath>
 
+#include <immintrin.h>
+
 #include "Light/VoLight.h"
 #include "State/VoRenderStats.h"
 #include "VoActor.h"
@@ -103,6 +105,72 @@ float HorizontalSquared(const FVector& V)
     return V.X * V.X + V.Y * V.Y;
 }
 
+// The lattice byte of one point of the plain routine at fixed-point index D.
+uint8_t PlainPoint(int32_t Shadow, uint32_t D, float PlaneDistance)
+{
+    if (!Shadow || D >= PLAIN_RANGE)
+        return 0;
+    return static_cast<uint8_t>(
+        appRoundHalfEven(static_cast<float>(Shadow * LightFalloffTable[D >> 12]) * PlaneDistance));
+}
+
+// One row of the plain routine, whose index starts at D with the step Step growing by TwoE a
+// point. With AVX-512, sixteen points at a time, each lane walking every sixteenth point by the
+// same differences (D grows by 16 Step + 240 E, and that by 512 E), the table read by a masked
+// gather (none for a block wholly dark), the float products and the rounding conversion the
+// scalar ones lane by lane; the rest of the row (all of it without AVX-512) point by point.
+// Returns how many points it did.
+__attribute__((target("avx512f,avx512bw"))) int32_t PlainRowWide(const uint8_t* Shadow, uint8_t* Out, int32_t n,
+                                                                 uint32_t D, uint32_t Step, uint32_t E,
+                                                                 float PlaneDistance)
+{
+    constexpr int32_t LANES = 16;
+    // Lane k starts at D + k Step + E k (k - 1) and grows by 16 (Step + 2 E k) + 240 E.
+    const __m512i Lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i LanePairs = _mm512_mullo_epi32(Lane, _mm512_sub_epi32(Lane, _mm512_set1_epi32(1)));
+    const __m512i FirstSteps = _mm512_mullo_epi32(Lane, _mm512_set1_epi32(static_cast<int32_t>(Step)));
+    __m512i Index = _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(D)), FirstSteps),
+                                     _mm512_mullo_epi32(LanePairs, _mm512_set1_epi32(static_cast<int32_t>(E))));
+    __m512i Grow = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(LANES * Step + 240 * E)),
+                                    _mm512_mullo_epi32(Lane, _mm512_set1_epi32(static_cast<int32_t>(2 * LANES * E))));
+    const __m512i GrowStep = _mm512_set1_epi32(static_cast<int32_t>(512 * E));
+    const __m512i Range = _mm512_set1_epi32(static_cast<int32_t>(PLAIN_RANGE));
+    const __m512 Plane = _mm512_set1_ps(PlaneDistance);
+    int32_t u = 0;
+    for (; u + LANES <= n; u += LANES)
+    {
+        const __m512i Shadows = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Shadow + u)));
+        const __mmask16 Lit = _mm512_test_epi32_mask(Shadows, Shadows) & _mm512_cmplt_epu32_mask(Index, Range);
+        __m128i Bytes = _mm_setzero_si128();
+        if (Lit)
+        {
+            const __m512 Falloff = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), Lit, _mm512_srli_epi32(Index, 12),
+                                                            LightFalloffTable, 4);
+            const __m512 Level = _mm512_mul_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(Shadows), Falloff), Plane);
+            Bytes = _mm512_cvtepi32_epi8(_mm512_maskz_mov_epi32(Lit, _mm512_cvtps_epi32(Level)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u), Bytes);
+        Index = _mm512_add_epi32(Index, Grow);
+        Grow = _mm512_add_epi32(Grow, GrowStep);
+    }
+    return u;
+}
+
+void PlainRow(const uint8_t* Shadow, uint8_t* Out, int32_t n, uint32_t D, uint32_t Step, uint32_t E,
+              float PlaneDistance)
+{
+    static const bool Wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    int32_t u = Wide ? PlainRowWide(Shadow, Out, n, D, Step, E, PlaneDistance) : 0;
+    D += u * Step + E * u * (u - 1);
+    Step += 2 * E * u;
+    for (; u < n; u++)
+    {
+        Out[u] = PlainPoint(Shadow[u], D, PlaneDistance);
+        D += Step;
+        Step += 2 * E;
+    }
+}
+
 // The plain routine with the squared distance scaled by Scale: its index grows by the forward
 // differences of D(i, k) = A + 2Bi + 2Ck + Ei^2 + Gk^2 + 2Hik, in wrapping 32-bit arithmetic.
 void PlainLattice(FTextureInfo& LightMap, FLightEntry& Entry, const uint8_t* ShadowBytes, uint8_t* Lattice,
@@ -118,23 +186,13 @@ void PlainLattice(FTextureInfo& LightMap, FLightEntry& Entry, const uint8_t* Sha
                    C = appRoundHalfEven(Dot(V0, StepV) * S), E = appRoundHalfEven(Dot(StepU, StepU) * S),
                    G = appRoundHalfEven(Dot(StepV, StepV) * S), H = appRoundHalfEven(Dot(StepU, StepV) * S);
     const int32_t Stride = ShadowStride(LightMap);
+    const int32_t n = Entry.MaxU - Entry.MinU;
     uint32_t RowStart = A, RowStartStep = G + 2 * C, FirstStep = E + 2 * B;
     for (int32_t v = Entry.MinV; v < Entry.MaxV; v++)
     {
-        uint32_t D = RowStart, Step = FirstStep;
-        const uint8_t* Shadow = ShadowBytes + v * Stride;
-        uint8_t* Out = Lattice + v * LightMap.UClamp;
-        for (int32_t u = Entry.MinU; u < Entry.MaxU; u++)
-        {
-            const int32_t s = Shadow[u];
-            if (!s || D >= PLAIN_RANGE)
-                Out[u] = 0;
-            else
-                Out[u] = static_cast<uint8_t>(
-                    appRoundHalfEven(static_cast<float>(s * LightFalloffTable[D >> 12]) * Entry.PlaneDistance));
-            D += Step;
-            Step += 2 * E;
-        }
+        if (n > 0)
+            PlainRow(ShadowBytes + v * Stride + Entry.MinU, Lattice + v * LightMap.UClamp + Entry.MinU, n, RowStart,
+                     FirstStep, E, Entry.PlaneDistance);
         RowStart += RowStartStep;
         RowStartStep += 2 * G;
         FirstStep += 2 * H;

@@ -2,7 +2,11 @@
 // flicker of effects 1 to 3 and a dither of odd points), or multiplied into it (effect 20).
 // Without the device's unclamped option a map's bytes run 0..127 and add as signed bytes.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+
+#include <immintrin.h>
 
 #include "Light/VoLight.h"
 #include "State/VoRandoms.h"
@@ -50,20 +54,129 @@ uint8_t ModulateByte(uint8_t Palette, uint8_t Texel, int32_t Unclamped)
     return static_cast<uint8_t>(std::clamp(High >> 6, 0, 255));
 }
 
-// One row of the lattice added through the palette, odd points dithered to the next entry.
-template <bool Unclamped>
-void AddRow(const uint8_t* Row, int32_t n, const FColor* Palette, const FColor* In, FColor* Out)
+// One point of a row added through the palette, Dithered to the next entry.
+template <bool Unclamped> FColor AddPoint(uint8_t Index, bool Dithered, const FColor* Palette, const FColor& In)
 {
     const auto Add = Unclamped ? AddUnclamped : AddClamped;
-    for (int32_t i = 0; i < n; i++)
+    const FColor& Color = Palette[Dithered ? std::min(255, Index + 1) : Index];
+    return FColor(Add(In.R, Color.R), Add(In.G, Color.G), Add(In.B, Color.B), Add(In.A, Color.A));
+}
+
+// The palette entries of four points as one vector.
+__m128i PaletteOf(const FColor* Palette, const uint8_t* Index)
+{
+    const auto Entry = [&](int32_t i) { return _mm_cvtsi32_si128(std::bit_cast<int32_t>(Palette[Index[i]])); };
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(Entry(0), Entry(1)), _mm_unpacklo_epi32(Entry(2), Entry(3)));
+}
+
+// The palette's four channels as planes of 256 bytes, for processors that look bytes up in
+// 128-byte tables (AVX-512 VBMI): there a block of 64 points takes a few instructions a channel.
+struct FPalettePlanes
+{
+    static bool Available()
     {
-        int32_t Index = Row[i];
-        const int32_t Dither = i - n % 2;
-        if (Dither >= 0 && (Dither & 1))
-            Index = std::min(255, Index + 1);
-        const FColor& Color = Palette[Index];
-        Out[i] = FColor(Add(In[i].R, Color.R), Add(In[i].G, Color.G), Add(In[i].B, Color.B), Add(In[i].A, Color.A));
+        static const bool Has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+        return Has;
     }
+
+    void Fill(const FColor* Palette)
+    {
+        for (int32_t i = 0; i < 256; i++)
+        {
+            Channel[0][i] = Palette[i].R;
+            Channel[1][i] = Palette[i].G;
+            Channel[2][i] = Palette[i].B;
+            Channel[3][i] = Palette[i].A;
+        }
+    }
+
+    alignas(64) uint8_t Channel[4][256];
+};
+
+// Where position p of a 64-point block's channel vectors takes point Order[p], the byte and word
+// interleaves within 128-bit lanes leave the texels in sequence.
+constexpr std::array<uint8_t, 64> INTERLEAVED_ORDER = [] {
+    std::array<uint8_t, 64> Order{};
+    for (int32_t p = 0; p < 64; p++)
+        Order[size_t(p)] = uint8_t(16 * (p % 16 / 4) + 4 * (p / 16) + p % 4);
+    return Order;
+}();
+
+// Blocks of 64 points of a row whose first point is undithered, each channel looked up in its
+// plane (two 128-byte tables, bit 7 of the index choosing); returns how many points it did.
+template <bool Unclamped>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t AddBlocks(const uint8_t* Row, int32_t n,
+                                                                       const FPalettePlanes& Planes,
+                                                                       const FColor* In, FColor* Out)
+{
+    constexpr int32_t BLOCK = 64;
+    __m512i Tables[4][4];
+    for (int32_t c = 0; c < 4; c++)
+        for (int32_t Part = 0; Part < 4; Part++)
+            Tables[c][Part] = _mm512_load_si512(Planes.Channel[c] + BLOCK * Part);
+    const __m512i Order = _mm512_loadu_si512(INTERLEAVED_ORDER.data());
+    const __m512i Dither = _mm512_set1_epi16(0x0100);
+    int32_t i = 0;
+    for (; i + BLOCK <= n; i += BLOCK)
+    {
+        const __m512i Index =
+            _mm512_permutexvar_epi8(Order, _mm512_adds_epu8(_mm512_loadu_si512(Row + i), Dither));
+        const __mmask64 Upper = _mm512_movepi8_mask(Index);
+        __m512i Bytes[4];
+        for (int32_t c = 0; c < 4; c++)
+            Bytes[c] = _mm512_mask_blend_epi8(Upper, _mm512_permutex2var_epi8(Tables[c][0], Index, Tables[c][1]),
+                                              _mm512_permutex2var_epi8(Tables[c][2], Index, Tables[c][3]));
+        for (int32_t Half = 0; Half < 2; Half++)
+        {
+            const __m512i Low =
+                Half ? _mm512_unpackhi_epi8(Bytes[0], Bytes[1]) : _mm512_unpacklo_epi8(Bytes[0], Bytes[1]);
+            const __m512i High =
+                Half ? _mm512_unpackhi_epi8(Bytes[2], Bytes[3]) : _mm512_unpacklo_epi8(Bytes[2], Bytes[3]);
+            const __m512i Colors[2] = {_mm512_unpacklo_epi16(Low, High), _mm512_unpackhi_epi16(Low, High)};
+            for (int32_t j = 0; j < 2; j++)
+            {
+                const int32_t At = i + 32 * Half + 16 * j;
+                const __m512i Texels = _mm512_loadu_si512(In + At);
+                _mm512_storeu_si512(Out + At, Unclamped ? _mm512_adds_epu8(Texels, Colors[j])
+                                                        : _mm512_adds_epi8(Texels, Colors[j]));
+            }
+        }
+    }
+    return i;
+}
+
+// One row of the lattice added through the palette, odd points dithered to the next entry: the
+// dither counts from the row's end, so an odd row starts with an undithered point. The rest
+// goes in blocks of 64 points where there are planes, then sixteen at a time, the indices
+// dithered by a saturating add and the texels added as saturating bytes (signed, or unsigned
+// when unclamped), then point by point.
+template <bool Unclamped>
+void AddRow(const uint8_t* Row, int32_t n, const FColor* Palette, const FPalettePlanes* Planes, const FColor* In,
+            FColor* Out)
+{
+    constexpr int32_t LANES = 16;
+    const int32_t First = n % 2;
+    if (First)
+        Out[0] = AddPoint<Unclamped>(Row[0], false, Palette, In[0]);
+    int32_t i = First;
+    if (Planes)
+        i += AddBlocks<Unclamped>(Row + i, n - i, *Planes, In + i, Out + i);
+    const __m128i Dither = _mm_set1_epi16(0x0100);
+    for (; i + LANES <= n; i += LANES)
+    {
+        alignas(16) uint8_t Index[LANES];
+        _mm_store_si128(reinterpret_cast<__m128i*>(Index),
+                        _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + i)), Dither));
+        for (int32_t q = 0; q < LANES; q += 4)
+        {
+            const __m128i Texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In + i + q));
+            const __m128i Colors = PaletteOf(Palette, Index + q);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i + q),
+                             Unclamped ? _mm_adds_epu8(Texels, Colors) : _mm_adds_epi8(Texels, Colors));
+        }
+    }
+    for (; i < n; i++)
+        Out[i] = AddPoint<Unclamped>(Row[i], (i - First) & 1, Palette, In[i]);
 }
 }
 
@@ -78,6 +191,11 @@ void ApplyLattice(FTextureInfo& LightMap, uint8_t Effect, int32_t RandomStart, F
     FMemoryMark Mark(GMem);
     // The flickered row, as long as the map's lattice rows, which stored maps choose.
     uint8_t* Scratch = Flicker ? GMem.PushBytes(LightMap.UClamp, 8) : nullptr;
+    // Planes pay for their filling only over rows of whole blocks.
+    FPalettePlanes Planes;
+    const bool UsePlanes = n >= 64 && FPalettePlanes::Available();
+    if (UsePlanes)
+        Planes.Fill(Entry.Palette);
     uint32_t r = static_cast<uint32_t>(RandomStart);
     for (int32_t v = Entry.MinV; v < Entry.MaxV; v++)
     {
@@ -92,9 +210,9 @@ void ApplyLattice(FTextureInfo& LightMap, uint8_t Effect, int32_t RandomStart, F
         const FColor* In = Source + v * LightMap.USize + Entry.MinU;
         FColor* Out = Dest + v * LightMap.USize + Entry.MinU;
         if (GLight.Unclamped)
-            AddRow<true>(Row, n, Entry.Palette, In, Out);
+            AddRow<true>(Row, n, Entry.Palette, UsePlanes ? &Planes : nullptr, In, Out);
         else
-            AddRow<false>(Row, n, Entry.Palette, In, Out);
+            AddRow<false>(Row, n, Entry.Palette, UsePlanes ? &Planes : nullptr, In, Out);
     }
     Mark.Pop();
 }
