@@ -73,16 +73,17 @@ const char* VulkanPresentModeName(VkPresentModeKHR Mode)
     return Mode == VK_PRESENT_MODE_FIFO_KHR ? "FIFO, waiting for the display" : "immediate";
 }
 
+// In double precision: in single, 1920 / 1600 x 1600 comes to 1920.0001 and the frame of an
+// exact fit would start a pixel left of the swap chain's edge.
 VkViewport VulkanLetterbox(int32_t Width, int32_t Height, uint32_t SwapWidth, uint32_t SwapHeight)
 {
-    const float W = static_cast<float>(Width), H = static_cast<float>(Height);
-    const float SW = static_cast<float>(SwapWidth), SH = static_cast<float>(SwapHeight);
-    const float Scale = std::min(SW / W, SH / H);
+    const double W = Width, H = Height, SW = SwapWidth, SH = SwapHeight;
+    const double Scale = std::min(SW / W, SH / H);
     VkViewport Viewport{};
-    Viewport.width = Scale * W;
-    Viewport.height = Scale * H;
-    Viewport.x = static_cast<float>(std::lrint((SW - Scale * W) * 0.5f - 0.5f));
-    Viewport.y = static_cast<float>(std::lrint((SH - Scale * H) * 0.5f - 0.5f));
+    Viewport.width = static_cast<float>(Scale * W);
+    Viewport.height = static_cast<float>(Scale * H);
+    Viewport.x = static_cast<float>(std::lrint((SW - Scale * W) * 0.5 - 0.5));
+    Viewport.y = static_cast<float>(std::lrint((SH - Scale * H) * 0.5 - 0.5));
     Viewport.minDepth = 0.0f;
     Viewport.maxDepth = 1.0f;
     return Viewport;

@@ -5,6 +5,7 @@
 #include "Device/VoVulkanRenderDevice.h"
 #include "Textures/VoVulkanTexture.h"
 #include "VoOutputDevice.h"
+#include "VoTextureSets.h"
 
 namespace
 {
@@ -33,12 +34,9 @@ VkDescriptorSet UVulkanRenderDevice::GetTextureSet(FHardwareTexture* Texture, in
 VkDescriptorSet UVulkanRenderDevice::AllocTextureSet(VkImageView View, VkSampler Sampler, VkDescriptorPool& Pool)
 {
     VkResult Result = VK_SUCCESS;
-    VkDescriptorSet Set = VK_NULL_HANDLE;
-    for (int32_t i = DescriptorPools.Num() - 1; i >= 0 && !Set; i--)
-    {
-        Set = AllocateFrom(Device, DescriptorPools(i), TextureSetLayout, Result);
-        Pool = DescriptorPools(i);
-    }
+    VkDescriptorSet Set = AllocateFromNewestPool(
+        DescriptorPools, [&](VkDescriptorPool Tried) { return AllocateFrom(Device, Tried, TextureSetLayout, Result); },
+        Pool);
     if (!Set)
     {
         const VkDescriptorPoolSize Size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, SETS_PER_POOL};

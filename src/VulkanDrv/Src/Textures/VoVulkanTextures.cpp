@@ -40,7 +40,11 @@ FHardwareTexture* UVulkanRenderDevice::BackendCreateTexture(uint64_t CacheId, UB
     Texture->View = CreateImageView(Texture->Image, Format, VK_IMAGE_ASPECT_COLOR_BIT, static_cast<uint32_t>(MipCount),
                                     EVulkanStartFault::TextureView);
     if (!Texture->View)
+    {
+        vmaDestroyImage(Allocator, Texture->Image, Texture->Allocation);
+        delete Texture;
         appErrorf("Vulkan: out of memory for a %ix%i texture", Width, Height);
+    }
     return Texture;
 }
 
