@@ -84,18 +84,21 @@ struct FSmokePolygon
     }
 };
 
-// The X window that shows the viewport, captured by xwd and read by ImageMagick: the RGB bytes
-// of Width x Height pixels, empty when the capture failed.
+// What the X server shows of the window, captured by xwd from the root window and cut to the
+// window's place by ImageMagick: the RGB bytes of Width x Height pixels, empty when the capture
+// failed.
 inline std::vector<uint8_t> CaptureWindow(SDL_Window* Window, int32_t Width, int32_t Height)
 {
-    const long Id = static_cast<long>(
-        SDL_GetNumberProperty(SDL_GetWindowProperties(Window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+    int X = 0, Y = 0;
+    SDL_GetWindowPosition(Window, &X, &Y);
     char Path[] = "/tmp/vulkan_xwd_XXXXXX";
     const int File = mkstemp(Path);
     if (File < 0)
         return {};
     close(File);
-    const std::string Command = "xwd -silent -id " + std::to_string(Id) + " | convert xwd:- -depth 8 rgb:" + Path;
+    const std::string Command = "xwd -silent -root | convert xwd:- -crop " + std::to_string(Width) + "x" +
+                                std::to_string(Height) + "+" + std::to_string(X) + "+" + std::to_string(Y) +
+                                " -depth 8 rgb:" + Path;
     std::vector<uint8_t> Bytes;
     if (std::system(Command.c_str()) == 0)
     {
