@@ -4,6 +4,7 @@
 #include "VulkanFrameSupport.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -212,4 +213,29 @@ VULKAN_FRAME_TEST(VulkanFrame, AFailedSwapchainViewShowsTheNextFrame, "")
     EXPECT_TRUE(Device.Swapchain);
     EXPECT_TRUE(LoggedStarting(TakeLog(), "Vulkan: swapchain 640x480, "));
     EXPECT_TRUE(Uniform(Vulkan.ReadBack(), Bgra(0, 255, 0)));
+}
+
+// A BC1 texture of 8 x 8: its mip 0 is two rows of two 8-byte blocks, pitch 16. The copy, run
+// by the next frame's submission with the frame, is checked by the layer.
+VULKAN_FRAME_TEST(VulkanFrame, ABlockCompressedTextureTakesRowsOfBlocks, "")
+{
+    FVulkanFrameScene Vulkan;
+    UVulkanRenderDevice& Device = *Vulkan.Device;
+    ASSERT_TRUE(Device.CompressedSupported);
+    FHardwareTexture* Texture = Device.BackendCreateTexture(0x6000, 1, 8, 8, 1);
+    Device.BackendBeginTextureUpdate(Texture);
+    int32_t Pitch = 0;
+    uint8_t* Blocks = Device.BackendLockTextureMip(Texture, 0, 16, 2, Pitch);
+    EXPECT_EQ(Pitch, 16);
+    // Both end colours white (RGB565 0xFFFF), every texel index 0.
+    const uint8_t WhiteBlock[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    for (int32_t Block = 0; Block < 4; Block++)
+        std::memcpy(Blocks + Block * 8, WhiteBlock, 8);
+    Device.BackendEndTextureUpdate(Texture);
+    EXPECT_TRUE(Device.UploadOpen);
+    Vulkan.Lock();
+    Device.Unlock(0);
+    EXPECT_FALSE(Device.UploadOpen) << "submitted with the frame";
+    EXPECT_TRUE(static_cast<FVulkanTexture*>(Texture)->Uploaded);
+    Device.PendingDestruction.AddItem(Texture);
 }
