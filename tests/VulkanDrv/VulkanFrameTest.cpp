@@ -239,3 +239,29 @@ VULKAN_FRAME_TEST(VulkanFrame, ABlockCompressedTextureTakesRowsOfBlocks, "")
     EXPECT_TRUE(static_cast<FVulkanTexture*>(Texture)->Uploaded);
     Device.PendingDestruction.AddItem(Texture);
 }
+
+// A depth bias of 0 after a non-zero one turns the bias off with both factors 0: a polygon at
+// the depth already in the buffer then fails a strict comparison, where a biased one passes.
+VULKAN_FRAME_TEST(VulkanFrame, ADepthBiasOfZeroAfterOneIsOff, "")
+{
+    FVulkanFrameScene Vulkan;
+    UVulkanRenderDevice& Device = *Vulkan.Device;
+    FTextureFixture White(0x7000, 0, {{4, 4}}, [](int32_t, int32_t) { return uint8_t(255); });
+    White.Palette[255] = FColor(255, 255, 255, 255);
+    Vulkan.Lock();
+    FSceneFrame Frame = Vulkan.Frame();
+    auto Draw = [&](FPlane Light) {
+        FSmokePolygon Square({{100, 100}, {200, 100}, {200, 200}, {100, 200}}, Light, 0.5f);
+        Device.DrawGouraudPolygon(&Frame, White.Info, Square.Pointers.data(), 4, 0, nullptr);
+    };
+    Draw(FPlane(0, 0, 1, 0)); // blue, its depth written
+    Device.SetBlendMode(1);   // less
+    Device.RenderState.DepthWrite = 0;
+    Device.RenderState.DepthBias = 8;
+    Draw(FPlane(1, 0, 0, 0)); // red, pulled nearer by the bias: drawn
+    Device.RenderState.DepthBias = 0;
+    Draw(FPlane(0, 1, 0, 0)); // green, at the blue one's depth: not drawn
+    Device.Unlock(0);
+    const std::vector<uint32_t> Pixels = Vulkan.ReadBack();
+    EXPECT_EQ(Pixels[150 * 640 + 150] & RGB, Bgra(255, 0, 0));
+}
