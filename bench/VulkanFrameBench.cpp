@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "PalettisedTexture.h"
 #include "Device/VoVulkanRenderDevice.h"
 #include "VoClassRegistration.h"
 #include "VoClientClasses.h"
@@ -59,40 +60,6 @@ VO_IMPLEMENT_CLASS(GVulkanBenchPackage, UBenchViewport, UViewport, 0, UObject, S
 
 namespace
 {
-// A palettised texture of Side x Side with its mips down to 1 x 1.
-struct FBenchTexture
-{
-    FTextureMip Mips[MAX_TEXTURE_MIPS];
-    std::vector<std::vector<uint8_t>> Texels;
-    std::vector<FColor> Palette;
-    FTextureInfo Info;
-
-    FBenchTexture(uint64_t CacheId, int32_t Side)
-    {
-        for (int32_t i = 0; i < NUM_PAL_COLORS; i++)
-            Palette.emplace_back(uint8_t(i), uint8_t(i * 5 + CacheId), uint8_t(255 - i), 255);
-        for (int32_t S = Side; S >= 1; S /= 2)
-        {
-            std::vector<uint8_t> Bytes(size_t(S) * size_t(S));
-            for (size_t i = 0; i < Bytes.size(); i++)
-                Bytes[i] = uint8_t(i * 7 + i / 251);
-            Texels.push_back(std::move(Bytes));
-        }
-        for (size_t m = 0; m < Texels.size(); m++)
-        {
-            Mips[m].USize = Mips[m].VSize = Side >> m;
-            Mips[m].DataPtr = Texels[m].data();
-            Info.Mips[m] = &Mips[m];
-        }
-        Info.CacheID = CacheId;
-        Info.Format = TEXF_P8;
-        Info.UScale = Info.VScale = 1.0f;
-        Info.NumMips = int32_t(Texels.size());
-        Info.USize = Info.UClamp = Info.VSize = Info.VClamp = Side;
-        Info.Palette = Palette.data();
-    }
-};
-
 double Seconds(std::chrono::steady_clock::time_point Start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
@@ -100,7 +67,8 @@ double Seconds(std::chrono::steady_clock::time_point Start)
 
 // One frame of the scene: small triangles over four textures, drawn texture by texture as the
 // renderer hands them over, then the tiles on top, half of them point-filtered.
-void DrawFrame(UVulkanRenderDevice& Device, UViewport* Viewport, std::vector<std::unique_ptr<FBenchTexture>>& Textures, int32_t Index)
+void DrawFrame(UVulkanRenderDevice& Device, UViewport* Viewport,
+               std::vector<std::unique_ptr<FPalettisedTexture>>& Textures, int32_t Index)
 {
     Device.Lock(FPlane(0.5f, 0.5f, 0.5f, 0), FPlane(0, 0, 0, 0), FPlane(0.1f, 0.1f, 0.2f, 0), 1, nullptr, nullptr);
     FSceneFrame Frame;
@@ -156,9 +124,9 @@ int main()
         std::printf("the Vulkan device did not start\n");
         return 1;
     }
-    std::vector<std::unique_ptr<FBenchTexture>> Textures;
+    std::vector<std::unique_ptr<FPalettisedTexture>> Textures;
     for (uint64_t Id = 1; Id <= 4; Id++)
-        Textures.push_back(std::make_unique<FBenchTexture>(Id, 64));
+        Textures.push_back(std::make_unique<FPalettisedTexture>(64, Id));
 
     DrawFrame(*Device, Viewport, Textures, 0);
     const int32_t PipelinesAfterFirst = Device->Pipelines.Num();
@@ -175,7 +143,7 @@ int main()
     const double CubeSeconds = Seconds(CubeStart);
 
     // Uploads: fresh textures each round, submitted by a frame and waited for, freed by Flush.
-    FBenchTexture Upload(1000, UPLOAD_SIDE);
+    FPalettisedTexture Upload(UPLOAD_SIDE, 1000);
     uint64_t CacheId = 1000;
     double UploadSeconds = 0;
     int32_t UploadsBefore = 0;
