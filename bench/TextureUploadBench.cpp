@@ -9,44 +9,13 @@
 
 #include "BenchSupport.h"
 #include "DiscardingBackend.h"
+#include "PalettisedTexture.h"
 #include "VoTexture.h"
 
 namespace
 {
 constexpr int32_t TEXTURES = 200;
 constexpr int32_t SIDE = 256;
-
-// A 256 x 256 texture and its mips down to 1 x 1, texels of a pattern.
-struct FPalettisedTexture
-{
-    FTextureMip Mips[MAX_TEXTURE_MIPS];
-    std::vector<std::vector<uint8_t>> Texels;
-    std::vector<FColor> Palette;
-    FTextureInfo Info;
-
-    FPalettisedTexture()
-    {
-        for (int32_t i = 0; i < NUM_PAL_COLORS; i++)
-            Palette.emplace_back(uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), 255);
-        for (int32_t Side = SIDE; Side >= 1; Side /= 2)
-        {
-            std::vector<uint8_t> Bytes(size_t(Side) * size_t(Side));
-            for (size_t i = 0; i < Bytes.size(); i++)
-                Bytes[i] = uint8_t(i * 7 + i / 251);
-            Texels.push_back(std::move(Bytes));
-        }
-        for (size_t m = 0; m < Texels.size(); m++)
-        {
-            Mips[m].USize = Mips[m].VSize = SIDE >> m;
-            Mips[m].DataPtr = Texels[m].data();
-            Info.Mips[m] = &Mips[m];
-        }
-        Info.Format = TEXF_P8;
-        Info.UScale = Info.VScale = 1.0f;
-        Info.NumMips = int32_t(Texels.size());
-        Info.Palette = Palette.data();
-    }
-};
 }
 
 int main()
@@ -55,7 +24,7 @@ int main()
     StartObjectBench(Malloc);
     StayOnThisProcessor();
     UDiscardingBackend* Device = MakeDiscardingBackend();
-    FPalettisedTexture Texture;
+    FPalettisedTexture Texture(SIDE);
     uint64_t CacheId = 0;
     // Each round makes every texture anew: new cache ids, a Flush between rounds.
     auto Round = [&] {

@@ -46,3 +46,19 @@ VkShaderModule UVulkanRenderDevice::CreateShaderModule(const uint32_t* Words, si
         appErrorf("Vulkan: can't make the shaders");
     return Module;
 }
+
+VkImageView UVulkanRenderDevice::CreateImageView(VkImage Image, VkFormat Format, VkImageAspectFlags Aspect,
+                                                 uint32_t MipCount, EVulkanStartFault Fault)
+{
+    VkImageViewCreateInfo Info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    Info.image = Image;
+    Info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    Info.format = Format;
+    Info.subresourceRange = {Aspect, 0, MipCount, 0, 1};
+    VkImageView View = VK_NULL_HANDLE;
+    const VkResult Result = GVulkanStartFault == Fault && Fault != EVulkanStartFault::None
+                                ? VK_ERROR_OUT_OF_DEVICE_MEMORY
+                                : vkCreateImageView(Device, &Info, nullptr, &View);
+    VulkanCheck(Result, "vkCreateImageView");
+    return View;
+}

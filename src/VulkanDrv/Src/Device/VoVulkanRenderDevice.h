@@ -20,6 +20,7 @@
 
 #include "VoClassSchema.h"
 #include "VoHardwareRenderDevice.h"
+#include "VoVulkanStartFault.h"
 
 class UVulkanRenderDevice;
 
@@ -69,7 +70,7 @@ public:
     UBOOL BackendIsReady() override { return Device != VK_NULL_HANDLE; }
     void BackendWaitIdle() override;
 
-    // The frame, state, drawing, textures and read-back (Device/VoVulkanAwaited.cpp until they land).
+    // The frame (Frame/), state and drawing (State/), textures and read-back (Textures/).
     void BackendBeginFrame(FPlane ScreenClear) override;
     void BackendPresent(UBOOL Blit) override;
     void BackendClearDepth() override;
@@ -96,11 +97,34 @@ public:
                              uint32_t MipCount);
     // A module of the SPIR-V words; a failure is fatal.
     VkShaderModule CreateShaderModule(const uint32_t* Words, size_t Bytes);
-    // Waits for the outstanding submission (the frame's work, which lands later).
+    // An image view of the whole image (2-D, identity swizzle, one layer); a failure is logged and
+    // answers null. Fault makes it fail as a test asks (GVulkanStartFault).
+    VkImageView CreateImageView(VkImage Image, VkFormat Format, VkImageAspectFlags Aspect, uint32_t MipCount,
+                                EVulkanStartFault Fault);
+
+    // The frame (Frame/VoVulkanFrame.cpp, Frame/VoVulkanSwapchain.cpp, Frame/VoFrameTargets.cpp).
+    // Waits for the outstanding submission; then its command buffers, upload memory and the
+    // textures whose destruction waited on it are free again.
     void WaitForFrame();
-    // Destroys the swap chain with its views and semaphores; frees the frame targets.
+    // (Re)makes the swap chain for the surface; 0 leaves frames unshown until a later try.
+    UBOOL CreateSwapchain();
+    // Destroys the swap chain with its views and semaphores.
     void DestroySwapchain();
+    // The scene, depth and multisampled targets at the viewport's size, and PresentSet; a target
+    // that can't be made is fatal.
+    void MakeFrameTargets();
     void ReleaseFrameTargets();
+    // Opens UploadCommands unless open; outside a frame it first waits for the last one.
+    void BeginUploads();
+
+    // Upload memory and texture sets (State/VoUploadMemory.cpp, State/VoTextureSets.cpp).
+    // Size bytes at a multiple of Alignment (a power of two) in host-visible memory, valid until
+    // the next WaitForFrame; Buffer and Offset say where the GPU finds them.
+    uint8_t* AllocateUpload(uint32_t Size, uint32_t Alignment, VkBuffer& Buffer, VkDeviceSize& Offset);
+    // The texture record's set for sampler index k, made on first use.
+    VkDescriptorSet GetTextureSet(FHardwareTexture* Texture, int32_t SamplerIndex);
+    // A set of TextureSetLayout holding View with Sampler, from the newest pool that has room.
+    VkDescriptorSet AllocTextureSet(VkImageView View, VkSampler Sampler, VkDescriptorPool& Pool);
 
     // Pipelines (Pipelines/VoVulkanPipelines.cpp).
     // The pipeline of the state key's first word, made on its first use; a failure is fatal.
@@ -186,6 +210,17 @@ private:
     UBOOL CreateTraceSetLayout();
     UBOOL CreateTracedShadowObjects();
     void ReleaseTracedShadowObjects();
+    // The steps of a frame (Frame/).
+    uint32_t AcquireSwapchainImage();
+    void RecordPresentPass(uint32_t Image);
+    void PresentImage(uint32_t Image);
+    UBOOL MakeSwapchainViews();
+    void MakeFrameTarget(VkImage& Image, VmaAllocation& Allocation, VkImageView& View, VkFormat Format,
+                         int32_t TargetSamples, VkImageUsageFlags Usage, VkImageAspectFlags Aspect);
+    // A new upload chunk of Bytes, made current (State/VoUploadMemory.cpp).
+    FVulkanUploadChunk& MakeUploadChunk(uint64_t Bytes);
+    // The read-back's commands: the scene image into Buffer (Textures/VoVulkanReadBack.cpp).
+    void RecordReadback(VkBuffer Buffer);
     // What BackendShutdown destroys while the logical device exists.
     void ReleaseDeviceObjects();
     void ReleaseUploadChunks();

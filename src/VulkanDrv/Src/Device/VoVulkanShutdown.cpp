@@ -49,42 +49,6 @@ void UVulkanRenderDevice::BackendShutdown()
     FramePending = 0;
 }
 
-void UVulkanRenderDevice::DestroySwapchain()
-{
-    for (int32_t i = 0; i < SwapchainViews.Num(); i++)
-        DestroyHandle(Device, SwapchainViews(i), vkDestroyImageView);
-    for (int32_t i = 0; i < RenderFinished.Num(); i++)
-        DestroyHandle(Device, RenderFinished(i), vkDestroySemaphore);
-    SwapchainImages.Empty();
-    SwapchainViews.Empty();
-    RenderFinished.Empty();
-    DestroyHandle(Device, Swapchain, vkDestroySwapchainKHR);
-}
-
-void UVulkanRenderDevice::ReleaseFrameTargets()
-{
-    if (PresentSet)
-        vkFreeDescriptorSets(Device, PresentSetPool, 1, &PresentSet);
-    PresentSet = VK_NULL_HANDLE;
-    DestroyHandle(Device, SceneView, vkDestroyImageView);
-    DestroyHandle(Device, DepthView, vkDestroyImageView);
-    DestroyHandle(Device, MsaaView, vkDestroyImageView);
-    struct FTarget
-    {
-        VkImage& Image;
-        VmaAllocation& Allocation;
-    } Targets[] = {{SceneImage, SceneAllocation}, {DepthImage, DepthAllocation}, {MsaaImage, MsaaAllocation}};
-    for (FTarget& Target : Targets)
-    {
-        if (Target.Image)
-            vmaDestroyImage(Allocator, Target.Image, Target.Allocation);
-        Target.Image = VK_NULL_HANDLE;
-        Target.Allocation = nullptr;
-    }
-    FrameWidth = 0;
-    FrameHeight = 0;
-}
-
 void UVulkanRenderDevice::ReleaseUploadChunks()
 {
     for (int32_t i = 0; i < UploadChunks.Num(); i++)

@@ -1,0 +1,162 @@
+// render_smoke: a hundred frames of a small scene on lavapipe under xvfb-run, with the
+// validation layer's synchronisation checks on (vulkan_test.sh ... sync), resized twice and
+// drawn over the last frame without the clear flag; and what the window shows, captured by
+// xwd and read by ImageMagick, against the device's own read-back and the letterbox.
+#include "VulkanFrameSupport.h"
+
+#include <chrono>
+#include <thread>
+
+#include "VoClientClasses.h"
+#include "VoTestHarness.h"
+
+namespace
+{
+constexpr uint32_t POINT_FILTERED = 0x800, MASKED = 0x2, TRANSLUCENT = 0x4, MODULATED = 0x40;
+
+// The scene's textures: a palettised one with mips, a masked one and a small translucent one.
+struct FSmokeTextures
+{
+    FTextureFixture Stone{0x5001, 0, Chain(64, 64)};
+    FTextureFixture Grate{0x5002, 0, {{32, 32}}};
+    FTextureFixture Glow{0x5003, 0, {{16, 8}}};
+};
+
+// One frame's draws, all inside the viewport: tiles, Gouraud polygons, lines, point
+// rectangles, a depth clear between two layers and the screen flash.
+void DrawSmokeFrame(UVulkanRenderDevice& Device, FSceneFrame& Frame, FSmokeTextures& Textures, int32_t Index)
+{
+    const float W = static_cast<float>(Frame.X), H = static_cast<float>(Frame.Y);
+    const float Shift = static_cast<float>(Index % 20);
+    for (int32_t i = 0; i < 8; i++)
+    {
+        FTextureFixture& Texture = i % 3 == 0 ? Textures.Stone : i % 3 == 1 ? Textures.Grate : Textures.Glow;
+        const uint32_t Flags = i % 3 == 0 ? POINT_FILTERED : i % 3 == 1 ? MASKED : TRANSLUCENT;
+        Device.DrawTile(&Frame, Texture.Info, 10.0f + i * W / 9 + Shift, 10.0f, W / 10, H / 6, 0, 0, 64, 64, nullptr,
+                        2.0f, FPlane(1, 1, 1, 1), FPlane(0, 0, 0, 0), Flags);
+    }
+    for (int32_t i = 0; i < 6; i++)
+    {
+        const float Left = 20.0f + i * W / 7, Top = H / 3 + Shift;
+        FSmokePolygon Polygon({{Left, Top}, {Left + W / 8, Top + 10}, {Left + W / 10, Top + H / 4}},
+                              FPlane(0.2f * i, 1.0f - 0.1f * i, 0.5f, 0), 0.5f + 0.1f * i);
+        Device.DrawGouraudPolygon(&Frame, i % 2 ? Textures.Stone.Info : Textures.Glow.Info, Polygon.Pointers.data(), 3,
+                                  i == 5 ? MODULATED : 0, nullptr);
+    }
+    Device.ClearDepth(&Frame);
+    for (int32_t i = 0; i < 10; i++)
+        Device.Draw2DLine(&Frame, FPlane(1, 0.1f * i, 0, 1), 0, FVector(5.0f + i * 11, H - 5, 0),
+                          FVector(W - 5 - Shift, H * 0.7f - i * 3, 0));
+    for (int32_t i = 0; i < 5; i++)
+        Device.Draw2DPoint(&Frame, FPlane(0, 1, 0.2f * i, 1), 0, W / 2 + i * 8, H / 2, W / 2 + i * 8 + 4, H / 2 + 4,
+                           1.0f);
+    Device.DrawScreenFlash();
+}
+
+// Frames of the scene with a clear; every tenth with a red flash.
+void DrawSmokeFrames(FVulkanFrameScene& Vulkan, FSmokeTextures& Textures, int32_t First, int32_t Count)
+{
+    for (int32_t Index = First; Index < First + Count; Index++)
+    {
+        const bool Flash = Index % 10 == 0;
+        Vulkan.Lock(FPlane(0.1f, 0.2f, 0.3f, 0), Index % 2 == 0 ? 1 : 0,
+                    Flash ? FPlane(0.3f, 0.3f, 0.3f, 0) : FPlane(0.5f, 0.5f, 0.5f, 0),
+                    Flash ? FPlane(0.5f, 0, 0, 0) : FPlane(0, 0, 0, 0));
+        FSceneFrame Frame = Vulkan.Frame();
+        DrawSmokeFrame(*Vulkan.Device, Frame, Textures, Index);
+        Vulkan.Device->Unlock(1);
+    }
+}
+}
+
+VULKAN_FRAME_TEST(RenderSmoke, AHundredFramesWithTwoResizes, "")
+{
+    FVulkanFrameScene Vulkan;
+    UVulkanRenderDevice& Device = *Vulkan.Device;
+    FSmokeTextures Textures;
+    DrawSmokeFrames(Vulkan, Textures, 0, 30);
+    ASSERT_TRUE(Device.SetRes(800, 600, 4, 0));
+    DrawSmokeFrames(Vulkan, Textures, 30, 30);
+    EXPECT_EQ(Device.SwapchainWidth, 800u);
+    ASSERT_TRUE(Device.SetRes(1024, 768, 4, 0));
+    DrawSmokeFrames(Vulkan, Textures, 60, 40);
+    EXPECT_EQ(Device.SwapchainWidth, 1024u);
+    EXPECT_EQ(Device.SwapchainHeight, 768u);
+    EXPECT_EQ(Device.FrameWidth, 1024);
+    char Stats[UHardwareRenderDevice::STATS_TEXT_BYTES];
+    Device.GetStats(Stats);
+    EXPECT_EQ(std::string(Stats).substr(0, 27), "surf=000 poly=006 tile=008 ") << Stats;
+    int32_t Drawn = 0;
+    for (uint32_t Pixel : Vulkan.ReadBack())
+        Drawn += (Pixel & 0xFFFFFF) != 0;
+    EXPECT_GT(Drawn, 1024 * 768 / 2);
+}
+
+// With the harness on (no gamma table) and brightness 0.4 (gamma 1: the present pass passes
+// the frame through), a frame the window's size reads back as the X server shows it.
+VULKAN_FRAME_TEST(RenderSmoke, ReadPixelsEqualsWhatTheWindowShows, "")
+{
+    FVulkanFrameScene Vulkan;
+    UVulkanRenderDevice& Device = *Vulkan.Device;
+    GTestHarness.bActive = 1;
+    Vulkan.Scene.Client->Brightness = 0.4f;
+    Device.Flush(0);
+    EXPECT_EQ(Device.Gamma, 1.0f);
+    FSmokeTextures Textures;
+    DrawSmokeFrames(Vulkan, Textures, 1, 3);
+    Device.BackendWaitIdle();
+    std::vector<FColor> Pixels(640 * 480);
+    Device.ReadPixels(Pixels.data());
+    const auto* Bytes = reinterpret_cast<const uint8_t*>(Pixels.data()); // blue, green, red, alpha
+    int32_t Wrong = -1;
+    for (int32_t Try = 0; Try < 20 && Wrong != 0; Try++)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Try * 50));
+        const std::vector<uint8_t> Shown = CaptureWindow(Vulkan.Viewport->Window, 640, 480);
+        ASSERT_EQ(Shown.size(), 640u * 480u * 3u) << "xwd (x11-apps) and convert (imagemagick) are needed";
+        Wrong = 0;
+        for (size_t i = 0; i < Pixels.size(); i++)
+            Wrong += Bytes[i * 4 + 2] != Shown[i * 3] || Bytes[i * 4 + 1] != Shown[i * 3 + 1] ||
+                     Bytes[i * 4] != Shown[i * 3 + 2];
+    }
+    EXPECT_EQ(Wrong, 0);
+    GTestHarness.bActive = 0;
+}
+
+// A 1600 x 900 frame in a 1920 x 1200 window fills 1920 x 1080 from row 60, black above and below.
+VULKAN_FRAME_TEST(RenderSmoke, AWiderWindowLetterboxesTheFrame, "")
+{
+    FVulkanFrameScene Vulkan;
+    UVulkanRenderDevice& Device = *Vulkan.Device;
+    ASSERT_TRUE(Device.SetRes(1920, 1200, 4, 0));
+    SDL_SetWindowPosition(Vulkan.Viewport->Window, 0, 0); // wholly on the 2048 x 1536 screen
+    SDL_SyncWindow(Vulkan.Viewport->Window);
+    int WindowWidth = 0, WindowHeight = 0;
+    SDL_GetWindowSizeInPixels(Vulkan.Viewport->Window, &WindowWidth, &WindowHeight);
+    ASSERT_EQ(WindowWidth, 1920);
+    ASSERT_EQ(WindowHeight, 1200);
+    Vulkan.Scene.Client->Brightness = 0.4f; // gamma 1
+    Device.Flush(0);
+    Vulkan.Viewport->SizeX = 1600;
+    Vulkan.Viewport->SizeY = 900;
+    Vulkan.Lock(FPlane(1, 1, 1, 0));
+    Device.Unlock(1);
+    Device.BackendWaitIdle();
+    ASSERT_EQ(Device.SwapchainWidth, 1920u);
+    ASSERT_EQ(Device.SwapchainHeight, 1200u);
+    int32_t Wrong = -1;
+    for (int32_t Try = 0; Try < 20 && Wrong != 0; Try++)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Try * 50));
+        const std::vector<uint8_t> Shown = CaptureWindow(Vulkan.Viewport->Window, 1920, 1200);
+        ASSERT_EQ(Shown.size(), 1920u * 1200u * 3u);
+        Wrong = 0;
+        for (int32_t y = 0; y < 1200; y++)
+        {
+            const uint8_t Expected = y >= 60 && y < 1140 ? 255 : 0;
+            for (int32_t x = 0; x < 1920 * 3; x++)
+                Wrong += Shown[size_t(y) * 1920 * 3 + x] != Expected;
+        }
+    }
+    EXPECT_EQ(Wrong, 0);
+}
