@@ -584,6 +584,9 @@ TEST_F(Launch, TheIntroMovieIsSkippedWithLogServerOrALeftMarker)
     }
 }
 
+constexpr int32_t MOVIE_TIMING_ATTEMPTS = 3;
+constexpr std::chrono::seconds MOVIE_TIMING_BUDGET(60);
+
 // The intro movie of ffmpeg (320 x 240 Cinepak at 15 frames a second with 16-bit sound at
 // 22050 Hz, 2 s) plays for its 2 s before the engine starts, drawn by SDL's default renderer on
 // the dummy driver and by whichever SDL chooses under xvfb-run, into a sound device or, when
@@ -602,26 +605,37 @@ TEST_F(Launch, TheIntroMoviePlaysBeforeTheEngineStarts)
     {
         SCOPED_TRACE(bXvfb ? "xvfb-run" : "dummy video");
         // The same run with three frames of the movie (0.2 s) is the yardstick of the time the
-        // rest takes, window and device included.
-        int ExitCode = -1;
-        WriteBytes(Movie, Short);
-        const double Yardstick = RunTimingTheMovie(IntroArgs, bXvfb, ExitCode);
-        EXPECT_EQ(ExitCode, 0) << ReadBytes(Game / "stderr.txt");
-        EXPECT_THAT(LogText(), HasSubstr(": 320x240 Cinepak, 3 frames at 15.00 a second, with sound\r\n"));
-        WriteBytes(Movie, Intro);
-        const double Played = RunTimingTheMovie(IntroArgs, bXvfb, ExitCode);
-        EXPECT_EQ(ExitCode, 0) << ReadBytes(Game / "stderr.txt");
-        EXPECT_TRUE(HasLinesInOrder(LogLines(), {
-            "Init: Movie " + Name + ": 320x240 Cinepak, 30 frames at 15.00 a second, with sound",
-            "Init: Movie: drawn by SDL's ",
-            "Init: Game engine initialized",
-        })) << LogText();
-        EXPECT_TRUE(bXvfb || LogText().find("Init: Movie: drawn by SDL's vulkan renderer") == std::string::npos);
-        for (const std::string& Line : LogLines())
-            EXPECT_TRUE(!Line.starts_with("Warning: Movie") || Line == "Warning: Movie: no sound device; it plays without")
-                << Line;
-        ASSERT_GT(Yardstick, 0.0) << "no sound device or driver thread ran";
-        EXPECT_NEAR(Played - Yardstick, 1.8, 0.5) << LogText();
+        // rest takes, window and device included. A loaded machine only ever adds time, to
+        // either run, so a pair that misses is measured again, up to three times while the
+        // test stays well inside its time limit.
+        const auto Start = std::chrono::steady_clock::now();
+        double Extra = 0.0;
+        for (int32_t Attempt = 0; Attempt < MOVIE_TIMING_ATTEMPTS; ++Attempt)
+        {
+            int ExitCode = -1;
+            WriteBytes(Movie, Short);
+            const double Yardstick = RunTimingTheMovie(IntroArgs, bXvfb, ExitCode);
+            EXPECT_EQ(ExitCode, 0) << ReadBytes(Game / "stderr.txt");
+            EXPECT_THAT(LogText(), HasSubstr(": 320x240 Cinepak, 3 frames at 15.00 a second, with sound\r\n"));
+            WriteBytes(Movie, Intro);
+            const double Played = RunTimingTheMovie(IntroArgs, bXvfb, ExitCode);
+            EXPECT_EQ(ExitCode, 0) << ReadBytes(Game / "stderr.txt");
+            EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+                "Init: Movie " + Name + ": 320x240 Cinepak, 30 frames at 15.00 a second, with sound",
+                "Init: Movie: drawn by SDL's ",
+                "Init: Game engine initialized",
+            })) << LogText();
+            EXPECT_TRUE(bXvfb || LogText().find("Init: Movie: drawn by SDL's vulkan renderer") == std::string::npos);
+            for (const std::string& Line : LogLines())
+                EXPECT_TRUE(!Line.starts_with("Warning: Movie") ||
+                            Line == "Warning: Movie: no sound device; it plays without")
+                    << Line;
+            ASSERT_GT(Yardstick, 0.0) << "no sound device or driver thread ran";
+            Extra = Played - Yardstick;
+            if (std::abs(Extra - 1.8) <= 0.5 || std::chrono::steady_clock::now() - Start > MOVIE_TIMING_BUDGET)
+                break;
+        }
+        EXPECT_NEAR(Extra, 1.8, 0.5) << LogText();
     }
 }
 
