@@ -316,6 +316,22 @@ void BuildInputKeys()
     *Tail = Keys;
 }
 
+// The player pawns of a demo's viewer, script classes without native code of their own: the
+// spectator of a third-person playback and the one a recording server spawns.
+void WriteSpectators(FFixtureScript& Script)
+{
+    UClass* Super = APlayerPawn::StaticClass();
+    for (const char* Name : {"Spectator", "DemoRecSpectator"})
+    {
+        UClass* Class = Script.Builder.Class(Name, Super);
+        Class->ClassConstructor = Super->ClassConstructor;
+        Script.Link(Class);
+        DefaultOf<uint8_t>(Class, "Role") = ROLE_Authority;
+        MarkForSave(Class);
+        Super = Class;
+    }
+}
+
 void WriteEngine(const std::filesystem::path& System)
 {
     UPackage* Engine = UObject::FindOrCreatePackage(nullptr, GEnginePackage);
@@ -331,6 +347,7 @@ void WriteEngine(const std::filesystem::path& System)
         MarkForSave(Class);
     }
     BuildInputKeys();
+    WriteSpectators(Script);
     MarkForSave(AActor::StaticClass());
     Save(Engine, System / "Engine.u");
 }

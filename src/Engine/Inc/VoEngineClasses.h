@@ -259,7 +259,7 @@ class UZETH_MultiMesh;
     C(UNetConnection, UPlayer, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Default)       \
     C(UDemoRecConnection, UNetConnection, CLASS_Config | CLASS_NeverSaved, UObject, System, Empty)               \
     C(UNetDriver, USubsystem, CLASS_Abstract | CLASS_Config | CLASS_NeverSaved, UObject, System, Own)            \
-    C(UDemoRecDriver, UNetDriver, CLASS_Config | CLASS_NeverSaved, UObject, System, Default)                     \
+    C(UDemoRecDriver, UNetDriver, CLASS_Config | CLASS_NeverSaved, UObject, System, Own)                         \
     C(UPackageMapLevel, UPackageMap, CLASS_NeverSaved, UObject, System, Default)                                 \
     C(UServerCommandlet, UCommandlet, CLASS_NeverSaved, UObject, System, Own)
 

@@ -271,8 +271,9 @@ public:
 };
 VO_CLASS_SCHEMA_OF(UPendingLevel, VO_NO_PROPERTIES)
 
-// The pending level of a demo being played back. Its playback is not built yet: nothing makes
-// one, and each of its operations stops the program naming itself.
+// The pending level of a demo being played back: the demo driver replays the recorded login,
+// one packet a tick, and the recorded welcome names the map. Every channel the recording opens
+// is accepted; nothing is sent (the demo has no server to hear it).
 class UDemoPlayPendingLevel : public UPendingLevel
 {
     DECLARE_CLASS(UDemoPlayPendingLevel, UPendingLevel)
@@ -280,16 +281,30 @@ class UDemoPlayPendingLevel : public UPendingLevel
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
 
+    // Made in the transient package for the engine and the URL (whose map is the demo file):
+    // its driver, from the class of "ini:Engine.Engine.DemoRecordingDevice", opens the file.
+    // Without a driver afterwards, FailureText says why.
+    static UDemoPlayPendingLevel* Create(UEngine* InEngine, const FTravelURL& InURL);
+
+    // The driver's two ticks; a playback whose connection closed before the welcome counts
+    // as failed ("ConnectionFailed").
     void Tick(float DeltaSeconds) override;
     UNetDriver* GetDriver() override { return DemoRecDriver; }
-    void SendJoin() override;
+    // Nothing to send: only notes that the join happened.
+    void SendJoin() override { JoinSent = 1; }
     EAcceptConnection NotifyAcceptingConnection() override { return ACCEPTC_Reject; }
     void NotifyAcceptedConnection(UNetConnection*) override {}
-    UBOOL NotifyAcceptingChannel(UChannel*) override { return 0; }
+    UBOOL NotifyAcceptingChannel(UChannel*) override { return 1; }
     ULevel* NotifyGetLevel() override { return nullptr; }
-    void NotifyReceivedText(UNetConnection*, const char*) override {}
+    // The recorded login lines: USES and WELCOME.
+    void NotifyReceivedText(UNetConnection* Connection, const char* Text) override;
     UBOOL NotifySendingFile(UNetConnection*, FGuid) override { return 0; }
     void NotifyReceivedFile(UNetConnection*, int32_t, const char*) override {}
+
+private:
+    void ReceiveWelcome(UNetConnection* Connection, const char* Text);
+    // The failure is kept (the first one) and the playback's connection closes.
+    void FailPlayback(UNetConnection* Connection, const FString& Text);
 };
 VO_CLASS_SCHEMA_OF(UDemoPlayPendingLevel, VO_NO_PROPERTIES)
 
@@ -522,17 +537,35 @@ private:
 };
 VO_CLASS_SCHEMA_OF(UNetConnection, VO_NO_PROPERTIES)
 
-// The link to a demo file; its transport is not built yet.
+// The link to a demo file. Recording: every finished packet is appended to the file as a
+// record; playback: the driver hands the file's packets to ProcessRawPacket, and whatever the
+// client side writes is dropped (its packet writer keeps no room). Nothing is acknowledged on
+// the wire, and replication is never throttled.
 class UDemoRecConnection : public UNetConnection
 {
     DECLARE_CLASS(UDemoRecConnection, UNetConnection)
 
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    static constexpr int32_t DEMO_MAX_PACKET = 512;
 
-    FString GetRemoteAddressText() override;
-    FString DescribeLink() override;
+    // 512-byte packets, acknowledged internally.
+    UDemoRecConnection();
+
+    FString GetRemoteAddressText() override { return FString(); }
+    FString DescribeLink() override { return FString("Demo recording driver connection"); }
+    // Appends a record while recording; nothing during playback.
     void SendPacketBytes(uint8_t* Data, int32_t Count) override;
+    // The ordinary flush while recording; nothing during playback.
+    void FlushPacket() override;
+    UBOOL IsReadyToSend(UBOOL) override { return 1; }
+    // The recorded player's pawn arrived: it, or with a third-person playback a spectator at
+    // the first player start, takes the viewport, and the level's music.
+    void AttachLocalPlayer(APlayerPawn* Pawn) override;
+
+private:
+    // Third person: a spectator of the driver's class takes the viewport; the spectator.
+    APlayerPawn* AttachSpectator(APlayerPawn* Pawn);
 };
 VO_CLASS_SCHEMA_OF(UDemoRecConnection, VO_NO_PROPERTIES)
 
@@ -611,18 +644,54 @@ private:
 VO_CLASS_SCHEMA_OF(UNetDriver, VO_NO_PROPERTIES)
 
 // The driver of a demo file: its first client connection records, its server connection plays
-// back. Its file transport is not built yet: it opens nothing and says so.
+// back. The file is a run of records, each a packet with the frame and time it left at (see
+// Net/Demo/VoDemoRecords.cpp). Its one setting, DemoSpectatorClass (category "Client"), lies
+// first among its members, as for the net driver's settings.
 class UDemoRecDriver : public UNetDriver
 {
     DECLARE_CLASS(UDemoRecDriver, UNetDriver)
 
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    static constexpr const char* DEFAULT_SPECTATOR_CLASS = "Engine.Spectator";
 
+    // Declares DemoSpectatorClass.
+    static void StaticConstructor(UObject* DefaultObject);
+    // The base's, then the configured spectator class.
+    void ConstructFields();
+
+    // Playback: the file opens for reading; the driver gets a pending server connection.
     UBOOL InitClient(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error) override;
+    // Recording: the file is created, the level's packages mapped and the demo link welcomed
+    // like a new client.
     UBOOL InitServer(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error) override;
-    // It opens no file yet, so it has none to close.
-    void CloseTransport() override {}
+    // "Closing down demo driver." and the file closes.
+    void CloseTransport() override;
+    // The clock and the frame count; a playback then hands over the records that are due.
+    void TickReceive(float DeltaSeconds) override;
+    // DEMOREC, DEMOPLAY and STOPDEMO while a demo runs; nothing else.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
+
+    // Appends one record of the packet (Net/Demo/VoDemoRecords.cpp).
+    void WriteRecord(const uint8_t* Data, int32_t Count);
+
+    FString DemoSpectatorClass;           // empty: DEFAULT_SPECTATOR_CLASS
+    FString DemoFilename;                 // the demo file
+    FArchive* DemoFileArchive = nullptr;  // the file's writer or reader
+    UBOOL ThirdPerson = 0;                // playback through a spectator
+    UBOOL TimeBased = 0;                  // records are due by time, not by frame
+    UBOOL NoFrameCap = 0;                 // no waiting for real time
+    int32_t FrameNum = 0;                 // +1 a receive tick
+
+private:
+    // DemoFilename and the clocks, as both directions begin.
+    void BeginDemo(const FTravelURL& URL);
+    // Hands the due records to the server connection (Net/Demo/VoDemoRecords.cpp).
+    void ReadRecords();
+    // The read failed: "Failed to read demo file packet" and the playback closes.
+    void FailRead();
+    // Before a frame-based record of a later time: real time catches up with it.
+    void WaitForRecordTime(double RecordTime);
 };
 VO_CLASS_SCHEMA_OF(UDemoRecDriver, VO_NO_PROPERTIES)
 

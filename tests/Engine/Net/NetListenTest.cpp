@@ -186,12 +186,6 @@ TEST(NetListen, DemoRecordingAddsTheExtensionOnceAndAnswers)
         EXPECT_NE(Scene.LevelExec("DEMOREC Duel").find("Demo recording failed: disk full"), std::string::npos);
         EXPECT_EQ(Scene.Level->DemoRecDriver, nullptr);
 
-        // The file transport of the engine's own demo driver is still to come: it refuses, and
-        // the game goes on.
-        GConfig->SetString("Engine.Engine", "DemoRecordingDevice", "Engine.DemoRecDriver");
-        const std::string Answer = Scene.LevelExec("DEMOREC Duel");
-        EXPECT_NE(Answer.find("Demo recording failed: Demo recording is not built yet"), std::string::npos) << Answer;
-        EXPECT_EQ(Scene.Level->DemoRecDriver, nullptr);
     });
 }
 
@@ -202,9 +196,10 @@ TEST(NetListen, DemoPlaybackCancelsThePendingLevelAndReportsItsFailure)
         UBOOL Handled = 0;
         EXPECT_EQ(Scene.LevelExec("DEMOPLAY", &Handled), "You must specify a filename");
         EXPECT_TRUE(Handled);
+        UTestNetDriver::RefuseInitWith = "no such demo";
         const std::string Answer = Scene.LevelExec("DEMOPLAY Duel?Quiet", &Handled);
         EXPECT_TRUE(Handled);
-        EXPECT_NE(Answer.find("Demo playback failed: Demo playback is not built yet"), std::string::npos) << Answer;
+        EXPECT_NE(Answer.find("Demo playback failed: no such demo"), std::string::npos) << Answer;
         EXPECT_EQ(Scene.Engine->GPendingLevel, nullptr);
         EXPECT_TRUE(Scene.Logged("Attempting to play demo Duel.dem"));
 

@@ -2,7 +2,6 @@
 // playing one back.
 #include "CoreGlobals.h"
 #include "Net/VoLevelDrivers.h"
-#include "Net/VoNetAwaited.h"
 #include "VoEngine.h"
 #include "VoLevel.h"
 #include "VoNetClasses.h"
@@ -61,10 +60,14 @@ void PlayDemo(ULevel* Level, const char* Str, FOutputDevice& Ar)
     GLog->Logf("Attempting to play demo %s", *URL.Map);
     UGameEngine* Engine = CastEngineToGameEngine(Level->Engine);
     Engine->CancelPending();
-    FString Error;
-    Engine->GPendingLevel = OpenDemoPlayback(Engine, URL, Error);
-    if (!Engine->GPendingLevel)
-        Ar.Logf("Demo playback failed: %s", *Error);
+    UDemoPlayPendingLevel* Pending = UDemoPlayPendingLevel::Create(Engine, URL);
+    if (Pending->DemoRecDriver)
+    {
+        Engine->GPendingLevel = Pending;
+        return;
+    }
+    Ar.Logf("Demo playback failed: %s", *Pending->FailureText);
+    delete Pending;
 }
 }
 

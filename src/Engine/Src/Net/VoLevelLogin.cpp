@@ -270,7 +270,7 @@ void ULevel::NotifyReceivedFile(UNetConnection* Connection, int32_t, const char*
 
 void ULevel::WelcomePlayer(UNetConnection* Connection, const char* Optional)
 {
-    Connection->PackageMap->Copy(NetDriver->MasterMap);
+    Connection->PackageMap->Copy(Connection->Driver->MasterMap);
     Connection->SendPackageList();
     UObject* Package = this;
     while (Package->GetOuter())

@@ -165,18 +165,3 @@ void UNetConnection::FlushPacket()
         AcksToRepeat.AddItem(AcksInThisPacket(i));
     AcksInThisPacket.Empty(32);
 }
-
-FString UDemoRecConnection::GetRemoteAddressText()
-{
-    appErrorf("UDemoRecConnection::GetRemoteAddressText is not built yet");
-}
-
-FString UDemoRecConnection::DescribeLink()
-{
-    appErrorf("UDemoRecConnection::DescribeLink is not built yet");
-}
-
-void UDemoRecConnection::SendPacketBytes(uint8_t*, int32_t)
-{
-    appErrorf("UDemoRecConnection::SendPacketBytes is not built yet");
-}

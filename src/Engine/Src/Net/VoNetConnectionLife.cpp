@@ -5,6 +5,7 @@
 #include "VoEngine.h"
 #include "VoLevel.h"
 #include "VoNetClasses.h"
+#include "VoNetPrivate.h"
 #include "VoOutputDevice.h"
 #include "VoPackage.h"
 #include "VoParse.h"
@@ -110,14 +111,6 @@ UBOOL UNetConnection::Exec(const char* Cmd, FOutputDevice& Ar)
     }
     return Super::Exec(Cmd, Ar);
 }
-
-namespace
-{
-// What a pawn shows when a client takes it over: the player's usual view flags and the
-// dynamically lit map.
-constexpr int32_t LOCAL_PLAYER_SHOW_FLAGS = 0x1C80C;
-constexpr int32_t LOCAL_PLAYER_REND_MAP = 5;
-} // namespace
 
 void UNetConnection::AttachLocalPlayer(APlayerPawn* Pawn)
 {

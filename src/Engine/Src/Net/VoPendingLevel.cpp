@@ -42,16 +42,6 @@ void UPendingLevel::NotifyProgress(const char* Str1, const char* Str2, float Sec
     Engine->SetProgress(Str1, Str2, Seconds);
 }
 
-void UDemoPlayPendingLevel::Tick(float)
-{
-    appErrorf("UDemoPlayPendingLevel::Tick is not built yet");
-}
-
-void UDemoPlayPendingLevel::SendJoin()
-{
-    appErrorf("UDemoPlayPendingLevel::SendJoin is not built yet");
-}
-
 UNetPendingLevel* UNetPendingLevel::Create(UEngine* InEngine, const FTravelURL& InURL)
 {
     auto* Pending = static_cast<UNetPendingLevel*>(

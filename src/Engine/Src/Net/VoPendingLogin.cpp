@@ -23,8 +23,12 @@ constexpr float REJECTED_SECONDS = 10.0f;
 constexpr int32_t MAX_PACKAGE_NAME = 64;
 constexpr int32_t MAX_LEVEL_NAME = 256;
 
-// The package has its file here, or its classes are compiled into the program (where another
-// build would find "<name>.dll").
+FString BadNameText(const char* What, const char* Name)
+{
+    return FString::Printf("Bad %s name from server: %s", What, Name);
+}
+}
+
 bool HasPackage(const FPackageInfo& Info)
 {
     char Found[PACKAGE_PATH_SIZE];
@@ -35,10 +39,35 @@ bool HasPackage(const FPackageInfo& Info)
     return (Package && Package->BoundRecord) || GFileManager->FileSize(*FString::Printf("%s.dll", Name)) > 0;
 }
 
-FString BadNameText(const char* What, const char* Name)
+FString AddUsedPackage(UNetConnection* Connection, const char* Text)
 {
-    return FString::Printf("Bad %s name from server: %s", What, Name);
+    TArray<FPackageInfo>& List = Connection->PackageMap->List;
+    if (List.Num() >= UNetPendingLevel::MAX_PACKAGES)
+        return FString::Printf("Server uses more than %i packages", UNetPendingLevel::MAX_PACKAGES);
+    char Name[MAX_PACKAGE_NAME] = "";
+    Parse(Text, "PKG=", Name, sizeof(Name));
+    if (!IsPlainFileName(Name))
+        return BadNameText("package", Name);
+    FPackageInfo& Info = *new (List) FPackageInfo;
+    Parse(Text, "GUID=", Info.Guid);
+    Parse(Text, "GEN=", Info.RemoteGeneration);
+    Parse(Text, "SIZE=", Info.FileSize);
+    Parse(Text, "FLAGS=", Info.PackageFlags);
+    // Which packages are still needed is this side's own bookkeeping.
+    Info.PackageFlags &= ~PKG_Need;
+    Info.Parent = UObject::FindOrCreatePackage(nullptr, Name);
+    return FString();
 }
+
+FString ReadWelcomeLevel(const char* Text, FString& Map)
+{
+    char Level[MAX_LEVEL_NAME] = "";
+    if (!Parse(Text, "LEVEL=", Level, sizeof(Level)))
+        return FString();
+    if (!IsPlainFileName(Level))
+        return BadNameText("map", Level);
+    Map = Level;
+    return FString();
 }
 
 void UNetPendingLevel::NotifyReceivedText(UNetConnection* Connection, const char* Text)
@@ -77,27 +106,9 @@ void UNetPendingLevel::ReceiveUpgrade(const char* Text)
 
 void UNetPendingLevel::ReceiveUses(UNetConnection* Connection, const char* Text)
 {
-    TArray<FPackageInfo>& List = Connection->PackageMap->List;
-    if (List.Num() >= MAX_PACKAGES)
-    {
-        FailLogin(Connection, FString::Printf("Server uses more than %i packages", MAX_PACKAGES));
-        return;
-    }
-    char Name[MAX_PACKAGE_NAME] = "";
-    Parse(Text, "PKG=", Name, sizeof(Name));
-    if (!IsPlainFileName(Name))
-    {
-        FailLogin(Connection, BadNameText("package", Name));
-        return;
-    }
-    FPackageInfo& Info = *new (List) FPackageInfo;
-    Parse(Text, "GUID=", Info.Guid);
-    Parse(Text, "GEN=", Info.RemoteGeneration);
-    Parse(Text, "SIZE=", Info.FileSize);
-    Parse(Text, "FLAGS=", Info.PackageFlags);
-    // Which packages are still needed is this side's own bookkeeping.
-    Info.PackageFlags &= ~PKG_Need;
-    Info.Parent = FindOrCreatePackage(nullptr, Name);
+    const FString Error = AddUsedPackage(Connection, Text);
+    if (Error.Len())
+        FailLogin(Connection, Error);
 }
 
 void UNetPendingLevel::ReceiveChallenge(UNetConnection* Connection, const char* Text)
@@ -128,15 +139,10 @@ void UNetPendingLevel::ReceiveWelcome(UNetConnection* Connection, const char* Te
         return;
     }
     GLog->Logf(NAME_DevNet, "Welcomed by server: %s", Text);
-    char Level[MAX_LEVEL_NAME] = "";
-    if (Parse(Text, "LEVEL=", Level, sizeof(Level)))
+    if (const FString Error = ReadWelcomeLevel(Text, URL.Map); Error.Len())
     {
-        if (!IsPlainFileName(Level))
-        {
-            FailLogin(Connection, BadNameText("map", Level));
-            return;
-        }
-        URL.Map = Level;
+        FailLogin(Connection, Error);
+        return;
     }
     ParseUBOOL(Text, "LONE=", LonePlayer);
     Parse(Text, "CHALLENGE=", Connection->ChallengeNumber);

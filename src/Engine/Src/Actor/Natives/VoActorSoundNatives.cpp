@@ -80,11 +80,11 @@ bool IsLocalPlayer(const AActor* Actor)
     return Player && Player->Player && Player->Player->IsA(UViewport::StaticClass());
 }
 
-// A demo is being recorded. Still to come with the demo driver's connections: a driver that
-// plays a demo back (it has a server connection) records nothing.
+// A demo is being recorded: a demo driver that plays a demo back (it has a server connection)
+// records nothing.
 bool IsRecordingDemo(const AActor* Maker)
 {
-    return Maker->XLevel && Maker->XLevel->DemoRecDriver;
+    return Maker->XLevel && Maker->XLevel->DemoRecDriver && !Maker->XLevel->DemoRecDriver->ServerConnection;
 }
 
 void SendDemoPlaySound(AActor* Maker, const FSoundCall& Call)
