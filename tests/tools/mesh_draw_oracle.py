@@ -103,13 +103,19 @@ def draw_triangle(frame, corners, codes, flags, out):
     out.append({"Corners": polygon, "PolyFlags": (flags | 0x2000000) & 0xFFFFFFFF})
 
 
-def vertex_mesh(case, out):
-    frame, flags = case["Frame"], case["Flags"]
-    verts = [np.array(v, dtype=f32) for v in case["Verts"]]
+def view_codes(frame, verts):
+    """The out-code of each vertex, and the AND of them all (0x3C for none)."""
     codes = [outcode(frame, v) for v in verts]
     all_out = 0x3C
     for c in codes:
         all_out &= c
+    return codes, all_out
+
+
+def vertex_mesh(case, out):
+    frame, flags = case["Frame"], case["Flags"]
+    verts = [np.array(v, dtype=f32) for v in case["Verts"]]
+    codes, all_out = view_codes(frame, verts)
     if all_out:
         return
     unlit = case["Unlit"]
@@ -135,10 +141,7 @@ def lod_mesh(case, out):
     frame, flags = case["Frame"], case["Flags"]
     count = case["Count"]
     verts = [np.array(v, dtype=f32) for v in case["Verts"][:count]]
-    codes = [outcode(frame, v) for v in verts]
-    all_out = 0x3C
-    for c in codes:
-        all_out &= c
+    codes, all_out = view_codes(frame, verts)
     if all_out:
         return
     wedges, collapse = case["Wedges"], case["CollapseWedges"]

@@ -25,6 +25,17 @@ __attribute__((no_sanitize("vptr"))) void SetDefaultLifeSpan(UClass* Class, floa
     reinterpret_cast<AActor*>(Class->GetDefaultObject())->LifeSpan = LifeSpan;
 }
 
+// The actor shown as an icon of the scene's skin, in Style.
+template <class T> T& SpriteActor(FMeshScene& Scene, T& A, uint8_t Style = 0)
+{
+    A.DrawType = 1;
+    A.Texture = Scene.Skin;
+    A.Style = Style;
+    A.XLevel = Scene.Actor->XLevel;
+    A.DrawScale = 1.0f;
+    return A;
+}
+
 // A sprite of the actor at the frame's centre, drawn as an icon.
 FDynamicSprite SpriteOf(AActor* Actor, const FSceneFrame& Frame)
 {
@@ -99,9 +110,7 @@ RENDER_TEST(ActorDraw, ASpriteAnimatedOnceShowsTheFrameOfItsAge)
 RENDER_TEST(ActorDraw, ASpritesGlowScalesItsColourUpToOne)
 {
     FMeshScene Scene(Game);
-    AActor& A = *Scene.Actor;
-    A.DrawType = 1;
-    A.Texture = Scene.Skin;
+    AActor& A = SpriteActor(Scene, *Scene.Actor);
     A.ScaleGlow = 2.0f;
     A.ColorFilter = FVector(0.3f, 0.6f, 0.9f);
     Scene.InFrame([&](FSceneFrame& Frame) {
@@ -137,22 +146,12 @@ RENDER_TEST(ActorDraw, DrawActorDrawsWithoutOcclusionShadowOrTracedScene)
 RENDER_TEST(ActorDraw, TheSpriteRuleSortsActorsIntoTheOpaqueAndTranslucentPasses)
 {
     FMeshScene Scene(Game);
-    AActor* Owner = Scene.Actor;
-    Owner->DrawType = 1;
-    Owner->Texture = Scene.Skin;
-    AWeapon* Weapon = MakeFixtureObject<AWeapon>("HeldWeapon");
-    Weapon->DrawType = 1;
-    Weapon->Texture = Scene.Skin;
-    Weapon->Style = 3;
+    AActor* Owner = &SpriteActor(Scene, *Scene.Actor);
+    AWeapon* Weapon = &SpriteActor(Scene, *MakeFixtureObject<AWeapon>("HeldWeapon"), 3);
     Weapon->Owner = Owner;
-    Weapon->DrawScale = Weapon->ScaleGlow = 1.0f;
-    Weapon->XLevel = Owner->XLevel;
-    AActor* Glass = MakeFixtureObject<AActor>("Glass");
-    Glass->DrawType = 1;
-    Glass->Texture = Scene.Skin;
-    Glass->Style = 3;
-    Glass->XLevel = Owner->XLevel;
-    Glass->DrawScale = Glass->ScaleGlow = 1.0f;
+    Weapon->ScaleGlow = 1.0f;
+    AActor* Glass = &SpriteActor(Scene, *MakeFixtureObject<AActor>("Glass"), 3);
+    Glass->ScaleGlow = 1.0f;
     const struct
     {
         int32_t CapabilityWord;
@@ -182,9 +181,7 @@ RENDER_TEST(ActorDraw, TheSpriteRuleSortsActorsIntoTheOpaqueAndTranslucentPasses
 RENDER_TEST(ActorDraw, AShadowedSpriteNotDrawnInTheLastPassStillGetsItsShadow)
 {
     FMeshScene Scene(Game);
-    AActor& A = *Scene.Actor;
-    A.DrawType = 1;
-    A.Texture = Scene.Skin;
+    AActor& A = SpriteActor(Scene, *Scene.Actor);
     A.bCastMeshShadow = 1;
     A.ShadowLightActor = NewSceneLight(Scene.Scene(), "Above", A.Location + FVector(0, 0, 100));
     A.ShadowBrightness = 1.0f;

@@ -23,7 +23,7 @@ FChoice Choose(FMeshScene& Scene, float FloatX = 0.0f)
         if (FloatX > 0.0f)
             Frame.FloatX = FloatX;
         bool Morphing = false;
-        Choice.Count = ChooseLodVertCount(&Frame, *Scene.Actor, *static_cast<ULodMesh*>(Scene.Actor->Mesh),
+        Choice.Count = ChooseLodVertCount(*Scene.Scene().Render, &Frame, *Scene.Actor, *static_cast<ULodMesh*>(Scene.Actor->Mesh),
                                           Frame.WorldToView, Choice.A, Choice.LodUsed, Morphing);
     });
     return Choice;

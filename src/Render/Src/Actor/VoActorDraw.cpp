@@ -53,12 +53,7 @@ uint32_t ActorDrawFlags(const FSceneFrame& Frame, const AActor& A)
 
 void DrawActorSprite(FSceneFrame& Frame, FDynamicSprite& Sprite, AActor& A, UTexture* Texture, uint32_t Flags)
 {
-    FVector Color = GIsEditor && A.bEdSelected ? FVector(0.5f, 0.9f, 0.5f) : A.ColorFilter;
-    if (A.ScaleGlow != 1.0f)
-    {
-        Color = Color * A.ScaleGlow;
-        Color = FVector(std::min(Color.X, 1.0f), std::min(Color.Y, 1.0f), std::min(Color.Z, 1.0f));
-    }
+    const FVector Color = GlowColor(GIsEditor && A.bEdSelected ? FVector(0.5f, 0.9f, 0.5f) : A.ColorFilter, A.ScaleGlow);
     UTexture* Saved[2] = {};
     if (A.DrawType == DT_SpriteAnimOnce)
     {

@@ -16,9 +16,9 @@ namespace
 constexpr double HALF_DEGREE = 0.008726646259971648; // pi / 360
 
 // The share of the full vertex count that the settings and the actor's view call for.
-float LodShare(const FSceneFrame& Frame, const AActor& Owner, const ULodMesh& Mesh, const FCoords& Coords)
+float LodShare(const URender& Render, const FSceneFrame& Frame, const AActor& Owner, const ULodMesh& Mesh,
+               const FCoords& Coords)
 {
-    const URender& Render = *GRender;
     if (Render.ShapeLodMode == 0)
         return Render.ShapeLodFixed != 0.0f ? Render.ShapeLodFixed : 1.0f;
     const float Fov = Render.ShapeLodMode < 3
@@ -36,7 +36,7 @@ float LodShare(const FSceneFrame& Frame, const AActor& Owner, const ULodMesh& Me
 }
 } // namespace
 
-int32_t ChooseLodVertCount(FSceneFrame* Frame, AActor& Owner, ULodMesh& Mesh, const FCoords& Coords, float& A,
+int32_t ChooseLodVertCount(const URender& Render, FSceneFrame* Frame, AActor& Owner, ULodMesh& Mesh, const FCoords& Coords, float& A,
                            bool& LodUsed, bool& Morphing)
 {
     const int32_t Full = Mesh.ModelVertCount;
@@ -45,9 +45,9 @@ int32_t ChooseLodVertCount(FSceneFrame* Frame, AActor& Owner, ULodMesh& Mesh, co
     Morphing = false;
     if (Mesh.LodFactor == 0.0f || Mesh.CollapsePoints.Num() == 0 || Owner.bNoMeshLod)
         return Full;
-    Morphing = (GRender->ShapeLodMode & 1) && Mesh.LodSwitch > 0.0f;
+    Morphing = (Render.ShapeLodMode & 1) && Mesh.LodSwitch > 0.0f;
     LodUsed = true;
-    const float S = LodShare(*Frame, Owner, Mesh, Coords);
+    const float S = LodShare(Render, *Frame, Owner, Mesh, Coords);
     // Settings come from ini files: a share that is no number, or none at all, draws in full.
     if (!std::isfinite(S) || !(S > 0.0f))
         return Full;

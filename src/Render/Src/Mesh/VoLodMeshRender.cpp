@@ -38,11 +38,6 @@ struct FLodDraw
     bool LodUsed = false;
 };
 
-bool IsWireMap(int32_t RendMap)
-{
-    return RendMap == 1 || RendMap == 13 || RendMap == 14 || RendMap == 15;
-}
-
 bool FaceExists(const FLodDraw& Draw, int32_t Face)
 {
     return !Draw.LodUsed || Draw.Mesh.FaceLevels(Face) <= Draw.Count;
@@ -121,7 +116,7 @@ bool ResolveFacePlain(const FLodDraw& Draw, const FLodFace& Face, int32_t Wedges
 
 void DrawWireFaces(FSceneFrame* Frame, const FLodDraw& Draw, const FTransVertex* Special)
 {
-    const FPlane Color = Draw.Owner.bEdSelected ? FPlane(0.2f, 0.8f, 0.1f, 0.0f) : FPlane(0.6f, 0.4f, 0.1f, 0.0f);
+    const FPlane Color = WireColor(Draw.Owner);
     URenderDevice* Device = Frame->Viewport->RenDev;
     const auto DrawEdges = [&](const FVector& A, const FVector& B, const FVector& C) {
         Device->Draw3DLine(Frame, Color, 2, C, A);
@@ -298,7 +293,7 @@ void URender::RenderLodMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AAc
     ULodMesh& Mesh = *static_cast<ULodMesh*>(Owner->Mesh);
     FLodDraw Draw{Mesh, *Owner};
     float A = 0.0f;
-    Draw.Count = ChooseLodVertCount(Frame, *Owner, Mesh, *Coords, A, Draw.LodUsed, Draw.Morphing);
+    Draw.Count = ChooseLodVertCount(*this, Frame, *Owner, Mesh, *Coords, A, Draw.LodUsed, Draw.Morphing);
     const bool Wire = IsWireMap(Frame->Viewport->Actor->RendMap);
 
     const int32_t Special = Mesh.SpecialVertCount;
@@ -342,7 +337,7 @@ void URender::RenderLodMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AAc
         Mark.Pop();
         return;
     }
-    if (!GRenderTraceOff && Frame->Viewport->RenDev->TracedShadowsActive())
+    if (TracingShadows(Frame))
         AddFacesToTraceScene(Frame, Draw, Flags);
 
     GResolvedWedges.Empty(GResolvedWedges.Max());
@@ -365,7 +360,7 @@ void URender::RenderLodMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AAc
         {
             FRenderTimer Timer(GRenderStats.MeshLightSetTime);
             Flags |= GLightManager->SetupForActor(Frame, Owner, LeafLights, VolumeLights);
-            if (!GRenderTraceOff && Device->TracedShadowsActive())
+            if (TracingShadows(Frame))
                 GLightManager->SetupActorTrace(Owner);
         }
         LightVisibleVertices(Frame, Draw, Fat1, Flags);

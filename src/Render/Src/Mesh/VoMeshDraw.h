@@ -22,6 +22,7 @@
 class AActor;
 class UMesh;
 class ULodMesh;
+class URender;
 class UTexture;
 struct FDynamicSprite;
 struct FLodFace;
@@ -106,6 +107,15 @@ void DrawWireBox(FSceneFrame* Frame, const FVector& Min, const FVector& Max, con
 bool MeshIndicesSound(UMesh& Mesh);
 
 // The pieces both mesh draws share.
+// Whether the render mode poses meshes in world space and draws them as lines (RendMap 1, 13,
+// 14 and 15).
+bool IsWireMap(int32_t RendMap);
+// The colour of a wire-frame mesh: the editor's selection green, else brown.
+FPlane WireColor(const AActor& Owner);
+// Whether the device's traced-shadow scene takes meshes now.
+bool TracingShadows(FSceneFrame* Frame);
+// Color scaled by a glow other than 1.0, each component at most 1.0.
+FVector GlowColor(const FVector& Color, float ScaleGlow);
 // Glow of the owner into UnlitColor (and the editor's selection tint).
 void SetupUnlitColor(AActor& Owner, uint32_t Flags);
 // Every vertex drawn as a sprite (particle meshes); Count posed vertices from Vertices.
@@ -137,9 +147,9 @@ void BeginMeshPass(FSceneFrame* Frame, AActor& Owner, uint32_t& Flags, FMeshPass
 bool ShadowAfterPass(AActor& Owner, const FMeshPasses& Passes);
 
 // Level-of-detail mesh draw.
-// The vertex count the LOD choice picks for the owner seen through Coords; A receives the
+// The vertex count the renderer's LOD choice picks for the owner seen through Coords; A receives the
 // unrounded count, LodUsed whether the choice is on, Morphing whether vertices morph.
-int32_t ChooseLodVertCount(FSceneFrame* Frame, AActor& Owner, ULodMesh& Mesh, const FCoords& Coords, float& A,
+int32_t ChooseLodVertCount(const URender& Render, FSceneFrame* Frame, AActor& Owner, ULodMesh& Mesh, const FCoords& Coords, float& A,
                            bool& LodUsed, bool& Morphing);
 
 // Projected shadows.

@@ -42,12 +42,7 @@ void DrawMeshParticles(FSceneFrame* Frame, AActor& Owner, FSpanBuffer* Span, FTr
         Texture = Texture->CurrentAnimFrame;
     auto** Points = reinterpret_cast<FTransVertex**>(
         GMem.PushBytes(static_cast<int32_t>(sizeof(FTransVertex*)) * std::max(Count, 1), alignof(FTransVertex*)));
-    FVector Color = GMeshDraw.UnlitColor;
-    if (Owner.ScaleGlow != 1.0f)
-    {
-        Color = Color * Owner.ScaleGlow;
-        Color = FVector(std::min(Color.X, 1.0f), std::min(Color.Y, 1.0f), std::min(Color.Z, 1.0f));
-    }
+    const FVector Color = GlowColor(GMeshDraw.UnlitColor, Owner.ScaleGlow);
     int32_t Visible = 0;
     for (int32_t i = 0; i < Count; i++)
     {

@@ -2,6 +2,8 @@
 // visible triangles' vertices lit once each, and the triangles drawn in one or two passes with
 // the actor's skins and style; particle meshes, wire views, the traced scene and the shadow
 // set-up branch off on the way.
+#include <algorithm>
+
 #include "Light/VoLight.h"
 #include "Mesh/VoMeshDraw.h"
 #include "Raster/VoRaster.h"
@@ -21,14 +23,10 @@ namespace
 {
 constexpr int32_t DEBUG_CollisionBoxes = 0x20;
 
-bool IsWireMap(int32_t RendMap)
-{
-    return RendMap == 1 || RendMap == 13 || RendMap == 14 || RendMap == 15;
-}
-
+// The boxes of the level info's debug switch (the owner's level info: the frame's level's).
 void DrawDebugBoxes(FSceneFrame* Frame, AActor& Owner)
 {
-    const ALevelInfo* Info = Frame->Level->GetLevelInfo();
+    const ALevelInfo* Info = Owner.Level;
     if (!Info || !(Info->UnHideFlag & DEBUG_CollisionBoxes))
         return;
     Frame->Viewport->RenDev->SetColorScale(1.0f);
@@ -42,7 +40,7 @@ void DrawDebugBoxes(FSceneFrame* Frame, AActor& Owner)
 // share is drawn by one of them.
 void DrawWireTriangles(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, const FTransVertex* Verts)
 {
-    const FPlane Color = Owner.bEdSelected ? FPlane(0.2f, 0.8f, 0.1f, 0.0f) : FPlane(0.6f, 0.4f, 0.1f, 0.0f);
+    const FPlane Color = WireColor(Owner);
     URenderDevice* Device = Frame->Viewport->RenDev;
     for (int32_t t = 0; t < Mesh.Triangles.Num(); t++)
     {
@@ -79,11 +77,6 @@ void AddTrianglesToTraceScene(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, co
         }
     }
     AddMeshToTraceScene(Frame, &Owner, Verts, Mesh.VertsPerFrame, Tris, Count);
-}
-
-bool TracingShadows(FSceneFrame* Frame)
-{
-    return !GRenderTraceOff && Frame->Viewport->RenDev->TracedShadowsActive();
 }
 
 // The visible triangles with their keys; every triangle's face normal into Normals.

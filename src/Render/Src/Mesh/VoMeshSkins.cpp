@@ -1,5 +1,6 @@
 // The textures of one mesh draw: each skin slot locked once, the environment texture, and the
-// texture each triangle is drawn with; the unlit colour from the owner's glow.
+// texture each triangle is drawn with; the unlit colour from the owner's glow, and the small
+// rules both draws share.
 #include <algorithm>
 
 #include "CoreGlobals.h"
@@ -7,6 +8,7 @@
 #include "VoActor.h"
 #include "VoClientClasses.h"
 #include "VoMesh.h"
+#include "VoRenderDevice.h"
 #include "VoSceneFrame.h"
 #include "VoZoneClasses.h"
 
@@ -45,6 +47,29 @@ UTexture* EnvironmentTextureOf(AActor& Owner)
     return Owner.Level ? Owner.Level->EnvironmentMap : nullptr;
 }
 } // namespace
+
+bool IsWireMap(int32_t RendMap)
+{
+    return RendMap == 1 || RendMap == 13 || RendMap == 14 || RendMap == 15;
+}
+
+FPlane WireColor(const AActor& Owner)
+{
+    return Owner.bEdSelected ? FPlane(0.2f, 0.8f, 0.1f, 0.0f) : FPlane(0.6f, 0.4f, 0.1f, 0.0f);
+}
+
+bool TracingShadows(FSceneFrame* Frame)
+{
+    return !GRenderTraceOff && Frame->Viewport->RenDev->TracedShadowsActive();
+}
+
+FVector GlowColor(const FVector& Color, float ScaleGlow)
+{
+    if (ScaleGlow == 1.0f)
+        return Color;
+    const FVector Scaled = Color * ScaleGlow;
+    return FVector(std::min(Scaled.X, 1.0f), std::min(Scaled.Y, 1.0f), std::min(Scaled.Z, 1.0f));
+}
 
 void SetupUnlitColor(AActor& Owner, uint32_t Flags)
 {

@@ -93,7 +93,7 @@ FTransVertex* NewClipCorner(FSceneFrame* Frame, const FTransVertex& P, const FTr
     N->Fog = FPlane(Lerp(P.Fog.X, I.Fog.X), Lerp(P.Fog.Y, I.Fog.Y), Lerp(P.Fog.Z, I.Fog.Z), Lerp(P.Fog.W, I.Fog.W));
     N->U = Lerp(P.U, I.U);
     N->V = Lerp(P.V, I.V);
-    if (!GRenderTraceOff && Frame->Viewport->RenDev->TracedShadowsActive())
+    if (TracingShadows(Frame))
         N->Normal = FPlane(Lerp(P.Normal.X, I.Normal.X), Lerp(P.Normal.Y, I.Normal.Y), Lerp(P.Normal.Z, I.Normal.Z),
                            Lerp(P.Normal.W, I.Normal.W));
     ProjectVertex(*N, *Frame);
