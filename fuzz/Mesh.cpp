@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Client/VoSDLClient.h"
+#include "Light/VoLight.h"
 #include "CoreGlobals.h"
 #include "LazyMemoryArchive.h"
 #include "Viewport/VoSDLViewport.h"
@@ -47,6 +48,7 @@ template <class T> T* MakeRooted(const char* Name, UObject* Outer = UObject::Get
 void StartDrawing()
 {
     GFuzzRender = MakeRooted<URender>("FuzzRender");
+    GLightManager->Init(); // the fast square-root tables that normals are scaled by
     GConfig->SetString("Engine.Engine", "Canvas", "Engine.Canvas");
     GConfig->SetString("Engine.Engine", "Input", "Engine.Input");
     // Neither started nor opened: no display, no window.
