@@ -123,3 +123,32 @@ RENDER_TEST(LodMesh, AParticleMeshWithoutATextureDrawsNothing)
     Scene.Draw(0x4000);
     EXPECT_EQ(Scene.Scene().Device->RecordsOf("DrawTile").size(), 9u);
 }
+
+RENDER_TEST(LodMesh, MorphingMovesVerticesPastTheStartTowardTheirCollapseTargets)
+{
+    FMeshScene Scene(Game);
+    ULodMesh* Mesh = Scene.LodMesh();
+    Scene.Actor->Rotation = LOD_FACING_EYE;
+    Scene.Scene().Render->ShapeLodMode = 1; // bit 0: morphing
+    Mesh->LodSwitch = 0.5f;
+    Mesh->LodRadius = 1000.0f; // A clamped to the full 9: T = round(4.5) = 4, G = 1 / 4.5
+    std::vector<FVector> Posed(9);
+    Scene.InFrame([&](FSceneFrame& Frame) {
+        FCoords Coords = Frame.WorldToView;
+        int32_t Request = 9;
+        Mesh->GetCachedFrame(Posed.data(), sizeof(FVector), Coords, Scene.Actor, Request);
+        Scene.Scene().Render->RenderMeshActor(nullptr, &Frame, Scene.Actor, nullptr, &Frame.WorldToView, nullptr,
+                                              nullptr, 0x4000 | 0x400000);
+    });
+    const auto Drawn = [&](const FVector& P) {
+        for (const auto& Poly : Scene.Drawn)
+            for (const FTransVertex& C : Poly.Corners)
+                if ((C.ViewPoint - P).Size() < 1e-3f)
+                    return true;
+        return false;
+    };
+    // Vertex 5 (T + 1) moves 1 / 4.5 of the way to vertex 2; vertex 8, 4 / 4.5 of the way to 5.
+    EXPECT_TRUE(Drawn(Posed[5] + (Posed[2] - Posed[5]) * (1.0f / 4.5f)));
+    EXPECT_TRUE(Drawn(Posed[8] + (Posed[5] - Posed[8]) * std::min(1.0f, 4.0f * (1.0f / 4.5f))));
+    EXPECT_TRUE(Drawn(Posed[4])); // T itself stays
+}
