@@ -2,18 +2,30 @@
 // chooses the package version, the kind and lazy loading, the second a level-of-detail
 // request; the rest is the mesh's native record, read through an archive that lazy arrays
 // attach to as they attach to a package reader. A mesh that loads is then posed for an owner
-// at a frame, while tweening and on its first pose, and asked for its render box and skins.
-// A damaged record must be a load error (a thrown text), never a crash or a fatal error.
+// at a frame, while tweening and on its first pose, asked for its render box and skins, and
+// drawn once by the renderer's RenderMeshActor into the null device (as a mesh, and as
+// particles). A damaged record must be a load error (a thrown text) or a mesh the draw
+// refuses, never a crash or a fatal error.
 #include "FuzzSupport.h"
 
 #include <vector>
 
+#include "Client/VoSDLClient.h"
+#include "Light/VoLight.h"
 #include "CoreGlobals.h"
 #include "LazyMemoryArchive.h"
+#include "Viewport/VoSDLViewport.h"
+#include "VoConfig.h"
 #include "VoActor.h"
 #include "VoCache.h"
 #include "VoMesh.h"
+#include "VoNullRenderDevice.h"
 #include "VoPackage.h"
+#include "VoPawnClasses.h"
+#include "VoRender.h"
+#include "VoRenderAwaited.h"
+#include "VoSceneFrame.h"
+#include "VoTexture.h"
 
 namespace
 {
@@ -21,6 +33,64 @@ constexpr int32_t VERSIONS[8] = {60, 61, 62, 65, 66, 73, 64, 70};
 constexpr size_t HEADER = 2;
 
 AActor* GOwner = nullptr;
+URender* GFuzzRender = nullptr;
+UViewport* GFuzzViewport = nullptr;
+
+template <class T> T* MakeRooted(const char* Name, UObject* Outer = UObject::GetTransientPackage())
+{
+    auto* Made = static_cast<T*>(UObject::ConstructObject(T::StaticClass(), Outer, FName(Name), 0, nullptr, GError));
+    UObject::AddRootObject(Made);
+    return Made;
+}
+
+// A viewport of the null device whose player looks along +X from the origin, a renderer, and a
+// texture for the owner to show: what RenderMeshActor reads of its world.
+void StartDrawing()
+{
+    GFuzzRender = MakeRooted<URender>("FuzzRender");
+    GLightManager->Init(); // the fast square-root tables that normals are scaled by
+    GConfig->SetString("Engine.Engine", "Canvas", "Engine.Canvas");
+    GConfig->SetString("Engine.Engine", "Input", "Engine.Input");
+    // Neither started nor opened: no display, no window.
+    GFuzzViewport = MakeRooted<UWindowsViewport>("FuzzViewport", MakeRooted<UWindowsClient>("FuzzClient"));
+    GFuzzViewport->RenDev = MakeRooted<UNullRenderDevice>("FuzzDevice");
+    APlayerPawn* Player = MakeRooted<APlayerPawn>("FuzzPlayer");
+    Player->FovAngle = 90.0f;
+    Player->RendMap = 5;
+    GFuzzViewport->Actor = Player;
+    UTexture* Texture = MakeRooted<UTexture>("FuzzSkin");
+    Texture->Init(16, 16);
+    GOwner->Texture = Texture;
+    GOwner->ScaleGlow = 1.0f;
+    GOwner->Fatness = 100;
+}
+
+// The mesh drawn at some distance in front of the eye, then as particles.
+void Draw(UMesh* Mesh)
+{
+    FSceneFrame Frame;
+    Frame.X = 320;
+    Frame.Y = 240;
+    FSceneViewSettings View;
+    View.ViewportSizeX = Frame.X;
+    View.ViewportSizeY = Frame.Y;
+    Frame.SetupCoords(FVector(), FRotator(), View);
+    Frame.Viewport = GFuzzViewport;
+    GOwner->Mesh = Mesh;
+    GOwner->Location = FVector(200.0f, 0.0f, 0.0f);
+    GOwner->AnimFrame = 0.3f;
+    for (const uint32_t Particles : {0u, 1u})
+    {
+        GOwner->bMeshParticles = Particles;
+        FDynamicSprite Sprite;
+        Sprite.Actor = GOwner;
+        FMemoryMark Mark(GMem);
+        GFuzzRender->RenderMeshActor(&Sprite, &Frame, GOwner, nullptr, &Frame.WorldToView, nullptr, nullptr, 0x4000);
+        Mark.Pop();
+    }
+    GOwner->bMeshParticles = 0;
+    GOwner->Mesh = nullptr;
+}
 
 bool Load(UMesh* Mesh, FLazyMemoryArchive& Ar)
 {
@@ -59,6 +129,7 @@ void Exercise(UMesh* Mesh, int32_t Request)
     Mesh->GetRenderBoundingBox(GOwner, 0);
     for (const int32_t Skin : {-1, 0, 1, Mesh->Skins.Num()})
         Mesh->GetSkinTexture(Skin, GOwner);
+    Draw(Mesh);
     Mesh->SetScale(FVector(1.0f, -2.0f, 0.5f));
 }
 } // namespace
@@ -67,11 +138,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartFuzzObjects();
     GCache.Init(16 << 20, 4096, nullptr, 0);
-    GOwner = static_cast<AActor*>(UObject::ConstructObject(AActor::StaticClass(), UObject::GetTransientPackage(),
-                                                           FName("FuzzOwner"), 0, nullptr, GError));
-    UObject::AddRootObject(GOwner);
+    GOwner = MakeRooted<AActor>("FuzzOwner");
     GOwner->DrawScale = 1.0f;
     GOwner->AxisScale = FVector(1.0f, 1.0f, 1.0f);
+    StartDrawing();
     return 0;
 }
 

@@ -234,7 +234,7 @@ void UTestRenderDevice::SetTraceLevel(FSceneFrame* Frame, FTraceLightInfo* Light
 UBOOL UTestRenderDevice::SetColorScale(float Scale)
 {
     Record("SetColorScale", nullptr, {Scale});
-    return 1;
+    return !bRefuseColorScale;
 }
 
 UBOOL UTestRenderDevice::QueryValue(float Value)

@@ -191,6 +191,10 @@ public:
     UBOOL TracedShadowsActive() override { return bTraceShadows; }
     void SetTraceLevel(FSceneFrame* Frame, FTraceLightInfo* Lights, int32_t Count) override;
     void SetTraceLights(FSceneFrame* Frame, FTraceMeshLighting*) override { Record("SetTraceLights", Frame, {}); }
+    void AddTraceMesh(FSceneFrame* Frame, AActor*, FVector*, int32_t Points, FTraceTriangle*, int32_t Triangles) override
+    {
+        Record("AddTraceMesh", Frame, {double(Points), double(Triangles)});
+    }
     UBOOL UnclampedLightMaps() override { return bUnclamped; }
     void BeginTraceFrame(FSceneFrame* Frame, AActor* Mover, int32_t Zone, FTraceSurfaceLight* Lights,
                          int32_t Count) override
@@ -214,6 +218,7 @@ public:
     int32_t ScreenFlashes = 0;
     UBOOL bTraceShadows = 0;
     UBOOL bUnclamped = 0;
+    UBOOL bRefuseColorScale = 0; // SetColorScale answers 0
     std::vector<std::pair<UTexture*, uint32_t>> Precached;
     std::vector<FTraceLightInfo> TraceLights; // of the last SetTraceLevel
     // What a test looks at of the surfaces, polygons and surface trace lights it is handed.

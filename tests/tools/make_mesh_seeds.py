@@ -85,6 +85,45 @@ def mesh(version, lod, verts, frames, remap=None):
     return bytes(r.data)
 
 
+TETRAHEDRON = [(8, 8, 8), (8, -8, -8), (-8, 8, -8), (-8, -8, 8)]
+TETRAHEDRON_FACES = [(0, 1, 2), (0, 3, 1), (0, 2, 3), (1, 3, 2)]
+
+
+def drawable(version, lod):
+    """A tetrahedron of one frame whose links, faces and wedges are all sound, so that the
+    target's draw gets past the index checks to culling, lighting and the triangle output."""
+    r = Record(version)
+    r.data += box((-8, -8, -8), (8, 8, 8)) + sphere(version, 14)
+    r.lazy(4, b"".join(pack_vert(*v) for v in TETRAHEDRON))
+    faces = [] if lod else TETRAHEDRON_FACES
+    r.lazy(len(faces), b"".join(struct.pack("<3H6BIi", *f, 0, 0, 200, 0, 0, 200, 0, 0) for f in faces))
+    r.data += packed(1) + struct.pack("<ii", 0, 1) + packed(0) + struct.pack("<f", 30)
+    links = [t for v in range(4) for t, f in enumerate(faces) if v in f]
+    firsts = [sum(1 for u in range(v) for f in faces if u in f) for v in range(4)]
+    counts = [sum(1 for f in faces if v in f) for v in range(4)]
+    r.lazy(4, b"".join(struct.pack("<ii", counts[v], firsts[v]) for v in range(4)))
+    r.data += box((-8, -8, -8), (8, 8, 8)) + sphere(version, 14)
+    r.lazy(len(links), b"".join(struct.pack("<i", t) for t in links))
+    r.data += packed(1)  # one skin, a reference that stores nothing
+    r.data += struct.pack("<i", 0)
+    r.data += packed(1) + box((-8, -8, -8), (8, 8, 8))
+    r.data += packed(1) + sphere(version, 14)
+    r.data += struct.pack("<4i6f3i2i", 4, 1, -1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0)
+    if version >= 66:
+        r.data += packed(0)
+    if lod:
+        r.data += packed(4) + struct.pack("<4H", 0, 0, 0, 1)  # collapse points
+        r.data += packed(4) + struct.pack("<4H", 3, 3, 3, 3)  # face levels
+        r.data += packed(4) + b"".join(struct.pack("<4H", *f, 0) for f in TETRAHEDRON_FACES)
+        r.data += packed(4) + struct.pack("<4H", 0, 0, 0, 1)  # collapse wedges
+        r.data += packed(4) + b"".join(struct.pack("<HBB", v, 60 * v, 200 - 50 * v) for v in range(4))
+        r.data += packed(1) + struct.pack("<Ii", 0x100, 0)  # one two-sided material
+        r.data += packed(0)
+        r.data += struct.pack("<iifffiff", 4, 0, 1.0, 0.0, 1.0, 2, 0.5, 0.0)
+        r.data += packed(0) + struct.pack("<i", 0)
+    return bytes(r.data)
+
+
 def seed(version, lod, request, record):
     kind = VERSIONS.index(version) | (8 if lod else 0)
     return bytes([kind, request]) + record
@@ -102,6 +141,8 @@ def main(argv):
         "mesh73-lazy": bytes([VERSIONS.index(73) | 16, 0]) + mesh(73, False, 4, 3),
         "lod73": seed(73, True, 2, mesh(73, True, 4, 3)),
         "lod61-remap": seed(61, True, 1, mesh(61, True, 3, 2, remap=[2, 0, 1])),
+        "mesh73-drawn": seed(73, False, 0, drawable(73, False)),
+        "lod73-drawn": seed(73, True, 4, drawable(73, True)),
     }
     for name, data in seeds.items():
         with open(os.path.join(argv[1], name), "wb") as stream:

@@ -16,7 +16,10 @@
 #include "VoMem.h"
 
 struct FDrawListEntry;
+struct FDynamicSprite;
+struct FLightLink;
 struct FVolumetricLink;
+class UZETH_MultiMesh;
 class UModel;
 
 // The package name text of every record of the Render package.
@@ -76,6 +79,16 @@ public:
     void DrawFrameWorld(FSceneFrame* Frame);
     // The occlusion traversal of one frame: its draw lists, child frames and sprites.
     void OccludeBsp(FSceneFrame* Frame);
+    // One visible actor of the frame: as an icon of its texture or through the mesh draw.
+    void DrawActorItem(FSceneFrame* Frame, FDynamicSprite* Sprite);
+    // A multi-mesh element's drawing fields copied into the sprite's actor, then drawn.
+    void DrawActorElement(FSceneFrame* Frame, FDynamicSprite* Sprite, UZETH_MultiMesh* Element);
+    // The actor's mesh posed, lit and drawn (a level-of-detail mesh through RenderLodMeshActor).
+    void RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor* Owner, FSpanBuffer* SpanBuffer,
+                         FCoords* Coords, FVolumetricLink* LeafLights, FLightLink* VolumeLights, uint32_t ExtraFlags);
+    void RenderLodMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor* Owner, FSpanBuffer* SpanBuffer,
+                            FCoords* Coords, FVolumetricLink* LeafLights, FLightLink* VolumeLights,
+                            uint32_t ExtraFlags);
     // Dynamic items, the traversal and the light lists of a frame, then of its child frames.
     void VisibilityPass(FSceneFrame* Frame);
     // Puts the volumetric lights of a leaf that reach the view first in VolumetricLights, each

@@ -4,7 +4,9 @@
 #include "VoRenderAwaited.h"
 
 #include "Light/VoLight.h"
+#include "VoActor.h"
 #include "VoRender.h"
+#include "VoSceneFrame.h"
 
 void SetupDynamics(FSceneFrame&, AActor*)
 {
@@ -42,14 +44,21 @@ FPlane FLightManager::FogVertex(FPlane& Out, const FVector&, uint32_t)
     return Out = FPlane();
 }
 
-void DrawFrameSprites(FSceneFrame&, int32_t)
-{
-}
-
 void DrawStatPages(FSceneFrame&)
 {
 }
 
-void URender::DrawActor(FSceneFrame*, AActor*)
+bool FDynamicSprite::ComputeScreenBox(FSceneFrame* Frame)
 {
+    const FVector View = Actor->Location.TransformPointBy(Frame->WorldToView);
+    if (!(View.Z > 1.0f))
+        return false;
+    Z = View.Z;
+    ProjScale = Frame->Projection.Z / View.Z;
+    CenterX = View.X * ProjScale + Frame->PixelCenterX;
+    CenterY = View.Y * ProjScale + Frame->PixelCenterY;
+    X1 = Y1 = 0;
+    X2 = Frame->X;
+    Y2 = Frame->Y;
+    return true;
 }

@@ -3,6 +3,7 @@
 // that close no pixels in traversal order), each followed by its sprites, then the coronas.
 #include <algorithm>
 
+#include "Actor/VoActorDraw.h"
 #include "CoreGlobals.h"
 #include "State/VoRenderMemory.h"
 #include "State/VoRenderStats.h"
@@ -10,7 +11,6 @@
 #include "VoLevel.h"
 #include "VoModel.h"
 #include "VoRender.h"
-#include "VoRenderAwaited.h"
 #include "VoRenderDevice.h"
 #include "VoSceneFrame.h"
 #include "VoZoneClasses.h"

@@ -1,0 +1,161 @@
+// Mesh drawing: vertex meshes and level-of-detail meshes posed for their actor, lit, styled and
+// handed triangle by triangle to the render device; particle meshes as sprites, wire frames in
+// the wire views, the traced-shadow scene and the projected floor shadows.
+//
+// One mesh draw at a time, on the main thread: the per-draw state below (GMeshDraw) is valid
+// from a draw's set-up to its end and shared by both draws, the triangle output and the shadow
+// code. Vertex records live on GMem between a draw's mark and its release; arrays that must
+// outlive one draw (resolved wedges, visible faces) are kept between draws and only grow, and
+// shadow copies sit on GRenderItemStack until the frame ends: nothing here takes heap memory
+// per frame once the arrays have grown.
+#pragma once
+
+#include <cstdint>
+
+#include "Occlusion/VoOcclusion.h"
+#include "VoMath.h"
+#include "VoMem.h"
+#include "VoTexture.h"
+#include "VoTraceRecords.h"
+#include "VoTransformedPoint.h"
+
+class AActor;
+class UMesh;
+class ULodMesh;
+class URender;
+class UTexture;
+struct FDynamicSprite;
+struct FLodFace;
+struct FSceneFrame;
+struct FSpanBuffer;
+
+// PolyFlags bits as mesh drawing uses them, besides the surfaces' (PF_Invisible: a triangle
+// never drawn and never culled; PF_Masked, PF_Translucent, PF_Modulated: styles 2, 3, 4;
+// PF_TwoSided: no back-face culling).
+inline constexpr uint32_t PF_Environment = 0x00000010;
+inline constexpr uint32_t PF_MeshDraw = 0x00004000;    // set on every mesh draw; back faces culled
+inline constexpr uint32_t PF_AlphaBlend = 0x00020000;  // style 5
+inline constexpr uint32_t PF_Unlit = 0x00400000;
+inline constexpr uint32_t PF_Selected = 0x02000000;    // on entry; on every polygon out
+inline constexpr uint32_t PF_FlatShade = 0x40000000;   // debug render modes
+inline constexpr uint32_t PF_Style6 = 0x20000000;
+inline constexpr uint32_t PF_FirstAlphaPass = 0x80000000;
+inline constexpr uint32_t PF_ShadowDraw = 0xA0004000;
+
+inline constexpr int32_t MAX_MESH_SKINS = 16;
+inline constexpr int32_t MAX_CLIPPED_CORNERS = 8; // 3, plus one per frustum side and the portal
+
+// The per-draw state of the mesh draws.
+struct FMeshDrawState
+{
+    FVector UnlitColor;
+    UTexture* SkinTextures[MAX_MESH_SKINS] = {};
+    FTextureInfo SkinInfos[MAX_MESH_SKINS];
+    UTexture* EnviroTexture = nullptr;
+    FTextureInfo EnviroInfo;
+    float UTexScale = 0.0f, VTexScale = 0.0f;
+    int32_t LodVertCount = 0;
+};
+extern FMeshDrawState GMeshDraw;
+// Set by URender::DrawActor around its actor: no mesh then feeds the traced-shadow scene.
+extern int32_t GRenderTraceOff;
+
+inline FVector Cross(const FVector& A, const FVector& B)
+{
+    return FVector(A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X);
+}
+
+// The face normal of corners A, B, C: (A - B) x (C - A), scaled by the fast inverse square
+// root of its squared length plus Epsilon.
+FVector MeshFaceNormal(const FVector& A, const FVector& B, const FVector& C, float Epsilon);
+// The vertex's out-code by the frame's side slopes.
+void ComputeOutCode(FTransVertex& Vertex, const FSceneFrame& Frame);
+// The vertex's projection scale and screen position.
+void ProjectVertex(FTransVertex& Vertex, const FSceneFrame& Frame);
+// Texel scale of the texture a triangle is drawn with: size x scale / 256.
+void SetTexScale(const FTextureInfo& Info);
+
+// Triangle output.
+void DrawMeshTriangle(FSceneFrame* Frame, FTextureInfo& Info, FSpanBuffer* Span, FTransVertex* Corners[3],
+                      uint32_t PolyFlags);
+// One Sutherland-Hodgman stage: Src's Count corners against the plane whose signed distance of
+// each corner is in Distance (inside when >= 0), into Dest; the new corner count.
+int32_t ClipMeshPolygon(FSceneFrame* Frame, FTransVertex** Dest, FTransVertex* const* Src, int32_t Count,
+                        const float* Distance);
+// Frustum sides named by Outcodes, then the portal plane, then the screen clamp; the clipped
+// polygon (Stages holds 5 x 8 pointers) or null with Count 0 when nothing is left.
+FTransVertex** ClipToFrame(FSceneFrame* Frame, FTransVertex** Corners, int32_t& Count, uint8_t Outcodes,
+                           FTransVertex* (*Stages)[MAX_CLIPPED_CORNERS]);
+
+// A (triangle or face, key) pair for the back-to-front sort.
+struct FMeshSortKey
+{
+    const void* Item;
+    int32_t Key;
+};
+void SortPointsByDepth(FTransVertex** Points, int32_t Count);
+void SortTrianglesByDepth(FMeshSortKey* Records, int32_t Count);
+
+// The traced-shadow scene: view-space vertices handed over in world space.
+void AddMeshToTraceScene(FSceneFrame* Frame, AActor* Owner, const FTransVertex* Vertices, int32_t VertexCount,
+                         FTraceTriangle* Triangles, int32_t TriangleCount);
+UTexture* GetTraceSkinTexture(FSceneFrame* Frame, AActor* Owner, UMesh* Mesh, int32_t Index);
+void DrawWireBox(FSceneFrame* Frame, const FVector& Min, const FVector& Max, const FPlane& Color);
+
+// Whether every index of the mesh's triangle, link, face and wedge data lies inside what it
+// names; a mesh that fails is named once in the log and not drawn.
+bool MeshIndicesSound(UMesh& Mesh);
+
+// The pieces both mesh draws share.
+// Whether the render mode poses meshes in world space and draws them as lines (RendMap 1, 13,
+// 14 and 15).
+bool IsWireMap(int32_t RendMap);
+// The colour of a wire-frame mesh: the editor's selection green, else brown.
+FPlane WireColor(const AActor& Owner);
+// Whether the device's traced-shadow scene takes meshes now.
+bool TracingShadows(FSceneFrame* Frame);
+// Color scaled by a glow other than 1.0, each component at most 1.0.
+FVector GlowColor(const FVector& Color, float ScaleGlow);
+// Glow of the owner into UnlitColor (and the editor's selection tint).
+void SetupUnlitColor(AActor& Owner, uint32_t Flags);
+// Every vertex drawn as a sprite (particle meshes); Count posed vertices from Vertices.
+void DrawMeshParticles(FSceneFrame* Frame, AActor& Owner, FSpanBuffer* Span, FTransVertex* Vertices, int32_t Count,
+                       uint32_t Flags);
+// Locks the skins into SkinInfos and the environment texture into EnviroInfo; false (nothing
+// locked) when there is neither an environment texture nor a skin. Warns once per mesh that
+// has more skins than the slots.
+bool LockMeshTextures(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh);
+void UnlockMeshTextures(UMesh& Mesh);
+// The texture a triangle with skin Index and flags is drawn with.
+FTextureInfo& MeshTriangleTexture(UMesh& Mesh, int32_t Index, uint32_t Flags, bool EnviroPass);
+// The owner's fatness as a move along the normal: -8 .. 7.9375, 0 for 128.
+float MeshFatness(const AActor& Owner);
+// Normal, fatness, light, fog and projection of one vertex whose Normal the caller summed.
+void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& Vertex, float Fat, bool Fatten, uint32_t Flags);
+
+// The passes' flag and colour-scale rules. Begin sets up pass Pass (0 or 1) and may advance
+// Pass; Vertices are the posed vertices the pass rescales or refattens.
+struct FMeshPasses
+{
+    int32_t Pass = 0;
+    bool EnviroPass = false;
+    float Fat1 = 0.0f;
+};
+void BeginMeshPass(FSceneFrame* Frame, AActor& Owner, uint32_t& Flags, FMeshPasses& Passes, FTransVertex* Vertices,
+                   int32_t Count, bool SingleAlphaPass);
+// Whether the shadow is set up after the pass just drawn.
+bool ShadowAfterPass(AActor& Owner, const FMeshPasses& Passes);
+
+// Level-of-detail mesh draw.
+// The vertex count the renderer's LOD choice picks for the owner seen through Coords; A receives the
+// unrounded count, LodUsed whether the choice is on, Morphing whether vertices morph.
+int32_t ChooseLodVertCount(const URender& Render, FSceneFrame* Frame, AActor& Owner, ULodMesh& Mesh, const FCoords& Coords, float& A,
+                           bool& LodUsed, bool& Morphing);
+
+// Projected shadows.
+void SetupActorShadow(FDynamicSprite* Sprite, FSceneFrame* Frame, FTransVertex* Vertices, uint32_t* Wedges);
+void DrawActorShadow(FDynamicSprite* Sprite, FSceneFrame* Frame);
+void FreeActorShadow(FDynamicSprite* Sprite);
+// The wedge of Wedge's chain whose vertex is below Count; -1 when the chain is longer than the
+// mesh has wedges (damaged data).
+int32_t ResolveWedge(const ULodMesh& Mesh, int32_t Wedge, int32_t Count);

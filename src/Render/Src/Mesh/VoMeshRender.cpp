@@ -1,0 +1,244 @@
+// RenderMeshActor: a vertex mesh posed for its actor's frame, culled against the view, its
+// visible triangles' vertices lit once each, and the triangles drawn in one or two passes with
+// the actor's skins and style; particle meshes, wire views, the traced scene and the shadow
+// set-up branch off on the way.
+#include <algorithm>
+
+#include "Light/VoLight.h"
+#include "Mesh/VoMeshDraw.h"
+#include "Raster/VoRaster.h"
+#include "State/VoRenderStats.h"
+#include "VoActor.h"
+#include "VoClientClasses.h"
+#include "VoLevel.h"
+#include "VoMesh.h"
+#include "VoPawnClasses.h"
+#include "VoRender.h"
+#include "VoRenderAwaited.h"
+#include "VoRenderDevice.h"
+#include "VoSceneFrame.h"
+#include "VoZoneClasses.h"
+
+namespace
+{
+constexpr int32_t DEBUG_CollisionBoxes = 0x20;
+
+// The boxes of the level info's debug switch (the owner's level info: the frame's level's).
+void DrawDebugBoxes(FSceneFrame* Frame, AActor& Owner)
+{
+    const ALevelInfo* Info = Owner.Level;
+    if (!Info || !(Info->UnHideFlag & DEBUG_CollisionBoxes))
+        return;
+    Frame->Viewport->RenDev->SetColorScale(1.0f);
+    const FVector Extent(Owner.CollisionRadius, Owner.CollisionRadius, Owner.CollisionHeight);
+    DrawWireBox(Frame, Owner.Location - Extent, Owner.Location + Extent, FPlane(0.0f, 1.0f, 0.0f, 0.0f));
+    const FBox Box = Owner.Mesh->GetRenderBoundingBox(&Owner, 0);
+    DrawWireBox(Frame, Box.Min, Box.Max, FPlane(0.5f, 0.0f, 1.0f, 0.0f));
+}
+
+// Every triangle edge as a world-space line; an edge that two triangles of opposite winding
+// share is drawn by one of them.
+void DrawWireTriangles(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, const FTransVertex* Verts)
+{
+    const FPlane Color = WireColor(Owner);
+    URenderDevice* Device = Frame->Viewport->RenDev;
+    for (int32_t t = 0; t < Mesh.Triangles.Num(); t++)
+    {
+        const FMeshTri& Tri = Mesh.Triangles(t);
+        const FVector& A = Verts[Tri.VertexIndex[0]].ViewPoint;
+        const FVector& B = Verts[Tri.VertexIndex[1]].ViewPoint;
+        const FVector& C = Verts[Tri.VertexIndex[2]].ViewPoint;
+        const FVector* Edges[3][2] = {{&C, &A}, {&A, &B}, {&B, &C}};
+        for (const auto& Edge : Edges)
+            if ((Tri.PolyFlags & PF_TwoSided) || Edge[0]->X >= Edge[1]->X)
+                Device->Draw3DLine(Frame, Color, 2, *Edge[0], *Edge[1]);
+    }
+}
+
+void AddTrianglesToTraceScene(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, const FTransVertex* Verts,
+                              uint32_t Flags)
+{
+    const int32_t Count = Mesh.Triangles.Num();
+    auto* Tris = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FTraceTriangle)) * std::max(Count, 1),
+                                     alignof(FTraceTriangle))) FTraceTriangle[std::max(Count, 1)];
+    for (int32_t t = 0; t < Count; t++)
+    {
+        const FMeshTri& Tri = Mesh.Triangles(t);
+        FTraceTriangle& Out = Tris[t];
+        Out.PolyFlags = Flags | Tri.PolyFlags;
+        Out.Texture = (Out.PolyFlags & (PF_Masked | PF_Environment)) == PF_Masked
+                          ? GetTraceSkinTexture(Frame, &Owner, &Mesh, Tri.TextureIndex)
+                          : nullptr;
+        for (int32_t k = 0; k < 3; k++)
+        {
+            Out.Indices[k] = Tri.VertexIndex[k];
+            Out.U[k] = Tri.Tex[k].U / 256.0f;
+            Out.V[k] = Tri.Tex[k].V / 256.0f;
+        }
+    }
+    AddMeshToTraceScene(Frame, &Owner, Verts, Mesh.VertsPerFrame, Tris, Count);
+}
+
+// The visible triangles with their keys; every triangle's face normal into Normals.
+int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FTransVertex* Verts, uint32_t Flags,
+                                FVector* Normals, FMeshSortKey* Visible)
+{
+    FRenderTimer Timer(GRenderStats.MeshProcessTime);
+    int32_t Count = 0;
+    for (int32_t t = 0; t < Mesh.Triangles.Num(); t++)
+    {
+        const FMeshTri& Tri = Mesh.Triangles(t);
+        const FTransVertex& A = Verts[Tri.VertexIndex[0]];
+        const FTransVertex& B = Verts[Tri.VertexIndex[1]];
+        const FTransVertex& C = Verts[Tri.VertexIndex[2]];
+        Normals[t] = MeshFaceNormal(A.ViewPoint, B.ViewPoint, C.ViewPoint, 0.001f);
+        if (A.Outcode & B.Outcode & C.Outcode)
+            continue;
+        const bool Culls = ((Flags | Tri.PolyFlags) & (PF_MeshDraw | PF_TwoSided | PF_Invisible)) == PF_MeshDraw;
+        if (Culls && !(Dot(Normals[t], A.ViewPoint) * Frame->MirrorSign < 0.0f))
+            continue;
+        Visible[Count++] = {&Tri, RoundHalfEven(static_cast<double>(C.ViewPoint.Z + B.ViewPoint.Z + A.ViewPoint.Z))};
+    }
+    return Count;
+}
+
+// Normals, fatness, light, fog and projection of every vertex a visible triangle uses.
+void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTransVertex* Verts,
+                          const FVector* Normals, const FMeshSortKey* Visible, int32_t Count, float Fat,
+                          uint32_t Flags)
+{
+    for (int32_t t = 0; t < Count; t++)
+    {
+        const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
+        for (uint16_t v : Tri.VertexIndex)
+        {
+            FTransVertex& V = Verts[v];
+            if (V.Light.X != -1.0f)
+                continue;
+            const FMeshVertConnect& Connect = Mesh.Connections(v);
+            FVector N;
+            for (int32_t l = 0; l < Connect.ConnectValueA; l++)
+                N = N + Normals[Mesh.VertexLinks(Connect.ConnectValueB + l)];
+            N = N * FastInvSqrt(Dot(N, N));
+            V.Normal = FPlane(N, 0.0f);
+            FinishMeshVertex(Frame, V, Fat, Owner.Fatness != 128, Flags);
+        }
+    }
+}
+
+void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FTransVertex* Verts,
+                          const FMeshSortKey* Visible, int32_t Count, uint32_t Flags, bool EnviroPass)
+{
+    GRenderStats.MeshPolyCount += Count;
+    for (int32_t t = 0; t < Count; t++)
+    {
+        const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
+        if (Tri.PolyFlags & PF_Invisible)
+            continue;
+        const uint32_t TriFlags = Flags | Tri.PolyFlags;
+        FTextureInfo& Info = MeshTriangleTexture(Mesh, Tri.TextureIndex, TriFlags, EnviroPass);
+        SetTexScale(Info);
+        FTransVertex* Corners[3];
+        for (int32_t k = 0; k < 3; k++)
+        {
+            Corners[k] = &Verts[Tri.VertexIndex[k]];
+            Corners[k]->U = Tri.Tex[k].U * GMeshDraw.UTexScale;
+            Corners[k]->V = Tri.Tex[k].V * GMeshDraw.VTexScale;
+        }
+        if (Frame->MirrorSign == -1.0f)
+            std::swap(Corners[0], Corners[2]);
+        DrawMeshTriangle(Frame, Info, Span, Corners, TriFlags);
+    }
+}
+} // namespace
+
+void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor* Owner, FSpanBuffer* SpanBuffer,
+                              FCoords* Coords, FVolumetricLink* LeafLights, FLightLink* VolumeLights,
+                              uint32_t ExtraFlags)
+{
+    uint32_t Flags = ExtraFlags | PF_MeshDraw;
+    DrawDebugBoxes(Frame, *Owner);
+    if (!MeshIndicesSound(*Owner->Mesh))
+        return;
+    if (Owner->Mesh->IsA(ULodMesh::StaticClass()))
+        return RenderLodMeshActor(Sprite, Frame, Owner, SpanBuffer, Coords, LeafLights, VolumeLights, Flags);
+
+    UMesh& Mesh = *Owner->Mesh;
+    FRenderTimer MeshTimer(GRenderStats.MeshTime);
+    FMemoryMark Mark(GMem);
+    const int32_t Count = Mesh.VertsPerFrame;
+    auto* Verts = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FTransVertex)) * std::max(Count, 1),
+                                      alignof(FTransVertex))) FTransVertex[std::max(Count, 1)];
+    const bool Wire = IsWireMap(Frame->Viewport->Actor->RendMap);
+    {
+        FRenderTimer Timer(GRenderStats.MeshGetFrameTime);
+        FCoords Pose = Wire ? GMath.UnitCoords : *Coords;
+        Mesh.GetFrameVerts(&Verts[0].ViewPoint, sizeof(FTransVertex), Pose, Owner);
+    }
+    uint8_t AllOut = OUT_AllSides;
+    for (int32_t i = 0; i < Count; i++)
+    {
+        Verts[i].Light.X = -1.0f;
+        ComputeOutCode(Verts[i], *Frame);
+        AllOut &= Verts[i].Outcode;
+    }
+    if (Wire)
+    {
+        DrawWireTriangles(Frame, *Owner, Mesh, Verts);
+        Mark.Pop();
+        return;
+    }
+    SetupUnlitColor(*Owner, Flags);
+    if (Owner->bMeshParticles)
+    {
+        DrawMeshParticles(Frame, *Owner, SpanBuffer, Verts, Count, Flags);
+        Mark.Pop();
+        return;
+    }
+    if (TracingShadows(Frame))
+        AddTrianglesToTraceScene(Frame, *Owner, Mesh, Verts, Flags);
+
+    int32_t Visible = 0;
+    FMeshSortKey* Keys = nullptr;
+    FVector* Normals = nullptr;
+    if (!AllOut)
+    {
+        const int32_t Tris = std::max(Mesh.Triangles.Num(), 1);
+        Keys = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FMeshSortKey)) * Tris, alignof(FMeshSortKey)))
+            FMeshSortKey[Tris];
+        Normals = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * Tris, alignof(FVector))) FVector[Tris];
+        Visible = CollectVisibleTriangles(Frame, Mesh, Verts, Flags, Normals, Keys);
+    }
+    if (Visible)
+    {
+        URenderDevice* Device = Frame->Viewport->RenDev;
+        if (Device->CapabilityWords[0])
+            SortTrianglesByDepth(Keys, Visible);
+        if (!LockMeshTextures(Frame, *Owner, Mesh))
+        {
+            Mark.Pop();
+            return;
+        }
+        FMeshPasses Passes;
+        Passes.Fat1 = MeshFatness(*Owner);
+        {
+            FRenderTimer Timer(GRenderStats.MeshLightSetTime);
+            Flags |= GLightManager->SetupForActor(Frame, Owner, LeafLights, VolumeLights);
+            if (TracingShadows(Frame))
+                GLightManager->SetupActorTrace(Owner);
+        }
+        LightVisibleVertices(Frame, *Owner, Mesh, Verts, Normals, Keys, Visible, Passes.Fat1, Flags);
+        while (Passes.Pass < 2)
+        {
+            BeginMeshPass(Frame, *Owner, Flags, Passes, Verts, Count, false);
+            DrawVisibleTriangles(Frame, Mesh, SpanBuffer, Verts, Keys, Visible, Flags, Passes.EnviroPass);
+            if (ShadowAfterPass(*Owner, Passes))
+                SetupActorShadow(Sprite, Frame, Verts, nullptr);
+            Passes.Pass++;
+        }
+        GLightManager->FinishActor();
+        UnlockMeshTextures(Mesh);
+    }
+    GRenderStats.MeshCount++;
+    Mark.Pop();
+}

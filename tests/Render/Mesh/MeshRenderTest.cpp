@@ -1,0 +1,251 @@
+// The vertex mesh draw: view rejection, hidden and mirrored triangles, fatness, the passes of
+// an alpha-blended mesh, particles, damaged index data; and the triangle output's clip, clamp
+// and sorts.
+#include "../MeshRenderSupport.h"
+#include "State/VoRenderStats.h"
+#include "VoRender.h"
+#include "VoRenderDevice.h"
+
+namespace
+{
+constexpr uint32_t LIT = 0x4000;
+
+int32_t Count(const UTestRenderDevice& Device, const char* Slot)
+{
+    return static_cast<int32_t>(Device.RecordsOf(Slot).size());
+}
+} // namespace
+
+RENDER_TEST(MeshRender, AMeshWhollyLeftOfTheViewDrawsNothingButCountsAndStillFeedsTheTracedScene)
+{
+    FMeshScene Scene(Game);
+    Scene.Mesh(CubeSpec());
+    Scene.Actor->Location = FVector(100.0f, 400.0f, 64.0f);
+    for (UBOOL Tracing : {0, 1})
+    {
+        Scene.Scene().Device->Records.clear();
+        Scene.Scene().Device->bTraceShadows = Tracing;
+        GRenderStats.MeshCount = 0;
+        Scene.Draw(LIT);
+        EXPECT_TRUE(Scene.Drawn.empty());
+        EXPECT_EQ(GRenderStats.MeshCount, 1);
+        EXPECT_EQ(Count(*Scene.Scene().Device, "AddTraceMesh"), Tracing);
+    }
+}
+
+RENDER_TEST(MeshRender, AnInvisibleTriangleIsNeverDrawnYetCounted)
+{
+    FMeshScene Scene(Game);
+    UMesh* Mesh = Scene.Mesh(TetrahedronSpec());
+    Scene.Draw(LIT);
+    const size_t Before = Scene.Drawn.size();
+    ASSERT_GT(Before, 0u);
+    for (int32_t t = 0; t < Mesh->Triangles.Num(); t++)
+        Mesh->Triangles(t).PolyFlags = 0x1;
+    Scene.Drawn.clear();
+    GRenderStats.MeshPolyCount = 0;
+    Scene.Draw(LIT);
+    EXPECT_TRUE(Scene.Drawn.empty());
+    EXPECT_EQ(GRenderStats.MeshPolyCount, 4); // every triangle escapes the back-face cull
+}
+
+RENDER_TEST(MeshRender, AMirrorFrameCullsTheOppositeFacesAndReversesTheCorners)
+{
+    FMeshScene Scene(Game);
+    Scene.Mesh(CubeSpec());
+    std::vector<std::vector<FVector>> Plain, Mirrored;
+    for (float Mirror : {1.0f, -1.0f})
+    {
+        Scene.Drawn.clear();
+        Scene.InFrame([&](FSceneFrame& Frame) {
+            Frame.MirrorSign = Mirror;
+            Scene.Scene().Render->RenderMeshActor(nullptr, &Frame, Scene.Actor, nullptr, &Frame.WorldToView, nullptr,
+                                                  nullptr, LIT);
+        });
+        for (const auto& P : Scene.Drawn)
+        {
+            (Mirror > 0 ? Plain : Mirrored).emplace_back();
+            for (const FTransVertex& C : P.Corners)
+                (Mirror > 0 ? Plain : Mirrored).back().push_back(C.ViewPoint);
+        }
+    }
+    EXPECT_EQ(Plain.size() + Mirrored.size(), 12u);
+    // The winding on screen stays the device's: each mirrored triangle is a back face whose
+    // first and third corners changed places, so it too turns the way the plain ones do.
+    const auto Turn = [](const std::vector<FVector>& T) { return Dot(T[0], Cross(T[1], T[2])); };
+    for (const auto& T : Plain)
+        for (const auto& M : Mirrored)
+            EXPECT_EQ(Turn(T) > 0, Turn(M) > 0);
+}
+
+RENDER_TEST(MeshRender, FatnessMovesVerticesAlongTheirNormals)
+{
+    const struct
+    {
+        uint8_t Fatness;
+        float Move;
+    } Cases[] = {{0, -8.0f}, {128, 0.0f}, {255, 7.9375f}};
+    FMeshScene Scene(Game);
+    Scene.Mesh(CubeSpec());
+    Scene.Draw(LIT);
+    const std::vector<FMeshScene::FDrawnPolygon> Neutral = Scene.Drawn;
+    ASSERT_FALSE(Neutral.empty());
+    for (const auto& Case : Cases)
+    {
+        Scene.Actor->Fatness = Case.Fatness;
+        EXPECT_EQ(MeshFatness(*Scene.Actor), Case.Move);
+        Scene.Drawn.clear();
+        Scene.Draw(LIT);
+        ASSERT_EQ(Scene.Drawn.size(), Neutral.size());
+        // Each corner moves along its unit normal: that far, outward or inward.
+        for (size_t k = 0; k < 3; k++)
+        {
+            const FTransVertex& Fat = Scene.Drawn[0].Corners[k];
+            const FVector Moved = Fat.ViewPoint - Neutral[0].Corners[k].ViewPoint;
+            EXPECT_NEAR(Dot(Moved, FVector(Fat.Normal.X, Fat.Normal.Y, Fat.Normal.Z)), Case.Move, 0.02f);
+            EXPECT_NEAR(Moved.Size(), std::fabs(Case.Move), 0.02f);
+        }
+    }
+}
+
+RENDER_TEST(MeshRender, AnAlphaMeshDrawsTwiceUnlessTheDeviceRefusesTheColourScale)
+{
+    FMeshScene Scene(Game);
+    Scene.Mesh(TetrahedronSpec());
+    Scene.Actor->ScaleGlow = 0.75f;
+    UTestRenderDevice& Device = *Scene.Scene().Device;
+    for (UBOOL Refuse : {0, 1})
+    {
+        Device.Records.clear();
+        Scene.Drawn.clear();
+        Device.bRefuseColorScale = Refuse;
+        Scene.Draw(LIT | 0x20000);
+        const auto Scales = Device.RecordsOf("SetColorScale");
+        ASSERT_FALSE(Scene.Drawn.empty());
+        if (Refuse)
+        {
+            ASSERT_EQ(Scales.size(), 1u);
+            EXPECT_EQ(Scales[0].Args[0], 0.0);
+            for (const auto& P : Scene.Drawn)
+                EXPECT_EQ(P.PolyFlags & (0x4 | 0x20000 | 0x80000000), 0x4u);
+            continue;
+        }
+        ASSERT_EQ(Scales.size(), 2u);
+        EXPECT_EQ(Scales[0].Args[0], 0.0);
+        EXPECT_EQ(Scales[1].Args[0], 0.75);
+        const size_t Half = Scene.Drawn.size() / 2;
+        ASSERT_EQ(Scene.Drawn.size(), 2 * Half);
+        for (size_t i = 0; i < Scene.Drawn.size(); i++)
+            EXPECT_EQ(Scene.Drawn[i].PolyFlags & (0x20000 | 0x80000000), i < Half ? 0x80020000u : 0x20000u);
+    }
+}
+
+RENDER_TEST(MeshRender, AMeshWithDamagedIndicesIsNotDrawn)
+{
+    FMeshScene Scene(Game);
+    UMesh* Mesh = Scene.Mesh(TetrahedronSpec());
+    Mesh->Triangles(2).VertexIndex[1] = 4; // past the frame's vertices
+    Scene.Draw(LIT);
+    EXPECT_TRUE(Scene.Drawn.empty());
+    Mesh->Triangles(2).VertexIndex[1] = 3;
+    Mesh->VertexLinks(0) = 9; // past the triangles
+    Scene.Draw(LIT);
+    EXPECT_TRUE(Scene.Drawn.empty());
+}
+
+RENDER_TEST(MeshRender, ParticlesBySkinAgeTakeTheMultiSkinOfTheirVertexNumber)
+{
+    FMeshScene Scene(Game);
+    FMeshSpec Spec;
+    for (int32_t i = 0; i < 7; i++)
+        Spec.Verts.push_back(FVector(0.0f, float(8 * i - 24), 0.0f));
+    Scene.Mesh(Spec);
+    Scene.Actor->bMeshParticles = 1;
+    Scene.Actor->bParticleSkinByAge = 1;
+    Scene.Actor->Texture = Scene.Skin;
+    UTexture* Fifth = MakeWorldTexture("FifthSkin", 3);
+    Scene.Actor->MultiSkins[5] = Fifth; // vertex 5: ceil(floor(55 / 4) / 3) mod 8 = 5; the other slots are empty
+    Scene.Draw(LIT);
+    const auto Tiles = Scene.Scene().Device->RecordsOf("DrawTile");
+    ASSERT_EQ(Tiles.size(), 1u);
+    EXPECT_EQ(Tiles[0].Args[6], Fifth->USize); // the whole texture: UL
+}
+
+RENDER_TEST(MeshRender, TriangleClipAndClamp)
+{
+    FMeshScene Scene(Game);
+    Scene.InFrame([&](FSceneFrame& Frame) {
+        FTextureInfo Info;
+        const auto Make = [&](float X, float Y, float Z) {
+            auto* V = new (GMem.PushBytes(sizeof(FTransVertex), 8)) FTransVertex;
+            V->ViewPoint = FVector(X, Y, Z);
+            ComputeOutCode(*V, Frame);
+            if (!V->Outcode)
+                ProjectVertex(*V, Frame);
+            return V;
+        };
+        const struct
+        {
+            FVector A, B, C;
+            size_t Corners;
+        } Cases[] = {
+            {FVector(-150, 0, 100), FVector(50, -20, 100), FVector(50, 20, 100), 4},  // the left edge
+            {FVector(-200, -200, 100), FVector(60, -60, 100), FVector(-60, 60, 100), 5}, // left and top
+            {FVector(-150, 0, 100), FVector(-160, 10, 100), FVector(-170, -5, 100), 0}, // all left
+        };
+        for (const auto& Case : Cases)
+        {
+            Scene.Drawn.clear();
+            FTransVertex* Corners[3] = {Make(Case.A.X, Case.A.Y, Case.A.Z), Make(Case.B.X, Case.B.Y, Case.B.Z),
+                                        Make(Case.C.X, Case.C.Y, Case.C.Z)};
+            DrawMeshTriangle(&Frame, Info, nullptr, Corners, 0x4 | 0x20000 | 0x80000000);
+            if (!Case.Corners)
+            {
+                EXPECT_TRUE(Scene.Drawn.empty());
+                continue;
+            }
+            ASSERT_EQ(Scene.Drawn.size(), 1u);
+            EXPECT_EQ(Scene.Drawn[0].Corners.size(), Case.Corners);
+            EXPECT_EQ(Scene.Drawn[0].PolyFlags, 0x4u | 0x2000000u);
+            for (const FTransVertex& C : Scene.Drawn[0].Corners)
+            {
+                EXPECT_FALSE(std::signbit(C.PixelX));
+                EXPECT_LE(C.PixelX, Frame.FloatX);
+                EXPECT_FALSE(std::signbit(C.PixelY));
+            }
+        }
+        // A corner at -0.0 is clamped to +0.0; one exactly at FloatX stays.
+        FTransVertex* Edge[3] = {Make(0, 0, 100), Make(10, 0, 100), Make(0, 10, 100)};
+        Edge[0]->PixelX = -0.0f;
+        Edge[1]->PixelX = Frame.FloatX;
+        Scene.Drawn.clear();
+        DrawMeshTriangle(&Frame, Info, nullptr, Edge, 0x100);
+        ASSERT_EQ(Scene.Drawn.size(), 1u);
+        bool SawZero = false, SawEdge = false;
+        for (const FTransVertex& C : Scene.Drawn[0].Corners)
+        {
+            SawZero |= C.PixelX == 0.0f && !std::signbit(C.PixelX);
+            SawEdge |= C.PixelX == Frame.FloatX;
+        }
+        EXPECT_TRUE(SawZero);
+        EXPECT_TRUE(SawEdge);
+    });
+}
+
+TEST(MeshRender, DepthSortsPutTheFarthestFirst)
+{
+    FTransVertex P[3];
+    P[0].ViewPoint.Z = 10.0f;
+    P[1].ViewPoint.Z = 10.4f;
+    P[2].ViewPoint.Z = 20.0f;
+    FTransVertex* Points[3] = {&P[0], &P[1], &P[2]};
+    SortPointsByDepth(Points, 3);
+    EXPECT_EQ(Points[0], &P[2]);
+
+    std::vector<FMeshSortKey> Keys;
+    for (int32_t i = 0; i < 40; i++)
+        Keys.push_back({nullptr, (i * 37) % 23 - 11});
+    SortTrianglesByDepth(Keys.data(), static_cast<int32_t>(Keys.size()));
+    for (size_t i = 1; i < Keys.size(); i++)
+        EXPECT_GE(Keys[i - 1].Key, Keys[i].Key);
+}
