@@ -49,10 +49,6 @@ TEST(D3D12Fallback, AWindowWithoutHandleGoesOnToVulkan)
                       ASSERT_TRUE(Viewport->RenDev);
                       EXPECT_STREQ(Viewport->RenDev->GetClass()->GetName(), "VulkanRenderDevice");
                       EXPECT_STREQ(Viewport->RenDev->GetClass()->GetOuter()->GetName(), "VulkanDrv");
-                      // The device goes before its window: the viewport's own end closes the
-                      // window first, and SDL unloads the Vulkan loader with the last Vulkan
-                      // window, under the device's feet.
-                      Viewport->RenDev->Exit();
                   }),
                   "");
     });

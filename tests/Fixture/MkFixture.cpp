@@ -236,6 +236,27 @@ void WriteCore(const std::filesystem::path& System)
     Save(UObject::StaticClass()->GetOuter(), System / "Core.u");
 }
 
+// The layout lines of the settings that static constructors declare at their native places,
+// taken before a package's link lays them out again.
+std::vector<std::string> GSettingLayout;
+
+void NoteSettingLayout(UClass* Class)
+{
+    for (UField* Field = Class->Children; Field; Field = Field->Next)
+    {
+        auto* Setting = Cast<UProperty>(Field);
+        if (!Setting)
+            continue;
+        char Line[256];
+        if (auto* Bool = Cast<UBoolProperty>(Setting))
+            std::snprintf(Line, sizeof(Line), "bool %s %s %d %u", Class->GetName(), Setting->GetName(),
+                          Setting->Offset, Bool->BitMask);
+        else
+            std::snprintf(Line, sizeof(Line), "prop %s %s %d", Class->GetName(), Setting->GetName(), Setting->Offset);
+        GSettingLayout.emplace_back(Line);
+    }
+}
+
 // The layout that the native classes give, for an independent reader to compare with the
 // packages: each class's native size, each property's offset (a bool's word and mask), and
 // every script slot size record.
@@ -277,6 +298,8 @@ void WriteLayout(const std::filesystem::path& File)
             Native = Native->GetSuperClass();
         std::fprintf(Out, "size %s %d\n", It->GetName(), Native->NativeSize);
     }
+    for (const std::string& Line : GSettingLayout)
+        std::fprintf(Out, "%s\n", Line.c_str());
     for (const FScriptSlotSize* Slot = GScriptSlotSizes; Slot; Slot = Slot->Next)
         std::fprintf(Out, "slot %s %s %d %d\n", Slot->ClassName, Slot->PropertyName, Slot->Size, Slot->Alignment);
     std::fclose(Out);
@@ -404,14 +427,13 @@ void WriteNullDrv(const std::filesystem::path& System)
 }
 
 // A GPU device's package: its one native class over Engine's RenderDevice, as a native-only
-// class whose fields one native int array covers. The hardware base's options stay out of it:
-// they are one word each in C++, and a package's class would pack its consecutive bools.
+// class with the hardware base's options, which its static constructor declares, and one
+// native int array over the device's own fields.
 template<class TDevice> void WriteGpuDevice(const std::filesystem::path& System, char* PackageName)
 {
     UPackage* Package = UObject::FindOrCreatePackage(nullptr, PackageName);
     FFixtureScript Script(Package);
-    UClass* Class = TDevice::StaticClass();
-    Class->Children = nullptr;
+    NoteSettingLayout(TDevice::StaticClass());
     MarkForSave(Script.Class(MakeClassSchema<TDevice>(), nullptr, 0));
     Save(Package, System / (std::string(PackageName) + ".u"));
 }

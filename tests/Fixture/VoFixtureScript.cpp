@@ -234,6 +234,28 @@ void FFixtureScript::ClassProperties(UClass* Class, const FClassSchema& Schema)
         Fail("%s declares %s, which its property list lacks", Class->GetName(), Declared[0]->GetName());
 }
 
+// The bytes that script gives a class's settings: a bool after a bool shares its word, up to
+// 32 of them.
+int32_t FFixtureScript::SettingBytes(UClass* Class)
+{
+    int32_t Bytes = 0, Bits = 0;
+    for (UField* Field = Class->Children; Field; Field = Field->Next)
+    {
+        auto* Setting = Cast<UProperty>(Field);
+        if (!Setting)
+            continue;
+        const bool IsBool = Setting->IsA(UBoolProperty::StaticClass());
+        if (IsBool && Bits > 0 && Bits < 32)
+        {
+            Bits++;
+            continue;
+        }
+        Bits = IsBool ? 1 : 0;
+        Bytes += Setting->ElementSize * Setting->ArrayDim;
+    }
+    return Bytes;
+}
+
 UClass* FFixtureScript::Class(const FClassSchema& Schema, const FFunctionSchema* Functions, int32_t FunctionCount)
 {
     UClass* Made = Schema.StaticClass();
@@ -242,11 +264,8 @@ UClass* FFixtureScript::Class(const FClassSchema& Schema, const FFunctionSchema*
     // Native-only members of a class without script properties: one native int array of
     // their size, named after the class, covers them (/* chosen */).
     int32_t NativeTail = Schema.NativeSize - Made->GetSuperClass()->GetPropertiesSize();
-    for (UField* Field = Made->Children; Schema.Count == 0 && Field; Field = Field->Next)
-    {
-        if (auto* Setting = Cast<UProperty>(Field))
-            NativeTail -= Setting->ElementSize * Setting->ArrayDim;
-    }
+    if (Schema.Count == 0)
+        NativeTail -= SettingBytes(Made);
     if (Schema.Count == 0 && NativeTail > 0)
         Builder.Property<UIntProperty>(Made, (std::string(Made->GetName()) + "Internal").c_str(),
                                        CPF_Native | CPF_Const, NativeTail / 4);

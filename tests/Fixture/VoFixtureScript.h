@@ -39,6 +39,7 @@ public:
 
 private:
     void ClassProperties(UClass* Class, const FClassSchema& Schema);
+    static int32_t SettingBytes(UClass* Class);
     UProperty* Inner(UProperty* Array, EScriptKind Kind, const char* TypeName);
     void Describe(UProperty* Property, EScriptKind Kind, const char* TypeName);
     static UStruct* StructNamed(const char* Name);

@@ -45,13 +45,14 @@ FHardwareTexture* CacheTextureOf(URecordingBackend* Device, uint64_t CacheId)
 struct FOptionCase
 {
     const char* Name;
-    bool IsBool;
+    uint32_t Mask;   // a bool's bit in its word; 0 for the others
     int32_t Default; // a float's bits for RayTracedBounce
 };
 
-// The 14 options are configuration properties of the backend's class in category "Options",
-// one word each (bools at bit 0), in declaration order after the render device's fields, with
-// their defaults; the render device's fields get the hardware defaults.
+// The 14 options are configuration properties of the backend's class in category "Options", in
+// declaration order after the render device's fields, with their defaults; the bools that follow
+// each other share a word, a bit each, as script packs them. The render device's fields get the
+// hardware defaults.
 HARDWARE_TEST(HardwareBase, OptionsAreSettingsOfTheBackendClass)
 {
     UObject::FindOrCreatePackage(nullptr, GHardwareDrvTestPackage);
@@ -60,11 +61,11 @@ HARDWARE_TEST(HardwareBase, OptionsAreSettingsOfTheBackendClass)
     int32_t BounceBits = 0;
     std::memcpy(&BounceBits, &Bounce, sizeof(Bounce));
     const FOptionCase Cases[] = {
-        {"UseMipmapping", true, 1},     {"UseTrilinear", true, 0},       {"UseMultitexture", true, 1},
-        {"UseVertexFog", true, 0},      {"UseDistanceFog", true, 1},     {"UsePrecache", true, 1},
-        {"UseVSync", true, 0},          {"MultiSamples", false, 1},      {"Anisotropy", false, 1},
-        {"RayTracedShadows", true, 0},  {"RayTracedAO", true, 0},        {"RayTracedSoftShadows", true, 0},
-        {"RayTracedBounce", false, BounceBits}, {"UnclampedLightMaps", true, 0},
+        {"UseMipmapping", 1, 1},        {"UseTrilinear", 2, 0},          {"UseMultitexture", 4, 1},
+        {"UseVertexFog", 8, 0},         {"UseDistanceFog", 16, 1},       {"UsePrecache", 32, 1},
+        {"UseVSync", 64, 0},            {"MultiSamples", 0, 1},          {"Anisotropy", 0, 1},
+        {"RayTracedShadows", 1, 0},     {"RayTracedAO", 2, 0},           {"RayTracedSoftShadows", 4, 0},
+        {"RayTracedBounce", 0, BounceBits}, {"UnclampedLightMaps", 1, 0},
     };
     std::vector<int32_t> Offsets;
     for (const FOptionCase& Case : Cases)
@@ -74,14 +75,23 @@ HARDWARE_TEST(HardwareBase, OptionsAreSettingsOfTheBackendClass)
         EXPECT_TRUE(Property->PropertyFlags & CPF_Config) << Case.Name;
         EXPECT_STREQ(*Property->Category, "Options") << Case.Name;
         EXPECT_EQ(Property->ElementSize, 4) << Case.Name;
-        if (Case.IsBool)
+        const int32_t Word = WordAt(Class->GetDefaultObject(), Case.Name);
+        if (Case.Mask)
         {
-            EXPECT_EQ(static_cast<UBoolProperty*>(Property)->BitMask, 1u) << Case.Name;
+            EXPECT_EQ(static_cast<UBoolProperty*>(Property)->BitMask, Case.Mask) << Case.Name;
+            EXPECT_EQ((Word & Case.Mask) != 0, Case.Default != 0) << Case.Name;
+        }
+        else
+        {
+            EXPECT_EQ(Word, Case.Default) << Case.Name;
+        }
+        // A bool after a bool is in the same word; anything else takes the next.
+        if (!Offsets.empty())
+        {
+            EXPECT_EQ(Property->Offset, Offsets.back() + (Case.Mask > 1 ? 0 : 4)) << Case.Name;
         }
         Offsets.push_back(Property->Offset);
-        EXPECT_EQ(WordAt(Class->GetDefaultObject(), Case.Name), Case.Default) << Case.Name;
     }
-    EXPECT_TRUE(std::is_sorted(Offsets.begin(), Offsets.end())) << "declaration order";
     EXPECT_GE(Offsets.front(), 232);
 
     FWindowedViewport Viewport;

@@ -137,6 +137,24 @@ protected:
         WriteBytes(System() / "DefUser.ini", DefUserIni);
     }
 
+    // The installed sample game's template with the SDL client and the null device in place of
+    // the stand-ins, its client section holding Settings; the ini of an earlier run goes.
+    void UseSdlClient(const std::string& Settings)
+    {
+        for (const char* Package : {"NullDrv.u", "ZivAru.u"})
+            fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / Package, System() / Package,
+                          fs::copy_options::overwrite_existing);
+        std::string Ini = ReadBytes(System() / "Default.ini");
+        const std::string StandInKey = "ViewportManager=TestGame.TestClient";
+        ASSERT_NE(Ini.find(StandInKey), std::string::npos);
+        Ini.replace(Ini.find(StandInKey), StandInKey.size(),
+                    "ViewportManager=ZivAru.WindowsClient\r\nGameRenderDevice=NullDrv.NullRenderDevice\r\n"
+                    "WindowedRenderDevice=NullDrv.NullRenderDevice");
+        Ini += "\r\n[ZivAru.WindowsClient]\r\n" + Settings + "\r\nWindowedViewportX=640\r\nWindowedViewportY=480\r\n";
+        WriteBytes(System() / "Default.ini", Ini);
+        fs::remove(System() / "Tarvex.ini");
+    }
+
     // Runs the installed program from another folder, without a display, and returns its
     // exit code; a run that outlives a minute is killed and fails the test.
     int Run(const std::vector<std::string>& Args = {}, const char* VideoDriver = "dummy")
@@ -1340,17 +1358,7 @@ TEST_F(Launch, TheSdlClientRunsTheFirstMapAsTheStandInDoes)
                                            "-HARNESSSTATE=..\\Logs\\state.txt"};
     ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
     const std::string StandIn = ReadBytes(Game / "Logs" / "state.txt");
-    for (const char* Package : {"NullDrv.u", "ZivAru.u"})
-        fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / Package, System() / Package);
-    std::string Ini = ReadBytes(System() / "Default.ini");
-    const std::string StandInKey = "ViewportManager=TestGame.TestClient";
-    ASSERT_NE(Ini.find(StandInKey), std::string::npos);
-    Ini.replace(Ini.find(StandInKey), StandInKey.size(),
-                "ViewportManager=ZivAru.WindowsClient\r\nGameRenderDevice=NullDrv.NullRenderDevice\r\n"
-                "WindowedRenderDevice=NullDrv.NullRenderDevice");
-    Ini += "\r\n[ZivAru.WindowsClient]\r\nGameDetail=1\r\nWindowedViewportX=640\r\nWindowedViewportY=480\r\n";
-    WriteBytes(System() / "Default.ini", Ini);
-    fs::remove(System() / "Tarvex.ini"); // made from the template by the first run
+    UseSdlClient("GameDetail=1");
     ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
     const std::vector<std::string> Lines = LogLines();
     EXPECT_TRUE(HasLinesInOrder(Lines, {
@@ -1380,4 +1388,18 @@ TEST_F(Launch, TheSdlClientRunsTheFirstMapAsTheStandInDoes)
         }
     }
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), StandIn) << "the state log is the stand-in's";
+}
+
+// At GameDetail 0 the level goes to low detail at its first tick: the low-detail actors become
+// ghosts, but the level info and the default brush stay, so the first frames draw the level.
+TEST_F(Launch, TheSdlClientAtGameDetailZeroKeepsTheLevelInfo)
+{
+    InstallSampleGame();
+    UseSdlClient("GameDetail=0");
+    ASSERT_EQ(Run({"TestMap", "-HARNESS", "-HARNESSFRAMES=30"}), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+        "Init: Game engine initialized",
+        "Log: Harness: run complete at frame 30",
+        "Exit: SDL client shut down",
+    })) << LogText();
 }

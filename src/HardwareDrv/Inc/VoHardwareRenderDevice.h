@@ -124,6 +124,20 @@ struct FBatchSpace
     uint32_t FirstVertex; // the index of Vertices[0] in the batch
 };
 
+// The 14 options in declaration order, as a class's property list: the bools that follow each
+// other share a 32-bit word, a bit each, as script packs them, so that a backend class laid out
+// from its package puts every option where these members have it. UnclampedLightMapsOn is the
+// option "UnclampedLightMaps" (the render device's query has that name).
+#define VO_HARDWARE_OPTIONS(V, B, BOOLS)                                                                       \
+    BOOLS(B(UseMipmapping, CPF_Config) B(UseTrilinear, CPF_Config) B(UseMultitexture, CPF_Config)             \
+              B(UseVertexFog, CPF_Config) B(UseDistanceFog, CPF_Config) B(UsePrecache, CPF_Config)            \
+                  B(UseVSync, CPF_Config))                                                                    \
+    V(Int, _, MultiSamples, 1, CPF_Config, N)                                                                  \
+    V(Int, _, Anisotropy, 1, CPF_Config, N)                                                                    \
+    BOOLS(B(RayTracedShadows, CPF_Config) B(RayTracedAO, CPF_Config) B(RayTracedSoftShadows, CPF_Config))     \
+    V(Float, _, RayTracedBounce, 1, CPF_Config, N)                                                             \
+    BOOLS(B(UnclampedLightMapsOn, CPF_Config))
+
 class UHardwareRenderDevice : public URenderDevice
 {
 public:
@@ -136,7 +150,9 @@ public:
     static constexpr float DEPTH_BIAS = 1.0f + 0x1p-15f;
     static constexpr float DEPTH_SCALE = -DEPTH_BIAS;
 
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
+    // The options come first; the class's own script list stays empty, as its backends declare
+    // the options through the static constructor.
+    VO_DECLARE_PROPERTIES(VO_HARDWARE_OPTIONS)
 
     // Builds the device's own fields and leaves the options as the object system wrote them.
     UHardwareRenderDevice() {}
@@ -247,22 +263,6 @@ public:
     // uploads it when it is new or changed and, unless only precaching, binds it to the stage.
     void CacheTexture(int32_t StageIndex, FTextureInfo& Info, uint32_t PolyFlags, UBOOL PrecacheOnly);
     void PrecacheTexture(FTextureInfo& Info, uint32_t PolyFlags) override;
-
-    // Options, in declaration order (one 32-bit word each).
-    UBOOL UseMipmapping;
-    UBOOL UseTrilinear;
-    UBOOL UseMultitexture;
-    UBOOL UseVertexFog;
-    UBOOL UseDistanceFog;
-    UBOOL UsePrecache;
-    UBOOL UseVSync;
-    int32_t MultiSamples;
-    int32_t Anisotropy;
-    UBOOL RayTracedShadows;
-    UBOOL RayTracedAO;
-    UBOOL RayTracedSoftShadows;
-    float RayTracedBounce;
-    UBOOL UnclampedLightMapsOn; // the option "UnclampedLightMaps"
 
     // The device's own fields; those the backends keep are marked "backend".
     SDL_Window* Window = nullptr; // the viewport's, set by Init before BackendInit

@@ -84,16 +84,18 @@ void UViewport::Destroy()
     UAudioSubsystem* Audio = Client && Client->Engine ? Client->Engine->Audio : nullptr;
     if (Audio && Audio->GetViewport() == this)
         Audio->SetViewport(nullptr);
-    CloseWindow();
-    DeleteOwned(Input);
-    DeleteOwned(Console);
-    DeleteOwned(Canvas);
+    // The device goes while its window still exists: a GPU device's swap chain and surface
+    // belong to the window, and SDL unloads the Vulkan loader with the last Vulkan window.
     if (RenDev)
     {
         RenDev->Exit();
         delete RenDev;
         RenDev = nullptr;
     }
+    CloseWindow();
+    DeleteOwned(Input);
+    DeleteOwned(Console);
+    DeleteOwned(Canvas);
     if (Client)
         Client->Viewports.RemoveItem(this);
     UPlayer::Destroy();

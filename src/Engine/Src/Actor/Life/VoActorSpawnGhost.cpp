@@ -11,6 +11,9 @@
 
 namespace
 {
+// The first slot that the detail switch may empty.
+constexpr int32_t FIRST_DETAIL_SLOT = 2;
+
 // A light is counted as just drawn whenever it leaves the level or comes back.
 void NoteLightSeen(AActor* Actor, double TimeSeconds)
 {
@@ -65,7 +68,9 @@ void ULevel::UpdateDetailActors(UBOOL bFullDetail)
     }
     else
     {
-        for (int32_t i = 0; i < Actors.Num(); i++)
+        // The level info and the default brush (the first two slots) stay whatever their
+        // detail: the level is found and drawn through them.
+        for (int32_t i = FIRST_DETAIL_SLOT; i < Actors.Num(); i++)
         {
             AActor* Actor = Actors(i);
             if (!Actor || Actor->bDeleteMe || Actor->RenderDetail > 1)
