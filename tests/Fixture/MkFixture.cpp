@@ -42,9 +42,11 @@
 #include "VoPackage.h"
 #include "VoPackageMap.h"
 #include "VoSampleGame.h"
+#include "VoScriptEntry.h"
 #include "VoSystemClass.h"
 #include "VoTestGameClasses.h"
 #include "VoTestLinkClasses.h"
+#include "VoTestNetClasses.h"
 
 namespace
 {
@@ -268,6 +270,7 @@ void WriteLayout(const std::filesystem::path& File)
     std::vector<FClassSchema> Schemas(GEngineClassSchemas, GEngineClassSchemas + GEngineClassCount);
     Schemas.insert(Schemas.end(), {VO_TESTGAME_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_TESTGAME_LINK_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.insert(Schemas.end(), {VO_TESTGAME_NET_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_NULLDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_D3D12DRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_VULKANDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
@@ -305,6 +308,14 @@ void WriteLayout(const std::filesystem::path& File)
     std::fclose(Out);
 }
 
+UProperty* PropertyOf(UClass* Class, const char* Name)
+{
+    auto* Found = static_cast<UProperty*>(UObject::FindObject(UProperty::StaticClass(), Class, Name));
+    if (!Found)
+        GError->Logf("%s has no property %s", Class->GetName(), Name);
+    return Found;
+}
+
 template<class T> T& DefaultOf(UClass* Class, const char* Name)
 {
     UProperty* Property = Class->FindPropertyByName(Name);
@@ -339,6 +350,53 @@ void BuildInputKeys()
     *Tail = Keys;
 }
 
+// The replication condition "Role <Compare> ROLE_Authority" appended to Class's script, as a
+// script compiler writes it (the byte widened to an int); gives its offset.
+uint16_t AppendRoleCondition(UClass* Class, int32_t Compare)
+{
+    FScriptAssembler Code;
+    Code.Native(Compare).Op(EX_ByteToInt).Instance(PropertyOf(AActor::StaticClass(), "Role"));
+    Code.IntConstByte(ROLE_Authority).EndParms();
+    const std::vector<uint8_t> Bytes = Code.Bytes();
+    const auto Offset = static_cast<uint16_t>(Class->Script.Num());
+    Class->Script.Add(static_cast<int32_t>(Bytes.size()));
+    appMemcpy(&Class->Script(Offset), Bytes.data(), static_cast<int32_t>(Bytes.size()));
+    return Offset;
+}
+
+// Replicates a property of Class under the condition at Offset of its script; the class must
+// be linked again for its replication tables.
+void Replicate(UClass* Class, const char* Name, uint16_t Offset)
+{
+    UProperty* Property = PropertyOf(Class, Name);
+    Property->PropertyFlags |= CPF_Net;
+    Property->RepOffset = Offset;
+}
+
+// As script's defaults give it, every actor has authority where it is made, and a server
+// considers it (when it replicates at all) a hundred times a second at the usual priority.
+void GiveActorDefaults(UClass* Class)
+{
+    DefaultOf<uint8_t>(Class, "Role") = ROLE_Authority;
+    DefaultOf<float>(Class, "NetUpdateFrequency") = 100.0f;
+    DefaultOf<float>(Class, "NetPriority") = 1.0f;
+}
+
+// The actor's roles and location go from the server while it has authority. The actor lists
+// its replicated properties natively; of those, the fixture replicates these four (chosen:
+// what a client needs to place what it receives, tell its roles and know its own pawn).
+void BuildActorReplication(FFixtureScript& Script)
+{
+    UClass* Actor = AActor::StaticClass();
+    const uint16_t Authority = AppendRoleCondition(Actor, OBJECT_NATIVE_EqualEqual_IntInt);
+    for (const char* Name : {"Role", "RemoteRole", "bNetOwner", "Location"})
+        Replicate(Actor, Name, Authority);
+    // The conditions of other packages' classes read Role too: they import it.
+    PropertyOf(Actor, "Role")->SetFlags(RF_Public);
+    Script.Link(Actor); // which makes its defaults again
+    GiveActorDefaults(Actor);
+}
+
 // The player pawns of a demo's viewer, script classes without native code of their own: the
 // spectator of a third-person playback and the one a recording server spawns.
 void WriteSpectators(FFixtureScript& Script)
@@ -349,7 +407,7 @@ void WriteSpectators(FFixtureScript& Script)
         UClass* Class = Script.Builder.Class(Name, Super);
         Class->ClassConstructor = Super->ClassConstructor;
         Script.Link(Class);
-        DefaultOf<uint8_t>(Class, "Role") = ROLE_Authority;
+        GiveActorDefaults(Class);
         MarkForSave(Class);
         Super = Class;
     }
@@ -364,12 +422,12 @@ void WriteEngine(const std::filesystem::path& System)
     for (int32_t i = 0; i < GEngineClassCount; i++)
     {
         UClass* Class = Script.Class(GEngineClassSchemas[i], GEngineFunctionSchemas, GEngineFunctionCount);
-        // As script's defaults give it, every actor has authority where it is made.
         if (Class->IsChildOf(AActor::StaticClass()))
-            DefaultOf<uint8_t>(Class, "Role") = ROLE_Authority;
+            GiveActorDefaults(Class);
         MarkForSave(Class);
     }
     BuildInputKeys();
+    BuildActorReplication(Script);
     WriteSpectators(Script);
     MarkForSave(AActor::StaticClass());
     Save(Engine, System / "Engine.u");
@@ -468,7 +526,8 @@ void BuildModeEnum(UClass* Layout)
 }
 
 constexpr FFunctionSchema TestGameFunctions[] = {VO_TESTGAME_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
-                                                     VO_TESTGAME_LINK_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)};
+                                                     VO_TESTGAME_LINK_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
+                                                         VO_TESTGAME_NET_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)};
 
 // A TestGame class from its schema, or from the schema with the fault of the broken kind.
 void BuildTestClass(FFixtureScript& Script, const FClassSchema& Schema, const std::string& Break)
@@ -557,15 +616,10 @@ void BuildMoverScript(FFixtureScript& Script)
     Moving->SetFlags(RF_Public); // the mover's state frame refers to it from a saved level
     Script.Builder.Finish(Moving, Code, Labels);
     Script.Link(Mover);
+    // A copy that a client spawns moves where the server's went.
+    auto* Movable = static_cast<UBoolProperty*>(Mover->FindPropertyByName("bMovable"));
+    *reinterpret_cast<uint32_t*>(Mover->Defaults.GetData() + Movable->Offset) |= Movable->BitMask;
     MarkForSave(Mover);
-}
-
-UProperty* PropertyOf(UClass* Class, const char* Name)
-{
-    auto* Found = static_cast<UProperty*>(UObject::FindObject(UProperty::StaticClass(), Class, Name));
-    if (!Found)
-        GError->Logf("%s has no property %s", Class->GetName(), Name);
-    return Found;
 }
 
 // TestSplineCamera's script: SetInitialState enters "Following", whose code runs once a tick:
@@ -602,9 +656,9 @@ void BuildSplineCameraScript(FFixtureScript& Script)
 
 // Ends a state's code with its label table ("Begin" at the start) and links the class.
 void FinishStateCode(FFixtureScript& Script, UClass* Class, const char* StateName, FScriptAssembler& Code,
-                     FScriptAssembler::FLabel Begin)
+                     FScriptAssembler::FLabel Begin, uint32_t StateFlags = 0)
 {
-    Script.InitialStateCode(Class, StateName, Code, Begin);
+    Script.InitialStateCode(Class, StateName, Code, Begin, StateFlags);
     Script.Link(Class);
     MarkForSave(Class);
 }
@@ -710,6 +764,24 @@ void BuildEffectScripts(FFixtureScript& Script)
     FinishStateCode(Script, Weather, "Raining", Raining, RainingBegin);
 }
 
+// TestReplica: Sent and ToClient replicated while Role is authority, ToServer while it is
+// below; its simulated state "Replicating" (run by a client's copy too) calls Exchange() and
+// sleeps for no time, once a tick.
+void BuildReplicaScript(FFixtureScript& Script)
+{
+    UClass* Replica = ATestReplica::StaticClass();
+    const uint16_t Authority = AppendRoleCondition(Replica, OBJECT_NATIVE_EqualEqual_IntInt);
+    const uint16_t Proxy = AppendRoleCondition(Replica, OBJECT_NATIVE_Less_IntInt);
+    Replicate(Replica, "Sent", Authority);
+    FunctionOf(Replica, "ToClient")->RepOffset = Authority;
+    FunctionOf(Replica, "ToServer")->RepOffset = Proxy;
+    FScriptAssembler Replicating;
+    const FScriptAssembler::FLabel Begin = Replicating.NewLabel();
+    Replicating.Mark(Begin).FinalFunction(FunctionOf(Replica, "Exchange")).EndParms();
+    Replicating.Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(0.0f).EndParms().Jump(Begin);
+    FinishStateCode(Script, Replica, "Replicating", Replicating, Begin, STATE_Simulated);
+}
+
 void WriteTestGame(const std::filesystem::path& System, const std::string& Break)
 {
     UPackage* TestGame = UObject::FindOrCreatePackage(nullptr, GTestGamePackage);
@@ -717,8 +789,10 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
 #define VO_FIXTURE_TEST_CLASS(TClass, ...) BuildTestClass(Script, MakeClassSchema<TClass>(), Break);
     VO_TESTGAME_CLASSES(VO_FIXTURE_TEST_CLASS)
     VO_TESTGAME_LINK_CLASSES(VO_FIXTURE_TEST_CLASS)
+    VO_TESTGAME_NET_CLASSES(VO_FIXTURE_TEST_CLASS)
 #undef VO_FIXTURE_TEST_CLASS
     BuildMoverScript(Script);
+    BuildReplicaScript(Script);
     BuildSplineCameraScript(Script);
     BuildGhostScripts(Script);
     BuildSaverScript(Script);

@@ -28,6 +28,9 @@
 // - SampleMap.vxm: TestMap's room and actors made of the sample game's classes (SampleGame.u),
 //   which the program runs without the test package: the player start names SamplePawn and
 //   the mover is a SampleMover.
+// - NetMap.vxm: the same room with its player start, the test mover as a dumb proxy (its
+//   location goes to clients on every change) and a TestReplica as a simulated proxy, both
+//   never dormant, for the network tests that replicate between two hosts.
 #include <unistd.h>
 
 #include <cmath>
@@ -56,6 +59,7 @@
 #include "VoPackage.h"
 #include "VoPlatform.h"
 #include "VoTestGameClasses.h"
+#include "VoTestNetClasses.h"
 #include "VoZoneClasses.h"
 
 namespace
@@ -156,6 +160,21 @@ void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* 
     auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 0.0f, Floor + 64.0f));
     Start->bAnyPortal = 1;
     Start->Player = Player;
+// The test room, with a player start by its wall that takes any portal and names the test pawn.
+void BuildRoomWithStart(FMapBuilder& Map)
+{
+    BuildRoomModel(*Map.Level->Model, TestRoom());
+    auto* Start =
+        Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
+    Start->bAnyPortal = 1;
+    Start->Player = ATestPawn::StaticClass();
+}
+
+void WriteTestMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map("TestMap");
+    BuildRoomWithStart(Map);
+    const float Floor = -ROOM_HALF_HEIGHT;
     Map.AddActor<ADecoration>("Decoration0", FVector(256.0f, 256.0f, Floor + 32.0f));
     auto* Timed = Map.AddActor<AActor>("Actor0", FVector(0.0f, 256.0f, 0.0f));
     Timed->TimerRate = TIMER_SECONDS;
@@ -399,6 +418,20 @@ void WriteSignMap(const std::filesystem::path& Maps)
     Map.AddActor<ATestSign>("TestSign1", FVector(128.0f, 128.0f, Floor + 64.0f));
     Map.Save(Maps / "SignMap.vxm");
 }
+
+void WriteNetMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map("NetMap");
+    BuildRoomWithStart(Map);
+    auto* Mover = Map.AddActor<ATestMover>("TestMover0", FVector(-128.0f, -256.0f, 0.0f));
+    Mover->bMovable = 1;
+    Mover->RemoteRole = ROLE_DumbProxy;
+    auto* Replica = Map.AddActor<ATestReplica>("TestReplica0", FVector(128.0f, 0.0f, 0.0f));
+    Replica->RemoteRole = ROLE_SimulatedProxy;
+    // A dedicated server draws nothing: unseen actors would fall asleep after five seconds.
+    Mover->bNeverDormant = Replica->bNeverDormant = 1;
+    Map.Save(Maps / "NetMap.vxm");
+}
 }
 
 int main(int argc, char** argv)
@@ -453,6 +486,7 @@ int main(int argc, char** argv)
     WriteGhostMap(Game / "Maps");
     WriteEffectMap(Game / "Maps");
     WriteSignMap(Game / "Maps");
+    WriteNetMap(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }

@@ -174,14 +174,14 @@ UFunction* FFixtureScript::Function(const FFunctionSchema& Schema)
 }
 
 UState* FFixtureScript::InitialStateCode(UClass* Class, const char* StateName, FScriptAssembler& Code,
-                                         FScriptAssembler::FLabel Begin)
+                                         FScriptAssembler::FLabel Begin, uint32_t StateFlags)
 {
     FScriptAssembler Enter;
     Enter.Native(OBJECT_NATIVE_GotoState).NameConst(FName(StateName)).EndParms().Return().Nothing();
     Builder.Finish(Builder.Function(Class, "SetInitialState"), Enter);
     const uint16_t Labels = Code.BeginLabelTable();
     Code.LabelEntry(NAME_Begin, Begin).EndLabelTable();
-    UState* State = Builder.State(Class, StateName);
+    UState* State = Builder.State(Class, StateName, nullptr, StateFlags);
     State->SetFlags(RF_Public); // the actor's state frame refers to it from a saved level
     Builder.Finish(State, Code, Labels);
     return State;

@@ -33,7 +33,7 @@ public:
     // An actor's state whose code starts at Begin, ended here with its label table, and the
     // class's SetInitialState, which enters it; the class is linked after.
     UState* InitialStateCode(UClass* Class, const char* StateName, FScriptAssembler& Code,
-                             FScriptAssembler::FLabel Begin);
+                             FScriptAssembler::FLabel Begin, uint32_t StateFlags = 0);
 
     FScriptBuilder Builder;
 

@@ -69,6 +69,18 @@ def expect_lines(log, name, patterns, failures):
             failures.append("the %s logged no line like %r" % (name, pattern))
 
 
+def report(server_log, client_log, failures):
+    """The run's verdict as the script's exit code, with both logs' ends when it failed."""
+    if not failures:
+        print("ok")
+        return 0
+    print("--- server log\n" + server_log[-5000:])
+    print("--- client log\n" + client_log[-5000:])
+    for failure in failures:
+        print("FAILED:", failure)
+    return 1
+
+
 def main():
     host, fixture = sys.argv[1], sys.argv[2]
     failures = []
@@ -107,14 +119,7 @@ def main():
             failures.append("the cache holds %r, not one package" % [path.name for path in cached])
         elif not filecmp.cmp(cached[0], offered, shallow=False):
             failures.append("%s differs from the server's TestDownload.u" % cached[0].name)
-        if failures:
-            print("--- server log\n" + server_log[-5000:])
-            print("--- client log\n" + client_log[-5000:])
-            for failure in failures:
-                print("FAILED:", failure)
-            return 1
-    print("ok")
-    return 0
+        return report(server_log, client_log, failures)
 
 
 if __name__ == "__main__":

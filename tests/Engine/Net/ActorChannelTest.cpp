@@ -76,7 +76,6 @@ struct FActorChannelScene : FSpawnScene
     {
         GConditionRuns = 0;
         GCalls.clear();
-        ReplicateActorRoles();
         BuildReplicated();
         Level->NetDriver = Pair.ServerDriver;
         Level->Engine->Client = Client;
@@ -89,27 +88,6 @@ struct FActorChannelScene : FSpawnScene
         // Both ends stand connected: each has its control channel 0.
         Pair.Open(Pair.Client, 0);
         Pair.Open(Pair.Server, 0);
-    }
-
-    // The fixture's actor class replicates nothing: here Role and RemoteRole go, compared
-    // generically under a condition that holds.
-    static void ReplicateActorRoles()
-    {
-        UClass* Actor = AActor::StaticClass();
-        Actor->ClassFlags &= ~CLASS_ReplicationList;
-        const uint16_t TrueAt = static_cast<uint16_t>(Actor->Script.Num());
-        Actor->Script.AddItem(EX_True);
-        auto* Role = Cast<UProperty>(Actor->FindPropertyByName("Role"));
-        for (const char* Name : {"Role", "RemoteRole"})
-        {
-            auto* Property = Cast<UProperty>(Actor->FindPropertyByName(Name));
-            Property->PropertyFlags |= CPF_Net;
-            Property->RepOffset = TrueAt;
-            Property->RepOwner = Role;
-            Property->RepIndex = static_cast<uint16_t>(Actor->ClassReps.Num());
-            Actor->ClassReps.AddItem(FRepRecord{Property, 0});
-            Actor->NetFields.AddItem(Property);
-        }
     }
 
     void BuildReplicated()
@@ -563,3 +541,4 @@ FRESH_ENGINE_TEST(ActorChannel, HostileFirstBunchesCloseTheConnection)
         EXPECT_EQ(static_cast<int32_t>(Scene.Log.Texts.size()), Lines) << "nothing more is read";
     }
 }
+

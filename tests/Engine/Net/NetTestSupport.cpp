@@ -220,19 +220,41 @@ std::string HexOf(const FDatagram& Bytes)
 
 namespace
 {
-// Runs the packet tool with Input on its standard input; its output lines.
-std::vector<std::string> RunPacketTool(const std::string& Command, const std::string& Input)
+// Runs a tool of tests/tools with the arguments and Input on its standard input; what it printed.
+std::string RunToolOn(const char* Script, const std::string& Arguments, const std::string& Input)
 {
     FFileTestFolder Folder;
     WriteFileBytes(Folder / "input.txt", Input);
     const char* Tools = std::getenv("TARVEX_TOOLS");
-    const std::filesystem::path Tool = std::filesystem::path(Tools ? Tools : "tests/tools") / "packet.py";
-    std::istringstream Output(
-        RunTool("python3 '" + Tool.string() + "' " + Command + " 512 < '" + (Folder / "input.txt") + "'"));
+    const std::filesystem::path Tool = std::filesystem::path(Tools ? Tools : "tests/tools") / Script;
+    return RunTool("python3 '" + Tool.string() + "' " + Arguments + " < '" + (Folder / "input.txt") + "'");
+}
+
+// Runs the packet tool with Input on its standard input; its output lines.
+std::vector<std::string> RunPacketTool(const std::string& Command, const std::string& Input)
+{
+    std::istringstream Output(RunToolOn("packet.py", Command + " 512", Input));
     std::vector<std::string> Lines;
     for (std::string Line; std::getline(Output, Line);)
         Lines.push_back(Line);
     return Lines;
+}
+
+// The datagrams in hexadecimal, one a line.
+std::string HexLines(const std::vector<FDatagram>& Datagrams)
+{
+    std::string Input;
+    for (const FDatagram& Datagram : Datagrams)
+    {
+        for (uint8_t Byte : Datagram)
+        {
+            char Part[3];
+            std::snprintf(Part, sizeof(Part), "%02x", Byte);
+            Input += Part;
+        }
+        Input += "\n";
+    }
+    return Input;
 }
 }
 
@@ -251,16 +273,10 @@ std::vector<FDatagram> EncodePackets(const std::string& Packets)
 
 std::vector<std::string> DecodePackets(const std::vector<FDatagram>& Datagrams)
 {
-    std::string Input;
-    for (const FDatagram& Datagram : Datagrams)
-    {
-        for (uint8_t Byte : Datagram)
-        {
-            char Part[3];
-            std::snprintf(Part, sizeof(Part), "%02x", Byte);
-            Input += Part;
-        }
-        Input += "\n";
-    }
-    return RunPacketTool("decode", Input);
+    return RunPacketTool("decode", HexLines(Datagrams));
+}
+
+std::string DecodeActorBunch(const std::vector<FDatagram>& Datagrams, const std::string& Arguments)
+{
+    return RunToolOn("remote_call.py", "512 " + Arguments + " 2>&1", HexLines(Datagrams));
 }

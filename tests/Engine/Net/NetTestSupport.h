@@ -211,3 +211,6 @@ std::string HexOf(const FDatagram& Bytes);
 // JSON list of packets, and one JSON line of the decoded packet per datagram.
 std::vector<FDatagram> EncodePackets(const std::string& Packets);
 std::vector<std::string> DecodePackets(const std::vector<FDatagram>& Datagrams);
+// The independent decoder of remote calls (tests/tools/remote_call.py) at MaxPacket 512 over
+// the datagrams: Arguments follow MAXPACKET; what it printed (its error text on failure).
+std::string DecodeActorBunch(const std::vector<FDatagram>& Datagrams, const std::string& Arguments);

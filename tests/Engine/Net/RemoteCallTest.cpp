@@ -147,22 +147,8 @@ struct FCallScene
     std::string DecodeLastCall(UClass* Class, const char* Types)
     {
         Server->FlushPacket();
-        FFileTestFolder Folder;
-        std::string Lines;
-        for (const FDatagram& Datagram : Server->Carried)
-        {
-            std::string Hex = HexOf(Datagram);
-            Hex.erase(std::remove(Hex.begin(), Hex.end(), ' '), Hex.end());
-            Lines += Hex + "\n";
-        }
-        WriteFileBytes(Folder / "calls.txt", Lines);
-        std::string Output;
-        const std::string Error =
-            RunTool("remote_call.py",
-                    "512 " + std::to_string(Server->PackageMap->GetClassCache(Class)->GetMaxIndex()) + " " + Types +
-                        " < '" + std::string(Folder / "calls.txt") + "'",
-                    &Output);
-        return Error.empty() ? Output : Error;
+        return DecodeActorBunch(Server->Carried,
+                                std::to_string(Server->PackageMap->GetClassCache(Class)->GetMaxIndex()) + " " + Types);
     }
 };
 }

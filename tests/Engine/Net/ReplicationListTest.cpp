@@ -49,6 +49,7 @@ public:
 private:
     void Number(UProperty* Property)
     {
+        Property->PropertyFlags |= CPF_Net;
         Property->RepIndex = static_cast<uint16_t>(Next);
         for (int32_t i = 0; i < Property->ArrayDim; i++)
             NameOf[Next++] = Property->ArrayDim == 1 ? std::string(Property->GetName())
@@ -119,6 +120,11 @@ FRESH_ENGINE_TEST(ReplicationList, ActorListFollowsItsConditions)
     Actor->DrawScale = 0.0f;
     Actor->PrePivot = FVector(-0.0f, 0.0f, 0.0f);
     Recent->PrePivot = FVector(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(Reader.List(Actor, Recent), FNames{});
+
+    // A listed property that the class's package does not replicate has no slot to send.
+    Actor->Owner = Recent;
+    AActor::StaticClass()->FindPropertyByName("Owner")->PropertyFlags &= ~CPF_Net;
     EXPECT_EQ(Reader.List(Actor, Recent), FNames{});
 }
 

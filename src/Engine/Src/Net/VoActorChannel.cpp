@@ -113,8 +113,10 @@ void UActorChannel::Destroy()
         UNetDriver* Driver = Connection->Driver;
         if (Driver && Driver->ServerConnection)
         {
-            // A received copy goes with its channel; a temporary actor outlives it.
-            if (!Actor->bReplicateOnce && !Actor->bDeleteMe && Actor->XLevel)
+            // A received copy goes with its channel; a temporary actor outlives it. One that
+            // the collector is purging (at exit) goes with the purge: its script events would
+            // run in packages already unloaded.
+            if (!Actor->bReplicateOnce && !Actor->bDeleteMe && Actor->XLevel && !(Actor->GetFlags() & RF_Unreachable))
                 Actor->XLevel->DestroyActor(Actor, 1);
         }
         else if (!OpenAcknowledged)

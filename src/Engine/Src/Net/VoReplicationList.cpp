@@ -94,6 +94,10 @@ void FReplicationLister::Add(const FListedGroup& Group)
     for (int32_t i = 0; i < Group.Properties.Num(); i++)
     {
         const FListedProperty& Listed = Group.Properties(i);
+        // A property that its package does not replicate has no slot of its own: its RepIndex
+        // would name another property's.
+        if (!(Listed.Property->PropertyFlags & CPF_Net))
+            continue;
         for (int32_t Element = 0; Element < Listed.Property->ArrayDim; Element++)
         {
             if (Listed.Changed(Actor, Recent, Map, Element))
