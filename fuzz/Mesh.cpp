@@ -36,13 +36,6 @@ AActor* GOwner = nullptr;
 URender* GFuzzRender = nullptr;
 UViewport* GFuzzViewport = nullptr;
 
-template <class T> T* MakeRooted(const char* Name, UObject* Outer = UObject::GetTransientPackage())
-{
-    auto* Made = static_cast<T*>(UObject::ConstructObject(T::StaticClass(), Outer, FName(Name), 0, nullptr, GError));
-    UObject::AddRootObject(Made);
-    return Made;
-}
-
 // A viewport of the null device whose player looks along +X from the origin, a renderer, and a
 // texture for the owner to show: what RenderMeshActor reads of its world.
 void StartDrawing()
