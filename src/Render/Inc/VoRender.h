@@ -78,6 +78,9 @@ public:
     void OccludeBsp(FSceneFrame* Frame);
     // Dynamic items, the traversal and the light lists of a frame, then of its child frames.
     void VisibilityPass(FSceneFrame* Frame);
+    // Files the frame's sprites and dynamic lights into the BSP; ExcludedActor (may be null)
+    // gets no sprite.
+    void SetupDynamics(FSceneFrame* Frame, AActor* ExcludedActor);
     // Puts the volumetric lights of a leaf that reach the view first in VolumetricLights, each
     // once per traversal.
     void AddLeafVolumetrics(FSceneFrame* Frame, UModel* Model, int32_t Leaf);
