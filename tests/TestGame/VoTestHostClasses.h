@@ -190,7 +190,12 @@ public:
     void PrecacheTexture(FTextureInfo& Info, uint32_t PolyFlags) override;
     UBOOL TracedShadowsActive() override { return bTraceShadows; }
     void SetTraceLevel(FSceneFrame* Frame, FTraceLightInfo* Lights, int32_t Count) override;
-    void SetTraceLights(FSceneFrame* Frame, FTraceMeshLighting*) override { Record("SetTraceLights", Frame, {}); }
+    void SetTraceLights(FSceneFrame* Frame, FTraceMeshLighting* Lighting) override
+    {
+        Record("SetTraceLights", Frame, {});
+        if (OnSetTraceLights)
+            OnSetTraceLights(Lighting);
+    }
     UBOOL UnclampedLightMaps() override { return bUnclamped; }
     void BeginTraceFrame(FSceneFrame* Frame, AActor* Mover, int32_t Zone, FTraceSurfaceLight* Lights,
                          int32_t Count) override
@@ -220,6 +225,7 @@ public:
     std::function<void(FSceneFrame*, FSurfaceInfo&, FSurfaceFacet&)> OnDrawSurface;
     std::function<void(FTextureInfo&, FTransVertex**, int32_t, uint32_t, FSpanBuffer*)> OnDrawGouraudPolygon;
     std::function<void(AActor*, FTraceSurfaceLight*, int32_t)> OnBeginTraceFrame;
+    std::function<void(FTraceMeshLighting*)> OnSetTraceLights; // null when the lights are withdrawn
 
 private:
     void Record(const char* Slot, const FSceneFrame* Frame, std::vector<double> Args);

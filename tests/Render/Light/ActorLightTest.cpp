@@ -261,6 +261,48 @@ RENDER_TEST(ActorLight, ShadowLightKeepsTheOldLightWithinHysteresis)
     Scene.Finish();
 }
 
+// With the device tracing shadows, an occluded light stays listed at full strength for the
+// device to shadow, and the trace records leave out volumetric-only and modulating entries.
+RENDER_TEST(ActorLight, TracedLightsGoToTheDeviceInViewSpaceWithTheirShadowedMark)
+{
+    FActorLightScene Scene(Game);
+    Scene.Scene.Device->bTraceShadows = 1;
+    ALight* Seen = Scene.StoredLight("Seen", FVector(80, 0, 0));
+    ALight* Walled = Scene.StoredLight("Walled", FVector(0, 300, 0)); // beyond the room's wall
+    Walled->LightRadius = 20;
+    ALight* Modulating = Scene.StoredLight("Modulating", FVector(0, -90, 0));
+    Modulating->LightEffect = 20;
+    ALight* Fog = Scene.NewLight("Fog", FVector(0, 0, 60));
+    Fog->VolumeRadius = 3;
+    FLightLink Volumetric{Fog, nullptr};
+    Scene.Setup(nullptr, &Volumetric);
+    const FLightEntry* Shadowed = Scene.EntryOf(Walled);
+    ASSERT_NE(Shadowed, nullptr) << "an occluded light is kept for the traced shadows";
+    EXPECT_EQ(Shadowed->Shadowed, 1);
+    std::vector<FTraceMeshLight> Handed;
+    FTraceMeshLighting Lighting;
+    Scene.Scene.Device->OnSetTraceLights = [&](FTraceMeshLighting* Given) {
+        if (!Given)
+            return;
+        Lighting = *Given;
+        Handed.assign(Given->Lights, Given->Lights + Given->NumLights);
+    };
+    GLightManager->SetupActorTrace(Scene.Lit);
+    EXPECT_EQ(Lighting.Actor, Scene.Lit);
+    EXPECT_EQ(Lighting.Scale, static_cast<float>(Scene.Lit->ScaleGlow * 1.4));
+    ASSERT_EQ(Handed.size(), 2u) << "neither the modulating nor the volumetric-only entry";
+    for (const FTraceMeshLight& Light : Handed)
+    {
+        const FLightEntry* Entry = Scene.EntryOf(Light.Actor);
+        ASSERT_NE(Entry, nullptr);
+        EXPECT_EQ(Light.Location.Z, Entry->Location.Z) << "view space";
+        EXPECT_EQ(Light.NoBounce, Light.Actor == Walled ? 1 : 0);
+        EXPECT_TRUE(Light.Actor == Seen || Light.Actor == Walled);
+    }
+    Scene.Finish();
+    EXPECT_EQ(Scene.Scene.Device->RecordsOf("SetTraceLights").size(), 2u) << "withdrawn by FinishActor";
+}
+
 // A vertex table through LightVertex and FogVertex, written with the light list for numpy.
 RENDER_TEST(ActorLightVertex, LightAndFogEqualTheOracle)
 {

@@ -121,6 +121,9 @@ struct FDynamicLight final : FDynamicItem
 
     FDynamicLight(int32_t iNode, AActor* InLight, int32_t InInVolume, int32_t InInLeaf);
     void Descend(UViewport* Viewport, FSceneFrame& Frame, int32_t iNode, int32_t Outside) override;
+
+private:
+    void PassSide(FSceneFrame& Frame, int32_t Leaf, int32_t Child, int32_t Volume);
 };
 
 // The truncated depth of the player pawn's sprite in the current visibility pass; -1 when none.

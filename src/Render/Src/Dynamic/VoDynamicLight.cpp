@@ -64,6 +64,20 @@ FDynamicLight::FDynamicLight(int32_t iNode, AActor* InLight, int32_t InInVolume,
     GRenderStats.DynamicLightItems++;
 }
 
+// One side the light reaches: linked into the side's leaf unless a leaf higher up this path
+// has it, then passed on to the side's child.
+void FDynamicLight::PassSide(FSceneFrame& Frame, int32_t Leaf, int32_t Child, int32_t Volume)
+{
+    int32_t LeafDone = InLeaf;
+    if (!InLeaf && Leaf != -1)
+    {
+        LinkLeaf(Frame, Light, Leaf, Volume);
+        LeafDone = 1;
+    }
+    if (Child != -1)
+        new (GRenderItemStack.PushBytes(sizeof(FDynamicLight), 8)) FDynamicLight(Child, Light, Volume, LeafDone);
+}
+
 void FDynamicLight::Descend(UViewport*, FSceneFrame& Frame, int32_t iNode, int32_t)
 {
     const UModel& Model = *Frame.Level->Model;
@@ -73,28 +87,10 @@ void FDynamicLight::Descend(UViewport*, FSceneFrame& Frame, int32_t iNode, int32
     const float V = VolumeReach(*Light);
     if (B > -R)
     {
-        const int32_t Volume = InVolume && B > -V;
-        int32_t LeafDone = InLeaf;
-        if (!InLeaf && Node.FrontLeaf != -1)
-        {
-            LinkLeaf(Frame, Light, Node.FrontLeaf, Volume);
-            LeafDone = 1;
-        }
-        if (Node.Front != -1)
-            new (GRenderItemStack.PushBytes(sizeof(FDynamicLight), 8)) FDynamicLight(Node.Front, Light, Volume, LeafDone);
+        PassSide(Frame, Node.FrontLeaf, Node.Front, InVolume && B > -V);
         if (B < R)
             LinkSurfaces(Model, iNode, Light);
     }
     if (B < R)
-    {
-        const int32_t Volume = InVolume && B < V;
-        int32_t LeafDone = InLeaf;
-        if (!InLeaf && Node.BackLeaf != -1)
-        {
-            LinkLeaf(Frame, Light, Node.BackLeaf, Volume);
-            LeafDone = 1;
-        }
-        if (Node.Back != -1)
-            new (GRenderItemStack.PushBytes(sizeof(FDynamicLight), 8)) FDynamicLight(Node.Back, Light, Volume, LeafDone);
-    }
+        PassSide(Frame, Node.BackLeaf, Node.Back, InVolume && B < V);
 }

@@ -36,12 +36,15 @@ float EntryIntensity(const FLightEntry& Entry, const FVector& P, const FVector& 
     const float A = Dot3(N, V);
     const double Wrap = static_cast<double>(A / Dist) + 1.0;
     double Diffuse = std::max(0.0, Wrap * Wrap - 1.5);
-    const float K = 2.0f * (Dot3(N, L) - NdotP);
-    const FVector Mirrored = L - N * K;
-    const float PSquared = Dot3(P, P);
-    const float Glint = (Dot3(P, Mirrored) - PSquared) * Specular;
-    if (Glint > 0.0f && PSquared > 0.0f)
-        Diffuse += 6.0 * Glint * Glint / (static_cast<double>(DistSquared) * PSquared);
+    if (Specular != 0.0f) // a glint of 0 is never above 0: most actors skip its products
+    {
+        const float K = 2.0f * (Dot3(N, L) - NdotP);
+        const FVector Mirrored = L - N * K;
+        const float PSquared = Dot3(P, P);
+        const float Glint = (Dot3(P, Mirrored) - PSquared) * Specular;
+        if (Glint > 0.0f && PSquared > 0.0f)
+            Diffuse += 6.0 * Glint * Glint / (static_cast<double>(DistSquared) * PSquared);
+    }
     return static_cast<float>((1.0 - static_cast<double>(Dist) * Entry.RRadius) * Diffuse);
 }
 }
