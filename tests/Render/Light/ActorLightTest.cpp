@@ -261,6 +261,34 @@ RENDER_TEST(ActorLight, ShadowLightKeepsTheOldLightWithinHysteresis)
     Scene.Finish();
 }
 
+// A light's line of sight is tested again only on the frames where (FrameCount ^ its index)
+// & 15 is 0; between them the last answer, bit 0 of SpecialTag, stands.
+RENDER_TEST(ActorLight, VisibilityIsRetestedOneFrameInSixteenStaggeredByIndex)
+{
+    FActorLightScene Scene(Game);
+    ALight* Lamp = Scene.StoredLight("Lamp", FVector(80, 0, 0));
+    Lamp->LightRadius = 20;
+    Scene.Setup();
+    EXPECT_EQ(Lamp->SpecialTag, 255);
+    Scene.Finish();
+    Lamp->Location = FVector(0, 300, 0); // behind the room's wall now
+    const int32_t Retest = Lamp->GetIndex() & 15;
+    for (int32_t Frame = 0; Frame < 16; Frame++)
+    {
+        if (Frame == Retest)
+            continue;
+        Scene.Scene.Viewport->FrameCount = Frame;
+        Scene.Setup();
+        EXPECT_EQ(Lamp->SpecialTag, 255) << "frame " << Frame << " keeps the last answer";
+        Scene.Finish();
+    }
+    Scene.Scene.Viewport->FrameCount = Retest + 32;
+    Scene.Setup();
+    EXPECT_EQ(Lamp->SpecialTag, 242) << "tested, hidden: it fades out by 12 with bit 0 clear";
+    EXPECT_NE(Scene.EntryOf(Lamp), nullptr) << "still listed while it fades";
+    Scene.Finish();
+}
+
 // With the device tracing shadows, an occluded light stays listed at full strength for the
 // device to shadow, and the trace records leave out volumetric-only and modulating entries.
 RENDER_TEST(ActorLight, TracedLightsGoToTheDeviceInViewSpaceWithTheirShadowedMark)
