@@ -18,14 +18,17 @@
 #include "VoConfig.h"
 #include "VoActor.h"
 #include "VoCache.h"
+#include "VoLevel.h"
 #include "VoMesh.h"
+#include "VoModel.h"
 #include "VoNullRenderDevice.h"
 #include "VoPackage.h"
 #include "VoPawnClasses.h"
 #include "VoRender.h"
-#include "VoRenderAwaited.h"
+#include "Dynamic/VoDynamic.h"
 #include "VoSceneFrame.h"
 #include "VoTexture.h"
+#include "VoZoneClasses.h"
 
 namespace
 {
@@ -35,6 +38,7 @@ constexpr size_t HEADER = 2;
 AActor* GOwner = nullptr;
 URender* GFuzzRender = nullptr;
 UViewport* GFuzzViewport = nullptr;
+ULevel* GFuzzLevel = nullptr;
 
 // A viewport of the null device whose player looks along +X from the origin, a renderer, and a
 // texture for the owner to show: what RenderMeshActor reads of its world.
@@ -56,6 +60,15 @@ void StartDrawing()
     GOwner->Texture = Texture;
     GOwner->ScaleGlow = 1.0f;
     GOwner->Fatness = 100;
+    // An empty level around the owner, whose level info the actor lighting reads.
+    GFuzzLevel = MakeRooted<ULevel>("FuzzLevel");
+    auto* Info = MakeRooted<ALevelInfo>("FuzzInfo");
+    Info->Level = Info;
+    Info->XLevel = GFuzzLevel;
+    GFuzzLevel->Actors.AddItem(Info);
+    GFuzzLevel->Model = MakeRooted<UModel>("FuzzModel");
+    GOwner->Level = Info;
+    GOwner->XLevel = GFuzzLevel;
 }
 
 // The mesh drawn at some distance in front of the eye, then as particles.
@@ -69,6 +82,7 @@ void Draw(UMesh* Mesh)
     View.ViewportSizeY = Frame.Y;
     Frame.SetupCoords(FVector(), FRotator(), View);
     Frame.Viewport = GFuzzViewport;
+    Frame.Level = GFuzzLevel;
     GOwner->Mesh = Mesh;
     GOwner->Location = FVector(200.0f, 0.0f, 0.0f);
     GOwner->AnimFrame = 0.3f;

@@ -15,7 +15,7 @@
 #include "World/WorldTestSupport.h"
 #include "VoActor.h"
 #include "VoMesh.h"
-#include "VoRenderAwaited.h"
+#include "Dynamic/VoDynamic.h"
 
 struct FMeshSpec
 {

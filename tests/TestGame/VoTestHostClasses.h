@@ -190,7 +190,12 @@ public:
     void PrecacheTexture(FTextureInfo& Info, uint32_t PolyFlags) override;
     UBOOL TracedShadowsActive() override { return bTraceShadows; }
     void SetTraceLevel(FSceneFrame* Frame, FTraceLightInfo* Lights, int32_t Count) override;
-    void SetTraceLights(FSceneFrame* Frame, FTraceMeshLighting*) override { Record("SetTraceLights", Frame, {}); }
+    void SetTraceLights(FSceneFrame* Frame, FTraceMeshLighting* Lighting) override
+    {
+        Record("SetTraceLights", Frame, {});
+        if (OnSetTraceLights)
+            OnSetTraceLights(Lighting);
+    }
     void AddTraceMesh(FSceneFrame* Frame, AActor*, FVector*, int32_t Points, FTraceTriangle*, int32_t Triangles) override
     {
         Record("AddTraceMesh", Frame, {double(Points), double(Triangles)});
@@ -225,6 +230,7 @@ public:
     std::function<void(FSceneFrame*, FSurfaceInfo&, FSurfaceFacet&)> OnDrawSurface;
     std::function<void(FTextureInfo&, FTransVertex**, int32_t, uint32_t, FSpanBuffer*)> OnDrawGouraudPolygon;
     std::function<void(AActor*, FTraceSurfaceLight*, int32_t)> OnBeginTraceFrame;
+    std::function<void(FTraceMeshLighting*)> OnSetTraceLights; // null when the lights are withdrawn
 
 private:
     void Record(const char* Slot, const FSceneFrame* Frame, std::vector<double> Args);

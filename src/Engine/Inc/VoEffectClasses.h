@@ -353,6 +353,7 @@ VO_CLASS_SCHEMA(UZETH_DllObject)
 
 // bNoSplit is each effect mode's own mark on a piece (a spark's child that spawns no more, a
 // particle that landed, a follower, a second phase); on a chain's anchor it switches the wave.
+// bDrawInFront, on an anchor, draws the union sprite of its elements at a depth just past the eye.
 #define VO_PROPERTIES_UZETH_MultiMesh(V, B, BOOLS)   \
     V(Float, _, LifeSpan, 1, 0, T)                   \
     V(Struct, FVector, Location, 1, 0, T)            \
@@ -374,6 +375,7 @@ VO_CLASS_SCHEMA(UZETH_DllObject)
     V(Struct, FVector, Vect2, 1, 0, T)               \
     BOOLS(                                           \
         B(bNoSplit, 0)                               \
+        B(bDrawInFront, 0) /* chosen */              \
     )
 
 class UZETH_MultiMesh : public UZETH_DllObject

@@ -91,6 +91,9 @@ public:
                             uint32_t ExtraFlags);
     // Dynamic items, the traversal and the light lists of a frame, then of its child frames.
     void VisibilityPass(FSceneFrame* Frame);
+    // Files the frame's sprites and dynamic lights into the BSP; ExcludedActor (may be null)
+    // gets no sprite.
+    void SetupDynamics(FSceneFrame* Frame, AActor* ExcludedActor);
     // Puts the volumetric lights of a leaf that reach the view first in VolumetricLights, each
     // once per traversal.
     void AddLeafVolumetrics(FSceneFrame* Frame, UModel* Model, int32_t Leaf);

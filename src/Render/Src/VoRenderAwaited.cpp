@@ -1,64 +1,7 @@
-// The renderer's steps whose owners have not landed (VoRenderAwaited.h), the URender
-// operations and the light manager's slots that belong to them: each does nothing yet. Frames
-// are drawn without dynamic items, actors or statistics pages until they come.
+// The renderer's steps whose owners have not landed (VoRenderAwaited.h): each does nothing
+// yet. Frames are drawn without statistics pages until they come.
 #include "VoRenderAwaited.h"
-
-#include "Light/VoLight.h"
-#include "VoActor.h"
-#include "VoRender.h"
-#include "VoSceneFrame.h"
-
-void SetupDynamics(FSceneFrame&, AActor*)
-{
-}
-
-void DescendDynamicItems(FDynamicItem*, UViewport*, FSceneFrame&, int32_t, int32_t)
-{
-}
-
-void CollectDynamicItems(FDynamicItem*, UViewport*, FSceneFrame&, FSpanBuffer&, int32_t, FVolumetricLink*)
-{
-}
-
-uint32_t FLightManager::SetupForActor(FSceneFrame*, AActor*, FVolumetricLink*, FLightLink*)
-{
-    return 0;
-}
-
-void FLightManager::SetupActorTrace(AActor*)
-{
-}
-
-float FLightManager::PickShadowLight(const FVector&, AActor*&)
-{
-    return 0.0f;
-}
-
-FPlane FLightManager::LightVertex(FPlane& Out, const FTransVertex&, uint32_t)
-{
-    return Out = FPlane();
-}
-
-FPlane FLightManager::FogVertex(FPlane& Out, const FVector&, uint32_t)
-{
-    return Out = FPlane();
-}
 
 void DrawStatPages(FSceneFrame&)
 {
-}
-
-bool FDynamicSprite::ComputeScreenBox(FSceneFrame* Frame)
-{
-    const FVector View = Actor->Location.TransformPointBy(Frame->WorldToView);
-    if (!(View.Z > 1.0f))
-        return false;
-    Z = View.Z;
-    ProjScale = Frame->Projection.Z / View.Z;
-    CenterX = View.X * ProjScale + Frame->PixelCenterX;
-    CenterY = View.Y * ProjScale + Frame->PixelCenterY;
-    X1 = Y1 = 0;
-    X2 = Frame->X;
-    Y2 = Frame->Y;
-    return true;
 }

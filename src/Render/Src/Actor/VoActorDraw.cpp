@@ -11,7 +11,7 @@
 #include "VoLevel.h"
 #include "VoPawnClasses.h"
 #include "VoRender.h"
-#include "VoRenderAwaited.h"
+#include "Dynamic/VoDynamic.h"
 #include "VoSceneFrame.h"
 #include "World/VoWorld.h"
 #include "Y3DEngine.h"
@@ -99,9 +99,8 @@ void ApplyStyleFlags(uint32_t& Flags, uint8_t Style)
 
 void URender::DrawActor(FSceneFrame* Frame, AActor* Actor)
 {
-    FDynamicSprite Sprite;
-    Sprite.Actor = Actor;
-    if (!Sprite.ComputeScreenBox(Frame))
+    FDynamicSprite Sprite(Actor);
+    if (!Sprite.ComputeScreenBox(*Frame))
         return;
     const uint32_t CastShadow = Actor->bCastMeshShadow;
     Actor->bCastMeshShadow = 0;

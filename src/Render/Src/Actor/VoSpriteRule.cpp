@@ -8,7 +8,7 @@
 #include "VoEffectClasses.h"
 #include "VoItemClasses.h"
 #include "VoRender.h"
-#include "VoRenderAwaited.h"
+#include "Dynamic/VoDynamic.h"
 #include "VoRenderDevice.h"
 #include "VoSceneFrame.h"
 

@@ -170,6 +170,14 @@ struct FLightState
     FTextureInfo* LightMap = nullptr;
     int32_t LatticeTexels = 0;   // UClamp x VClamp of the light map, for the statistics
     UBOOL bTraceLightsSet = 0;   // SetupActorTrace handed lights to the device
+    // The actor being lit: its candidate lights (strongest first once sorted), the stamp that
+    // marks a light as one of them, its glow and the ambient light of its zone.
+    static constexpr int32_t MAX_CANDIDATES = 120;
+    AActor* CandidateLights[MAX_CANDIDATES] = {};
+    int32_t NumCandidates = 0;
+    int32_t LightStamp = 0;
+    float ActorScaleGlow = 0.0f;
+    FPlane AmbientColor;
     // The surface being lit: its mapping frame (world space), whether the lattice was derived
     // from it yet, the zone whose ambient light it takes, and its two maps.
     FCoords SurfaceCoords;
@@ -281,5 +289,14 @@ public:
     // Appends one entry for Light (Actor is the actor being lit, null for a surface); false
     // when the light is refused.
     static UBOOL AddLight(AActor* Actor, AActor* Light);
+    // Makes Light a candidate of Actor with fade Fade when it reaches the actor and is not one
+    // yet; its LightingTag becomes its strength there.
+    static void AddCandidateLight(AActor* Actor, AActor* Light, uint8_t Fade);
+    // Strongest first; lights of equal strength keep their candidate order.
+    static void SortCandidateLights(AActor** Candidates, int32_t Count);
 };
 extern FLightManagerBase* GLightManager;
+
+// 1 while URender::DrawActor draws an actor on its own: its lights are not traced and no
+// mesh feeds the traced-shadow scene.
+extern int32_t GRenderTraceOff;

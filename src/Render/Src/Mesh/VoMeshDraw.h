@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "Light/VoLight.h"
 #include "Occlusion/VoOcclusion.h"
 #include "VoMath.h"
 #include "VoMem.h"
@@ -57,8 +58,6 @@ struct FMeshDrawState
     int32_t LodVertCount = 0;
 };
 extern FMeshDrawState GMeshDraw;
-// Set by URender::DrawActor around its actor: no mesh then feeds the traced-shadow scene.
-extern int32_t GRenderTraceOff;
 
 inline FVector Cross(const FVector& A, const FVector& B)
 {

@@ -14,7 +14,7 @@
 #include "VoMesh.h"
 #include "VoPawnClasses.h"
 #include "VoRender.h"
-#include "VoRenderAwaited.h"
+#include "Dynamic/VoDynamic.h"
 #include "VoRenderDevice.h"
 #include "VoSceneFrame.h"
 #include "VoZoneClasses.h"

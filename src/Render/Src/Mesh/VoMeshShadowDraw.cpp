@@ -14,7 +14,7 @@
 #include "VoItemClasses.h"
 #include "VoLevel.h"
 #include "VoMesh.h"
-#include "VoRenderAwaited.h"
+#include "Dynamic/VoDynamic.h"
 #include "VoRenderDevice.h"
 #include "VoSceneFrame.h"
 #include "VoZoneClasses.h"

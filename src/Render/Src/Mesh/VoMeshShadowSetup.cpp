@@ -15,7 +15,7 @@
 #include "VoLevel.h"
 #include "VoMesh.h"
 #include "VoPawnClasses.h"
-#include "VoRenderAwaited.h"
+#include "Dynamic/VoDynamic.h"
 #include "VoRenderDevice.h"
 #include "VoSceneFrame.h"
 

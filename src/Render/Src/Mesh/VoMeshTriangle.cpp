@@ -13,7 +13,6 @@
 #include "VoSceneFrame.h"
 
 FMeshDrawState GMeshDraw;
-int32_t GRenderTraceOff = 0;
 
 FVector MeshFaceNormal(const FVector& A, const FVector& B, const FVector& C, float Epsilon)
 {

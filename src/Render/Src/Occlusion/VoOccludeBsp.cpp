@@ -3,6 +3,7 @@
 #include <new>
 
 #include "CoreGlobals.h"
+#include "Dynamic/VoDynamic.h"
 #include "Raster/VoRaster.h"
 #include "State/VoRenderMemory.h"
 #include "State/VoRenderStats.h"
@@ -11,7 +12,6 @@
 #include "VoMovingBrushTracker.h"
 #include "VoOcclusionPass.h"
 #include "VoPawnClasses.h"
-#include "VoRenderAwaited.h"
 #include "VoRenderDevice.h"
 #include "VoZoneClasses.h"
 

@@ -1,12 +1,12 @@
 // The visibility pass of a frame: the light lists sized to the model, the dynamic items filed,
 // the occlusion traversal, the surfaces' and sprites' lights handed over, the per-frame lists
 // cleared, then the same for every child frame the traversal opened.
+#include "Dynamic/VoDynamic.h"
 #include "State/VoRenderMemory.h"
 #include "VoLevel.h"
 #include "VoMalloc.h"
 #include "VoOcclusion.h"
 #include "VoPawnClasses.h"
-#include "VoRenderAwaited.h"
 #include "VoOutputDevice.h"
 #include "VoText.h"
 
@@ -30,6 +30,19 @@ AActor* ExcludedActor(const FSceneFrame& Frame)
     if (Frame.ParentFrame || !Actor || Actor->bBehindView)
         return nullptr;
     return Actor->ViewTarget ? Actor->ViewTarget : Actor;
+}
+
+// Each visible sprite takes the dynamic lights filed into its actor's leaf.
+void HandLeafLights(FSceneFrame& Frame, const UModel& Model)
+{
+    if (!Model.Leaves.Num())
+        return;
+    for (FDynamicSprite* Sprite = Frame.SpriteList; Sprite; Sprite = Sprite->NextSprite)
+    {
+        const int32_t Leaf = Sprite->Actor->Region.iLeaf;
+        if (Leaf >= 0 && Leaf < GLeafLightsMax)
+            Sprite->LeafLights = GLeafLights[Leaf];
+    }
 }
 
 void ClearFrameLists(const URender& Render)
@@ -56,13 +69,14 @@ void URender::VisibilityPass(FSceneFrame* Frame)
     DynamicItemCount = 0;
     DynamicItems = NewPointerArray<void>(GRenderItemStack, Model.Nodes.Num(), 8);
 
-    SetupDynamics(*Frame, ExcludedActor(*Frame));
+    SetupDynamics(Frame, ExcludedActor(*Frame));
     OccludeBsp(Frame);
     for (FDrawListEntry* List : Frame->DrawLists)
     {
         for (FDrawListEntry* Entry = List; Entry; Entry = Entry->Next)
             Entry->DynamicLights = GSurfLights[Entry->SurfIndex];
     }
+    HandLeafLights(*Frame, Model);
     ClearFrameLists(*this);
     for (FSceneFrame* Child = Frame->FirstChild; Child; Child = Child->NextSibling)
         VisibilityPass(Child);

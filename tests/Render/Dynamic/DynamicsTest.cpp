@@ -1,0 +1,540 @@
+// Dynamic items: icon boxes, the card's split by a plane (each pixel in exactly one piece, on
+// its side), final chunks by depth and the sprite list they make, union sprites of effect
+// elements, which actors the filing leaves out, and how far a light's items go down the tree.
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <utility>
+
+#include "../Renderer/RenderSceneSupport.h"
+#include "Dynamic/VoDynamic.h"
+#include "Light/VoLight.h"
+#include "State/VoRenderMemory.h"
+#include "State/VoRenderStats.h"
+#include "VoCollisionHit.h"
+#include "VoEffectClasses.h"
+#include "VoLevel.h"
+#include "VoMarkerClasses.h"
+#include "VoTexture.h"
+#include "VoZoneClasses.h"
+
+namespace
+{
+using FPixels = std::set<std::pair<int32_t, int32_t>>;
+
+FPixels PixelsOf(const FSpriteRaster& Raster)
+{
+    FPixels Pixels;
+    for (int32_t y = Raster.FirstLine; y < Raster.EndLine; y++)
+    {
+        const FRasterLine& Line = Raster.Lines()[y - Raster.FirstLine];
+        for (int32_t x = Line.X1; x < Line.X2; x++)
+            Pixels.insert({x, y});
+    }
+    return Pixels;
+}
+
+FSpriteRaster* BoxRaster(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    FSpriteRaster* Raster = FSpriteRaster::New(GRenderItemStack, Y1, Y2);
+    for (int32_t y = Y1; y < Y2; y++)
+        Raster->Lines()[y - Y1] = {static_cast<int16_t>(X1), static_cast<int16_t>(X2)};
+    return Raster;
+}
+
+// The box room seen along +X from its middle, the renderer's item tables ready for one frame.
+class FDynamicsScene
+{
+public:
+    explicit FDynamicsScene(const FFixtureGame& Game, const FBspRoom& Room = BoxRoom())
+        : Scene(Game, RoomMap("DynamicsRoom", Room), FVector(-200, 0, 0))
+    {
+        Scene.Scene.Info->bHighDetailMode = 1;
+        Scene.Player->ShowFlags |= 0x8;
+        Frame = Scene.Master();
+        Scene.Render->VisibilityPass(Frame); // sizes the light lists
+        Frame->SpriteList = nullptr;
+        Scene.Render->DynamicItemCount = 0;
+        Scene.Render->DynamicItems = NewPointerArray<void>(GRenderItemStack, Scene.Model().Nodes.Num(), 8);
+        GTouchedSurfCount = GTouchedLeafCount = 0;
+    }
+    ~FDynamicsScene()
+    {
+        ClearItems();
+        Scene.Render->FinishMasterFrame();
+    }
+
+    void ClearItems()
+    {
+        for (int32_t i = 0; i < Scene.Render->DynamicItemCount; i++)
+            *static_cast<FDynamicsCacheEntry*>(Scene.Render->DynamicItems[i]) = FDynamicsCacheEntry{};
+        Scene.Render->DynamicItemCount = 0;
+    }
+
+    // A node with both children, for items to go down from.
+    int32_t BranchNode() const
+    {
+        const UModel& Model = *Frame->Level->Model;
+        std::vector<int32_t> Open = {0};
+        for (size_t k = 0; k < Open.size(); k++)
+        {
+            const FBspNode& Node = Model.Nodes(Open[k]);
+            if (Node.Front != -1 && Node.Back != -1 && Node.Surf >= 0)
+                return Open[k];
+            for (const int32_t Child : {Node.Front, Node.Back})
+                if (Child != -1)
+                    Open.push_back(Child);
+        }
+        ADD_FAILURE() << "no node with two children";
+        return 0;
+    }
+
+    // An actor drawn as a 16-texel icon at Location.
+    AActor* Icon(const char* Name, const FVector& Location)
+    {
+        AActor* Actor = MakeFixtureObject<AActor>(Name);
+        Actor->Level = Scene.Scene.Info;
+        Actor->XLevel = Scene.Scene.Level;
+        Actor->Location = Location;
+        Actor->DrawType = 1;
+        Actor->DrawScale = 1.0f;
+        Actor->RenderDetail = 3;
+        Actor->Texture = IconTexture;
+        Scene.Scene.Level->Actors.AddItem(Actor);
+        return Actor;
+    }
+
+    // A sprite that is not placed (its actor is drawn as nothing), for the test to give a card.
+    FDynamicSprite* LooseSprite(float Z)
+    {
+        AActor* Actor = MakeFixtureObject<AActor>(("Loose" + std::to_string(Loose++)).c_str());
+        auto* Sprite = new (GRenderItemStack.PushBytes(sizeof(FDynamicSprite), 8)) FDynamicSprite(*Frame, 0, Actor, nullptr);
+        Sprite->Z = Z;
+        return Sprite;
+    }
+
+    // Every item of the frame's item lists, with the list it stands in.
+    std::vector<std::pair<FDynamicItem*, int32_t>> Items() const
+    {
+        std::vector<std::pair<FDynamicItem*, int32_t>> Found;
+        for (int32_t i = 0; i < Scene.Render->DynamicItemCount; i++)
+        {
+            auto* Entry = static_cast<FDynamicsCacheEntry*>(Scene.Render->DynamicItems[i]);
+            for (int32_t Side = 0; Side < 2; Side++)
+                for (FDynamicItem* Item = Entry->Items[Side]; Item; Item = Item->NextItem)
+                    Found.push_back({Item, Side});
+        }
+        return Found;
+    }
+
+    FRenderScene Scene;
+    FSceneFrame* Frame = nullptr;
+    UTexture* IconTexture = [] {
+        UTexture* Texture = MakeFixtureObject<UTexture>("IconTexture");
+        Texture->USize = Texture->VSize = 16;
+        return Texture;
+    }();
+    int32_t Loose = 0;
+};
+}
+
+TEST(Dynamics, IconBoxesRoundUpAndHoldToTheFrame)
+{
+    struct
+    {
+        float Center, Half;
+        int32_t Lo, Hi;
+        bool Placed;
+    } Cases[] = {
+        {320.0f, 10.3f, 310, 331, true},
+        {648.5f, 10.0f, 639, 640, false}, // X1 must be below 639
+        {645.0f, 10.0f, 635, 640, true},
+        {-5.0f, 10.0f, 0, 5, true},
+        {-15.0f, 10.0f, 0, 0, false},
+        {320.0f, -10.3f, 310, 331, true}, // a negative scale swaps the ends
+    };
+    for (const auto& Case : Cases)
+    {
+        int32_t Lo = 0, Hi = 0;
+        IconRange(Case.Center, Case.Half, 640, Lo, Hi);
+        EXPECT_EQ(Lo, Case.Lo) << Case.Center;
+        EXPECT_EQ(Hi, Case.Hi) << Case.Center;
+        EXPECT_EQ(Hi > 0 && Lo < 640 - 1, Case.Placed) << Case.Center;
+    }
+}
+
+// Random cards cut by random lines: the two pieces hold every pixel of the card exactly once,
+// each on the side of the line that its centre lies on, but for pixels the line passes near.
+RENDER_TEST(Dynamics, ACardSplitHoldsEachPixelInOnePieceOnItsSide)
+{
+    FDynamicsScene Scene(Game);
+    std::mt19937 Random(7);
+    std::uniform_real_distribution<float> Unit(0.0f, 1.0f);
+    int32_t Splits = 0;
+    for (int32_t Case = 0; Case < 300; Case++)
+    {
+        FMemoryMark Mark(GRenderItemStack);
+        const int32_t X1 = static_cast<int32_t>(Unit(Random) * 100), Y1 = static_cast<int32_t>(Unit(Random) * 80);
+        const int32_t X2 = X1 + 1 + static_cast<int32_t>(Unit(Random) * 60);
+        const int32_t Y2 = Y1 + 1 + static_cast<int32_t>(Unit(Random) * 40);
+        const float Angle = Unit(Random) * 6.2831853f;
+        const float A = std::cos(Angle), B = std::sin(Angle);
+        const float X0 = X1 + Unit(Random) * (X2 - X1), Y0 = Y1 + Unit(Random) * (Y2 - Y1);
+        FTransformedPoint Corners[4] = {};
+        const int32_t Xs[4] = {X1, X2, X2, X1}, Ys[4] = {Y1, Y1, Y2, Y2};
+        float D[4];
+        for (int32_t i = 0; i < 4; i++)
+        {
+            Corners[i].PixelX = static_cast<float>(Xs[i]);
+            Corners[i].PixelY = static_cast<float>(Ys[i]);
+            D[i] = A * (Xs[i] - X0) + B * (Ys[i] - Y0);
+        }
+        FSpriteRaster* Raster = BoxRaster(X1, Y1, X2, Y2);
+        FRasterSplit Split;
+        if (!SplitSpriteRaster(*Raster, Corners, D, 640, Split))
+            continue;
+        Splits++;
+        // The rows of the two crossings are rounded to whole lines (halves to even): a row next
+        // to either may go whole to one side.
+        float CrossY[2];
+        int32_t Found = 0;
+        for (int32_t i = 0, a = 3; i < 4 && Found < 2; a = i++)
+            if (D[a] * D[i] < 0.0f)
+                CrossY[Found++] = Ys[a] + (Ys[i] - Ys[a]) * (D[a] / (D[a] - D[i]));
+        auto NearCrossingRow = [&](int32_t y) {
+            return std::fabs(y + 0.5f - CrossY[0]) <= 1.0f || std::fabs(y + 0.5f - CrossY[1]) <= 1.0f;
+        };
+        const FPixels Card = PixelsOf(*Raster);
+        const FPixels Front = Split.Front ? PixelsOf(*Split.Front) : FPixels();
+        const FPixels Back = Split.Back ? PixelsOf(*Split.Back) : FPixels();
+        EXPECT_EQ(Front.size() + Back.size(), Card.size()) << "case " << Case;
+        for (const auto& Pixel : Card)
+        {
+            const bool InFront = Front.count(Pixel) != 0, InBack = Back.count(Pixel) != 0;
+            ASSERT_NE(InFront, InBack) << "case " << Case << " pixel " << Pixel.first << "," << Pixel.second;
+            const float Side = A * (Pixel.first + 0.5f - X0) + B * (Pixel.second + 0.5f - Y0);
+            if (std::fabs(Side) > 1.5f && !NearCrossingRow(Pixel.second))
+            {
+                EXPECT_EQ(InFront, Side > 0.0f) << "case " << Case << " pixel " << Pixel.first << "," << Pixel.second;
+            }
+        }
+    }
+    EXPECT_GT(Splits, 250);
+}
+
+// A level line (both crossings on one line) and a nearly level one have no slope to divide by.
+RENDER_TEST(Dynamics, ANearlyLevelCutNeedsNoSlope)
+{
+    FDynamicsScene Scene(Game);
+    for (const float Tilt : {0.0f, 1e-7f, -1e-7f})
+    {
+        FTransformedPoint Corners[4] = {};
+        const int32_t Xs[4] = {10, 50, 50, 10}, Ys[4] = {20, 20, 40, 40};
+        float D[4];
+        for (int32_t i = 0; i < 4; i++)
+        {
+            Corners[i].PixelX = static_cast<float>(Xs[i]);
+            Corners[i].PixelY = static_cast<float>(Ys[i]);
+            D[i] = (Ys[i] - 30.3f) + Tilt * Xs[i];
+        }
+        FRasterSplit Split;
+        ASSERT_TRUE(SplitSpriteRaster(*BoxRaster(10, 20, 50, 40), Corners, D, 640, Split));
+        ASSERT_NE(Split.Front, nullptr);
+        ASSERT_NE(Split.Back, nullptr);
+        EXPECT_EQ(PixelsOf(*Split.Front).size() + PixelsOf(*Split.Back).size(), 40u * 20u) << Tilt;
+    }
+}
+
+// A chunk at the root: a card in the plane leaves nothing, a card on one side goes on whole.
+RENDER_TEST(Dynamics, AChunkInThePlaneVanishesAndOneOnASideGoesOnWhole)
+{
+    FDynamicsScene Scene(Game, PillarHall(200));
+    const int32_t iNode = Scene.BranchNode();
+    const FBspNode Root = Scene.Frame->Level->Model->Nodes(iNode);
+    const FVector N(Root.Plane.X, Root.Plane.Y, Root.Plane.Z);
+    const FVector U = std::fabs(N.Z) < 0.9f ? FVector(N.Y, -N.X, 0) : FVector(1, 0, 0);
+    const FVector V(N.Y * U.Z - N.Z * U.Y, N.Z * U.X - N.X * U.Z, N.X * U.Y - N.Y * U.X);
+    const FVector OnPlane = N * Root.Plane.W;
+    struct
+    {
+        float D[4];
+        int32_t Pieces;
+    } Cases[] = {{{0.005f, -0.005f, 0.009f, -0.001f}, 0}, {{5, 6, 7, 8}, 1}, {{-5, -6, -0.005f, -8}, 1}, {{5, -5, -5, 5}, 2}};
+    for (const auto& Case : Cases)
+    {
+        FDynamicSprite* Sprite = Scene.LooseSprite(100.0f);
+        const float Px[4] = {0, 40, 40, 0}, Py[4] = {0, 0, 20, 20};
+        for (int32_t i = 0; i < 4; i++)
+        {
+            Sprite->CornerPoints[i].ViewPoint = OnPlane + U * Px[i] + V * Py[i] + N * Case.D[i];
+            Sprite->CornerPoints[i].PixelX = 100 + Px[i];
+            Sprite->CornerPoints[i].PixelY = 50 + Py[i];
+        }
+        FSpriteRaster* Raster = BoxRaster(100, 50, 140, 70);
+        FDynamicChunk Chunk(iNode, Sprite, Raster);
+        Scene.ClearItems();
+        Chunk.Descend(Scene.Scene.Viewport, *Scene.Frame, iNode, 1);
+        FPixels Seen;
+        size_t Total = 0;
+        int32_t Pieces = 0;
+        for (const auto& [Item, Side] : Scene.Items())
+        {
+            const FSpriteRaster* Piece = nullptr;
+            if (auto* More = dynamic_cast<FDynamicChunk*>(Item))
+                Piece = More->Raster;
+            else if (auto* Final = dynamic_cast<FDynamicFinalChunk*>(Item))
+                Piece = Final->Raster;
+            if (!Piece)
+                continue;
+            Pieces++;
+            const FPixels Pixels = PixelsOf(*Piece);
+            Total += Pixels.size();
+            Seen.insert(Pixels.begin(), Pixels.end());
+        }
+        EXPECT_EQ(Pieces, Case.Pieces) << Case.D[0];
+        if (Case.Pieces)
+        {
+            EXPECT_EQ(Seen, PixelsOf(*Raster)) << Case.D[0];
+            EXPECT_EQ(Total, Seen.size()) << "no pixel twice";
+        }
+        Scene.ClearItems();
+    }
+}
+
+RENDER_TEST(Dynamics, FinalChunksAreCollectedNearestFirstAndTheListRunsFarthestFirst)
+{
+    FDynamicsScene Scene(Game);
+    FDynamicSprite* Sprites[3] = {Scene.LooseSprite(300), Scene.LooseSprite(100), Scene.LooseSprite(200)};
+    for (FDynamicSprite* Sprite : Sprites)
+        new (GRenderItemStack.PushBytes(sizeof(FDynamicFinalChunk), 8))
+            FDynamicFinalChunk(0, Sprite, BoxRaster(10, 10, 20, 20), 0);
+    std::vector<float> Order;
+    for (FDynamicItem* Item = GDynamicsCache[0].Items[0]; Item; Item = Item->NextItem)
+        if (auto* Final = dynamic_cast<FDynamicFinalChunk*>(Item))
+            Order.push_back(Final->Z);
+    EXPECT_EQ(Order, (std::vector<float>{100, 200, 300}));
+    FSpanBuffer Open;
+    Open.InitScreen(Scene.Frame->X, Scene.Frame->Y, &GRenderItemStack);
+    Scene.Frame->SpriteList = nullptr;
+    CollectDynamicItems(GDynamicsCache[0].Items[0], Scene.Scene.Viewport, *Scene.Frame, Open, 0, nullptr);
+    ASSERT_NE(Scene.Frame->SpriteList, nullptr);
+    EXPECT_EQ(Scene.Frame->SpriteList->Z, 300.0f);
+    EXPECT_EQ(Scene.Frame->SpriteList->NextSprite->Z, 200.0f);
+    EXPECT_EQ(Scene.Frame->SpriteList->NextSprite->NextSprite->Z, 100.0f);
+    Scene.Frame->SpriteList = nullptr;
+}
+
+RENDER_TEST(Dynamics, AUnionSpriteTakesTheMeanDepthAndTheUnionBoxAndPutsTheActorBack)
+{
+    FDynamicsScene Scene(Game);
+    AActor* Effect = Scene.Icon("Effect", FVector(-200, 0, 0));
+    Effect->MultiMesh = MakeFixtureObject<UZETH_MultiMesh>("Anchor");
+    const float Depths[3] = {100, 200, 300};
+    UZETH_MultiMesh* Pieces[3];
+    for (int32_t i = 2; i >= 0; i--)
+    {
+        Pieces[i] = UZETH_MultiMesh::AllocElement(Effect->MultiMesh, Effect);
+        Pieces[i]->Location = FVector(-200 + Depths[i], 10.0f * i, 0);
+        Pieces[i]->DrawScale = 1.0f + i;
+        Pieces[i]->Texture = Scene.IconTexture;
+    }
+    const FVector Location = Effect->Location;
+    Effect->DrawScale = 0.5f;
+    for (const bool InFront : {false, true})
+    {
+        Effect->MultiMesh->bDrawInFront = InFront;
+        FDynamicSprite Sprite(*Scene.Frame, 0, Effect, nullptr);
+        EXPECT_EQ(Sprite.Z, InFront ? 8.0f : 200.0f);
+        ASSERT_NE(Sprite.Elements, nullptr);
+        EXPECT_EQ(Sprite.Elements->Element, Pieces[2]) << "the last element first";
+        EXPECT_EQ(Sprite.Elements->Next->Next->Element, Pieces[0]);
+        int32_t X1 = 1 << 30, X2 = -1;
+        for (const FSpriteElement* E = Sprite.Elements; E; E = E->Next)
+        {
+            int32_t Lo, Hi;
+            IconRange(E->CenterX, 16.0f * (E->Element->DrawScale) * E->ProjScale * 0.5f, Scene.Frame->X, Lo, Hi);
+            X1 = std::min(X1, Lo);
+            X2 = std::max(X2, Hi);
+        }
+        EXPECT_EQ(Sprite.X1, X1);
+        EXPECT_EQ(Sprite.X2, X2);
+        EXPECT_TRUE(Effect->Location.X == Location.X && Effect->Location.Y == Location.Y) << "the five fields are put back";
+        EXPECT_EQ(Effect->DrawScale, 0.5f);
+        EXPECT_EQ(Effect->Texture, Scene.IconTexture);
+        Scene.ClearItems();
+    }
+}
+
+RENDER_TEST(Dynamics, FilingLeavesOutTheActorsItMust)
+{
+    struct
+    {
+        const char* What;
+        std::function<void(AActor&)> Set;
+        int32_t Sprites, Lights;
+    } Cases[] = {
+        {"an actor shown", [](AActor&) {}, 1, 1},
+        {"an empty anchor", [](AActor& A) { A.MultiMesh = MakeFixtureObject<UZETH_MultiMesh>("Empty"); }, 0, 1},
+        {"hidden", [](AActor& A) { A.bHidden = 1; }, 0, 1},
+        {"low detail", [](AActor& A) { A.RenderDetail = 1; }, 0, 0},
+        {"beyond its reach", [](AActor& A) { A.ActorVisibilityRadius = 50.0f; }, 0, 1},
+    };
+    FDynamicsScene Scene(Game);
+    Scene.Scene.Scene.Info->bHighDetailMode = 0;
+    int32_t Made = 0;
+    for (auto& Case : Cases)
+    {
+        AActor* Lamp = Scene.Icon(("Lamp" + std::to_string(Made++)).c_str(), FVector(100, 0, 0));
+        Lamp->LightType = 1;
+        Lamp->LightBrightness = 200;
+        Lamp->LightRadius = 4;
+        Case.Set(*Lamp);
+        const FVector Location = Lamp->Location;
+        ResetRenderStats();
+        Scene.Scene.Render->SetupDynamics(Scene.Frame, nullptr);
+        EXPECT_EQ(GRenderStats.Sprites, Case.Sprites) << Case.What;
+        EXPECT_EQ(GRenderStats.DynamicLights, Case.Lights) << Case.What;
+        EXPECT_EQ(Lamp->Location.X, Location.X);
+        TArray<AActor*>& Actors = Scene.Scene.Scene.Level->Actors;
+        Actors(Actors.Num() - 1) = nullptr;
+        Scene.ClearItems();
+    }
+}
+
+// A light of radius 100 at distance b in front of the root's plane: which sides it reaches and
+// whether it links the root's surface.
+RENDER_TEST(Dynamics, ALightFollowsTheSidesItsSphereReaches)
+{
+    FDynamicsScene Scene(Game, PillarHall(200));
+    UModel& Model = *Scene.Frame->Level->Model;
+    const int32_t iNode = Scene.BranchNode();
+    const FBspNode Root = Model.Nodes(iNode);
+    const int32_t Surf = Root.Surf;
+    Model.LightMaps.AddItem(FSurfLightMap{});
+    Model.Surfs(Surf).LightMap = 0;
+    AActor* Lamp = Scene.Icon("Lamp", FVector(0, 0, 0));
+    Lamp->LightRadius = 3;
+    const FVector N(Root.Plane.X, Root.Plane.Y, Root.Plane.Z);
+    struct
+    {
+        float B;
+        bool Front, Surface, Back;
+    } Cases[] = {{120, true, false, false}, {50, true, true, true}, {-120, false, false, true}};
+    for (const auto& Case : Cases)
+    {
+        Lamp->Location = N * (Root.Plane.W + Case.B);
+        FDynamicLight Light(iNode, Lamp, 0, 0);
+        Scene.ClearItems();
+        GTouchedSurfCount = GTouchedLeafCount = 0;
+        Light.Descend(Scene.Scene.Viewport, *Scene.Frame, iNode, 1);
+        auto Reached = [&](int32_t Child, int32_t Leaf) {
+            bool Found = Leaf != -1 && Leaf < GLeafLightsMax && GLeafLights[Leaf];
+            if (Child != -1)
+                for (FDynamicItem* Item = GDynamicsCache[Child].Items[0]; Item; Item = Item->NextItem)
+                    Found |= dynamic_cast<FDynamicLight*>(Item) != nullptr;
+            return Found;
+        };
+        EXPECT_EQ(Reached(Root.Front, Root.FrontLeaf), Case.Front) << Case.B;
+        EXPECT_EQ(Reached(Root.Back, Root.BackLeaf), Case.Back) << Case.B;
+        EXPECT_EQ(GSurfLights[Surf] != nullptr, Case.Surface) << Case.B;
+        for (int32_t i = 0; i < GTouchedSurfCount; i++)
+            GSurfLights[GTouchedSurfs[i]] = nullptr;
+        for (int32_t i = 0; i < GTouchedLeafCount; i++)
+            GLeafLights[GTouchedLeaves[i]] = nullptr;
+        Scene.ClearItems();
+    }
+
+    // Full touched lists: no further link of that kind, not even to a listed surface or leaf.
+    Lamp->Location = N * (Root.Plane.W + 50.0f);
+    FLightLink Other{Scene.Icon("Other", FVector(0, 0, 0)), nullptr};
+    GSurfLights[Surf] = &Other;
+    GTouchedSurfs[0] = Surf;
+    GTouchedSurfCount = MAX_TOUCHED_SURFS;
+    GTouchedLeafCount = MAX_TOUCHED_LEAVES;
+    FDynamicLight Light(iNode, Lamp, 0, 0);
+    Light.Descend(Scene.Scene.Viewport, *Scene.Frame, iNode, 1);
+    EXPECT_EQ(GSurfLights[Surf], &Other);
+    for (const int32_t Leaf : {Root.FrontLeaf, Root.BackLeaf})
+    {
+        if (Leaf != -1)
+        {
+            EXPECT_EQ(GLeafLights[Leaf], nullptr);
+        }
+    }
+    GSurfLights[Surf] = nullptr;
+    GTouchedSurfCount = GTouchedLeafCount = 0;
+}
+
+// The pixels a sprite's span buffer holds are those of its card that the eye sees past the
+// world, by a line check from the eye to the card point under each pixel's centre, except
+// within a pixel of an edge where what the eye sees changes.
+RENDER_TEST(Dynamics, ASpriteHoldsTheCardPixelsTheEyeSeesPastThePillar)
+{
+    FDynamicsScene Setup(Game, PillarRoom());
+    Setup.ClearItems();
+    Setup.Scene.Render->FinishMasterFrame();
+    Setup.Scene.Viewport->SizeX = 160;
+    Setup.Scene.Viewport->SizeY = 120;
+    Setup.Frame = Setup.Scene.Master();
+    AActor* Behind = Setup.Icon("Behind", FVector(150, 20, 0));
+    Setup.IconTexture->USize = Setup.IconTexture->VSize = 64;
+    Behind->DrawScale = 3.0f;
+    AActor* Hidden = Setup.Icon("Hidden", FVector(100, 0, 0)); // wholly behind the pillar
+    Hidden->DrawScale = 0.25f;
+    FSceneFrame& Frame = *Setup.Frame;
+    ASSERT_EQ(Frame.X, 160);
+    Setup.Scene.Render->VisibilityPass(&Frame);
+
+    std::vector<FDynamicSprite*> Sprites;
+    for (FDynamicSprite* Sprite = Frame.SpriteList; Sprite; Sprite = Sprite->NextSprite)
+        Sprites.push_back(Sprite);
+    ASSERT_EQ(Sprites.size(), 1u) << "the hidden card is not in the list";
+    const FDynamicSprite& Sprite = *Sprites[0];
+    EXPECT_EQ(Sprite.Actor, Behind);
+    const int32_t W = Sprite.X2 - Sprite.X1, H = Sprite.Y2 - Sprite.Y1;
+    ASSERT_GT(W, 10);
+    std::vector<int32_t> Seen(W * H, 0), Open(W * H, 0);
+    const float K = Sprite.Z * Frame.InvProjection.Z;
+    const FVector Eye = Frame.WorldToView.Origin;
+    for (int32_t y = Sprite.Y1; y < Sprite.Y2; y++)
+    {
+        for (int32_t x = Sprite.X1; x < Sprite.X2; x++)
+        {
+            const FVector Point = FVector((x + 0.5f - Frame.HalfX) * K, (y + 0.5f - Frame.HalfY) * K, Sprite.Z)
+                                      .TransformPointBy(Frame.ViewToWorld);
+            FCollisionHit Hit;
+            Seen[(y - Sprite.Y1) * W + x - Sprite.X1] =
+                Setup.Scene.Scene.Level->SingleLineCheck(Hit, nullptr, Point, Eye, 0x04, FVector(0, 0, 0)) != 0;
+        }
+        const FSpanBuffer& Spans = *Sprite.SpanBuffer;
+        if (y < Spans.FirstLine || y >= Spans.EndLine)
+            continue;
+        for (const FSpan* Span = Spans.LineHeads[y - Spans.FirstLine]; Span; Span = Span->Next)
+            for (int32_t x = std::max<int32_t>(Span->Left, Sprite.X1); x < std::min<int32_t>(Span->Right, Sprite.X2); x++)
+                Open[(y - Sprite.Y1) * W + x - Sprite.X1] = 1;
+    }
+    int32_t Hid = 0, Wrong = 0;
+    for (int32_t y = 0; y < H; y++)
+    {
+        for (int32_t x = 0; x < W; x++)
+        {
+            const int32_t Want = Seen[y * W + x];
+            Hid += !Want;
+            if (Open[y * W + x] == Want)
+                continue;
+            bool NearEdge = false;
+            for (int32_t dy = -1; dy <= 1; dy++)
+                for (int32_t dx = -1; dx <= 1; dx++)
+                {
+                    const int32_t u = x + dx, v = y + dy;
+                    NearEdge |= u >= 0 && v >= 0 && u < W && v < H && Seen[v * W + u] != Want;
+                }
+            Wrong += !NearEdge;
+        }
+    }
+    EXPECT_GT(Hid, 0) << "the pillar hides part of the card";
+    EXPECT_LT(Hid, W * H);
+    EXPECT_EQ(Wrong, 0);
+    Setup.Frame->SpriteList = nullptr;
+}
