@@ -12,6 +12,7 @@
 //   brush-local coordinates, the level's and the meshes' in world coordinates.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "VoActor.h"
@@ -179,3 +180,24 @@ struct FTracedScene
     // Forgets the level's geometry, movers, masks and bounce light; the level stays named.
     void EmptyLevelPart();
 };
+
+// The renderer's records as a tracing backend reads them: 64-bit layouts in their fields' order.
+// FPlane's fields sit in a base and a derived struct, which makes these records non-standard
+// layout; they have no virtual base, so GCC lays them out plainly and offsetof answers exactly.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(FTraceLightInfo, Location) == 8 && offsetof(FTraceLightInfo, Direction) == 20);
+static_assert(offsetof(FTraceLightInfo, Color) == 32 && offsetof(FTraceLightInfo, Radius) == 48);
+static_assert(offsetof(FTraceLightInfo, Motion) == 52 && offsetof(FTraceLightInfo, Effect) == 53);
+static_assert(offsetof(FTraceLightInfo, Cone) == 54 && offsetof(FTraceLightInfo, SpecialLit) == 56);
+static_assert(offsetof(FTraceLightInfo, Phase) == 60 && sizeof(FTraceLightInfo) == 64);
+static_assert(offsetof(FTraceSurfaceLight, Baked) == 8 && sizeof(FTraceSurfaceLight) == 16);
+static_assert(offsetof(FTraceMeshLight, Location) == 8 && offsetof(FTraceMeshLight, Color) == 20);
+static_assert(offsetof(FTraceMeshLight, Radius) == 32 && offsetof(FTraceMeshLight, NoBounce) == 36);
+static_assert(sizeof(FTraceMeshLight) == 40);
+static_assert(offsetof(FTraceMeshLighting, Ambient) == 8 && offsetof(FTraceMeshLighting, Scale) == 20);
+static_assert(offsetof(FTraceMeshLighting, Specular) == 24 && offsetof(FTraceMeshLighting, Lights) == 32);
+static_assert(offsetof(FTraceMeshLighting, NumLights) == 40 && sizeof(FTraceMeshLighting) == 48);
+static_assert(offsetof(FTraceTriangle, PolyFlags) == 12 && offsetof(FTraceTriangle, Texture) == 16);
+static_assert(offsetof(FTraceTriangle, U) == 24 && offsetof(FTraceTriangle, V) == 36 && sizeof(FTraceTriangle) == 48);
+#pragma GCC diagnostic pop
