@@ -481,3 +481,49 @@ TEST(BounceLightColor, EffectsAtAPoint)
     EXPECT_EQ(BounceLightAt(Light, FVector(0, 0, -50), Up, 255).X, 0.0f) << "behind the spot";
     EXPECT_GT(BounceLightAt(Light, FVector(0, 0, 50), Up, 255).X, 0.0f);
 }
+
+// Vertex shares at a point on its plane (no specular from the eye at the point): a chosen light
+// gives its share times the actor's scale; a light that is not chosen and bounces no light is
+// what the trace leaves short, and its largest channel.
+HARDWARE_TEST(TracedScene, VertexSharesOfChosenAndGoneLights)
+{
+    FTracingBackend B;
+    FTraceLevel Map("ShareLevel", B.Viewport.Scene.Info);
+    AActor* Lit = MakeLight("SharedActor");
+    AActor* Chosen = MakeLight("ChosenLight");
+    B.Begin(Map.Level, {LightInfo(Chosen, FVector(0, 0, 10), 100)});
+    FTraceMeshLight Entries[2];
+    Entries[0].Actor = Chosen;
+    Entries[0].Location = FVector(0, 0, 10);
+    Entries[0].Color = FVector(1, 0.5f, 0.25f);
+    Entries[0].Radius = 100;
+    Entries[1].Actor = MakeLight("GoneLight");
+    Entries[1].Location = FVector(0, 0, 20);
+    Entries[1].Color = FVector(1, 1, 1);
+    Entries[1].Radius = 100;
+    Entries[1].NoBounce = 1;
+    FTraceMeshLighting Lighting;
+    Lighting.Actor = Lit;
+    Lighting.Ambient = FVector(0.1f, 0.1f, 0.1f);
+    Lighting.Scale = 1.4f;
+    Lighting.Lights = Entries;
+    Lighting.NumLights = 2;
+    UHardwareRenderDevice& D = *B.Device;
+    D.SetTraceLights(&B.Frame, &Lighting);
+    D.RenderState.Stages[0].Color = FPlane(1, 1, 1, 1);
+    FTransVertex Point = {};
+    Point.Normal = FPlane(0, 0, 2, 0);
+    Point.Light = FPlane(0.5f, 0.5f, 0.5f, 0);
+    FHardwareVertex Vertex = {};
+    D.SetVertexShares(Vertex, Point);
+    // Chosen: r 10, wrap (1 + 1)^2 - 1.5 = 2.5, x (1 - 10 / 100) = 2.25. Gone: 2.5 x 0.8 = 2.
+    EXPECT_NEAR(Vertex.TraceShares[0], 2.25f * 1.4f, 1e-5f);
+    EXPECT_NEAR(Vertex.TraceShort[0], 1.4f * (2.25f + 2.0f) + 0.1f - 0.5f - 1.4f * 2.0f, 1e-5f);
+    EXPECT_NEAR(Vertex.TraceShort[2], 1.4f * (2.25f * 0.25f + 2.0f) + 0.1f - 0.5f - 1.4f * 2.0f, 1e-5f);
+    EXPECT_NEAR(Vertex.TraceShort[3], 1.4f * 2.0f, 1e-5f);
+
+    FHardwareVertex Flat = {};
+    Point.Normal = FPlane(0, 0, 0, 0);
+    D.SetVertexShares(Flat, Point);
+    EXPECT_EQ(Flat.TraceShares[0], 0.0f) << "a point without a normal keeps its fields";
+}

@@ -183,8 +183,7 @@ public:
     void EnableDistanceFog(UBOOL Enable, UBOOL FogToBlack) override;
     UBOOL SetDistanceFog(float FogEnd, FPlane FogColor) override;
 
-    // The drawing operations (Draw/VoDrawPolygons.cpp, Draw/VoDraw2D.cpp); surfaces are drawn by
-    // later work (Base/VoHardwareAwaited.cpp).
+    // The drawing operations (Draw/VoDrawSurface.cpp, Draw/VoDrawPolygons.cpp, Draw/VoDraw2D.cpp).
     void DrawSurface(FSceneFrame* Frame, FSurfaceInfo& Surface, FSurfaceFacet& Facet) override;
     void DrawGouraudPolygon(FSceneFrame* Frame, FTextureInfo& Info, FTransVertex** Pts, int32_t NumPts,
                             uint32_t PolyFlags, FSpanBuffer* Span) override;
