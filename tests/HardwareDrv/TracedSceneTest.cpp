@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "HardwareSceneSupport.h"
 #include "TextureFixtureSupport.h"
 #include "Trace/VoTrace.h"
+#include "VoBrushClasses.h"
+#include "VoPolys.h"
 #include "VoSceneFrame.h"
 #include "VoSurfaceInfo.h"
 #include "VoTransformedPoint.h"
@@ -526,4 +529,50 @@ HARDWARE_TEST(TracedScene, VertexSharesOfChosenAndGoneLights)
     Point.Normal = FPlane(0, 0, 0, 0);
     D.SetVertexShares(Flat, Point);
     EXPECT_EQ(Flat.TraceShares[0], 0.0f) << "a point without a normal keeps its fields";
+}
+
+// A mover's polygons are kept in brush-local coordinates; each frame its transform follows the
+// actor (the pre-pivot taken off the location) and it is shown unless hidden; a mover that
+// appears later joins the list.
+HARDWARE_TEST(TracedScene, MoversFollowTheirActors)
+{
+    FTracingBackend B;
+    FTraceLevel Map("MoverLevel", B.Viewport.Scene.Info);
+    auto MakeMover = [&](const char* Name) {
+        AMover* Mover = MakeFixtureObject<AMover>(Name);
+        UModel* Brush = MakeFixtureObject<UModel>((std::string(Name) + "Brush").c_str());
+        Brush->Polys = MakeFixtureObject<UPolys>((std::string(Name) + "Polys").c_str());
+        FPoly Poly;
+        const std::vector<FVector> Corners = Square(0, 0, 16);
+        for (const FVector& Corner : Corners)
+            Poly.Vertices[Poly.NumVertices++] = Corner;
+        Brush->Polys->Polygons.AddItem(Poly);
+        Mover->Brush = Brush;
+        Mover->MainScale = Mover->PostScale = FScale(FVector(1, 1, 1), 0.0f, 0);
+        Mover->Location = FVector(100, 0, 0);
+        Mover->PrePivot = FVector(10, 0, 0);
+        Map.Level->Actors.AddItem(Mover);
+        return Mover;
+    };
+    AMover* First = MakeMover("FirstMover");
+    B.Begin(Map.Level);
+    const FTracedScene& Trace = *B.Device->Trace;
+    ASSERT_EQ(Trace.Movers.Num(), 1);
+    EXPECT_EQ(Trace.Movers(0).Geometry.NumOpaque(), 2);
+    EXPECT_FLOAT_EQ(Trace.Movers(0).Transform[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(Trace.Movers(0).Transform[0][3], 90.0f);
+    EXPECT_EQ(Trace.Movers(0).Shown, 1);
+    EXPECT_TRUE(HasLine(Game, std::string("Recording: ray-traced shadows' scene for ") + Map.Level->GetPathText() +
+                                  ": 0 triangles of Bsp and 0 masked, 1 movers with 2 and 0 masked, 0 masked textures"));
+
+    B.NextFrame();
+    First->bHidden = 1;
+    First->Location = FVector(50, 0, 0);
+    MakeMover("LaterMover");
+    B.Begin(Map.Level);
+    ASSERT_EQ(Trace.Movers.Num(), 2);
+    EXPECT_EQ(Trace.Movers(0).Shown, 0);
+    EXPECT_FLOAT_EQ(Trace.Movers(0).Transform[0][3], 40.0f);
+    EXPECT_EQ(Trace.Movers(1).Shown, 1);
+    EXPECT_EQ(Trace.ShownMovers(), 1);
 }
