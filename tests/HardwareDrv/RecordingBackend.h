@@ -43,6 +43,19 @@ public:
 
     static void StaticConstructor(UObject* DefaultObject) { UHardwareRenderDevice::StaticConstructor(DefaultObject); }
 
+    // The trace slots keep the records they get and answer fake addresses, 0x1000 plus their count.
+    void BackendTraceFrame() override { Record("TraceFrame"); }
+    void BackendForgetTraceScene() override { Record("ForgetTraceScene"); }
+    uint64_t BackendSurfaceTraceData(const FTraceSurfaceInfo& Info) override
+    {
+        SurfaceInfos.push_back(Info);
+        return 0x1000 + SurfaceInfos.size();
+    }
+    uint64_t BackendMeshTraceData(const FTraceMeshInfo& Info) override
+    {
+        MeshInfos.push_back(Info);
+        return 0x1000 + MeshInfos.size();
+    }
     const char* BackendName() override { return "Recording"; }
     uint32_t BackendWindowFlags() override { return WindowFlags; }
     UBOOL BackendInit(UViewport* InViewport, int32_t NewX, int32_t NewY) override;
@@ -84,6 +97,8 @@ public:
     int32_t Shutdowns = 0;
     std::set<FHardwareTexture*> LiveTextures;
     std::vector<uint64_t> DestroyedIds; // cache ids in the order of destruction
+    std::vector<FTraceSurfaceInfo> SurfaceInfos;
+    std::vector<FTraceMeshInfo> MeshInfos;
     UBOOL Ready = 0;
 
 private:

@@ -19,12 +19,13 @@
 // - Main thread only; GPU synchronisation is the backends'.
 #pragma once
 
+#include <memory>
+
 #include "VoHardwareTypes.h"
 #include "VoRenderDevice.h"
+#include "VoTracedScene.h"
 
 struct SDL_Window;
-struct FTraceSurfaceInfo;
-struct FTraceMeshInfo;
 
 // The texture cache's key: a texture's 64-bit cache id, hashed by both of its halves.
 struct FTextureCacheId
@@ -178,13 +179,27 @@ public:
     UBOOL TracedShadowsActive() override { return TracedActive; }
     UBOOL UnclampedLightMaps() override { return UnclampedLightMapsOn; }
 
+    // The traced scene (Src/Trace): inert unless traced shadows are active.
+    void SetTraceLevel(FSceneFrame* Frame, FTraceLightInfo* Lights, int32_t Count) override;
+    void BeginTraceFrame(FSceneFrame* Frame, AActor* Actor, int32_t Zone, FTraceSurfaceLight* Lights,
+                         int32_t Count) override;
+    void AddTraceMesh(FSceneFrame* Frame, AActor* Actor, FVector* Vertices, int32_t NumVertices,
+                      FTraceTriangle* Triangles, int32_t NumTriangles) override;
+    void SetTraceLights(FSceneFrame* Frame, FTraceMeshLighting* Lighting) override;
+    void ForgetTraceLevel(ULevel* Level) override;
+    UBOOL CanTraceShadows() override { return UnclampedLightMapsOn; }
+    // The trace steps of the drawing operations (Src/Trace): the surface's record, consuming the
+    // hand-over; the record of the selected mesh lights; a polygon point's light shares.
+    uint64_t SurfaceTraceData(FSceneFrame& Frame, const FSurfaceInfo& Surface, const FSurfaceFacet& Facet);
+    uint64_t MeshTraceData(uint32_t PolyFlags);
+    void SetVertexShares(FHardwareVertex& Vertex, const FTransVertex& Point) const;
+
     // Render state and fog (Batch/VoBlendState.cpp, Batch/VoDistanceFog.cpp).
     UBOOL SetBlendMode(int32_t Type) override;
     void EnableDistanceFog(UBOOL Enable, UBOOL FogToBlack) override;
     UBOOL SetDistanceFog(float FogEnd, FPlane FogColor) override;
 
-    // The drawing operations (Draw/VoDrawPolygons.cpp, Draw/VoDraw2D.cpp); surfaces are drawn by
-    // later work (Base/VoHardwareAwaited.cpp).
+    // The drawing operations (Draw/VoDrawSurface.cpp, Draw/VoDrawPolygons.cpp, Draw/VoDraw2D.cpp).
     void DrawSurface(FSceneFrame* Frame, FSurfaceInfo& Surface, FSurfaceFacet& Facet) override;
     void DrawGouraudPolygon(FSceneFrame* Frame, FTextureInfo& Info, FTransVertex** Pts, int32_t NumPts,
                             uint32_t PolyFlags, FSpanBuffer* Span) override;
@@ -296,6 +311,8 @@ public:
     uint64_t TraceData = 0; // of the surface or polygon being drawn
     uint32_t TraceFlag = 0; // SceneFlags::SurfaceTrace or PolygonTrace
     UBOOL OverbrightPolygon = 0;
+    // Its own storage: a backend class keeps the size of its script class.
+    std::unique_ptr<FTracedScene> Trace = std::make_unique<FTracedScene>();
 
 protected:
     // The steps of the traced frame that Lock and Unlock run while traced shadows are active.
@@ -303,6 +320,18 @@ protected:
     void FinishTracedFrame();
 
 private:
+    // The traced scene's level part and its frame steps (Src/Trace).
+    void BuildTraceLevel(ULevel* Level);
+    void AddTraceMover(AMover* Mover);
+    void UpdateTraceMovers();
+    void AddTracePolygon(FTraceGeometry& Geometry, const int32_t* Indices, int32_t Count, uint32_t PolyFlags,
+                         UTexture* Texture, const FVector& Base, const FVector& AxisU, const FVector& AxisV,
+                         float PanU, float PanV);
+    int32_t FindTraceMask(UTexture* Texture);
+    void FillTraceRoom(const FTraceLightInfo& Light, FTraceRoom& Room);
+    void ResetTraceFrame();
+    void ComputeBounceLight();
+    FVector TextureAverageColor(UTexture* Texture);
     // The stages let go of their textures: cache id 0, no record, colour 1, 1, 1, 1.
     void ForgetStageTextures();
     // The render state as SetRes leaves it.

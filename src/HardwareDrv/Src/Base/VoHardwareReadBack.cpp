@@ -13,6 +13,11 @@ void UHardwareRenderDevice::GetStats(char* Result)
 {
     std::snprintf(Result, STATS_TEXT_BYTES, "surf=%03i poly=%03i tile=%03i batches=%03i uploads=%03i textures=%i",
                   Stats.Surfaces, Stats.Polygons, Stats.Tiles, Stats.Batches, Stats.Uploads, TextureCache.Num());
+    if (!TracedActive)
+        return;
+    const size_t Length = std::strlen(Result);
+    std::snprintf(Result + Length, STATS_TEXT_BYTES - Length, " traced: lights=%i meshes=%i meshtris=%i",
+                  Trace->Lights.Num(), Trace->Meshes.Num(), Trace->MeshGeometry.NumOpaque());
 }
 
 // The screenshot shows colours as the present pass bends them: raised to 1 / gamma, with the

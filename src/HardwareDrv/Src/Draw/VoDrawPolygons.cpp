@@ -58,12 +58,19 @@ void UHardwareRenderDevice::DrawGouraudPolygon(FSceneFrame* Frame, FTextureInfo&
     CacheTexture(0, Info, PolyFlags, 0);
     SetBlendState(PolyFlags & ~PolyFlag::SecondStage);
     OverbrightPolygon = UnclampedLightMapsOn && !(PolyFlags & (PolyFlag::AlphaBlend | PolyFlag::Modulated));
+    if (TracedActive)
+    {
+        TraceData = MeshTraceData(PolyFlags);
+        TraceFlag = SceneFlags::PolygonTrace;
+    }
     const FTextureStage& Stage = RenderState.Stages[0];
     const FPlane& Tex = Stage.Color;
     FHardwareVertex* Vertex = AddFan(NumPts);
     for (int32_t i = 0; i < NumPts; i++, Vertex++)
     {
         const FTransVertex& Point = *Pts[i];
+        if (TraceData)
+            SetVertexShares(*Vertex, Point);
         SetPointPosition(*Vertex, *Frame, Point, DepthMappingScale, DepthMappingBias);
         Vertex->TexCoord[0] = Point.U * Stage.UFactor;
         Vertex->TexCoord[1] = Point.V * Stage.VFactor;

@@ -240,10 +240,15 @@ void UHardwareRenderDevice::DrawSurface(FSceneFrame* Frame, FSurfaceInfo& Surfac
     if (GSurfaceScratch.size() < Points)
         GSurfaceScratch.resize(Points + Points * 3 / 8 + 32);
     const uint32_t PolyFlags = Surface.PolyFlags;
+    // The trace record shades the pass that carries the light map.
+    const uint64_t TraceRecord = TracedActive ? SurfaceTraceData(*Frame, Surface, Facet) : 0;
+    if (TracedActive)
+        TraceFlag = SceneFlags::SurfaceTrace;
     CacheTexture(0, *Surface.Texture, PolyFlags, 0);
     const bool OnePass = UseMultitexture && Surface.LightMap && !Surface.MacroTexture;
     if (OnePass)
     {
+        TraceData = TraceRecord;
         CacheTexture(1, *Surface.LightMap, PolyFlags, 0);
         SetBlendState(PolyFlags | PolyFlag::SecondStage);
         const FHardwareColor Diffuse =
@@ -268,10 +273,12 @@ void UHardwareRenderDevice::DrawSurface(FSceneFrame* Frame, FSurfaceInfo& Surfac
                 RenderState.DepthCompare = DEPTH_Equal;
             CacheTexture(0, *Layer, PolyFlag::Modulated, 0);
             Running = Times(Running, RenderState.Stages[0].Color);
+            TraceData = Layer == Surface.LightMap ? TraceRecord : 0;
             const bool Last = i == 1 || !Surface.LightMap;
             EmitSurfaceLayer(Facet, *Layer, Layers[i].second, HardwareColorOf(Last ? Running : FPlane(1, 1, 1, 1), 255));
         }
     }
+    TraceData = 0;
     if (Detail)
     {
         if (PolyFlags & PolyFlag::Masked)

@@ -227,7 +227,7 @@ private:
     void ReleasePipelines();
 
     // The script class's size is larger than the fields: the rest is reserved.
-    uint8_t Reserved[1904];
+    uint8_t Reserved[1896];
 };
 VO_CLASS_SCHEMA_OF(UVulkanRenderDevice, VO_NO_PROPERTIES)
 static_assert(sizeof(UVulkanRenderDevice) == 4200, "the script class VulkanRenderDevice is 4200 bytes");
