@@ -1,6 +1,6 @@
 // The renderer's steps whose owners have not landed (VoRenderAwaited.h), the URender
 // operations and the light manager's slots that belong to them: each does nothing yet. Frames
-// are drawn without dynamic items, actors or statistics pages until they come.
+// are drawn without dynamic items or actors until they come.
 #include "VoRenderAwaited.h"
 
 #include "Light/VoLight.h"
@@ -43,10 +43,6 @@ FPlane FLightManager::FogVertex(FPlane& Out, const FVector&, uint32_t)
 }
 
 void DrawFrameSprites(FSceneFrame&, int32_t)
-{
-}
-
-void DrawStatPages(FSceneFrame&)
 {
 }
 

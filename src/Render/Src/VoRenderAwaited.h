@@ -20,5 +20,3 @@ void CollectDynamicItems(FDynamicItem* Items, UViewport* Viewport, FSceneFrame& 
 
 // The sprite rule of draw pass Pass over the frame's sprites (actors drawn between the surfaces).
 void DrawFrameSprites(FSceneFrame& Frame, int32_t Pass);
-// The statistics pages of PostRender.
-void DrawStatPages(FSceneFrame& Frame);
