@@ -1,6 +1,6 @@
 // The ACTOR page: how many actors tick, which ones ticked slowly this frame (logged as "TICK
-// WARNING" lines), and the ten with the slowest average tick. A player that asks for a row
-// (its WorstViewTarget) is made to view that row's actor once.
+// WARNING" lines), and the ten with the slowest average tick. Sending a player's view to a
+// row's actor waits for the player's WorstViewTarget to hold a row number.
 #include "CoreGlobals.h"
 #include "State/VoRenderStats.h"
 #include "VoInfoClasses.h"
@@ -63,17 +63,11 @@ void LogTickWarning(AActor& Actor)
         GLog->Logf("TICK WARNING: %.2f - %s", Actor.ScriptCycles, Actor.GetName());
 }
 
-void DrawTopTenRows(URender& Render, FSceneFrame& Frame, FTopTen& Top, ULevel& Level)
+void DrawTopTenRows(URender& Render, FSceneFrame& Frame, FTopTen& Top)
 {
-    auto* Player = Cast<AZETH_PlayerPawn>(Level.GetLevelInfo()->Player);
     int32_t Row = 1;
     while (AActor* Actor = Top.TakeWorst())
     {
-        if (Player && Row == Player->WorstViewTarget)
-        {
-            Player->ViewTarget = Actor;
-            Player->WorstViewTarget = 0;
-        }
         Render.StatLine(&Frame, "  %2d: %.2f %.2f %4d %4d - %32s - %s", Row, Actor->AveScriptCycles,
                         Actor->ScriptCycles, Actor->NumWarnings, Actor->NumLogs, Actor->GetName(), *Actor->GetStateName());
         Row++;
@@ -111,7 +105,7 @@ void DrawActorPage(URender& Render, FSceneFrame& Frame)
     Render.StatLine(&Frame, "  ----------------------------- TOP TEN WORST ACTORS ----------------------------");
     Render.StatLine(&Frame, "   #  avge tick  wrn   log                  name                        state");
     Render.StatLine(&Frame, "  -----------------------------------------------------------------------------------");
-    DrawTopTenRows(Render, Frame, Top, *Level);
+    DrawTopTenRows(Render, Frame, Top);
     Render.StatLine(&Frame, " ");
     Render.StatLine(&Frame, "  Active=%i Shutdown=%i", Active, Level->Actors.Num() - Level->FirstTickedIndex - Active);
     Render.StatLine(&Frame, " ");
