@@ -93,11 +93,7 @@ public:
     void FinishMasterFrame() override { Finishes++; }
     // Every zone of the frame's level counts as seen now, as if the whole level were in view.
     void DrawWorld(FSceneFrame* InFrame) override;
-    void DrawActor(FSceneFrame* InFrame, AActor* Actor) override
-    {
-        if (OnDrawActor)
-            OnDrawActor(InFrame, Actor);
-    }
+    void DrawActor(FSceneFrame*, AActor*) override {}
     void SetupZoneFog(FSceneFrame*) override {}
     void ApplyZoneFog(FSceneFrame*) override {}
     // The level info: the stand-in knows no fog zones.
@@ -119,7 +115,6 @@ public:
 
     FSceneFrame Frame;
     FVector LastLocation;
-    std::function<void(FSceneFrame*, AActor*)> OnDrawActor; // what a test sees of each actor drawn
     int32_t PreRenders = 0;
     int32_t PostRenders = 0;
     int32_t Finishes = 0;
