@@ -2,6 +2,7 @@
 // when Engine.u loads, and calls through the number table.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -82,10 +83,10 @@ TEST(EngineNatives, EngineBindsEveryNativeByNumberOrByName)
     });
 }
 
-// A native not built yet stops the script with a fatal error that names it; the numbers above
-// 255 are reached through the extended-call token (the highest, 844 to 846, by the save list's
-// tests, which call them by number).
-TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbersAndAStubNamesItself)
+// The numbers above 255 are reached through the extended-call token: the highest canvas
+// natives run from a script call, read their arguments and draw nothing on a canvas without a
+// viewport (the highest of all, 844 to 846, by the save list's tests, which call them by number).
+TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbers)
 {
     RunInFreshProcess([] {
         FFixtureGame Game("Game");
@@ -95,21 +96,26 @@ TEST(EngineNatives, AnExtendedCallReachesTheHighestNumbersAndAStubNamesItself)
         UFunction* Run = Builder.Function(Host, "Run");
         Builder.Finish(Run, FScriptAssembler());
         Builder.LinkClass(Host);
-        UObject* Caller = Builder.Object(Host, "Caller");
-        const std::map<int32_t, std::string> Highest = {{480, "UCanvas::execDrawPortal"},
-                                                        {471, "UCanvas::execDrawClippedActor"},
-                                                        {467, "UCanvas::execDrawActor"}};
-        for (const auto& [Number, Handler] : Highest)
+        UObject* Canvas = Builder.Object(UCanvas::StaticClass(), "Canvas", false);
+        using FArguments = std::function<void(FScriptAssembler&)>;
+        const std::map<int32_t, FArguments> Highest = {
+            {480,
+             [](FScriptAssembler& A) {
+                 A.IntConst(0).IntConst(0).IntConst(10).IntConst(10).NoObject().VectorConst(0, 0, 0);
+                 A.RotationConst(0, 0, 0);
+             }},
+            {471, [](FScriptAssembler& A) { A.NoObject().False().IntConst(10).IntConst(10).IntConst(0).IntConst(0); }},
+            {467, [](FScriptAssembler& A) { A.NoObject().False().False(); }}};
+        for (const auto& [Number, Arguments] : Highest)
         {
             FScriptAssembler Code;
-            Code.Native(Number).EndParms().Nothing().InstallInto(Run);
-            if (Number >= 256)
-            {
-                EXPECT_EQ(Run->Script(0), EX_ExtendedNative + Number / 256) << Number;
-            }
-            FFrame Stack(Caller, Run, Run->Script.GetData(), nullptr);
-            const std::string Error = FatalErrorOf([&] { Stack.Step(Caller, nullptr); });
-            EXPECT_NE(Error.find("Native " + Handler + " is not built yet"), std::string::npos) << Error;
+            Code.Native(Number);
+            Arguments(Code);
+            Code.EndParms().Nothing().InstallInto(Run);
+            EXPECT_EQ(Run->Script(0), EX_ExtendedNative + Number / 256) << Number;
+            FFrame Stack(Canvas, Run, Run->Script.GetData(), nullptr);
+            EXPECT_EQ(FatalErrorOf([&] { Stack.Step(Canvas, nullptr); }), "") << Number;
+            EXPECT_EQ(Stack.Code, Run->Script.GetData() + Run->Script.Num() - 1) << Number;
         }
     });
 }

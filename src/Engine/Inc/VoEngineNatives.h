@@ -236,12 +236,12 @@
     X(UCanvas, StrLen, 464, Built)                                                                               \
     X(UCanvas, DrawText, 465, Built)                                                                             \
     X(UCanvas, DrawTile, 466, Built)                                                                             \
-    X(UCanvas, DrawActor, 467, Stub)                                                                             \
+    X(UCanvas, DrawActor, 467, Built)                                                                            \
     X(UCanvas, DrawTileClipped, 468, Built)                                                                      \
     X(UCanvas, DrawTextClipped, 469, Built)                                                                      \
     X(UCanvas, TextSize, 470, Built)                                                                             \
-    X(UCanvas, DrawClippedActor, 471, Stub)                                                                      \
-    X(UCanvas, DrawPortal, 480, Stub)                                                                            \
+    X(UCanvas, DrawClippedActor, 471, Built)                                                                     \
+    X(UCanvas, DrawPortal, 480, Built)                                                                           \
     X(UCanvas, DrawScaledText, 481, Built)                                                                       \
     X(UCanvas, SetRenderFrame, 482, Built)                                                                       \
     X(UCanvas, ResetRenderFrame, 483, Built)                                                                     \

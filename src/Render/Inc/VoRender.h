@@ -98,6 +98,15 @@ public:
     // once per traversal.
     void AddLeafVolumetrics(FSceneFrame* Frame, UModel* Model, int32_t Leaf);
 
+    // The overlays of PostRender: the metrics overlay the client's Metrics selects, its lines
+    // right-aligned in the top right corner of the canvas, and the pages "STAT" switches on.
+    void DrawMetrics(FSceneFrame* Frame);
+    void DrawMetricsLines(UCanvas* Canvas, const struct FMetricsLine* Lines, int32_t Count);
+    void DrawStatPages(FSceneFrame* Frame);
+    // One line of statistics text at the canvas pen, or at row Line up from the bottom.
+    void StatLine(FSceneFrame* Frame, const char* Format, ...) VO_PRINTF(3, 4);
+    void StatLineAt(FSceneFrame* Frame, int32_t Line, const char* Format, ...) VO_PRINTF(4, 5);
+
     FVolumetricLink* VolumetricLights = nullptr;
     int32_t TrimOption = 0; // dynamic items are collected on both sides of every node
     int32_t LeakOption = 0; // kept for the command; nothing draws by it

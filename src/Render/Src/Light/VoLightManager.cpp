@@ -11,7 +11,6 @@
 #include "VoMarkerClasses.h"
 #include "VoPawnClasses.h"
 #include "VoRender.h"
-#include "VoRenderAwaited.h"
 #include "VoSceneFrame.h"
 #include "VoTexture.h"
 #include "VoZoneClasses.h"

@@ -13,7 +13,6 @@
 #include "VoPlatform.h"
 #include "VoPawnClasses.h"
 #include "VoSceneFrame.h"
-#include "VoRenderAwaited.h"
 #include "VoRenderDevice.h"
 #include "VoZoneClasses.h"
 #include "Y3DEngine.h"

@@ -1,5 +1,5 @@
 // The renderer's start and end, and the bracket of each drawn frame: PreRender clears the
-// statistics and starts the frame clock, PostRender hands the frame to the statistics pages.
+// statistics and starts the frame clock, PostRender draws the statistics overlays over it.
 #include "CoreGlobals.h"
 #include "Light/VoLight.h"
 #include "Occlusion/VoOcclusion.h"
@@ -11,7 +11,6 @@
 #include "VoLevel.h"
 #include "VoPawnClasses.h"
 #include "VoSceneFrame.h"
-#include "VoRenderAwaited.h"
 #include "VoZoneClasses.h"
 
 void URender::Init(UEngine* InEngine)
@@ -52,5 +51,8 @@ void URender::PreRender(FSceneFrame* Frame)
 
 void URender::PostRender(FSceneFrame* Frame)
 {
-    DrawStatPages(*Frame);
+    const int32_t RendMap = Frame->Viewport->Actor->RendMap;
+    if (RendMap >= 3 && RendMap <= 6)
+        DrawStatPages(Frame);
+    DrawMetrics(Frame);
 }
