@@ -286,17 +286,24 @@ void FBitReader::SerializeInt(uint32_t& Value, uint32_t MaxValue)
     Value = Result;
 }
 
+// A packet's acknowledgements are a bit and an int each, hundreds to a packet: both read the
+// reader's own bits straight, with what SerializeBits and SerializeInt do at the end.
 uint8_t FBitReader::ReadBit()
 {
-    uint8_t Bit = 0;
-    SerializeBits(&Bit, 1);
+    if (Pos >= Num)
+    {
+        Error = 1;
+        return 0;
+    }
+    const uint8_t Bit = (Buffer.GetData()[Pos >> 3] >> (Pos & 7)) & 1;
+    Pos++;
     return Bit;
 }
 
 uint32_t FBitReader::ReadInt(uint32_t MaxValue)
 {
     uint32_t Value = 0;
-    SerializeInt(Value, MaxValue);
+    FBitReader::SerializeInt(Value, MaxValue);
     return Value;
 }
 

@@ -68,10 +68,7 @@ void UNetConnection::ProcessPacket(FBitReader& Reader)
         // An honest peer acknowledges only packets it received. One below 0 or of a packet not
         // sent yet would claim up to 8191 losses, each a resend on every channel.
         if (AckPacketId < 0 || AckPacketId >= NextOutPacket)
-        {
-            GNull->Logf(NAME_DevNetTraffic, "   Received ack of a packet never sent %i", AckPacketId);
             continue;
-        }
         ReceiveAck(AckPacketId);
     }
 }
@@ -99,7 +96,8 @@ void UNetConnection::ProcessLostPackets(int32_t AckPacketId)
 // strays far above the last interval's mean.
 void UNetConnection::ReceiveAck(int32_t AckPacketId)
 {
-    GNull->Logf(NAME_DevNetTraffic, "   Received ack %i (%.1f)", AckPacketId, Driver->Time);
+    // A packet holds hundreds of acknowledgements: they are traced by none, not even to the
+    // null device, whose call alone would be a fifth of their parsing.
     if (AckPacketId > HighestAckedPacket)
         ProcessLostPackets(AckPacketId);
     const int32_t Slot = AckPacketId % LAG_SLOTS;

@@ -1,6 +1,5 @@
 // The UDP net driver: opening as a client or a server, the receive tick that hands each
 // datagram to its connection (or to a new one), and closing the socket.
-#include <poll.h>
 #include <sys/socket.h>
 
 #include "CoreGlobals.h"
@@ -100,11 +99,10 @@ void UTcpNetDriver::TickReceive(float DeltaSeconds)
     if (Socket == INVALID_SOCKET_HANDLE)
         return;
     uint8_t Data[MAX_DATAGRAM];
+    // The socket is non-blocking: the receive itself tells when the queue is empty, so a poll
+    // before each datagram would only double the system calls.
     for (;;)
     {
-        pollfd Waiting{Socket, POLLIN, 0};
-        if (poll(&Waiting, 1, 0) <= 0)
-            return;
         sockaddr_in From{};
         socklen_t FromSize = sizeof(From);
         const ssize_t Count = recvfrom(Socket, Data, sizeof(Data), 0, reinterpret_cast<sockaddr*>(&From), &FromSize);

@@ -38,10 +38,12 @@ FLowStream* AIL_open_stream(const char* FileName)
     uint32_t Rate = 0;
     ma_result Result = ReadFileSampleRate(Path.c_str(), Rate);
     auto* Stream = new FLowStream;
+    // The engine's resource manager decodes at the engine's rate and a stream is never pitched:
+    // without the flag every frame would still pass a resampler at a ratio of one.
     if (Result == MA_SUCCESS)
         Result = ma_sound_init_from_file(&LayerState().Engine, Path.c_str(),
-                                         MA_SOUND_FLAG_STREAM | MA_SOUND_FLAG_NO_SPATIALIZATION, nullptr, nullptr,
-                                         &Stream->Sound);
+                                         MA_SOUND_FLAG_STREAM | MA_SOUND_FLAG_NO_SPATIALIZATION | MA_SOUND_FLAG_NO_PITCH,
+                                         nullptr, nullptr, &Stream->Sound);
     if (Result != MA_SUCCESS)
     {
         SetLastError("Can't open %s (%s)", FileName, ma_result_description(Result));
