@@ -151,29 +151,21 @@ FBspRoom TestRoom()
     return {World, {{Half * -1.0f, Half, 1}}};
 }
 
-// TestMap's room and actors, with the given player and mover classes.
-void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* Player, UClass* Mover)
-{
-    FMapBuilder Map(Name);
-    BuildRoomModel(*Map.Level->Model, TestRoom());
-    const float Floor = -ROOM_HALF_HEIGHT;
-    auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 0.0f, Floor + 64.0f));
-    Start->bAnyPortal = 1;
-    Start->Player = Player;
-// The test room, with a player start by its wall that takes any portal and names the test pawn.
-void BuildRoomWithStart(FMapBuilder& Map)
+// The test room, with a player start by its wall that takes any portal and names Player.
+void BuildRoomWithStart(FMapBuilder& Map, UClass* Player)
 {
     BuildRoomModel(*Map.Level->Model, TestRoom());
     auto* Start =
         Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
     Start->bAnyPortal = 1;
-    Start->Player = ATestPawn::StaticClass();
+    Start->Player = Player;
 }
 
-void WriteTestMap(const std::filesystem::path& Maps)
+// TestMap's room and actors, with the given player and mover classes.
+void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* Player, UClass* Mover)
 {
-    FMapBuilder Map("TestMap");
-    BuildRoomWithStart(Map);
+    FMapBuilder Map(Name);
+    BuildRoomWithStart(Map, Player);
     const float Floor = -ROOM_HALF_HEIGHT;
     Map.AddActor<ADecoration>("Decoration0", FVector(256.0f, 256.0f, Floor + 32.0f));
     auto* Timed = Map.AddActor<AActor>("Actor0", FVector(0.0f, 256.0f, 0.0f));
@@ -422,7 +414,7 @@ void WriteSignMap(const std::filesystem::path& Maps)
 void WriteNetMap(const std::filesystem::path& Maps)
 {
     FMapBuilder Map("NetMap");
-    BuildRoomWithStart(Map);
+    BuildRoomWithStart(Map, ATestPawn::StaticClass());
     auto* Mover = Map.AddActor<ATestMover>("TestMover0", FVector(-128.0f, -256.0f, 0.0f));
     Mover->bMovable = 1;
     Mover->RemoteRole = ROLE_DumbProxy;
