@@ -26,12 +26,18 @@
 #include "Object/VoObjPrivate.h"
 #include "VoPackage.h"
 
-// Makes Malloc the allocator, silences the log and starts names and the object subsystem.
-inline void StartObjectBench(FMalloc& Malloc)
+// Makes Malloc the allocator and silences the log.
+inline void StartQuietBench(FMalloc& Malloc)
 {
     Malloc.Init();
     GMalloc = &Malloc;
     GLog = GNull;
+}
+
+// Makes Malloc the allocator, silences the log and starts names and the object subsystem.
+inline void StartObjectBench(FMalloc& Malloc)
+{
+    StartQuietBench(Malloc);
     FName::StaticInit();
     UObject::InitObjectSubsystem();
 }
@@ -98,6 +104,15 @@ template<class TRun> double CpuSecondsOf(TRun Run)
     const double Start = ProcessCpuSeconds();
     Run();
     return ProcessCpuSeconds() - Start;
+}
+
+// The CPU seconds of Rounds calls of Run in a row.
+template<class TRun> double CpuSecondsOfRounds(int32_t Rounds, TRun Run)
+{
+    return CpuSecondsOf([&] {
+        for (int32_t i = 0; i < Rounds; i++)
+            Run();
+    });
 }
 
 // The CPU seconds of each of COMPARISON_ROUNDS calls of Run.

@@ -145,9 +145,7 @@ BENCHMARK(BM_LowerBoundAndFilter)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark::kMicr
 int main(int argc, char** argv)
 {
     FMallocAnsi Malloc;
-    Malloc.Init();
-    GMalloc = &Malloc;
-    GLog = GNull;
+    StartQuietBench(Malloc);
     StartCompiledInObjects();
     RunRegisteredBenchmarks(argc, argv);
     return 0;

@@ -91,19 +91,14 @@ struct FBenchLights
 
 template <class F> double Measure(F&& Run)
 {
-    return CpuSecondsOf([&] {
-        for (int32_t i = 0; i < ROUNDS_A_MEASURE; i++)
-            Run();
-    });
+    return CpuSecondsOfRounds(ROUNDS_A_MEASURE, Run);
 }
 }
 
 int main()
 {
     FMallocAnsi Malloc;
-    Malloc.Init();
-    GMalloc = &Malloc;
-    GLog = GNull;
+    StartQuietBench(Malloc);
     StartCompiledInObjects();
     FBenchLights Bench;
     const double LatticePoints = double(ROUNDS_A_MEASURE) * LIGHTS * POINTS;

@@ -153,9 +153,7 @@ BENCHMARK(BM_ReadSameBits);
 int main(int argc, char** argv)
 {
     static FMallocAnsi Malloc;
-    Malloc.Init();
-    GMalloc = &Malloc;
-    GLog = GNull;
+    StartQuietBench(Malloc);
     StartCompiledInObjects();
     RunRegisteredBenchmarks(argc, argv);
     return 0;

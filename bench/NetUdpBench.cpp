@@ -225,9 +225,7 @@ BENCHMARK(BM_PlainSendto)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     static FMallocAnsi Malloc;
-    Malloc.Init();
-    GMalloc = &Malloc;
-    GLog = GNull;
+    StartQuietBench(Malloc);
     StartCompiledInObjects();
     UObject::FindOrCreatePackage(nullptr, "Engine");
     UObject::FindOrCreatePackage(nullptr, GIpDrvPackage);

@@ -163,19 +163,14 @@ struct FBenchCards
 
 template <class F> double Measure(F&& Run)
 {
-    return CpuSecondsOf([&] {
-        for (int32_t i = 0; i < ROUNDS_A_MEASURE; i++)
-            Run();
-    });
+    return CpuSecondsOfRounds(ROUNDS_A_MEASURE, Run);
 }
 }
 
 int main()
 {
     FMallocAnsi Malloc;
-    Malloc.Init();
-    GMalloc = &Malloc;
-    GLog = GNull;
+    StartQuietBench(Malloc);
     StartCompiledInObjects();
     FBenchVertices Vertices;
     CompareInTurn(
