@@ -80,10 +80,14 @@ TEST(StatOverlay, AClockGoingBackMoreThanASecondResetsUntilToNow)
     EXPECT_FLOAT_EQ(Alarm.Until, 2.0f);
     EXPECT_EQ(Alarm.Peak, 0.0f);
 
-    // Going back by less than a second keeps the hold.
+    // A clock that goes back while the hold still ends within a second of it keeps the hold;
+    // one that goes back behind the peak's time ends it (the hold then reaches past a second).
     FStatAlarm Near;
     EXPECT_TRUE(UpdateAlarm(Near, 2000.0f, 50.0f, 100.0f));
-    EXPECT_TRUE(UpdateAlarm(Near, 0.0f, 50.0f, 99.5f));
+    EXPECT_TRUE(UpdateAlarm(Near, 0.0f, 50.0f, 100.8f));
+    EXPECT_TRUE(UpdateAlarm(Near, 0.0f, 50.0f, 100.3f));
     EXPECT_FLOAT_EQ(Near.Until, 101.0f);
+    EXPECT_FALSE(UpdateAlarm(Near, 0.0f, 50.0f, 99.5f));
+    EXPECT_FLOAT_EQ(Near.Until, 99.5f);
 }
 }
