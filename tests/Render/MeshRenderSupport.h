@@ -17,39 +17,39 @@
 #include "VoMesh.h"
 #include "Dynamic/VoDynamic.h"
 
-struct FMeshSpec
+struct FMeshShape
 {
     std::vector<FVector> Verts; // mesh units; whole numbers
     std::vector<std::array<uint16_t, 3>> Tris;
 };
 
 // A cube of half size S around the mesh origin, its faces wound alike.
-inline FMeshSpec CubeSpec(int32_t S = 16)
+inline FMeshShape CubeShape(int32_t S = 16)
 {
-    FMeshSpec Spec;
+    FMeshShape Shape;
     for (int32_t i = 0; i < 8; i++)
-        Spec.Verts.push_back(FVector(i & 1 ? S : -S, i & 2 ? S : -S, i & 4 ? S : -S));
-    Spec.Tris = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+        Shape.Verts.push_back(FVector(i & 1 ? S : -S, i & 2 ? S : -S, i & 4 ? S : -S));
+    Shape.Tris = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                  {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-    return Spec;
+    return Shape;
 }
 
-inline FMeshSpec TetrahedronSpec()
+inline FMeshShape TetrahedronShape()
 {
-    FMeshSpec Spec;
-    Spec.Verts = {FVector(16, 16, 16), FVector(16, -16, -16), FVector(-16, 16, -16), FVector(-16, -16, 16)};
-    Spec.Tris = {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}};
-    return Spec;
+    FMeshShape Shape;
+    Shape.Verts = {FVector(16, 16, 16), FVector(16, -16, -16), FVector(-16, 16, -16), FVector(-16, -16, 16)};
+    Shape.Tris = {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}};
+    return Shape;
 }
 
-// One frame of the spec's vertices, sequence "Still", its triangles with texture coordinates
+// One frame of the mesh shape's vertices, sequence "Still", its triangles with texture coordinates
 // from the corner number, and the links from each vertex to its triangles.
-inline void FillSpecMesh(UMesh& Mesh, const FMeshSpec& Spec, UTexture* Skin)
+inline void FillShapeMesh(UMesh& Mesh, const FMeshShape& Shape, UTexture* Skin)
 {
-    Mesh.VertsPerFrame = static_cast<int32_t>(Spec.Verts.size());
+    Mesh.VertsPerFrame = static_cast<int32_t>(Shape.Verts.size());
     Mesh.FrameCount = 1;
     FBox Box;
-    for (const FVector& V : Spec.Verts)
+    for (const FVector& V : Shape.Verts)
     {
         Mesh.Vertices.AddItem(PackVert(int32_t(V.X), int32_t(V.Y), int32_t(V.Z)));
         Box.Min = FVector(std::min(Box.Min.X, V.X), std::min(Box.Min.Y, V.Y), std::min(Box.Min.Z, V.Z));
@@ -61,12 +61,12 @@ inline void FillSpecMesh(UMesh& Mesh, const FMeshSpec& Spec, UTexture* Skin)
     FMeshSequence& Seq = *new (Mesh.Sequences) FMeshSequence;
     Seq.SeqName = FName("Still");
     Seq.SeqFrameCount = 1;
-    for (size_t t = 0; t < Spec.Tris.size(); t++)
+    for (size_t t = 0; t < Shape.Tris.size(); t++)
     {
         FMeshTri Tri;
         for (int32_t k = 0; k < 3; k++)
         {
-            Tri.VertexIndex[k] = Spec.Tris[t][k];
+            Tri.VertexIndex[k] = Shape.Tris[t][k];
             Tri.Tex[k].U = static_cast<uint8_t>(40 * k + 7 * t);
             Tri.Tex[k].V = static_cast<uint8_t>(200 - 60 * k + 3 * t);
         }
@@ -76,8 +76,8 @@ inline void FillSpecMesh(UMesh& Mesh, const FMeshSpec& Spec, UTexture* Skin)
     {
         FMeshVertConnect Connect;
         Connect.ConnectValueB = Mesh.VertexLinks.Num();
-        for (size_t t = 0; t < Spec.Tris.size(); t++)
-            for (uint16_t c : Spec.Tris[t])
+        for (size_t t = 0; t < Shape.Tris.size(); t++)
+            for (uint16_t c : Shape.Tris[t])
                 if (c == v)
                 {
                     Mesh.VertexLinks.AddItem(static_cast<int32_t>(t));
@@ -97,10 +97,10 @@ inline constexpr FRotator LOD_FACING_EYE(0, 0, 0);
 
 inline void FillLodMesh(ULodMesh& Mesh, UTexture* Skin)
 {
-    FMeshSpec Spec;
+    FMeshShape Shape;
     for (int32_t i = 0; i < 9; i++)
-        Spec.Verts.push_back(FVector(0.0f, float(24 * (i % 3) - 24), float(24 * (i / 3) - 24)));
-    FillSpecMesh(Mesh, Spec, Skin);
+        Shape.Verts.push_back(FVector(0.0f, float(24 * (i % 3) - 24), float(24 * (i / 3) - 24)));
+    FillShapeMesh(Mesh, Shape, Skin);
     Mesh.Triangles.Empty();
     Mesh.VertexLinks.Empty();
     Mesh.Connections.Empty();
@@ -172,10 +172,10 @@ public:
 
     FRenderScene& Scene() { return World.Scene; }
 
-    UMesh* Mesh(const FMeshSpec& Spec)
+    UMesh* Mesh(const FMeshShape& Shape)
     {
-        UMesh* Made = MakeFixtureObject<UMesh>("SpecMesh");
-        FillSpecMesh(*Made, Spec, Skin);
+        UMesh* Made = MakeFixtureObject<UMesh>("ShapeMesh");
+        FillShapeMesh(*Made, Shape, Skin);
         Actor->Mesh = Made;
         return Made;
     }

@@ -128,7 +128,7 @@ RENDER_TEST(ActorDraw, ASpritesGlowScalesItsColourUpToOne)
 RENDER_TEST(ActorDraw, DrawActorDrawsWithoutOcclusionShadowOrTracedScene)
 {
     FMeshScene Scene(Game);
-    Scene.Mesh(CubeSpec());
+    Scene.Mesh(CubeShape());
     AActor& A = *Scene.Actor;
     A.bCastMeshShadow = 1;
     A.bMultiTexture = 0;

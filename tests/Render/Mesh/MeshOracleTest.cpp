@@ -127,7 +127,7 @@ RENDER_TEST(MeshRenderOracle, CubeAtThreePosesMatchesTheOracle)
                  {FVector(60, 62, 64), FRotator(4096, 12000, 2000)}};
     int32_t Pose = 0;
     FMeshScene Scene(Game);
-    UMesh* Mesh = Scene.Mesh(CubeSpec());
+    UMesh* Mesh = Scene.Mesh(CubeShape());
     SetGlow(*Scene.Actor);
     for (const auto& Case : Poses)
     {

@@ -19,7 +19,7 @@ int32_t Count(const UTestRenderDevice& Device, const char* Slot)
 RENDER_TEST(MeshRender, AMeshWhollyLeftOfTheViewDrawsNothingButCountsAndStillFeedsTheTracedScene)
 {
     FMeshScene Scene(Game);
-    Scene.Mesh(CubeSpec());
+    Scene.Mesh(CubeShape());
     Scene.Actor->Location = FVector(100.0f, 400.0f, 64.0f);
     for (UBOOL Tracing : {0, 1})
     {
@@ -36,7 +36,7 @@ RENDER_TEST(MeshRender, AMeshWhollyLeftOfTheViewDrawsNothingButCountsAndStillFee
 RENDER_TEST(MeshRender, AnInvisibleTriangleIsNeverDrawnYetCounted)
 {
     FMeshScene Scene(Game);
-    UMesh* Mesh = Scene.Mesh(TetrahedronSpec());
+    UMesh* Mesh = Scene.Mesh(TetrahedronShape());
     Scene.Draw(LIT);
     const size_t Before = Scene.Drawn.size();
     ASSERT_GT(Before, 0u);
@@ -52,7 +52,7 @@ RENDER_TEST(MeshRender, AnInvisibleTriangleIsNeverDrawnYetCounted)
 RENDER_TEST(MeshRender, AMirrorFrameCullsTheOppositeFacesAndReversesTheCorners)
 {
     FMeshScene Scene(Game);
-    Scene.Mesh(CubeSpec());
+    Scene.Mesh(CubeShape());
     std::vector<std::vector<FVector>> Plain, Mirrored;
     for (float Mirror : {1.0f, -1.0f})
     {
@@ -86,7 +86,7 @@ RENDER_TEST(MeshRender, FatnessMovesVerticesAlongTheirNormals)
         float Move;
     } Cases[] = {{0, -8.0f}, {128, 0.0f}, {255, 7.9375f}};
     FMeshScene Scene(Game);
-    Scene.Mesh(CubeSpec());
+    Scene.Mesh(CubeShape());
     Scene.Draw(LIT);
     const std::vector<FMeshScene::FDrawnPolygon> Neutral = Scene.Drawn;
     ASSERT_FALSE(Neutral.empty());
@@ -111,7 +111,7 @@ RENDER_TEST(MeshRender, FatnessMovesVerticesAlongTheirNormals)
 RENDER_TEST(MeshRender, AnAlphaMeshDrawsTwiceUnlessTheDeviceRefusesTheColourScale)
 {
     FMeshScene Scene(Game);
-    Scene.Mesh(TetrahedronSpec());
+    Scene.Mesh(TetrahedronShape());
     Scene.Actor->ScaleGlow = 0.75f;
     UTestRenderDevice& Device = *Scene.Scene().Device;
     for (UBOOL Refuse : {0, 1})
@@ -143,7 +143,7 @@ RENDER_TEST(MeshRender, AnAlphaMeshDrawsTwiceUnlessTheDeviceRefusesTheColourScal
 RENDER_TEST(MeshRender, AMeshWithDamagedIndicesIsNotDrawn)
 {
     FMeshScene Scene(Game);
-    UMesh* Mesh = Scene.Mesh(TetrahedronSpec());
+    UMesh* Mesh = Scene.Mesh(TetrahedronShape());
     Mesh->Triangles(2).VertexIndex[1] = 4; // past the frame's vertices
     Scene.Draw(LIT);
     EXPECT_TRUE(Scene.Drawn.empty());
@@ -156,10 +156,10 @@ RENDER_TEST(MeshRender, AMeshWithDamagedIndicesIsNotDrawn)
 RENDER_TEST(MeshRender, ParticlesBySkinAgeTakeTheMultiSkinOfTheirVertexNumber)
 {
     FMeshScene Scene(Game);
-    FMeshSpec Spec;
+    FMeshShape Shape;
     for (int32_t i = 0; i < 7; i++)
-        Spec.Verts.push_back(FVector(0.0f, float(8 * i - 24), 0.0f));
-    Scene.Mesh(Spec);
+        Shape.Verts.push_back(FVector(0.0f, float(8 * i - 24), 0.0f));
+    Scene.Mesh(Shape);
     Scene.Actor->bMeshParticles = 1;
     Scene.Actor->bParticleSkinByAge = 1;
     Scene.Actor->Texture = Scene.Skin;
