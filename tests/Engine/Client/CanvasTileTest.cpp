@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "CanvasTestSupport.h"
-#include "Client/VoCanvasPrivate.h"
+#include "Client/Canvas/VoCanvasPrivate.h"
 #include "VoEngineNatives.h"
 
 namespace
