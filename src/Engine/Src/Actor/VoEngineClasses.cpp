@@ -43,7 +43,7 @@ struct FNativeParms
 };
 }
 VO_CLASS_SCHEMA_OF(FNativeParms, VO_NO_PROPERTIES)
-#define VO_NATIVE_FUNCTION_SCHEMA_ENTRY(TClass, Name, Number, State)                                           \
+#define VO_NATIVE_FUNCTION_SCHEMA_ENTRY(TClass, Name, Number)                                                  \
     VO_FUNCTION_SCHEMA_ENTRY(TClass, Name, (Number) < 0 ? 0 : (Number), FUNC_Native, FNativeParms)
 const FFunctionSchema GEngineFunctionSchemas[] = {VO_ENGINE_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
                                                       VO_ENGINE_NATIVES(VO_NATIVE_FUNCTION_SCHEMA_ENTRY) FFunctionSchema{}};
