@@ -96,6 +96,7 @@ struct FTracingBackend : FStartedBackend
         Frame.FloatX = 640.0f;
         Frame.FloatY = 480.0f;
         Frame.Level = Viewport.Scene.Level;
+        Frame.WorldToView = Frame.ViewToWorld = GMath.UnitCoords; // the eye at the origin, looking along X
         Lock();
     }
 
