@@ -110,20 +110,7 @@ struct FTracedRoom
 
     AActor* MeshActor(const char* Name, const FVector& Location)
     {
-        AActor* Actor = MakeFixtureObject<AActor>(Name);
-        Actor->Level = Scene.Scene.Info;
-        Actor->XLevel = Scene.Scene.Level;
-        Actor->Region.Zone = Scene.Scene.Zone(1);
-        Actor->Region.ZoneNumber = 1;
-        Actor->Location = Location;
-        Actor->DrawType = 2;
-        Actor->DrawScale = 1.0f;
-        Actor->ScaleGlow = 1.0f;
-        Actor->Fatness = 128;
-        Actor->AxisScale = FVector(1, 1, 1);
-        Actor->ColorFilter = FVector(1, 1, 1);
-        Actor->AnimSequence = FName("Still");
-        return Actor;
+        return MakeMeshActor(Name, Scene, Scene.Scene.Zone(1), Location);
     }
 };
 
