@@ -448,3 +448,60 @@ HARDWARE_TEST(TracedScene, MoversFollowTheirActors)
     EXPECT_EQ(Trace.Movers(1).Shown, 1);
     EXPECT_EQ(Trace.ShownMovers(), 1);
 }
+
+// A mover's transform takes its brush's points where the brush's own frame puts them in the
+// world, whatever its turn, its two scales and its pre-pivot.
+HARDWARE_TEST(TracedScene, MoverTransformMatchesTheBrushFrame)
+{
+    FTracingBackend B;
+    FTraceLevel Map("MoverFrameLevel", B.Viewport.Scene.Info);
+    struct FCase
+    {
+        const char* Name;
+        FRotator Rotation;
+        FScale MainScale, PostScale;
+        FVector PrePivot;
+    };
+    const FScale Unit(FVector(1, 1, 1), 0.0f, 0);
+    const FCase Cases[] = {
+        {"turned a quarter about Z", FRotator(0, 16384, 0), Unit, Unit, FVector()},
+        {"pitched and rolled", FRotator(3000, 0, -7000), Unit, Unit, FVector(8, -4, 2)},
+        {"main scale", FRotator(0, 5000, 0), FScale(FVector(2, 0.5f, 3), 0.0f, 0), Unit, FVector(16, 0, 0)},
+        {"post scale", FRotator(1000, 9000, 2000), Unit, FScale(FVector(1.5f, 1, 0.25f), 0.0f, 0), FVector(0, 5, 0)},
+        {"both scales", FRotator(-4000, 300, 12000), FScale(FVector(0.5f, 2, 1), 0.0f, 0),
+         FScale(FVector(1, 3, 2), 0.0f, 0), FVector(-6, 1, 9)},
+    };
+    std::vector<AMover*> Movers;
+    for (const FCase& Case : Cases)
+    {
+        AMover* Mover = MakeFixtureObject<AMover>((std::string("FrameMover") + std::to_string(Movers.size())).c_str());
+        Mover->Brush = MakeFixtureObject<UModel>((std::string("FrameBrush") + std::to_string(Movers.size())).c_str());
+        Mover->Rotation = Case.Rotation;
+        Mover->MainScale = Case.MainScale;
+        Mover->PostScale = Case.PostScale;
+        Mover->PrePivot = Case.PrePivot;
+        Mover->Location = FVector(100, -50, 25);
+        Map.Level->Actors.AddItem(Mover);
+        Movers.push_back(Mover);
+    }
+    B.Begin(Map.Level);
+    const FTracedScene& Trace = *B.Device->Trace;
+    ASSERT_EQ(Trace.Movers.Num(), static_cast<int32_t>(std::size(Cases)));
+    const FVector Points[] = {FVector(0, 0, 0), FVector(32, 0, 0), FVector(0, -16, 8), FVector(5, 7, -11)};
+    for (size_t i = 0; i < Movers.size(); i++)
+    {
+        SCOPED_TRACE(Cases[i].Name);
+        const FCoords BrushToWorld = Movers[i]->LocalToWorldCoords();
+        const float(&Rows)[3][4] = Trace.Movers(static_cast<int32_t>(i)).Transform;
+        for (const FVector& P : Points)
+        {
+            const FVector Want = P.TransformPointBy(BrushToWorld);
+            const float Got[3] = {Rows[0][0] * P.X + Rows[0][1] * P.Y + Rows[0][2] * P.Z + Rows[0][3],
+                                  Rows[1][0] * P.X + Rows[1][1] * P.Y + Rows[1][2] * P.Z + Rows[1][3],
+                                  Rows[2][0] * P.X + Rows[2][1] * P.Y + Rows[2][2] * P.Z + Rows[2][3]};
+            EXPECT_NEAR(Got[0], Want.X, 1e-3f);
+            EXPECT_NEAR(Got[1], Want.Y, 1e-3f);
+            EXPECT_NEAR(Got[2], Want.Z, 1e-3f);
+        }
+    }
+}
