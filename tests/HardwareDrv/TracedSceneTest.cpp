@@ -8,142 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "HardwareSceneSupport.h"
 #include "TextureFixtureSupport.h"
+#include "TracedSceneSupport.h"
 #include "Trace/VoTrace.h"
 #include "VoBrushClasses.h"
 #include "VoPolys.h"
-#include "VoSceneFrame.h"
 #include "VoSurfaceInfo.h"
 #include "VoTransformedPoint.h"
 #include "VoZoneClasses.h"
-
-namespace
-{
-bool HasLine(const FFixtureGame& Game, const std::string& Text)
-{
-    const auto& Texts = Game.Run.Log.Texts;
-    return std::find(Texts.begin(), Texts.end(), Text) != Texts.end();
-}
-
-// A level whose model is written node by node: each node's corners get points of their own
-// unless it names the points of an earlier node.
-struct FTraceLevel
-{
-    ULevel* Level;
-    UModel* Model;
-
-    FTraceLevel(const std::string& Name, ALevelInfo* Info)
-    {
-        Level = MakeFixtureObject<ULevel>(Name.c_str());
-        Model = MakeFixtureObject<UModel>((Name + "Model").c_str());
-        Level->Model = Model;
-        Level->Actors.AddItem(Info);
-    }
-
-    // A floor surface facing up, its texture axes X and Y.
-    int32_t Surface(uint32_t PolyFlags, UTexture* Texture = nullptr)
-    {
-        FBspSurf Surf;
-        Surf.PolyFlags = PolyFlags;
-        Surf.Texture = Texture;
-        Surf.BasePoint = Model->Points.AddItem(FVector(0, 0, 0));
-        Surf.Normal = Model->Vectors.AddItem(FVector(0, 0, 1));
-        Surf.TextureU = Model->Vectors.AddItem(FVector(1, 0, 0));
-        Surf.TextureV = Model->Vectors.AddItem(FVector(0, 1, 0));
-        return Model->Surfs.AddItem(Surf);
-    }
-
-    std::vector<int32_t> Points(const std::vector<FVector>& Corners)
-    {
-        std::vector<int32_t> Indices;
-        for (const FVector& Corner : Corners)
-            Indices.push_back(Model->Points.AddItem(Corner));
-        return Indices;
-    }
-
-    void Node(int32_t Surf, const std::vector<int32_t>& PointIndices, uint8_t Zone = 1)
-    {
-        FBspNode Node;
-        Node.Plane = FPlane(0, 0, 1, 0);
-        Node.Surf = Surf;
-        Node.VertPool = Model->Verts.Num();
-        Node.NumVertices = static_cast<uint8_t>(PointIndices.size());
-        Node.FrontZone = Zone;
-        for (int32_t Point : PointIndices)
-            Model->Verts.AddItem(FVert{Point, 0});
-        Model->Nodes.AddItem(Node);
-    }
-};
-
-std::vector<FVector> Square(float X, float Y, float Side)
-{
-    return {FVector(X, Y, 0), FVector(X + Side, Y, 0), FVector(X + Side, Y + Side, 0), FVector(X, Y + Side, 0)};
-}
-
-std::vector<FVector> Circle(int32_t Count)
-{
-    std::vector<FVector> Corners;
-    for (int32_t i = 0; i < Count; i++)
-        Corners.emplace_back(1000.0f + std::cos(i * 0.2f) * 100.0f, std::sin(i * 0.2f) * 100.0f, 0.0f);
-    return Corners;
-}
-
-// RB started, traced shadows on as a tracing backend turns them on, a frame locked.
-struct FTracingBackend : FStartedBackend
-{
-    FSceneFrame Frame;
-
-    FTracingBackend()
-    {
-        Device->TracedActive = 1;
-        Device->RayTracedBounce = 0.0f;
-        Frame.X = 640;
-        Frame.Y = 480;
-        Frame.FloatX = 640.0f;
-        Frame.FloatY = 480.0f;
-        Frame.Level = Viewport.Scene.Level;
-        Lock();
-    }
-
-    void Begin(ULevel* Level, std::vector<FTraceLightInfo> Lights = {})
-    {
-        Frame.Level = Level;
-        Device->SetTraceLevel(&Frame, Lights.data(), static_cast<int32_t>(Lights.size()));
-    }
-
-    void NextFrame()
-    {
-        Device->Unlock(0);
-        Lock();
-    }
-};
-
-AActor* MakeLight(const char* Name)
-{
-    return MakeFixtureObject<AActor>(Name);
-}
-
-FTraceLightInfo LightInfo(AActor* Actor, FVector Location, float Radius, FPlane Color = FPlane(1, 1, 1, 0))
-{
-    FTraceLightInfo Light;
-    Light.Actor = Actor;
-    Light.Location = Location;
-    Light.Radius = Radius;
-    Light.Color = Color;
-    return Light;
-}
-
-FTraceTriangle Triangle(int32_t A, int32_t B, int32_t C, uint32_t PolyFlags = 0)
-{
-    FTraceTriangle T;
-    T.Indices[0] = A;
-    T.Indices[1] = B;
-    T.Indices[2] = C;
-    T.PolyFlags = PolyFlags;
-    return T;
-}
-}
 
 // Nodes too small, of no surface, or of surfaces that cast no shadow stay out; points that two
 // nodes share become one vertex; a node of more than 24 points keeps its first 24.
@@ -575,4 +447,61 @@ HARDWARE_TEST(TracedScene, MoversFollowTheirActors)
     EXPECT_FLOAT_EQ(Trace.Movers(0).Transform[0][3], 40.0f);
     EXPECT_EQ(Trace.Movers(1).Shown, 1);
     EXPECT_EQ(Trace.ShownMovers(), 1);
+}
+
+// A mover's transform takes its brush's points where the brush's own frame puts them in the
+// world, whatever its turn, its two scales and its pre-pivot.
+HARDWARE_TEST(TracedScene, MoverTransformMatchesTheBrushFrame)
+{
+    FTracingBackend B;
+    FTraceLevel Map("MoverFrameLevel", B.Viewport.Scene.Info);
+    struct FCase
+    {
+        const char* Name;
+        FRotator Rotation;
+        FScale MainScale, PostScale;
+        FVector PrePivot;
+    };
+    const FScale Unit(FVector(1, 1, 1), 0.0f, 0);
+    const FCase Cases[] = {
+        {"turned a quarter about Z", FRotator(0, 16384, 0), Unit, Unit, FVector()},
+        {"pitched and rolled", FRotator(3000, 0, -7000), Unit, Unit, FVector(8, -4, 2)},
+        {"main scale", FRotator(0, 5000, 0), FScale(FVector(2, 0.5f, 3), 0.0f, 0), Unit, FVector(16, 0, 0)},
+        {"post scale", FRotator(1000, 9000, 2000), Unit, FScale(FVector(1.5f, 1, 0.25f), 0.0f, 0), FVector(0, 5, 0)},
+        {"both scales", FRotator(-4000, 300, 12000), FScale(FVector(0.5f, 2, 1), 0.0f, 0),
+         FScale(FVector(1, 3, 2), 0.0f, 0), FVector(-6, 1, 9)},
+    };
+    std::vector<AMover*> Movers;
+    for (const FCase& Case : Cases)
+    {
+        AMover* Mover = MakeFixtureObject<AMover>((std::string("FrameMover") + std::to_string(Movers.size())).c_str());
+        Mover->Brush = MakeFixtureObject<UModel>((std::string("FrameBrush") + std::to_string(Movers.size())).c_str());
+        Mover->Rotation = Case.Rotation;
+        Mover->MainScale = Case.MainScale;
+        Mover->PostScale = Case.PostScale;
+        Mover->PrePivot = Case.PrePivot;
+        Mover->Location = FVector(100, -50, 25);
+        Map.Level->Actors.AddItem(Mover);
+        Movers.push_back(Mover);
+    }
+    B.Begin(Map.Level);
+    const FTracedScene& Trace = *B.Device->Trace;
+    ASSERT_EQ(Trace.Movers.Num(), static_cast<int32_t>(std::size(Cases)));
+    const FVector Points[] = {FVector(0, 0, 0), FVector(32, 0, 0), FVector(0, -16, 8), FVector(5, 7, -11)};
+    for (size_t i = 0; i < Movers.size(); i++)
+    {
+        SCOPED_TRACE(Cases[i].Name);
+        const FCoords BrushToWorld = Movers[i]->LocalToWorldCoords();
+        const float(&Rows)[3][4] = Trace.Movers(static_cast<int32_t>(i)).Transform;
+        for (const FVector& P : Points)
+        {
+            const FVector Want = P.TransformPointBy(BrushToWorld);
+            const float Got[3] = {Rows[0][0] * P.X + Rows[0][1] * P.Y + Rows[0][2] * P.Z + Rows[0][3],
+                                  Rows[1][0] * P.X + Rows[1][1] * P.Y + Rows[1][2] * P.Z + Rows[1][3],
+                                  Rows[2][0] * P.X + Rows[2][1] * P.Y + Rows[2][2] * P.Z + Rows[2][3]};
+            EXPECT_NEAR(Got[0], Want.X, 1e-3f);
+            EXPECT_NEAR(Got[1], Want.Y, 1e-3f);
+            EXPECT_NEAR(Got[2], Want.Z, 1e-3f);
+        }
+    }
 }

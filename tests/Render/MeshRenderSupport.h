@@ -137,6 +137,26 @@ inline void FillLodMesh(ULodMesh& Mesh, UTexture* Skin)
     Mesh.LodMinVerts = 1;
 }
 
+// An actor of the scene's level in zone 1 (whose info is Zone) that shows its mesh, sequence
+// "Still", at full scale and glow.
+inline AActor* MakeMeshActor(const char* Name, FRenderScene& Scene, AZoneInfo* Zone, const FVector& Location)
+{
+    AActor* Actor = MakeFixtureObject<AActor>(Name);
+    Actor->Level = Scene.Scene.Info;
+    Actor->XLevel = Scene.Scene.Level;
+    Actor->Region.Zone = Zone;
+    Actor->Region.ZoneNumber = 1;
+    Actor->Location = Location;
+    Actor->DrawType = 2;
+    Actor->DrawScale = 1.0f;
+    Actor->ScaleGlow = 1.0f;
+    Actor->Fatness = 128;
+    Actor->AxisScale = FVector(1, 1, 1);
+    Actor->ColorFilter = FVector(1, 1, 1);
+    Actor->AnimSequence = FName("Still");
+    return Actor;
+}
+
 // The box room with an actor showing a mesh in front of the eye (eye at the room's centre
 // looking along +X), the renderer's per-frame state ready for one mesh draw at a time.
 class FMeshScene
@@ -145,19 +165,7 @@ public:
     explicit FMeshScene(const FFixtureGame& Game) : World(Game)
     {
         Skin = MakeWorldTexture("MeshSkin", 6);
-        Actor = MakeFixtureObject<AActor>("MeshActor");
-        Actor->Level = Scene().Scene.Info;
-        Actor->XLevel = Scene().Scene.Level;
-        Actor->Region.Zone = Scene().Scene.Info;
-        Actor->Region.ZoneNumber = 1;
-        Actor->Location = FVector(160.0f, 0.0f, 64.0f);
-        Actor->DrawType = 2;
-        Actor->DrawScale = 1.0f;
-        Actor->ScaleGlow = 1.0f;
-        Actor->Fatness = 128;
-        Actor->AxisScale = FVector(1, 1, 1);
-        Actor->ColorFilter = FVector(1, 1, 1);
-        Actor->AnimSequence = FName("Still");
+        Actor = MakeMeshActor("MeshActor", Scene(), Scene().Scene.Info, FVector(160.0f, 0.0f, 64.0f));
         Scene().Scene.Level->Actors.AddItem(Actor);
         Scene().Device->OnDrawGouraudPolygon = [this](FTextureInfo& Info, FTransVertex** Pts, int32_t NumPts,
                                                       uint32_t PolyFlags, FSpanBuffer* Span) {

@@ -82,8 +82,10 @@ int32_t FTracedScene::ShownMovers() const
 FTraceView FTraceView::Of(const FSceneFrame& Frame)
 {
     FTraceView View;
+    // The eye is the origin of the frame's own coordinate system; the inverse system's origin
+    // is that point seen from the view, not the eye.
+    View.Origin = Frame.WorldToView.Origin;
     const FCoords& Inverse = Frame.ViewToWorld;
-    View.Origin = Inverse.Origin;
     View.ScreenX = FVector(Inverse.XAxis.X, Inverse.YAxis.X, Inverse.ZAxis.X);
     View.ScreenY = FVector(Inverse.XAxis.Y, Inverse.YAxis.Y, Inverse.ZAxis.Y);
     View.ViewZ = FVector(Inverse.XAxis.Z, Inverse.YAxis.Z, Inverse.ZAxis.Z);

@@ -184,7 +184,7 @@ void UHardwareRenderDevice::SetVertexShares(FHardwareVertex& Vertex, const FTran
     const float Length = std::sqrt(SizeSquared(NormalVector));
     if (!(Length > 0.0f))
         return;
-    const FVector Normal = NormalVector * (1.0f / Length);
+    const FVector Normal(NormalVector.X / Length, NormalVector.Y / Length, NormalVector.Z / Length);
     const float Distance = Point.Normal.W / Length;
     const FTraceMeshLighting& Lighting = Mesh.Lighting;
     FVector Total, Gone;

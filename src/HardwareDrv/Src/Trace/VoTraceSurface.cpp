@@ -5,9 +5,21 @@
 #include "Trace/VoTrace.h"
 #include "VoHardwareRenderDevice.h"
 #include "VoBrushClasses.h"
+#include "VoSceneFrame.h"
 #include "VoSurfaceInfo.h"
 
-uint64_t UHardwareRenderDevice::SurfaceTraceData(FSceneFrame&, const FSurfaceInfo& Surface,
+namespace
+{
+// A direction of the frame's view space in the world: the view axes are the frame's rows.
+FVector WorldDirection(const FCoords& WorldToView, const FVector& V)
+{
+    return WorldToView.XAxis * V.X + WorldToView.YAxis * V.Y + WorldToView.ZAxis * V.Z;
+}
+}
+
+// The facet's mapping comes in the frame's view space, as the surface is drawn; the record's
+// normal and the lights' distances to the surface's plane are taken in the world.
+uint64_t UHardwareRenderDevice::SurfaceTraceData(FSceneFrame& Frame, const FSurfaceInfo& Surface,
                                                  const FSurfaceFacet& Facet)
 {
     FTraceSurfaceHandOver& HandOver = Trace->Surface;
@@ -17,14 +29,15 @@ uint64_t UHardwareRenderDevice::SurfaceTraceData(FSceneFrame&, const FSurfaceInf
         return 0;
     FTraceSurfaceInfo Info;
     Info.View = Trace->View;
-    Info.Normal = Facet.MapCoords.ZAxis.SafeNormal();
+    const FCoords& View = Frame.WorldToView;
+    Info.Normal = WorldDirection(View, Facet.MapCoords.ZAxis).SafeNormal();
     for (int32_t i = 0; i < Trace->Movers.Num(); i++)
     {
         if (HandOver.Actor && static_cast<AActor*>(Trace->Movers(i).Actor) == HandOver.Actor)
             Info.Ignore = i;
     }
     Info.Masked = (Surface.PolyFlags & TraceFlags::Masked) ? 1 : 0;
-    const float PlaneDistance = Dot(Info.Normal, Facet.MapCoords.Origin);
+    const float PlaneDistance = Dot(Info.Normal, View.Origin + WorldDirection(View, Facet.MapCoords.Origin));
     TStrongest<MAX_TRACE_SURFACE_LIGHTS> Chosen;
     for (int32_t i = 0; i < HandOver.Lights.Num(); i++)
     {
