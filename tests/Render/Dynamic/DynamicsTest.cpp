@@ -16,6 +16,7 @@
 #include "VoEffectClasses.h"
 #include "VoLevel.h"
 #include "VoMarkerClasses.h"
+#include "VoMesh.h"
 #include "VoTexture.h"
 #include "VoZoneClasses.h"
 
@@ -162,6 +163,42 @@ TEST(Dynamics, IconBoxesRoundUpAndHoldToTheFrame)
         EXPECT_EQ(Hi, Case.Hi) << Case.Center;
         EXPECT_EQ(Hi > 0 && Lo < 640 - 1, Case.Placed) << Case.Center;
     }
+}
+
+// A mesh actor just behind the eye whose box reaches far in front of it: the depth test alone
+// decides whether it is placed, since the box is seen either way. The card stands 32 in front
+// of the actor and is gone 64 behind the eye, unless the view is orthographic.
+RENDER_TEST(Dynamics, AMeshBehindTheEyeIsPlacedOnlyWhileItsCardIsWithinSixtyFour)
+{
+    FDynamicsScene Scene(Game);
+    UMesh* Mesh = MakeFixtureObject<UMesh>("BigBoxMesh");
+    Mesh->BoundingBox.Min = FVector(-150, -20, -20);
+    Mesh->BoundingBox.Max = FVector(150, 20, 20);
+    Mesh->BoundingBox.IsValid = 1;
+    AActor* Actor = Scene.Icon("BehindEye", FVector(0, 0, 0));
+    Actor->DrawType = 2;
+    Actor->Mesh = Mesh;
+    Actor->AxisScale = FVector(1, 1, 1);
+    const FVector Eye = Scene.Frame->WorldToView.Origin;
+    const FVector Ahead = Scene.Frame->WorldToView.ZAxis;
+    struct
+    {
+        float Depth;
+        int32_t RendMap;
+        bool Placed;
+    } Cases[] = {{-40.0f, 5, false}, {-20.0f, 5, true}, {-33.0f, 5, false}, {-31.0f, 5, true}, {-40.0f, 13, true}};
+    for (const auto& Case : Cases)
+    {
+        Scene.Scene.Player->RendMap = Case.RendMap;
+        Actor->Location = Eye + Ahead * Case.Depth;
+        FDynamicSprite Sprite(Actor);
+        EXPECT_EQ(Sprite.ComputeScreenBox(*Scene.Frame), Case.Placed) << Case.Depth << " map " << Case.RendMap;
+        if (Case.Placed && Case.RendMap == 5)
+        {
+            EXPECT_NEAR(Sprite.Z, Case.Depth - 32.0f, 1e-3f);
+        }
+    }
+    Scene.Scene.Player->RendMap = 5;
 }
 
 // Random cards cut by random lines: the two pieces hold every pixel of the card exactly once,
