@@ -49,9 +49,10 @@ float EntryIntensity(const FLightEntry& Entry, const FVector& P, const FVector& 
 }
 }
 
+// Called once a vertex: the mesh draw times its whole vertex loop into MeshLightTime, so that
+// two counter reads a call do not cost more than the light itself.
 FPlane FLightManager::LightVertex(FPlane& Out, const FTransVertex& Vertex, uint32_t PolyFlags)
 {
-    FRenderTimer Timer(GRenderStats.MeshLightTime);
     FVector Sum(0.0f, 0.0f, 0.0f);
     if (PolyFlags & PF_FullAmbient)
         Sum = FVector(0.5f, 0.5f, 0.5f);
@@ -90,10 +91,9 @@ FPlane FLightManager::LightVertex(FPlane& Out, const FTransVertex& Vertex, uint3
     return Out;
 }
 
-// A point at the eye has no ray and gathers no fog.
+// A point at the eye has no ray and gathers no fog. Timed by the mesh draw, as LightVertex is.
 FPlane FLightManager::FogVertex(FPlane& Out, const FVector& Point, uint32_t PolyFlags)
 {
-    FRenderTimer Timer(GRenderStats.MeshLightTime);
     Out = FPlane(0.0f, 0.0f, 0.0f, 0.0f);
     const float P2 = Dot3(Point, Point);
     if (!(PolyFlags & PF_VolumetricLit) || !(P2 > 0.0f))

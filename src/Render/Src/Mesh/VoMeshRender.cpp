@@ -107,6 +107,7 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
                           const FVector* Normals, const FMeshSortKey* Visible, int32_t Count, float Fat,
                           uint32_t Flags)
 {
+    FRenderTimer Timer(GRenderStats.MeshLightTime);
     for (int32_t t = 0; t < Count; t++)
     {
         const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
