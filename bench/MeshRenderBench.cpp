@@ -43,12 +43,6 @@ constexpr int32_t VERTICES = RINGS * SIDES; // 1,000
 constexpr int32_t TRIANGLES = 2 * VERTICES; // 2,000
 constexpr int32_t ROUNDS_A_MEASURE = 50;
 
-template <class T> T* NewObject()
-{
-    return static_cast<T*>(
-        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
-}
-
 FMeshVert Pack(const FVector& P)
 {
     const auto X = static_cast<int32_t>(std::lround(P.X)), Y = static_cast<int32_t>(std::lround(P.Y)),
@@ -128,7 +122,7 @@ struct FBenchMeshScene
         InitRenderMemory();
         GCache.Init(16 << 20, 4096, nullptr, 0);
         GLightManager->Init();
-        Render = NewObject<URender>();
+        Render = NewTransientObject<URender>();
         GRender = Render; // as its start sets it: the lights take their colours from it
         // The viewport makes its canvas and input from the classes the settings name.
         const std::filesystem::path Folder = std::filesystem::temp_directory_path() / "MeshRenderBench";
@@ -141,29 +135,29 @@ struct FBenchMeshScene
         GConfig = Config;
         GConfig->SetString("Engine.Engine", "Canvas", "Engine.Canvas");
         GConfig->SetString("Engine.Engine", "Input", "Engine.Input");
-        UWindowsClient* Client = NewObject<UWindowsClient>();
+        UWindowsClient* Client = NewTransientObject<UWindowsClient>();
         Viewport = static_cast<UWindowsViewport*>(UObject::ConstructObject(
             UWindowsViewport::StaticClass(), Client, NAME_None, 0, nullptr, GError));
-        Viewport->RenDev = NewObject<UNullRenderDevice>();
-        APlayerPawn* Player = NewObject<APlayerPawn>();
+        Viewport->RenDev = NewTransientObject<UNullRenderDevice>();
+        APlayerPawn* Player = NewTransientObject<APlayerPawn>();
         Player->FovAngle = 90.0f;
         Player->RendMap = 5;
         Viewport->Actor = Player;
 
-        Level = NewObject<ULevel>();
-        Info = NewObject<ALevelInfo>();
+        Level = NewTransientObject<ULevel>();
+        Info = NewTransientObject<ALevelInfo>();
         Info->Level = Info;
         Info->XLevel = Level;
         Info->Brightness = 1.0f;
         Level->Actors.AddItem(Info);
-        Level->Model = NewObject<UModel>();
+        Level->Model = NewTransientObject<UModel>();
         BuildRoomModel(*Level->Model, BoxRoom());
 
-        UTexture* Skin = NewObject<UTexture>();
+        UTexture* Skin = NewTransientObject<UTexture>();
         Skin->Init(64, 64);
-        Mesh = NewObject<UMesh>();
+        Mesh = NewTransientObject<UMesh>();
         FillTorus(*Mesh, Skin);
-        Actor = NewObject<AActor>();
+        Actor = NewTransientObject<AActor>();
         Actor->Level = Info;
         Actor->XLevel = Level;
         Actor->Mesh = Mesh;
@@ -201,7 +195,7 @@ struct FBenchMeshScene
 
     ALight* NewLight(const FVector& Location)
     {
-        ALight* Light = NewObject<ALight>();
+        ALight* Light = NewTransientObject<ALight>();
         Light->Level = Info;
         Light->XLevel = Level;
         Light->Location = Location;

@@ -31,12 +31,6 @@ constexpr int32_t CARDS = 1000;
 constexpr int32_t HALL_NODES = 10000;
 constexpr int32_t HALL_CARDS = 200;
 
-template <class T> T* NewObject()
-{
-    return static_cast<T*>(
-        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
-}
-
 struct FBenchVertices
 {
     FBenchVertices() : Vertices(VERTICES), Lit(VERTICES), Plain(VERTICES)
@@ -52,7 +46,7 @@ struct FBenchVertices
             V.Normal = FPlane(N.X * Scale, N.Y * Scale, N.Z * Scale, 0.0f);
             V.Normal.W = V.Normal.X * V.ViewPoint.X + V.Normal.Y * V.ViewPoint.Y + V.Normal.Z * V.ViewPoint.Z;
         }
-        AActor* Actor = NewObject<AActor>();
+        AActor* Actor = NewTransientObject<AActor>();
         Actor->Specular = 0.0f;
         GLight.Actor = Actor;
         GLight.ActorScaleGlow = 1.0f;
@@ -60,7 +54,7 @@ struct FBenchVertices
         for (int32_t i = 0; i < LIGHTS; i++)
         {
             FLightEntry& Entry = GLight.LightList[i];
-            Entry.Actor = NewObject<ALight>();
+            Entry.Actor = NewTransientObject<ALight>();
             Entry.Opt = 2;
             Entry.Location = FVector(-150.0f + 150.0f * i, 40.0f, 250.0f);
             Entry.Radius = 600.0f;
@@ -177,11 +171,11 @@ struct FBenchDescent
 {
     FBenchDescent()
     {
-        Level = NewObject<ULevel>();
-        Level->Model = NewObject<UModel>();
+        Level = NewTransientObject<ULevel>();
+        Level->Model = NewTransientObject<UModel>();
         BuildRoomModel(*Level->Model, PillarHall(HALL_NODES));
         Nodes = Level->Model->Nodes.Num();
-        Render = NewObject<URender>();
+        Render = NewTransientObject<URender>();
         GRender = Render;
         InitOcclusionTables();
         Entries.resize(Nodes);
