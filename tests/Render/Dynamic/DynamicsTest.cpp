@@ -620,12 +620,14 @@ RENDER_TEST(Dynamics, ASpriteHoldsTheCardPixelsTheEyeSeesPastThePillar)
 
 // From one zone through the doorway to the other (its portal see-through): of a large card
 // beyond, only what the doorway shows. Disabled while the traversal does not see through a
-// doorway portal (nor lists the far hall's walls; see the occlusion oracle's disabled zone
-// case): line checks find 322 pixels of the card seen, the frame lists no sprite.
+// doorway portal (see the occlusion oracle's disabled zone case): it lists only the near hall's
+// floor and the wall around the doorway, and no sprite, where line checks find 322 pixels of
+// the card seen.
 RENDER_TEST(Dynamics, DISABLED_ASpriteInTheNextZoneHoldsWhatTheDoorwayShows)
 {
     FBspRoom Room = TwoZoneRoom();
     Room.PortalFlags = PF_Portal | PF_Invisible;
+    Room.VisibleFacesOnly = true; // no polygon across the doorway's opening
     FDynamicsScene Setup(Game, Room, 2, FVector(-300, 0, -60));
     FSceneFrame& Frame = Setup.SmallFrame();
     AActor* Beyond = Setup.Icon("Beyond", FVector(250, 10, -60));
