@@ -5,17 +5,20 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "../Renderer/RenderSceneSupport.h"
 #include "Dynamic/VoDynamic.h"
 #include "Light/VoLight.h"
 #include "State/VoRenderMemory.h"
+#include "Occlusion/VoOcclusion.h"
 #include "State/VoRenderStats.h"
 #include "VoCollisionHit.h"
 #include "VoEffectClasses.h"
 #include "VoLevel.h"
 #include "VoMarkerClasses.h"
+#include "VoMesh.h"
 #include "VoTexture.h"
 #include "VoZoneClasses.h"
 
@@ -47,8 +50,9 @@ FSpriteRaster* BoxRaster(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 class FDynamicsScene
 {
 public:
-    explicit FDynamicsScene(const FFixtureGame& Game, const FBspRoom& Room = BoxRoom())
-        : Scene(Game, RoomMap("DynamicsRoom", Room), FVector(-200, 0, 0))
+    explicit FDynamicsScene(const FFixtureGame& Game, const FBspRoom& Room = BoxRoom(), int32_t Zones = 1,
+                            const FVector& Eye = FVector(-200, 0, 0))
+        : Scene(Game, RoomMap("DynamicsRoom", Room, Zones), Eye)
     {
         Scene.Scene.Info->bHighDetailMode = 1;
         Scene.Player->ShowFlags |= 0x8;
@@ -128,6 +132,17 @@ public:
         return Found;
     }
 
+    // A master frame of 160 x 120 in place of the first one, for checks pixel by pixel.
+    FSceneFrame& SmallFrame()
+    {
+        ClearItems();
+        Scene.Render->FinishMasterFrame();
+        Scene.Viewport->SizeX = 160;
+        Scene.Viewport->SizeY = 120;
+        Frame = Scene.Master();
+        return *Frame;
+    }
+
     FRenderScene Scene;
     FSceneFrame* Frame = nullptr;
     UTexture* IconTexture = [] {
@@ -137,6 +152,84 @@ public:
     }();
     int32_t Loose = 0;
 };
+
+// The sprite of Actor in the frame's list; the list must run farthest first.
+const FDynamicSprite* SpriteOf(const FSceneFrame& Frame, const AActor* Actor)
+{
+    const FDynamicSprite* Found = nullptr;
+    float Z = 1e30f;
+    for (const FDynamicSprite* Sprite = Frame.SpriteList; Sprite; Sprite = Sprite->NextSprite)
+    {
+        EXPECT_LE(Sprite->Z, Z) << "farthest first";
+        Z = Sprite->Z;
+        if (Sprite->Actor == Actor)
+            Found = Sprite;
+    }
+    return Found;
+}
+
+// The pixels a sprite's span buffer holds are those of its card that Sees (a world point of
+// the card) finds seen, except within a pixel of an edge where what the eye sees changes (the
+// card's own outline among them: a plane that crosses it may give its row whole to one side).
+// Answers how many of the card's pixels are hidden.
+int32_t ExpectSpansHoldTheSeenPixels(const FSceneFrame& Frame, const FDynamicSprite& Sprite,
+                                     const std::function<bool(const FVector&)>& Sees)
+{
+    const int32_t W = Sprite.X2 - Sprite.X1, H = Sprite.Y2 - Sprite.Y1;
+    EXPECT_GT(W, 10);
+    if (W <= 10 || H <= 0 || !Sprite.SpanBuffer)
+        return 0;
+    std::vector<int32_t> Seen(W * H, 0), Open(W * H, 0);
+    const float K = Sprite.Z * Frame.InvProjection.Z;
+    for (int32_t y = Sprite.Y1; y < Sprite.Y2; y++)
+    {
+        for (int32_t x = Sprite.X1; x < Sprite.X2; x++)
+        {
+            const FVector Point = FVector((x + 0.5f - Frame.HalfX) * K, (y + 0.5f - Frame.HalfY) * K, Sprite.Z)
+                                      .TransformPointBy(Frame.ViewToWorld);
+            Seen[(y - Sprite.Y1) * W + x - Sprite.X1] = Sees(Point);
+        }
+        const FSpanBuffer& Spans = *Sprite.SpanBuffer;
+        if (y < Spans.FirstLine || y >= Spans.EndLine)
+            continue;
+        for (const FSpan* Span = Spans.LineHeads[y - Spans.FirstLine]; Span; Span = Span->Next)
+            for (int32_t x = std::max<int32_t>(Span->Left, Sprite.X1); x < std::min<int32_t>(Span->Right, Sprite.X2); x++)
+                Open[(y - Sprite.Y1) * W + x - Sprite.X1] = 1;
+    }
+    int32_t Hid = 0, Wrong = 0;
+    std::string Where;
+    for (int32_t y = 0; y < H; y++)
+    {
+        for (int32_t x = 0; x < W; x++)
+        {
+            const int32_t Want = Seen[y * W + x];
+            Hid += !Want;
+            if (Open[y * W + x] == Want)
+                continue;
+            bool NearEdge = false;
+            for (int32_t dy = -1; dy <= 1; dy++)
+                for (int32_t dx = -1; dx <= 1; dx++)
+                {
+                    const int32_t u = x + dx, v = y + dy;
+                    NearEdge |= u < 0 || v < 0 || u >= W || v >= H || Seen[v * W + u] != Want;
+                }
+            if (!NearEdge && Wrong++ < 8)
+                Where += " (" + std::to_string(Sprite.X1 + x) + "," + std::to_string(Sprite.Y1 + y) + (Want ? " seen)" : " hidden)");
+        }
+    }
+    EXPECT_EQ(Wrong, 0) << "card " << Sprite.X1 << ".." << Sprite.X2 << " x " << Sprite.Y1 << ".." << Sprite.Y2 << ":" << Where;
+    EXPECT_LT(Hid, W * H) << "part of the card is seen";
+    return Hid;
+}
+
+// A line check from the eye to the point finds nothing of the world between.
+std::function<bool(const FVector&)> SeenFrom(ULevel& Level, const FVector& Eye)
+{
+    return [&Level, Eye](const FVector& Point) {
+        FCollisionHit Hit;
+        return Level.SingleLineCheck(Hit, nullptr, Point, Eye, 0x04, FVector(0, 0, 0)) != 0;
+    };
+}
 }
 
 TEST(Dynamics, IconBoxesRoundUpAndHoldToTheFrame)
@@ -162,6 +255,42 @@ TEST(Dynamics, IconBoxesRoundUpAndHoldToTheFrame)
         EXPECT_EQ(Hi, Case.Hi) << Case.Center;
         EXPECT_EQ(Hi > 0 && Lo < 640 - 1, Case.Placed) << Case.Center;
     }
+}
+
+// A mesh actor just behind the eye whose box reaches far in front of it: the depth test alone
+// decides whether it is placed, since the box is seen either way. The card stands 32 in front
+// of the actor and is gone 64 behind the eye, unless the view is orthographic.
+RENDER_TEST(Dynamics, AMeshBehindTheEyeIsPlacedOnlyWhileItsCardIsWithinSixtyFour)
+{
+    FDynamicsScene Scene(Game);
+    UMesh* Mesh = MakeFixtureObject<UMesh>("BigBoxMesh");
+    Mesh->BoundingBox.Min = FVector(-150, -20, -20);
+    Mesh->BoundingBox.Max = FVector(150, 20, 20);
+    Mesh->BoundingBox.IsValid = 1;
+    AActor* Actor = Scene.Icon("BehindEye", FVector(0, 0, 0));
+    Actor->DrawType = 2;
+    Actor->Mesh = Mesh;
+    Actor->AxisScale = FVector(1, 1, 1);
+    const FVector Eye = Scene.Frame->WorldToView.Origin;
+    const FVector Ahead = Scene.Frame->WorldToView.ZAxis;
+    struct
+    {
+        float Depth;
+        int32_t RendMap;
+        bool Placed;
+    } Cases[] = {{-40.0f, 5, false}, {-20.0f, 5, true}, {-33.0f, 5, false}, {-31.0f, 5, true}, {-40.0f, 13, true}};
+    for (const auto& Case : Cases)
+    {
+        Scene.Scene.Player->RendMap = Case.RendMap;
+        Actor->Location = Eye + Ahead * Case.Depth;
+        FDynamicSprite Sprite(Actor);
+        EXPECT_EQ(Sprite.ComputeScreenBox(*Scene.Frame), Case.Placed) << Case.Depth << " map " << Case.RendMap;
+        if (Case.Placed && Case.RendMap == 5)
+        {
+            EXPECT_NEAR(Sprite.Z, Case.Depth - 32.0f, 1e-3f);
+        }
+    }
+    Scene.Scene.Player->RendMap = 5;
 }
 
 // Random cards cut by random lines: the two pieces hold every pixel of the card exactly once,
@@ -467,74 +596,96 @@ RENDER_TEST(Dynamics, ALightFollowsTheSidesItsSphereReaches)
 }
 
 // The pixels a sprite's span buffer holds are those of its card that the eye sees past the
-// world, by a line check from the eye to the card point under each pixel's centre, except
-// within a pixel of an edge where what the eye sees changes.
+// world, by a line check from the eye to the card point under each pixel's centre.
 RENDER_TEST(Dynamics, ASpriteHoldsTheCardPixelsTheEyeSeesPastThePillar)
 {
     FDynamicsScene Setup(Game, PillarRoom());
-    Setup.ClearItems();
-    Setup.Scene.Render->FinishMasterFrame();
-    Setup.Scene.Viewport->SizeX = 160;
-    Setup.Scene.Viewport->SizeY = 120;
-    Setup.Frame = Setup.Scene.Master();
+    FSceneFrame& Frame = Setup.SmallFrame();
     AActor* Behind = Setup.Icon("Behind", FVector(150, 20, 0));
     Setup.IconTexture->USize = Setup.IconTexture->VSize = 64;
     Behind->DrawScale = 3.0f;
     AActor* Hidden = Setup.Icon("Hidden", FVector(100, 0, 0)); // wholly behind the pillar
     Hidden->DrawScale = 0.25f;
-    FSceneFrame& Frame = *Setup.Frame;
     ASSERT_EQ(Frame.X, 160);
     Setup.Scene.Render->VisibilityPass(&Frame);
 
-    std::vector<FDynamicSprite*> Sprites;
-    for (FDynamicSprite* Sprite = Frame.SpriteList; Sprite; Sprite = Sprite->NextSprite)
-        Sprites.push_back(Sprite);
-    ASSERT_EQ(Sprites.size(), 1u) << "the hidden card is not in the list";
-    const FDynamicSprite& Sprite = *Sprites[0];
-    EXPECT_EQ(Sprite.Actor, Behind);
-    const int32_t W = Sprite.X2 - Sprite.X1, H = Sprite.Y2 - Sprite.Y1;
-    ASSERT_GT(W, 10);
-    std::vector<int32_t> Seen(W * H, 0), Open(W * H, 0);
-    const float K = Sprite.Z * Frame.InvProjection.Z;
-    const FVector Eye = Frame.WorldToView.Origin;
-    for (int32_t y = Sprite.Y1; y < Sprite.Y2; y++)
+    EXPECT_EQ(SpriteOf(Frame, Hidden), nullptr) << "the hidden card is not in the list";
+    const FDynamicSprite* Sprite = SpriteOf(Frame, Behind);
+    ASSERT_NE(Sprite, nullptr);
+    EXPECT_GT(ExpectSpansHoldTheSeenPixels(Frame, *Sprite, SeenFrom(*Setup.Scene.Scene.Level, Frame.WorldToView.Origin)),
+              0)
+        << "the pillar hides part of the card";
+    Frame.SpriteList = nullptr;
+}
+
+// From one zone through the doorway to the other (its portal see-through): of a large card
+// beyond, only what the doorway shows. Disabled while the traversal does not see through a
+// doorway portal (see the occlusion oracle's disabled zone case): it lists only the near hall's
+// floor and the wall around the doorway, and no sprite, where line checks find 322 pixels of
+// the card seen.
+RENDER_TEST(Dynamics, DISABLED_ASpriteInTheNextZoneHoldsWhatTheDoorwayShows)
+{
+    FBspRoom Room = TwoZoneRoom();
+    Room.PortalFlags = PF_Portal | PF_Invisible;
+    Room.VisibleFacesOnly = true; // no polygon across the doorway's opening
+    FDynamicsScene Setup(Game, Room, 2, FVector(-300, 0, -60));
+    FSceneFrame& Frame = Setup.SmallFrame();
+    AActor* Beyond = Setup.Icon("Beyond", FVector(250, 10, -60));
+    Setup.IconTexture->USize = Setup.IconTexture->VSize = 64;
+    Beyond->DrawScale = 4.0f;
+    AActor* Aside = Setup.Icon("Aside", FVector(250, 200, 60)); // behind the wall beside the doorway
+    for (AActor* Actor : {Beyond, Aside})
     {
-        for (int32_t x = Sprite.X1; x < Sprite.X2; x++)
-        {
-            const FVector Point = FVector((x + 0.5f - Frame.HalfX) * K, (y + 0.5f - Frame.HalfY) * K, Sprite.Z)
-                                      .TransformPointBy(Frame.ViewToWorld);
-            FCollisionHit Hit;
-            Seen[(y - Sprite.Y1) * W + x - Sprite.X1] =
-                Setup.Scene.Scene.Level->SingleLineCheck(Hit, nullptr, Point, Eye, 0x04, FVector(0, 0, 0)) != 0;
-        }
-        const FSpanBuffer& Spans = *Sprite.SpanBuffer;
-        if (y < Spans.FirstLine || y >= Spans.EndLine)
-            continue;
-        for (const FSpan* Span = Spans.LineHeads[y - Spans.FirstLine]; Span; Span = Span->Next)
-            for (int32_t x = std::max<int32_t>(Span->Left, Sprite.X1); x < std::min<int32_t>(Span->Right, Sprite.X2); x++)
-                Open[(y - Sprite.Y1) * W + x - Sprite.X1] = 1;
+        const FZoneRegion Region = Setup.Scene.Model().ZoneRegionAt(Setup.Scene.Scene.Info, Actor->Location);
+        Actor->Region.Zone = Setup.Scene.Scene.Info;
+        Actor->Region.iLeaf = Region.Leaf;
+        Actor->Region.ZoneNumber = Region.ZoneNumber;
     }
-    int32_t Hid = 0, Wrong = 0;
-    for (int32_t y = 0; y < H; y++)
-    {
-        for (int32_t x = 0; x < W; x++)
-        {
-            const int32_t Want = Seen[y * W + x];
-            Hid += !Want;
-            if (Open[y * W + x] == Want)
-                continue;
-            bool NearEdge = false;
-            for (int32_t dy = -1; dy <= 1; dy++)
-                for (int32_t dx = -1; dx <= 1; dx++)
-                {
-                    const int32_t u = x + dx, v = y + dy;
-                    NearEdge |= u >= 0 && v >= 0 && u < W && v < H && Seen[v * W + u] != Want;
-                }
-            Wrong += !NearEdge;
-        }
-    }
-    EXPECT_GT(Hid, 0) << "the pillar hides part of the card";
-    EXPECT_LT(Hid, W * H);
-    EXPECT_EQ(Wrong, 0);
-    Setup.Frame->SpriteList = nullptr;
+    Setup.Scene.Render->VisibilityPass(&Frame);
+
+    EXPECT_EQ(SpriteOf(Frame, Aside), nullptr);
+    const FDynamicSprite* Sprite = SpriteOf(Frame, Beyond);
+    ASSERT_NE(Sprite, nullptr);
+    EXPECT_GT(ExpectSpansHoldTheSeenPixels(Frame, *Sprite, SeenFrom(*Setup.Scene.Scene.Level, Frame.WorldToView.Origin)),
+              0)
+        << "the walls around the doorway hide part of the card";
+    Frame.SpriteList = nullptr;
+}
+
+// A mirror on the +X wall: a card beside the eye, out of its view, is seen in the mirror's
+// frame where the ray from the reflected eye crosses the mirror and then reaches the card
+// unblocked; the mirror's edges cut the rest.
+RENDER_TEST(Dynamics, ASpriteSeenInAMirrorHoldsWhatTheMirrorShows)
+{
+    constexpr float MIRROR_X = 256.0f;
+    const FVector MirrorMin(MIRROR_X, -200, -64), MirrorMax(MIRROR_X, -72, 64);
+    FBspRoom Room = BoxRoom();
+    Room.Patches.push_back({MirrorMin, MirrorMax, nullptr, PF_Mirrored});
+    FDynamicsScene Setup(Game, Room, 1, FVector(0, 0, 0));
+    FSceneFrame& Frame = Setup.SmallFrame();
+    AActor* Reflected = Setup.Icon("Reflected", FVector(60, -200, 0));
+    Setup.IconTexture->USize = Setup.IconTexture->VSize = 64;
+    Reflected->DrawScale = 3.0f;
+    Setup.Scene.Render->VisibilityPass(&Frame);
+
+    EXPECT_EQ(SpriteOf(Frame, Reflected), nullptr) << "out of the eye's own view";
+    ASSERT_NE(Frame.FirstChild, nullptr);
+    FSceneFrame& Mirror = *Frame.FirstChild;
+    ASSERT_EQ(Mirror.MirrorSign, -1.0f);
+    const FDynamicSprite* Sprite = SpriteOf(Mirror, Reflected);
+    ASSERT_NE(Sprite, nullptr);
+    const FVector Eye = Mirror.WorldToView.Origin; // behind the mirror
+    ULevel& Level = *Setup.Scene.Scene.Level;
+    const auto Sees = [&](const FVector& Point) {
+        const float t = (MIRROR_X - Eye.X) / (Point.X - Eye.X);
+        const FVector Cross = Eye + (Point - Eye) * t;
+        if (!(t > 0.0f && t < 1.0f) || Cross.Y < MirrorMin.Y || Cross.Y > MirrorMax.Y || Cross.Z < MirrorMin.Z ||
+            Cross.Z > MirrorMax.Z)
+            return false;
+        FCollisionHit Hit;
+        return Level.SingleLineCheck(Hit, nullptr, Point, Cross - FVector(0.5f, 0, 0), 0x04, FVector(0, 0, 0)) != 0;
+    };
+    EXPECT_GT(ExpectSpansHoldTheSeenPixels(Mirror, *Sprite, Sees), 0) << "the mirror's edges cut the card";
+    for (FSceneFrame* Each = &Frame; Each; Each = Each == &Frame ? Frame.FirstChild : Each->NextSibling)
+        Each->SpriteList = nullptr;
 }

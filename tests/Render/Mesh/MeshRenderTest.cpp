@@ -1,10 +1,15 @@
 // The vertex mesh draw: view rejection, hidden and mirrored triangles, fatness, the passes of
 // an alpha-blended mesh, particles, damaged index data; and the triangle output's clip, clamp
-// and sorts.
+// and sorts; the attach points of the debug display.
 #include "../MeshRenderSupport.h"
+#include "Client/CanvasTestSupport.h"
 #include "State/VoRenderStats.h"
+#include "VoClientClasses.h"
 #include "VoRender.h"
 #include "VoRenderDevice.h"
+#include "VoZoneClasses.h"
+#include "Y3DEngineFrames.h"
+#include "Y3DMesh.h"
 
 namespace
 {
@@ -248,4 +253,76 @@ TEST(MeshRender, DepthSortsPutTheFarthestFirst)
     SortTrianglesByDepth(Keys.data(), static_cast<int32_t>(Keys.size()));
     for (size_t i = 1; i < Keys.size(); i++)
         EXPECT_GE(Keys[i - 1].Key, Keys[i].Key);
+}
+
+// The level info's debug bit 0x40: each attach point of the mesh's animation-library mesh as
+// three lines 10 long, red, green and blue, from where the engine places the point in the
+// world, and the pen left beside its projection for the name.
+RENDER_TEST(MeshRender, AttachPointsShowAsThreeAxesBesideTheirNames)
+{
+    FMeshScene Scene(Game);
+    UMesh* Mesh = Scene.Mesh(CubeShape());
+    auto* Skeletal = new Y3DMESH; // the mesh's to free
+    const Y3DVECT3 Offsets[2] = {{0, 0, 0}, {4, -6, 8}};
+    for (int32_t i = 0; i < 2; i++)
+    {
+        Y3DATTACHPT Point;
+        Point.Name = i ? "Hand" : "Root";
+        Point.Kind = Y3DATTACH_Fixed;
+        Point.Offset.SetTranslation(Offsets[i]);
+        Skeletal->AttachPoints.Add(Point);
+    }
+    Mesh->SkeletalMesh = Skeletal;
+    AActor& A = *Scene.Actor;
+    A.Rotation = FRotator(0, 8192, 0);
+    ALevelInfo* Info = A.Level;
+    UCanvas* Canvas = Scene.Scene().Viewport->Canvas;
+    Canvas->RenderPtr = Scene.Scene().Render; // as the game engine's draw sets it
+    Canvas->DrawStyle = 1;
+    Canvas->ClipWidth = Canvas->ClipHeight = 10000.0f; // names anywhere on the frame
+    UFont* Font = FCanvasScene::MakeFont("AttachFont");
+    const struct
+    {
+        int32_t Flag;
+        UFont* Font;
+        size_t Lines;
+        const char* Names;
+    } Cases[] = {{0x40, Font, 6, "RootHand"}, {0x40, nullptr, 6, ""}, {0, Font, 0, ""}}; // no font: no names
+    for (const auto& Case : Cases)
+    {
+        Info->UnHideFlag = Case.Flag;
+        Canvas->PresetFonts[0] = Case.Font;
+        Canvas->TintColor = FColor(10, 20, 30, 40);
+        Scene.Scene().Device->Records.clear();
+        Scene.Draw();
+        const auto Lines = Scene.Scene().Device->RecordsOf("Draw3DLine");
+        ASSERT_EQ(Lines.size(), Case.Lines) << "UnHideFlag " << Case.Flag;
+        for (size_t n = 0; n < Lines.size(); n++)
+        {
+            const std::vector<double>& Args = Lines[n].Args; // colour (4), flags, start, end
+            const size_t Axis = n % 3;
+            Y3DTRMATRIX Offset;
+            Offset.SetTranslation(Offsets[n / 3]);
+            FVector Where;
+            FRotator Turn;
+            Y3DMatrixToWorldLocRot(Offset, Y3DActorPlacement(A), &Where, &Turn);
+            for (size_t c = 0; c < 3; c++)
+            {
+                EXPECT_EQ(Args[c], c == Axis ? 1.0 : 0.0) << "line " << n;
+            }
+            EXPECT_EQ(Args[4], 2.0);
+            const FVector Start{static_cast<float>(Args[5]), static_cast<float>(Args[6]), static_cast<float>(Args[7])};
+            const FVector End{static_cast<float>(Args[8]), static_cast<float>(Args[9]), static_cast<float>(Args[10])};
+            EXPECT_NEAR((Start - Where).Size(), 0.0f, 1e-3f) << "line " << n;
+            EXPECT_NEAR((End - Start).Size(), 10.0f, 1e-3f) << "line " << n;
+        }
+        std::string Text;
+        for (const UTestRenderDevice::FRecord& Tile : Scene.Scene().Device->RecordsOf("DrawTile"))
+            Text += char(int32_t(Tile.Args[5]) / 16 * 16 + int32_t(Tile.Args[4]) / 16);
+        EXPECT_EQ(Text, Case.Names) << "UnHideFlag " << Case.Flag;
+        const bool Shown = Case.Lines != 0;
+        EXPECT_EQ(Canvas->TintColor, Shown ? FColor(255, 255, 255, 40) : FColor(10, 20, 30, 40));
+    }
+    Canvas->PresetFonts[0] = nullptr;
+    Canvas->RenderPtr = nullptr;
 }

@@ -149,3 +149,61 @@ RENDER_TEST(MeshShadow, FreeingTheShadowForgetsItsCopies)
     EXPECT_EQ(Shadow.Sprite.ShadowVerts, nullptr);
     EXPECT_EQ(Shadow.Sprite.ShadowWedges, nullptr);
 }
+
+// The shadow copies the vertices as the first texture pass drew them when the mesh is
+// multi-textured (the second pass moves them out by its own fatness), and after the only pass
+// otherwise.
+RENDER_TEST(MeshShadow, AMultiTexturedMeshTakesItsShadowAfterTheFirstPass)
+{
+    FMeshScene Scene(Game);
+    Scene.Mesh(CubeShape());
+    AActor& A = *Scene.Actor;
+    A.bCastMeshShadow = 1;
+    A.CollisionHeight = 64.0f;
+    A.CollisionRadius = 16.0f;
+    // A shadow-casting light above the actor, stored for the actor's leaf.
+    ALight* Light = NewSceneLight(Scene.Scene(), "Above", A.Location + FVector(0, 0, 50));
+    Light->bStatic = 1;
+    Light->bShadowCaster = 1;
+    Light->LightRadius = 40;
+    UModel& Model = Scene.Scene().Model();
+    A.Region.iLeaf = Model.ZoneRegionAt(Scene.Scene().Scene.Info, A.Location).Leaf;
+    Model.Leaves(A.Region.iLeaf).ActorLights = Model.Lights.Num();
+    Model.Lights.AddItem(Light);
+    Model.Lights.AddItem(nullptr);
+    A.MultiTextureOneStyle = A.MultiTextureTwoStyle = 1;
+    A.MultiTextureOneScaleGlow = A.MultiTextureTwoScaleGlow = 1.0f;
+    A.MultiTextureTwoFatness = 255; // 7.9375 out along the normals in the second pass
+    Scene.Scene().Client->ProjectedShadows = 1;
+    for (const bool Multi : {true, false})
+    {
+        A.bMultiTexture = Multi;
+        A.ShadowLightActor = Light;
+        A.ShadowBrightness = 1.0f;
+        A.LastRenderTime = static_cast<float>(A.XLevel->TimeSeconds); // no time to fade in
+        Scene.Drawn.clear();
+        Scene.InFrame([&](FSceneFrame& Frame) {
+            const std::vector<FVector> Posed = Scene.Posed(Frame);
+            FDynamicSprite Sprite(&A);
+            Scene.Scene().Render->RenderMeshActor(&Sprite, &Frame, &A, nullptr, &Frame.WorldToView, nullptr, nullptr,
+                                                  0x4000);
+            ASSERT_GT(Sprite.ShadowVertCount, 0) << Multi;
+            ASSERT_NE(Sprite.ShadowVerts, nullptr);
+            for (size_t v = 0; v < Posed.size(); v++)
+            {
+                const FVector D = Sprite.ShadowVerts[v].ViewPoint - Posed[v];
+                EXPECT_LT(std::sqrt(Dot(D, D)), 1e-3f) << (Multi ? "multi-texture" : "one pass") << " vertex " << v;
+            }
+            // The second pass did move what it drew: a copy after it would differ.
+            const FVector Last = Scene.Drawn.back().Corners[0].ViewPoint;
+            float Nearest = 1e30f;
+            for (const FVector& P : Posed)
+                Nearest = std::min(Nearest, std::sqrt(Dot(Last - P, Last - P)));
+            if (Multi)
+            {
+                EXPECT_GT(Nearest, 7.0f);
+            }
+            FreeActorShadow(&Sprite);
+        });
+    }
+}

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <immintrin.h>
+
 #include "CoreGlobals.h"
 #include "Light/VoLight.h"
 #include "State/VoRenderStats.h"
@@ -17,6 +19,18 @@ constexpr uint32_t PF_FullAmbient = 0x00400000;
 constexpr uint32_t PF_EditorHighlight = 0x02000000;
 constexpr uint32_t PF_VolumetricLit = 0x40000000;
 constexpr uint8_t EFFECT_MODULATE = 20;
+
+// max(0, X) as one instruction: whether a vertex faces a light follows its normal, which no
+// branch predictor follows. A NaN gives 0, as std::max(0, X) does.
+double NonNegative(double X)
+{
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(X), _mm_setzero_pd()));
+}
+
+float NonNegative(float X)
+{
+    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(X), _mm_setzero_ps()));
+}
 
 float Dot3(const FVector& A, const FVector& B)
 {
@@ -35,7 +49,7 @@ float EntryIntensity(const FLightEntry& Entry, const FVector& P, const FVector& 
     const float Dist = FastSqrt(DistSquared);
     const float A = Dot3(N, V);
     const double Wrap = static_cast<double>(A / Dist) + 1.0;
-    double Diffuse = std::max(0.0, Wrap * Wrap - 1.5);
+    double Diffuse = NonNegative(Wrap * Wrap - 1.5);
     if (Specular != 0.0f) // a glint of 0 is never above 0: most actors skip its products
     {
         const float K = 2.0f * (Dot3(N, L) - NdotP);
@@ -49,9 +63,10 @@ float EntryIntensity(const FLightEntry& Entry, const FVector& P, const FVector& 
 }
 }
 
+// Called once a vertex: the mesh draw times its whole vertex loop into MeshLightTime, so that
+// two counter reads a call do not cost more than the light itself.
 FPlane FLightManager::LightVertex(FPlane& Out, const FTransVertex& Vertex, uint32_t PolyFlags)
 {
-    FRenderTimer Timer(GRenderStats.MeshLightTime);
     FVector Sum(0.0f, 0.0f, 0.0f);
     if (PolyFlags & PF_FullAmbient)
         Sum = FVector(0.5f, 0.5f, 0.5f);
@@ -71,9 +86,8 @@ FPlane FLightManager::LightVertex(FPlane& Out, const FTransVertex& Vertex, uint3
             }
             if (Entry->Opt == 3)
                 continue;
-            const float H = EntryIntensity(*Entry, P, N, Vertex.Normal.W, Specular);
-            if (H > 0.0f)
-                Sum = Sum + FVector(Entry->Color.X, Entry->Color.Y, Entry->Color.Z) * H;
+            const float H = NonNegative(EntryIntensity(*Entry, P, N, Vertex.Normal.W, Specular));
+            Sum = Sum + FVector(Entry->Color.X, Entry->Color.Y, Entry->Color.Z) * H;
         }
         if (Darkening)
         {
@@ -90,10 +104,9 @@ FPlane FLightManager::LightVertex(FPlane& Out, const FTransVertex& Vertex, uint3
     return Out;
 }
 
-// A point at the eye has no ray and gathers no fog.
+// A point at the eye has no ray and gathers no fog. Timed by the mesh draw, as LightVertex is.
 FPlane FLightManager::FogVertex(FPlane& Out, const FVector& Point, uint32_t PolyFlags)
 {
-    FRenderTimer Timer(GRenderStats.MeshLightTime);
     Out = FPlane(0.0f, 0.0f, 0.0f, 0.0f);
     const float P2 = Dot3(Point, Point);
     if (!(PolyFlags & PF_VolumetricLit) || !(P2 > 0.0f))

@@ -18,10 +18,16 @@
 #include "VoRenderDevice.h"
 #include "VoSceneFrame.h"
 #include "VoZoneClasses.h"
+#include "Y3DEngineFrames.h"
+#include "Y3DMesh.h"
+#include "Y3DMeshState.h"
+#include "Y3DMeshStateObject.h"
 
 namespace
 {
 constexpr int32_t DEBUG_CollisionBoxes = 0x20;
+constexpr int32_t DEBUG_AttachPoints = 0x40;
+constexpr float ATTACH_AXIS_LENGTH = 10.0f;
 
 // The boxes of the level info's debug switch (the owner's level info: the frame's level's).
 void DrawDebugBoxes(FSceneFrame* Frame, AActor& Owner)
@@ -34,6 +40,52 @@ void DrawDebugBoxes(FSceneFrame* Frame, AActor& Owner)
     DrawWireBox(Frame, Owner.Location - Extent, Owner.Location + Extent, FPlane(0.0f, 1.0f, 0.0f, 0.0f));
     const FBox Box = Owner.Mesh->GetRenderBoundingBox(&Owner, 0);
     DrawWireBox(Frame, Box.Min, Box.Max, FPlane(0.5f, 0.0f, 1.0f, 0.0f));
+}
+
+// Each attach point of the owner's animation-library mesh as three short axes (red, green and
+// blue) and its name beside them, in the pose of the owner's mesh state; without a state a
+// triangle point sits in mesh space.
+void DrawAttachPoints(FSceneFrame* Frame, AActor& Owner)
+{
+    const ALevelInfo* Info = Owner.Level;
+    const Y3DMESH* Skeletal = Owner.Mesh->SkeletalMesh;
+    if (!Info || !(Info->UnHideFlag & DEBUG_AttachPoints) || !Skeletal)
+        return;
+    static const Y3DMESHSTATE NoState;
+    const Y3DMESHSTATE& State = Owner.Y3DOurMeshState ? *Owner.Y3DOurMeshState : NoState;
+    Y3DTRMATRIX WorldToModel, ModelToWorld;
+    Y3DGetActorMatrix(&WorldToModel, Y3DActorPlacement(Owner));
+    Y3DTRMATRIX::Inverse(&ModelToWorld, WorldToModel);
+    URenderDevice* Device = Frame->Viewport->RenDev;
+    UCanvas* Canvas = Frame->Viewport->Canvas;
+    const float L = ATTACH_AXIS_LENGTH;
+    const Y3DVECT3 Axes[4] = {{0, 0, 0}, {L, 0, 0}, {0, L, 0}, {0, 0, L}};
+    const FPlane Colors[3] = {FPlane(1, 0, 0, 0), FPlane(0, 1, 0, 0), FPlane(0, 0, 1, 0)};
+    for (int32_t i = 0; i < Skeletal->AttachPoints.Count; i++)
+    {
+        const Y3DATTACHPT& Point = Skeletal->AttachPoints[i];
+        Y3DTRMATRIX Local;
+        Point.GetTransform(*Skeletal, State, &Local);
+        const Y3DTRMATRIX ToWorld = Local * ModelToWorld;
+        FVector Ends[4];
+        for (int32_t k = 0; k < 4; k++)
+        {
+            Y3DVECT3 World;
+            Y3DTRMATRIX::TransformPoint(&World, Axes[k], ToWorld);
+            Ends[k] = FVector(World.x, World.y, World.z);
+        }
+        for (int32_t k = 0; k < 3; k++)
+            Device->Draw3DLine(Frame, Colors[k], 2, Ends[0], Ends[k + 1]);
+        if (!Canvas || !Canvas->RenderPtr)
+            continue;
+        float X = 0.0f, Y = 0.0f, Scale = 1.0f;
+        Canvas->RenderPtr->Project(Frame, Ends[0], X, Y, &Scale);
+        Canvas->PenX = X + 5.0f;
+        Canvas->PenY = Y;
+        Canvas->TintColor.R = Canvas->TintColor.G = Canvas->TintColor.B = 255;
+        if (Canvas->PresetFonts[0]) // the canvas's script sets its fonts; a debug view must not assert
+            Canvas->DrawWrappedTextf(Canvas->PresetFonts[0], 0, "%s", Point.Name.Text ? Point.Name.Text : "");
+    }
 }
 
 // Every triangle edge as a world-space line; an edge that two triangles of opposite winding
@@ -107,6 +159,7 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
                           const FVector* Normals, const FMeshSortKey* Visible, int32_t Count, float Fat,
                           uint32_t Flags)
 {
+    FRenderTimer Timer(GRenderStats.MeshLightTime);
     for (int32_t t = 0; t < Count; t++)
     {
         const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
@@ -158,6 +211,7 @@ void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor
 {
     uint32_t Flags = ExtraFlags | PF_MeshDraw;
     DrawDebugBoxes(Frame, *Owner);
+    DrawAttachPoints(Frame, *Owner);
     if (!MeshIndicesSound(*Owner->Mesh))
         return;
     if (Owner->Mesh->IsA(ULodMesh::StaticClass()))
