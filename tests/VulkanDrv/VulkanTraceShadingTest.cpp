@@ -71,22 +71,27 @@ const FCaseSpec GCaseSpecs[] = {
     {1, 0, {0, 0, 0}, {25, 25, 25}, {0, 0, 1}, 400, 0, 127, true}, // dimmed by its flicker
 };
 
+FTraceLightInfo LightInfoOf(const FCaseSpec& Spec)
+{
+    FTraceLightInfo Info;
+    Info.Location = Spec.Light;
+    Info.Direction = FVector(0, 0, -1);
+    Info.Color = FPlane(0.9f, 0.6f, 0.3f, 0.0f);
+    Info.Radius = Spec.Radius;
+    Info.Effect = Spec.Effect;
+    Info.Cone = Spec.Cone;
+    Info.Phase = Spec.Phase;
+    return Info;
+}
+
 std::vector<FCheckCase> MakeCases()
 {
     std::vector<FCheckCase> Cases;
     int32_t i = 0;
     for (const FCaseSpec& Spec : GCaseSpecs)
     {
-        FTraceLightInfo Info;
-        Info.Location = Spec.Light;
-        Info.Direction = FVector(0, 0, -1);
-        Info.Color = FPlane(0.9f, 0.6f, 0.3f, 0.0f);
-        Info.Radius = Spec.Radius;
-        Info.Effect = Spec.Effect;
-        Info.Cone = Spec.Cone;
-        Info.Phase = Spec.Phase;
         FCheckCase Case{};
-        Case.Light = MakeTraceLight(Info, TraceKind::None, nullptr);
+        Case.Light = MakeTraceLight(LightInfoOf(Spec), TraceKind::None, nullptr);
         const float Point[4] = {Spec.Point.X, Spec.Point.Y, Spec.Point.Z, Spec.Top};
         const float Normal[4] = {Spec.Normal.X, Spec.Normal.Y, Spec.Normal.Z, Spec.Baked ? 1.0f : 0.0f};
         const float Pixel[4] = {17.0f + 31 * i, 5.5f + 13 * i, float(i % 8), 4096.0f * i - 9000.0f};
@@ -346,14 +351,7 @@ TEST(VulkanTraceShading, PureFunctionsMatchTheCpuAndFloat32)
                            Spec.Effect == 14 || Spec.Effect == 17;
         if (!Unanimated || !Spec.Baked)
             continue;
-        FTraceLightInfo Info;
-        Info.Location = Spec.Light;
-        Info.Direction = FVector(0, 0, -1);
-        Info.Color = FPlane(0.9f, 0.6f, 0.3f, 0.0f);
-        Info.Radius = Spec.Radius;
-        Info.Effect = Spec.Effect;
-        Info.Cone = Spec.Cone;
-        const FVector Cpu = BounceLightAt(Info, Spec.Point, Spec.Normal, Spec.Top);
+        const FVector Cpu = BounceLightAt(LightInfoOf(Spec), Spec.Point, Spec.Normal, Spec.Top);
         ExpectClose(Got.Share[0], Cpu.X, Name + " CPU red");
         ExpectClose(Got.Share[1], Cpu.Y, Name + " CPU green");
         ExpectClose(Got.Share[2], Cpu.Z, Name + " CPU blue");

@@ -169,25 +169,19 @@ TEST(VulkanTraceTables, InstanceOrderMasksAndGeometry)
         const char* Name;
         int32_t LevelOpaque, LevelMasked;
         std::vector<FExpected> Expected;
-    } Cases[] = {
-        {"opaque and masked level", 4, 2,
-         {{ETraceSource::LevelOpaque, 0, 0, 0x01, 0xFFFFFFFF, 0},
-          {ETraceSource::LevelMasked, 0, 1, 0x08, 0, 2},
-          {ETraceSource::Mover, 0, 0x100000, 0x02, 0xFFFFFFFF, 0},
-          {ETraceSource::Mover, 2, 0x100002, 0x02, 1, 3},
-          {ETraceSource::Mover, 3, 0x100003, 0x02, 0, 1},
-          {ETraceSource::Mesh, 0, 0x200007, 0x04, 1, 2},
-          {ETraceSource::Mesh, 1, 0x200007, 0x04, 0xFFFFFFFF, 0},
-          {ETraceSource::Mesh, 2, 0x200009, 0x04, 0, 1}}},
-        {"masked level only", 0, 3,
-         {{ETraceSource::LevelMasked, 0, 1, 0x08, 0, 3},
-          {ETraceSource::Mover, 0, 0x100000, 0x02, 0xFFFFFFFF, 0},
-          {ETraceSource::Mover, 2, 0x100002, 0x02, 1, 3},
-          {ETraceSource::Mover, 3, 0x100003, 0x02, 0, 1},
-          {ETraceSource::Mesh, 0, 0x200007, 0x04, 1, 2},
-          {ETraceSource::Mesh, 1, 0x200007, 0x04, 0xFFFFFFFF, 0},
-          {ETraceSource::Mesh, 2, 0x200009, 0x04, 0, 1}}},
     };
+    // Movers and meshes follow the level's instances alike.
+    const std::vector<FExpected> Rest = {
+        {ETraceSource::Mover, 0, 0x100000, 0x02, 0xFFFFFFFF, 0}, {ETraceSource::Mover, 2, 0x100002, 0x02, 1, 3},
+        {ETraceSource::Mover, 3, 0x100003, 0x02, 0, 1},          {ETraceSource::Mesh, 0, 0x200007, 0x04, 1, 2},
+        {ETraceSource::Mesh, 1, 0x200007, 0x04, 0xFFFFFFFF, 0},  {ETraceSource::Mesh, 2, 0x200009, 0x04, 0, 1}};
+    FCase Cases[] = {
+        {"opaque and masked level", 4, 2,
+         {{ETraceSource::LevelOpaque, 0, 0, 0x01, 0xFFFFFFFF, 0}, {ETraceSource::LevelMasked, 0, 1, 0x08, 0, 2}}},
+        {"masked level only", 0, 3, {{ETraceSource::LevelMasked, 0, 1, 0x08, 0, 3}}},
+    };
+    for (FCase& Case : Cases)
+        Case.Expected.insert(Case.Expected.end(), Rest.begin(), Rest.end());
     for (const FCase& Case : Cases)
     {
         FTracedScene Scene;

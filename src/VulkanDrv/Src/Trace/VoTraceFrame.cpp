@@ -168,17 +168,8 @@ void UVulkanRenderDevice::RecordTraceBuilds(VkDeviceAddress InstancesAddress, ui
 {
     FVulkanTraceState& S = *TraceState;
     FTraceBuildQueue& Queue = S.Queue;
-    VkAccelerationStructureGeometryKHR Geometry{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR};
-    Geometry.geometryType = VK_GEOMETRY_TYPE_INSTANCES_KHR;
-    Geometry.geometry.instances = {VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR};
-    Geometry.geometry.instances.data.deviceAddress = InstancesAddress;
-    VkAccelerationStructureBuildGeometryInfoKHR Top{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
-    Top.type = VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR;
-    Top.flags = VK_BUILD_ACCELERATION_STRUCTURE_PREFER_FAST_BUILD_BIT_KHR;
-    Top.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
-    Top.geometryCount = 1;
-    Top.pGeometries = &Geometry;
-    Top.dstAccelerationStructure = S.TopLevel.Handle;
+    FTraceTopLevelBuild Build(InstancesAddress, S.TopLevel.Handle);
+    VkAccelerationStructureBuildGeometryInfoKHR& Top = Build.Info;
     VkAccelerationStructureBuildSizesInfoKHR Sizes{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_SIZES_INFO_KHR};
     vkGetAccelerationStructureBuildSizesKHR(Device, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR, &Top, &Count, &Sizes);
     const FTraceScratchPlan Plan = ReserveTraceScratch(Sizes.buildScratchSize);

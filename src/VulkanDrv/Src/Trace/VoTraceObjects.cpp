@@ -233,17 +233,9 @@ void UVulkanRenderDevice::EnsureTraceCapacity(uint32_t Count)
     if (S.TopLevel.Handle && S.Capacity >= Count)
         return;
     S.Capacity = TraceCapacityFor(Count);
-    VkAccelerationStructureGeometryKHR Geometry{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR};
-    Geometry.geometryType = VK_GEOMETRY_TYPE_INSTANCES_KHR;
-    Geometry.geometry.instances = {VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR};
-    VkAccelerationStructureBuildGeometryInfoKHR Info{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
-    Info.type = VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR;
-    Info.flags = VK_BUILD_ACCELERATION_STRUCTURE_PREFER_FAST_BUILD_BIT_KHR;
-    Info.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
-    Info.geometryCount = 1;
-    Info.pGeometries = &Geometry;
+    const FTraceTopLevelBuild Build(0, VK_NULL_HANDLE);
     VkAccelerationStructureBuildSizesInfoKHR Sizes{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_SIZES_INFO_KHR};
-    vkGetAccelerationStructureBuildSizesKHR(Device, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR, &Info,
+    vkGetAccelerationStructureBuildSizesKHR(Device, VK_ACCELERATION_STRUCTURE_BUILD_TYPE_DEVICE_KHR, &Build.Info,
                                             &S.Capacity, &Sizes);
     DestroyTraceStructure(S.TopLevel);
     MakeTraceStructure(S.TopLevel, VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR, Sizes.accelerationStructureSize);

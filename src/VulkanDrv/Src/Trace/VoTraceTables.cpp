@@ -74,6 +74,18 @@ void FillTraceLights(const FTracedScene& Scene, FTraceLight* Out)
     }
 }
 
+// The fields surface and mesh records share after their own.
+template<class TRecord> void PutRecordFrame(TRecord& Record, const FTraceRecordFrame& Frame, uint32_t Ignore,
+                                            int32_t NumLights)
+{
+    Record.Lights = Frame.Lights;
+    Record.Ignore = Ignore;
+    Record.NumLights = static_cast<uint32_t>(NumLights);
+    Record.Debug = Frame.Debug;
+    Record.FrameLights = Frame.FrameLights;
+    Record.Frame = Frame.Frame;
+}
+
 FTraceViewRecord MakeTraceViewRecord(const FTraceView& View)
 {
     FTraceViewRecord Out;
@@ -91,12 +103,7 @@ void WriteTraceSurface(const FTraceSurfaceInfo& Info, const FTraceRecordFrame& F
     Record.View = MakeTraceViewRecord(Info.View);
     Put(Record.Normal, Info.Normal, 0.0f);
     Put(Record.Bounce, Info.Bounce, 0.0f);
-    Record.Lights = Frame.Lights;
-    Record.Ignore = TraceCustomIndex(TraceKind::Mover, Info.Ignore);
-    Record.NumLights = static_cast<uint32_t>(NumLights);
-    Record.Debug = Frame.Debug;
-    Record.FrameLights = Frame.FrameLights;
-    Record.Frame = Frame.Frame;
+    PutRecordFrame(Record, Frame, TraceCustomIndex(TraceKind::Mover, Info.Ignore), NumLights);
     Record.Masked = Info.Masked != 0 ? 1 : 0;
     std::memcpy(Out, &Record, TRACE_SURFACE_BYTES);
     for (int32_t i = 0; i < NumLights; i++)
@@ -117,12 +124,7 @@ FTraceMesh MakeTraceMesh(const FTraceMeshInfo& Info, const FTraceRecordFrame& Fr
         Record.Light[k] = static_cast<uint32_t>(Info.Lights[k]);
     }
     Put(Record.Bounce, Info.Bounce, 0.0f);
-    Record.Lights = Frame.Lights;
-    Record.Ignore = TraceCustomIndex(TraceKind::Mesh, Info.Group);
-    Record.NumLights = static_cast<uint32_t>(NumLights);
-    Record.Debug = Frame.Debug;
-    Record.FrameLights = Frame.FrameLights;
-    Record.Frame = Frame.Frame;
+    PutRecordFrame(Record, Frame, TraceCustomIndex(TraceKind::Mesh, Info.Group), NumLights);
     return Record;
 }
 

@@ -90,3 +90,25 @@ struct FVulkanTraceState
 
     FTraceBuildQueue Queue;
 };
+
+// The top level's build: one geometry of Instances (fast build, built in full), into Top.
+struct FTraceTopLevelBuild
+{
+    VkAccelerationStructureGeometryKHR Geometry{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR};
+    VkAccelerationStructureBuildGeometryInfoKHR Info{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_BUILD_GEOMETRY_INFO_KHR};
+
+    FTraceTopLevelBuild(VkDeviceAddress Instances, VkAccelerationStructureKHR Top)
+    {
+        Geometry.geometryType = VK_GEOMETRY_TYPE_INSTANCES_KHR;
+        Geometry.geometry.instances = {VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_INSTANCES_DATA_KHR};
+        Geometry.geometry.instances.data.deviceAddress = Instances;
+        Info.type = VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR;
+        Info.flags = VK_BUILD_ACCELERATION_STRUCTURE_PREFER_FAST_BUILD_BIT_KHR;
+        Info.mode = VK_BUILD_ACCELERATION_STRUCTURE_MODE_BUILD_KHR;
+        Info.geometryCount = 1;
+        Info.pGeometries = &Geometry;
+        Info.dstAccelerationStructure = Top;
+    }
+    FTraceTopLevelBuild(const FTraceTopLevelBuild&) = delete; // Info points at Geometry
+    FTraceTopLevelBuild& operator=(const FTraceTopLevelBuild&) = delete;
+};
