@@ -12,47 +12,6 @@
 
 namespace
 {
-constexpr uint32_t POINT_FILTERED = 0x800, MASKED = 0x2, TRANSLUCENT = 0x4, MODULATED = 0x40;
-
-// The scene's textures: a palettised one with mips, a masked one and a small translucent one.
-struct FSmokeTextures
-{
-    FTextureFixture Stone{0x5001, 0, Chain(64, 64)};
-    FTextureFixture Grate{0x5002, 0, {{32, 32}}};
-    FTextureFixture Glow{0x5003, 0, {{16, 8}}};
-};
-
-// One frame's draws, all inside the viewport: tiles, Gouraud polygons, lines, point
-// rectangles, a depth clear between two layers and the screen flash.
-void DrawSmokeFrame(UVulkanRenderDevice& Device, FSceneFrame& Frame, FSmokeTextures& Textures, int32_t Index)
-{
-    const float W = static_cast<float>(Frame.X), H = static_cast<float>(Frame.Y);
-    const float Shift = static_cast<float>(Index % 20);
-    for (int32_t i = 0; i < 8; i++)
-    {
-        FTextureFixture& Texture = i % 3 == 0 ? Textures.Stone : i % 3 == 1 ? Textures.Grate : Textures.Glow;
-        const uint32_t Flags = i % 3 == 0 ? POINT_FILTERED : i % 3 == 1 ? MASKED : TRANSLUCENT;
-        Device.DrawTile(&Frame, Texture.Info, 10.0f + i * W / 9 + Shift, 10.0f, W / 10, H / 6, 0, 0, 64, 64, nullptr,
-                        2.0f, FPlane(1, 1, 1, 1), FPlane(0, 0, 0, 0), Flags);
-    }
-    for (int32_t i = 0; i < 6; i++)
-    {
-        const float Left = 20.0f + i * W / 7, Top = H / 3 + Shift;
-        FSmokePolygon Polygon({{Left, Top}, {Left + W / 8, Top + 10}, {Left + W / 10, Top + H / 4}},
-                              FPlane(0.2f * i, 1.0f - 0.1f * i, 0.5f, 0), 0.5f + 0.1f * i);
-        Device.DrawGouraudPolygon(&Frame, i % 2 ? Textures.Stone.Info : Textures.Glow.Info, Polygon.Pointers.data(), 3,
-                                  i == 5 ? MODULATED : 0, nullptr);
-    }
-    Device.ClearDepth(&Frame);
-    for (int32_t i = 0; i < 10; i++)
-        Device.Draw2DLine(&Frame, FPlane(1, 0.1f * i, 0, 1), 0, FVector(5.0f + i * 11, H - 5, 0),
-                          FVector(W - 5 - Shift, H * 0.7f - i * 3, 0));
-    for (int32_t i = 0; i < 5; i++)
-        Device.Draw2DPoint(&Frame, FPlane(0, 1, 0.2f * i, 1), 0, W / 2 + i * 8, H / 2, W / 2 + i * 8 + 4, H / 2 + 4,
-                           1.0f);
-    Device.DrawScreenFlash();
-}
-
 // Frames of the scene with a clear; every tenth with a red flash.
 void DrawSmokeFrames(FVulkanFrameScene& Vulkan, FSmokeTextures& Textures, int32_t First, int32_t Count)
 {

@@ -11,9 +11,11 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Pipelines/VoPipelineState.h"
 #include "Shaders/VoShaderModules.h"
+#include "Trace/VoTraceTables.h"
 
 namespace
 {
@@ -35,6 +37,32 @@ struct FDisassembly
         std::smatch Match;
         const std::regex Pattern("OpMemberDecorate %" + Block + " " + std::to_string(Member) + " Offset (\\d+)");
         return std::regex_search(Text, Match, Pattern) ? std::stoi(Match[1]) : -1;
+    }
+    // The offsets of every laid-out struct type of the name (spirv-dis suffixes repeats with _N):
+    // one list a type, member by member.
+    std::vector<std::vector<int32_t>> LaidOut(const std::string& Struct) const
+    {
+        std::map<std::string, std::map<int32_t, int32_t>> Types;
+        const std::regex Pattern("OpMemberDecorate %(" + Struct + "(?:_\\d+)?) (\\d+) Offset (\\d+)");
+        for (std::sregex_iterator It(Text.begin(), Text.end(), Pattern), End; It != End; ++It)
+            Types[(*It)[1]][std::stoi((*It)[2])] = std::stoi((*It)[3]);
+        std::vector<std::vector<int32_t>> Result;
+        for (const auto& [Name, Members] : Types)
+        {
+            Result.emplace_back();
+            for (const auto& [Member, Offset] : Members)
+                Result.back().push_back(Offset);
+        }
+        return Result;
+    }
+    // The strides of the runtime arrays of a struct type of the name.
+    std::vector<int32_t> RuntimeStrides(const std::string& Struct) const
+    {
+        std::vector<int32_t> Result;
+        const std::regex Pattern("OpDecorate %_runtimearr_" + Struct + "(?:_\\d+)? ArrayStride (\\d+)");
+        for (std::sregex_iterator It(Text.begin(), Text.end(), Pattern), End; It != End; ++It)
+            Result.push_back(std::stoi((*It)[1]));
+        return Result;
     }
     // The type a named variable points to, as spirv-dis names it (v4float, float ...).
     std::string PointeeOf(const std::string& Name) const
@@ -197,4 +225,94 @@ TEST(VulkanShaderInterface, BlendCodesBecomeTheirFactors)
     }
     EXPECT_EQ(VulkanBlendFactor(7), VK_BLEND_FACTOR_ZERO);
     EXPECT_EQ(VulkanBlendOf(PipelineBits::Lines).blendEnable, VK_FALSE);
+}
+
+// Every table the traced programs read through an address, and the BVH view's push constants,
+// laid out as the device writes them: member offsets, the stride of their arrays, and the size
+// (last offset + last member's size).
+TEST(VulkanShaderInterface, TraceTablesAreTheDeviceRecords)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    struct FRecord
+    {
+        const FSpirvModule* Module;
+        const char* Struct;
+        std::vector<size_t> Offsets;
+        size_t LastBytes, Bytes; // the last member's size (an array's element), the record's
+        bool InArrays;
+    } Records[] = {
+        {&GTracedFragmentSpirv, "TraceFrame",
+         {offsetof(FTraceFrame, Instances), offsetof(FTraceFrame, Masks), offsetof(FTraceFrame, NumInstances),
+          offsetof(FTraceFrame, NumMasks)}, 4, sizeof(FTraceFrame), false},
+        {&GTracedFragmentSpirv, "TraceInstance",
+         {offsetof(FTraceInstance, Tris), offsetof(FTraceInstance, NumTris), offsetof(FTraceInstance, Geometry)}, 4,
+         sizeof(FTraceInstance), true},
+        {&GTracedFragmentSpirv, "MaskedTri",
+         {offsetof(FMaskedTri, Mask), offsetof(FMaskedTri, Pad), offsetof(FMaskedTri, UV0), offsetof(FMaskedTri, UV1),
+          offsetof(FMaskedTri, UV2)}, 8, sizeof(FMaskedTri), true},
+        {&GTracedFragmentSpirv, "TraceMask",
+         {offsetof(FTraceMask, Bits), offsetof(FTraceMask, USize), offsetof(FTraceMask, VSize)}, 4, sizeof(FTraceMask),
+         true},
+        {&GTracedFragmentSpirv, "TraceLight",
+         {offsetof(FTraceLight, Location), offsetof(FTraceLight, Color), offsetof(FTraceLight, Direction),
+          offsetof(FTraceLight, Effect), offsetof(FTraceLight, Ignore), offsetof(FTraceLight, Moves),
+          offsetof(FTraceLight, Phase), offsetof(FTraceLight, RoomLo), offsetof(FTraceLight, RoomHi)}, 16,
+         sizeof(FTraceLight), true},
+        {&GTracedFragmentSpirv, "TraceSurface",
+         {0, 16, 32, 48, offsetof(FTraceSurface, Normal), offsetof(FTraceSurface, Bounce), offsetof(FTraceSurface, Lights),
+          offsetof(FTraceSurface, Ignore), offsetof(FTraceSurface, NumLights), offsetof(FTraceSurface, Debug),
+          offsetof(FTraceSurface, FrameLights), offsetof(FTraceSurface, Frame), offsetof(FTraceSurface, Masked),
+          offsetof(FTraceSurface, Light)}, 0, TRACE_SURFACE_BYTES, false}, // + 4 a light, below
+        {&GTracedFragmentSpirv, "TraceMesh",
+         {0, 16, 32, 48, offsetof(FTraceMesh, Color), offsetof(FTraceMesh, Bounce), offsetof(FTraceMesh, Lights),
+          offsetof(FTraceMesh, Ignore), offsetof(FTraceMesh, NumLights), offsetof(FTraceMesh, Debug),
+          offsetof(FTraceMesh, FrameLights), offsetof(FTraceMesh, Frame), offsetof(FTraceMesh, Light)},
+         sizeof(FTraceMesh::Light), sizeof(FTraceMesh), false},
+        {&GBvhFragmentSpirv, "TraceDebugConstants",
+         {offsetof(FTraceDebugConstants, Origin), offsetof(FTraceDebugConstants, XAxis),
+          offsetof(FTraceDebugConstants, YAxis), offsetof(FTraceDebugConstants, ZAxis),
+          offsetof(FTraceDebugConstants, Center), offsetof(FTraceDebugConstants, InvProjZ),
+          offsetof(FTraceDebugConstants, Pad), offsetof(FTraceDebugConstants, Frame)}, 8, sizeof(FTraceDebugConstants),
+         false},
+        {&GBvhFragmentSpirv, "TraceFrame",
+         {offsetof(FTraceFrame, Instances), offsetof(FTraceFrame, Masks), offsetof(FTraceFrame, NumInstances),
+          offsetof(FTraceFrame, NumMasks)}, 4, sizeof(FTraceFrame), false},
+        {&GBvhFragmentSpirv, "TraceInstance",
+         {offsetof(FTraceInstance, Tris), offsetof(FTraceInstance, NumTris), offsetof(FTraceInstance, Geometry)}, 4,
+         sizeof(FTraceInstance), true},
+    };
+#pragma GCC diagnostic pop
+    const FDisassembly Traced = Disassemble(GTracedFragmentSpirv), Bvh = Disassemble(GBvhFragmentSpirv);
+    for (const FRecord& Record : Records)
+    {
+        const FDisassembly& Module = Record.Module == &GBvhFragmentSpirv ? Bvh : Traced;
+        const std::vector<std::vector<int32_t>> Types = Module.LaidOut(Record.Struct);
+        ASSERT_FALSE(Types.empty()) << Record.Struct;
+        for (const std::vector<int32_t>& Offsets : Types)
+        {
+            ASSERT_EQ(Offsets.size(), Record.Offsets.size()) << Record.Struct;
+            for (size_t m = 0; m < Offsets.size(); m++)
+                EXPECT_EQ(size_t(Offsets[m]), Record.Offsets[m]) << Record.Struct << " member " << m;
+            EXPECT_EQ(Offsets.back() + Record.LastBytes, Record.Bytes) << Record.Struct;
+        }
+        if (Record.InArrays)
+        {
+            const std::vector<int32_t> Strides = Module.RuntimeStrides(Record.Struct);
+            ASSERT_FALSE(Strides.empty()) << Record.Struct;
+            for (int32_t Stride : Strides)
+                EXPECT_EQ(size_t(Stride), Record.Bytes) << Record.Struct;
+        }
+    }
+    // A surface record's lights follow it, 4 bytes each.
+    EXPECT_TRUE(Traced.Has("OpMemberDecorate %TraceSurface 13 Offset 132"));
+    EXPECT_EQ(TraceSurfaceBytes(3), 132u + 12u);
+    const std::regex UintArray("OpDecorate %_runtimearr_uint(_\\d+)? ArrayStride 4");
+    EXPECT_TRUE(std::regex_search(Traced.Text, UintArray));
+    // Each module reads its tables through physical addresses.
+    for (const FDisassembly* Module : {&Traced, &Bvh})
+    {
+        EXPECT_TRUE(Module->Has("OpCapability PhysicalStorageBufferAddresses"));
+        EXPECT_TRUE(Module->Has("OpCapability RayQueryKHR"));
+    }
 }

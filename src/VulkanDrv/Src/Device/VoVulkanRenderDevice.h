@@ -23,6 +23,11 @@
 #include "VoVulkanStartFault.h"
 
 class UVulkanRenderDevice;
+struct FVulkanTraceState;
+struct FTraceStructure;
+struct FTraceGeometryRange;
+struct FTraceScratchPlan;
+struct FTraceRecordFrame;
 
 // C(Class, Super, ClassFlags, Within, Config, StaticConstructor), as VO_ENGINE_CLASSES.
 #define VO_VULKANDRV_CLASSES(C) C(UVulkanRenderDevice, UHardwareRenderDevice, CLASS_Config, UObject, System, Own)
@@ -85,6 +90,13 @@ public:
     void BackendEndTextureUpdate(FHardwareTexture* Texture) override;
     void BackendDestroyTexture(FHardwareTexture* Texture) override;
 
+    // Traced shadows (Trace/): the frame's structures and BVH view, forgetting the scene, and the
+    // records the traced draws carry (0 outside a frame or without the trace set).
+    void BackendTraceFrame() override;
+    void BackendForgetTraceScene() override;
+    uint64_t BackendSurfaceTraceData(const FTraceSurfaceInfo& Info) override;
+    uint64_t BackendMeshTraceData(const FTraceMeshInfo& Info) override;
+
     // Makes the instance, the surface, the device and everything that lives as long as it, in
     // order; the first step that fails logs its reason and answers 0.
     UBOOL CreateDevice();
@@ -125,6 +137,13 @@ public:
     VkDescriptorSet GetTextureSet(FHardwareTexture* Texture, int32_t SamplerIndex);
     // A set of TextureSetLayout holding View with Sampler, from the newest pool that has room.
     VkDescriptorSet AllocTextureSet(VkImageView View, VkSampler Sampler, VkDescriptorPool& Pool);
+
+    // Size bytes of upload memory for a traced-shadow table (16-byte aligned) and its device address.
+    uint8_t* AllocateTraceUpload(uint32_t Size, VkDeviceAddress& Address);
+    // Binds the trace set for a traced draw, once a frame (Trace/VoTraceFrame.cpp).
+    void BindTraceSet();
+    // Forgets the last frame's trace tables and set binding; the frame's start runs it.
+    void ForgetTraceFrameTables();
 
     // Pipelines (Pipelines/VoVulkanPipelines.cpp).
     // The pipeline of the state key's first word, made on its first use; a failure is fatal.
@@ -190,6 +209,7 @@ public:
     // Traced shadows: the layout of their descriptor set and the fragment module that traces.
     VkDescriptorSetLayout TraceSetLayout = VK_NULL_HANDLE;
     VkShaderModule TracedFragmentShader = VK_NULL_HANDLE;
+    FVulkanTraceState* TraceState = nullptr; // while the ray-tracing objects exist
 
 private:
     // The steps of CreateDevice (Device/VoVulkanStart.cpp, Device/VoVulkanObjects.cpp).
@@ -206,10 +226,31 @@ private:
     UBOOL CreatePipelineLayouts();
     void CreateShaderModules();
     UBOOL CreateSamplers();
-    // The traced-shadow pass's objects (Device/VoVulkanAwaited.cpp until it lands).
+    // The traced-shadow objects and structures (Trace/VoTraceObjects.cpp).
     UBOOL CreateTraceSetLayout();
     UBOOL CreateTracedShadowObjects();
     void ReleaseTracedShadowObjects();
+    VkDeviceAddress TraceBufferAddress(VkBuffer Buffer);
+    // A structure of Size bytes in device memory; failures are fatal.
+    void MakeTraceStructure(FTraceStructure& Structure, VkAccelerationStructureTypeKHR Type, VkDeviceSize Size);
+    void DestroyTraceStructure(FTraceStructure& Structure);
+    // The top level has room for Count instances (remade, and written into the trace set, when not).
+    void EnsureTraceCapacity(uint32_t Count);
+    // Build the structures (Trace/VoTraceBuild.cpp, Trace/VoTraceFrame.cpp).
+    void BuildTraceStructures();
+    void BuildTraceLevelStructures();
+    void BuildTraceMeshStructures();
+    void QueueTraceBuild(FTraceStructure& Structure, const FTraceGeometryRange* Ranges, int32_t NumRanges,
+                         VkBuildAccelerationStructureFlagsKHR Flags, bool Update);
+    uint32_t WriteTraceInstances(VkDeviceAddress& InstancesAddress, VkDeviceAddress& RecordsAddress);
+    void BuildTraceMasks();
+    FTraceScratchPlan ReserveTraceScratch(uint64_t TopSize);
+    void RecordTraceBuilds(VkDeviceAddress InstancesAddress, uint32_t Count);
+    void DrawBvhView();
+    // The frame's tables and the records' frame part (Trace/VoTraceFrame.cpp).
+    bool TraceRecordsOpen() const;
+    void BeginTraceTables();
+    FTraceRecordFrame TraceRecordFrame();
     // The steps of a frame (Frame/).
     uint32_t AcquireSwapchainImage();
     void RecordPresentPass(uint32_t Image);
@@ -227,7 +268,7 @@ private:
     void ReleasePipelines();
 
     // The script class's size is larger than the fields: the rest is reserved.
-    uint8_t Reserved[1896];
+    uint8_t Reserved[1888];
 };
 VO_CLASS_SCHEMA_OF(UVulkanRenderDevice, VO_NO_PROPERTIES)
 static_assert(sizeof(UVulkanRenderDevice) == 4200, "the script class VulkanRenderDevice is 4200 bytes");

@@ -64,6 +64,7 @@ void UVulkanRenderDevice::BeginUploads()
 void UVulkanRenderDevice::BackendBeginFrame(FPlane ScreenClear)
 {
     WaitForFrame();
+    ForgetTraceFrameTables();
     const int32_t Width = Viewport->SizeX > 1 ? Viewport->SizeX : 1;
     const int32_t Height = Viewport->SizeY > 1 ? Viewport->SizeY : 1;
     if (!SceneImage || Width != FrameWidth || Height != FrameHeight)

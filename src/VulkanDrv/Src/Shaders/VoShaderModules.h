@@ -15,3 +15,5 @@ extern const FSpirvModule GMainVertexSpirv;
 extern const FSpirvModule GMainFragmentSpirv;
 extern const FSpirvModule GPresentVertexSpirv;
 extern const FSpirvModule GPresentFragmentSpirv;
+extern const FSpirvModule GTracedFragmentSpirv;
+extern const FSpirvModule GBvhFragmentSpirv;

@@ -22,6 +22,8 @@ void UVulkanRenderDevice::BackendSetState(const FHardwareState& New)
             vkCmdBindPipeline(FrameCommands, VK_PIPELINE_BIND_POINT_GRAPHICS, Pipeline);
         BoundPipeline = Pipeline;
     }
+    if (New.PipelineBits & PipelineBits::Traced)
+        BindTraceSet();
     if (All || New.DepthWrite != Old.DepthWrite)
         vkCmdSetDepthWriteEnable(FrameCommands, New.DepthWrite ? VK_TRUE : VK_FALSE);
     if (All || New.DepthCompare != Old.DepthCompare)
