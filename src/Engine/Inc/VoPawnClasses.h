@@ -580,7 +580,7 @@ VO_CLASS_SCHEMA(AZETH_Pawn)
     V(Float, _, DBG_Y, 1, 0, T) /* chosen */                           \
     V(Float, _, DBG_Z, 1, 0, T) /* chosen */                           \
     V(Float, _, DBG_bShowHelpObjs, 1, 0, T) /* chosen */               \
-    V(Object, AActor, WorstViewTarget, 1, 0, T) /* chosen */           \
+    V(Int, _, WorstViewTarget, 1, 0, T) /* a top-ten row */            \
     V(Float, _, CurrentTeleCheat, 1, 0, T) /* chosen */                \
     V(Object, AActor, DecalManager, 1, 0, T) /* chosen */              \
     V(Object, AActor, ParticleManager, 1, 0, T) /* chosen */           \

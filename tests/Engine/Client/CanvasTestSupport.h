@@ -114,11 +114,12 @@ struct FCanvasScene : FViewportScene
 
 // Runs canvas natives as script calls them: the argument code in a frame of Caller (the
 // canvas itself unless a test names another), whose locals XL, YL (floats) and IX, IY (ints)
-// out parameters can address. Warnings go to Scene.Warnings.
+// out parameters can address. Warnings go to Scene.Warnings (or the device given).
 class FCanvasNativeCaller
 {
 public:
-    explicit FCanvasNativeCaller(FCanvasScene& InScene) : Scene(InScene)
+    explicit FCanvasNativeCaller(FCanvasScene& InScene) : FCanvasNativeCaller(InScene.Canvas, InScene.Warnings) {}
+    FCanvasNativeCaller(UCanvas* InCanvas, FKeepingDevice& InWarnings) : Canvas(InCanvas), Warnings(InWarnings)
     {
         B.Finish(Host, FScriptAssembler());
         Locals.assign(Host->PropertiesSize + 16, 0);
@@ -129,11 +130,11 @@ public:
     {
         Arguments.EndParms();
         const std::vector<uint8_t> Code = Arguments.Bytes();
-        FFrame Stack(Caller ? Caller : Scene.Canvas, Host, const_cast<uint8_t*>(Code.data()), Locals.data());
+        FFrame Stack(Caller ? Caller : Canvas, Host, const_cast<uint8_t*>(Code.data()), Locals.data());
         int32_t Result = 0;
         FOutputDevice* SavedLog = GLog;
-        GLog = &Scene.Warnings;
-        GNatives[Number](Scene.Canvas, Stack, &Result);
+        GLog = &Warnings;
+        GNatives[Number](Canvas, Stack, &Result);
         GLog = SavedLog;
         EXPECT_EQ(Stack.Code, Code.data() + Code.size());
         return Result;
@@ -143,10 +144,10 @@ public:
     std::vector<std::string> TakeWarnings()
     {
         std::vector<std::string> Texts;
-        for (const std::string& Line : Scene.Warnings.Texts)
+        for (const std::string& Line : Warnings.Texts)
             Texts.push_back(Line.find(") ") == std::string::npos ? Line : Line.substr(Line.find(") ") + 2));
-        Scene.Warnings.Texts.clear();
-        Scene.Warnings.Events.clear();
+        Warnings.Texts.clear();
+        Warnings.Events.clear();
         return Texts;
     }
 
@@ -161,7 +162,8 @@ public:
     UIntProperty* IY = B.Property<UIntProperty>(Host, "IY");
 
 private:
-    FCanvasScene& Scene;
+    UCanvas* Canvas;
+    FKeepingDevice& Warnings;
     std::vector<uint8_t> Locals;
 };
 

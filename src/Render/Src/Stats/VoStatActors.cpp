@@ -1,6 +1,6 @@
 // The ACTOR page: how many actors tick, which ones ticked slowly this frame (logged as "TICK
-// WARNING" lines), and the ten with the slowest average tick. Sending a player's view to a
-// row's actor waits for the player's WorstViewTarget to hold a row number.
+// WARNING" lines), and the ten with the slowest average tick. A player who names a row in
+// WorstViewTarget views that row's actor once, so a slow actor can be looked at.
 #include "CoreGlobals.h"
 #include "State/VoRenderStats.h"
 #include "VoInfoClasses.h"
@@ -63,11 +63,23 @@ void LogTickWarning(AActor& Actor)
         GLog->Logf("TICK WARNING: %.2f - %s", Actor.ScriptCycles, Actor.GetName());
 }
 
+// The level info's player when it can ask for a row's actor; null otherwise.
+AZETH_PlayerPawn* RowViewer(ULevel& Level)
+{
+    return Cast<AZETH_PlayerPawn>(Level.GetLevelInfo()->Player);
+}
+
 void DrawTopTenRows(URender& Render, FSceneFrame& Frame, FTopTen& Top)
 {
+    AZETH_PlayerPawn* Viewer = RowViewer(*Frame.Level);
     int32_t Row = 1;
     while (AActor* Actor = Top.TakeWorst())
     {
+        if (Viewer && Viewer->WorstViewTarget == Row)
+        {
+            Viewer->ViewTarget = Actor;
+            Viewer->WorstViewTarget = 0;
+        }
         Render.StatLine(&Frame, "  %2d: %.2f %.2f %4d %4d - %32s - %s", Row, Actor->AveScriptCycles,
                         Actor->ScriptCycles, Actor->NumWarnings, Actor->NumLogs, Actor->GetName(), *Actor->GetStateName());
         Row++;
