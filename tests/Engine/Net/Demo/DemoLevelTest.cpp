@@ -325,3 +325,24 @@ TEST(DemoLevel, PlaybackAttachesTheViewerToTheRecordedLevel)
         });
     }
 }
+
+// A level of more replicated actors than the demo link has channels records what fits; the rest
+// wait for a channel, as on a server's links, instead of stopping the program.
+TEST(DemoLevel, ALevelOfMoreActorsThanChannelsRecordsWhatFits)
+{
+    InDemoScene([](FDemoScene& Scene) {
+        constexpr int32_t Crowd = 1100;
+        for (int32_t i = 0; i < Crowd; i++)
+        {
+            AActor* Actor = Scene.Level->SpawnActor(AActor::StaticClass(), NAME_None, nullptr, nullptr,
+                                                    FVector(0.f, 0.f, 0.f), FRotator(), nullptr, 1);
+            ASSERT_NE(Actor, nullptr);
+            Actor->RemoteRole = ROLE_SimulatedProxy;
+        }
+        Scene.Record("Crowd", 3);
+        const std::string Bytes = ReadFileBytes(Scene.SaveFolder() / "Crowd.dem");
+        int32_t Records = 0;
+        EXPECT_TRUE(ReadsToItsEnd(Bytes, Records));
+        EXPECT_GT(Records, 10);
+    });
+}
