@@ -16,158 +16,18 @@
 #include <cstring>
 #include <vector>
 
-#include "BspBuilder.h"
+#include "BenchNetServer.h"
 #include "FixtureEngineBench.h"
-#include "NetStandInClasses.h"
-#include "VoLevel.h"
-#include "VoModel.h"
-#include "VoPawnClasses.h"
-#include "VoZoneClasses.h"
 
 namespace
 {
 constexpr int32_t CLIENTS = 16;
-constexpr int32_t ACTORS = 2000;
-constexpr float FRAME_SECONDS = 1.f / 30.f;
-constexpr float UPDATES_PER_SECOND = 10.f;
-constexpr float ROOM_HALF = 240.f; // inside the box room's walls
-constexpr uint32_t MAP_MAX = 1u << 20;
-} // namespace
-
-// A map whose objects travel as their slot in the object table: every class has a net index.
-class UBenchPackageMap : public UPackageMap
-{
-    DECLARE_CLASS(UBenchPackageMap, UPackageMap)
-
-public:
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
-
-    UBOOL SerializeObject(FArchive& Ar, UClass*, UObject*& Object) override
-    {
-        uint32_t Slot = Object ? static_cast<uint32_t>(Object->GetIndex()) + 1 : 0;
-        Ar.SerializeInt(Slot, MAP_MAX);
-        return 1;
-    }
-    UBOOL CanSerializeObject(UObject*) override { return 1; }
-    int32_t ObjectToIndex(UObject* Object) override { return Object ? Object->GetIndex() : INDEX_NONE; }
-};
-VO_CLASS_SCHEMA_OF(UBenchPackageMap, VO_NO_PROPERTIES)
-
-VO_IMPLEMENT_CLASS(GNetStandInPackage, UBenchPackageMap, UPackageMap, 0, UObject, System, Default)
-
-namespace
-{
-template<class T> T* Make(UClass* Class = T::StaticClass(), UObject* Outer = GTransientPackage)
-{
-    auto* Made = static_cast<T*>(UObject::ConstructObject(Class, Outer, NAME_None, 0, nullptr, GError));
-    UObject::AddRootObject(Made);
-    return Made;
-}
-
-// The same scattering on every run.
-float Scatter(uint32_t& Seed)
-{
-    Seed = Seed * 1664525u + 1013904223u;
-    return (static_cast<float>(Seed >> 8) / static_cast<float>(1u << 24) * 2.f - 1.f) * ROOM_HALF;
-}
-
-struct FBenchServer
-{
-    const bool bLevelMap; // each client keeps its own level package map; else the slot map above
-    ULevel* Level = Make<ULevel>();
-    ALevelInfo* Info = Make<ALevelInfo>();
-    UStandInNetDriver* Driver = Make<UStandInNetDriver>();
-    std::vector<AActor*> Actors;
-    std::vector<UStandInConnection*> Clients;
-    uint32_t Seed = 1;
-
-    explicit FBenchServer(bool bInLevelMap) : bLevelMap(bInLevelMap)
-    {
-        UModel* Model = Make<UModel>();
-        BuildRoomModel(*Model, BoxRoom());
-        Level->Model = Model;
-        Info->Level = Info;
-        Info->XLevel = Level;
-        Info->TimeDilation = 1.f;
-        Level->Actors.AddItem(Info);
-        Level->FirstTickedIndex = 1;
-        Level->NetDriver = Driver;
-        Driver->Notify = Level;
-        Driver->RelevantTimeout = 5.f;
-        // The clients send nothing back: their links stay open for the whole run.
-        Driver->ConnectionTimeout = 1e9f;
-        Driver->InitialConnectTimeout = 1e9f;
-        if (bLevelMap)
-        {
-            // The Engine package numbered as a server numbers its packages for its clients.
-            Driver->MasterMap = Make<UPackageMap>();
-            check(AActor::StaticClass()->GetLinker());
-            Driver->MasterMap->AddLinker(AActor::StaticClass()->GetLinker());
-            Driver->MasterMap->Compute();
-        }
-        for (int32_t i = 0; i < ACTORS; i++)
-            Actors.push_back(Place(Make<AActor>()));
-        for (int32_t i = 0; i < CLIENTS; i++)
-            Clients.push_back(Connect());
-    }
-
-    AActor* Place(AActor* Actor)
-    {
-        Actor->Level = Info;
-        Actor->XLevel = Level;
-        Actor->Location = FVector(Scatter(Seed), Scatter(Seed), 0.f);
-        Actor->Role = ROLE_Authority;
-        Actor->RemoteRole = ROLE_SimulatedProxy;
-        Actor->NetPriority = 1.f;
-        Actor->NetUpdateFrequency = UPDATES_PER_SECOND;
-        Level->Actors.AddItem(Actor);
-        return Actor;
-    }
-
-    UStandInConnection* Connect()
-    {
-        auto* Connection = Make<UStandInConnection>();
-        Connection->InitConnection(Driver, 512, USOCK_Open);
-        if (bLevelMap)
-            Connection->PackageMap->Copy(Driver->MasterMap);
-        else
-            Connection->PackageMap = Make<UBenchPackageMap>(UBenchPackageMap::StaticClass(), Connection);
-        Connection->CreateChannel(CHTYPE_Control, 1, 0);
-        Connection->CurrentNetSpeed = Driver->MaxClientRate;
-        auto* Pawn = static_cast<APlayerPawn*>(Place(Make<APlayerPawn>()));
-        Pawn->RemoteRole = ROLE_AutonomousProxy;
-        Pawn->Player = Connection;
-        Connection->Actor = Pawn;
-        Driver->ClientConnections.AddItem(Connection);
-        return Connection;
-    }
-
-    // Every actor takes a small step, as a level's physics would move it between frames.
-    void Wander()
-    {
-        for (AActor* Actor : Actors)
-        {
-            Actor->Location.X = Actor->Location.X > ROOM_HALF ? -ROOM_HALF : Actor->Location.X + 1.f;
-            Actor->Velocity = FVector(30.f, 0.f, 0.f);
-        }
-    }
-
-    // The network side of one server frame; each connection's tick grants its allowance.
-    void Frame()
-    {
-        FMemoryMark Mark(GMem);
-        Level->TimeSeconds += FRAME_SECONDS;
-        Driver->TickReceive(FRAME_SECONDS);
-        Level->TickNetServer(FRAME_SECONDS);
-        Driver->TickConnections();
-    }
-};
 
 FBenchServer& Server(bool bLevelMap = false)
 {
     static FBenchServer* Made[2] = {};
     if (!Made[bLevelMap])
-        Made[bLevelMap] = new FBenchServer(bLevelMap);
+        Made[bLevelMap] = new FBenchServer(bLevelMap, CLIENTS);
     return *Made[bLevelMap];
 }
 
@@ -226,8 +86,5 @@ BENCHMARK(BM_CompareEveryActorPerClient)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    StartFixtureEngine();
-    UObject::FindOrCreatePackage(nullptr, GNetStandInPackage);
-    RunRegisteredBenchmarks(argc, argv);
-    return 0;
+    return RunNetServerBenchmarks(argc, argv);
 }

@@ -24,6 +24,20 @@ FString WithDemoExtension(const FString& Name)
     return Name + DEMO_EXTENSION;
 }
 
+// A demo's name is a file name up to its first '?' or '#', dots and all: a URL's parse would
+// take "Run.dem" for a server's host. What follows are the playback's options.
+FTravelURL DemoURL(const char* Token)
+{
+    const char* Options = Token;
+    while (*Options && *Options != '?' && *Options != '#')
+        Options++;
+    FTravelURL URL(nullptr, Options, TRAVEL_Fresh);
+    URL.Host = "";
+    URL.Map = WithDemoExtension(FString(static_cast<int32_t>(Options - Token), Token));
+    URL.Valid = 1; // options alone parse as incomplete; with the name the URL is whole
+    return URL;
+}
+
 void RecordDemo(ULevel* Level, const char* Str, FOutputDevice& Ar)
 {
     char Name[MAX_DEMO_NAME] = "";
@@ -55,8 +69,7 @@ void PlayDemo(ULevel* Level, const char* Str, FOutputDevice& Ar)
         Ar.Log("You must specify a filename");
         return;
     }
-    FTravelURL URL(nullptr, Name, TRAVEL_Fresh);
-    URL.Map = WithDemoExtension(URL.Map);
+    FTravelURL URL = DemoURL(Name);
     GLog->Logf("Attempting to play demo %s", *URL.Map);
     UGameEngine* Engine = CastEngineToGameEngine(Level->Engine);
     Engine->CancelPending();

@@ -375,9 +375,11 @@ void ULevel::TickDemoRecord(float)
         UActorChannel* Channel = ChannelOf(Demo, Actor);
         if (!Channel && Demo->PackageMap->ObjectToIndex(Actor->GetClass()) != INDEX_NONE)
         {
+            // With every channel taken (a level of more replicated actors than a link has
+            // channels) the actor waits for one to close, as on a server's client links.
             Channel = static_cast<UActorChannel*>(Demo->CreateChannel(CHTYPE_Actor, 1, INDEX_NONE));
-            check(Channel);
-            Channel->SetActor(Actor);
+            if (Channel)
+                Channel->SetActor(Actor);
         }
         if (!Channel)
             continue;

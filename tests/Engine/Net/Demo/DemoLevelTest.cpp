@@ -263,3 +263,86 @@ TEST(DemoLevel, AServerRecordsAServerDemo)
         EXPECT_TRUE(Scene.LoggedPart("DemoPlayPendingLevel received: WELCOME LEVEL=TestMap LONE=0 SERVERDEMO"));
     });
 }
+
+// A recording played back into the level it came from: the pending level loads the map again and
+// a pawn of the recording, or with "3rdperson" a spectator at the first player start, becomes the
+// viewport's actor. A name with a dot in it is still a file name, not a server to join.
+TEST(DemoLevel, PlaybackAttachesTheViewerToTheRecordedLevel)
+{
+    struct FCase
+    {
+        const char* Command;
+        const char* Played;
+        bool ThirdPerson;
+    };
+    const FCase Cases[] = {
+        {"DEMOPLAY Run?noframecap?Class=Engine.PlayerPawn", "Run.dem", false},
+        {"DEMOPLAY Run.dem?noframecap?Class=Engine.PlayerPawn", "Run.dem", false},
+        {"DEMOPLAY Run?noframecap?3rdperson?Class=Engine.PlayerPawn", "Run.dem", true},
+        {"DEMOPLAY Run.Old?noframecap?Class=Engine.PlayerPawn", "Run.Old.dem", false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Command);
+        InDemoScene([&](FDemoScene& Scene) {
+            Scene.Record("Run", 20);
+            std::filesystem::copy_file(Scene.SaveFolder() / "Run.dem", Scene.SaveFolder() / "Run.Old.dem");
+            APlayerPawn* Recorded = Scene.Player;
+            Scene.Exec(Case.Command);
+            EXPECT_TRUE(Scene.Logged(std::string("Attempting to play demo ") + Case.Played));
+            ASSERT_NE(Scene.Engine->GPendingLevel, nullptr) << "the playback began";
+            for (int32_t i = 0; i < 40 && Scene.Engine->GPendingLevel; i++)
+                Scene.Engine->Tick(FRAME_SECONDS);
+            EXPECT_EQ(Scene.Engine->GPendingLevel, nullptr) << "the map of the demo loaded";
+            ULevel* Played = Scene.Engine->GLevel;
+            ASSERT_NE(Played->DemoRecDriver, nullptr);
+            UNetConnection* Link = Played->DemoRecDriver->ServerConnection;
+            ASSERT_NE(Link, nullptr);
+            // The level reads the records that follow the welcome from its first tick on.
+            for (int32_t i = 0; i < 5 && Link->State == USOCK_Pending; i++)
+                Scene.Engine->Tick(FRAME_SECONDS);
+            EXPECT_EQ(Link->State, USOCK_Open) << "the viewer was attached";
+            APlayerPawn* Viewer = Scene.Viewport()->Actor;
+            ASSERT_NE(Viewer, nullptr);
+            EXPECT_NE(Viewer, Recorded);
+            EXPECT_EQ(Viewer->XLevel, Played);
+            EXPECT_EQ(Viewer->Player, Scene.Viewport());
+            EXPECT_EQ(Link->Actor, Viewer);
+            EXPECT_EQ(Viewer->Transition, 3) << "the viewer took the level's music at once";
+            if (Case.ThirdPerson)
+            {
+                EXPECT_STREQ(Viewer->GetClass()->GetName(), "Spectator");
+                EXPECT_TRUE(Viewer->bAdmin);
+                EXPECT_EQ(Viewer->Physics, PHYS_Flying);
+                EXPECT_EQ(Viewer->Role, ROLE_Authority);
+                EXPECT_EQ(Viewer->ShowFlags, 0x1C80Cu);
+                EXPECT_EQ(Viewer->RendMap, 5);
+            }
+            for (int32_t i = 0; i < 30 && Link->State != USOCK_Closed; i++)
+                Scene.Engine->Tick(FRAME_SECONDS);
+            EXPECT_EQ(Link->State, USOCK_Closed) << "the demo ran to its end";
+            EXPECT_FALSE(Scene.LoggedPart("Failed to read demo file packet"));
+        });
+    }
+}
+
+// A level of more replicated actors than the demo link has channels records what fits; the rest
+// wait for a channel, as on a server's links, instead of stopping the program.
+TEST(DemoLevel, ALevelOfMoreActorsThanChannelsRecordsWhatFits)
+{
+    InDemoScene([](FDemoScene& Scene) {
+        constexpr int32_t Crowd = 1100;
+        for (int32_t i = 0; i < Crowd; i++)
+        {
+            AActor* Actor = Scene.Level->SpawnActor(AActor::StaticClass(), NAME_None, nullptr, nullptr,
+                                                    FVector(0.f, 0.f, 0.f), FRotator(), nullptr, 1);
+            ASSERT_NE(Actor, nullptr);
+            Actor->RemoteRole = ROLE_SimulatedProxy;
+        }
+        Scene.Record("Crowd", 3);
+        const std::string Bytes = ReadFileBytes(Scene.SaveFolder() / "Crowd.dem");
+        int32_t Records = 0;
+        EXPECT_TRUE(ReadsToItsEnd(Bytes, Records));
+        EXPECT_GT(Records, 10);
+    });
+}
