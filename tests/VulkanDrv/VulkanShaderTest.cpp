@@ -5,6 +5,7 @@
 #include "VulkanFrameSupport.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -363,12 +364,12 @@ VULKAN_FRAME_TEST(VulkanShader, VertexFogAddsSpecularUpToFull, "")
         EXPECT_TRUE(Matches(Read[i], Expected[i], 0)) << "case " << i;
 }
 
-// At brightness 0.8 a screenshot's colours pass through the gamma table of the present pass
-// (brightness x 2.5); under the test harness they are the frame's own. A tile of 256 texels
-// carries every value in each channel.
-VULKAN_FRAME_TEST(VulkanShader, ReadPixelsBendsByGammaOutsideTheHarness, "")
+namespace
 {
-    FVulkanFrameScene Vulkan;
+// A shown frame at client brightness 0.8 holding a 16 x 16 tile at (200, 200) of 256 texels, the
+// texel i of colour (i, 255 - i, 37 i), which carries every value in each channel.
+void DrawRampAtBrightness(FVulkanFrameScene& Vulkan)
+{
     UVulkanRenderDevice& Device = *Vulkan.Device;
     auto* Client = Cast<UClient>(Vulkan.Viewport->GetOuter());
     ASSERT_TRUE(Client);
@@ -382,6 +383,16 @@ VULKAN_FRAME_TEST(VulkanShader, ReadPixelsBendsByGammaOutsideTheHarness, "")
     Device.DrawTile(&Frame, Ramp.Info, 200, 200, 16, 16, 0, 0, 16, 16, nullptr, 1.0f, FPlane(1, 1, 1, 1),
                     FPlane(0, 0, 0, 0), PF_POINT_FILTERED);
     Device.Unlock(1);
+}
+}
+
+// At brightness 0.8 a screenshot's colours pass through the gamma table of the present pass
+// (brightness x 2.5); under the test harness they are the frame's own.
+VULKAN_FRAME_TEST(VulkanShader, ReadPixelsBendsByGammaOutsideTheHarness, "")
+{
+    FVulkanFrameScene Vulkan;
+    UVulkanRenderDevice& Device = *Vulkan.Device;
+    DrawRampAtBrightness(Vulkan);
     std::vector<int> Table(256);
     std::istringstream Line(AskOracle("gamma", {"0.8"})[0]);
     for (int& Entry : Table)
@@ -404,4 +415,29 @@ VULKAN_FRAME_TEST(VulkanShader, ReadPixelsBendsByGammaOutsideTheHarness, "")
         }
         EXPECT_EQ(Wrong, 0) << (Harness ? "under the harness" : "outside the harness");
     }
+}
+
+// A screenshot under the harness, as the harness and "SHOT" save it through the viewport: a
+// 640 x 480 BMP that PIL reads as the frame the device holds, unbent by the brightness.
+VULKAN_FRAME_TEST(VulkanShader, AShotUnderTheHarnessIsTheFrameItself, "")
+{
+    FVulkanFrameScene Vulkan;
+    DrawRampAtBrightness(Vulkan);
+    const std::vector<uint32_t> Frame = Vulkan.ReadBack();
+    const std::string Folder = "/tmp/vulkan_shot_" + std::to_string(getpid());
+    std::filesystem::create_directories(Folder);
+    const std::string Image = Folder + "/frame.raw", Shot = Folder + "/Shot0000.bmp";
+    std::ofstream(Image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Frame.data()), std::streamsize(Frame.size() * 4));
+    // The viewport's own device is the ini's null device; the shot is to come from this one.
+    URenderDevice* Own = Vulkan.Viewport->RenDev;
+    Vulkan.Viewport->RenDev = Vulkan.Device;
+    GTestHarness.bActive = 1;
+    Vulkan.Viewport->SaveScreenShot(Shot.c_str());
+    GTestHarness.bActive = 0;
+    Vulkan.Viewport->RenDev = Own;
+    const std::vector<std::string> Answer = AskOracle(
+        "shot", {"{\"shot\": \"" + Shot + "\", \"image\": \"" + Image + "\", \"width\": 640, \"height\": 480}"});
+    std::filesystem::remove_all(Folder);
+    EXPECT_EQ(Answer[0], "640 x 480, wrong 0");
 }

@@ -3,6 +3,7 @@
 
     shader_oracle.py fragment CASES   one JSON case a line; prints "R G B" (0..255) or "discard"
     shader_oracle.py coverage CASES   one JSON case a line; prints "wrong N of M"
+    shader_oracle.py shot CASES       one JSON case a line; prints "W x H, wrong N"
     shader_oracle.py gamma CASES      one client brightness a line; prints the 256 bytes of the
                                       read-back's gamma table, whose gamma is the present pass's
 
@@ -10,6 +11,9 @@ A fragment case holds the state key's "flags" and the interpolated vertex values
 (red, green, blue, alpha): "diffuse", "specular", "over", the stage texels "texel0" and
 "texel1"; for distance fog the vertex's weight "w", "fog_end" and "fog_color" (the depth value
 and the fog scale follow from them as the device computes them).
+
+A shot case names a BMP file ("shot") and the raw frame it should show ("image", "width",
+"height"); PIL reads the BMP and counts the pixels whose red, green and blue differ.
 
 A coverage case names a raw image of blue, green, red, alpha bytes ("image", "width",
 "height"), a convex polygon's "points" in viewport pixels with one weight "w" for all of them,
@@ -121,6 +125,19 @@ def coverage(case):
     return "wrong %d of %d" % (int(wrong.sum()), int((inside & ~near_edge).sum()))
 
 
+def shot(case):
+    from PIL import Image
+
+    width, height = case["width"], case["height"]
+    frame = np.fromfile(case["image"], dtype=np.uint8).reshape(height, width, 4)[:, :, 2::-1]
+    with Image.open(case["shot"]) as picture:
+        rgb = np.asarray(picture.convert("RGB"))
+    if rgb.shape[:2] != (height, width):
+        return "%d x %d" % (rgb.shape[1], rgb.shape[0])
+    wrong = (rgb != frame).any(axis=2).sum()
+    return "%d x %d, wrong %d" % (width, height, int(wrong))
+
+
 def gamma_table(brightness):
     gamma = 2.5 * float(brightness)
     ramp = np.arange(256, dtype=np.float64) / 255.0
@@ -129,7 +146,7 @@ def gamma_table(brightness):
 
 
 def main():
-    answer = {"fragment": fragment, "coverage": coverage, "gamma": gamma_table}[sys.argv[1]]
+    answer = {"fragment": fragment, "coverage": coverage, "shot": shot, "gamma": gamma_table}[sys.argv[1]]
     with open(sys.argv[2]) as cases:
         for line in cases:
             if line.strip():
