@@ -271,26 +271,16 @@ VULKAN_FRAME_TEST(VulkanFrame, ADepthBiasOfZeroAfterOneIsOff, "")
 // called into code no longer there.
 TEST(VulkanFrame, TheClientEndsTheDeviceBeforeItsWindow)
 {
-    ASSERT_TRUE(getenv("DISPLAY")) << "no X server: run the test through vulkan_test.sh (Debian's xvfb)";
-    setenv("SDL_VIDEO_DRIVER", "x11", 1);
-    RunInFreshProcess([] {
-        const std::string Vulkan = "VulkanDrv.VulkanRenderDevice";
-        FFixtureGame Game("Game", SdlIni(Vulkan, Vulkan) + "[VulkanDrv.VulkanRenderDevice]\r\n", "Tarvex");
-        ASSERT_EQ(Game.Load("Engine"), "");
-        ASSERT_EQ(Game.Load("ZivAru"), "");
-        WriteLocalisation(Game);
-        EXPECT_EQ(FatalErrorOf([] {
-                      FSdlScene Scene;
-                      UWindowsViewport* Viewport = Scene.AddViewport("Viewport");
-                      auto* Device = Cast<UVulkanRenderDevice>(Viewport->RenDev);
-                      ASSERT_TRUE(Device);
-                      Device->Lock(FPlane(0.5f, 0.5f, 0.5f, 0), FPlane(0, 0, 0, 0), FPlane(0, 1, 0, 0), 1, nullptr,
-                                   nullptr);
-                      Device->Unlock(1);
-                      EXPECT_TRUE(Device->Swapchain) << "a frame shown in the window";
-                      Scene.Client->RouteDestroy();
-                      EXPECT_EQ(Viewport->RenDev, nullptr);
-                  }),
-                  "");
+    const std::string Vulkan = "VulkanDrv.VulkanRenderDevice";
+    RunOnXServer(SdlIni(Vulkan, Vulkan) + "[VulkanDrv.VulkanRenderDevice]\r\n", [] {
+        FSdlScene Scene;
+        UWindowsViewport* Viewport = Scene.AddViewport("Viewport");
+        auto* Device = Cast<UVulkanRenderDevice>(Viewport->RenDev);
+        ASSERT_TRUE(Device);
+        Device->Lock(FPlane(0.5f, 0.5f, 0.5f, 0), FPlane(0, 0, 0, 0), FPlane(0, 1, 0, 0), 1, nullptr, nullptr);
+        Device->Unlock(1);
+        EXPECT_TRUE(Device->Swapchain) << "a frame shown in the window";
+        Scene.Client->RouteDestroy();
+        EXPECT_EQ(Viewport->RenDev, nullptr);
     });
 }
