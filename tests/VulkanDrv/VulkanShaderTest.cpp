@@ -116,6 +116,12 @@ float Unit(int Byte)
     return float(Byte) / 255.0f;
 }
 
+// A plane colour whose MakeColorFromPlane bytes are exactly Color's: (byte + 0.5) / 256.
+FPlane ExactPlane(FBytes Color)
+{
+    return FPlane((Color.R + 0.5f) / 256, (Color.G + 0.5f) / 256, (Color.B + 0.5f) / 256, (Color.A + 0.5f) / 256);
+}
+
 // One frame cleared to Clear with Draw's draws, read back.
 template<class F> std::vector<uint32_t> DrawFrame(FVulkanFrameScene& Vulkan, F Draw, FPlane Clear = FPlane(0, 0, 0, 0))
 {
@@ -308,8 +314,7 @@ VULKAN_FRAME_TEST(VulkanShader, DistanceFogMixesByDepth, "")
     Device.UseDistanceFog = 1;
     FUniformTexture Texture(0x8301, {200, 180, 40, 255});
     const FBytes Fog = {51, 153, 230, 0}, Light = {230, 200, 170, 255};
-    // A plane colour whose byte is exactly the fog byte: (byte + 0.5) / 256.
-    const FPlane FogPlane((Fog.R + 0.5f) / 256, (Fog.G + 0.5f) / 256, (Fog.B + 0.5f) / 256, 0);
+    const FPlane FogPlane = ExactPlane(Fog);
     const std::pair<float, float> Cases[] = {{1.0f, 1.0f}, {1.0f, 0.75f}, {1.0f, 0.5f}, {1.0f, 0.2f},
                                              {1.0f, 0.02f}, {0.5f, 0.9f}, {0.5f, 0.6f}, {0.5f, 0.3f}};
     std::vector<std::string> Questions;
@@ -332,23 +337,35 @@ VULKAN_FRAME_TEST(VulkanShader, DistanceFogMixesByDepth, "")
             << "fog end " << Cases[i].first << ", weight " << Cases[i].second;
 }
 
-// Vertex fog adds the polygon's fog colour (its specular) to the lit texel, up to full.
+// Vertex fog adds the polygon's fog colour (its specular) to the lit texel, up to full. The
+// frame's 8-bit target would clamp a sum past full anyway, so distance fog after it, which mixes
+// the sum with its colour, shows whether the program clamped it.
 VULKAN_FRAME_TEST(VulkanShader, VertexFogAddsSpecularUpToFull, "")
 {
     FVulkanFrameScene Vulkan;
     UVulkanRenderDevice& Device = *Vulkan.Device;
     Device.UseVertexFog = 1;
+    Device.UseDistanceFog = 1;
     FUniformTexture Texture(0x8401, {240, 200, 255, 255});
-    const std::pair<FBytes, FBytes> Cases[] = {
-        {{200, 100, 30, 120}, {100, 100, 100, 255}},
-        {{250, 10, 128, 120}, {10, 250, 127, 255}},
-        {{0, 0, 0, 120}, {255, 0, 90, 255}},
-        {{255, 255, 255, 120}, {1, 0, 255, 255}},
+    const FBytes DistanceFog = {20, 40, 60, 0};
+    struct FCase
+    {
+        FBytes Light, Fog;
+        float FogEnd; // 0: no distance fog
+    };
+    const FCase Cases[] = {
+        {{200, 100, 30, 120}, {100, 100, 100, 255}, 0.0f},
+        {{250, 10, 128, 120}, {10, 250, 127, 255}, 0.0f},
+        {{0, 0, 0, 120}, {255, 0, 90, 255}, 0.0f},
+        {{255, 255, 255, 120}, {1, 0, 255, 255}, 0.0f},
+        {{200, 100, 30, 120}, {100, 100, 100, 255}, 1.0f},
+        {{255, 255, 255, 120}, {255, 255, 255, 255}, 1.0f},
     };
     std::vector<std::string> Questions;
     std::vector<uint32_t> Read;
-    for (const auto& [Light, Fog] : Cases)
+    for (const auto& [Light, Fog, FogEnd] : Cases)
     {
+        ASSERT_TRUE(Device.SetDistanceFog(FogEnd, ExactPlane(DistanceFog)));
         FSmokePolygon Square({{100, 100}, {100, 200}, {200, 200}, {200, 100}},
                              FPlane(Unit(Light.R), Unit(Light.G), Unit(Light.B), 0), 0.5f);
         for (FTransVertex& Point : Square.Points)
@@ -356,8 +373,10 @@ VULKAN_FRAME_TEST(VulkanShader, VertexFogAddsSpecularUpToFull, "")
         Read.push_back(DrawFrame(Vulkan, [&](FSceneFrame& Frame) {
             Device.DrawGouraudPolygon(&Frame, Texture.Info, Square.Pointers.data(), 4, PF_VERTEX_FOG, nullptr);
         })[150 * WIDTH + 150]);
-        Questions.push_back("{\"flags\": " + std::to_string(TEXTURED | VERTEX_FOG) + ", \"diffuse\": " + Json(Light) +
-                            ", \"specular\": " + Json(Fog) + ", \"texel0\": [240, 200, 255, 255]}");
+        const uint32_t Flags = TEXTURED | VERTEX_FOG | (FogEnd > 0 ? DISTANCE_FOG : 0);
+        Questions.push_back("{\"flags\": " + std::to_string(Flags) + ", \"diffuse\": " + Json(Light) +
+                            ", \"specular\": " + Json(Fog) + ", \"texel0\": [240, 200, 255, 255], \"w\": 0.5" +
+                            ", \"fog_end\": " + std::to_string(FogEnd) + ", \"fog_color\": " + Json(DistanceFog) + "}");
     }
     const std::vector<std::string> Expected = AskOracle("fragment", Questions);
     for (size_t i = 0; i < Read.size(); i++)
