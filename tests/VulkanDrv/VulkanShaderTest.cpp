@@ -216,6 +216,7 @@ VULKAN_FRAME_TEST(VulkanShader, AWeightOfZeroDrawsWithoutTheDivision, "")
             "coverage", {"{\"image\": \"" + Image + "\", \"width\": 640, \"height\": 480, \"screen_scale\": [" +
                          std::to_string(2.0 / WIDTH) + ", " + std::to_string(2.0 / HEIGHT) + "], \"w\": " +
                          std::to_string(Weight) + ", \"points\": " + Points + "]}"});
+        std::remove(Image.c_str());
         int Wrong = -1, Inside = 0;
         std::sscanf(Answer[0].c_str(), "wrong %d of %d", &Wrong, &Inside);
         EXPECT_EQ(Wrong, 0) << "weight " << Weight << ": " << Answer[0];
