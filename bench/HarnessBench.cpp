@@ -1,5 +1,5 @@
-// The whole game headless under the test harness, SampleMap of the sample game: frames a second
-// of the program (the SDL client under SDL's dummy video driver, the engine's console, the
+// The whole game headless under the test harness, a map of the sample game (SampleMap unless the
+// first argument names another): frames a second of the program (the SDL client under SDL's dummy video driver, the engine's console, the
 // renderer and the null device) beside the reference of the test host on its stand-ins for
 // client, console and renderer, in the same run; their ratio is what the real client, console
 // and renderer cost over the stand-ins. A third run, the program with the world and actors
@@ -7,6 +7,12 @@
 // renderer's own cost a frame on this room, shown as a share of the program's frame (it should
 // stay under a fifth). The "xRealTime" figure is how many times faster than real time (the
 // harness's 30 frames a second) a configuration runs.
+//
+// A fourth run draws on the Vulkan device instead of the null device: the same program in a
+// window of the X server of xvfb-run (the benchmark starts itself again under xvfb-run when it
+// has no display), on Mesa's lavapipe, without the validation layer; its ratio to the null
+// device's run is what drawing on lavapipe costs. lavapipe draws on threads of the program, so
+// their processor time counts; the X server's share of showing the frames does not.
 //
 // Each run is a process of its own in a sample game folder in /tmp, laid out by
 // tests/tools/sample_game.py. Runs of 30 frames and of 30 + FRAMES are timed by the processor
@@ -19,12 +25,14 @@
 // three in one configuration: a release program beside a debug host measures nothing).
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,6 +44,8 @@ namespace fs = std::filesystem;
 
 constexpr int BASE_FRAMES = 30;
 constexpr int FRAMES = 30000;
+// lavapipe draws a frame in milliseconds where the null device takes microseconds.
+constexpr int VULKAN_FRAMES = 3000;
 constexpr int ROUNDS = 5;
 constexpr double HARNESS_RATE = 30.0;
 constexpr double RENDERER_SHARE_GOAL = 0.2;
@@ -67,6 +77,17 @@ int RunWaiting(const std::vector<std::string>& Args, const fs::path& Folder, dou
     return WEXITSTATUS(Status);
 }
 
+constexpr const char* LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+constexpr const char* VULKAN_DEVICE = "VulkanDrv.VulkanRenderDevice";
+
+// How a configuration runs: its game folder, its map and whether it draws on Vulkan.
+struct FConfiguration
+{
+    fs::path Game;
+    std::string Map;
+    bool bVulkan = false;
+};
+
 // The start-up file that hides the world and actors from the player's view.
 constexpr const char* HIDE_FILE = "..\\Tests\\hide.txt";
 
@@ -76,8 +97,8 @@ void WriteHideFile(const fs::path& Game)
     std::ofstream(Game / "Tests" / "hide.txt", std::ios::binary) << "HIDEWORLD\r\nHIDEACTORS\r\n";
 }
 
-// A sample game folder in /tmp with Program as System/Tarvex.
-fs::path MakeGame(const std::string& Program, bool bStandIns)
+// A sample game folder in /tmp with Program as System/Tarvex and Map among its maps.
+fs::path MakeGame(const std::string& Program, bool bStandIns, const std::string& Map)
 {
     char Template[] = "/tmp/HarnessBench-XXXXXX";
     const fs::path Game = fs::path(mkdtemp(Template)) / "Game";
@@ -88,19 +109,64 @@ fs::path MakeGame(const std::string& Program, bool bStandIns)
     if (RunWaiting(Args, "/tmp") != 0)
         Fail("laying out the sample game failed (build Tarvex, TarvexTestHost and FixturePackages in one "
              "configuration with the tests, or set TARVEX_PROGRAM, TARVEX_TEST_HOST and TARVEX_FIXTURE_DIR)");
+    const fs::path Level = Game / "Maps" / (Map + ".vxm");
+    std::error_code Error;
+    if (!fs::exists(Level) && !fs::copy_file(fs::path(Fixture) / "Game" / "Maps" / (Map + ".vxm"), Level, Error))
+        Fail("the fixture game has no map " + Map + " (" + Error.message() + ")");
     return Game;
 }
 
-// Processor seconds of one headless run of Frames frames; exits when the run fails.
-double TimeRun(const fs::path& Game, int Frames)
+// The game's render device keys name the Vulkan device, which it gets with its package and a
+// section of ours: one sample, anisotropy 1, no VSync, no traced shadows.
+void SwitchToVulkan(const fs::path& Game)
 {
-    std::vector<std::string> Args = {(Game / "System" / "Tarvex").string(), "SampleMap", "-HARNESS",
+    const std::string Fixture = Setting("TARVEX_FIXTURE_DIR", TARVEX_FIXTURE_DIR);
+    std::error_code Error;
+    if (!fs::copy_file(fs::path(Fixture) / "Game" / "System" / "VulkanDrv.u", Game / "System" / "VulkanDrv.u", Error))
+        Fail("the fixture game has no VulkanDrv.u (" + Error.message() + ")");
+    const fs::path Ini = Game / "System" / "Default.ini";
+    std::ifstream In(Ini, std::ios::binary);
+    std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    In.close();
+    for (const std::string Key : {"GameRenderDevice=", "WindowedRenderDevice="})
+    {
+        const size_t At = Text.find("\n" + Key);
+        if (At == std::string::npos)
+            Fail(Ini.string() + " has no " + Key);
+        const size_t Value = At + 1 + Key.size();
+        Text.replace(Value, Text.find_first_of("\r\n", Value) - Value, VULKAN_DEVICE);
+    }
+    Text += std::string("\r\n[") + VULKAN_DEVICE +
+            "]\r\nMultiSamples=1\r\nAnisotropy=1\r\nUseVSync=False\r\nRayTracedShadows=False\r\n";
+    std::ofstream(Ini, std::ios::binary) << Text;
+}
+
+bool Logged(const fs::path& Log, const std::string& Text)
+{
+    std::ifstream In(Log, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>()).find(Text) !=
+           std::string::npos;
+}
+
+// Processor seconds of one run of Frames frames, headless or on Vulkan in a window of the X
+// server; exits when the run fails.
+double TimeRun(const FConfiguration& Run, int Frames)
+{
+    const fs::path& Game = Run.Game;
+    std::vector<std::string> Args = {(Game / "System" / "Tarvex").string(), Run.Map, "-HARNESS",
                                      "-HARNESSFRAMES=" + std::to_string(Frames), "-HARNESSSTATE=..\\Logs\\state.txt"};
     if (fs::exists(Game / "Tests" / "hide.txt"))
         Args.push_back(std::string("EXEC=") + HIDE_FILE);
+    if (Run.bVulkan)
+        Args.insert(Args.begin(), {"env", std::string("DISPLAY=") + std::getenv("DISPLAY"), "SDL_VIDEO_DRIVER=x11",
+                                   std::string("VK_ICD_FILENAMES=") + LAVAPIPE,
+                                   std::string("VK_DRIVER_FILES=") + LAVAPIPE});
     double Seconds = 0.0;
+    const fs::path Log = Game / "System" / "Tarvex.log";
     if (RunWaiting(Args, Game / "System", &Seconds) != 0)
-        Fail("the run of " + std::to_string(Frames) + " frames failed; see " + (Game / "System" / "Tarvex.log").string());
+        Fail("the run of " + std::to_string(Frames) + " frames failed; see " + Log.string());
+    if (Run.bVulkan && !Logged(Log, "Vulkan: swapchain "))
+        Fail("the run showed no frame on Vulkan; see " + Log.string());
     return Seconds;
 }
 
@@ -113,19 +179,36 @@ struct FRates
     double Median;
 };
 
-FRates FramesPerSecond(const fs::path& Game)
+FRates FramesPerSecond(const FConfiguration& Run, int Frames = FRAMES)
 {
     std::vector<double> Base;
     std::vector<double> Long;
     for (int Round = 0; Round < ROUNDS; Round++)
     {
-        Base.push_back(TimeRun(Game, BASE_FRAMES));
-        Long.push_back(TimeRun(Game, BASE_FRAMES + FRAMES));
+        Base.push_back(TimeRun(Run, BASE_FRAMES));
+        Long.push_back(TimeRun(Run, BASE_FRAMES + Frames));
     }
     std::sort(Base.begin(), Base.end());
     std::sort(Long.begin(), Long.end());
-    const auto Rate = [](double Seconds) { return FRAMES / std::max(Seconds, 1e-6); };
+    const auto Rate = [Frames](double Seconds) { return Frames / std::max(Seconds, 1e-6); };
     return {Rate(Long.front() - Base.front()), Rate(Long[ROUNDS / 2] - Base[ROUNDS / 2])};
+}
+
+// The benchmark again under xvfb-run, which gives the Vulkan run its X server; returns only when
+// there is a display already.
+void EnsureDisplay(char** Argv)
+{
+    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
+        return;
+    std::error_code Error;
+    std::string Self = fs::read_symlink("/proc/self/exe", Error).string();
+    std::vector<char*> Args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                               const_cast<char*>("-screen 0 1280x1024x24"), Self.data()};
+    for (char** Arg = Argv + 1; *Arg; Arg++)
+        Args.push_back(*Arg);
+    Args.push_back(nullptr);
+    execvp(Args[0], Args.data());
+    Fail("xvfb-run is missing: install Debian's xvfb and xauth (scripts/setup does)");
 }
 
 void Report(const char* Name, const FRates& Rates)
@@ -135,21 +218,29 @@ void Report(const char* Name, const FRates& Rates)
 }
 }
 
-int main()
+int main(int Argc, char** Argv)
 {
+    const std::string Map = Argc > 1 ? Argv[1] : "SampleMap";
     const std::string Program = Setting("TARVEX_PROGRAM", TARVEX_PROGRAM);
     const std::string Host = Setting("TARVEX_TEST_HOST", TARVEX_TEST_HOST);
     if (Program.empty() || Host.empty())
         Fail("set TARVEX_PROGRAM and TARVEX_TEST_HOST to one build's Tarvex and tests/TarvexTestHost");
-    const fs::path Real = MakeGame(Program, false);
-    const fs::path StandIns = MakeGame(Host, true);
-    const fs::path Hidden = MakeGame(Program, false);
-    WriteHideFile(Hidden);
+    if (!fs::exists(LAVAPIPE))
+        Fail(std::string("Mesa's lavapipe (") + LAVAPIPE + ") is missing: install Debian's mesa-vulkan-drivers");
+    EnsureDisplay(Argv);
+    const FConfiguration Real{MakeGame(Program, false, Map), Map};
+    const FConfiguration StandIns{MakeGame(Host, true, Map), Map};
+    const FConfiguration Hidden{MakeGame(Program, false, Map), Map};
+    WriteHideFile(Hidden.Game);
+    const FConfiguration Vulkan{MakeGame(Program, false, Map), Map, true};
+    SwitchToVulkan(Vulkan.Game);
 
     const FRates Tarvex = FramesPerSecond(Real);
     const FRates Reference = FramesPerSecond(StandIns);
     const FRates WithoutWorld = FramesPerSecond(Hidden);
-    std::printf("SampleMap under the harness: %i frames beyond a run of %i, %i rounds\n", FRAMES, BASE_FRAMES, ROUNDS);
+    const FRates OnVulkan = FramesPerSecond(Vulkan, VULKAN_FRAMES);
+    std::printf("%s under the harness: %i frames beyond a run of %i (%i on Vulkan), %i rounds\n", Map.c_str(), FRAMES,
+                BASE_FRAMES, VULKAN_FRAMES, ROUNDS);
     Report("Tarvex (SDL dummy, null device)", Tarvex);
     Report("host on its stand-ins (ref)", Reference);
     Report("Tarvex, world and actors hidden", WithoutWorld);
@@ -159,7 +250,10 @@ int main()
     const double RendererSeconds = 1.0 / Tarvex.Median - 1.0 / WithoutWorld.Median;
     std::printf("the renderer's own cost (median): %.1f us a frame, %.1f%% of Tarvex's frame (goal: under %.0f%%)\n",
                 RendererSeconds * 1e6, 100.0 * RendererSeconds * Tarvex.Median, 100.0 * RENDERER_SHARE_GOAL);
-    for (const fs::path& Game : {Real, StandIns, Hidden})
-        fs::remove_all(Game.parent_path());
+    Report("Tarvex (X11, VulkanDrv, lavapipe)", OnVulkan);
+    std::printf("VulkanDrv / NullDrv (median): %.4f; drawing on lavapipe costs %.1f us a frame\n",
+                OnVulkan.Median / Tarvex.Median, 1e6 / OnVulkan.Median - 1e6 / Tarvex.Median);
+    for (const FConfiguration* Run : {&Real, &StandIns, &Hidden, &Vulkan})
+        fs::remove_all(Run->Game.parent_path());
     return 0;
 }

@@ -265,3 +265,22 @@ VULKAN_FRAME_TEST(VulkanFrame, ADepthBiasOfZeroAfterOneIsOff, "")
     const std::vector<uint32_t> Pixels = Vulkan.ReadBack();
     EXPECT_EQ(Pixels[150 * 640 + 150] & RGB, Bgra(255, 0, 0));
 }
+
+// The client's end lets the viewport's Vulkan device go before the viewport's window: SDL
+// unloads the Vulkan library with the last Vulkan window, and a device shut down after that
+// called into code no longer there.
+TEST(VulkanFrame, TheClientEndsTheDeviceBeforeItsWindow)
+{
+    const std::string Vulkan = "VulkanDrv.VulkanRenderDevice";
+    RunOnXServer(SdlIni(Vulkan, Vulkan) + "[VulkanDrv.VulkanRenderDevice]\r\n", [] {
+        FSdlScene Scene;
+        UWindowsViewport* Viewport = Scene.AddViewport("Viewport");
+        auto* Device = Cast<UVulkanRenderDevice>(Viewport->RenDev);
+        ASSERT_TRUE(Device);
+        Device->Lock(FPlane(0.5f, 0.5f, 0.5f, 0), FPlane(0, 0, 0, 0), FPlane(0, 1, 0, 0), 1, nullptr, nullptr);
+        Device->Unlock(1);
+        EXPECT_TRUE(Device->Swapchain) << "a frame shown in the window";
+        Scene.Client->RouteDestroy();
+        EXPECT_EQ(Viewport->RenDev, nullptr);
+    });
+}

@@ -15,19 +15,25 @@
 #include "Device/VoVulkanStartFault.h"
 #include "SdlSceneSupport.h"
 
-// Runs Body in a fresh process with the device's ini section holding Options.
-template<class F> void RunVulkanStart(const std::string& Options, F Body)
+// Runs Body in a fresh process over the fixture game with the main ini Ini, SDL on the X server.
+template<class F> void RunOnXServer(const std::string& Ini, F Body)
 {
     ASSERT_TRUE(getenv("DISPLAY")) << "no X server: run the test through vulkan_test.sh, which starts one with "
                                       "xvfb-run (Debian's xvfb)";
     setenv("SDL_VIDEO_DRIVER", "x11", 1);
     RunInFreshProcess([&] {
-        FFixtureGame Game("Game", SdlIni() + "[VulkanDrv.VulkanRenderDevice]\r\n" + Options, "Tarvex");
+        FFixtureGame Game("Game", Ini, "Tarvex");
         ASSERT_EQ(Game.Load("Engine"), "");
         ASSERT_EQ(Game.Load("ZivAru"), "");
         WriteLocalisation(Game);
         EXPECT_EQ(FatalErrorOf([&] { Body(); }), "");
     });
+}
+
+// Runs Body in a fresh process with the device's ini section holding Options.
+template<class F> void RunVulkanStart(const std::string& Options, F Body)
+{
+    RunOnXServer(SdlIni() + "[VulkanDrv.VulkanRenderDevice]\r\n" + Options, Body);
 }
 
 // A test whose body runs in RunVulkanStart with the given options.

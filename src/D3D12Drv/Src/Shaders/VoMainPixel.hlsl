@@ -7,8 +7,10 @@ SamplerState Sampler0 : register(s0);
 Texture2D Texture1 : register(t1);
 SamplerState Sampler1 : register(s1);
 
-// The largest alpha the alpha test drops: the float nearest to 127/255.
-static const float ALPHA_TEST_LIMIT = 0.49803921580314636;
+// The alpha test keeps alphas above 127/255. Drivers turn an 8-bit 127 into a float a hair to
+// either side of 127/255, so the test draws its line at the midpoint of the 8-bit steps 127 and
+// 128: 127.5/255, which is 0.5.
+static const float ALPHA_TEST_MIDPOINT = 0.5;
 static const float SMALLEST_ROOM = 1.0 / 1024.0;
 
 bool Has(uint Bit)
@@ -65,7 +67,7 @@ float4 main(FSceneVarying In) : SV_Target0
     }
     if (Has(FLAG_VERTEX_FOG))
         Color.rgb = min(Color.rgb + In.Specular.rgb, 1.0);
-    if (Has(FLAG_ALPHA_TEST) && Color.a <= ALPHA_TEST_LIMIT)
+    if (Has(FLAG_ALPHA_TEST) && Color.a < ALPHA_TEST_MIDPOINT)
         discard;
     if (Has(FLAG_DISTANCE_FOG))
     {

@@ -162,18 +162,21 @@ void UWindowsClient::Destroy()
     if (JoysticksStarted)
         SDL_QuitSubSystem(INIT_GAMEPAD);
     JoysticksStarted = 0;
+    // Each device goes before its window: SDL unloads the Vulkan library with the last Vulkan
+    // window, and a Vulkan surface must not outlive its window.
     for (int32_t i = 0; i < Viewports.Num(); i++)
     {
         UViewport* Viewport = Viewports(i);
+        if (Viewport->RenDev)
+        {
+            if (GRenderDevice == Viewport->RenDev)
+                GRenderDevice = nullptr;
+            Viewport->RenDev->Exit();
+            delete Viewport->RenDev;
+            Viewport->RenDev = nullptr;
+        }
         if (auto* Windowed = Cast<UWindowsViewport>(Viewport))
             Windowed->ReleaseWindowSystem();
-        if (!Viewport->RenDev)
-            continue;
-        if (GRenderDevice == Viewport->RenDev)
-            GRenderDevice = nullptr;
-        Viewport->RenDev->Exit();
-        delete Viewport->RenDev;
-        Viewport->RenDev = nullptr;
     }
     if (GViewportEventHandler == RouteViewportEvent)
         GViewportEventHandler = nullptr;

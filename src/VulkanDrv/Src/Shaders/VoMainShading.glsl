@@ -17,8 +17,10 @@ layout(location = 6) in vec4 Over;
 
 layout(location = 0) out vec4 OutColor;
 
-// The largest alpha the alpha test drops: the float nearest to 127/255.
-const float ALPHA_TEST_LIMIT = 0.49803921580314636;
+// The alpha test keeps alphas above 127/255. Drivers turn an 8-bit 127 into a float a hair to
+// either side of 127/255 (lavapipe multiplies by 1/255 and lands above it), so the test draws
+// its line at the midpoint of the 8-bit steps 127 and 128: 127.5/255, which is 0.5.
+const float ALPHA_TEST_MIDPOINT = 0.5;
 const float SMALLEST_ROOM = 1.0 / 1024.0;
 
 bool Has(uint Bit)
@@ -82,7 +84,7 @@ void main()
     if (Has(FLAG_VERTEX_FOG))
         Color.rgb = min(Color.rgb + Specular.rgb, vec3(1.0));
     // A demoted invocation writes nothing but still serves its neighbours' derivatives.
-    if (Has(FLAG_ALPHA_TEST) && Color.a <= ALPHA_TEST_LIMIT)
+    if (Has(FLAG_ALPHA_TEST) && Color.a < ALPHA_TEST_MIDPOINT)
         demote;
     if (Has(FLAG_DISTANCE_FOG))
     {

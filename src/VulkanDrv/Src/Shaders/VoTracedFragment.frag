@@ -328,7 +328,7 @@ void TraceBegin()
 
 void TraceTexels(inout vec4 Texel, inout vec4 Texel1, inout vec4 Lit)
 {
-    bool Kept = !Has(FLAG_ALPHA_TEST) || Texel.a * Lit.a > ALPHA_TEST_LIMIT || Has(FLAG_TRACE_AO | FLAG_TRACE_SOFT);
+    bool Kept = !Has(FLAG_ALPHA_TEST) || Texel.a * Lit.a >= ALPHA_TEST_MIDPOINT || Has(FLAG_TRACE_AO | FLAG_TRACE_SOFT);
     if (!Kept)
         return;
     if (Has(FLAG_SURFACE_TRACE))
