@@ -1403,3 +1403,205 @@ TEST_F(Launch, TheSdlClientAtGameDetailZeroKeepsTheLevelInfo)
         "Exit: SDL client shut down",
     })) << LogText();
 }
+
+// The dialog scene of map M01Talk (tests/TestGame/VoTestTalkClasses.h), its lines in the
+// test's own "int/M01_Dialogue.txt" and its conversation in "int/VX3_Conversations.int". Each
+// state-log line's words; a frame's lines of every actor by name, with the frame's time.
+struct FSceneFrame
+{
+    float Time = 0.0f;
+    std::map<std::string, std::vector<std::string>> Actors;
+};
+
+std::vector<std::string> WordsOf(const std::string& Line)
+{
+    std::istringstream Stream(Line);
+    std::vector<std::string> Words;
+    for (std::string Word; Stream >> Word;)
+        Words.push_back(Word);
+    return Words;
+}
+
+std::vector<FSceneFrame> SceneFrames(const std::vector<std::string>& StateLines)
+{
+    std::vector<FSceneFrame> Frames;
+    std::map<int, std::vector<std::string>> Slots;
+    const auto Settle = [&] {
+        if (Frames.empty())
+            return;
+        for (const auto& [Slot, Words] : Slots)
+            Frames.back().Actors[Words[1]] = Words;
+    };
+    for (const std::string& Line : StateLines)
+    {
+        int Frame = 0, Slot = 0;
+        char Package[64] = {};
+        uint32_t Bits = 0;
+        if (std::sscanf(Line.c_str(), "F %d %63s %x", &Frame, Package, &Bits) == 3)
+        {
+            Settle();
+            Frames.push_back({FloatOfBits(Bits), {}});
+        }
+        else if (std::sscanf(Line.c_str(), "D %d", &Slot) == 1)
+            Slots.erase(Slot);
+        else if (std::sscanf(Line.c_str(), "%d", &Slot) == 1)
+            Slots[Slot] = WordsOf(Line);
+    }
+    Settle();
+    return Frames;
+}
+
+// The state line's words of an actor: its AnimSequence and Health are the last two.
+constexpr size_t STATE_ANIM_WORD = 15;
+constexpr size_t STATE_HEALTH_WORD = 16;
+
+// The first frame at which the actor's word takes the value, -1 when it never does.
+int FirstFrameWith(const std::vector<FSceneFrame>& Frames, const std::string& Actor, size_t Word,
+                   const std::string& Value)
+{
+    for (size_t i = 0; i < Frames.size(); i++)
+    {
+        const auto Found = Frames[i].Actors.find(Actor);
+        if (Found != Frames[i].Actors.end() && Found->second.size() > Word && Found->second[Word] == Value)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The frame at which the line started at frame Start with Seconds of speech (its extra time
+// included) ends: the first whose time is past its end time, the frame's DeltaTime, the speech,
+// the start's time and a quarter second (the load takes no time on the harness's clock).
+int LineEndFrame(const std::vector<FSceneFrame>& Frames, int Start, double Seconds)
+{
+    const double Delta = Start > 0 ? double(Frames[Start].Time) - Frames[Start - 1].Time : Frames[Start].Time;
+    const float EndTime = static_cast<float>(Delta + Seconds + Frames[Start].Time + 0.25);
+    for (size_t i = Start + 1; i < Frames.size(); i++)
+    {
+        EXPECT_GT(std::fabs(Frames[i].Time - EndTime), 1e-3f) << "frame " << i << " lies at the line's end";
+        if (Frames[i].Time > EndTime)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// "<time> <receiver> <event>(...)" of the scene's logged events, with the time as float bits.
+struct FTalkLine
+{
+    uint32_t Time = 0;
+    std::string Text;
+};
+
+std::vector<FTalkLine> TalkLines(const std::vector<std::string>& Log)
+{
+    std::vector<FTalkLine> Lines;
+    const std::string Prefix = "Log: Harness event: ";
+    for (const std::string& Line : Log)
+    {
+        if (Line.starts_with(Prefix))
+            Lines.push_back({static_cast<uint32_t>(std::stoul(Line.substr(Prefix.size(), 8), nullptr, 16)),
+                             Line.substr(Prefix.size() + 9)});
+    }
+    return Lines;
+}
+
+std::vector<FTalkLine> TalkLinesWith(const std::vector<FTalkLine>& Lines, const std::string& Part)
+{
+    std::vector<FTalkLine> Found;
+    std::copy_if(Lines.begin(), Lines.end(), std::back_inserter(Found),
+                 [&](const FTalkLine& Line) { return Line.Text.find(Part) != std::string::npos; });
+    return Found;
+}
+
+uint32_t BitsOfFloat(float Value)
+{
+    uint32_t Bits = 0;
+    std::memcpy(&Bits, &Value, sizeof(Bits));
+    return Bits;
+}
+
+// The hail at 1 s: OPR (the player) opens with the one line whose speech exists (1.5 s), SLK
+// answers with 1 s of extra time, OPR closes; the other lines' speech is missing and lasts 3.5 s.
+// JAK dies at 3 s and barks its line "DIE", the most important type, in that tick only; it ends
+// before the close, which takes the level's line again. Every line's speaker animation is its
+// AnimSequence from the frame the line starts at, each next line starts at the frame its
+// predecessor's end time gives, and the subtitles reach the HUD in the frames their lines start.
+// The conversation plays its three entries and is completed. A second run logs the same states.
+TEST_F(Launch, AHailABarkAndAConversationRunUnderTheHarness)
+{
+    InstallSampleGame();
+    fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Dialog" / "M01_Dialogue.u", System() / "M01_Dialogue.u");
+    fs::create_directories(Game / "int");
+    WriteBytes(Game / "int" / "M01_Dialogue.txt",
+               "Missions\tM01\r\n"
+               "Types\tDIE\tHOP\tHBO\tHCL\r\n"
+               "Speakers\tOPR\tSLK\tJAK\r\n"
+               "HOP\t001\tM01\tHOP\tOPR\tSLK\t001\tAhoy there.\t\t\tM01HBOSLK001\t\t\t\t\t\tHail\r\n"
+               "HBO\t001\tM01\tHBO\tSLK\tOPR\t001\tWho goes there?\t\t1.0\tM01HCLOPR001\t\t\t\t\t\tAnswer\r\n"
+               "HCL\t001\tM01\tHCL\tOPR\tSLK\t001\tFarewell.\t\t\t\t\t\t\t\t\tSalute\r\n"
+               "DIE\t001\tM01\tDIE\tJAK\t\t001\tArgh!\t\t\t\t\t\t\t\t\tFall\r\n");
+    WriteBytes(Game / "int" / "VX3_Conversations.int",
+               "[Talk]\r\nSELKA=Welcome aboard.\r\nPAUSE=1.5\r\nPLAYER=Glad to be here.\r\n");
+    const std::vector<std::string> Args = {"M01Talk", "-HARNESS", "-HARNESSFRAMES=600",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    const std::vector<std::string> Log = LogLines();
+    std::vector<std::string> MissingSpeech;
+    for (const std::string& Line : Log)
+    {
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+        const std::string Missing = "Log: ERROR: DIALOG ENGINE - Could not load dialog sound file: ";
+        if (Line.starts_with(Missing))
+            MissingSpeech.push_back(Line.substr(Missing.size()));
+    }
+    EXPECT_EQ(MissingSpeech,
+              (std::vector<std::string>{"M01_Dialogue.HBO001", "M01_Dialogue.DIE001", "M01_Dialogue.HCL001"}));
+
+    const std::string State = ReadBytes(Game / "Logs" / "state.txt");
+    const std::vector<FSceneFrame> Frames = SceneFrames(LinesOf(State));
+    ASSERT_EQ(Frames.size(), 600u) << State.substr(0, 2000);
+    const int Hail = FirstFrameWith(Frames, "TestTalkPlayer0", STATE_ANIM_WORD, "Hail");
+    const int Answer = FirstFrameWith(Frames, "TestTalkPawn0", STATE_ANIM_WORD, "Answer");
+    const int Close = FirstFrameWith(Frames, "TestTalkPlayer0", STATE_ANIM_WORD, "Salute");
+    const int Death = FirstFrameWith(Frames, "TestTalkPawn1", STATE_HEALTH_WORD, "0");
+    ASSERT_GE(Hail, 0) << State.substr(0, 3000);
+    ASSERT_GE(Death, 0) << State.substr(0, 3000);
+    EXPECT_GE(Frames[Hail].Time, 1.0f);
+    EXPECT_LT(Frames[Hail].Time, 1.0f + 2.0f / 30.0f);
+    EXPECT_EQ(Answer, LineEndFrame(Frames, Hail, 1.5));
+    ASSERT_GE(Answer, 0);
+    EXPECT_EQ(Close, LineEndFrame(Frames, Answer, 3.5 + 1.0));
+    ASSERT_GE(Close, 0);
+    EXPECT_GE(Frames[Death].Time, 3.0f);
+    EXPECT_LT(Frames[Death].Time, 3.0f + 2.0f / 30.0f);
+    EXPECT_EQ(FirstFrameWith(Frames, "TestTalkPawn1", STATE_ANIM_WORD, "Fall"), Death) << "the bark in the death's tick";
+    EXPECT_LT(LineEndFrame(Frames, Death, 3.5), Close) << "the bark is over before the close";
+
+    const std::vector<FTalkLine> Talk = TalkLines(Log);
+    const std::vector<FTalkLine> Subtitles = TalkLinesWith(Talk, " HudText(");
+    const std::vector<std::string> Expected = {
+        "TestTalkHud0 HudText(\"Ahoy there.\", 1.5, OPR, TestTalkPlayer0)",
+        "TestTalkHud0 HudText(\"Who goes there?\", 4.5, SLK, TestTalkPawn0)",
+        "TestTalkHud0 HudText(\"Argh!\", 3.5, JAK, TestTalkPawn1)",
+        "TestTalkHud0 HudText(\"Farewell.\", 3.5, OPR, TestTalkPlayer0)",
+    };
+    ASSERT_EQ(Subtitles.size(), Expected.size()) << LogText();
+    const int StartFrames[] = {Hail, Answer, Death, Close};
+    for (size_t i = 0; i < Expected.size(); i++)
+    {
+        EXPECT_EQ(Subtitles[i].Text, Expected[i]);
+        EXPECT_EQ(Subtitles[i].Time, BitsOfFloat(Frames[StartFrames[i]].Time)) << Expected[i];
+    }
+    const std::vector<FTalkLine> Speech = TalkLinesWith(Talk, " PlaySpeech(");
+    ASSERT_EQ(Speech.size(), 1u) << LogText();
+    EXPECT_EQ(Speech[0].Text, "TestTalkPlayer0 PlaySpeech(HOP001, 0.65, false, false)");
+
+    std::vector<std::string> Conversation;
+    for (const FTalkLine& Line : TalkLinesWith(Talk, "TestConversation0 "))
+        Conversation.push_back(Line.Text.substr(std::string("TestConversation0 ").size()));
+    EXPECT_EQ(Conversation, (std::vector<std::string>{"SetSpeaker(SELKA)", "DisplayText(\"Welcome aboard.\")",
+                                                      "Pause(1.5)", "SetSpeaker(PLAYER)",
+                                                      "DisplayText(\"Glad to be here.\")", "DialogCompleted()"}));
+
+    ASSERT_EQ(Run(Args), 0);
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
+}
