@@ -4,9 +4,6 @@
 
 #include <alloca.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include "CoreGlobals.h"
 #include "VoClassRegistration.h"
 #include "VoLevel.h"
@@ -90,39 +87,6 @@ std::string FRecordedEvent::Text() const
     return Result;
 }
 
-std::string FRecordedEvent::Call() const
-{
-    std::string Result = std::string(*Event) + "(";
-    size_t NextText = 0;
-    bool bFirst = true;
-    for (UField* Field = Function ? Function->Children : nullptr; Field; Field = Field->Next)
-    {
-        auto* Property = Cast<UProperty>(Field);
-        if (!Property || !IsParameter(Property))
-            continue;
-        Result += bFirst ? "" : ", ";
-        bFirst = false;
-        char Number[64];
-        if (Property->IsA(UStrProperty::StaticClass()))
-            Result += "\"" + Texts.at(NextText++) + "\"";
-        else if (Property->IsA(UNameProperty::StaticClass()))
-            Result += *FString(*Parm<FName>(Property->GetName())).Caps();
-        else if (Property->IsA(UFloatProperty::StaticClass()))
-            Result += (std::snprintf(Number, sizeof(Number), "%g", Parm<float>(Property->GetName())), Number);
-        else if (Property->IsA(UBoolProperty::StaticClass()))
-            Result += Parm<uint32_t>(Property->GetName()) & static_cast<UBoolProperty*>(Property)->BitMask ? "true"
-                                                                                                      : "false";
-        else if (Property->IsA(UObjectProperty::StaticClass()))
-        {
-            const UObject* Object = Parm<UObject*>(Property->GetName());
-            Result += Object ? Object->GetName() : "None";
-        }
-        else
-            Result += "?";
-    }
-    return Result + ")";
-}
-
 void FTestEvents::Reset()
 {
     Records.clear();
@@ -200,17 +164,6 @@ void FTestEvents::Record(UObject* Context, FFrame& Stack, void* Result, FName Ev
     else
         WriteAnswer(Function, Event, Result);
     RunReactions(Receiver, Event);
-}
-
-FRecordedEvent FTestEvents::RecordAndLog(UObject* Context, FFrame& Stack, void* Result, FName Event)
-{
-    Record(Context, Stack, Result, Event);
-    FRecordedEvent Taken = std::move(Records.back());
-    Records.pop_back();
-    uint32_t TimeBits = 0;
-    std::memcpy(&TimeBits, &Taken.Time, sizeof(TimeBits));
-    GLog->Logf("Harness event: %08x %s %s", TimeBits, Taken.Receiver->GetName(), Taken.Call().c_str());
-    return Taken;
 }
 
 void FTestEvents::WriteAnswer(UFunction* Function, FName Event, void* Result) const

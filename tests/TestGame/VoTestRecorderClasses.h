@@ -152,9 +152,6 @@ struct FRecordedEvent
     }
     // "Receiver Event", with " Other" for the first actor parameter that is set.
     std::string Text() const;
-    // "Event(parameters)": texts quoted, names bare in upper case (a name keeps the spelling
-    // the name table met first), numbers as %g, objects by name.
-    std::string Call() const;
 
 private:
     const UProperty* FindParm(const char* Name) const;
@@ -202,9 +199,6 @@ public:
 
     // Notes the event that Context received (the recording natives' common handler).
     void Record(UObject* Context, FFrame& Stack, void* Result, FName Event);
-    // Reads and answers the event as Record does, without keeping it, and logs it for a harness
-    // run: "Harness event: <time> <receiver> <call>", the level's TimeSeconds as float bits.
-    FRecordedEvent RecordAndLog(UObject* Context, FFrame& Stack, void* Result, FName Event);
 
 private:
     struct FNamedAnswer

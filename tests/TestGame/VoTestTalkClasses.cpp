@@ -5,6 +5,7 @@
 #include "VoLevel.h"
 #include "VoScript.h"
 #include "VoStack.h"
+#include "VoTestEventLog.h"
 #include "VoZoneClasses.h"
 
 #define VO_IMPLEMENT_TESTGAME_TALK_CLASS(...) VO_IMPLEMENT_CLASS(GTestGamePackage, __VA_ARGS__)
@@ -28,7 +29,7 @@ APawn* PawnSpeaking(ULevel* Level, FName SpeakerCode)
 // speaker's AnimSequence, and the player names the speaker of a code.
 void LogTalkEvent(UObject* Context, FFrame& Stack, void* Result, FName Event)
 {
-    const FRecordedEvent Record = GTestEvents.RecordAndLog(Context, Stack, Result, Event);
+    const FRecordedEvent Record = RecordAndLog(Context, Stack, Result, Event);
     auto* Receiver = static_cast<AActor*>(Context);
     if (Event == FName("PlayDialogAnim"))
         Receiver->AnimSequence = Record.Parm<FName>("AnimName");

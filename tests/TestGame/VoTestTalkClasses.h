@@ -2,7 +2,7 @@
 // Kept apart from the package's other lists as the links' are (VoTestLinkClasses.h).
 //
 // Every dialog event they receive is a native that goes through the recorder, which logs it
-// ("Harness event: <time> <receiver> <event>(<parameters>)", FTestEvents::RecordAndLog), so
+// ("Harness event: <time> <receiver> <event>(<parameters>)", VoTestEventLog.h), so
 // that a run's log shows what the dialog engine said and when:
 // - TestTalkPawn (a game pawn) and TestTalkPlayer (the level's player) speak: a dialog
 //   animation becomes their AnimSequence, which the state log shows; the player answers

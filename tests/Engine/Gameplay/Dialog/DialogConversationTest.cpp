@@ -10,6 +10,7 @@
 
 #include "../../Actor/ActorNativeScene.h"
 #include "DialogTestSupport.h"
+#include "VoTestEventLog.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ std::vector<std::string> Described()
 {
     std::vector<std::string> Texts;
     for (const FRecordedEvent& Record : GTestEvents.Records)
-        Texts.push_back(Record.Call());
+        Texts.push_back(DescribeCall(Record));
     return Texts;
 }
 
