@@ -48,6 +48,7 @@
 #include "VoTestGameClasses.h"
 #include "VoTestLinkClasses.h"
 #include "VoTestNetClasses.h"
+#include "VoTestRideClasses.h"
 #include "VoTestTalkClasses.h"
 
 namespace
@@ -276,6 +277,7 @@ void WriteLayout(const std::filesystem::path& File)
     Schemas.insert(Schemas.end(), {VO_TESTGAME_LINK_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_TESTGAME_NET_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_TESTGAME_TALK_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.insert(Schemas.end(), {VO_TESTGAME_RIDE_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_NULLDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_D3D12DRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_VULKANDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
@@ -533,7 +535,8 @@ void BuildModeEnum(UClass* Layout)
 constexpr FFunctionSchema TestGameFunctions[] = {VO_TESTGAME_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
                                                      VO_TESTGAME_LINK_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
                                                          VO_TESTGAME_NET_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
-                                                             VO_TESTGAME_TALK_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)};
+                                                             VO_TESTGAME_TALK_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
+                                                                 VO_TESTGAME_RIDE_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)};
 
 // A TestGame class from its schema, or from the schema with the fault of the broken kind.
 void BuildTestClass(FFixtureScript& Script, const FClassSchema& Schema, const std::string& Break)
@@ -827,6 +830,40 @@ void BuildTalkScripts(FFixtureScript& Script)
     FinishStateCode(Script, ATestConversation::StaticClass(), "Conversing", Conversing, ConversingBegin);
 }
 
+// The animation scene's script (VoTestRideClasses.h):
+//   TestAnimHost's and TestAnimRider's Tick: Y3DUpdateAnimationState(Self).
+//   TestAnimHost's "Performing": Y3DPlayAnim('Arms', 'Wave', true, TEST_RIDE_RATE, TEST_RIDE_TWEEN);
+//     Y3DFinishAnim('Arms'); Move(vect(TEST_RIDE_STEP, 0, 0)); stop.
+//   TestAnimRider's "Riding": Y3DAttach(Host, 'Tri', 'Fixed'); stop.
+void BuildRideScripts(FFixtureScript& Script)
+{
+    UClass* Host = ATestAnimHost::StaticClass();
+    FScriptAssembler Performing;
+    const FScriptAssembler::FLabel PerformingBegin = Performing.NewLabel();
+    Performing.Mark(PerformingBegin).Native(ENGINE_NATIVE_AActor_Y3DPlayAnim).NameConst(FName("Arms"));
+    Performing.NameConst(FName("Wave")).True().FloatConst(TEST_RIDE_RATE).FloatConst(TEST_RIDE_TWEEN).EndParms();
+    Performing.Native(ENGINE_NATIVE_AActor_Y3DFinishAnim).NameConst(FName("Arms")).EndParms();
+    Performing.Native(ENGINE_NATIVE_AActor_Move).VectorConst(TEST_RIDE_STEP, 0.0f, 0.0f).EndParms();
+    Performing.Stop();
+    FinishStateCode(Script, Host, "Performing", Performing, PerformingBegin);
+
+    UClass* Rider = ATestAnimRider::StaticClass();
+    FScriptAssembler Riding;
+    const FScriptAssembler::FLabel RidingBegin = Riding.NewLabel();
+    Riding.Mark(RidingBegin).Native(ENGINE_NATIVE_AActor_Y3DAttach).Instance(PropertyOf(Rider, "Host"));
+    Riding.NameConst(FName("Tri")).NameConst(FName("Fixed")).EndParms().Stop();
+    FinishStateCode(Script, Rider, "Riding", Riding, RidingBegin);
+
+    for (UClass* Updating : {Host, Rider})
+    {
+        FScriptAssembler Tick;
+        Tick.Native(ENGINE_NATIVE_AActor_Y3DUpdateAnimationState).Self().EndParms().Return().Nothing();
+        Script.Builder.Finish(FunctionOf(Updating, "Tick"), Tick);
+        // The actor tick sends "Tick" to a class that declares it.
+        Updating->ProbeMask = DeclaredProbes(Updating);
+    }
+}
+
 // TestReplica: Sent and ToClient replicated while Role is authority, ToServer while it is
 // below; its simulated state "Replicating" (run by a client's copy too) calls Exchange() and
 // sleeps for no time, once a tick.
@@ -854,6 +891,7 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     VO_TESTGAME_LINK_CLASSES(VO_FIXTURE_TEST_CLASS)
     VO_TESTGAME_NET_CLASSES(VO_FIXTURE_TEST_CLASS)
     VO_TESTGAME_TALK_CLASSES(VO_FIXTURE_TEST_CLASS)
+    VO_TESTGAME_RIDE_CLASSES(VO_FIXTURE_TEST_CLASS)
 #undef VO_FIXTURE_TEST_CLASS
     BuildMoverScript(Script);
     BuildReplicaScript(Script);
@@ -862,6 +900,7 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     BuildSaverScript(Script);
     BuildEffectScripts(Script);
     BuildTalkScripts(Script);
+    BuildRideScripts(Script);
 #define VO_FIXTURE_RECORDING_STATE(Unused, TClass, TSuper) BuildRecordingState(Script, TClass::StaticClass());
     VO_RECORDING_CLASSES(VO_FIXTURE_RECORDING_STATE, _)
 #undef VO_FIXTURE_RECORDING_STATE

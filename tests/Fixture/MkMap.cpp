@@ -37,6 +37,9 @@
 //   "TestTalkPawn0" (SLK) and "TestTalkPawn1" (JAK) 400 units from it, linked after it into the
 //   level's pawn list, a killer whose victim is JAK, the dialog-input actor, the hailer and a
 //   conversation actor.
+// - RideMap.vxm: the same room with its player start and the animation scene of
+//   VoTestRideClasses.h on the skeletal fixture mesh "AnimFixture" (with "AltMesh"):
+//   "TestAnimHost0" and "TestAnimRider0", whose host it is.
 #include <unistd.h>
 
 #include <cmath>
@@ -66,6 +69,7 @@
 #include "VoPlatform.h"
 #include "VoTestGameClasses.h"
 #include "VoTestNetClasses.h"
+#include "VoTestRideClasses.h"
 #include "VoTestTalkClasses.h"
 #include "VoZoneClasses.h"
 
@@ -216,9 +220,9 @@ template<class T> T* SkeletalMesh(FMapBuilder& Map, const char* Name, bool bAlte
     return Mesh;
 }
 
-AActor* AddMeshActor(FMapBuilder& Map, const char* Name, const FVector& Location, UMesh* Mesh)
+template<class T = AActor> T* AddMeshActor(FMapBuilder& Map, const char* Name, const FVector& Location, UMesh* Mesh)
 {
-    auto* Actor = Map.AddActor<AActor>(Name, Location);
+    auto* Actor = Map.AddActor<T>(Name, Location);
     Actor->Mesh = Mesh;
     Actor->DrawType = 2; // drawn as its mesh
     Actor->DrawScale = 1.0f;
@@ -463,6 +467,20 @@ void WriteTalkMap(const std::filesystem::path& Maps)
     Map.AddActor<ATestConversation>("TestConversation0", FVector(128.0f, 128.0f, 0.0f));
     Map.Save(Maps / "M01Talk.vxm");
 }
+
+void WriteRideMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map("RideMap");
+    BuildRoomWithStart(Map, ATestPawn::StaticClass());
+    SkeletalMesh<UMesh>(Map, "AltMesh", true);
+    UMesh* Mesh = SkeletalMesh<UMesh>(Map, "AnimFixture", false);
+    Mesh->SkeletalMesh->AltMeshes[0].Name = "RideMap.AltMesh";
+    auto* Host = AddMeshActor<ATestAnimHost>(Map, "TestAnimHost0", FVector(0.0f, -128.0f, 0.0f), Mesh);
+    auto* Rider = AddMeshActor<ATestAnimRider>(Map, "TestAnimRider0", FVector(0.0f, 128.0f, 0.0f), Mesh);
+    Rider->Host = Host;
+    Host->bMovable = Rider->bMovable = 1;
+    Map.Save(Maps / "RideMap.vxm");
+}
 }
 
 int main(int argc, char** argv)
@@ -519,6 +537,7 @@ int main(int argc, char** argv)
     WriteSignMap(Game / "Maps");
     WriteNetMap(Game / "Maps");
     WriteTalkMap(Game / "Maps");
+    WriteRideMap(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }

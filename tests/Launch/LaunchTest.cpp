@@ -28,6 +28,7 @@
 #include "../Engine/ToolSupport.h"
 #include "../Fixture/EffectSceneMap.h"
 #include "../Fixture/SplineScenePath.h"
+#include "../Fixture/RideScene.h"
 #include "HeadlessSpawn.h"
 
 using testing::HasSubstr;
@@ -1601,6 +1602,99 @@ TEST_F(Launch, AHailABarkAndAConversationRunUnderTheHarness)
     EXPECT_EQ(Conversation, (std::vector<std::string>{"SetSpeaker(SELKA)", "DisplayText(\"Welcome aboard.\")",
                                                       "Pause(1.5)", "SetSpeaker(PLAYER)",
                                                       "DisplayText(\"Glad to be here.\")", "DialogCompleted()"}));
+
+    ASSERT_EQ(Run(Args), 0);
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
+}
+
+// The animation scene of map RideMap (tests/TestGame/VoTestRideClasses.h, Fixture/RideScene.h): the host plays its
+// second group's "Wave" from its first tick and waits for it; the group tick tweens for
+// TEST_RIDE_TWEEN seconds, then advances the animation at TEST_RIDE_RATE until its length
+// (1 s), and in that tick the wait ends and the host moves TEST_RIDE_STEP along X. The
+// animation's end reaches the host once, in that tick. The rider, attached to the host's point
+// from its first tick, stands where the host's update puts it and goes along with the move.
+// A second run logs the same states.
+std::array<float, 3> PlaceOfWords(const std::vector<std::string>& Words)
+{
+    std::array<float, 3> Place{};
+    for (int Axis = 0; Axis < 3; Axis++)
+        Place[Axis] = FloatOfBits(static_cast<uint32_t>(std::stoul(Words.at(6 + Axis), nullptr, 16)));
+    return Place;
+}
+
+// The frame in which a group started at frame 0 ends, from the frames' DeltaTimes in float.
+int GroupEndFrame(const std::vector<FSceneFrame>& Frames, float Tween, float Rate, float Length)
+{
+    float TweenTime = 0.0f, Time = 0.0f;
+    bool bTweening = true;
+    for (size_t i = 1; i < Frames.size(); i++)
+    {
+        const float Delta = Frames[i].Time - Frames[i - 1].Time;
+        if (bTweening)
+        {
+            TweenTime += Delta;
+            EXPECT_GT(std::fabs(TweenTime - Tween), 1e-4f) << "frame " << i << " lies at the tween's end";
+            bTweening = TweenTime < Tween;
+            continue;
+        }
+        Time += Delta * Rate;
+        EXPECT_GT(std::fabs(Time - Length), 1e-4f) << "frame " << i << " lies at the animation's end";
+        if (Time >= Length)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+TEST_F(Launch, AHostAnimatesWaitsAndMovesWithItsRiderUnderTheHarness)
+{
+    InstallSampleGame();
+    const std::vector<std::string> Args = {"RideMap", "-HARNESS", "-HARNESSFRAMES=90",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    const std::vector<std::string> Log = LogLines();
+    for (const std::string& Line : Log)
+    {
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+        EXPECT_EQ(Line.find("MeshState"), std::string::npos) << Line;
+        for (const char* Native : {"Y3DPlayAnim:", "Y3DFinishAnim:", "Y3DAttach:", "Y3DUpdateAnimationState:"})
+            EXPECT_EQ(Line.find(Native), std::string::npos) << "no warning: " << Line;
+    }
+    const std::string State = ReadBytes(Game / "Logs" / "state.txt");
+    const std::vector<FSceneFrame> Frames = SceneFrames(LinesOf(State));
+    ASSERT_EQ(Frames.size(), 90u) << State.substr(0, 2000);
+    for (const FSceneFrame& Frame : Frames)
+    {
+        ASSERT_TRUE(Frame.Actors.contains("TestAnimHost0")) << State.substr(0, 2000);
+        ASSERT_TRUE(Frame.Actors.contains("TestAnimRider0")) << State.substr(0, 2000);
+    }
+    const auto HostAt = [&](size_t i) { return PlaceOfWords(Frames[i].Actors.at("TestAnimHost0")); };
+    const auto RiderAt = [&](size_t i) { return PlaceOfWords(Frames[i].Actors.at("TestAnimRider0")); };
+
+    int Moved = -1;
+    for (size_t i = 1; i < Frames.size() && Moved < 0; i++)
+        Moved = HostAt(i) != HostAt(0) ? static_cast<int>(i) : -1;
+    ASSERT_GT(Moved, 0) << State.substr(0, 3000);
+    EXPECT_EQ(Moved, GroupEndFrame(Frames, TEST_RIDE_TWEEN, TEST_RIDE_RATE, 1.0f));
+    EXPECT_EQ(HostAt(Moved)[0], HostAt(0)[0] + TEST_RIDE_STEP);
+    EXPECT_EQ(HostAt(Moved)[1], HostAt(0)[1]);
+    EXPECT_EQ(HostAt(Moved)[2], HostAt(0)[2]);
+    EXPECT_EQ(HostAt(Frames.size() - 1), HostAt(Moved)) << "it moves once";
+
+    const std::vector<FTalkLine> Ends = TalkLinesWith(TalkLines(Log), " Y3DAnimEnd(");
+    ASSERT_EQ(Ends.size(), 1u) << LogText();
+    EXPECT_EQ(Ends[0].Text, "TestAnimHost0 Y3DAnimEnd(ARMS)");
+    EXPECT_EQ(Ends[0].Time, BitsOfFloat(Frames[Moved].Time)) << "the end reaches the host in the tick it moves";
+
+    // The rider leaves its own place for the host's point, and follows the host's step.
+    EXPECT_NE(RiderAt(Frames.size() - 1), RiderAt(0));
+    const size_t After = Moved + 1;
+    for (int Axis = 0; Axis < 3; Axis++)
+    {
+        EXPECT_NEAR(RiderAt(After)[Axis] - RiderAt(Moved)[Axis], Axis == 0 ? TEST_RIDE_STEP : 0.0f, 1e-3f) << Axis;
+        EXPECT_NEAR(RiderAt(Frames.size() - 1)[Axis] - HostAt(Frames.size() - 1)[Axis],
+                    RiderAt(After)[Axis] - HostAt(After)[Axis], 1e-3f)
+            << Axis;
+    }
 
     ASSERT_EQ(Run(Args), 0);
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
