@@ -1056,22 +1056,58 @@ TEST_F(Launch, AGhostLeavesAndComesBackAndTheNearestPathNodesAreListedUnderTheHa
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
 }
 
-// EffectMap under the harness (tests/Fixture/EffectSceneMap.h): the spark emitter stands where
-// each burst leaves it, 20 along its X axis (+Z) from a point of its rectangle; the chain stands
-// at the midpoint of its moving ends until its "D" line, on the tick its glow falls below 0; the
-// weather's drops in use after each of 60 ticks, and the lives of its first ten,
-// are those of the float32 model (tests/tools/weather_model.py) fed the same random draws. A
-// second run logs the same states.
-std::array<float, 3> PlaceOfStateLine(const std::string& Line)
+// Each state-log line's words: a frame's lines of every actor by name, with the frame's time.
+struct FSceneFrame
 {
-    int Slot = 0, Physics = 0, Hidden = 0;
-    char Name[64] = {}, Class[64] = {}, StateName[64] = {};
-    std::array<uint32_t, 3> Bits{};
-    EXPECT_EQ(std::sscanf(Line.c_str(), "%d %63s %63s %63s %d %d %x %x %x", &Slot, Name, Class, StateName, &Physics,
-                          &Hidden, &Bits[0], &Bits[1], &Bits[2]),
-              9)
-        << Line;
-    return {FloatOfBits(Bits[0]), FloatOfBits(Bits[1]), FloatOfBits(Bits[2])};
+    float Time = 0.0f;
+    std::map<std::string, std::vector<std::string>> Actors;
+};
+
+std::vector<std::string> WordsOf(const std::string& Line)
+{
+    std::istringstream Stream(Line);
+    std::vector<std::string> Words;
+    for (std::string Word; Stream >> Word;)
+        Words.push_back(Word);
+    return Words;
+}
+
+std::vector<FSceneFrame> SceneFrames(const std::vector<std::string>& StateLines)
+{
+    std::vector<FSceneFrame> Frames;
+    std::map<int, std::vector<std::string>> Slots;
+    const auto Settle = [&] {
+        if (Frames.empty())
+            return;
+        for (const auto& [Slot, Words] : Slots)
+            Frames.back().Actors[Words[1]] = Words;
+    };
+    for (const std::string& Line : StateLines)
+    {
+        int Frame = 0, Slot = 0;
+        char Package[64] = {};
+        uint32_t Bits = 0;
+        if (std::sscanf(Line.c_str(), "F %d %63s %x", &Frame, Package, &Bits) == 3)
+        {
+            Settle();
+            Frames.push_back({FloatOfBits(Bits), {}});
+        }
+        else if (std::sscanf(Line.c_str(), "D %d", &Slot) == 1)
+            Slots.erase(Slot);
+        else if (std::sscanf(Line.c_str(), "%d", &Slot) == 1)
+            Slots[Slot] = WordsOf(Line);
+    }
+    Settle();
+    return Frames;
+}
+
+// The location in an actor's state-line words.
+std::array<float, 3> PlaceOfWords(const std::vector<std::string>& Words)
+{
+    std::array<float, 3> Place{};
+    for (int Axis = 0; Axis < 3; Axis++)
+        Place[Axis] = FloatOfBits(static_cast<uint32_t>(std::stoul(Words.at(6 + Axis), nullptr, 16)));
+    return Place;
 }
 
 // The places of the actor named Name frame by frame, with each frame's time; a frame after its
@@ -1086,33 +1122,13 @@ struct FActorFrame
 std::vector<FActorFrame> ActorFrames(const std::vector<std::string>& StateLines, const std::string& Name)
 {
     std::vector<FActorFrame> Frames;
-    std::map<int, std::string> Slots;
-    const auto Settle = [&] {
-        if (Frames.empty())
-            return;
-        for (const auto& [Slot, Line] : Slots)
-            if (Line.starts_with(Name + " "))
-            {
-                Frames.back().bPresent = true;
-                Frames.back().Place = PlaceOfStateLine(std::to_string(Slot) + " " + Line);
-            }
-    };
-    for (const std::string& Line : StateLines)
+    for (const FSceneFrame& Scene : SceneFrames(StateLines))
     {
-        int Frame = 0, Slot = 0;
-        char Package[64] = {};
-        uint32_t Bits = 0;
-        if (std::sscanf(Line.c_str(), "F %d %63s %x", &Frame, Package, &Bits) == 3)
-        {
-            Settle();
-            Frames.push_back({FloatOfBits(Bits), false, {}});
-        }
-        else if (std::sscanf(Line.c_str(), "D %d", &Slot) == 1)
-            Slots.erase(Slot);
-        else if (std::sscanf(Line.c_str(), "%d", &Slot) == 1)
-            Slots[Slot] = Line.substr(Line.find(' ') + 1);
+        const auto Found = Scene.Actors.find(Name);
+        Frames.push_back({Scene.Time, Found != Scene.Actors.end(), {}});
+        if (Frames.back().bPresent)
+            Frames.back().Place = PlaceOfWords(Found->second);
     }
-    Settle();
     return Frames;
 }
 
@@ -1145,6 +1161,12 @@ std::string WeatherRunFile(const std::vector<std::string>& Log, std::string& Set
     return Text;
 }
 
+// EffectMap under the harness (tests/Fixture/EffectSceneMap.h): the spark emitter stands where
+// each burst leaves it, 20 along its X axis (+Z) from a point of its rectangle; the chain stands
+// at the midpoint of its moving ends until its "D" line, on the tick its glow falls below 0; the
+// weather's drops in use after each of 60 ticks, and the lives of its first ten,
+// are those of the float32 model (tests/tools/weather_model.py) fed the same random draws. A
+// second run logs the same states.
 TEST_F(Launch, SparksAChainAndWeatherRunTheirNativesUnderTheHarness)
 {
     InstallSampleGame();
@@ -1406,52 +1428,7 @@ TEST_F(Launch, TheSdlClientAtGameDetailZeroKeepsTheLevelInfo)
 }
 
 // The dialog scene of map M01Talk (tests/TestGame/VoTestTalkClasses.h), its lines in the
-// test's own "int/M01_Dialogue.txt" and its conversation in "int/VX3_Conversations.int". Each
-// state-log line's words; a frame's lines of every actor by name, with the frame's time.
-struct FSceneFrame
-{
-    float Time = 0.0f;
-    std::map<std::string, std::vector<std::string>> Actors;
-};
-
-std::vector<std::string> WordsOf(const std::string& Line)
-{
-    std::istringstream Stream(Line);
-    std::vector<std::string> Words;
-    for (std::string Word; Stream >> Word;)
-        Words.push_back(Word);
-    return Words;
-}
-
-std::vector<FSceneFrame> SceneFrames(const std::vector<std::string>& StateLines)
-{
-    std::vector<FSceneFrame> Frames;
-    std::map<int, std::vector<std::string>> Slots;
-    const auto Settle = [&] {
-        if (Frames.empty())
-            return;
-        for (const auto& [Slot, Words] : Slots)
-            Frames.back().Actors[Words[1]] = Words;
-    };
-    for (const std::string& Line : StateLines)
-    {
-        int Frame = 0, Slot = 0;
-        char Package[64] = {};
-        uint32_t Bits = 0;
-        if (std::sscanf(Line.c_str(), "F %d %63s %x", &Frame, Package, &Bits) == 3)
-        {
-            Settle();
-            Frames.push_back({FloatOfBits(Bits), {}});
-        }
-        else if (std::sscanf(Line.c_str(), "D %d", &Slot) == 1)
-            Slots.erase(Slot);
-        else if (std::sscanf(Line.c_str(), "%d", &Slot) == 1)
-            Slots[Slot] = WordsOf(Line);
-    }
-    Settle();
-    return Frames;
-}
-
+// test's own "int/M01_Dialogue.txt" and its conversation in "int/VX3_Conversations.int".
 // The state line's words of an actor: its AnimSequence and Health are the last two.
 constexpr size_t STATE_ANIM_WORD = 15;
 constexpr size_t STATE_HEALTH_WORD = 16;
@@ -1614,14 +1591,6 @@ TEST_F(Launch, AHailABarkAndAConversationRunUnderTheHarness)
 // animation's end reaches the host once, in that tick. The rider, attached to the host's point
 // from its first tick, stands where the host's update puts it and goes along with the move.
 // A second run logs the same states.
-std::array<float, 3> PlaceOfWords(const std::vector<std::string>& Words)
-{
-    std::array<float, 3> Place{};
-    for (int Axis = 0; Axis < 3; Axis++)
-        Place[Axis] = FloatOfBits(static_cast<uint32_t>(std::stoul(Words.at(6 + Axis), nullptr, 16)));
-    return Place;
-}
-
 // The frame in which a group started at frame 0 ends, from the frames' DeltaTimes in float.
 int GroupEndFrame(const std::vector<FSceneFrame>& Frames, float Tween, float Rate, float Length)
 {
