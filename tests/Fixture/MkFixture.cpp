@@ -42,11 +42,14 @@
 #include "VoPackage.h"
 #include "VoPackageMap.h"
 #include "VoSampleGame.h"
+#include "VoSound.h"
 #include "VoScriptEntry.h"
 #include "VoSystemClass.h"
 #include "VoTestGameClasses.h"
 #include "VoTestLinkClasses.h"
 #include "VoTestNetClasses.h"
+#include "VoTestRideClasses.h"
+#include "VoTestTalkClasses.h"
 
 namespace
 {
@@ -76,7 +79,9 @@ public:
 
 [[noreturn]] void Usage(const char* Text)
 {
-    std::fprintf(stderr, "mkfixture: %s\nusage: mkfixture <System folder> [--break=size|missing|inherited|offset|slot]\n",
+    std::fprintf(stderr,
+                 "mkfixture: %s\nusage: mkfixture <System folder> [--break=size|missing|inherited|offset|slot]\n"
+                 "       mkfixture --speech <WAVE file> <package file>\n",
                  Text);
     std::exit(2);
 }
@@ -271,6 +276,8 @@ void WriteLayout(const std::filesystem::path& File)
     Schemas.insert(Schemas.end(), {VO_TESTGAME_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_TESTGAME_LINK_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_TESTGAME_NET_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.insert(Schemas.end(), {VO_TESTGAME_TALK_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.insert(Schemas.end(), {VO_TESTGAME_RIDE_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_NULLDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_D3D12DRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_VULKANDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
@@ -527,7 +534,9 @@ void BuildModeEnum(UClass* Layout)
 
 constexpr FFunctionSchema TestGameFunctions[] = {VO_TESTGAME_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
                                                      VO_TESTGAME_LINK_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
-                                                         VO_TESTGAME_NET_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)};
+                                                         VO_TESTGAME_NET_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
+                                                             VO_TESTGAME_TALK_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
+                                                                 VO_TESTGAME_RIDE_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)};
 
 // A TestGame class from its schema, or from the schema with the fault of the broken kind.
 void BuildTestClass(FFixtureScript& Script, const FClassSchema& Schema, const std::string& Break)
@@ -764,6 +773,97 @@ void BuildEffectScripts(FFixtureScript& Script)
     FinishStateCode(Script, Weather, "Raining", Raining, RainingBegin);
 }
 
+// The dialog scene's state code (VoTestTalkClasses.h):
+//   TestTalkPawn's and TestTalkPlayer's "Frozen": stop.
+//   TestTalkInput's "Listening": DialogTick(TickSeconds()); Sleep(0.0); over and over.
+//   TestHailer's "Hailing": Sleep(1.0); StartDialog("HAL", None, 'SLK', None, ""); stop.
+//   TestKiller's "Killing": Sleep(3.0); KillVictim(); stop.
+//   TestConversation's "Conversing": Sleep(0.5); PlayDialogLine("Talk", 1); ... up to entry 4; stop.
+void BuildTalkScripts(FFixtureScript& Script)
+{
+    const auto Sleep = [](FScriptAssembler& Code, float Seconds) {
+        Code.Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(Seconds).EndParms();
+    };
+    for (UClass* Speaking : {ATestTalkPawn::StaticClass(), ATestTalkPlayer::StaticClass()})
+    {
+        FScriptAssembler Frozen;
+        const FScriptAssembler::FLabel Begin = Frozen.NewLabel();
+        Frozen.Mark(Begin).Stop();
+        FinishStateCode(Script, Speaking, TEST_TALK_FROZEN, Frozen, Begin);
+    }
+
+    UClass* Input = ATestTalkInput::StaticClass();
+    FScriptAssembler Listening;
+    const FScriptAssembler::FLabel ListeningBegin = Listening.NewLabel();
+    Listening.Mark(ListeningBegin).Native(ENGINE_NATIVE_AZETH_DialogInput_DialogTick);
+    Listening.FinalFunction(FunctionOf(Input, "TickSeconds")).EndParms().EndParms();
+    Sleep(Listening, 0.0f);
+    Listening.Jump(ListeningBegin);
+    FinishStateCode(Script, Input, "Listening", Listening, ListeningBegin);
+
+    FScriptAssembler Hailing;
+    const FScriptAssembler::FLabel HailingBegin = Hailing.NewLabel();
+    Hailing.Mark(HailingBegin);
+    Sleep(Hailing, 1.0f);
+    Hailing.Native(ENGINE_NATIVE_AActor_StartDialog).StringConst("HAL").NameConst(NAME_None).NameConst(FName("SLK"));
+    Hailing.NameConst(NAME_None).StringConst("").EndParms().Stop();
+    FinishStateCode(Script, ATestHailer::StaticClass(), "Hailing", Hailing, HailingBegin);
+
+    UClass* Killer = ATestKiller::StaticClass();
+    FScriptAssembler Killing;
+    const FScriptAssembler::FLabel KillingBegin = Killing.NewLabel();
+    Killing.Mark(KillingBegin);
+    Sleep(Killing, 3.0f);
+    Killing.FinalFunction(FunctionOf(Killer, "KillVictim")).EndParms().Stop();
+    FinishStateCode(Script, Killer, "Killing", Killing, KillingBegin);
+
+    FScriptAssembler Conversing;
+    const FScriptAssembler::FLabel ConversingBegin = Conversing.NewLabel();
+    Conversing.Mark(ConversingBegin);
+    for (int32_t Entry = 1; Entry <= TEST_TALK_ENTRIES + 1; Entry++)
+    {
+        Sleep(Conversing, 0.5f);
+        Conversing.Native(ENGINE_NATIVE_AZETH_Dialog_PlayDialogLine).StringConst(TEST_TALK_SECTION).IntConst(Entry);
+        Conversing.EndParms();
+    }
+    Conversing.Stop();
+    FinishStateCode(Script, ATestConversation::StaticClass(), "Conversing", Conversing, ConversingBegin);
+}
+
+// The animation scene's script (VoTestRideClasses.h):
+//   TestAnimHost's and TestAnimRider's Tick: Y3DUpdateAnimationState(Self).
+//   TestAnimHost's "Performing": Y3DPlayAnim('Arms', 'Wave', true, TEST_RIDE_RATE, TEST_RIDE_TWEEN);
+//     Y3DFinishAnim('Arms'); Move(vect(TEST_RIDE_STEP, 0, 0)); stop.
+//   TestAnimRider's "Riding": Y3DAttach(Host, 'Tri', 'Fixed'); stop.
+void BuildRideScripts(FFixtureScript& Script)
+{
+    UClass* Host = ATestAnimHost::StaticClass();
+    FScriptAssembler Performing;
+    const FScriptAssembler::FLabel PerformingBegin = Performing.NewLabel();
+    Performing.Mark(PerformingBegin).Native(ENGINE_NATIVE_AActor_Y3DPlayAnim).NameConst(FName("Arms"));
+    Performing.NameConst(FName("Wave")).True().FloatConst(TEST_RIDE_RATE).FloatConst(TEST_RIDE_TWEEN).EndParms();
+    Performing.Native(ENGINE_NATIVE_AActor_Y3DFinishAnim).NameConst(FName("Arms")).EndParms();
+    Performing.Native(ENGINE_NATIVE_AActor_Move).VectorConst(TEST_RIDE_STEP, 0.0f, 0.0f).EndParms();
+    Performing.Stop();
+    FinishStateCode(Script, Host, "Performing", Performing, PerformingBegin);
+
+    UClass* Rider = ATestAnimRider::StaticClass();
+    FScriptAssembler Riding;
+    const FScriptAssembler::FLabel RidingBegin = Riding.NewLabel();
+    Riding.Mark(RidingBegin).Native(ENGINE_NATIVE_AActor_Y3DAttach).Instance(PropertyOf(Rider, "Host"));
+    Riding.NameConst(FName("Tri")).NameConst(FName("Fixed")).EndParms().Stop();
+    FinishStateCode(Script, Rider, "Riding", Riding, RidingBegin);
+
+    for (UClass* Updating : {Host, Rider})
+    {
+        FScriptAssembler Tick;
+        Tick.Native(ENGINE_NATIVE_AActor_Y3DUpdateAnimationState).Self().EndParms().Return().Nothing();
+        Script.Builder.Finish(FunctionOf(Updating, "Tick"), Tick);
+        // The actor tick sends "Tick" to a class that declares it.
+        Updating->ProbeMask = DeclaredProbes(Updating);
+    }
+}
+
 // TestReplica: Sent and ToClient replicated while Role is authority, ToServer while it is
 // below; its simulated state "Replicating" (run by a client's copy too) calls Exchange() and
 // sleeps for no time, once a tick.
@@ -790,6 +890,8 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     VO_TESTGAME_CLASSES(VO_FIXTURE_TEST_CLASS)
     VO_TESTGAME_LINK_CLASSES(VO_FIXTURE_TEST_CLASS)
     VO_TESTGAME_NET_CLASSES(VO_FIXTURE_TEST_CLASS)
+    VO_TESTGAME_TALK_CLASSES(VO_FIXTURE_TEST_CLASS)
+    VO_TESTGAME_RIDE_CLASSES(VO_FIXTURE_TEST_CLASS)
 #undef VO_FIXTURE_TEST_CLASS
     BuildMoverScript(Script);
     BuildReplicaScript(Script);
@@ -797,6 +899,8 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     BuildGhostScripts(Script);
     BuildSaverScript(Script);
     BuildEffectScripts(Script);
+    BuildTalkScripts(Script);
+    BuildRideScripts(Script);
 #define VO_FIXTURE_RECORDING_STATE(Unused, TClass, TSuper) BuildRecordingState(Script, TClass::StaticClass());
     VO_RECORDING_CLASSES(VO_FIXTURE_RECORDING_STATE, _)
 #undef VO_FIXTURE_RECORDING_STATE
@@ -840,10 +944,40 @@ void WriteTestDownload(const std::filesystem::path& Folder)
     MarkForSave(Thing);
     Save(Package, Folder / "TestDownload.u");
 }
+
+// A dialog package: one speech sound, named as the WAVE file without its extension, holding
+// the file's bytes; the package is named as its file.
+void WriteSpeechPackage(const std::filesystem::path& Wave, const std::filesystem::path& File)
+{
+    std::FILE* In = std::fopen(Wave.c_str(), "rb");
+    if (!In)
+        GError->Logf("Cannot read %s", Wave.c_str());
+    std::vector<uint8_t> Bytes;
+    for (int Byte; (Byte = std::fgetc(In)) != EOF;)
+        Bytes.push_back(static_cast<uint8_t>(Byte));
+    std::fclose(In);
+    UPackage* Package = UObject::FindOrCreatePackage(nullptr, File.stem().c_str());
+    auto* Sound = static_cast<USound*>(UObject::ConstructObject(USound::StaticClass(), Package,
+                                                                FName(Wave.stem().c_str()), RF_Public, nullptr, GError));
+    Sound->FileKind = FName("WAV");
+    Sound->Data.Add(static_cast<int32_t>(Bytes.size()));
+    std::memcpy(Sound->Data.GetData(), Bytes.data(), Bytes.size());
+    Sound->SetFlags(RF_ListMark);
+    Save(Package, File);
+}
 }
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--speech") == 0)
+    {
+        static FMallocAnsi SpeechMalloc;
+        SpeechMalloc.Init();
+        GMalloc = &SpeechMalloc;
+        FCoreRun Run;
+        WriteSpeechPackage(std::filesystem::absolute(argv[2]), std::filesystem::absolute(argv[3]));
+        return 0;
+    }
     if (argc < 2 || argc > 3)
         Usage("wrong arguments");
     std::string Break;

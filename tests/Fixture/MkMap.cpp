@@ -31,6 +31,15 @@
 // - NetMap.vxm: the same room with its player start, the test mover as a dumb proxy (its
 //   location goes to clients on every change) and a TestReplica as a simulated proxy, both
 //   never dormant, for the network tests that replicate between two hosts.
+// - M01Talk.vxm: the same room with its player start and the dialog scene of
+//   VoTestTalkClasses.h, whose lines come from "int/M01_Dialogue.txt" (the map's name begins
+//   "M01"): the level's player "TestTalkPlayer0" (speaker OPR) with its HUD, the pawns
+//   "TestTalkPawn0" (SLK) and "TestTalkPawn1" (JAK) 400 units from it, linked after it into the
+//   level's pawn list, a killer whose victim is JAK, the dialog-input actor, the hailer and a
+//   conversation actor.
+// - RideMap.vxm: the same room with its player start and the animation scene of
+//   VoTestRideClasses.h on the skeletal fixture mesh "AnimFixture" (with "AltMesh"):
+//   "TestAnimHost0" and "TestAnimRider0", whose host it is.
 #include <unistd.h>
 
 #include <cmath>
@@ -60,6 +69,8 @@
 #include "VoPlatform.h"
 #include "VoTestGameClasses.h"
 #include "VoTestNetClasses.h"
+#include "VoTestRideClasses.h"
+#include "VoTestTalkClasses.h"
 #include "VoZoneClasses.h"
 
 namespace
@@ -209,9 +220,9 @@ template<class T> T* SkeletalMesh(FMapBuilder& Map, const char* Name, bool bAlte
     return Mesh;
 }
 
-AActor* AddMeshActor(FMapBuilder& Map, const char* Name, const FVector& Location, UMesh* Mesh)
+template<class T = AActor> T* AddMeshActor(FMapBuilder& Map, const char* Name, const FVector& Location, UMesh* Mesh)
 {
-    auto* Actor = Map.AddActor<AActor>(Name, Location);
+    auto* Actor = Map.AddActor<T>(Name, Location);
     Actor->Mesh = Mesh;
     Actor->DrawType = 2; // drawn as its mesh
     Actor->DrawScale = 1.0f;
@@ -424,6 +435,52 @@ void WriteNetMap(const std::filesystem::path& Maps)
     Mover->bNeverDormant = Replica->bNeverDormant = 1;
     Map.Save(Maps / "NetMap.vxm");
 }
+
+// A speaker of the dialog scene, standing on the floor with full health.
+template<class T> T* AddSpeaker(FMapBuilder& Map, const char* Name, float X, float Y, const char* SpeakerCode)
+{
+    T* Speaker = Map.AddActor<T>(Name, FVector(X, Y, -ROOM_HALF_HEIGHT + 64.0f));
+    Speaker->Speaker_Tag = FName(SpeakerCode);
+    Speaker->Health = 100;
+    return Speaker;
+}
+
+void WriteTalkMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map("M01Talk");
+    BuildRoomWithStart(Map, ATestPawn::StaticClass());
+    // The speech sounds' package is the level name's first three letters with "_Dialogue".
+    Map.Info->LevelName = "M01Talk";
+    auto* Player = AddSpeaker<ATestTalkPlayer>(Map, "TestTalkPlayer0", -300.0f, -300.0f, "OPR");
+    Player->bIsPlayer = 1;
+    Player->myHUD = Map.AddActor<ATestTalkHud>("TestTalkHud0", FVector(0.0f, 0.0f, 0.0f));
+    auto* Answering = AddSpeaker<ATestTalkPawn>(Map, "TestTalkPawn0", 100.0f, -300.0f, "SLK");
+    auto* Dying = AddSpeaker<ATestTalkPawn>(Map, "TestTalkPawn1", -300.0f, 100.0f, "JAK");
+    Map.Info->Player = Player;
+    Map.Info->PawnList = Player;
+    Player->nextPawn = Answering;
+    Answering->nextPawn = Dying;
+    // Before the dialog-input actor: the bark tick sees the death in the tick it happens.
+    Map.AddActor<ATestKiller>("TestKiller0", FVector(0.0f, 128.0f, 0.0f))->Victim = Dying;
+    Map.AddActor<ATestTalkInput>("TestTalkInput0", FVector(0.0f, 0.0f, 64.0f));
+    Map.AddActor<ATestHailer>("TestHailer0", FVector(128.0f, 0.0f, 0.0f));
+    Map.AddActor<ATestConversation>("TestConversation0", FVector(128.0f, 128.0f, 0.0f));
+    Map.Save(Maps / "M01Talk.vxm");
+}
+
+void WriteRideMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map("RideMap");
+    BuildRoomWithStart(Map, ATestPawn::StaticClass());
+    SkeletalMesh<UMesh>(Map, "AltMesh", true);
+    UMesh* Mesh = SkeletalMesh<UMesh>(Map, "AnimFixture", false);
+    Mesh->SkeletalMesh->AltMeshes[0].Name = "RideMap.AltMesh";
+    auto* Host = AddMeshActor<ATestAnimHost>(Map, "TestAnimHost0", FVector(0.0f, -128.0f, 0.0f), Mesh);
+    auto* Rider = AddMeshActor<ATestAnimRider>(Map, "TestAnimRider0", FVector(0.0f, 128.0f, 0.0f), Mesh);
+    Rider->Host = Host;
+    Host->bMovable = Rider->bMovable = 1;
+    Map.Save(Maps / "RideMap.vxm");
+}
 }
 
 int main(int argc, char** argv)
@@ -479,6 +536,8 @@ int main(int argc, char** argv)
     WriteEffectMap(Game / "Maps");
     WriteSignMap(Game / "Maps");
     WriteNetMap(Game / "Maps");
+    WriteTalkMap(Game / "Maps");
+    WriteRideMap(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }

@@ -28,6 +28,7 @@
 #include "../Engine/ToolSupport.h"
 #include "../Fixture/EffectSceneMap.h"
 #include "../Fixture/SplineScenePath.h"
+#include "../Fixture/RideScene.h"
 #include "HeadlessSpawn.h"
 
 using testing::HasSubstr;
@@ -1055,22 +1056,58 @@ TEST_F(Launch, AGhostLeavesAndComesBackAndTheNearestPathNodesAreListedUnderTheHa
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
 }
 
-// EffectMap under the harness (tests/Fixture/EffectSceneMap.h): the spark emitter stands where
-// each burst leaves it, 20 along its X axis (+Z) from a point of its rectangle; the chain stands
-// at the midpoint of its moving ends until its "D" line, on the tick its glow falls below 0; the
-// weather's drops in use after each of 60 ticks, and the lives of its first ten,
-// are those of the float32 model (tests/tools/weather_model.py) fed the same random draws. A
-// second run logs the same states.
-std::array<float, 3> PlaceOfStateLine(const std::string& Line)
+// Each state-log line's words: a frame's lines of every actor by name, with the frame's time.
+struct FSceneFrame
 {
-    int Slot = 0, Physics = 0, Hidden = 0;
-    char Name[64] = {}, Class[64] = {}, StateName[64] = {};
-    std::array<uint32_t, 3> Bits{};
-    EXPECT_EQ(std::sscanf(Line.c_str(), "%d %63s %63s %63s %d %d %x %x %x", &Slot, Name, Class, StateName, &Physics,
-                          &Hidden, &Bits[0], &Bits[1], &Bits[2]),
-              9)
-        << Line;
-    return {FloatOfBits(Bits[0]), FloatOfBits(Bits[1]), FloatOfBits(Bits[2])};
+    float Time = 0.0f;
+    std::map<std::string, std::vector<std::string>> Actors;
+};
+
+std::vector<std::string> WordsOf(const std::string& Line)
+{
+    std::istringstream Stream(Line);
+    std::vector<std::string> Words;
+    for (std::string Word; Stream >> Word;)
+        Words.push_back(Word);
+    return Words;
+}
+
+std::vector<FSceneFrame> SceneFrames(const std::vector<std::string>& StateLines)
+{
+    std::vector<FSceneFrame> Frames;
+    std::map<int, std::vector<std::string>> Slots;
+    const auto Settle = [&] {
+        if (Frames.empty())
+            return;
+        for (const auto& [Slot, Words] : Slots)
+            Frames.back().Actors[Words[1]] = Words;
+    };
+    for (const std::string& Line : StateLines)
+    {
+        int Frame = 0, Slot = 0;
+        char Package[64] = {};
+        uint32_t Bits = 0;
+        if (std::sscanf(Line.c_str(), "F %d %63s %x", &Frame, Package, &Bits) == 3)
+        {
+            Settle();
+            Frames.push_back({FloatOfBits(Bits), {}});
+        }
+        else if (std::sscanf(Line.c_str(), "D %d", &Slot) == 1)
+            Slots.erase(Slot);
+        else if (std::sscanf(Line.c_str(), "%d", &Slot) == 1)
+            Slots[Slot] = WordsOf(Line);
+    }
+    Settle();
+    return Frames;
+}
+
+// The location in an actor's state-line words.
+std::array<float, 3> PlaceOfWords(const std::vector<std::string>& Words)
+{
+    std::array<float, 3> Place{};
+    for (int Axis = 0; Axis < 3; Axis++)
+        Place[Axis] = FloatOfBits(static_cast<uint32_t>(std::stoul(Words.at(6 + Axis), nullptr, 16)));
+    return Place;
 }
 
 // The places of the actor named Name frame by frame, with each frame's time; a frame after its
@@ -1085,33 +1122,13 @@ struct FActorFrame
 std::vector<FActorFrame> ActorFrames(const std::vector<std::string>& StateLines, const std::string& Name)
 {
     std::vector<FActorFrame> Frames;
-    std::map<int, std::string> Slots;
-    const auto Settle = [&] {
-        if (Frames.empty())
-            return;
-        for (const auto& [Slot, Line] : Slots)
-            if (Line.starts_with(Name + " "))
-            {
-                Frames.back().bPresent = true;
-                Frames.back().Place = PlaceOfStateLine(std::to_string(Slot) + " " + Line);
-            }
-    };
-    for (const std::string& Line : StateLines)
+    for (const FSceneFrame& Scene : SceneFrames(StateLines))
     {
-        int Frame = 0, Slot = 0;
-        char Package[64] = {};
-        uint32_t Bits = 0;
-        if (std::sscanf(Line.c_str(), "F %d %63s %x", &Frame, Package, &Bits) == 3)
-        {
-            Settle();
-            Frames.push_back({FloatOfBits(Bits), false, {}});
-        }
-        else if (std::sscanf(Line.c_str(), "D %d", &Slot) == 1)
-            Slots.erase(Slot);
-        else if (std::sscanf(Line.c_str(), "%d", &Slot) == 1)
-            Slots[Slot] = Line.substr(Line.find(' ') + 1);
+        const auto Found = Scene.Actors.find(Name);
+        Frames.push_back({Scene.Time, Found != Scene.Actors.end(), {}});
+        if (Frames.back().bPresent)
+            Frames.back().Place = PlaceOfWords(Found->second);
     }
-    Settle();
     return Frames;
 }
 
@@ -1144,6 +1161,12 @@ std::string WeatherRunFile(const std::vector<std::string>& Log, std::string& Set
     return Text;
 }
 
+// EffectMap under the harness (tests/Fixture/EffectSceneMap.h): the spark emitter stands where
+// each burst leaves it, 20 along its X axis (+Z) from a point of its rectangle; the chain stands
+// at the midpoint of its moving ends until its "D" line, on the tick its glow falls below 0; the
+// weather's drops in use after each of 60 ticks, and the lives of its first ten,
+// are those of the float32 model (tests/tools/weather_model.py) fed the same random draws. A
+// second run logs the same states.
 TEST_F(Launch, SparksAChainAndWeatherRunTheirNativesUnderTheHarness)
 {
     InstallSampleGame();
@@ -1402,4 +1425,246 @@ TEST_F(Launch, TheSdlClientAtGameDetailZeroKeepsTheLevelInfo)
         "Log: Harness: run complete at frame 30",
         "Exit: SDL client shut down",
     })) << LogText();
+}
+
+// The dialog scene of map M01Talk (tests/TestGame/VoTestTalkClasses.h), its lines in the
+// test's own "int/M01_Dialogue.txt" and its conversation in "int/VX3_Conversations.int".
+// The state line's words of an actor: its AnimSequence and Health are the last two.
+constexpr size_t STATE_ANIM_WORD = 15;
+constexpr size_t STATE_HEALTH_WORD = 16;
+
+// The first frame at which the actor's word takes the value, -1 when it never does.
+int FirstFrameWith(const std::vector<FSceneFrame>& Frames, const std::string& Actor, size_t Word,
+                   const std::string& Value)
+{
+    for (size_t i = 0; i < Frames.size(); i++)
+    {
+        const auto Found = Frames[i].Actors.find(Actor);
+        if (Found != Frames[i].Actors.end() && Found->second.size() > Word && Found->second[Word] == Value)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The frame at which the line started at frame Start with Seconds of speech (its extra time
+// included) ends: the first whose time is past its end time, the frame's DeltaTime, the speech,
+// the start's time and a quarter second (the load takes no time on the harness's clock).
+int LineEndFrame(const std::vector<FSceneFrame>& Frames, int Start, double Seconds)
+{
+    const double Delta = Start > 0 ? double(Frames[Start].Time) - Frames[Start - 1].Time : Frames[Start].Time;
+    const float EndTime = static_cast<float>(Delta + Seconds + Frames[Start].Time + 0.25);
+    for (size_t i = Start + 1; i < Frames.size(); i++)
+    {
+        EXPECT_GT(std::fabs(Frames[i].Time - EndTime), 1e-3f) << "frame " << i << " lies at the line's end";
+        if (Frames[i].Time > EndTime)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// "<time> <receiver> <event>(...)" of the scene's logged events, with the time as float bits.
+struct FTalkLine
+{
+    uint32_t Time = 0;
+    std::string Text;
+};
+
+std::vector<FTalkLine> TalkLines(const std::vector<std::string>& Log)
+{
+    std::vector<FTalkLine> Lines;
+    const std::string Prefix = "Log: Harness event: ";
+    for (const std::string& Line : Log)
+    {
+        if (Line.starts_with(Prefix))
+            Lines.push_back({static_cast<uint32_t>(std::stoul(Line.substr(Prefix.size(), 8), nullptr, 16)),
+                             Line.substr(Prefix.size() + 9)});
+    }
+    return Lines;
+}
+
+std::vector<FTalkLine> TalkLinesWith(const std::vector<FTalkLine>& Lines, const std::string& Part)
+{
+    std::vector<FTalkLine> Found;
+    std::copy_if(Lines.begin(), Lines.end(), std::back_inserter(Found),
+                 [&](const FTalkLine& Line) { return Line.Text.find(Part) != std::string::npos; });
+    return Found;
+}
+
+uint32_t BitsOfFloat(float Value)
+{
+    uint32_t Bits = 0;
+    std::memcpy(&Bits, &Value, sizeof(Bits));
+    return Bits;
+}
+
+// The hail at 1 s: OPR (the player) opens with the one line whose speech exists (1.5 s), SLK
+// answers with 1 s of extra time, OPR closes; the other lines' speech is missing and lasts 3.5 s.
+// JAK dies at 3 s and barks its line "DIE", the most important type, in that tick only; it ends
+// before the close, which takes the level's line again. Every line's speaker animation is its
+// AnimSequence from the frame the line starts at, each next line starts at the frame its
+// predecessor's end time gives, and the subtitles reach the HUD in the frames their lines start.
+// The conversation plays its three entries and is completed. A second run logs the same states.
+TEST_F(Launch, AHailABarkAndAConversationRunUnderTheHarness)
+{
+    InstallSampleGame();
+    fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Dialog" / "M01_Dialogue.u", System() / "M01_Dialogue.u");
+    fs::create_directories(Game / "int");
+    WriteBytes(Game / "int" / "M01_Dialogue.txt",
+               "Missions\tM01\r\n"
+               "Types\tDIE\tHOP\tHBO\tHCL\r\n"
+               "Speakers\tOPR\tSLK\tJAK\r\n"
+               "HOP\t001\tM01\tHOP\tOPR\tSLK\t001\tAhoy there.\t\t\tM01HBOSLK001\t\t\t\t\t\tHail\r\n"
+               "HBO\t001\tM01\tHBO\tSLK\tOPR\t001\tWho goes there?\t\t1.0\tM01HCLOPR001\t\t\t\t\t\tAnswer\r\n"
+               "HCL\t001\tM01\tHCL\tOPR\tSLK\t001\tFarewell.\t\t\t\t\t\t\t\t\tSalute\r\n"
+               "DIE\t001\tM01\tDIE\tJAK\t\t001\tArgh!\t\t\t\t\t\t\t\t\tFall\r\n");
+    WriteBytes(Game / "int" / "VX3_Conversations.int",
+               "[Talk]\r\nSELKA=Welcome aboard.\r\nPAUSE=1.5\r\nPLAYER=Glad to be here.\r\n");
+    const std::vector<std::string> Args = {"M01Talk", "-HARNESS", "-HARNESSFRAMES=600",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    const std::vector<std::string> Log = LogLines();
+    std::vector<std::string> MissingSpeech;
+    for (const std::string& Line : Log)
+    {
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+        const std::string Missing = "Log: ERROR: DIALOG ENGINE - Could not load dialog sound file: ";
+        if (Line.starts_with(Missing))
+            MissingSpeech.push_back(Line.substr(Missing.size()));
+    }
+    EXPECT_EQ(MissingSpeech,
+              (std::vector<std::string>{"M01_Dialogue.HBO001", "M01_Dialogue.DIE001", "M01_Dialogue.HCL001"}));
+
+    const std::string State = ReadBytes(Game / "Logs" / "state.txt");
+    const std::vector<FSceneFrame> Frames = SceneFrames(LinesOf(State));
+    ASSERT_EQ(Frames.size(), 600u) << State.substr(0, 2000);
+    const int Hail = FirstFrameWith(Frames, "TestTalkPlayer0", STATE_ANIM_WORD, "Hail");
+    const int Answer = FirstFrameWith(Frames, "TestTalkPawn0", STATE_ANIM_WORD, "Answer");
+    const int Close = FirstFrameWith(Frames, "TestTalkPlayer0", STATE_ANIM_WORD, "Salute");
+    const int Death = FirstFrameWith(Frames, "TestTalkPawn1", STATE_HEALTH_WORD, "0");
+    ASSERT_GE(Hail, 0) << State.substr(0, 3000);
+    ASSERT_GE(Death, 0) << State.substr(0, 3000);
+    EXPECT_GE(Frames[Hail].Time, 1.0f);
+    EXPECT_LT(Frames[Hail].Time, 1.0f + 2.0f / 30.0f);
+    EXPECT_EQ(Answer, LineEndFrame(Frames, Hail, 1.5));
+    ASSERT_GE(Answer, 0);
+    EXPECT_EQ(Close, LineEndFrame(Frames, Answer, 3.5 + 1.0));
+    ASSERT_GE(Close, 0);
+    EXPECT_GE(Frames[Death].Time, 3.0f);
+    EXPECT_LT(Frames[Death].Time, 3.0f + 2.0f / 30.0f);
+    EXPECT_EQ(FirstFrameWith(Frames, "TestTalkPawn1", STATE_ANIM_WORD, "Fall"), Death) << "the bark in the death's tick";
+    EXPECT_LT(LineEndFrame(Frames, Death, 3.5), Close) << "the bark is over before the close";
+
+    const std::vector<FTalkLine> Talk = TalkLines(Log);
+    const std::vector<FTalkLine> Subtitles = TalkLinesWith(Talk, " HudText(");
+    const std::vector<std::string> Expected = {
+        "TestTalkHud0 HudText(\"Ahoy there.\", 1.5, OPR, TestTalkPlayer0)",
+        "TestTalkHud0 HudText(\"Who goes there?\", 4.5, SLK, TestTalkPawn0)",
+        "TestTalkHud0 HudText(\"Argh!\", 3.5, JAK, TestTalkPawn1)",
+        "TestTalkHud0 HudText(\"Farewell.\", 3.5, OPR, TestTalkPlayer0)",
+    };
+    ASSERT_EQ(Subtitles.size(), Expected.size()) << LogText();
+    const int StartFrames[] = {Hail, Answer, Death, Close};
+    for (size_t i = 0; i < Expected.size(); i++)
+    {
+        EXPECT_EQ(Subtitles[i].Text, Expected[i]);
+        EXPECT_EQ(Subtitles[i].Time, BitsOfFloat(Frames[StartFrames[i]].Time)) << Expected[i];
+    }
+    const std::vector<FTalkLine> Speech = TalkLinesWith(Talk, " PlaySpeech(");
+    ASSERT_EQ(Speech.size(), 1u) << LogText();
+    EXPECT_EQ(Speech[0].Text, "TestTalkPlayer0 PlaySpeech(HOP001, 0.65, false, false)");
+
+    std::vector<std::string> Conversation;
+    for (const FTalkLine& Line : TalkLinesWith(Talk, "TestConversation0 "))
+        Conversation.push_back(Line.Text.substr(std::string("TestConversation0 ").size()));
+    EXPECT_EQ(Conversation, (std::vector<std::string>{"SetSpeaker(SELKA)", "DisplayText(\"Welcome aboard.\")",
+                                                      "Pause(1.5)", "SetSpeaker(PLAYER)",
+                                                      "DisplayText(\"Glad to be here.\")", "DialogCompleted()"}));
+
+    ASSERT_EQ(Run(Args), 0);
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
+}
+
+// The animation scene of map RideMap (tests/TestGame/VoTestRideClasses.h, Fixture/RideScene.h): the host plays its
+// second group's "Wave" from its first tick and waits for it; the group tick tweens for
+// TEST_RIDE_TWEEN seconds, then advances the animation at TEST_RIDE_RATE until its length
+// (1 s), and in that tick the wait ends and the host moves TEST_RIDE_STEP along X. The
+// animation's end reaches the host once, in that tick. The rider, attached to the host's point
+// from its first tick, stands where the host's update puts it and goes along with the move.
+// A second run logs the same states.
+// The frame in which a group started at frame 0 ends, from the frames' DeltaTimes in float.
+int GroupEndFrame(const std::vector<FSceneFrame>& Frames, float Tween, float Rate, float Length)
+{
+    float TweenTime = 0.0f, Time = 0.0f;
+    bool bTweening = true;
+    for (size_t i = 1; i < Frames.size(); i++)
+    {
+        const float Delta = Frames[i].Time - Frames[i - 1].Time;
+        if (bTweening)
+        {
+            TweenTime += Delta;
+            EXPECT_GT(std::fabs(TweenTime - Tween), 1e-4f) << "frame " << i << " lies at the tween's end";
+            bTweening = TweenTime < Tween;
+            continue;
+        }
+        Time += Delta * Rate;
+        EXPECT_GT(std::fabs(Time - Length), 1e-4f) << "frame " << i << " lies at the animation's end";
+        if (Time >= Length)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+TEST_F(Launch, AHostAnimatesWaitsAndMovesWithItsRiderUnderTheHarness)
+{
+    InstallSampleGame();
+    const std::vector<std::string> Args = {"RideMap", "-HARNESS", "-HARNESSFRAMES=90",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
+    ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    const std::vector<std::string> Log = LogLines();
+    for (const std::string& Line : Log)
+    {
+        EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+        EXPECT_EQ(Line.find("MeshState"), std::string::npos) << Line;
+        for (const char* Native : {"Y3DPlayAnim:", "Y3DFinishAnim:", "Y3DAttach:", "Y3DUpdateAnimationState:"})
+            EXPECT_EQ(Line.find(Native), std::string::npos) << "no warning: " << Line;
+    }
+    const std::string State = ReadBytes(Game / "Logs" / "state.txt");
+    const std::vector<FSceneFrame> Frames = SceneFrames(LinesOf(State));
+    ASSERT_EQ(Frames.size(), 90u) << State.substr(0, 2000);
+    for (const FSceneFrame& Frame : Frames)
+    {
+        ASSERT_TRUE(Frame.Actors.contains("TestAnimHost0")) << State.substr(0, 2000);
+        ASSERT_TRUE(Frame.Actors.contains("TestAnimRider0")) << State.substr(0, 2000);
+    }
+    const auto HostAt = [&](size_t i) { return PlaceOfWords(Frames[i].Actors.at("TestAnimHost0")); };
+    const auto RiderAt = [&](size_t i) { return PlaceOfWords(Frames[i].Actors.at("TestAnimRider0")); };
+
+    int Moved = -1;
+    for (size_t i = 1; i < Frames.size() && Moved < 0; i++)
+        Moved = HostAt(i) != HostAt(0) ? static_cast<int>(i) : -1;
+    ASSERT_GT(Moved, 0) << State.substr(0, 3000);
+    EXPECT_EQ(Moved, GroupEndFrame(Frames, TEST_RIDE_TWEEN, TEST_RIDE_RATE, 1.0f));
+    EXPECT_EQ(HostAt(Moved)[0], HostAt(0)[0] + TEST_RIDE_STEP);
+    EXPECT_EQ(HostAt(Moved)[1], HostAt(0)[1]);
+    EXPECT_EQ(HostAt(Moved)[2], HostAt(0)[2]);
+    EXPECT_EQ(HostAt(Frames.size() - 1), HostAt(Moved)) << "it moves once";
+
+    const std::vector<FTalkLine> Ends = TalkLinesWith(TalkLines(Log), " Y3DAnimEnd(");
+    ASSERT_EQ(Ends.size(), 1u) << LogText();
+    EXPECT_EQ(Ends[0].Text, "TestAnimHost0 Y3DAnimEnd(ARMS)");
+    EXPECT_EQ(Ends[0].Time, BitsOfFloat(Frames[Moved].Time)) << "the end reaches the host in the tick it moves";
+
+    // The rider leaves its own place for the host's point, and follows the host's step.
+    EXPECT_NE(RiderAt(Frames.size() - 1), RiderAt(0));
+    const size_t After = Moved + 1;
+    for (int Axis = 0; Axis < 3; Axis++)
+    {
+        EXPECT_NEAR(RiderAt(After)[Axis] - RiderAt(Moved)[Axis], Axis == 0 ? TEST_RIDE_STEP : 0.0f, 1e-3f) << Axis;
+        EXPECT_NEAR(RiderAt(Frames.size() - 1)[Axis] - HostAt(Frames.size() - 1)[Axis],
+                    RiderAt(After)[Axis] - HostAt(After)[Axis], 1e-3f)
+            << Axis;
+    }
+
+    ASSERT_EQ(Run(Args), 0);
+    EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), State) << "a second run logs the same states";
 }

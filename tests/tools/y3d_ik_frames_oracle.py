@@ -3,6 +3,7 @@
 
     y3d_ik_frames_oracle.py ik RESULTS
     y3d_ik_frames_oracle.py slerp RESULTS
+    y3d_ik_frames_oracle.py world RESULTS
 
 An ik RESULTS file holds solved chains, case by case:
 
@@ -21,7 +22,10 @@ checks that the effector of a reachable case ends within the tolerance of the go
 each joint's rotation turns only about its axis, within its limits (pitch also within a right
 angle). A slerp RESULTS file holds lines "alpha pitchA yawA rollA pitchB yawB rollB pitch yaw
 roll" (rotators, 65536 units a turn); each result's frame must lie on scipy's Slerp between
-the frames of A and B at alpha.
+the frames of A and B at alpha. A world RESULTS file holds lines "x y z pitch yaw roll scale
+mx my mz wx wy wz": an actor at (x, y, z) turned by the rotator and drawn at the scale, a
+point of its model in the library's axes, and the engine's world placement of it; the point
+in engine axes is (-mz, -mx, my), scaled, turned by the actor's frame and moved to the actor.
 """
 import math
 import sys
@@ -128,6 +132,21 @@ def check_slerp(line):
     return []
 
 
+WORLD_TOLERANCE = 1e-3
+
+
+def check_world(line):
+    values = [float(v) for v in line.split()]
+    place, turn, scale = np.array(values[0:3]), values[3:6], values[6]
+    model, world = values[7:10], np.array(values[10:13])
+    engine = np.array([-model[2], -model[0], model[1]]) * scale
+    expected = place + engine @ rotator_frame(*turn)
+    error = float(np.max(np.abs(expected - world)))
+    if error > WORLD_TOLERANCE:
+        return [f"world {line.strip()}: expected {expected}, {error} apart"]
+    return []
+
+
 def main():
     kind, path = sys.argv[1], sys.argv[2]
     if kind == "ik":
@@ -135,7 +154,8 @@ def main():
         failures = [f for case in cases for f in check_ik(case)]
     else:
         cases = [line for line in open(path) if line.strip()]
-        failures = [f for line in cases for f in check_slerp(line)]
+        check = check_world if kind == "world" else check_slerp
+        failures = [f for line in cases for f in check(line)]
     for failure in failures:
         print(failure)
     print(f"{len(cases)} cases checked, {len(failures)} failed")

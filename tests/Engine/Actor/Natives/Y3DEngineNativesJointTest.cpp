@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "VoEngineNatives.h"
 #include "Y3DEngineFrames.h"
 #include "../Y3DNativeScene.h"
+#include "ToolSupport.h"
 
 namespace
 {
@@ -85,6 +90,69 @@ FRESH_ENGINE_TEST(Y3DEngineNativesJoint, JointsInTheBindPoseInEveryForm)
     Scene.Call(D, PlacementCall(Scene, ENGINE_NATIVE_AActor_Y3DGetJointLocalPos, "ArmL"));
     ExpectNear(D->Velocity, FVector(0, -1, 1), "ArmL");
     EXPECT_NE(Components(D->DesiredRotation), Components(FRotator(0, 0, 0))) << "the plain form keeps the bind turn";
+}
+
+// The world forms of a turned and scaled actor: every joint's and the fixed attach point's
+// model point (in the library's axes, as the posed state holds it) through python3's numpy
+// model of the engine's frames: the point in engine axes, scaled, turned by the actor's
+// rotator and moved to the actor.
+FRESH_ENGINE_TEST(Y3DEngineNativesJoint, WorldPlacementsOfATurnedActorAgreeWithNumpy)
+{
+    FY3DNativeScene Scene;
+    BindPose(Scene);
+    AActor* D = Scene.Dancer;
+    UY3DMESHSTATE& State = Scene.State();
+    struct FPoint
+    {
+        int32_t Native;
+        const char* Name;
+        Y3DTRMATRIX Model;
+    };
+    std::vector<FPoint> Points;
+    for (const char* Joint : {"Spine", "ArmL"})
+    {
+        const Y3DBONENODE* Node = State.RootNode.Find(Joint);
+        ASSERT_NE(Node, nullptr) << Joint;
+        Y3DTRMATRIX Posed;
+        Node->GetWorldTransform(&Posed, Y3DTRMATRIX());
+        Points.push_back({ENGINE_NATIVE_AActor_Y3DGetJointWorldPos, Joint, Posed});
+        Points.push_back({ENGINE_NATIVE_AActor_Y3DGetJointWorldPosRel, Joint, Posed});
+    }
+    Y3DTRMATRIX Fixed;
+    State.Mesh->AttachPoints[1].GetTransform(*State.Mesh, State, &Fixed);
+    Points.push_back({ENGINE_NATIVE_AActor_Y3DGetAttachPtCoords, "Fixed", Fixed});
+
+    const std::string Path = "/tmp/Y3DWorldTest" + std::to_string(getpid()) + ".txt";
+    FILE* File = std::fopen(Path.c_str(), "w");
+    ASSERT_NE(File, nullptr);
+    const struct
+    {
+        FRotator Turn;
+        float Scale;
+    } Placements[] = {{FRotator(0, 16384, 0), 1.0f}, {FRotator(2000, 12000, -3000), 2.0f},
+                      {FRotator(-5000, -20000, 9000), 0.5f}};
+    for (const auto& Placement : Placements)
+    {
+        D->Rotation = Placement.Turn;
+        D->DrawScale = Placement.Scale;
+        for (const FPoint& Point : Points)
+        {
+            Scene.Call(D, PlacementCall(Scene, Point.Native, Point.Name));
+            EXPECT_TRUE(Scene.Warnings.empty()) << Point.Name;
+            const FVector& At = D->Location;
+            const FRotator& Turn = Placement.Turn;
+            std::fprintf(File, "%.9g %.9g %.9g %d %d %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", At.X, At.Y, At.Z,
+                         Turn.Pitch, Turn.Yaw, Turn.Roll, Placement.Scale, Point.Model.T.x, Point.Model.T.y,
+                         Point.Model.T.z, D->Velocity.X, D->Velocity.Y, D->Velocity.Z);
+        }
+    }
+    std::fclose(File);
+    std::string Output;
+    EXPECT_EQ(RunTool("y3d_ik_frames_oracle.py", "world " + Path, &Output), "") << Output;
+    EXPECT_NE(Output.find(std::to_string(Points.size() * std::size(Placements)) + " cases checked, 0 failed"),
+              std::string::npos)
+        << Output;
+    unlink(Path.c_str());
 }
 
 // Attach-point placements: the fixed point's offset and a preset's transform in the world,

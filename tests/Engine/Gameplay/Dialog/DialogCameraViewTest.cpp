@@ -170,3 +170,55 @@ DIALOG_TEST(DialogCameraView, MovesFromBehindTheTarget)
     EXPECT_NEAR(YawDegrees(Rotation), 60.0f, 0.05f) << "facing the target";
     EXPECT_EQ(FOV, 70.0f) << "zoomed 5 degrees a second";
 }
+
+// A placed shot that turns: the camera's place around the target and its view, at several line
+// times, are those of python3's float32 model of the turn, to the bit and to the rotator unit.
+DIALOG_TEST(DialogCameraView, TurnsAsTheFloat32Model)
+{
+    struct FCase
+    {
+        const char* Shot;
+        float Place[3], Rotation[3], Turn[3];
+        FVector Target;
+    };
+    const FCase Cases[] = {
+        {"CAM(A:10,0,0,0,0,0 T:0,30,0)", {10, 0, 0}, {0, 0, 0}, {0, 30, 0}, FVector(0.0f, 0.0f, 0.0f)},
+        {"CAM(A:10,3,-4,10,20,5 T:15,30,-12)", {10, 3, -4}, {10, 20, 5}, {15, 30, -12}, FVector(1.0f, 2.0f, 0.0f)},
+        {"CAM(A:-64,80,48,0,270,0 T:-20,-45,0)", {-64, 80, 48}, {0, 270, 0}, {-20, -45, 0}, FVector(5.0f, -7.0f, 30.0f)},
+    };
+    FCameraScene S(T);
+    for (const FCase& Case : Cases)
+    {
+        S.Engine.Threads.Empty();
+        S.AddThread(Case.Shot, 10.0, S.Speaker);
+        for (const double Time : {0.0, 0.7, 2.0, 5.3})
+        {
+            FVector Location = Case.Target;
+            FRotator Rotation;
+            float FOV = 0.0f;
+            float Cut = 0.0f;
+            EXPECT_EQ(S.View(Time, Location, Rotation, FOV, Cut), CAMF_Absolute | CAMF_Move) << Case.Shot;
+            std::ostringstream Arguments;
+            Arguments.precision(17);
+            Arguments << "turn";
+            Arguments << " " << Case.Place[0] << " " << Case.Place[1] << " " << Case.Place[2];
+            Arguments << " " << Case.Target.X << " " << Case.Target.Y << " " << Case.Target.Z;
+            Arguments << " " << Case.Rotation[0] << " " << Case.Rotation[1] << " " << Case.Rotation[2];
+            Arguments << " " << Case.Turn[0] << " " << Case.Turn[1] << " " << Case.Turn[2] << " 3.5 "
+                      << S.Engine.Threads(0).EndTime << " " << S.Hall.Level->TimeSeconds;
+            std::string Expected;
+            ASSERT_EQ(RunTool("dialog_oracle.py", Arguments.str(), &Expected), "");
+            std::istringstream Values(Expected);
+            float LineTime = 0.0f, X = 0.0f, Y = 0.0f, Z = 0.0f;
+            int32_t Pitch = 0, Yaw = 0, Roll = 0;
+            Values >> LineTime >> X >> Y >> Z >> Pitch >> Yaw >> Roll;
+            ASSERT_FALSE(Values.fail()) << Expected;
+            EXPECT_EQ(Location.X, X) << Case.Shot << " at " << Time;
+            EXPECT_EQ(Location.Y, Y) << Case.Shot << " at " << Time;
+            EXPECT_EQ(Location.Z, Z) << Case.Shot << " at " << Time;
+            EXPECT_EQ(Rotation.Pitch, Pitch) << Case.Shot << " at " << Time;
+            EXPECT_EQ(Rotation.Yaw, Yaw) << Case.Shot << " at " << Time;
+            EXPECT_EQ(Rotation.Roll, Roll) << Case.Shot << " at " << Time;
+        }
+    }
+}

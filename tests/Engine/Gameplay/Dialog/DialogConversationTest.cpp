@@ -10,43 +10,15 @@
 
 #include "../../Actor/ActorNativeScene.h"
 #include "DialogTestSupport.h"
+#include "VoTestEventLog.h"
 
 namespace
 {
-// "Event(parameters)" of a recorded event: texts quoted, names bare in upper case (a name keeps
-// the spelling the name table met first), numbers as %g.
-std::string Describe(const FRecordedEvent& Record)
-{
-    std::string Text = std::string(*Record.Event) + "(";
-    size_t NextText = 0;
-    bool bFirst = true;
-    for (UField* Field = Record.Function->Children; Field; Field = Field->Next)
-    {
-        auto* Property = Cast<UProperty>(Field);
-        if (!Property || !(Property->PropertyFlags & CPF_Parm) || (Property->PropertyFlags & CPF_ReturnParm))
-            continue;
-        Text += bFirst ? "" : ", ";
-        bFirst = false;
-        char Number[64];
-        if (Property->IsA(UStrProperty::StaticClass()))
-            Text += "\"" + Record.Texts.at(NextText++) + "\"";
-        else if (Property->IsA(UNameProperty::StaticClass()))
-            Text += *FString(*Record.Parm<FName>(Property->GetName())).Caps();
-        else if (Property->IsA(UFloatProperty::StaticClass()))
-            Text += (std::snprintf(Number, sizeof(Number), "%g", Record.Parm<float>(Property->GetName())), Number);
-        else if (Property->IsA(UBoolProperty::StaticClass()))
-            Text += Record.Parm<uint32_t>(Property->GetName()) ? "true" : "false";
-        else
-            Text += "?";
-    }
-    return Text + ")";
-}
-
 std::vector<std::string> Described()
 {
     std::vector<std::string> Texts;
     for (const FRecordedEvent& Record : GTestEvents.Records)
-        Texts.push_back(Describe(Record));
+        Texts.push_back(DescribeCall(Record));
     return Texts;
 }
 
