@@ -210,7 +210,7 @@ def main(arguments):
         check_same_states(failures, "offscreen against dummy", states["dummy"], states["offscreen"])
 
         system = copy_of(sample, "Shots")
-        (system.parent / "Tests").mkdir()
+        (system.parent / "Tests").mkdir(exist_ok=True)
         (system.parent / "Shots").mkdir()
         (system.parent / "Tests" / "shots.txt").write_bytes(b"".join(
             b"shot %d %s -256 0 -128 0 0 0\r\n" % (frame, shot.encode()) for shot, frame in SHOTS.items()))
@@ -219,7 +219,7 @@ def main(arguments):
         check_shots(failures, system, system.parent / "Shots")
 
         system = copy_of(sample, "Stats")
-        (system.parent / "Tests").mkdir()
+        (system.parent / "Tests").mkdir(exist_ok=True)
         (system.parent / "Tests" / "stats.txt").write_bytes(STATS)
         check_clean_run(failures, "stats", system, run(system, HARNESS + [STATE, "EXEC=..\\Tests\\stats.txt"]))
         failures.check("Log: Execing ..\\Tests\\stats.txt" in log_lines(system), "stats: the file was not run")
