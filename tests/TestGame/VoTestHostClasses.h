@@ -145,7 +145,12 @@ public:
 
     UBOOL Init(UViewport*, int32_t NewX, int32_t NewY, int32_t NewColorBytes, UBOOL Fullscreen) override;
     UBOOL SetRes(int32_t NewX, int32_t NewY, int32_t NewColorBytes, UBOOL Fullscreen) override;
-    void Exit() override { Record("Exit", nullptr, {}); }
+    void Exit() override
+    {
+        Record("Exit", nullptr, {});
+        if (OnExit)
+            OnExit();
+    }
     void Flush(UBOOL AllowPrecache) override;
     void Lock(FPlane FlashScale, FPlane FlashFog, FPlane ScreenClear, uint32_t LockFlags, uint8_t* HitData,
               int32_t* HitSize) override;
@@ -231,6 +236,7 @@ public:
     std::function<void(FTextureInfo&, FTransVertex**, int32_t, uint32_t, FSpanBuffer*)> OnDrawGouraudPolygon;
     std::function<void(AActor*, FTraceSurfaceLight*, int32_t)> OnBeginTraceFrame;
     std::function<void(FTraceMeshLighting*)> OnSetTraceLights; // null when the lights are withdrawn
+    std::function<void()> OnExit;
 
 private:
     void Record(const char* Slot, const FSceneFrame* Frame, std::vector<double> Args);

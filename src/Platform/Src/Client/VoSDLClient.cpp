@@ -162,18 +162,21 @@ void UWindowsClient::Destroy()
     if (JoysticksStarted)
         SDL_QuitSubSystem(INIT_GAMEPAD);
     JoysticksStarted = 0;
+    // A device ends before its window: a Vulkan window's end unloads the Vulkan library, whose
+    // calls the device's end still makes.
     for (int32_t i = 0; i < Viewports.Num(); i++)
     {
         UViewport* Viewport = Viewports(i);
+        if (Viewport->RenDev)
+        {
+            if (GRenderDevice == Viewport->RenDev)
+                GRenderDevice = nullptr;
+            Viewport->RenDev->Exit();
+            delete Viewport->RenDev;
+            Viewport->RenDev = nullptr;
+        }
         if (auto* Windowed = Cast<UWindowsViewport>(Viewport))
             Windowed->ReleaseWindowSystem();
-        if (!Viewport->RenDev)
-            continue;
-        if (GRenderDevice == Viewport->RenDev)
-            GRenderDevice = nullptr;
-        Viewport->RenDev->Exit();
-        delete Viewport->RenDev;
-        Viewport->RenDev = nullptr;
     }
     if (GViewportEventHandler == RouteViewportEvent)
         GViewportEventHandler = nullptr;
