@@ -9,7 +9,8 @@ Each run starts in a copy of the sample game folder laid out for the Vulkan devi
 - SampleRoom under the harness with its two cameras, once in render mode 3 (EXEC=flat.txt) and
   once in the lit mode 5: each exits 0, removes Running.ini, logs the device it chose with
   "can draw, score 0" and the swapchain it made, no "Trying" line and no Critical line; the
-  layer reports nothing; each camera's shot is a 640 x 480 bitmap;
+  layer reports nothing; each camera's shot is a 640 x 480 bitmap, and in mode 3 it shows
+  several of the room's solid colours (a view of the narrowest field shows one wall);
 - SampleMap under the harness writes the null device's state log byte for byte.
 A missing part of the set-up fails the test, named by the Debian package that brings it.
 """
@@ -27,6 +28,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import sample_game  # noqa: E402
 from sample_game_test import Failures, check_clean_run, check_same_states, copy_of, in_order, log_lines  # noqa: E402
 
+MIN_SOLID_COLOURS = 3
 LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
 LAYER = "/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json"
 SCREEN = "1280x1024x24"
@@ -94,6 +96,14 @@ def check_vulkan_log(failures, name, system):
     failures.check(not reports, "%s: the validation layer reported:\n%s" % (name, "\n".join(reports[:20])))
 
 
+def solid_colours(path):
+    """The colours that cover at least 1% of the shot each."""
+    from PIL import Image
+    with Image.open(path) as image:
+        counts = image.convert("RGB").getcolors(640 * 480)
+    return [colour for count, colour in counts if count * 100 >= 640 * 480]
+
+
 def check_room_shots(failures, name, system, names):
     lines = log_lines(system)
     missing = in_order(lines, ["Log: Harness: screenshot ..\\Shots\\%s.bmp at frame " % shot for shot in names])
@@ -105,6 +115,9 @@ def check_room_shots(failures, name, system, names):
         size = subprocess.run(["identify", "-format", "%wx%h", str(path)], capture_output=True, text=True)
         failures.check(size.stdout == "640x480", "%s: %s: identify gives %s %s" % (name, path.name, size.stdout,
                                                                                 size.stderr))
+        if name == "mode 3":
+            colours = solid_colours(path)
+            failures.check(len(colours) >= MIN_SOLID_COLOURS, "%s: %s shows only %s" % (name, path.name, colours))
 
 
 def main(arguments):
