@@ -483,19 +483,18 @@ private:
     std::vector<UTexture*> Made;
 };
 
-// Zone 1 (X below the door) and zone 2 (beyond it), joined by a doorway whose middle is the
-// portal; the first zone's -Y wall holds the mirror.
+// Two rooms of one height, zone 1 below X = -128 and zone 2 beyond 128, joined by a doorway
+// whose middle (X = 0) is the portal; the first room's -Y wall holds the mirror.
 FBspRoom SampleRoomShape(UTexture* Mirror)
 {
-    const float Door = SAMPLE_ROOM_DOOR_X, Portal = SAMPLE_ROOM_PORTAL_X;
-    FBspRoom Room{{}, {{{-512, -512, -256}, {Door, 512, 256}, 1},
-                       {{Door, -64, -256}, {Portal, 64, -64}, 1},
-                       {{Portal, -64, -256}, {Door + 64, 64, -64}, 2},
-                       {{Door + 64, -384, -256}, {Door + 576, 384, 192}, 2}}};
+    FBspRoom Room{{}, {{{-1024, -512, -256}, {-128, 512, 256}, 1},
+                       {{-128, -64, -256}, {SAMPLE_ROOM_PORTAL_X, 64, 0}, 1},
+                       {{SAMPLE_ROOM_PORTAL_X, -64, -256}, {128, 64, 0}, 2},
+                       {{128, -512, -256}, {1024, 512, 256}, 2}}};
     Room.World.Max = FVector(WORLD_HALF_SIZE, WORLD_HALF_SIZE, WORLD_HALF_SIZE);
     Room.World.Min = Room.World.Max * -1.0f;
     Room.World.IsValid = 1;
-    Room.Patches.push_back({{-448, -512, -192}, {-64, -512, 128}, Mirror, PF_Mirrored});
+    Room.Patches.push_back({{-896, -512, -192}, {-320, -512, 128}, Mirror, PF_Mirrored});
     Room.PortalFlags = PF_Portal | PF_Invisible;
     Room.VisibleFacesOnly = true;
     return Room;
@@ -652,23 +651,25 @@ void WriteSampleRoom(const std::filesystem::path& Game)
     const FSampleRoomTextures Textures(Map);
     BuildRoomModel(*Map.Level->Model, SampleRoomShape(Textures.Named("Mirror")));
     Map.Info->Brightness = 1.0f;
-    auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-256.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
+    auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-576.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
     Start->bAnyPortal = 1;
     Start->Player = SampleClass("SamplePawn");
-    ALight* First = AddSampleLight(Map, "Light0", FVector(-256.0f, 0.0f, 160.0f), 0, 255);
-    ALight* Second = AddSampleLight(Map, "Light1", FVector(320.0f, 0.0f, 96.0f), 150, 160);
+    ALight* First = AddSampleLight(Map, "Light0", FVector(-576.0f, 0.0f, 160.0f), 0, 255);
+    ALight* Second = AddSampleLight(Map, "Light1", FVector(576.0f, 0.0f, 96.0f), 150, 160);
     DressSampleRoom(*Map.Level->Model, Textures, First, Second);
-    auto* Sprite = Map.AddActor<AActor>("Sprite0", FVector(-160.0f, 160.0f, -128.0f));
+    auto* Sprite = Map.AddActor<AActor>("Sprite0", FVector(-448.0f, 224.0f, -128.0f));
     Sprite->DrawType = 1; // a sprite
     Sprite->Style = 1;
     Sprite->Texture = Textures.Named("Sprite");
     Sprite->DrawScale = 1.0f;
-    auto* Decoration = Map.AddActor<ADecoration>("Decoration0", FVector(-192.0f, -192.0f, -ROOM_HALF_HEIGHT + 48.0f));
+    Sprite->RenderDetail = SAMPLE_ROOM_ACTOR_DETAIL;
+    auto* Decoration = Map.AddActor<ADecoration>("Decoration0", FVector(-512.0f, -256.0f, -ROOM_HALF_HEIGHT + 48.0f));
     Decoration->DrawType = 2; // its mesh
     Decoration->Style = 1;
     Decoration->Mesh = SampleCubeMesh(Map, Textures.Named("MeshSkin"), 48);
     Decoration->DrawScale = 1.0f;
     Decoration->AxisScale = FVector(1.0f, 1.0f, 1.0f);
+    Decoration->RenderDetail = SAMPLE_ROOM_ACTOR_DETAIL;
     Map.Save(Game / "Maps" / "SampleRoom.vxm");
     WriteSampleRoomShots(Game / "Tests");
 }

@@ -23,10 +23,11 @@ inline constexpr int32_t SAMPLE_ROOM_TEXTURE_BITS = 6; // 64 x 64 texels
 inline constexpr int32_t SAMPLE_ROOM_CHECKER_TEXELS = 32;
 inline constexpr const char* SAMPLE_ROOM_CHECKER = "Checker";
 
-// Zone 1 lies at X below SAMPLE_ROOM_DOOR_X, zone 2 beyond it; the doorway's middle (the portal)
-// is at SAMPLE_ROOM_PORTAL_X.
-inline constexpr float SAMPLE_ROOM_DOOR_X = 0.0f;
-inline constexpr float SAMPLE_ROOM_PORTAL_X = 32.0f;
+// Zone 1 lies at X below SAMPLE_ROOM_PORTAL_X, the doorway's middle (the portal), zone 2 beyond.
+inline constexpr float SAMPLE_ROOM_PORTAL_X = 0.0f;
+
+// The render detail of the sprite and the mesh: drawn at every detail setting.
+inline constexpr uint8_t SAMPLE_ROOM_ACTOR_DETAIL = 3;
 
 // Light-map texels are this many units apart.
 inline constexpr float SAMPLE_ROOM_LIGHT_MAP_SCALE = 32.0f;
@@ -41,6 +42,6 @@ struct FSampleRoomCamera
     int32_t Pitch, Yaw, Roll;
 };
 inline constexpr FSampleRoomCamera SAMPLE_ROOM_CAMERAS[] = {
-    {10, "Room", -480.0f, -64.0f, -32.0f, -1024, 0, 0},
-    {50, "Mirror", -256.0f, 320.0f, 0.0f, 0, 49152, 0},
+    {10, "Room", -960.0f, -384.0f, 0.0f, -1536, 4096, 0},
+    {50, "Mirror", -608.0f, 384.0f, 0.0f, 0, 49152, 0},
 };
