@@ -497,6 +497,7 @@ FBspRoom SampleRoomShape(UTexture* Mirror)
     Room.Patches.push_back({{-896, -512, -192}, {-320, -512, 128}, Mirror, PF_Mirrored});
     Room.PortalFlags = PF_Portal | PF_Invisible;
     Room.VisibleFacesOnly = true;
+    Room.ExactFaces = true;
     return Room;
 }
 

@@ -42,6 +42,6 @@ struct FSampleRoomCamera
     int32_t Pitch, Yaw, Roll;
 };
 inline constexpr FSampleRoomCamera SAMPLE_ROOM_CAMERAS[] = {
-    {10, "Room", -960.0f, -384.0f, 0.0f, -1536, 4096, 0},
+    {10, "Room", -160.0f, -320.0f, 0.0f, -1024, 23100, 0},
     {50, "Mirror", -608.0f, 384.0f, 0.0f, 0, 49152, 0},
 };

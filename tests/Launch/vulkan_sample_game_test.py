@@ -2,7 +2,7 @@
 """The program draws the sample game on Vulkan, as CI runs it: under xvfb-run, on Mesa's
 lavapipe alone, with the Khronos validation layer and its synchronisation checks on.
 
-    vulkan_sample_game_test.py TARVEX FIXTURE
+    vulkan_sample_game_test.py TARVEX HOST FIXTURE
 
 Each run starts in a copy of the sample game folder laid out for the Vulkan device
 (tests/tools/sample_game.py --vulkan), working directory System:
@@ -11,7 +11,13 @@ Each run starts in a copy of the sample game folder laid out for the Vulkan devi
   "can draw, score 0" and the swapchain it made, no "Trying" line and no Critical line; the
   layer reports nothing; each camera's shot is a 640 x 480 bitmap, and in mode 3 it shows
   several of the room's solid colours (a view of the narrowest field shows one wall);
-- SampleMap under the harness writes the null device's state log byte for byte.
+- SampleMap under the harness writes the null device's state log byte for byte;
+- the test host with the real client, renderer and console switches to the recording device
+  (SetRenderDevice) and, with -DRAWFILES, writes each shot's frame as an ImageMagick draw file:
+  each mode-3 shot of Vulkan equals that file drawn by convert, pixel for pixel, outside a mask of
+  the pixels within 1 of a polygon's edge and of the polygons whose texture has more than one
+  colour (compare -metric AE gives 0). The system's ImageMagick policy refuses "@file", so the
+  file's text is handed to -draw.
 A missing part of the set-up fails the test, named by the Debian package that brings it.
 """
 import os
@@ -26,9 +32,12 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import sample_game  # noqa: E402
-from sample_game_test import Failures, check_clean_run, check_same_states, copy_of, in_order, log_lines  # noqa: E402
+from sample_game_test import (Failures, check_clean_run, check_same_states, copy_of, in_order, log_lines,  # noqa: E402
+                              run)
 
 MIN_SOLID_COLOURS = 3
+RECORDING = b"SetRenderDevice TestGame.TestRenderDevice\r\n"
+EDGE_STROKE = 3  # a polygon's edge and 1 pixel on either side
 LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
 LAYER = "/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json"
 SCREEN = "1280x1024x24"
@@ -120,8 +129,72 @@ def check_room_shots(failures, name, system, names):
             failures.check(len(colours) >= MIN_SOLID_COLOURS, "%s: %s shows only %s" % (name, path.name, colours))
 
 
+def read_surfaces(path):
+    """The things of a texel record: (kind, polygons as (x, y) lists, whether the texture is one colour)."""
+    things = []
+    for line in path.read_text().splitlines():
+        words = line.split()
+        count, at, polygons = int(words[3]), 4, []
+        for _ in range(count):
+            points = int(words[at])
+            polygons.append([(float(words[at + 1 + 2 * k]), float(words[at + 2 + 2 * k])) for k in range(points)])
+            at += 1 + 2 * points
+        texels = words[at + 3]
+        one_colour = texels == "-" or len({texels[k:k + 6] for k in range(0, len(texels), 6)}) == 1
+        things.append((words[0], polygons, one_colour))
+    return things
+
+
+def drawn(primitives, target):
+    subprocess.run(["convert", "-size", "640x480", "xc:black", "+antialias", "-draw", primitives, str(target)],
+                   check=True, capture_output=True)
+
+
+def edge_mask(things, target):
+    """White where a shot may differ from its draw file: edges, and polygons of several colours."""
+    primitives = ["fill none stroke white stroke-width %d" % EDGE_STROKE]
+    for _, polygons, one_colour in things:
+        for polygon in polygons:
+            points = " ".join("%.3f,%.3f" % (x - 0.5, y - 0.5) for x, y in polygon)
+            if not one_colour:
+                primitives.append("push graphic-context fill white polygon %s pop graphic-context" % points)
+            primitives.append("polygon " + points)
+    drawn("\n".join(primitives), target)
+
+
+def check_against_draw_file(failures, name, shot, base, scratch):
+    """Compares the shot with the draw file outside its mask: compare -metric AE must give 0."""
+    from PIL import Image, ImageChops
+    reference, mask = scratch / (base.name + "-ref.png"), scratch / (base.name + "-mask.png")
+    drawn((base.parent / (base.name + ".mvg")).read_text(), reference)
+    edge_mask(read_surfaces(base.parent / (base.name + ".surfaces")), mask)
+    black = Image.new("RGB", (640, 480))
+    with Image.open(mask) as edges:
+        keep = ImageChops.invert(edges.convert("L"))
+    pair = []
+    for source, suffix in ((reference, "-a.png"), (shot, "-b.png")):
+        with Image.open(source) as image:
+            Image.composite(image.convert("RGB"), black, keep).save(scratch / (base.name + suffix))
+        pair.append(str(scratch / (base.name + suffix)))
+    result = subprocess.run(["compare", "-metric", "AE"] + pair + ["null:"], capture_output=True, text=True)
+    failures.check(result.stderr.strip() == "0", "%s: %s differs from its draw file in %s pixels outside the mask" % (
+        name, shot.name, result.stderr.strip()))
+
+
+def record_shots(failures, host, names, start_up):
+    """Runs the test host on the recording device; the folder of its shots and draw files."""
+    (host.parent / "Tests" / "record.txt").write_bytes(start_up)
+    (host.parent / "Shots").mkdir(exist_ok=True)
+    code = run(host, ROOM + ["EXEC=..\\Tests\\record.txt", "-DRAWFILES"])
+    check_clean_run(failures, "recording host", host, code)
+    failures.check("Log: 1" in log_lines(host), "recording host: SetRenderDevice did not start the recording device")
+    for shot in names:
+        failures.check((host.parent / "Shots" / (shot + ".mvg")).exists(), "recording host: no %s.mvg" % shot)
+    return host.parent / "Shots"
+
+
 def main(arguments):
-    tarvex, fixture = arguments
+    tarvex, host_program, fixture = arguments
     failures = Failures()
     for text in missing_parts():
         failures.check(False, text)
@@ -133,7 +206,9 @@ def main(arguments):
         settings.write_text("khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n")
         vulkan = sample_game.lay_out(work / "Vulkan", tarvex, fixture, on_vulkan=True)
         null = sample_game.lay_out(work / "Null", tarvex, fixture)
+        host = sample_game.lay_out(work / "Host", host_program, fixture, extra_packages=("IpDrv.u", "TestGame.u"))
         if not failures.texts:
+            recorded = record_shots(failures, host, names, RECORDING + b"RMODE 3\r\n")
             for name, extra in (("mode 3", [FLAT]), ("mode 5", [])):
                 system = copy_of(vulkan, name.replace(" ", "-"))
                 (system.parent / "Shots").mkdir()
@@ -143,6 +218,10 @@ def main(arguments):
                 if name == "mode 3":
                     failures.check("Log: Execing ..\\Tests\\flat.txt" in log_lines(system),
                                    "mode 3: the start-up file was not run")
+                    for shot in names:
+                        if (recorded / (shot + ".mvg")).exists() and (system.parent / "Shots" / (shot + ".bmp")).exists():
+                            check_against_draw_file(failures, name, system.parent / "Shots" / (shot + ".bmp"),
+                                                    recorded / shot, work)
 
             check_clean_run(failures, "null device", null, run_on_null_device(null, STATE_RUN))
             system = copy_of(vulkan, "State")
