@@ -174,6 +174,16 @@ def check_shots(failures, system, shots_folder):
             failures.check(all(band == (0, 0) for band in extrema), "shots: pixels range over %s" % (extrema,))
 
 
+def report(failures, work, kept_prefix):
+    """Prints the failures; with TARVEX_KEEP_SAMPLE_RUNS set, keeps a failed run's folders."""
+    for text in failures.texts:
+        print("FAILED  " + text)
+    if failures.texts and os.environ.get("TARVEX_KEEP_SAMPLE_RUNS"):
+        kept = Path(tempfile.mkdtemp(prefix=kept_prefix))
+        shutil.copytree(work, kept, dirs_exist_ok=True)
+        print("the runs' folders are kept in %s" % kept)
+
+
 def check_fatal(failures, name, system, code, prefixes):
     """Exit code 1, no crash dump, the lines in order; the last one reaches standard error too."""
     lines = log_lines(system)
@@ -252,12 +262,7 @@ def main(arguments):
             "Critical: Could not start the render device. ",
         ])
 
-        for text in failures.texts:
-            print("FAILED  " + text)
-        if failures.texts and os.environ.get("TARVEX_KEEP_SAMPLE_RUNS"):
-            kept = Path(tempfile.mkdtemp(prefix="VoSampleGameKept-"))
-            shutil.copytree(work, kept, dirs_exist_ok=True)
-            print("the runs' folders are kept in %s" % kept)
+        report(failures, work, "VoSampleGameKept-")
     return 1 if failures.texts else 0
 
 

@@ -33,9 +33,11 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import sample_game  # noqa: E402
 from sample_game_test import (Failures, check_clean_run, check_same_states, copy_of, in_order, log_lines,  # noqa: E402
-                              run)
+                              report, run)
 
 MIN_SOLID_COLOURS = 3
+# The layer's settings file, as vulkan_test.sh writes it for render_smoke.
+SYNC_VALIDATION = "khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n"
 RECORDING = b"SetRenderDevice TestGame.TestRenderDevice\r\n"
 EDGE_STROKE = 3  # a polygon's edge and 1 pixel on either side
 LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
@@ -203,7 +205,7 @@ def main(arguments):
     with tempfile.TemporaryDirectory(prefix="VoVulkanSample-") as folder:
         work = Path(folder)
         settings = work / "vk_layer_settings.txt"
-        settings.write_text("khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n")
+        settings.write_text(SYNC_VALIDATION)
         vulkan = sample_game.lay_out(work / "Vulkan", tarvex, fixture, on_vulkan=True)
         null = sample_game.lay_out(work / "Null", tarvex, fixture)
         host = sample_game.lay_out(work / "Host", host_program, fixture, extra_packages=("IpDrv.u", "TestGame.u"))
@@ -219,9 +221,9 @@ def main(arguments):
                     failures.check("Log: Execing ..\\Tests\\flat.txt" in log_lines(system),
                                    "mode 3: the start-up file was not run")
                     for shot in names:
-                        if (recorded / (shot + ".mvg")).exists() and (system.parent / "Shots" / (shot + ".bmp")).exists():
-                            check_against_draw_file(failures, name, system.parent / "Shots" / (shot + ".bmp"),
-                                                    recorded / shot, work)
+                        bitmap = system.parent / "Shots" / (shot + ".bmp")
+                        if (recorded / (shot + ".mvg")).exists() and bitmap.exists():
+                            check_against_draw_file(failures, name, bitmap, recorded / shot, work)
 
             check_clean_run(failures, "null device", null, run_on_null_device(null, STATE_RUN))
             system = copy_of(vulkan, "State")
@@ -231,12 +233,7 @@ def main(arguments):
                               (null.parent / "Logs" / "state.txt").read_bytes(),
                               (system.parent / "Logs" / "state.txt").read_bytes())
 
-        for text in failures.texts:
-            print("FAILED  " + text)
-        if failures.texts and os.environ.get("TARVEX_KEEP_SAMPLE_RUNS"):
-            kept = Path(tempfile.mkdtemp(prefix="VoVulkanSampleKept-"))
-            shutil.copytree(work, kept, dirs_exist_ok=True)
-            print("the runs' folders are kept in %s" % kept)
+        report(failures, work, "VoVulkanSampleKept-")
     return 1 if failures.texts else 0
 
 
