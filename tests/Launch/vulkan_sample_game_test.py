@@ -53,6 +53,9 @@ DEVICE_LINES = [
     re.compile(r"Init: Vulkan: .+, Vulkan \d+\.\d+\.\d+, driver .+, \d+ MB of device memory, vendor \d+ device \S+$"),
     re.compile(r"Init: Vulkan: swapchain \d+x\d+, \d+ images, format \S+ \(\d+\), present mode \S+$"),
 ]
+# The loader's line (VK_LOADER_DEBUG=layer) that shows the layer runs: a layer that is not
+# loaded reports nothing either.
+LAYER_LOADED = 'Insert instance layer "VK_LAYER_KHRONOS_validation"'
 # What the layer prints when it finds something, and the messages of its own start.
 LAYER_WORDS = ("Validation Error", "Validation Warning", "Validation Performance Warning", "VUID-",
                "SYNC-HAZARD", "UNASSIGNED-")
@@ -79,7 +82,7 @@ def run_on_vulkan(system, program_args, settings):
     """
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER")}
     env.update(VK_ICD_FILENAMES=LAVAPIPE, VK_DRIVER_FILES=LAVAPIPE, VK_INSTANCE_LAYERS="VK_LAYER_KHRONOS_validation",
-               VK_LAYER_SETTINGS_PATH=str(settings), ASAN_OPTIONS="detect_leaks=0")
+               VK_LAYER_SETTINGS_PATH=str(settings), VK_LOADER_DEBUG="layer", ASAN_OPTIONS="detect_leaks=0")
     command = ["xvfb-run", "-a", "-s", "-screen 0 " + SCREEN, str(system / "Tarvex")] + program_args
     with open(system.parent / "stdout.txt", "wb") as out, open(system.parent / "stderr.txt", "wb") as err:
         return subprocess.run(command, cwd=system, env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
@@ -103,6 +106,7 @@ def check_vulkan_log(failures, name, system):
         failures.check(not line.startswith("Init: Trying "), "%s: %s" % (name, line))
     output = (system.parent / "stdout.txt").read_text(errors="replace") + \
         (system.parent / "stderr.txt").read_text(errors="replace")
+    failures.check(LAYER_LOADED in output, "%s: the loader did not insert the validation layer" % name)
     reports = [line for line in output.splitlines() if any(word in line for word in LAYER_WORDS)]
     failures.check(not reports, "%s: the validation layer reported:\n%s" % (name, "\n".join(reports[:20])))
 
