@@ -268,6 +268,11 @@ public:
             const uint8_t BackZone = ZoneAt(Middle - Normal * 0.5f);
             Model.Nodes(i).FrontZone = FrontZone;
             Model.Nodes(i).BackZone = BackZone;
+            if (Room.ExactFaces && !(Node.NodeFlags & NF_NotCsg) && Model.Surfs(Node.Surf).PolyFlags == 0)
+            {
+                KeepFaceCells(i);
+                continue;
+            }
             if (!Room.VisibleFacesOnly)
                 continue;
             if (FrontZone == BackZone && !(Node.NodeFlags & NF_NotCsg) && Model.Surfs(Node.Surf).PolyFlags == 0)
@@ -275,6 +280,89 @@ public:
             else
                 TrimToBoxes(Model.Nodes(i), Middle + Normal * 0.5f, Middle - Normal * 0.5f);
         }
+    }
+
+    // The zone of a kind of cell; solid is 0.
+    static uint8_t ZoneOfCell(int32_t Kind) { return Kind == SOLID ? 0 : ZoneOfKind(Kind); }
+
+    // The node's rectangle cut at the grid lines across it, keeping the cells with different kinds
+    // of space on their two sides: the first stays the node's polygon, the others follow it as
+    // coplanar nodes of the same surface; none left leaves the node without a polygon.
+    void KeepFaceCells(int32_t NodeIndex)
+    {
+        const FBspNode Node = Model.Nodes(NodeIndex);
+        if (Node.NumVertices != 4)
+            return;
+        int32_t A = 0;
+        for (int32_t Each = 1; Each < 3; Each++)
+            if (std::fabs(Axis(Node.Plane, Each)) > std::fabs(Axis(Node.Plane, A)))
+                A = Each;
+        const int32_t U = (A + 1) % 3, V = (A + 2) % 3;
+        FBox Rect;
+        Rect.Min = Rect.Max = Model.Points(Model.Verts(Node.VertPool).PointIndex);
+        for (int32_t v = 1; v < 4; v++)
+        {
+            const FVector& P = Model.Points(Model.Verts(Node.VertPool + v).PointIndex);
+            Rect.Min = FVector(std::min(Rect.Min.X, P.X), std::min(Rect.Min.Y, P.Y), std::min(Rect.Min.Z, P.Z));
+            Rect.Max = FVector(std::max(Rect.Max.X, P.X), std::max(Rect.Max.Y, P.Y), std::max(Rect.Max.Z, P.Z));
+        }
+        const float At = Axis(Rect.Min, A);
+        const FVector Normal = Node.Plane;
+        struct FFace
+        {
+            FBox Box;
+            uint8_t FrontZone, BackZone;
+        };
+        std::vector<FFace> Faces;
+        const std::vector<float>& UCuts = Grid.Lines[U];
+        const std::vector<float>& VCuts = Grid.Lines[V];
+        for (size_t u = 0; u + 1 < UCuts.size(); u++)
+            for (size_t v = 0; v + 1 < VCuts.size(); v++)
+            {
+                FBox Cell;
+                Cell.Min = Rect.Min, Cell.Max = Rect.Max;
+                Axis(Cell.Min, U) = std::max(UCuts[u], Axis(Rect.Min, U));
+                Axis(Cell.Max, U) = std::min(UCuts[u + 1], Axis(Rect.Max, U));
+                Axis(Cell.Min, V) = std::max(VCuts[v], Axis(Rect.Min, V));
+                Axis(Cell.Max, V) = std::min(VCuts[v + 1], Axis(Rect.Max, V));
+                if (!(Axis(Cell.Min, U) < Axis(Cell.Max, U)) || !(Axis(Cell.Min, V) < Axis(Cell.Max, V)))
+                    continue;
+                Cell.IsValid = 1;
+                const FVector Middle = (Cell.Min + Cell.Max) * 0.5f;
+                const int32_t Front = FGrid::KindAt(Room, Middle + Normal * 0.5f);
+                const int32_t Back = FGrid::KindAt(Room, Middle - Normal * 0.5f);
+                if (Front != Back)
+                    Faces.push_back({Cell, ZoneOfCell(Front), ZoneOfCell(Back)});
+            }
+        if (Faces.empty())
+        {
+            Model.Nodes(NodeIndex).NumVertices = 0;
+            return;
+        }
+        const std::vector<FVector> Corners = Wound(Node.Plane, Rectangle(Faces[0].Box, A, At));
+        for (int32_t v = 0; v < 4; v++)
+            Model.Points(Model.Verts(Node.VertPool + v).PointIndex) = Corners[v];
+        if (Node.RenderBound != -1)
+            Model.Bounds(Node.RenderBound) = Faces[0].Box;
+        Model.Nodes(NodeIndex).FrontZone = Faces[0].FrontZone;
+        Model.Nodes(NodeIndex).BackZone = Faces[0].BackZone;
+        // Copies: adding a node grows the arrays they come from.
+        const FBspSurf Surf = Model.Surfs(Node.Surf);
+        const FVector TextureU = Model.Vectors(Surf.TextureU), TextureV = Model.Vectors(Surf.TextureV);
+        int32_t Link = Node.Coplanar;
+        for (size_t f = Faces.size() - 1; f >= 1; f--)
+        {
+            const int32_t Added = AddPolygonNode(Node.Plane, Rectangle(Faces[f].Box, A, At), Faces[f].Box,
+                                                 Node.NodeFlags, TextureU, TextureV);
+            FBspNode& Cell = Model.Nodes(Added);
+            Cell.Coplanar = Link;
+            Cell.FrontZone = Faces[f].FrontZone;
+            Cell.BackZone = Faces[f].BackZone;
+            Cell.ZoneMask = Node.ZoneMask;
+            Model.Surfs(Cell.Surf).Texture = Surf.Texture;
+            Link = Added;
+        }
+        Model.Nodes(NodeIndex).Coplanar = Link;
     }
 
     // The box of the room that holds Point, when one does; a solid box cuts the empty ones

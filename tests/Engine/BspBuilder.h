@@ -54,6 +54,11 @@ struct FBspRoom
     // Polygons only where a wall or a portal is: a split whose middle has open space of one zone,
     // or solid, on both sides keeps no polygon (a renderer would see it standing in the air).
     bool VisibleFacesOnly = false;
+    // Polygons exactly where a wall is: each split's rectangle keeps the grid cells with different
+    // kinds of space on their two sides, as coplanar polygons of one node (portals and wall
+    // patches are trimmed as VisibleFacesOnly trims them). The middle test above drops a face
+    // whose split's middle has the same kind on both sides although a wall lies elsewhere on it.
+    bool ExactFaces = false;
 };
 
 // Fills Model with the room's tree; NumZones covers every zone used.

@@ -28,6 +28,11 @@
 // - SampleMap.vxm: TestMap's room and actors made of the sample game's classes (SampleGame.u),
 //   which the program runs without the test package: the player start names SamplePawn and
 //   the mover is a SampleMover.
+// - SampleRoom.vxm: the sample game's room for drawing: two zones joined by a doorway whose middle
+//   is the portal, a mirror on a wall of the first, a static light in each zone whose light
+//   maps carry shadow bits, a sprite and a mesh decoration standing free in the first zone;
+//   every surface shows a solid colour (one palette entry) but the floor of the second zone,
+//   a checkerboard (see SampleRoomMap.h).
 // - NetMap.vxm: the same room with its player start, the test mover as a dumb proxy (its
 //   location goes to clients on every change) and a TestReplica as a simulated proxy, both
 //   never dormant, for the network tests that replicate between two hosts.
@@ -51,6 +56,7 @@
 #include "Anim/Y3DSceneMesh.h"
 #include "BspBuilder.h"
 #include "EffectSceneMap.h"
+#include "SampleRoomMap.h"
 #include "SplineScenePath.h"
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
@@ -63,6 +69,7 @@
 #include "VoItemClasses.h"
 #include "VoLevel.h"
 #include "VoLinker.h"
+#include "VoMarkerClasses.h"
 #include "VoMesh.h"
 #include "VoNavigationClasses.h"
 #include "VoPackage.h"
@@ -71,6 +78,7 @@
 #include "VoTestNetClasses.h"
 #include "VoTestRideClasses.h"
 #include "VoTestTalkClasses.h"
+#include "VoTexture.h"
 #include "VoZoneClasses.h"
 
 namespace
@@ -80,6 +88,10 @@ constexpr float ROOM_HALF_HEIGHT = 256.0f;
 constexpr float WORLD_HALF_SIZE = 2048.0f;
 constexpr float TIMER_SECONDS = 0.5f;
 constexpr float LOOPER_ANIM_RATE = 0.5f;
+// Surface flags the sample room sets: an invisible portal, a mirror.
+constexpr uint32_t PF_Invisible = 0x00000001;
+constexpr uint32_t PF_Portal = 0x04000000;
+constexpr uint32_t PF_Mirrored = 0x08000000;
 
 class FQuietLog : public FOutputDevice
 {
@@ -422,6 +434,258 @@ void WriteSignMap(const std::filesystem::path& Maps)
     Map.Save(Maps / "SignMap.vxm");
 }
 
+// The sample room's textures in the map's package, one palette shared by all.
+class FSampleRoomTextures
+{
+public:
+    explicit FSampleRoomTextures(FMapBuilder& Map) : Palette(Map.Make<UPalette>("RoomPalette"))
+    {
+        Palette->Colors.AddZeroed(NUM_PAL_COLORS);
+        for (int32_t i = 0; i < NUM_PAL_COLORS; i++)
+            Palette->Colors(i).A = 255;
+        uint8_t Index = 1;
+        for (const FSampleRoomTexture& Spec : SAMPLE_ROOM_TEXTURES)
+        {
+            Palette->Colors(Index) = FColor(Spec.Red, Spec.Green, Spec.Blue, 255);
+            Made.push_back(Make(Map, Spec.Name, [Index](int32_t, int32_t) { return Index; }));
+            Index++;
+        }
+        const uint8_t Dark = IndexOf("CheckerDark"), Light = IndexOf("CheckerLight");
+        Checker = Make(Map, SAMPLE_ROOM_CHECKER, [Dark, Light](int32_t U, int32_t V) {
+            return ((U / SAMPLE_ROOM_CHECKER_TEXELS + V / SAMPLE_ROOM_CHECKER_TEXELS) & 1) ? Light : Dark;
+        });
+    }
+
+    UTexture* Named(const char* Name) const { return Made[IndexOf(Name) - 1]; }
+
+    UPalette* Palette;
+    UTexture* Checker = nullptr;
+
+private:
+    static uint8_t IndexOf(const char* Name)
+    {
+        uint8_t Index = 1;
+        for (const FSampleRoomTexture& Spec : SAMPLE_ROOM_TEXTURES)
+        {
+            if (std::string(Spec.Name) == Name)
+                return Index;
+            Index++;
+        }
+        GError->Logf("the sample room has no texture %s", Name);
+        return 0;
+    }
+
+    template<class F> UTexture* Make(FMapBuilder& Map, const char* Name, F Texel)
+    {
+        constexpr int32_t Bits = SAMPLE_ROOM_TEXTURE_BITS, Size = 1 << Bits;
+        auto* Texture = Map.Make<UTexture>(Name);
+        Texture->Format = TEXF_P8;
+        Texture->Palette = Palette;
+        Texture->USize = Texture->UClamp = Texture->VSize = Texture->VClamp = Size;
+        Texture->UBits = Texture->VBits = static_cast<uint8_t>(Bits);
+        FTextureMip* Mip = new (Texture->Mips) FTextureMip(static_cast<uint8_t>(Bits), static_cast<uint8_t>(Bits));
+        for (int32_t V = 0; V < Size; V++)
+            for (int32_t U = 0; U < Size; U++)
+                Mip->Data(V * Size + U) = Texel(U, V);
+        Texture->MipZero = Palette->Colors(Texel(0, 0));
+        return Texture;
+    }
+
+    std::vector<UTexture*> Made;
+};
+
+// Two rooms of one height, zone 1 below X = -128 and zone 2 beyond 128, joined by a doorway
+// whose middle (X = 0) is the portal; the first room's -Y wall holds the mirror.
+FBspRoom SampleRoomShape(UTexture* Mirror)
+{
+    FBspRoom Room{{}, {{{-1024, -512, -256}, {-128, 512, 256}, 1},
+                       {{-128, -64, -256}, {SAMPLE_ROOM_PORTAL_X, 64, 0}, 1},
+                       {{SAMPLE_ROOM_PORTAL_X, -64, -256}, {128, 64, 0}, 2},
+                       {{128, -512, -256}, {1024, 512, 256}, 2}}};
+    Room.World.Max = FVector(WORLD_HALF_SIZE, WORLD_HALF_SIZE, WORLD_HALF_SIZE);
+    Room.World.Min = Room.World.Max * -1.0f;
+    Room.World.IsValid = 1;
+    Room.Patches.push_back({{-896, -512, -192}, {-320, -512, 128}, Mirror, PF_Mirrored});
+    Room.PortalFlags = PF_Portal | PF_Invisible;
+    Room.VisibleFacesOnly = true;
+    Room.ExactFaces = true;
+    return Room;
+}
+
+// The texture of a wall, floor or ceiling by its zone and the way it faces.
+UTexture* SampleRoomSurfaceTexture(const FSampleRoomTextures& Textures, bool SecondZone, const FVector& Normal)
+{
+    if (Normal.Z > 0.5f)
+        return SecondZone ? Textures.Checker : Textures.Named("FloorA");
+    if (Normal.Z < -0.5f)
+        return Textures.Named(SecondZone ? "CeilingB" : "CeilingA");
+    const bool FacesX = std::fabs(Normal.X) > 0.5f;
+    if (SecondZone)
+        return Textures.Named(FacesX ? "WallBX" : "WallBY");
+    return Textures.Named(FacesX ? "WallAX" : "WallAY");
+}
+
+ALight* AddSampleLight(FMapBuilder& Map, const char* Name, const FVector& Location, uint8_t Hue, uint8_t Saturation)
+{
+    auto* Light = Map.AddActor<ALight>(Name, Location);
+    Light->bStatic = 1;
+    Light->bHidden = 1;
+    Light->DrawType = 0;
+    Light->LightType = 1; // steady
+    Light->LightBrightness = 255;
+    Light->LightHue = Hue;
+    Light->LightSaturation = Saturation;
+    Light->LightRadius = 40;
+    return Light;
+}
+
+// A light map over the node's polygon, lit by Light, whose shadow bits leave a square of
+// lattice points dark when Shadowed.
+void AddSampleLightMap(UModel& Model, const FBspNode& Node, ALight* Light, bool Shadowed)
+{
+    FBspSurf& Surf = Model.Surfs(Node.Surf);
+    const FVector Base = Model.Points(Surf.BasePoint);
+    const FVector U = Model.Vectors(Surf.TextureU), V = Model.Vectors(Surf.TextureV);
+    float MinU = 1e9f, MaxU = -1e9f, MinV = 1e9f, MaxV = -1e9f;
+    for (int32_t i = 0; i < Node.NumVertices; i++)
+    {
+        const FVector P = Model.Points(Model.Verts(Node.VertPool + i).PointIndex) - Base;
+        const float u = P.X * U.X + P.Y * U.Y + P.Z * U.Z, v = P.X * V.X + P.Y * V.Y + P.Z * V.Z;
+        MinU = std::min(MinU, u), MaxU = std::max(MaxU, u);
+        MinV = std::min(MinV, v), MaxV = std::max(MaxV, v);
+    }
+    FSurfLightMap Record;
+    Record.Pan = FVector(MinU, MinV, 0.0f);
+    Record.UScale = Record.VScale = SAMPLE_ROOM_LIGHT_MAP_SCALE;
+    Record.UClamp = static_cast<int32_t>(std::ceil((MaxU - MinU) / SAMPLE_ROOM_LIGHT_MAP_SCALE)) + 1;
+    Record.VClamp = static_cast<int32_t>(std::ceil((MaxV - MinV) / SAMPLE_ROOM_LIGHT_MAP_SCALE)) + 1;
+    Record.BitsOffset = Model.LightBits.Num();
+    Record.FirstLight = Model.Lights.Num();
+    Model.Lights.AddItem(Light);
+    Model.Lights.AddItem(nullptr);
+    const int32_t RowBytes = (Record.UClamp + 7) / 8;
+    for (int32_t Row = 0; Row < Record.VClamp; Row++)
+        for (int32_t Byte = 0; Byte < RowBytes; Byte++)
+        {
+            const bool Dark = Shadowed && Row >= Record.VClamp / 3 && Row < Record.VClamp / 2 && Byte == 1;
+            Model.LightBits.AddItem(Dark ? 0x00 : 0xFF);
+        }
+    Surf.LightMap = Model.LightMaps.AddItem(Record);
+}
+
+// Textures and light maps on every drawn polygon of the room, by the zone its middle is in.
+void DressSampleRoom(UModel& Model, const FSampleRoomTextures& Textures, ALight* FirstLight, ALight* SecondLight)
+{
+    for (int32_t i = 0; i < Model.Nodes.Num(); i++)
+    {
+        const FBspNode& Node = Model.Nodes(i);
+        FBspSurf& Surf = Model.Surfs(Node.Surf);
+        if (Node.NumVertices == 0 || (Surf.PolyFlags & PF_Portal))
+            continue;
+        FVector Middle(0.0f, 0.0f, 0.0f);
+        for (int32_t k = 0; k < Node.NumVertices; k++)
+            Middle = Middle + Model.Points(Model.Verts(Node.VertPool + k).PointIndex);
+        Middle = Middle * (1.0f / Node.NumVertices);
+        const bool SecondZone = Middle.X > SAMPLE_ROOM_PORTAL_X;
+        if (!Surf.Texture)
+            Surf.Texture = SampleRoomSurfaceTexture(Textures, SecondZone, Model.Vectors(Surf.Normal));
+        const bool FirstFloor = !SecondZone && Model.Vectors(Surf.Normal).Z > 0.5f;
+        AddSampleLightMap(Model, Node, SecondZone ? SecondLight : FirstLight, FirstFloor);
+    }
+}
+
+// A cube of the given half size, its one skin the texture.
+UMesh* SampleCubeMesh(FMapBuilder& Map, UTexture* Skin, int32_t Half)
+{
+    static constexpr uint16_t CUBE_TRIANGLES[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                                       {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    auto* Mesh = Map.Make<UMesh>("SampleCube");
+    Mesh->VertsPerFrame = 8;
+    Mesh->FrameCount = 1;
+    for (int32_t i = 0; i < 8; i++)
+    {
+        const int32_t X = i & 1 ? Half : -Half, Y = i & 2 ? Half : -Half, Z = i & 4 ? Half : -Half;
+        Mesh->Vertices.AddItem(FMeshVert{(uint32_t(X) & 0x7FF) | (uint32_t(Y) & 0x7FF) << 11 | uint32_t(Z) << 22});
+    }
+    FBox Box;
+    Box.Min = FVector(-Half, -Half, -Half);
+    Box.Max = FVector(Half, Half, Half);
+    Box.IsValid = 1;
+    Mesh->FrameBoxes.AddItem(Box);
+    Mesh->FrameSpheres.AddItem(FSphere());
+    FMeshSequence& Still = *new (Mesh->Sequences) FMeshSequence;
+    Still.SeqName = FName("Still");
+    Still.SeqFrameCount = 1;
+    for (const auto& Corners : CUBE_TRIANGLES)
+    {
+        FMeshTri Tri;
+        for (int32_t k = 0; k < 3; k++)
+        {
+            Tri.VertexIndex[k] = Corners[k];
+            Tri.Tex[k].U = static_cast<uint8_t>(k == 1 ? 63 : 0);
+            Tri.Tex[k].V = static_cast<uint8_t>(k == 2 ? 63 : 0);
+        }
+        Mesh->Triangles.AddItem(Tri);
+    }
+    for (uint16_t v = 0; v < 8; v++)
+    {
+        FMeshVertConnect Connect;
+        Connect.ConnectValueB = Mesh->VertexLinks.Num();
+        for (int32_t t = 0; t < 12; t++)
+            for (uint16_t Corner : CUBE_TRIANGLES[t])
+                if (Corner == v)
+                {
+                    Mesh->VertexLinks.AddItem(t);
+                    Connect.ConnectValueA++;
+                }
+        Mesh->Connections.AddItem(Connect);
+    }
+    Mesh->Skins.AddItem(Skin);
+    return Mesh;
+}
+
+void WriteSampleRoomShots(const std::filesystem::path& Tests)
+{
+    std::filesystem::create_directories(Tests);
+    std::FILE* Shots = std::fopen((Tests / "roomshots.txt").c_str(), "wb");
+    for (const FSampleRoomCamera& Camera : SAMPLE_ROOM_CAMERAS)
+        std::fprintf(Shots, "shot %d %s %g %g %g %d %d %d\r\n", Camera.Frame, Camera.Name, Camera.X, Camera.Y,
+                     Camera.Z, Camera.Pitch, Camera.Yaw, Camera.Roll);
+    std::fclose(Shots);
+    std::FILE* Flat = std::fopen((Tests / "flat.txt").c_str(), "wb");
+    std::fprintf(Flat, "RMODE 3\r\n");
+    std::fclose(Flat);
+}
+
+void WriteSampleRoom(const std::filesystem::path& Game)
+{
+    FMapBuilder Map("SampleRoom");
+    const FSampleRoomTextures Textures(Map);
+    BuildRoomModel(*Map.Level->Model, SampleRoomShape(Textures.Named("Mirror")));
+    Map.Info->Brightness = 1.0f;
+    auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-576.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
+    Start->bAnyPortal = 1;
+    Start->Player = SampleClass("SamplePawn");
+    ALight* First = AddSampleLight(Map, "Light0", FVector(-576.0f, 0.0f, 160.0f), 0, 255);
+    ALight* Second = AddSampleLight(Map, "Light1", FVector(576.0f, 0.0f, 96.0f), 150, 160);
+    DressSampleRoom(*Map.Level->Model, Textures, First, Second);
+    auto* Sprite = Map.AddActor<AActor>("Sprite0", FVector(-448.0f, 224.0f, -128.0f));
+    Sprite->DrawType = 1; // a sprite
+    Sprite->Style = 1;
+    Sprite->Texture = Textures.Named("Sprite");
+    Sprite->DrawScale = 1.0f;
+    Sprite->RenderDetail = SAMPLE_ROOM_ACTOR_DETAIL;
+    auto* Decoration = Map.AddActor<ADecoration>("Decoration0", FVector(-512.0f, -256.0f, -ROOM_HALF_HEIGHT + 48.0f));
+    Decoration->DrawType = 2; // its mesh
+    Decoration->Style = 1;
+    Decoration->Mesh = SampleCubeMesh(Map, Textures.Named("MeshSkin"), 48);
+    Decoration->DrawScale = 1.0f;
+    Decoration->AxisScale = FVector(1.0f, 1.0f, 1.0f);
+    Decoration->RenderDetail = SAMPLE_ROOM_ACTOR_DETAIL;
+    Map.Save(Game / "Maps" / "SampleRoom.vxm");
+    WriteSampleRoomShots(Game / "Tests");
+}
+
 void WriteNetMap(const std::filesystem::path& Maps)
 {
     FMapBuilder Map("NetMap");
@@ -530,6 +794,7 @@ int main(int argc, char** argv)
     FMapBuilder("Entry").Save(Game / "Maps" / "Entry.vxm");
     WriteFirstMap(Game / "Maps" / "TestMap.vxm", "TestMap", ATestPawn::StaticClass(), ATestMover::StaticClass());
     WriteFirstMap(Game / "Maps" / "SampleMap.vxm", "SampleMap", SampleClass("SamplePawn"), SampleClass("SampleMover"));
+    WriteSampleRoom(Game);
     WriteSplineMap(Game / "Maps");
     WriteAnimMap(Game / "Maps");
     WriteGhostMap(Game / "Maps");

@@ -58,6 +58,10 @@ UClass* BuildPawn(FFixtureScript& Script)
     Script.Link(Pawn);
     for (const auto& [Name, Value] : {std::pair{"ShowFlags", SAMPLE_SHOW_FLAGS}, std::pair{"RendMap", SAMPLE_REND_MAP}})
         *reinterpret_cast<int32_t*>(Pawn->Defaults.GetData() + Pawn->FindPropertyByName(Name)->Offset) = Value;
+    // The view's field of view: without it the renderer takes its narrowest, and a frame shows
+    // a pinhole's worth of the map.
+    for (const char* Name : {"FovAngle", "DesiredFOV", "DefaultFOV"})
+        *reinterpret_cast<float*>(Pawn->Defaults.GetData() + Pawn->FindPropertyByName(Name)->Offset) = SAMPLE_FOV;
     return Pawn;
 }
 

@@ -17,6 +17,8 @@ inline constexpr const char* SAMPLE_MOVER_STATE = "Stepping";
 // real-time viewports), drawn as the lit world.
 inline constexpr int32_t SAMPLE_SHOW_FLAGS = 0x8 | 0x4800 | 0x8000;
 inline constexpr int32_t SAMPLE_REND_MAP = 5;
+// Degrees across the player's view.
+inline constexpr float SAMPLE_FOV = 90.0f;
 
 // Builds SampleGameInfo (its Login spawns the asked player class at the map's player start),
 // SamplePawn (the game's player pawn with the view above as defaults) and SampleMover (its state

@@ -174,6 +174,16 @@ def check_shots(failures, system, shots_folder):
             failures.check(all(band == (0, 0) for band in extrema), "shots: pixels range over %s" % (extrema,))
 
 
+def report(failures, work, kept_prefix):
+    """Prints the failures; with TARVEX_KEEP_SAMPLE_RUNS set, keeps a failed run's folders."""
+    for text in failures.texts:
+        print("FAILED  " + text)
+    if failures.texts and os.environ.get("TARVEX_KEEP_SAMPLE_RUNS"):
+        kept = Path(tempfile.mkdtemp(prefix=kept_prefix))
+        shutil.copytree(work, kept, dirs_exist_ok=True)
+        print("the runs' folders are kept in %s" % kept)
+
+
 def check_fatal(failures, name, system, code, prefixes):
     """Exit code 1, no crash dump, the lines in order; the last one reaches standard error too."""
     lines = log_lines(system)
@@ -210,7 +220,7 @@ def main(arguments):
         check_same_states(failures, "offscreen against dummy", states["dummy"], states["offscreen"])
 
         system = copy_of(sample, "Shots")
-        (system.parent / "Tests").mkdir()
+        (system.parent / "Tests").mkdir(exist_ok=True)
         (system.parent / "Shots").mkdir()
         (system.parent / "Tests" / "shots.txt").write_bytes(b"".join(
             b"shot %d %s -256 0 -128 0 0 0\r\n" % (frame, shot.encode()) for shot, frame in SHOTS.items()))
@@ -219,7 +229,7 @@ def main(arguments):
         check_shots(failures, system, system.parent / "Shots")
 
         system = copy_of(sample, "Stats")
-        (system.parent / "Tests").mkdir()
+        (system.parent / "Tests").mkdir(exist_ok=True)
         (system.parent / "Tests" / "stats.txt").write_bytes(STATS)
         check_clean_run(failures, "stats", system, run(system, HARNESS + [STATE, "EXEC=..\\Tests\\stats.txt"]))
         failures.check("Log: Execing ..\\Tests\\stats.txt" in log_lines(system), "stats: the file was not run")
@@ -252,12 +262,7 @@ def main(arguments):
             "Critical: Could not start the render device. ",
         ])
 
-        for text in failures.texts:
-            print("FAILED  " + text)
-        if failures.texts and os.environ.get("TARVEX_KEEP_SAMPLE_RUNS"):
-            kept = Path(tempfile.mkdtemp(prefix="VoSampleGameKept-"))
-            shutil.copytree(work, kept, dirs_exist_ok=True)
-            print("the runs' folders are kept in %s" % kept)
+        report(failures, work, "VoSampleGameKept-")
     return 1 if failures.texts else 0
 
 

@@ -71,3 +71,18 @@ SDL_CLIENT_TEST(SdlClientStart, DestroyClosesTheWindowsAndStopsTheVideo, SdlIni(
     EXPECT_EQ(GRenderDevice, nullptr);
     EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
 }
+
+// A Vulkan window's end unloads the Vulkan library: the device must end while its window is there.
+SDL_CLIENT_TEST(SdlClientStart, DestroyEndsEachDeviceBeforeItsWindow, SdlIni(STARTING_DEVICE, STARTING_DEVICE),
+                "Tarvex")
+{
+    FSdlScene Scene;
+    UWindowsViewport* Viewport = Scene.AddViewport("Viewport");
+    auto* Device = Cast<UTestRenderDevice>(Viewport->RenDev);
+    ASSERT_TRUE(Device);
+    bool WindowAtExit = false;
+    Device->OnExit = [&] { WindowAtExit = Viewport->Window != nullptr; };
+    Scene.Client->RouteDestroy();
+    EXPECT_TRUE(WindowAtExit);
+    EXPECT_TRUE(Viewport->Window == nullptr);
+}

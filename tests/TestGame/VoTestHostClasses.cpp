@@ -6,12 +6,15 @@
 #include <utility>
 
 #include "CoreGlobals.h"
+#include "VoCmdLine.h"
 #include "VoEngine.h"
 #include "VoLevel.h"
 #include "VoModel.h"
 #include "VoPackage.h"
 #include "VoPawnClasses.h"
+#include "VoTestHarness.h"
 #include "VoResourceClasses.h"
+#include "VoSurfaceInfo.h"
 #include "VoZoneClasses.h"
 
 void UTestClient::Tick()
@@ -122,9 +125,14 @@ std::vector<UTestRenderDevice::FRecord> UTestRenderDevice::RecordsOf(const char*
     return Found;
 }
 
-UBOOL UTestRenderDevice::Init(UViewport*, int32_t NewX, int32_t NewY, int32_t NewColorBytes, UBOOL Fullscreen)
+UBOOL UTestRenderDevice::Init(UViewport* InViewport, int32_t NewX, int32_t NewY, int32_t NewColorBytes,
+                              UBOOL Fullscreen)
 {
+    // A device the client starts reads its viewport's size back as the real ones do.
+    if (InViewport)
+        Viewport = InViewport;
     Record("Init", nullptr, {double(NewX), double(NewY), double(NewColorBytes), double(Fullscreen)});
+    bDrawFiles = ParseParam(appCmdLine(), "DRAWFILES");
     GTestDeviceStarts.push_back(std::string(GetClass()->GetName()) + " " + std::to_string(NewX) + " " +
                                 std::to_string(NewY) + " " + std::to_string(NewColorBytes) + " " +
                                 std::to_string(Fullscreen));
@@ -153,6 +161,7 @@ void UTestRenderDevice::Lock(FPlane FlashScale, FPlane FlashFog, FPlane ScreenCl
     LastFlashFog = FlashFog;
     LastClear = ScreenClear;
     LastLockFlags = LockFlags;
+    DrawFile.BeginFrame();
 }
 
 void UTestRenderDevice::Unlock(UBOOL Blit)
@@ -161,12 +170,14 @@ void UTestRenderDevice::Unlock(UBOOL Blit)
     Unlocks++;
 }
 
-void UTestRenderDevice::DrawTile(FSceneFrame* Frame, FTextureInfo&, float X, float Y, float XL, float YL, float U,
-                                 float V, float UL, float VL, FSpanBuffer*, float Z, FPlane Color, FPlane Fog,
+void UTestRenderDevice::DrawTile(FSceneFrame* Frame, FTextureInfo& Info, float X, float Y, float XL, float YL,
+                                 float U, float V, float UL, float VL, FSpanBuffer*, float Z, FPlane Color, FPlane Fog,
                                  uint32_t PolyFlags)
 {
     Record("DrawTile", Frame,
            Joined({{X, Y, XL, YL, U, V, UL, VL, Z}, PlaneArgs(Color), PlaneArgs(Fog), {double(PolyFlags)}}));
+    if (bDrawFiles)
+        DrawFile.AddTile(*Frame, Info, X, Y, XL, YL, Color, PolyFlags);
 }
 
 void UTestRenderDevice::Draw3DLine(FSceneFrame* Frame, FPlane Color, uint32_t LineFlags, FVector P1, FVector P2)
@@ -202,9 +213,30 @@ void UTestRenderDevice::GetStats(char* Result)
 void UTestRenderDevice::ReadPixels(FColor* Pixels)
 {
     Record("ReadPixels", nullptr, {});
+    WriteShotDrawFile();
     const int32_t Count = Viewport->SizeX * Viewport->SizeY;
     for (int32_t i = 0; i < Count; i++)
         Pixels[i] = i < static_cast<int32_t>(Pattern.size()) ? Pattern[i] : SOLID_COLOR;
+}
+
+void UTestRenderDevice::AddDrawFileSurface(FSceneFrame& Frame, FSurfaceInfo& Surface, FSurfaceFacet& Facet)
+{
+    if (Surface.Texture && Facet.Polys)
+        DrawFile.AddSurface(Frame, *Surface.Texture, Surface.LightMap, Facet.Polys, Surface.PolyFlags);
+}
+
+// The screenshot of a harness shot: the frame's draw file goes beside it, named as the shot.
+void UTestRenderDevice::WriteShotDrawFile()
+{
+    const FTestHarness& Harness = GTestHarness;
+    if (!bDrawFiles || !Harness.bActive || Harness.ShotsTaken >= Harness.Shots.Num())
+        return;
+    const FHarnessShot& Shot = Harness.Shots(Harness.ShotsTaken);
+    if (Shot.Frame != Harness.Frame)
+        return;
+    const FString& Dir = Harness.ShotDir;
+    const bool Separated = Dir.Len() == 0 || (*Dir)[Dir.Len() - 1] == '\\';
+    DrawFile.Write(*FString::Printf(Separated ? "%s%s" : "%s\\%s", *Dir, Shot.Name));
 }
 
 void UTestRenderDevice::DrawScreenFlash()

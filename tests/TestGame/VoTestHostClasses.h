@@ -13,6 +13,7 @@
 #include "VoClientClasses.h"
 #include "VoRenderDevice.h"
 #include "VoSceneFrame.h"
+#include "VoTestDrawFile.h"
 #include "VoTraceRecords.h"
 
 // Each viewport of the test client draws at this size.
@@ -127,6 +128,8 @@ VO_CLASS_SCHEMA_OF(UTestRender, VO_NO_PROPERTIES)
 // frame's origin and size, its arguments by value) and does nothing else; the line drawing
 // of the base runs after its record. ReadPixels gives Pattern, row by row from the top, or the
 // solid colour without one. The last lock's values and a few counts stay at hand as well.
+// With -DRAWFILES on the command line, the screenshot of each harness shot also writes the
+// frame as a draw file and texel record beside the shot (VoTestDrawFile.h).
 class UTestRenderDevice : public URenderDevice
 {
     DECLARE_CLASS(UTestRenderDevice, URenderDevice)
@@ -145,7 +148,12 @@ public:
 
     UBOOL Init(UViewport*, int32_t NewX, int32_t NewY, int32_t NewColorBytes, UBOOL Fullscreen) override;
     UBOOL SetRes(int32_t NewX, int32_t NewY, int32_t NewColorBytes, UBOOL Fullscreen) override;
-    void Exit() override { Record("Exit", nullptr, {}); }
+    void Exit() override
+    {
+        Record("Exit", nullptr, {});
+        if (OnExit)
+            OnExit();
+    }
     void Flush(UBOOL AllowPrecache) override;
     void Lock(FPlane FlashScale, FPlane FlashFog, FPlane ScreenClear, uint32_t LockFlags, uint8_t* HitData,
               int32_t* HitSize) override;
@@ -153,6 +161,8 @@ public:
     void DrawSurface(FSceneFrame* Frame, FSurfaceInfo& Surface, FSurfaceFacet& Facet) override
     {
         Record("DrawSurface", Frame, {});
+        if (bDrawFiles)
+            AddDrawFileSurface(*Frame, Surface, Facet);
         if (OnDrawSurface)
             OnDrawSurface(Frame, Surface, Facet);
     }
@@ -160,6 +170,8 @@ public:
                             uint32_t PolyFlags, FSpanBuffer* Span) override
     {
         Record("DrawGouraudPolygon", Frame, {double(NumPts), double(PolyFlags)});
+        if (bDrawFiles)
+            DrawFile.AddGouraud(*Frame, Info, Pts, NumPts, PolyFlags);
         if (OnDrawGouraudPolygon)
             OnDrawGouraudPolygon(Info, Pts, NumPts, PolyFlags, Span);
     }
@@ -231,9 +243,14 @@ public:
     std::function<void(FTextureInfo&, FTransVertex**, int32_t, uint32_t, FSpanBuffer*)> OnDrawGouraudPolygon;
     std::function<void(AActor*, FTraceSurfaceLight*, int32_t)> OnBeginTraceFrame;
     std::function<void(FTraceMeshLighting*)> OnSetTraceLights; // null when the lights are withdrawn
+    std::function<void()> OnExit;
+    UBOOL bDrawFiles = 0; // set by -DRAWFILES
+    FTestDrawFile DrawFile;
 
 private:
     void Record(const char* Slot, const FSceneFrame* Frame, std::vector<double> Args);
+    void WriteShotDrawFile();
+    void AddDrawFileSurface(FSceneFrame& Frame, FSurfaceInfo& Surface, FSurfaceFacet& Facet);
 };
 VO_CLASS_SCHEMA_OF(UTestRenderDevice, VO_NO_PROPERTIES)
 

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Lays out the sample game folder: what the program needs to run SampleMap, and nothing of the test package.
 
-    sample_game.py GAME PROGRAM FIXTURE [--stand-ins]
+    sample_game.py GAME PROGRAM FIXTURE [--stand-ins] [--vulkan]
 
 GAME is made afresh: System holds PROGRAM as "Tarvex", the fixture tool's packages of the sample
 game (FIXTURE is the test build's tests/Fixture), the ini templates and localisation files of
-tests/Fixture/Sample and the install marker; Maps holds Entry and SampleMap; Logs and Save are
-empty. With --stand-ins the folder is for the test host instead: TestGame.u (with IpDrv.u, whose
+tests/Fixture/Sample and the install marker; Maps holds Entry, SampleMap and SampleRoom; Tests
+holds SampleRoom's shot list (roomshots.txt) and its "RMODE 3" start-up file (flat.txt); Logs
+and Save are empty. With --stand-ins the folder is for the test host instead: TestGame.u (with IpDrv.u, whose
 links its classes use) joins the packages and the client, renderer and console keys name the test package's stand-ins, as the host's own
-sample game has them.
+sample game has them. With --vulkan both render device keys name the Vulkan device, and its
+section asks for one sample, no anisotropy, no VSync and no traced shadows, so that what it
+draws can be recomputed.
 
 Other scripts and tests import lay_out (scripts/demo, the sample game's run test, HarnessBench).
 """
@@ -20,7 +23,8 @@ from pathlib import Path
 SOURCE = Path(__file__).resolve().parents[1] / "Fixture" / "Sample"
 PACKAGES = ("Core.u", "Engine.u", "Render.u", "ZivAru.u", "NullDrv.u", "SampleGame.u")
 STAND_IN_PACKAGES = ("IpDrv.u", "TestGame.u")
-MAPS = ("Entry.vxm", "SampleMap.vxm")
+MAPS = ("Entry.vxm", "SampleMap.vxm", "SampleRoom.vxm")
+TESTS = ("roomshots.txt", "flat.txt")
 INSTALL_MARKER = b"disc-v1.0\n"
 STAND_IN_KEYS = (
     (b"ViewportManager=ZivAru.WindowsClient", b"ViewportManager=TestGame.TestClient"),
@@ -28,6 +32,11 @@ STAND_IN_KEYS = (
     (b"Console=Engine.Console", b"Console=TestGame.TestConsole"),
 )
 STAND_IN_CLIENT = b"\r\n[TestGame.TestClient]\r\nGameDetail=1\r\n"
+NULL_DEVICE = b"NullDrv.NullRenderDevice"
+VULKAN_DEVICE = b"VulkanDrv.VulkanRenderDevice"
+DEVICE_KEYS = (b"GameRenderDevice=", b"WindowedRenderDevice=")
+VULKAN_SECTION = (b"\r\n[VulkanDrv.VulkanRenderDevice]\r\nMultiSamples=1\r\nAnisotropy=1\r\nUseVSync=False\r\n"
+                  b"RayTracedShadows=False\r\n")
 
 
 def install_program(program, target):
@@ -48,12 +57,22 @@ def use_stand_ins(ini):
     ini.write_bytes(text + STAND_IN_CLIENT)
 
 
-def lay_out(game, program, fixture, stand_ins=False, extra_packages=()):
+def use_vulkan(ini):
+    """The template with both render device keys naming the Vulkan device, and its section."""
+    text = ini.read_bytes()
+    for key in DEVICE_KEYS:
+        if key + NULL_DEVICE not in text:
+            raise ValueError("%s lacks %s" % (ini, (key + NULL_DEVICE).decode()))
+        text = text.replace(key + NULL_DEVICE, key + VULKAN_DEVICE)
+    ini.write_bytes(text + VULKAN_SECTION)
+
+
+def lay_out(game, program, fixture, stand_ins=False, extra_packages=(), on_vulkan=False):
     """Makes the game folder at game (removed first when it exists); its System folder."""
     game, fixture = Path(game), Path(fixture) / "Game"
     shutil.rmtree(game, ignore_errors=True)
     system = game / "System"
-    for folder in ("System", "Maps", "Logs", "Save"):
+    for folder in ("System", "Maps", "Logs", "Save", "Tests"):
         (game / folder).mkdir(parents=True)
     install_program(program, system / "Tarvex")
     packages = PACKAGES + tuple(extra_packages) + (STAND_IN_PACKAGES if stand_ins else ())
@@ -63,17 +82,23 @@ def lay_out(game, program, fixture, stand_ins=False, extra_packages=()):
         shutil.copyfile(template, system / template.name)
     for level in MAPS:
         shutil.copyfile(fixture / "Maps" / level, game / "Maps" / level)
+    for name in TESTS:
+        shutil.copyfile(fixture / "Tests" / name, game / "Tests" / name)
     (system / "Installed.sha1").write_bytes(INSTALL_MARKER)
     if stand_ins:
         use_stand_ins(system / "Default.ini")
+    if on_vulkan:
+        use_vulkan(system / "Default.ini")
     return system
 
 
 def main(arguments):
-    if len(arguments) not in (3, 4) or (len(arguments) == 4 and arguments[3] != "--stand-ins"):
+    options = arguments[3:]
+    if len(arguments) < 3 or len(set(options)) != len(options) or not set(options) <= {"--stand-ins", "--vulkan"}:
         print(__doc__, file=sys.stderr)
         return 2
-    lay_out(arguments[0], arguments[1], arguments[2], stand_ins=len(arguments) == 4)
+    lay_out(arguments[0], arguments[1], arguments[2], stand_ins="--stand-ins" in options,
+            on_vulkan="--vulkan" in options)
     return 0
 
 
