@@ -8,21 +8,15 @@
 // playback as an error, never as a crash, a hang or a fatal error. The harness's fixed clock is
 // on, so no record waits for real time.
 #include "FuzzSupport.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <utility>
+#include "FixtureGame.h"
 
 #include "CoreGlobals.h"
 #include "VoClassRegistration.h"
 #include "VoClientClasses.h"
-#include "VoConfig.h"
 #include "VoEngine.h"
 #include "VoLevel.h"
 #include "VoNetClasses.h"
 #include "VoPackage.h"
-#include "VoSystemClass.h"
 
 namespace
 {
@@ -77,55 +71,9 @@ UGameEngine* GEngine = nullptr;
 // while a map loads (a map load would spawn the viewport's own player).
 UClient* Client = nullptr;
 
-std::filesystem::path FixtureSystemFolder()
-{
-    const char* Folder = std::getenv("TARVEX_FUZZ_PACKAGES");
-    if (!Folder || !std::filesystem::exists(std::filesystem::path(Folder) / "Engine.u") ||
-        !std::filesystem::exists(std::filesystem::path(Folder) / ".." / "Maps" / "TestMap.vxm"))
-    {
-        std::fprintf(stderr, "Set TARVEX_FUZZ_PACKAGES to the fixture game's System folder (Engine.u, and "
-                             "TestMap.vxm in Maps beside it): build the FixturePackages target of the test build\n");
-        std::exit(2);
-    }
-    return Folder;
-}
-
-// The game's configuration as the tests' map game has it: the URL defaults, the test game, the
-// engine's own demo driver.
-void ConfigureGame()
-{
-    const char* URL[][2] = {{"Protocol", "tarvex"}, {"Name", "Player"}, {"Map", "Index.vxm"},
-                            {"LocalMap", "Index.vxm"}, {"Host", ""}, {"Portal", ""}, {"MapExt", "vxm"},
-                            {"SaveExt", "vxs"}, {"Port", "7777"}};
-    for (const auto& Entry : URL)
-        GConfig->SetString("URL", Entry[0], Entry[1]);
-    GConfig->SetString("Engine.Engine", "DefaultGame", "TestGame.TestGameInfo");
-    GConfig->SetString("Engine.Engine", "Canvas", "Engine.Canvas");
-    GConfig->SetString("Engine.Engine", "Input", "Engine.Input");
-    GConfig->SetString("Engine.Engine", "DemoRecordingDevice", "Engine.DemoRecDriver");
-}
-
 void StartGame()
 {
-    const std::filesystem::path System = FixtureSystemFolder();
-    GSys->Paths.AddItem(FString((System / "*.u").string().c_str()));
-    GSys->Paths.AddItem(FString((System / ".." / "Maps" / "*.vxm").string().c_str()));
-    ConfigureGame();
-    for (const char* Name : {"Core", "Engine"})
-    {
-        if (!UObject::LoadPackage(nullptr, Name, LOAD_NoWarnDevice))
-        {
-            std::fprintf(stderr, "The fixture package %s did not load\n", Name);
-            std::exit(2);
-        }
-    }
-    // The map's own classes: a build without the test package's natives (the fuzzing build)
-    // reaches the recorded login but no map.
-    UObject::LoadPackage(nullptr, "TestGame", LOAD_NoWarnDevice);
-    GEngine = static_cast<UGameEngine*>(UObject::ConstructObject(
-        UGameEngine::StaticClass(), UObject::GetTransientPackage(), FName("FuzzEngine"), 0, nullptr, GError));
-    UObject::AddRootObject(GEngine);
-    GEngine->UEngine::Init();
+    GEngine = StartFixtureGame();
     Client = static_cast<UClient*>(UObject::ConstructObject(
         UFuzzClient::StaticClass(), UObject::GetTransientPackage(), FName("FuzzClient"), 0, nullptr, GError));
     UObject::AddRootObject(Client);

@@ -1,42 +1,91 @@
-// Datagrams as a peer sends them: each input is a run of datagrams (a 16-bit length, of which
-// the low 10 bits count, then that many bytes) received one after the other by a fresh open
-// connection whose control channel and a file channel have reliable bunches of their own in
-// flight, so that acknowledgements and naks find something to release and resend. The
-// connection ticks after each datagram, with its clock a quarter second further, so that its
+// Datagrams as a peer sends them to a server: each input is a run of datagrams (a 16-bit length,
+// of which the low 10 bits count, then that many bytes) received by a fresh open connection of
+// the fixture game's TestMap, loaded as a server whose net driver notifies the level itself. The
+// connection's control channel and a file channel have reliable bunches of their own in flight,
+// so that acknowledgements and naks find something to release and resend. The control texts
+// reach the level's login conversation: a HELLO's challenge, taken from the clock, is pinned to
+// FUZZ_CHALLENGE after every datagram so that a LOGIN can answer it, and a JOIN spawns the
+// peer's player, to which the level's replication then opens actor channels for the map's
+// actors. The level ticks a quarter second after each datagram, so that the connection's
 // statistics close an interval every fourth datagram and a quiet link times out. Each datagram's
 // bytes are also read as an object reference through the connection's level package map, as an
-// actor bunch's references are, against the channels the peer has opened so far.
+// actor bunch's references are, against the channels opened so far.
 #include "FuzzSupport.h"
 
+#include "FixtureGame.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "NetStandInClasses.h"
-#include "VoNetworkNotify.h"
+#include "VoLevel.h"
 #include "VoPackage.h"
+#include "VoZoneClasses.h"
 
 namespace
 {
-// Keeps every channel the peer opens but file channels, whose refusal closes them again.
-class FFuzzNotify : public FNetworkNotify
-{
-public:
-    EAcceptConnection NotifyAcceptingConnection() override { return ACCEPTC_Accept; }
-    void NotifyAcceptedConnection(UNetConnection*) override {}
-    UBOOL NotifyAcceptingChannel(UChannel* Channel) override { return Channel->ChType != CHTYPE_File; }
-    ULevel* NotifyGetLevel() override { return nullptr; }
-    void NotifyReceivedText(UNetConnection*, const char*) override {}
-    UBOOL NotifySendingFile(UNetConnection*, FGuid) override { return 0; }
-    void NotifyReceivedFile(UNetConnection*, int32_t, const char*) override {}
-    void NotifyProgress(const char*, const char*, float) override {}
-};
-} // namespace
+// The challenge every HELLO is taken to have sent; its answer is 41568521.
+constexpr int32_t FUZZ_CHALLENGE = 4660;
+constexpr float TICK_SECONDS = 0.25f;
 
-
-namespace
-{
-FFuzzNotify GNotify;
+ULevel* GLevel = nullptr;
 UStandInNetDriver* GDriver = nullptr;
+bool GMapLoaded = false;
+
+// A level of no map: the notify without actors, whose login refuses a JOIN for want of a player
+// class. What a build without the test package's natives (the fuzzing build) serves.
+ULevel* MakeBareLevel()
+{
+    auto* Level = MakeRooted<ULevel>("FuzzLevel");
+    Level->Actors.AddItem(MakeRooted<ALevelInfo>("FuzzInfo"));
+    return Level;
+}
+
+// The fixture game's map, served as a listen server's level is, by the stand-in driver.
+void LoadServerLevel()
+{
+    // A running server: scripts answer the game's events (its login spawns the player), and a
+    // closed connection's player leaves the level with it.
+    GIsScriptable = 1;
+    GIsRunning = 1;
+    UGameEngine* Engine = StartFixtureGame();
+    FString Error;
+    GLevel = Engine->LoadMap(FTravelURL(nullptr, "TestMap", TRAVEL_Fresh), nullptr, nullptr, Error);
+    GMapLoaded = GLevel != nullptr;
+    if (!GMapLoaded)
+    {
+        std::fprintf(stderr, "TestMap did not load (%s): it needs the test package's natives; serving a level of "
+                             "no map, which reaches the login but no actor\n", *Error);
+        GLevel = MakeBareLevel();
+    }
+    GDriver = NewFuzzDriver("FuzzDriver", GLevel);
+    GDriver->InitServer(GLevel, FTravelURL(), Error);
+    GLevel->NetDriver = GDriver;
+    if (GMapLoaded)
+        Engine->BuildServerPackageMap(GDriver, GLevel);
+}
+
+// A quarter second of the server: the level's tick receives, runs the actors, replicates and
+// sends; a level of no map has only the connection to tick.
+void TickServer(UNetConnection* Connection)
+{
+    if (GMapLoaded)
+    {
+        GLevel->Tick(TICKTYPE_All, TICK_SECONDS); // may delete a connection it finds closed
+        return;
+    }
+    GDriver->Time += TICK_SECONDS;
+    Connection->Tick();
+}
+
+bool IsOpen(UNetConnection* Connection)
+{
+    UNetConnection* const* Begin = GDriver->ClientConnections.GetData();
+    UNetConnection* const* End = Begin + GDriver->ClientConnections.Num();
+    return std::find(Begin, End, Connection) != End;
+}
 
 // Two reliable bunches on a channel of this side.
 void SendOwnBunches(UNetConnection* Connection, int32_t Type, int32_t Index)
@@ -67,7 +116,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // of the run (one line per acknowledgement).
     FName(NAME_DevNet).SetFlags(RF_Suppress);
     FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
-    GDriver = NewFuzzDriver("FuzzDriver", &GNotify);
+    FName(NAME_Warning).SetFlags(RF_Suppress);
+    LoadServerLevel();
     return 0;
 }
 
@@ -83,17 +133,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     SendOwnBunches(Connection, CHTYPE_File, 7);
     Connection->FlushPacket();
 
-    for (size_t At = 0; At + 2 <= Size;)
+    for (size_t At = 0; At + 2 <= Size && IsOpen(Connection);)
     {
         const size_t Length = std::min<size_t>((Data[At] | Data[At + 1] << 8) & 0x3FF, Size - At - 2);
         const std::vector<uint8_t> Datagram(Data + At + 2, Data + At + 2 + Length);
         Connection->ProcessRawPacket(Datagram.data(), static_cast<int32_t>(Datagram.size()));
         ReadReference(Connection, Datagram);
-        GDriver->Time += 0.25;
-        Connection->Tick();
+        if (Connection->ChallengeNumber != 0)
+            Connection->ChallengeNumber = FUZZ_CHALLENGE;
+        TickServer(Connection);
         At += 2 + Length;
     }
-    delete Connection;
+    if (IsOpen(Connection))
+        delete Connection;
     // The names of the connection and its channels are new for every input: a collection lets
     // them go, or the name table would grow with every input and libFuzzer would take each for
     // a leak and scan the whole heap for it.

@@ -54,13 +54,13 @@ SEEDS = {
 }
 
 
-def main(folder):
+def write_seeds(folder, seeds):
     os.makedirs(folder, exist_ok=True)
-    for name, datagrams in SEEDS.items():
+    for name, datagrams in seeds.items():
         with open(os.path.join(folder, name + ".bin"), "wb") as seed:
             for data in datagrams:
                 seed.write(struct.pack("<H", len(data)) + data)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    write_seeds(sys.argv[1], SEEDS)
