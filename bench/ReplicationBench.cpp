@@ -190,9 +190,12 @@ int main()
     UObject::FindOrCreatePackage(nullptr, GNetStandInPackage);
     FReplicationBench Bench;
     std::printf("%i calls a round, %i rounds each in turn with the reference, CPU time\n", CALLS, COMPARISON_ROUNDS);
+    const int64_t SentBefore = Bench.ToClient->BytesSent + Bench.ToClient->Out.GetNumBytes();
     CompareInTurn(
         "ReplicateActor, 50 replicated values, one changed", [&] { return RoundOf([&] { Bench.Replicate(); }); },
         "memcmp of the property block", [&] { return RoundOf([&] { Bench.CompareBlock(); }); }, 1e6 / CALLS, "us");
+    const int64_t Sent = Bench.ToClient->BytesSent + Bench.ToClient->Out.GetNumBytes() - SentBefore;
+    std::printf("   %.2f bytes sent a call\n", static_cast<double>(Sent) / (CALLS * COMPARISON_ROUNDS));
     CompareInTurn(
         "ProcessBunch of ten values", [&] { return RoundOf([&] { Bench.Receive(); }); },
         "FBitReader of the same bits", [&] { return RoundOf([&] { Bench.ReadBits(); }); }, 1e6 / CALLS, "us");
