@@ -2,7 +2,7 @@
 // (bench/master_server_client.py: the heartbeat, the challenge, the answer computed by the
 // python3 validation), each from a sender of its own, served by the server's loop in this
 // process; beside the same client against a python3 UDP echo server that answers the same
-// datagrams, in the same run. Exchanges a second, by the client's clock, five rounds each taken
+// datagrams, in the same run. Exchanges a second, by the client's clock, six rounds each taken
 // in turn; the best and the median. The server's side should keep up with the echo's. The
 // client sets that rate (it waits for each challenge and computes each answer in python3), so
 // each side's CPU time per exchange is given too: this process's for the master server, what
@@ -35,7 +35,7 @@ extern char** environ;
 namespace
 {
 constexpr int32_t EXCHANGES = 10000;
-constexpr int32_t ROUNDS = 5;
+constexpr int32_t ROUNDS = 6;
 const std::string SCRIPT = std::string(TARVEX_BENCH_SCRIPTS) + "/master_server_client.py";
 
 // A python3 run of the script with its standard output on a pipe.
@@ -196,10 +196,14 @@ int main()
     FName::StaticInit();
     std::vector<FRound> Master;
     std::vector<FRound> Echo;
+    // Which side goes first alternates, so that neither always follows the other's wind-down.
     for (int32_t Round = 0; Round < ROUNDS; Round++)
     {
+        if (Round % 2)
+            Echo.push_back(EchoRound());
         Master.push_back(MasterRound());
-        Echo.push_back(EchoRound());
+        if (Round % 2 == 0)
+            Echo.push_back(EchoRound());
     }
     std::printf("%i heartbeat-and-answer exchanges from python3 on 127.0.0.1, %i rounds\n", EXCHANGES, ROUNDS);
     Report("master server", Master);
