@@ -194,7 +194,7 @@ struct FBruteForce
 // A new server's opening, its first frames, which open the clients' channels and send every
 // actor's first state: both kinds of server and the reference taken in turn, each round on new
 // servers (kept: freeing 2,000 actors is no frame's work), so that what the earlier rounds
-// leave behind (names, objects, the heap) weighs on both kinds alike.
+// leave behind (names, objects, the heap) weighs on both kinds alike; which goes first alternates.
 void CompareOpenings(FBruteForce& Reference)
 {
     std::vector<double> Rounds[2], References;
@@ -202,8 +202,9 @@ void CompareOpenings(FBruteForce& Reference)
     StayOnThisProcessor();
     for (int32_t Round = 0; Round < COMPARISON_ROUNDS; Round++)
     {
-        for (const bool bLevelMap : {false, true})
+        for (const bool bSecond : {false, true})
         {
+            const bool bLevelMap = bSecond != (Round % 2 == 1); // which goes first alternates
             FBenchServer& Fresh = *new FBenchServer(bLevelMap);
             Rounds[bLevelMap].push_back(FramesOf(Fresh, OPENING_FRAMES));
             Sent[bLevelMap] += BytesSent(Fresh);
