@@ -1,14 +1,14 @@
 // The server level the network benchmarks share: a box room of wandering actors, replicated by
-// a stand-in driver to stand-in clients whose pawns stand among them, and the package map under
-// which objects travel as their slot in the object table. Each benchmark is one program, so one
-// of its files includes this (it registers the package map's class).
+// a stand-in driver to stand-in clients whose pawns stand among them, objects travelling under
+// the slot package map. Each benchmark is one program, so one of its files includes this (it
+// registers the package map's class).
 #pragma once
 
 #include <vector>
 
 #include "BspBuilder.h"
 #include "FixtureEngineBench.h"
-#include "NetStandInClasses.h"
+#include "SlotPackageMap.h"
 #include "VoLevel.h"
 #include "VoModel.h"
 #include "VoPawnClasses.h"
@@ -20,34 +20,7 @@ constexpr int32_t ACTORS = 2000;
 constexpr float FRAME_SECONDS = 1.f / 30.f;
 constexpr float UPDATES_PER_SECOND = 10.f;
 constexpr float ROOM_HALF = 240.f; // inside the box room's walls
-constexpr uint32_t MAP_MAX = 1u << 20;
-} // namespace
 
-// A map whose objects travel as their slot in the object table: every class has a net index.
-class UBenchPackageMap : public UPackageMap
-{
-    DECLARE_CLASS(UBenchPackageMap, UPackageMap)
-
-public:
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
-
-    UBOOL SerializeObject(FArchive& Ar, UClass*, UObject*& Object) override
-    {
-        uint32_t Slot = Object && !Ar.IsLoading() ? static_cast<uint32_t>(Object->GetIndex()) + 1 : 0;
-        Ar.SerializeInt(Slot, MAP_MAX);
-        if (Ar.IsLoading()) // a demo's playback reads what the recording wrote
-            Object = Slot && Slot <= static_cast<uint32_t>(GObjObjects.Num()) ? GObjObjects(Slot - 1) : nullptr;
-        return 1;
-    }
-    UBOOL CanSerializeObject(UObject*) override { return 1; }
-    int32_t ObjectToIndex(UObject* Object) override { return Object ? Object->GetIndex() : INDEX_NONE; }
-};
-VO_CLASS_SCHEMA_OF(UBenchPackageMap, VO_NO_PROPERTIES)
-
-VO_IMPLEMENT_CLASS(GNetStandInPackage, UBenchPackageMap, UPackageMap, 0, UObject, System, Default)
-
-namespace
-{
 template<class T> T* Make(UClass* Class = T::StaticClass(), UObject* Outer = GTransientPackage)
 {
     auto* Made = static_cast<T*>(UObject::ConstructObject(Class, Outer, NAME_None, 0, nullptr, GError));

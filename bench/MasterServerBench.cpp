@@ -2,8 +2,11 @@
 // (bench/master_server_client.py: the heartbeat, the challenge, the answer computed by the
 // python3 validation), each from a sender of its own, served by the server's loop in this
 // process; beside the same client against a python3 UDP echo server that answers the same
-// datagrams, in the same run. Exchanges a second, by the client's clock, five rounds each taken
-// in turn; the best and the median. The server's side should keep up with the echo's.
+// datagrams, in the same run. Exchanges a second, by the client's clock, six rounds each taken
+// in turn; the best and the median. The server's side should keep up with the echo's. The
+// client sets that rate (it waits for each challenge and computes each answer in python3), so
+// each side's CPU time per exchange is given too: this process's for the master server, what
+// the echo process reports of its serving (its start left out) for the echo.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "CoreGlobals.h"
 #include "FMallocAnsi.h"
 #include "Servers/VoServers.h"
@@ -31,7 +35,7 @@ extern char** environ;
 namespace
 {
 constexpr int32_t EXCHANGES = 10000;
-constexpr int32_t ROUNDS = 5;
+constexpr int32_t ROUNDS = 6;
 const std::string SCRIPT = std::string(TARVEX_BENCH_SCRIPTS) + "/master_server_client.py";
 
 // A python3 run of the script with its standard output on a pipe.
@@ -111,8 +115,15 @@ int32_t FreeUdpPort()
     return ntohs(Address.sin_port);
 }
 
+// A round's exchanges a second by the client's clock, and the CPU seconds of the server's side.
+struct FRound
+{
+    double Rate;
+    double ServerSeconds;
+};
+
 // One round against the master server, whose loop runs here until the client is done.
-double MasterRound()
+FRound MasterRound()
 {
     FQuiet Console;
     FSocketTransport Transport;
@@ -121,6 +132,7 @@ double MasterRound()
     Server.UdpSocket = OpenServerSocket(Console, "", SOCK_DGRAM, Port);
     SetReceiveWait(Server.UdpSocket, ROUND_WAIT_MS);
     FPython Client({"client", std::to_string(Port), std::to_string(EXCHANGES)});
+    const double Start = ProcessCpuSeconds();
     // The client's end is looked for every 50 ms, so that the server's rounds pay no extra call.
     for (double NextCheck = appSeconds();; Server.Step())
     {
@@ -131,12 +143,13 @@ double MasterRound()
         NextCheck = appSeconds() + 0.05;
     }
     Server.Step(); // the last answer, sent as the client ended
+    const double ServerSeconds = ProcessCpuSeconds() - Start;
     if (Server.Approved != EXCHANGES)
         std::fprintf(stderr, "only %i of %i servers approved\n", Server.Approved, EXCHANGES);
-    return std::atof(Client.Text.c_str());
+    return {std::atof(Client.Text.c_str()), ServerSeconds};
 }
 
-double EchoRound()
+FRound EchoRound()
 {
     const int32_t Port = FreeUdpPort();
     FPython Echo({"echo", std::to_string(Port)});
@@ -148,14 +161,29 @@ double EchoRound()
             usleep(1000);
         Rate = std::atof(Client.Text.c_str());
     }
+    // The echo writes the CPU seconds it spent serving as it ends.
     kill(Echo.Pid, SIGTERM);
-    return Rate;
+    while (!Echo.Drain())
+        usleep(1000);
+    const size_t Served = Echo.Text.find('\n');
+    return {Rate, Served == std::string::npos ? -1.0 : std::atof(Echo.Text.c_str() + Served + 1)};
 }
 
-void Report(const char* Name, std::vector<double> Rates)
+// The best and the median of the rates, and the least and the median CPU time of the server's
+// side per exchange (the rate is the client's: it waits for each challenge and computes each
+// answer in python3, so the server's own cost shows in its CPU time).
+void Report(const char* Name, const std::vector<FRound>& Rounds)
 {
+    std::vector<double> Rates, Micros;
+    for (const FRound& Round : Rounds)
+    {
+        Rates.push_back(Round.Rate);
+        Micros.push_back(Round.ServerSeconds * 1e6 / EXCHANGES);
+    }
     std::sort(Rates.begin(), Rates.end());
-    std::printf("%-28s best %9.1f  median %9.1f exchanges/s\n", Name, Rates.back(), Rates[Rates.size() / 2]);
+    std::sort(Micros.begin(), Micros.end());
+    std::printf("%-28s best %9.1f  median %9.1f exchanges/s; server's CPU min %6.2f median %6.2f us an exchange\n",
+                Name, Rates.back(), Rates[Rates.size() / 2], Micros.front(), Micros[Micros.size() / 2]);
 }
 } // namespace
 
@@ -166,12 +194,16 @@ int main()
     GMalloc = &Malloc;
     GLog = GNull;
     FName::StaticInit();
-    std::vector<double> Master;
-    std::vector<double> Echo;
+    std::vector<FRound> Master;
+    std::vector<FRound> Echo;
+    // Which side goes first alternates, so that neither always follows the other's wind-down.
     for (int32_t Round = 0; Round < ROUNDS; Round++)
     {
+        if (Round % 2)
+            Echo.push_back(EchoRound());
         Master.push_back(MasterRound());
-        Echo.push_back(EchoRound());
+        if (Round % 2 == 0)
+            Echo.push_back(EchoRound());
     }
     std::printf("%i heartbeat-and-answer exchanges from python3 on 127.0.0.1, %i rounds\n", EXCHANGES, ROUNDS);
     Report("master server", Master);

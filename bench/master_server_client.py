@@ -6,8 +6,10 @@ master_server_client.py client PORT COUNT   COUNT heartbeat-and-answer exchanges
     refreshed by its heartbeats): the heartbeat, the challenge, the answer computed with the
     python3 validation. Prints the exchanges a second.
 master_server_client.py echo PORT   a UDP echo server on 127.0.0.1:PORT that answers the same
-    datagrams the master server answers (the heartbeats) with their own bytes, until killed.
+    datagrams the master server answers (the heartbeats) with their own bytes, until SIGTERM;
+    then it prints the CPU seconds it spent serving (its start left out).
 """
+import signal
 import socket
 import sys
 import time
@@ -43,6 +45,13 @@ def client(port, count):
 def echo(port):
     server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     server.bind(("127.0.0.1", port))
+    start = time.process_time()
+
+    def stop(*_):
+        print("%.6f" % (time.process_time() - start), flush=True)
+        sys.exit(0)
+
+    signal.signal(signal.SIGTERM, stop)
     print("ready", flush=True)
     while True:
         data, sender = server.recvfrom(2048)

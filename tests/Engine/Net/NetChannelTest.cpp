@@ -355,6 +355,30 @@ TEST(NetChannel, ChannelsCarryTheirTypeAndDescribeTheirState)
     });
 }
 
+// A new channel takes the lowest free slot; with every slot taken there is none until one goes.
+TEST(NetChannel, ANewChannelTakesTheLowestFreeSlot)
+{
+    RunInFreshProcess([] {
+        FConnectionPair Pair;
+        for (int32_t i = 0; i < MAX_CHANNELS; i++)
+        {
+            UChannel* Made = Pair.Client->CreateChannel(CHTYPE_Actor, 1, INDEX_NONE);
+            ASSERT_NE(Made, nullptr) << i;
+            ASSERT_EQ(Made->ChIndex, i);
+        }
+        EXPECT_EQ(Pair.Client->CreateChannel(CHTYPE_Actor, 1, INDEX_NONE), nullptr);
+        for (const int32_t Gone : {500, 7})
+            delete Pair.Client->Channels[Gone];
+        for (const int32_t Expected : {7, 500})
+        {
+            UChannel* Made = Pair.Client->CreateChannel(CHTYPE_Actor, 1, INDEX_NONE);
+            ASSERT_NE(Made, nullptr) << Expected;
+            EXPECT_EQ(Made->ChIndex, Expected);
+        }
+        EXPECT_EQ(Pair.Client->CreateChannel(CHTYPE_Actor, 1, INDEX_NONE), nullptr);
+    });
+}
+
 TEST(NetChannel, AssigningABunchToItselfKeepsItsBuffer)
 {
     RunInFreshProcess([] {

@@ -39,15 +39,26 @@ struct FActorPriority
     UActorChannel* Channel;
 };
 
-// Accumulates seconds of one kind of work.
+// Accumulates seconds of one kind of work, only while the driver profiles: reading the clock
+// twice per actor and client is a large share of a busy server's frame.
 class FPhaseTimer
 {
 public:
-    void Start() { Began = appClockSeconds(); }
-    void Stop() { Total += appClockSeconds() - Began; }
+    explicit FPhaseTimer(UBOOL bInEnabled) : bEnabled(bInEnabled) {}
+    void Start()
+    {
+        if (bEnabled)
+            Began = appClockSeconds();
+    }
+    void Stop()
+    {
+        if (bEnabled)
+            Total += appClockSeconds() - Began;
+    }
     double Milliseconds() const { return Total * 1000.0; }
 
 private:
+    UBOOL bEnabled;
     double Began = 0.0;
     double Total = 0.0;
 };
@@ -247,7 +258,7 @@ int32_t ULevel::ServerTickClient(UNetConnection* Connection, float)
         Connection->TemporaryActorsSent(i)->NetTag = NetTagCounter;
 
     const FClientView View = CalcView(this, Connection);
-    FPhaseTimer Cull, Trace, Replication;
+    FPhaseTimer Cull(NetDriver->ProfileStats), Trace(NetDriver->ProfileStats), Replication(NetDriver->ProfileStats);
     Cull.Start();
     const FVector ViewDir = (GMath.UnitCoords / Connection->Actor->ViewRotation).XAxis;
     auto* Records = reinterpret_cast<FActorPriority*>(

@@ -33,6 +33,10 @@ UChannel* UNetConnection::CreateChannel(int32_t ChType, UBOOL bOpenedLocally, in
     CheckValid();
     if (ChIndex == INDEX_NONE)
     {
+        // Every slot holds an open channel: a server with more relevant actors than channels
+        // asks again each frame, so the answer does not scan the table.
+        if (OpenChannels.Num() >= MAX_CHANNELS)
+            return nullptr;
         for (ChIndex = 0; ChIndex < MAX_CHANNELS && Channels[ChIndex]; ChIndex++)
         {
         }
