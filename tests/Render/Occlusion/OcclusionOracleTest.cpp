@@ -137,12 +137,12 @@ RENDER_TEST(OcclusionOracle, ThePillarRoomClose)
                                    FRotator(1000, -1000, 0));
 }
 
-RENDER_TEST(OcclusionOracle, DISABLED_TwoZonesThroughTheirPortals)
+RENDER_TEST(OcclusionOracle, TwoZonesThroughTheirPortals)
 {
     ExpectRaysSeeTheListedSurfaces(Game, "OracleZones", OpenTwoZoneRoom(), 2, FVector(-300, 20, 10), FRotator(0, 0, 0));
 }
 
-RENDER_TEST(OcclusionOracle, DISABLED_APillarHall)
+RENDER_TEST(OcclusionOracle, APillarHall)
 {
     ExpectRaysSeeTheListedSurfaces(Game, "OracleHall", PillarHall(200), 1, FVector(-600, -100, 0), FRotator(0, 2000, 0));
 }
