@@ -285,6 +285,8 @@ public:
     // becomes a portal polygon, coplanar with the split, so that the far zone can be opened.
     void AddPortalPieces()
     {
+        if (!HasTwoZones())
+            return;
         const int32_t Count = Model.Nodes.Num();
         for (int32_t i = 0; i < Count; i++)
         {
@@ -300,6 +302,17 @@ public:
             for (const FBox& Face : PortalFaces(Part, A, Node.Plane.W * Axis(Node.Plane, A)))
                 AddPortalPiece(i, Face, A);
         }
+    }
+
+    // Whether the room's empty boxes are of more than one zone: only then can two zones meet.
+    bool HasTwoZones() const
+    {
+        for (const FBspBox& Box : Room.Boxes)
+        {
+            if (Box.Zone != SOLID && Box.Zone != Room.Boxes.front().Zone)
+                return true;
+        }
+        return false;
     }
 
     // The cell faces of the grid in the plane of axis A at At, within the part, that have empty
