@@ -8,48 +8,19 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BenchViewport.h"
 #include "BspBuilder.h"
 #include "FMallocAnsi.h"
 #include "Occlusion/VoOcclusion.h"
 #include "Raster/VoRaster.h"
 #include "State/VoRenderMemory.h"
 #include "State/VoRenderStats.h"
-#include "VoClassRegistration.h"
-#include "VoClientClasses.h"
 #include "VoLevel.h"
 #include "VoMem.h"
 #include "VoModel.h"
 #include "VoPawnClasses.h"
 #include "VoRender.h"
 #include "VoZoneClasses.h"
-
-// A viewport without a window, a device, a canvas or an input: the traversal reads only its
-// size and its actor.
-class UBenchViewport : public UViewport
-{
-    DECLARE_CLASS(UBenchViewport, UViewport)
-
-public:
-    VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
-
-    // Stands for the viewport's own, which makes the canvas and the input of the configuration.
-    void ConstructFields() {}
-
-    UBOOL IsFullscreen() override { return 0; }
-    UBOOL ResizeViewport(uint32_t, int32_t, int32_t, int32_t) override { return 0; }
-    void SetMouseCursor() override {}
-    void UpdateWindowTitle() override {}
-    void OpenWindow(void*, UBOOL, int32_t, int32_t, int32_t, int32_t) override {}
-    void CloseWindow() override {}
-    void UpdateInput(UBOOL) override {}
-    void* GetWindow() override { return nullptr; }
-    void SetMouseCapture(UBOOL, UBOOL, UBOOL) override {}
-    void Repaint(UBOOL) override {}
-};
-VO_CLASS_SCHEMA_OF(UBenchViewport, VO_NO_PROPERTIES)
-
-inline char GRenderBenchPackage[] = "RenderBench";
-VO_IMPLEMENT_CLASS(GRenderBenchPackage, UBenchViewport, UViewport, CLASS_NeverSaved, UObject, System, Own)
 
 namespace
 {
@@ -150,9 +121,6 @@ int main()
     GMem.Init(65536);
     InitRenderMemory();
     InitOcclusionTables();
-    // The packages of the classes made here are bound before their first object.
-    UObject::FindOrCreatePackage(nullptr, GRenderBenchPackage);
-    UObject::FindOrCreatePackage(nullptr, "Render");
 
     auto* Level = NewObject<ULevel>();
     Level->Model = NewObject<UModel>();
@@ -170,9 +138,7 @@ int main()
     Player->Level = Info;
     Player->FovAngle = 90.0f;
     Player->Region.Zone = Info;
-    auto* Viewport = NewObject<UBenchViewport>();
-    Viewport->SizeX = WIDTH;
-    Viewport->SizeY = HEIGHT;
+    UBenchViewport* Viewport = MakeBenchViewport(WIDTH, HEIGHT);
     Viewport->Actor = Player;
     auto* Render = NewObject<URender>();
 
