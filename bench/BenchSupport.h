@@ -54,6 +54,13 @@ inline void StartCompiledInObjects()
         UObject::ConstructObject(UPackage::StaticClass(), nullptr, NAME_Transient, 0, nullptr, GError));
 }
 
+// An object of class T in the transient package, unnamed.
+template <class T> T* NewTransientObject()
+{
+    return static_cast<T*>(
+        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
+}
+
 // Runs every registered Google Benchmark with the command line's options.
 inline void RunRegisteredBenchmarks(int& argc, char** argv)
 {

@@ -29,12 +29,6 @@ constexpr int32_t HEIGHT = 1080;
 constexpr int32_t HALL_NODES = 10000;
 constexpr int32_t EYES = 20;
 
-template <class T> T* NewObject()
-{
-    return static_cast<T*>(
-        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
-}
-
 struct FEye
 {
     FVector Location;
@@ -122,25 +116,25 @@ int main()
     InitRenderMemory();
     InitOcclusionTables();
 
-    auto* Level = NewObject<ULevel>();
-    Level->Model = NewObject<UModel>();
+    auto* Level = NewTransientObject<ULevel>();
+    Level->Model = NewTransientObject<UModel>();
     FBspRoom Room = PillarHall(HALL_NODES);
     Room.VisibleFacesOnly = true;
     BuildRoomModel(*Level->Model, Room);
-    auto* Info = NewObject<ALevelInfo>();
+    auto* Info = NewTransientObject<ALevelInfo>();
     Info->Level = Info;
     Info->XLevel = Level;
     Level->Actors.AddItem(Info);
     const UModel& Model = *Level->Model;
 
-    auto* Player = NewObject<APlayerPawn>();
+    auto* Player = NewTransientObject<APlayerPawn>();
     Player->XLevel = Level;
     Player->Level = Info;
     Player->FovAngle = 90.0f;
     Player->Region.Zone = Info;
     UBenchViewport* Viewport = MakeBenchViewport(WIDTH, HEIGHT);
     Viewport->Actor = Player;
-    auto* Render = NewObject<URender>();
+    auto* Render = NewTransientObject<URender>();
 
     const std::vector<FEye> Eyes = HallEyes(Room);
     int64_t Visited = 0, Entries = 0;

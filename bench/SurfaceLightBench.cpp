@@ -38,15 +38,9 @@ constexpr int32_t DYNAMIC_LIGHTS = 4;
 constexpr int32_t SHADOW_SIZE = 256;
 constexpr int32_t SHADOW_ROUNDS = 200;
 
-template <class T> T* NewObject()
-{
-    return static_cast<T*>(
-        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
-}
-
 ALight* NewLight(ULevel* Level, ALevelInfo* Info, const FVector& Location, bool Static)
 {
-    auto* Light = NewObject<ALight>();
+    auto* Light = NewTransientObject<ALight>();
     Light->Level = Info;
     Light->XLevel = Level;
     Light->Location = Location;
@@ -157,12 +151,12 @@ int main()
     GCache.Init(32 << 20, 8192, nullptr, 0);
     UDiscardingBackend* Device = MakeDiscardingBackend();
 
-    auto* Level = NewObject<ULevel>();
-    Level->Model = NewObject<UModel>();
+    auto* Level = NewTransientObject<ULevel>();
+    Level->Model = NewTransientObject<UModel>();
     FBspRoom Room = BoxRoom();
     Room.VisibleFacesOnly = true;
     BuildRoomModel(*Level->Model, Room);
-    auto* Info = NewObject<ALevelInfo>();
+    auto* Info = NewTransientObject<ALevelInfo>();
     Info->Level = Info;
     Info->XLevel = Level;
     Info->Brightness = 1.0f;
@@ -176,7 +170,7 @@ int main()
         Dynamic.push_back(NewLight(Level, Info, FVector(-150.0f + 100.0f * i, 0.0f, -60.0f), false));
     const std::vector<int32_t> Surfaces = LitSurfaces(Model, Static);
 
-    auto* Player = NewObject<APlayerPawn>();
+    auto* Player = NewTransientObject<APlayerPawn>();
     Player->XLevel = Level;
     Player->Level = Info;
     Player->FovAngle = 90.0f;
@@ -186,7 +180,7 @@ int main()
     Viewport->Actor = Player;
     Viewport->RenDev = Device;
     // The renderer's start makes its memory stacks and tables and starts the light manager.
-    auto* Render = NewObject<URender>();
+    auto* Render = NewTransientObject<URender>();
     Render->Init(nullptr);
     const FVector Eye(0.0f, 0.0f, 64.0f);
 

@@ -22,12 +22,6 @@ constexpr int32_t LIGHTS = 3;
 constexpr int32_t ROUNDS_A_MEASURE = 20;
 constexpr int32_t CARDS = 1000;
 
-template <class T> T* NewObject()
-{
-    return static_cast<T*>(
-        UObject::ConstructObject(T::StaticClass(), UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
-}
-
 struct FBenchVertices
 {
     FBenchVertices() : Vertices(VERTICES), Lit(VERTICES), Plain(VERTICES)
@@ -43,7 +37,7 @@ struct FBenchVertices
             V.Normal = FPlane(N.X * Scale, N.Y * Scale, N.Z * Scale, 0.0f);
             V.Normal.W = V.Normal.X * V.ViewPoint.X + V.Normal.Y * V.ViewPoint.Y + V.Normal.Z * V.ViewPoint.Z;
         }
-        AActor* Actor = NewObject<AActor>();
+        AActor* Actor = NewTransientObject<AActor>();
         Actor->Specular = 0.0f;
         GLight.Actor = Actor;
         GLight.ActorScaleGlow = 1.0f;
@@ -51,7 +45,7 @@ struct FBenchVertices
         for (int32_t i = 0; i < LIGHTS; i++)
         {
             FLightEntry& Entry = GLight.LightList[i];
-            Entry.Actor = NewObject<ALight>();
+            Entry.Actor = NewTransientObject<ALight>();
             Entry.Opt = 2;
             Entry.Location = FVector(-150.0f + 150.0f * i, 40.0f, 250.0f);
             Entry.Radius = 600.0f;
