@@ -1,5 +1,6 @@
 // The surfaces the occlusion traversal lists against an independent answer: numpy casts one ray
-// through every pixel of a 160 x 120 frame at the map's polygons (tests/tools/ray_cast_oracle.py).
+// a pixel of a 160 x 120 frame at the map's polygons, through the corner the occlusion raster
+// samples (tests/tools/ray_cast_oracle.py).
 // Both must name the same surfaces, apart from surfaces of fewer than 3 pixels, which pixel
 // rounding may give to either side.
 #include <gtest/gtest.h>
