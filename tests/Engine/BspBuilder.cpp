@@ -190,7 +190,10 @@ public:
         GatherZoneMasks(0);
         SetPolygonZones();
         if (Room.VisibleFacesOnly)
+        {
+            AddPortalPieces();
             GatherRenderBounds(0);
+        }
     }
 
     // Each node's render box bounds the polygons of its subtree (its coplanar chain included),
@@ -363,6 +366,96 @@ public:
             Link = Added;
         }
         Model.Nodes(NodeIndex).Coplanar = Link;
+    }
+
+    // A split across a part that holds solid is no portal, yet where its plane passes between
+    // empty cells of two zones (a doorway beside a column) those zones meet: each such cell face
+    // becomes a portal polygon, coplanar with the split, so that the far zone can be opened.
+    void AddPortalPieces()
+    {
+        if (!HasTwoZones())
+            return;
+        const int32_t Count = Model.Nodes.Num();
+        for (int32_t i = 0; i < Count; i++)
+        {
+            const FBspNode Node = Model.Nodes(i);
+            if (Node.NodeFlags & NF_NotCsg)
+                continue;
+            int32_t A = 0;
+            while (A < 3 && Axis(Node.Plane, A) == 0.0f)
+                A++;
+            if (A == 3 || Axis(Node.Plane, (A + 1) % 3) != 0.0f || Axis(Node.Plane, (A + 2) % 3) != 0.0f)
+                continue;
+            const FBox& Part = Model.Bounds(Node.RenderBound);
+            for (const FBox& Face : PortalFaces(Part, A, Node.Plane.W * Axis(Node.Plane, A)))
+                AddPortalPiece(i, Face, A);
+        }
+    }
+
+    // Whether the room's empty boxes are of more than one zone: only then can two zones meet.
+    bool HasTwoZones() const
+    {
+        for (const FBspBox& Box : Room.Boxes)
+        {
+            if (Box.Zone != SOLID && Box.Zone != Room.Boxes.front().Zone)
+                return true;
+        }
+        return false;
+    }
+
+    // The cell faces of the grid in the plane of axis A at At, within the part, that have empty
+    // cells of different zones on their two sides.
+    std::vector<FBox> PortalFaces(const FBox& Part, int32_t A, float At) const
+    {
+        std::vector<FBox> Faces;
+        const int32_t U = (A + 1) % 3, V = (A + 2) % 3;
+        const std::vector<float>& Us = Grid.Lines[U];
+        const std::vector<float>& Vs = Grid.Lines[V];
+        for (size_t u = 0; u + 1 < Us.size(); u++)
+        {
+            if (Us[u] < Axis(Part.Min, U) || Us[u + 1] > Axis(Part.Max, U))
+                continue;
+            for (size_t v = 0; v + 1 < Vs.size(); v++)
+            {
+                if (Vs[v] < Axis(Part.Min, V) || Vs[v + 1] > Axis(Part.Max, V))
+                    continue;
+                FVector Middle;
+                Axis(Middle, A) = At;
+                Axis(Middle, U) = (Us[u] + Us[u + 1]) / 2;
+                Axis(Middle, V) = (Vs[v] + Vs[v + 1]) / 2;
+                const FVector Step = Unit(A, 0.5f);
+                const int32_t Low = FGrid::KindAt(Room, Middle - Step), High = FGrid::KindAt(Room, Middle + Step);
+                if (Low == SOLID || High == SOLID || ZoneOfKind(Low) == ZoneOfKind(High))
+                    continue;
+                FBox Face;
+                Face.Min = Face.Max = Middle;
+                Axis(Face.Min, U) = Us[u];
+                Axis(Face.Max, U) = Us[u + 1];
+                Axis(Face.Min, V) = Vs[v];
+                Axis(Face.Max, V) = Vs[v + 1];
+                Face.IsValid = 1;
+                Faces.push_back(Face);
+            }
+        }
+        return Faces;
+    }
+
+    // A portal polygon on a cell face, chained after the split's node; its zones are those just
+    // off its middle.
+    void AddPortalPiece(int32_t NodeIndex, const FBox& Face, int32_t A)
+    {
+        const FBspNode Split = Model.Nodes(NodeIndex);
+        const float At = Axis(Face.Min, A);
+        const int32_t Piece = AddPolygonNode(Split.Plane, Rectangle(Face, A, At), Face, NF_NotCsg,
+                                             Unit((A + 1) % 3, 1.0f), Unit((A + 2) % 3, 1.0f));
+        Model.Surfs(Model.Nodes(Piece).Surf).PolyFlags = Room.PortalFlags;
+        const FVector Middle = (Face.Min + Face.Max) * 0.5f;
+        const FVector Normal = Split.Plane;
+        FBspNode& Made = Model.Nodes(Piece);
+        Made.FrontZone = ZoneAt(Middle + Normal * 0.5f);
+        Made.BackZone = ZoneAt(Middle - Normal * 0.5f);
+        Made.Coplanar = Split.Coplanar;
+        Model.Nodes(NodeIndex).Coplanar = Piece;
     }
 
     // The box of the room that holds Point, when one does; a solid box cuts the empty ones

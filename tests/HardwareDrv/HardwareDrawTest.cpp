@@ -443,4 +443,5 @@ HARDWARE_TEST(HardwareDraw, DetailRoundsCutPolygonsAtTheirDistance)
     EXPECT_FLOAT_EQ(Vertices[4].first.Position[3], 1.0f / 380.0f);
     EXPECT_EQ(Vertices[4].second.DepthBias, 15u);
     EXPECT_EQ(Device->RenderState.DepthBias, 0u);
+    EXPECT_EQ(Device->Stats.Polygons, 2) << "a detail round's polygon counts as a pass's does";
 }

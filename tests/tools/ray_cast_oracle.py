@@ -2,7 +2,10 @@
 """What an eye sees of a set of polygons, by casting one ray through every pixel centre.
 
 An independent answer to the renderer's occlusion traversal: no BSP tree, no span buffers, no
-clipping; each ray takes the nearest polygon it pierces from its front side.
+clipping; each ray takes the nearest polygon it pierces from its front side. The occlusion raster
+steps each edge to the bottom of a line before it writes the line and cuts its columns down, so a
+pixel (x, y) is covered when its lower right corner (x + 1, y + 1) is: the rays go through those
+corners, not through the pixel centres.
 
     ray_cast_oracle.py <scene file>
 
@@ -39,7 +42,7 @@ def read_scene(path):
 def ray_directions(frame):
     width, height, cx, cy, proj = int(frame[0]), int(frame[1]), frame[2], frame[3], frame[4]
     axes = np.array(frame[8:17]).reshape(3, 3)  # rows: x, y, z axes
-    xs, ys = np.meshgrid(np.arange(width) + 0.5, np.arange(height) + 0.5)
+    xs, ys = np.meshgrid(np.arange(width) + 1.0, np.arange(height) + 1.0)
     view = np.stack([(xs - cx) / proj, (ys - cy) / proj, np.ones_like(xs)], axis=-1)
     return view.reshape(-1, 3) @ axes, width * height
 

@@ -1,5 +1,6 @@
 // The surfaces the occlusion traversal lists against an independent answer: numpy casts one ray
-// through every pixel of a 160 x 120 frame at the map's polygons (tests/tools/ray_cast_oracle.py).
+// a pixel of a 160 x 120 frame at the map's polygons, through the corner the occlusion raster
+// samples (tests/tools/ray_cast_oracle.py).
 // Both must name the same surfaces, apart from surfaces of fewer than 3 pixels, which pixel
 // rounding may give to either side.
 #include <gtest/gtest.h>
@@ -137,12 +138,12 @@ RENDER_TEST(OcclusionOracle, ThePillarRoomClose)
                                    FRotator(1000, -1000, 0));
 }
 
-RENDER_TEST(OcclusionOracle, DISABLED_TwoZonesThroughTheirPortals)
+RENDER_TEST(OcclusionOracle, TwoZonesThroughTheirPortals)
 {
     ExpectRaysSeeTheListedSurfaces(Game, "OracleZones", OpenTwoZoneRoom(), 2, FVector(-300, 20, 10), FRotator(0, 0, 0));
 }
 
-RENDER_TEST(OcclusionOracle, DISABLED_APillarHall)
+RENDER_TEST(OcclusionOracle, APillarHall)
 {
     ExpectRaysSeeTheListedSurfaces(Game, "OracleHall", PillarHall(200), 1, FVector(-600, -100, 0), FRotator(0, 2000, 0));
 }

@@ -152,7 +152,7 @@ RENDER_TEST(Occlusion, AnInvisiblePortalOpensTheZoneBehindItAndIsNotDrawn)
     Scene.Render->FinishMasterFrame();
 }
 
-RENDER_TEST(Occlusion, DISABLED_AZoneSeenThroughTwoPortalsIsOpenedOnce)
+RENDER_TEST(Occlusion, AZoneSeenThroughTwoPortalsIsOpenedOnce)
 {
     FRenderScene Scene(Game, RoomMap("OccTwoDoors", TwoDoorRoom(), 2), FVector(-400, 0, -64));
     FSceneFrame* Frame = Traverse(Scene);
@@ -280,8 +280,10 @@ RENDER_TEST(Occlusion, ASkySurfaceOpensAChildInTheSkyActorsZone)
 }
 
 // A visible subtree's box is tested on the frames where (node XOR GWorldDrawCount) & 15 is 0; a
-// hidden one on every frame.
-RENDER_TEST(Occlusion, DISABLED_VisibleBoxesAreRetestedOneFrameInSixteenHiddenOnesEveryFrame)
+// hidden one on every frame. The eye stands between the room's -X wall and the pillar: the walls'
+// subtrees hold the whole room, the pillar's subtree only the pillar, which lies behind the eye
+// while it looks at the wall.
+RENDER_TEST(Occlusion, VisibleBoxesAreRetestedOneFrameInSixteenHiddenOnesEveryFrame)
 {
     FRenderScene Scene(Game, RoomMap("OccBoxes", PillarRoom()), FVector(-200, 0, 0));
     UModel& Model = Scene.Model();
@@ -292,34 +294,35 @@ RENDER_TEST(Occlusion, DISABLED_VisibleBoxesAreRetestedOneFrameInSixteenHiddenOn
         Scene.Render->FinishMasterFrame();
     };
     const auto Hidden = [&](int32_t i) { return (Model.Nodes(i).NodeFlags & NODE_BoxHidden) != 0; };
-    const FRotator Ahead(0, 0, 0), Behind(0, 32768, 0);
-    // Every box tested once: those behind the eye are found hidden.
+    const FRotator AtTheWall(0, 32768, 0), AtThePillar(0, 0, 0);
+    // Every box tested once: the pillar's, behind the eye, is found hidden.
     for (int32_t Count = 0; Count < 16; Count++)
-        FrameAt(Count, Ahead);
+        FrameAt(Count, AtTheWall);
     std::vector<int32_t> WereHidden;
     for (int32_t i = 0; i < Model.Nodes.Num(); i++)
     {
         if (Hidden(i))
             WereHidden.push_back(i);
     }
+    ASSERT_FALSE(WereHidden.empty()) << "the pillar's box is hidden while the eye looks away from it";
     // Turned round on a frame not due for it, a hidden box is tested all the same and found
     // visible.
     int32_t Node = -1, Count = 0;
     for (const int32_t i : WereHidden)
     {
         Count = 16 + ((i & 15) ^ 1);
-        FrameAt(Count, Behind);
+        FrameAt(Count, AtThePillar);
         if (!Hidden(i))
         {
             Node = i;
             break;
         }
     }
-    ASSERT_NE(Node, -1) << "a box hidden ahead is visible behind, on a frame not due for it";
+    ASSERT_NE(Node, -1) << "a box hidden behind the eye is visible ahead, on a frame not due for it";
     // Turned back on a frame not due for it, the box marked visible is not tested: it stays unmarked.
-    FrameAt(Count, Ahead);
+    FrameAt(Count, AtTheWall);
     EXPECT_FALSE(Hidden(Node));
     // On its due frame it is tested and marked again.
-    FrameAt(32 + (Node & 15), Ahead);
+    FrameAt(32 + (Node & 15), AtTheWall);
     EXPECT_TRUE(Hidden(Node));
 }

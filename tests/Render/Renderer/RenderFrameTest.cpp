@@ -9,6 +9,8 @@
 #include "FStringOutputDevice.h"
 #include "RenderSceneSupport.h"
 #include "State/VoRenderMemory.h"
+#include "State/VoRenderStats.h"
+#include "Y3DIK.h"
 
 namespace
 {
@@ -139,6 +141,28 @@ RENDER_TEST(RenderCommands, EachCommandFlipsSetsOrPrintsWhatItNames)
         EXPECT_EQ(std::string(*Out), Case.Reply);
         EXPECT_TRUE(Case.Holds(R));
     }
+}
+
+// A frame's counts start from nothing: the statistics, the drawn nodes and polygons and the
+// animation library's generation timers.
+RENDER_TEST(RenderFrames, PreRenderStartsTheFrameCountsAtZero)
+{
+    FRenderScene Scene(Game, BoxRoomMap(), FVector(0, 0, 0));
+    FSceneFrame* Frame = Scene.Master();
+    GRenderStats.NodesVisited = 5;
+    Scene.Render->NodesDrawn = Scene.Render->PolysDrawn = 7;
+    GenTime1 = 1;
+    GenTime2 = 2;
+    GenTime3 = 3;
+    Scene.Render->PreRender(Frame);
+    EXPECT_EQ(GRenderStats.NodesVisited, 0);
+    EXPECT_EQ(Scene.Render->NodesDrawn, 0);
+    EXPECT_EQ(Scene.Render->PolysDrawn, 0);
+    EXPECT_EQ(GenTime1, 0u);
+    EXPECT_EQ(GenTime2, 0u);
+    EXPECT_EQ(GenTime3, 0u);
+    EXPECT_EQ(GRenderStats.NumActors, Scene.Scene.Level->Actors.Num());
+    Scene.Render->FinishMasterFrame();
 }
 
 RENDER_TEST(RenderWorld, LodPressureRisesWhileTheLevelDropsDetailAndFallsAfter)

@@ -188,8 +188,10 @@ void UHardwareRenderDevice::EmitSurfaceDetail(FSceneFrame& Frame, FSurfaceFacet&
             }
             const int32_t Count = ClipDetailPolygon(*Poly, Scratch, Frame, Detail, RenderState.Stages[0], Distance,
                                                     Scale, DepthMappingScale, DepthMappingBias);
-            if (Count >= 3)
-                std::copy_n(GDetailScratch.data(), Count, AddFan(Count));
+            if (Count < 3)
+                continue;
+            Stats.Polygons++;
+            std::copy_n(GDetailScratch.data(), Count, AddFan(Count));
         }
     }
     if (Bound)

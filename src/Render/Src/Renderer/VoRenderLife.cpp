@@ -12,6 +12,7 @@
 #include "VoPawnClasses.h"
 #include "VoSceneFrame.h"
 #include "VoZoneClasses.h"
+#include "Y3DIK.h"
 
 void URender::Init(UEngine* InEngine)
 {
@@ -42,6 +43,7 @@ void URender::Destroy()
 void URender::PreRender(FSceneFrame* Frame)
 {
     ResetRenderStats();
+    GenTime1 = GenTime2 = GenTime3 = 0;
     LastStatTime = ThisStatTime;
     RenderStartTime = appClockSeconds();
     NodesDrawn = PolysDrawn = 0;
