@@ -1,5 +1,5 @@
 // mkfixture: writes the script packages of the tests, Core.u, Engine.u, Fire.u, IpDrv.u, Render.u, NullDrv.u,
-// D3D12Drv.u, VulkanDrv.u, ZivAru.u, TestGame.u and SampleGame.u (and, for the good game, Download/TestDownload.u beside it), with the program's own package writer, from the schemas of the registered native classes.
+// D3D12Drv.u, VulkanDrv.u, ZivAru.u, Miles.u, TestGame.u and SampleGame.u (and, for the good game, Download/TestDownload.u beside it), with the program's own package writer, from the schemas of the registered native classes.
 //
 //   mkfixture <System folder> [--break=<kind>]
 //
@@ -29,6 +29,7 @@
 #include "VoEngineNatives.h"
 #include "VoFireClasses.h"
 #include "VoIpDrvClasses.h"
+#include "Subsystem/VoMilesAudioSubsystem.h"
 #include "VoRender.h"
 #include "VoNullRenderDevice.h"
 #include "Device/VoD3D12RenderDevice.h"
@@ -282,6 +283,7 @@ void WriteLayout(const std::filesystem::path& File)
     Schemas.insert(Schemas.end(), {VO_D3D12DRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {VO_VULKANDRV_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
     Schemas.insert(Schemas.end(), {MakeClassSchema<URender>(), VO_ZIVARU_CLASSES(VO_CLASS_SCHEMA_ENTRY)});
+    Schemas.push_back(MakeClassSchema<UMilesAudioSubsystem>());
     for (const FClassSchema& Schema : Schemas)
     {
         const char* Name = Schema.StaticClass()->GetName();
@@ -491,9 +493,9 @@ void WriteNullDrv(const std::filesystem::path& System)
     Save(NullDrv, System / "NullDrv.u");
 }
 
-// A GPU device's package: its one native class over Engine's RenderDevice, as a native-only
-// class with the hardware base's options, which its static constructor declares, and one
-// native int array over the device's own fields.
+// A package of one native-only class (a GPU device over Engine's RenderDevice, the audio
+// subsystem over Engine's AudioSubsystem): the settings its static constructor declares, and
+// one native int array over the class's own fields.
 template<class TDevice> void WriteGpuDevice(const std::filesystem::path& System, char* PackageName)
 {
     UPackage* Package = UObject::FindOrCreatePackage(nullptr, PackageName);
@@ -1007,6 +1009,7 @@ int main(int argc, char** argv)
     WriteNullDrv(System);
     WriteGpuDevice<UD3D12RenderDevice>(System, GD3D12DrvPackage);
     WriteGpuDevice<UVulkanRenderDevice>(System, GVulkanDrvPackage);
+    WriteGpuDevice<UMilesAudioSubsystem>(System, GMilesPackage);
     WriteZivAru(System);
     WriteTestGame(System, Break);
     WriteSampleGame(System);

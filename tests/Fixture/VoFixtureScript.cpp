@@ -234,26 +234,20 @@ void FFixtureScript::ClassProperties(UClass* Class, const FClassSchema& Schema)
         Fail("%s declares %s, which its property list lacks", Class->GetName(), Declared[0]->GetName());
 }
 
-// The bytes that script gives a class's settings: a bool after a bool shares its word, up to
-// 32 of them.
+// The bytes a class's settings take after its super's members: up to the end of the last one
+// as the native class places them, padding included (a byte setting before a word pads to it;
+// a bool after a bool may share its word). The script linker places them the same way, which
+// the layout check confirms.
 int32_t FFixtureScript::SettingBytes(UClass* Class)
 {
-    int32_t Bytes = 0, Bits = 0;
+    const int32_t Begin = Class->GetSuperClass()->GetPropertiesSize();
+    int32_t End = Begin;
     for (UField* Field = Class->Children; Field; Field = Field->Next)
     {
-        auto* Setting = Cast<UProperty>(Field);
-        if (!Setting)
-            continue;
-        const bool IsBool = Setting->IsA(UBoolProperty::StaticClass());
-        if (IsBool && Bits > 0 && Bits < 32)
-        {
-            Bits++;
-            continue;
-        }
-        Bits = IsBool ? 1 : 0;
-        Bytes += Setting->ElementSize * Setting->ArrayDim;
+        if (auto* Setting = Cast<UProperty>(Field))
+            End = std::max(End, Setting->Offset + Setting->ElementSize * Setting->ArrayDim);
     }
-    return Bytes;
+    return End - Begin;
 }
 
 UClass* FFixtureScript::Class(const FClassSchema& Schema, const FFunctionSchema* Functions, int32_t FunctionCount)

@@ -773,6 +773,57 @@ TEST_F(Launch, TheFirstMapRunsUnderTheHarness)
     EXPECT_EQ(State, ReadBytes(TARVEX_FIRST_MAP_STATES)) << "the states kept in " TARVEX_FIRST_MAP_STATES;
 }
 
+// The audio subsystem that the game's ini names starts with the sound on: the test host opens
+// miniaudio's null backend, a real device without a sound card, and shuts it at exit; with the
+// output made to fail (a backend the system lacks) start-up fails and the game runs on. Either
+// way the game's states are those of a run without sound.
+TEST_F(Launch, TheAudioSubsystemStartsOrFailsAndTheFirstMapRunsAsWithoutSound)
+{
+    InstallSampleGame();
+    fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / "Miles.u", System() / "Miles.u");
+    std::string Ini = ReadBytes(System() / "Default.ini");
+    const std::string Silent = "UseSound=False";
+    ASSERT_NE(Ini.find(Silent), std::string::npos);
+    Ini.replace(Ini.find(Silent), Silent.size(), "UseSound=True");
+    WriteBytes(System() / "Default.ini", Ini);
+    const std::vector<std::string> Args = {"TestMap", "-HARNESS", "-HARNESSFRAMES=120",
+                                           "-HARNESSSTATE=..\\Logs\\state.txt"};
+    const std::string Startup = "Init: Miles: Startup - Hz:22050 - Bits:16 - Channels:";
+    struct
+    {
+        const char* Output;
+        bool Opens;
+        std::vector<std::string> Lines;
+    } const Cases[] = {
+        {"null", true,
+         {Startup, "Init: Audio: ", "Init: Miles: **** Available 3D Providers ****",
+          "Init: Miles: 0 - ID:1 - NAME:Tessarc Positional Audio", "Init: Miles: Audio subsystem initialized.",
+          "Log: Harness: run complete at frame 120", "Init: Miles: Shutdown Successful",
+          "Init: Miles: Audio subsystem destroyed."}},
+        {"missing", false,
+         {Startup, "Init: Miles: AIL_last_error 'Can't open the audio device (",
+          "Init: Miles: Couldn't open a digital output device.", "Log: Audio initialization failed",
+          "Log: Harness: run complete at frame 120"}},
+    };
+    for (const auto& Case : Cases)
+    {
+        setenv("TARVEX_TEST_AUDIO", Case.Output, 1);
+        const int ExitCode = Run(Args);
+        unsetenv("TARVEX_TEST_AUDIO");
+        ASSERT_EQ(ExitCode, 0) << Case.Output << ReadBytes(Game / "stderr.txt") << LogText();
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), Case.Lines)) << Case.Output << "\n" << LogText();
+        for (const std::string& Line : LogLines())
+        {
+            EXPECT_FALSE(Line.starts_with("Critical:")) << Line;
+            EXPECT_TRUE(!Line.starts_with("Init: Audio: ") || Line.find(" through Null, ") != std::string::npos)
+                << Line;
+        }
+        EXPECT_EQ(HasLinesInOrder(LogLines(), {"Init: Miles: Audio subsystem initialized."}), Case.Opens)
+            << Case.Output;
+        EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), ReadBytes(TARVEX_FIRST_MAP_STATES)) << Case.Output;
+    }
+}
+
 // The Render package's renderer runs the first map in place of the stand-in: it starts before
 // the game engine is up, shuts down at exit, and the game logs the same states as with the
 // stand-in, which marks every zone seen each frame as the real one marks the zones it sees.

@@ -21,7 +21,7 @@ import sys
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[1] / "Fixture" / "Sample"
-PACKAGES = ("Core.u", "Engine.u", "Render.u", "ZivAru.u", "NullDrv.u", "SampleGame.u")
+PACKAGES = ("Core.u", "Engine.u", "Render.u", "ZivAru.u", "NullDrv.u", "Miles.u", "SampleGame.u")
 STAND_IN_PACKAGES = ("IpDrv.u", "TestGame.u")
 MAPS = ("Entry.vxm", "SampleMap.vxm", "SampleRoom.vxm")
 TESTS = ("roomshots.txt", "flat.txt")

@@ -291,8 +291,7 @@ class UZETH_MultiMesh;
     F(AGameInfo, PostLogin, 0, 0, FActorEventParms)                                                              \
     F(AGameInfo, DetailChange, 0, 0, FNoEventParms)                                                              \
     F(AActor, Tick, 0, 0, FDeltaEventParms)                                                                      \
-    F(AActor, Timer, 0, 0, FNoEventParms)                                                                        \
-    F(AActor, AnimEnd, 0, 0, FNoEventParms)                                                                      \
+    F(AActor, Timer, 0, 0, FNoEventParms) F(AActor, AnimEnd, 0, 0, FNoEventParms)                               \
     F(AActor, Expired, 0, 0, FNoEventParms)                                                                      \
     F(AActor, CanIShutYouDown, 0, 0, FBoolResultParms)                                                           \
     F(AActor, ZoneChange, 0, 0, FActorEventParms)                                                                \
@@ -313,6 +312,7 @@ class UZETH_MultiMesh;
     F(ALevelInfo, ServerTravel, 0, 0, FServerTravelParms)                                                        \
     F(AActor, BroadcastMessage, 0, 0, FBroadcastMessageParms)                                                    \
     F(APlayerPawn, PreClientTravel, 0, 0, FNoEventParms)                                                         \
+    F(APlayerPawn, UnderWaterSounds, 0, 0, FIntResultParms)                                                      \
     F(AHUD, HudEvent, 0, 0, FHudEventParms)                                                                      \
     F(UConsole, PostRender, 0, 0, FCanvasEventParms)                                                             \
     F(UConsole, Tick, 0, 0, FDeltaEventParms)                                                                    \

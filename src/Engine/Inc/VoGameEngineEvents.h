@@ -17,6 +17,15 @@ struct FPlayerCalcViewParms
 };
 VO_CLASS_SCHEMA(FPlayerCalcViewParms)
 
+// "UnderWaterSounds": whether the view target hears as under water (1) or not (0); the audio
+// subsystem asks it each frame.
+struct FIntResultParms
+{
+#define VO_PROPERTIES_FIntResultParms(V, B, BOOLS) V(Int, _, ReturnValue, 1, CPF_Parm | CPF_OutParm | CPF_ReturnParm, N)
+    VO_PROPERTIES_FIntResultParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FIntResultParms)
+
 // "PreRender" and "PostRender" of the player and the console.
 struct FCanvasEventParms
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../MilesTestSupport.h"
+#include "BspBuilder.h"
 #include "MilesListenerScene.h"
 
 namespace
@@ -21,6 +22,15 @@ struct FRenderScene : FListenerScene
     {
         Audio->Update(FPointRegion(), Listener);
         Info->TimeSeconds += 0.05;
+    }
+
+    // A 3-second 1 kHz tone at 22050 Hz from the sound tool; Bytes are its file's.
+    USound* MakeTone(FBytes& Bytes)
+    {
+        const std::string Path = Folder / "tone.wav";
+        SoundTool("tone " + Path + " --rate 22050 --freq 1000 --seconds 3");
+        Bytes = ReadBytes(Path);
+        return MakeSound("Effects", "Tone", FWaveBytes(Bytes.begin(), Bytes.end()));
     }
 
     // The RMS of each channel of the next second of the mix.
@@ -53,10 +63,8 @@ TEST(MilesRender, EachChannelCarriesTheVolumeAndPanOfThePlace)
     {
         RunAudio(STEREO_SETTINGS, "Tarvex", [&](FFixtureGame&) {
             FRenderScene Scene;
-            const std::string Path = Scene.Folder / "tone.wav";
-            SoundTool("tone " + Path + " --rate 22050 --freq 1000 --seconds 3");
-            const FBytes Bytes = ReadBytes(Path);
-            USound* Tone = MakeSound("Effects", "Tone", FWaveBytes(Bytes.begin(), Bytes.end()));
+            FBytes Bytes;
+            USound* Tone = Scene.MakeTone(Bytes);
             AActor* Where = Scene.Source("Where", Case.Location);
             ASSERT_TRUE(Scene.Audio->PlaySound(Where, Where->GetIndex() * 16 + 2, Tone, Where->Location, 1.f, 1000.f,
                                                1.f, -1.f));
@@ -76,6 +84,57 @@ TEST(MilesRender, EachChannelCarriesTheVolumeAndPanOfThePlace)
                     EXPECT_LT(Ours[Side], 1e-4) << Case.What << " side " << Side;
                 else
                     EXPECT_NEAR(Ours[Side] / Straight[Side], 1.0, 0.01) << Case.What << " side " << Side;
+            }
+        });
+    }
+}
+
+// A wall of the level's room between the listener and the sound takes ObstructionFactor of its
+// level away; the same sound with no factor, or in the open, is heard whole. Each case measures
+// the sound with its factor beside the same sound at factor 0 in the same place.
+TEST(MilesRender, AWallBetweenTakesTheObstructionFactorAway)
+{
+    struct
+    {
+        const char* What;
+        FVector Location;
+        float Factor;
+        double Ratio; // of each channel's RMS to the unobstructed one's (levels are whole numbers)
+    } const Cases[] = {
+        {"behind the wall", FVector(200, 0, 0), 0.5f, 0.5},
+        {"behind the wall, a quarter", FVector(200, 30, 0), 0.25f, 0.75},
+        {"behind the wall without a factor", FVector(200, 0, 0), 0.f, 1.0},
+        {"in the open", FVector(-200, 0, 0), 0.5f, 1.0},
+        {"past the wall's end", FVector(200, 200, 0), 0.5f, 1.0},
+    };
+    for (const auto& Case : Cases)
+    {
+        RunAudio(STEREO_SETTINGS, "Tarvex", [&](FFixtureGame&) {
+            FRenderScene Scene;
+            // The box room with a wall standing across the X axis, right of the listener.
+            FBspRoom Room = BoxRoom();
+            Room.Boxes.push_back({{100, -100, -128}, {140, 100, 128}, 0});
+            Scene.Level->Model = MakeFixtureObject<UModel>("Room");
+            BuildRoomModel(*Scene.Level->Model, Room);
+            FBytes Bytes;
+            USound* Tone = Scene.MakeTone(Bytes);
+            AActor* Where = Scene.Source("Where", Case.Location);
+            auto Measure = [&](float Factor) {
+                Where->ObstructionFactor = Factor;
+                EXPECT_TRUE(Scene.Audio->PlaySound(Where, Where->GetIndex() * 16 + 2, Tone, Where->Location, 1.f,
+                                                   1000.f, 1.f, -1.f));
+                Scene.Update();
+                Scene.Update();
+                const std::vector<double> Rms = Scene.MeasureSecond();
+                Scene.Audio->StopChannel(0);
+                return Rms;
+            };
+            const std::vector<double> Obstructed = Measure(Case.Factor);
+            const std::vector<double> Whole = Measure(0.f);
+            for (int32_t Side = 0; Side < 2; Side++)
+            {
+                ASSERT_GT(Whole[Side], 1e-3) << Case.What << " side " << Side;
+                EXPECT_NEAR(Obstructed[Side] / Whole[Side], Case.Ratio, 0.01) << Case.What << " side " << Side;
             }
         });
     }

@@ -160,7 +160,10 @@ bool AIL_decode_to_pcm16(const void* Data, uint32_t Size, FDecodedPcm& Result, u
 
 // Test hooks. The product opens the output with miniaudio's defaults; tests mix into an engine
 // without a device at a rate of their own (and pull the mix with ma_engine_read_pcm_frames), or
-// open miniaudio's null backend where they need a device's timing.
+// open miniaudio's null backend where they need a device's timing. A test program may make
+// AIL_open_digital_driver open one backend only: the null one, or one the system lacks, whose
+// context fails as a missing sound card does.
 bool AIL_open_digital_driver_offline(uint32_t Channels, uint32_t SampleRate);
 bool AIL_open_digital_driver_null(uint32_t Channels);
+void AIL_set_device_backend(ma_backend Backend);
 ma_engine* AIL_engine();

@@ -51,6 +51,28 @@ bool OpenEngine(ma_engine_config Config, uint32_t Channels)
     LogOpenedDevice(State.Engine);
     return true;
 }
+
+// Opens the engine on a context of the one backend given.
+bool OpenOnBackend(ma_backend Backend, uint32_t Channels)
+{
+    FLayerState& State = LayerState();
+    if (State.Opened)
+        return true;
+    const ma_result Result = ma_context_init(&Backend, 1, nullptr, &State.Context);
+    if (Result != MA_SUCCESS)
+    {
+        SetLastError("Can't open the audio device (%s)", ma_result_description(Result));
+        return false;
+    }
+    State.HasContext = true;
+    ma_engine_config Config = ma_engine_config_init();
+    Config.pContext = &State.Context;
+    if (OpenEngine(Config, Channels))
+        return true;
+    ma_context_uninit(&State.Context);
+    State.HasContext = false;
+    return false;
+}
 }
 
 FLayerState& LayerState()
@@ -84,7 +106,16 @@ float LayerPan(int32_t Pan)
 
 bool AIL_open_digital_driver(uint32_t Channels)
 {
+    const FLayerState& State = LayerState();
+    if (State.HasDeviceBackend)
+        return OpenOnBackend(State.DeviceBackend, Channels);
     return OpenEngine(ma_engine_config_init(), Channels);
+}
+
+void AIL_set_device_backend(ma_backend Backend)
+{
+    LayerState().DeviceBackend = Backend;
+    LayerState().HasDeviceBackend = true;
 }
 
 bool AIL_open_digital_driver_offline(uint32_t Channels, uint32_t SampleRate)
@@ -97,24 +128,7 @@ bool AIL_open_digital_driver_offline(uint32_t Channels, uint32_t SampleRate)
 
 bool AIL_open_digital_driver_null(uint32_t Channels)
 {
-    FLayerState& State = LayerState();
-    if (State.Opened)
-        return true;
-    const ma_backend Null = ma_backend_null;
-    const ma_result Result = ma_context_init(&Null, 1, nullptr, &State.Context);
-    if (Result != MA_SUCCESS)
-    {
-        SetLastError("Can't open the audio device (%s)", ma_result_description(Result));
-        return false;
-    }
-    State.HasContext = true;
-    ma_engine_config Config = ma_engine_config_init();
-    Config.pContext = &State.Context;
-    if (OpenEngine(Config, Channels))
-        return true;
-    ma_context_uninit(&State.Context);
-    State.HasContext = false;
-    return false;
+    return OpenOnBackend(ma_backend_null, Channels);
 }
 
 ma_engine* AIL_engine()

@@ -1,5 +1,5 @@
 // The layer's global state, shared by its files: whether the output is open, the miniaudio
-// engine, the null backend's context when a test asked for it, and the last error.
+// engine, the context of the backend a test chose, and the last error.
 #pragma once
 
 #include "VoAudioLayer.h"
@@ -11,6 +11,8 @@ struct FLayerState
     ma_engine Engine{};
     bool HasContext = false;
     ma_context Context{};
+    bool HasDeviceBackend = false;
+    ma_backend DeviceBackend = ma_backend_null;
     char LastError[256] = "";
 };
 

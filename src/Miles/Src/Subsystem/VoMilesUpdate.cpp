@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "CoreGlobals.h"
+#include "VoGameEngineEvents.h"
 #include "VoLevel.h"
 #include "VoMarkerClasses.h"
 #include "VoMilesAudioSubsystem.h"
@@ -113,10 +114,7 @@ void UMilesAudioSubsystem::RefreshAmbientChannels(bool RealTime)
         }
         if (!UseReverb)
         {
-            struct
-            {
-                int32_t ReturnValue = 0;
-            } Parms;
+            FIntResultParms Parms{};
             ViewTarget->CallEvent(ViewTarget->FindFunctionOrFail(FName("UnderWaterSounds")), &Parms);
             AZoneInfo* Zone = Actor->Region.Zone;
             if (Parms.ReturnValue != (Zone && Zone->bZoneIsWater ? 1 : 0))
