@@ -17,9 +17,7 @@ reaches the client at one of the server's locations; the demo file reads to its 
 records (int32 frame, double time, int32 length 1 to 512, a packet whose last byte is not 0);
 then a third run in folder B plays the demo from Entry to its end and travels back to Entry.
 """
-import os
 import random
-import re
 import shutil
 import socket
 import struct
@@ -36,7 +34,7 @@ sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 
 import packet  # noqa: E402
 import sample_game  # noqa: E402
-from udp_login_test import add_ini_lines, expect_lines, finish, log_of, start  # noqa: E402
+from udp_login_test import add_ini_lines, expect_lines, finish, log_of, report, start  # noqa: E402
 from udp_server_test import DRIVER_SETTINGS, MAX_PACKET, free_port, greeting  # noqa: E402
 
 SERVER_FRAMES = 900
@@ -164,17 +162,6 @@ def check_no_critical(name, log, failures):
             return
 
 
-def report(logs, failures):
-    if not failures:
-        print("ok")
-        return 0
-    for name, log in logs:
-        print("--- %s log\n%s" % (name, log[-4000:]))
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1
-
-
 def main():
     program, fixture = sys.argv[1], sys.argv[2]
     failures = []
@@ -241,7 +228,9 @@ def main():
         if "Failed to read demo file packet" in play_log:
             failures.append("the playback could not read a record")
         check_no_critical("playback", play_log, failures)
-        return report((("server", server_log), ("client", client_log), ("playback", play_log)), failures)
+        if failures:
+            print("--- playback log\n" + play_log[-4000:])
+        return report(server_log, (client_game / "Logs" / "client.log").read_text(errors="replace"), failures)
 
 
 if __name__ == "__main__":
