@@ -5,7 +5,9 @@
 //
 // The packages of <game folder>/System (written by mkfixture) are loaded first; the maps go
 // to <game folder>/Maps:
-// - Entry.vxm: the level info, the default brush and an empty model.
+// - Entry.vxm: the level info, the default brush and the test room with a player start that
+//   takes any portal and names no class: the player waits there, as the class its URL names,
+//   while it connects to a server or plays a demo.
 // - TestMap.vxm: a closed box room of 1024 x 1024 x 512 units (one zone), a player start that
 //   takes any portal and names the test pawn as the player's class, a decoration on the floor,
 //   an actor with a timer and the test mover, whose state code walks it along X.
@@ -27,7 +29,7 @@
 //   "TestSign0" names its own texts (section Sign1 of Signs.txt), "TestSign1" names none.
 // - SampleMap.vxm: TestMap's room and actors made of the sample game's classes (SampleGame.u),
 //   which the program runs without the test package: the player start names SamplePawn and
-//   the mover is a SampleMover.
+//   the mover is a SampleMover, which a server replicates to its clients as a dumb proxy.
 // - SampleRoom.vxm: the sample game's room for drawing: two zones joined by a doorway whose middle
 //   is the portal, a mirror on a wall of the first, a static light in each zone whose light
 //   maps carry shadow bits, a sprite and a mesh decoration standing free in the first zone;
@@ -184,8 +186,9 @@ void BuildRoomWithStart(FMapBuilder& Map, UClass* Player)
     Start->Player = Player;
 }
 
-// TestMap's room and actors, with the given player and mover classes.
-void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* Player, UClass* Mover)
+// TestMap's room and actors, with the given player and mover classes. A served map's mover
+// goes to clients as a dumb proxy and never falls asleep on a dedicated server, which sees nothing.
+void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* Player, UClass* Mover, bool bServed)
 {
     FMapBuilder Map(Name);
     BuildRoomWithStart(Map, Player);
@@ -199,6 +202,11 @@ void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* 
         UObject::ConstructObject(Mover, Map.Package, FName(MoverName.c_str()), RF_Public, nullptr, GError));
     Moving->Location = FVector(-128.0f, -256.0f, 0.0f);
     Moving->bMovable = 1;
+    if (bServed)
+    {
+        Moving->RemoteRole = ROLE_DumbProxy;
+        Moving->bNeverDormant = 1;
+    }
     Map.Add(Moving);
     Map.Save(File);
 }
@@ -240,6 +248,13 @@ template<class T = AActor> T* AddMeshActor(FMapBuilder& Map, const char* Name, c
     Actor->DrawScale = 1.0f;
     Actor->AxisScale = FVector(1.0f, 1.0f, 1.0f);
     return Actor;
+}
+
+void WriteEntryMap(const std::filesystem::path& Path)
+{
+    FMapBuilder Map("Entry");
+    BuildRoomWithStart(Map, nullptr);
+    Map.Save(Path);
 }
 
 void WriteAnimMap(const std::filesystem::path& Maps)
@@ -791,9 +806,10 @@ int main(int argc, char** argv)
         }
     }
     std::filesystem::create_directories(Game / "Maps");
-    FMapBuilder("Entry").Save(Game / "Maps" / "Entry.vxm");
-    WriteFirstMap(Game / "Maps" / "TestMap.vxm", "TestMap", ATestPawn::StaticClass(), ATestMover::StaticClass());
-    WriteFirstMap(Game / "Maps" / "SampleMap.vxm", "SampleMap", SampleClass("SamplePawn"), SampleClass("SampleMover"));
+    WriteEntryMap(Game / "Maps" / "Entry.vxm");
+    WriteFirstMap(Game / "Maps" / "TestMap.vxm", "TestMap", ATestPawn::StaticClass(), ATestMover::StaticClass(), false);
+    WriteFirstMap(Game / "Maps" / "SampleMap.vxm", "SampleMap", SampleClass("SamplePawn"), SampleClass("SampleMover"),
+                  true);
     WriteSampleRoom(Game);
     WriteSplineMap(Game / "Maps");
     WriteAnimMap(Game / "Maps");

@@ -31,18 +31,23 @@ bool IsEmptyAt(UModel* Model, const FVector& Point)
 }
 }
 
-TEST(TestMap, TheEntryLevelHoldsItsInfoBrushAndAnEmptyModel)
+TEST(TestMap, TheEntryLevelHoldsItsInfoBrushAndARoomWithAStart)
 {
     RunInFreshProcess([] {
         FFixtureGame Game("Game");
         ASSERT_EQ(Game.Load("Engine"), "");
         ULevel* Level = LoadMapLevel(Game, "Entry.vxm");
         ASSERT_NE(Level, nullptr);
-        ASSERT_EQ(Level->Actors.Num(), 2);
+        ASSERT_EQ(Level->Actors.Num(), 3);
         EXPECT_EQ(Level->GetLevelInfo(), Level->Actors(0));
         EXPECT_TRUE(Level->Actors(1)->IsA(ABrush::StaticClass()));
+        // The start names no class: the player's URL gives it.
+        auto* Start = Cast<AZETH_PlayerStart>(Level->Actors(2));
+        ASSERT_NE(Start, nullptr);
+        EXPECT_TRUE(Start->bAnyPortal);
+        EXPECT_EQ(Start->Player, nullptr);
         ASSERT_NE(Level->Model, nullptr);
-        EXPECT_EQ(Level->Model->Nodes.Num(), 0);
+        EXPECT_GT(Level->Model->Nodes.Num(), 0);
     });
 }
 

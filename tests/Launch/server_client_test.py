@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""The program as a dedicated server and as its client on 127.0.0.1, on two copies of the sample game.
+
+    server_client_test.py TARVEX FIXTURE
+
+Folder A serves SampleMap (`SampleMap -server -PORT=<free port>`) with IpDrv.TcpNetDriver as
+its network device and TestDownload among its ServerPackages; folder B, without TestDownload.u,
+runs the client (`127.0.0.1:<port>`), both under the harness in real time for a fixed number of
+frames with a state log. The client's start-up file records a demo while it waits for the
+server in its local map. While both run, a hostile sender fires bounded garbage at the
+server: random bytes, truncated and cut-off packets, a login before its greeting and a join
+without a login.
+
+Checked: every run exits 0 with no Critical line and no sanitizer report; the login lines of
+both sides; the cached download equals the server's package (sha1sum); the server's mover
+reaches the client at one of the server's locations; the demo file reads to its exact end as
+records (int32 frame, double time, int32 length 1 to 512, a packet whose last byte is not 0);
+then a third run in folder B plays the demo from Entry to its end and travels back to Entry.
+"""
+import random
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "tools"))
+sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
+
+import packet  # noqa: E402
+import sample_game  # noqa: E402
+from udp_login_test import add_ini_lines, expect_lines, finish, log_of, report, start  # noqa: E402
+from udp_server_test import DRIVER_SETTINGS, MAX_PACKET, free_port, greeting  # noqa: E402
+
+SERVER_FRAMES = 900
+# The server outlasts the client, whose login takes frames of its own.
+CLIENT_FRAMES = 600
+PLAY_FRAMES = 700
+HOSTILE_DATAGRAMS = 300
+HOSTILE_SECONDS = 10.0
+# The player's class: the demo's URL carries it, as the start URL carries the user's defaults.
+PLAYER_CLASS = "SampleGame.SamplePawn"
+
+
+def game_folder(game, program, fixture):
+    """A sample game folder whose ini names the UDP network device."""
+    system = sample_game.lay_out(game, program, fixture, extra_packages=("IpDrv.u",))
+    add_ini_lines(game, "Engine.Engine", ["NetworkDevice=IpDrv.TcpNetDriver"])
+    ini = system / "Default.ini"
+    ini.write_bytes(ini.read_bytes() + b"\r\n" + DRIVER_SETTINGS.encode("latin-1"))
+    (game / "Tests").mkdir()
+    return game
+
+
+def bunch_packet(bunch, **extra):
+    return packet.encode(dict({"number": 1, "items": [["bunch", bunch]]}, **extra), MAX_PACKET)
+
+
+def hostile_datagrams(rng):
+    """Bounded garbage for the server: each kind many times over, in a seeded order."""
+    hello = greeting("HELLO REVISION=0 MINVER=338 VER=338")
+    kinds = [
+        lambda: bytes(rng.randrange(256) for _ in range(rng.randrange(1, MAX_PACKET + 1))),
+        lambda: b"\x00",
+        lambda: hello[:rng.randrange(1, len(hello))],
+        # A bunch whose length runs past its packet.
+        lambda: bunch_packet({"ch": 0, "reliable": 1, "seq": 1, "type": 1, "data": "41", "length": 4000}),
+        # Channel 1022 opened with a type nobody knows, and an actor channel opened by a client.
+        lambda: bunch_packet({"open": 1, "reliable": 1, "ch": 1022, "seq": 1, "type": 7, "data": "00"}),
+        lambda: bunch_packet({"open": 1, "reliable": 1, "ch": 5, "seq": 1, "type": 2, "data": "0102"}),
+        lambda: greeting("LOGIN RESPONSE=1 URL=SampleMap?Name=\x01\x07?Class=%s?Listen" % PLAYER_CLASS),
+        lambda: greeting("JOIN"),
+        lambda: bunch_packet({"open": 1, "reliable": 1, "ch": 0, "seq": 1, "type": 1, "data": "00"}, cut=9),
+    ]
+    return [rng.choice(kinds)() for _ in range(HOSTILE_DATAGRAMS)]
+
+
+def send_hostile(port, datagrams, stop):
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
+        pause = HOSTILE_SECONDS / len(datagrams)
+        for datagram in datagrams:
+            if stop.is_set():
+                return
+            try:
+                sender.sendto(datagram, ("127.0.0.1", port))
+            except OSError:
+                pass
+            time.sleep(pause)
+
+
+def float_of(bits):
+    return struct.unpack("<f", struct.pack("<I", int(bits, 16)))[0]
+
+
+def mover_places(state_path, after_frame=0):
+    """(frame, (x, y, z)) of every state line of a SampleMover on SampleMap from a frame on."""
+    places, frame, level = [], 0, None
+    for line in state_path.read_text(errors="replace").splitlines() if state_path.exists() else []:
+        fields = line.split()
+        if fields and fields[0] == "F":
+            frame, level = int(fields[1]), fields[2]
+        elif level == "SampleMap" and frame > after_frame and len(fields) > 8 and fields[2] == "SampleMover":
+            places.append((frame, tuple(float_of(bits) for bits in fields[6:9])))
+    return places
+
+
+def joined_frame(state_path):
+    """The client's frame at which its local map went (every actor removed), else 0."""
+    frame = 0
+    for line in state_path.read_text(errors="replace").splitlines() if state_path.exists() else []:
+        fields = line.split()
+        if fields and fields[0] == "F":
+            frame = int(fields[1])
+        elif fields and fields[0] == "D":
+            return frame
+    return 0
+
+
+def check_mover(server_state, client_state, failures):
+    server = {place for _, place in mover_places(server_state)}
+    rounded = {tuple(float(round(c)) for c in place) for place in server}
+    client = mover_places(client_state, joined_frame(client_state))
+    if not client:
+        failures.append("the client's state log shows no replicated SampleMover")
+    for frame, place in client:
+        if place not in server and place not in rounded:
+            failures.append("client frame %i: the mover at %r, where the server never had it" % (frame, place))
+            return
+
+
+def demo_records(path):
+    """The records of a demo file; a failure text when it does not read to its exact end."""
+    data = path.read_bytes() if path.exists() else b""
+    at, records = 0, []
+    while at < len(data):
+        if at + 16 > len(data):
+            return None, "a record head cut at byte %i" % at
+        frame, seconds, length = struct.unpack_from("<idi", data, at)
+        at += 16
+        if not 1 <= length <= 512 or at + length > len(data):
+            return None, "record %i: length %i at byte %i" % (len(records), length, at)
+        if data[at + length - 1] == 0:
+            return None, "record %i: its packet ends in 0" % len(records)
+        records.append((frame, seconds, length))
+        at += length
+    return records, "" if records else "no records"
+
+
+def sha1sum(path):
+    return subprocess.run(["sha1sum", str(path)], capture_output=True, text=True, check=True).stdout.split()[0]
+
+
+def check_no_critical(name, log, failures):
+    for line in log.splitlines():
+        if line.startswith("Critical:"):
+            failures.append("the %s logged %r" % (name, line))
+            return
+
+
+def main():
+    program, fixture = sys.argv[1], sys.argv[2]
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="VoServerClient-") as folder:
+        server_game = game_folder(Path(folder) / "A", program, fixture)
+        client_game = game_folder(Path(folder) / "B", program, fixture)
+        offered = server_game / "System" / "TestDownload.u"
+        shutil.copy2(Path(fixture) / "Download" / "TestDownload.u", offered)
+        add_ini_lines(server_game, "Engine.GameEngine", ["ServerPackages=TestDownload"])
+        (client_game / "Tests" / "m3rec.txt").write_bytes(b"DEMOREC m3\r\n")
+        (client_game / "Tests" / "m3play.txt").write_bytes(b"DEMOPLAY m3?Class=%s\r\n" % PLAYER_CLASS.encode())
+        port = free_port()
+        server = start(server_game, ["SampleMap", "-server", "-PORT=%i" % port, "-HARNESSFRAMES=%i" % SERVER_FRAMES,
+                                     "-HARNESSSTATE=..\\Logs\\server.txt"])
+        stop = threading.Event()
+        hostile = threading.Thread(target=send_hostile, args=(port, hostile_datagrams(random.Random(3)), stop))
+        hostile.start()
+        client = start(client_game, ["127.0.0.1:%i" % port, "-HARNESSFRAMES=%i" % CLIENT_FRAMES,
+                                     "-HARNESSSTATE=..\\Logs\\client.txt", "EXEC=..\\Tests\\m3rec.txt"])
+        finish(client, "client", failures)
+        stop.set()
+        hostile.join()
+        finish(server, "server", failures)
+        server_log, client_log = log_of(server_game), log_of(client_game)
+        expect_lines(client_log, "client", [
+            r"^Log: Demo recording started to m3\.dem$",
+            r"^DevNet: PendingLevel received: CHALLENGE VER=338 CHALLENGE=-?\d+$",
+            r"^DevNet: PendingLevel received: USES .*PKG=TestDownload",
+            r"^DevNet: PendingLevel received: WELCOME LEVEL=SampleMap LONE=0",
+            r"^DevNet: Receiving package 'TestDownload'",
+            r"^Log: Bringing Level SampleMap\.MyLevel up for play \([1-9]",
+            r"^Log: Possessed PlayerPawn: SamplePawn Entry\.SamplePawn\d+$",
+        ], failures)
+        expect_lines(server_log, "server", [
+            r"^DevNet: TcpNetDriver on port %i$" % port,
+            r"^DevNet: Login request: SampleMap(\.vxm)?\?Name=Player\?Class=SampleGame\.SamplePawn$",
+            r"^DevNet: Level server received: JOIN$",
+            r"^DevNet: Join succeeded: ",
+            r"^Log: Harness: run complete at frame %i$" % SERVER_FRAMES,
+        ], failures)
+        check_no_critical("server", server_log, failures)
+        check_no_critical("client", client_log, failures)
+        cached = sorted((client_game / "Cache").glob("*.txx")) if (client_game / "Cache").exists() else []
+        if len(cached) != 1:
+            failures.append("the cache holds %r, not one package" % [path.name for path in cached])
+        elif sha1sum(cached[0]) != sha1sum(offered):
+            failures.append("%s differs from the server's TestDownload.u" % cached[0].name)
+        check_mover(server_game / "Logs" / "server.txt", client_game / "Logs" / "client.txt", failures)
+        records, error = demo_records(client_game / "System" / "m3.dem")
+        if error:
+            failures.append("m3.dem: " + error)
+
+        shutil.copy2(client_game / "System" / "Tarvex.log", client_game / "Logs" / "client.log")
+        play = start(client_game, ["Entry", "-HARNESSFRAMES=%i" % PLAY_FRAMES, "-HARNESSSTATE=..\\Logs\\play.txt",
+                                   "EXEC=..\\Tests\\m3play.txt"])
+        finish(play, "playback", failures)
+        play_log = log_of(client_game)
+        expect_lines(play_log, "playback", [
+            r"^Log: Attempting to play demo m3\.dem$",
+            r"^DevNet: DemoPlayPendingLevel received: WELCOME LEVEL=SampleMap",
+            r"^Log: Bringing Level SampleMap\.MyLevel up for play",
+            r"^Log: Back to the entry level$",
+        ], failures)
+        if "Failed to read demo file packet" in play_log:
+            failures.append("the playback could not read a record")
+        check_no_critical("playback", play_log, failures)
+        if failures:
+            print("--- playback log\n" + play_log[-4000:])
+        return report(server_log, (client_game / "Logs" / "client.log").read_text(errors="replace"), failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
