@@ -291,7 +291,8 @@ class UZETH_MultiMesh;
     F(AGameInfo, PostLogin, 0, 0, FActorEventParms)                                                              \
     F(AGameInfo, DetailChange, 0, 0, FNoEventParms)                                                              \
     F(AActor, Tick, 0, 0, FDeltaEventParms)                                                                      \
-    F(AActor, Timer, 0, 0, FNoEventParms) F(AActor, AnimEnd, 0, 0, FNoEventParms)                               \
+    F(AActor, Timer, 0, 0, FNoEventParms)                                                                        \
+    F(AActor, AnimEnd, 0, 0, FNoEventParms)                                                                      \
     F(AActor, Expired, 0, 0, FNoEventParms)                                                                      \
     F(AActor, CanIShutYouDown, 0, 0, FBoolResultParms)                                                           \
     F(AActor, ZoneChange, 0, 0, FActorEventParms)                                                                \
