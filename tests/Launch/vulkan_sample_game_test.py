@@ -11,6 +11,9 @@ Each run starts in a copy of the sample game folder laid out for the Vulkan devi
   "can draw, score 0" and the swapchain it made, no "Trying" line and no Critical line; the
   layer reports nothing; each camera's shot is a 640 x 480 bitmap, and in mode 3 it shows
   several of the room's solid colours (a view of the narrowest field shows one wall);
+- SampleRoom in mode 5 again with traced shadows, ambient occlusion and soft shadows asked for:
+  lavapipe has no acceleration structures, so the device says so, traces nothing and draws
+  shots byte-identical to the run without them;
 - SampleMap under the harness writes the null device's state log byte for byte;
 - the test host with the real client, renderer and console switches to the recording device
   (SetRenderDevice) and, with -DRAWFILES, writes each shot's frame as an ImageMagick draw file:
@@ -199,6 +202,26 @@ def record_shots(failures, host, names, start_up):
     return host.parent / "Shots"
 
 
+def check_traced_options_change_nothing(failures, vulkan, names, settings):
+    untraced = vulkan.parent.parent / "mode-5" / "Shots"
+    system = copy_of(vulkan, "traced")
+    (system.parent / "Shots").mkdir()
+    ini = system / "Default.ini"
+    ini.write_bytes(ini.read_bytes().replace(
+        b"RayTracedShadows=False\r\n", b"RayTracedShadows=True\r\nRayTracedAO=True\r\nRayTracedSoftShadows=True\r\n"))
+    check_clean_run(failures, "traced options", system, run_on_vulkan(system, ROOM, settings))
+    lines = log_lines(system)
+    refusal = "Vulkan: no ray-traced shadows (the device lacks VK_KHR_acceleration_structure)"
+    at = [i for i, line in enumerate(lines) if line.endswith(refusal)]
+    failures.check(at, "traced options: no line %r" % refusal)
+    after = lines[at[0] + 1:] if at else []
+    failures.check(not any("traced" in line.lower() for line in after), "traced options: a tracing line follows the refusal")
+    for shot in names:
+        traced, plain = system.parent / "Shots" / (shot + ".bmp"), untraced / (shot + ".bmp")
+        failures.check(traced.exists() and plain.exists() and traced.read_bytes() == plain.read_bytes(),
+                       "traced options: %s differs from the run without them" % shot)
+
+
 def main(arguments):
     tarvex, host_program, fixture = arguments
     failures = Failures()
@@ -229,6 +252,7 @@ def main(arguments):
                         if (recorded / (shot + ".mvg")).exists() and bitmap.exists():
                             check_against_draw_file(failures, name, bitmap, recorded / shot, work)
 
+            check_traced_options_change_nothing(failures, vulkan, names, settings)
             check_clean_run(failures, "null device", null, run_on_null_device(null, STATE_RUN))
             system = copy_of(vulkan, "State")
             check_clean_run(failures, "SampleMap", system, run_on_vulkan(system, STATE_RUN, settings))
