@@ -40,7 +40,8 @@ def fake_tree(work, program, fixture):
     (build / "System").mkdir(parents=True)
     shutil.copy2(program, build / "System" / "Tarvex")
     shutil.copytree(Path(fixture) / "Game" / "System", build / "tests" / "Fixture" / "Game" / "System")
-    shutil.copytree(Path(fixture) / "Game" / "Maps", build / "tests" / "Fixture" / "Game" / "Maps")
+    for folder in ("Maps", "Tests"):
+        shutil.copytree(Path(fixture) / "Game" / folder, build / "tests" / "Fixture" / "Game" / folder)
 
     tools = work / "bin"
     tools.mkdir()

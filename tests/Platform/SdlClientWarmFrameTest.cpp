@@ -18,7 +18,9 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr int32_t FRAMES = 120;
-constexpr int32_t FIRST_WARM_FRAME = 4;
+// The frame memory stack takes its last chunk at frame 6: the pawn's 90-degree view takes in more
+// of the room as the mover comes round, and the occlusion pass's span buffers reach their peak.
+constexpr int32_t FIRST_WARM_FRAME = 8;
 constexpr float FRAME_SECONDS = 1.0f / 30.0f;
 
 const fs::path SAMPLE_TEMPLATES = fs::path(TARVEX_PLATFORM_TEST_DIR) / ".." / "Fixture" / "Sample";
