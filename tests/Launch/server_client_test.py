@@ -53,7 +53,7 @@ def game_folder(game, program, fixture):
     add_ini_lines(game, "Engine.Engine", ["NetworkDevice=IpDrv.TcpNetDriver"])
     ini = system / "Default.ini"
     ini.write_bytes(ini.read_bytes() + b"\r\n" + DRIVER_SETTINGS.encode("latin-1"))
-    (game / "Tests").mkdir()
+    (game / "Tests").mkdir(exist_ok=True)
     return game
 
 
