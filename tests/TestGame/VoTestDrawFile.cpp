@@ -26,14 +26,15 @@ template<class TPoint> std::vector<float> ScreenPolygon(const FSceneFrame& Frame
     return Polygon;
 }
 
-// The texel's colour: a palette entry of an 8-bit texture, else the texel's first three bytes.
+// The texel's colour: a palette entry of an 8-bit texture, else four bytes in the order B, G, R,
+// A, as light maps hold them and a hardware device uploads them.
 FColor TexelColor(const FTextureInfo& Texture, int32_t Index)
 {
     const uint8_t* Data = Texture.Mips[0]->DataPtr;
     if (Texture.Format == TEXF_P8)
         return Texture.Palette ? Texture.Palette[Data[Index]] : FColor(Data[Index], Data[Index], Data[Index], 255);
     const uint8_t* Texel = Data + 4 * Index;
-    return FColor(Texel[0], Texel[1], Texel[2], Texel[3]);
+    return FColor(Texel[2], Texel[1], Texel[0], Texel[3]);
 }
 
 float Dot(const FVector& A, const FVector& B)
