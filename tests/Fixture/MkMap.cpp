@@ -681,7 +681,9 @@ void WriteSampleRoom(const std::filesystem::path& Game)
     auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-576.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
     Start->bAnyPortal = 1;
     Start->Player = SampleClass("SamplePawn");
-    ALight* First = AddSampleLight(Map, "Light0", FVector(-576.0f, 0.0f, 160.0f), 0, 255);
+    // The cameras see the first zone alone: its light is warm, so that light maps whose red and
+    // blue were swapped on the way to the frame show in the lit shots.
+    ALight* First = AddSampleLight(Map, "Light0", FVector(-576.0f, 0.0f, 160.0f), 20, 180);
     ALight* Second = AddSampleLight(Map, "Light1", FVector(576.0f, 0.0f, 96.0f), 150, 160);
     DressSampleRoom(*Map.Level->Model, Textures, First, Second);
     auto* Sprite = Map.AddActor<AActor>("Sprite0", FVector(-448.0f, 224.0f, -128.0f));

@@ -16,11 +16,14 @@ Each run starts in a copy of the sample game folder laid out for the Vulkan devi
   shots byte-identical to the run without them;
 - SampleMap under the harness writes the null device's state log byte for byte;
 - the test host with the real client, renderer and console switches to the recording device
-  (SetRenderDevice) and, with -DRAWFILES, writes each shot's frame as an ImageMagick draw file:
-  each mode-3 shot of Vulkan equals that file drawn by convert, pixel for pixel, outside a mask of
-  the pixels within 1 of a polygon's edge and of the polygons whose texture has more than one
-  colour (compare -metric AE gives 0). The system's ImageMagick policy refuses "@file", so the
-  file's text is handed to -draw.
+  (SetRenderDevice) and, with -DRAWFILES, writes each shot's frame as an ImageMagick draw file
+  and a texel record, once in each mode: each mode-3 shot of Vulkan equals that file drawn by
+  convert, pixel for pixel, outside a mask of the pixels within 1 of a polygon's edge and of the
+  polygons whose texture has more than one colour (compare -metric AE gives 0; the system's
+  ImageMagick policy refuses "@file", so the file's text is handed to -draw); in each mode-5
+  shot every surface's mean colour over its region is within 4 per channel of numpy's
+  recomputation from its texture and light-map texels (tests/tools/lit_surface_oracle.py), and
+  the shot has lit surfaces to compare.
 A missing part of the set-up fails the test, named by the Debian package that brings it.
 """
 import os
@@ -31,14 +34,18 @@ import sys
 import tempfile
 from pathlib import Path
 
+import numpy as np
+
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import lit_surface_oracle  # noqa: E402
 import sample_game  # noqa: E402
 from sample_game_test import (Failures, check_clean_run, check_same_states, copy_of, in_order, log_lines,  # noqa: E402
                               report, run)
 
 MIN_SOLID_COLOURS = 3
+MIN_LIT_SURFACES = 1  # a shot of the lit room without one compares nothing lit
 # The layer's settings file, as vulkan_test.sh writes it for render_smoke.
 SYNC_VALIDATION = "khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n"
 RECORDING = b"SetRenderDevice TestGame.TestRenderDevice\r\n"
@@ -141,16 +148,10 @@ def check_room_shots(failures, name, system, names):
 def read_surfaces(path):
     """The things of a texel record: (kind, polygons as (x, y) lists, whether the texture is one colour)."""
     things = []
-    for line in path.read_text().splitlines():
-        words = line.split()
-        count, at, polygons = int(words[3]), 4, []
-        for _ in range(count):
-            points = int(words[at])
-            polygons.append([(float(words[at + 1 + 2 * k]), float(words[at + 2 + 2 * k])) for k in range(points)])
-            at += 1 + 2 * points
-        texels = words[at + 3]
-        one_colour = texels == "-" or len({texels[k:k + 6] for k in range(0, len(texels), 6)}) == 1
-        things.append((words[0], polygons, one_colour))
+    for thing in lit_surface_oracle.read_record(path):
+        texture = thing["texture"]
+        one_colour = texture is None or len(np.unique(texture.reshape(-1, 3), axis=0)) == 1
+        things.append((thing["kind"], [polygon[:, :2].tolist() for polygon in thing["polygons"]], one_colour))
     return things
 
 
@@ -190,15 +191,25 @@ def check_against_draw_file(failures, name, shot, base, scratch):
         name, shot.name, result.stderr.strip()))
 
 
-def record_shots(failures, host, names, start_up):
-    """Runs the test host on the recording device; the folder of its shots and draw files."""
+def check_lit_surfaces(failures, shot, record):
+    """Each surface's mean over its region against numpy's recomputation from its texels."""
+    differences, lit = lit_surface_oracle.check(shot, record)
+    for text in differences:
+        failures.check(False, "mode 5: %s: %s" % (shot.name, text))
+    failures.check(lit >= MIN_LIT_SURFACES, "mode 5: %s: %d lit surfaces to compare" % (shot.name, lit))
+
+
+def record_shots(failures, host, names, mode, start_up):
+    """Runs a copy of the test host on the recording device; the folder of its shots and draw files."""
+    name = "recording host, %s" % mode
+    host = copy_of(host, "Host-" + mode.replace(" ", "-"))
     (host.parent / "Tests" / "record.txt").write_bytes(start_up)
     (host.parent / "Shots").mkdir(exist_ok=True)
     code = run(host, ROOM + ["EXEC=..\\Tests\\record.txt", "-DRAWFILES"])
-    check_clean_run(failures, "recording host", host, code)
-    failures.check("Log: 1" in log_lines(host), "recording host: SetRenderDevice did not start the recording device")
+    check_clean_run(failures, name, host, code)
+    failures.check("Log: 1" in log_lines(host), "%s: SetRenderDevice did not start the recording device" % name)
     for shot in names:
-        failures.check((host.parent / "Shots" / (shot + ".mvg")).exists(), "recording host: no %s.mvg" % shot)
+        failures.check((host.parent / "Shots" / (shot + ".mvg")).exists(), "%s: no %s.mvg" % (name, shot))
     return host.parent / "Shots"
 
 
@@ -237,8 +248,8 @@ def main(arguments):
         null = sample_game.lay_out(work / "Null", tarvex, fixture)
         host = sample_game.lay_out(work / "Host", host_program, fixture, extra_packages=("IpDrv.u", "TestGame.u"))
         if not failures.texts:
-            recorded = record_shots(failures, host, names, RECORDING + b"RMODE 3\r\n")
-            for name, extra in (("mode 3", [FLAT]), ("mode 5", [])):
+            for name, extra, start_up in (("mode 3", [FLAT], RECORDING + b"RMODE 3\r\n"), ("mode 5", [], RECORDING)):
+                recorded = record_shots(failures, host, names, name, start_up)
                 system = copy_of(vulkan, name.replace(" ", "-"))
                 (system.parent / "Shots").mkdir()
                 check_clean_run(failures, name, system, run_on_vulkan(system, ROOM + extra, settings))
@@ -247,10 +258,14 @@ def main(arguments):
                 if name == "mode 3":
                     failures.check("Log: Execing ..\\Tests\\flat.txt" in log_lines(system),
                                    "mode 3: the start-up file was not run")
-                    for shot in names:
-                        bitmap = system.parent / "Shots" / (shot + ".bmp")
-                        if (recorded / (shot + ".mvg")).exists() and bitmap.exists():
-                            check_against_draw_file(failures, name, bitmap, recorded / shot, work)
+                for shot in names:
+                    bitmap = system.parent / "Shots" / (shot + ".bmp")
+                    if not ((recorded / (shot + ".surfaces")).exists() and bitmap.exists()):
+                        continue
+                    if name == "mode 3":
+                        check_against_draw_file(failures, name, bitmap, recorded / shot, work)
+                    else:
+                        check_lit_surfaces(failures, bitmap, recorded / (shot + ".surfaces"))
 
             check_traced_options_change_nothing(failures, vulkan, names, settings)
             check_clean_run(failures, "null device", null, run_on_null_device(null, STATE_RUN))

@@ -8,6 +8,7 @@
 #include "VoDrawList.h"
 #include "VoFile.h"
 #include "VoSceneFrame.h"
+#include "VoSurfaceInfo.h"
 #include "VoTexture.h"
 #include "VoTransformedPoint.h"
 
@@ -25,14 +26,53 @@ template<class TPoint> std::vector<float> ScreenPolygon(const FSceneFrame& Frame
     return Polygon;
 }
 
-// The texel's colour: a palette entry of an 8-bit texture, else the texel's first three bytes.
+// The texel's colour: a palette entry of an 8-bit texture, else four bytes in the order B, G, R,
+// A, as light maps hold them and a hardware device uploads them.
 FColor TexelColor(const FTextureInfo& Texture, int32_t Index)
 {
     const uint8_t* Data = Texture.Mips[0]->DataPtr;
     if (Texture.Format == TEXF_P8)
         return Texture.Palette ? Texture.Palette[Data[Index]] : FColor(Data[Index], Data[Index], Data[Index], 255);
     const uint8_t* Texel = Data + 4 * Index;
-    return FColor(Texel[0], Texel[1], Texel[2], Texel[3]);
+    return FColor(Texel[2], Texel[1], Texel[0], Texel[3]);
+}
+
+float Dot(const FVector& A, const FVector& B)
+{
+    return A.X * B.X + A.Y * B.Y + A.Z * B.Z;
+}
+
+// A layer's texel position along one axis of the surface's mapping, as a hardware device
+// computes it: the layer's pan taken off, in texels of its first mip, plus Centre (a light
+// map's texels sit at its lattice points, so half a texel on).
+float LayerTexel(float Along, float Pan, float Scale, float Centre)
+{
+    return Scale != 0.0f ? (Along - Pan) / Scale + Centre : 0.0f;
+}
+
+// A surface polygon's points with what a hardware device shades each from: its pixel
+// position, its reciprocal depth and its texture and light-map positions.
+std::vector<float> MappedPolygon(const FSceneFrame& Frame, const FSurfaceInfo& Surface, const FCoords& Map,
+                                 const FSavedPolygon& Poly)
+{
+    constexpr float LIGHT_MAP_CENTRE = 0.5f;
+    const FTextureInfo& Texture = *Surface.Texture;
+    std::vector<float> Polygon;
+    for (int32_t i = 0; i < Poly.NumPts; i++)
+    {
+        const FTransformedPoint& Point = *Poly.Points()[i];
+        const FVector Offset = Point.ViewPoint - Map.Origin;
+        const float U = Dot(Offset, Map.XAxis), V = Dot(Offset, Map.YAxis);
+        Polygon.insert(Polygon.end(), {static_cast<float>(Frame.OriginX) + Point.PixelX,
+                                       static_cast<float>(Frame.OriginY) + Point.PixelY,
+                                       Point.ProjScale * Frame.InvProjection.Z,
+                                       LayerTexel(U, Texture.Pan.X, Texture.UScale, 0.0f),
+                                       LayerTexel(V, Texture.Pan.Y, Texture.VScale, 0.0f)});
+        const FTextureInfo* Light = Surface.LightMap;
+        Polygon.push_back(Light ? LayerTexel(U, Light->Pan.X, Light->UScale, LIGHT_MAP_CENTRE) : 0.0f);
+        Polygon.push_back(Light ? LayerTexel(V, Light->Pan.Y, Light->VScale, LIGHT_MAP_CENTRE) : 0.0f);
+    }
+    return Polygon;
 }
 
 // The texels of the first mip as hex RGB, row by row; its mean colour (0..1) into Mean.
@@ -78,12 +118,15 @@ void WriteText(const char* Path, const std::string& Text)
 }
 }
 
-void FTestDrawFile::AddSurface(const FSceneFrame& Frame, const FTextureInfo& Texture, const FTextureInfo* LightMap,
-                               const FSavedPolygon* Polys, uint32_t PolyFlags)
+void FTestDrawFile::AddSurface(const FSceneFrame& Frame, const FSurfaceInfo& Surface, const FSurfaceFacet& Facet)
 {
-    FThing Thing("surface", PolyFlags);
-    for (const FSavedPolygon* Poly = Polys; Poly; Poly = Poly->Next)
-        Thing.Polygons.push_back(ScreenPolygon(Frame, Poly->Points(), Poly->NumPts));
+    constexpr int32_t MAPPED_POINT_VALUES = 7;
+    const FTextureInfo& Texture = *Surface.Texture;
+    const FTextureInfo* LightMap = Surface.LightMap;
+    FThing Thing("surface", Surface.PolyFlags);
+    Thing.PointValues = MAPPED_POINT_VALUES;
+    for (const FSavedPolygon* Poly = Facet.Polys; Poly; Poly = Poly->Next)
+        Thing.Polygons.push_back(MappedPolygon(Frame, Surface, Facet.MapCoords, *Poly));
     if (HasTexels(Texture))
     {
         Thing.TextureWidth = Texture.USize, Thing.TextureHeight = Texture.VSize;
@@ -145,20 +188,26 @@ void FTestDrawFile::Write(const char* Base) const
         std::snprintf(Text, sizeof(Text), "fill rgb(%d,%d,%d)\n", Channel(Thing.Color.X), Channel(Thing.Color.Y),
                       Channel(Thing.Color.Z));
         Draw += Text;
-        std::snprintf(Text, sizeof(Text), "%s %u polygons %zu", Thing.Kind, Thing.PolyFlags, Thing.Polygons.size());
+        std::snprintf(Text, sizeof(Text), "%s %u polygons %zu %d", Thing.Kind, Thing.PolyFlags, Thing.Polygons.size(),
+                      Thing.PointValues);
         Texels += Text;
+        const size_t Stride = static_cast<size_t>(Thing.PointValues);
         for (const std::vector<float>& Polygon : Thing.Polygons)
         {
             Draw += "polygon";
-            std::snprintf(Text, sizeof(Text), " %zu", Polygon.size() / 2);
+            std::snprintf(Text, sizeof(Text), " %zu", Polygon.size() / Stride);
             Texels += Text;
-            for (size_t i = 0; i < Polygon.size(); i += 2)
+            for (size_t i = 0; i < Polygon.size(); i += Stride)
             {
                 // ImageMagick puts a pixel's middle at whole coordinates.
                 std::snprintf(Text, sizeof(Text), " %.3f,%.3f", Polygon[i] - 0.5f, Polygon[i + 1] - 0.5f);
                 Draw += Text;
-                std::snprintf(Text, sizeof(Text), " %.3f %.3f", Polygon[i], Polygon[i + 1]);
-                Texels += Text;
+                for (size_t k = 0; k < Stride; k++)
+                {
+                    // The reciprocal depth is small: it keeps its significant digits.
+                    std::snprintf(Text, sizeof(Text), k == 2 ? " %.9g" : " %.4f", Polygon[i + k]);
+                    Texels += Text;
+                }
             }
             Draw += "\n";
         }

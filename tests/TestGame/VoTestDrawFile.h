@@ -9,9 +9,14 @@
 // renderer hands them front to back), then gouraud polygons and tiles in the order they came.
 // The texel record ("<name>.surfaces", one line a drawn thing) holds its kind, its polygons,
 // its texture's texels and, for a lit surface, its light map's lattice:
-//   <kind> <polyflags> polygons <n> (<points> <x> <y>...)... texture <w> <h> <hex RGB>
-//   lightmap <u> <v> <row texels> <hex RGB> | lightmap none
-// Coordinates are pixel positions of the viewport, 0.5 being the first pixel's middle.
+//   <kind> <polyflags> polygons <n> <values a point> (<points> (<value>...)...)...
+//   texture <w> <h> <hex RGB> lightmap <u> <v> <row texels> <hex RGB> | lightmap none
+// A point of a gouraud polygon or a tile is <x> <y>. A point of a surface also carries what a
+// hardware device shades it from, so that a lit frame can be recomputed texel by texel:
+//   <x> <y> <w> <texture u> <texture v> <light-map u> <light-map v>
+// w is the reciprocal depth the device interpolates by; the texture and light-map positions are
+// in texels of the first mip, 0.5 being the first texel's middle (light-map positions 0 without
+// a light map). Coordinates are pixel positions of the viewport, 0.5 being the first pixel's middle.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +25,9 @@
 
 #include "VoMath.h"
 
-struct FSavedPolygon;
 struct FSceneFrame;
+struct FSurfaceFacet;
+struct FSurfaceInfo;
 struct FTextureInfo;
 struct FTransVertex;
 
@@ -30,8 +36,7 @@ class FTestDrawFile
 public:
     // Forgets the last frame's records.
     void BeginFrame() { Things.clear(); }
-    void AddSurface(const FSceneFrame& Frame, const FTextureInfo& Texture, const FTextureInfo* LightMap,
-                    const FSavedPolygon* Polys, uint32_t PolyFlags);
+    void AddSurface(const FSceneFrame& Frame, const FSurfaceInfo& Surface, const FSurfaceFacet& Facet);
     void AddGouraud(const FSceneFrame& Frame, const FTextureInfo& Texture, FTransVertex* const* Pts, int32_t NumPts,
                     uint32_t PolyFlags);
     void AddTile(const FSceneFrame& Frame, const FTextureInfo& Texture, float X, float Y, float XL, float YL,
@@ -45,7 +50,8 @@ private:
         FThing(const char* InKind, uint32_t InPolyFlags) : Kind(InKind), PolyFlags(InPolyFlags) {}
         const char* Kind;
         uint32_t PolyFlags;
-        std::vector<std::vector<float>> Polygons; // x, y pairs
+        int32_t PointValues = 2;                  // values a point: x, y and, for a surface, its mapping
+        std::vector<std::vector<float>> Polygons; // PointValues a point
         FPlane Color{1, 1, 1, 1};                 // 0..1 a channel
         int32_t TextureWidth = 0, TextureHeight = 0;
         std::string TextureTexels; // hex RGB, row by row

@@ -222,7 +222,7 @@ void UTestRenderDevice::ReadPixels(FColor* Pixels)
 void UTestRenderDevice::AddDrawFileSurface(FSceneFrame& Frame, FSurfaceInfo& Surface, FSurfaceFacet& Facet)
 {
     if (Surface.Texture && Facet.Polys)
-        DrawFile.AddSurface(Frame, *Surface.Texture, Surface.LightMap, Facet.Polys, Surface.PolyFlags);
+        DrawFile.AddSurface(Frame, Surface, Facet);
 }
 
 // The screenshot of a harness shot: the frame's draw file goes beside it, named as the shot.
