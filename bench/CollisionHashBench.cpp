@@ -6,6 +6,7 @@
 // system: the hash reads only their place, cylinder, flags and primitive.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -184,4 +185,12 @@ BENCHMARK(HashMove)->Repetitions(5)->ReportAggregatesOnly(false);
 BENCHMARK(BruteForceMove)->Repetitions(5)->ReportAggregatesOnly(false);
 BENCHMARK(HashRadiusQuery)->Repetitions(5)->ReportAggregatesOnly(false);
 BENCHMARK(BruteForceRadiusQuery)->Repetitions(5)->ReportAggregatesOnly(false);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::printf("no peer: the collision hash answers this engine's own queries; the yardstick is a brute-force "
+                "scan of the same actors.\n");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

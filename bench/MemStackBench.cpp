@@ -2,6 +2,8 @@
 // take nothing more from the allocator; the counter AllocsAfterWarmUp shows it.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include "CountingMalloc.h"
 #include "FMallocAnsi.h"
 #include "VoMem.h"
@@ -36,6 +38,8 @@ BENCHMARK(BM_MarkPushPop)->Arg(16)->Arg(1024)->Arg(4096);
 
 int main(int argc, char** argv)
 {
+    std::printf("no peer: the memory stack's marks are this engine's own; the figure is its own and its "
+                "allocations.\n");
     GMalloc = &CountingMalloc;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
