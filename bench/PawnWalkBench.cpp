@@ -149,8 +149,10 @@ struct FWalkHall
     }
 };
 
-// The peer's hall: the same room, steps and ramp, a capsule where each pawn stands when the
-// rounds begin, walking at the pawns' ground speed.
+// The peer's hall: the same room, steps and ramp, and a capsule of a pawn's size for each pawn,
+// walking at the pawns' ground speed. The capsules start apart on a grid above the floor and
+// settle onto it in the warm ticks: our pawns may start overlapping, and two of Bullet's
+// capsules that overlap stop every sweep of each other for good.
 struct FBulletWalkHall
 {
     FBulletSweepPeer Peer;
@@ -171,9 +173,13 @@ struct FBulletWalkHall
             for (const FVector& Point : {FVector(600.0f, Y, FLOOR), FVector(900.0f, Y, FLOOR), FVector(900.0f, Y, Top)})
                 Ramp.push_back(Point);
         Peer.AddHull(Ramp);
-        for (const APawn* Pawn : Hall.Pawns)
+        const int32_t Columns = 10;
+        const float Spacing = 2.0f * (HALF_HALL - 64.0f) / Columns;
+        for (int32_t i = 0; i < static_cast<int32_t>(Hall.Pawns.size()); i++)
         {
-            Peer.AddCapsule(Pawn->Location, Pawn->CollisionRadius, Pawn->CollisionHeight);
+            const FVector Start(-HALF_HALL + 64.0f + Spacing * (float(i % Columns) + 0.5f),
+                                -HALF_HALL + 64.0f + Spacing * (float(i / Columns) + 0.5f), FLOOR + 200.0f);
+            Peer.AddCapsule(Start, PAWN_RADIUS, PAWN_HEIGHT);
             Steps.push_back(NewStep());
         }
     }
