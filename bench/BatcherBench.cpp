@@ -82,6 +82,8 @@ void DrawFrameAsPolygons(UDiscardingBackend* Device, std::vector<FTransVertex>& 
 
 int main()
 {
+    std::printf("no peer: the batcher's vertex records and state rules are this device's own and no library "
+                "batches them; memcpy of as many vertices is a floor.\n");
     static FMallocAnsi Malloc;
     StartObjectBench(Malloc);
     StayOnThisProcessor();

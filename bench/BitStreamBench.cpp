@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BitAccumulator.h"
 #include "FMallocAnsi.h"
 #include "VoBitStream.h"
 
@@ -38,7 +39,7 @@ void SetBits(benchmark::State& State, int64_t BitsPerIteration)
                                                   benchmark::Counter::kIsRate);
 }
 
-void BM_Memcpy(benchmark::State& State)
+void BM_FloorMemcpy(benchmark::State& State)
 {
     const std::vector<uint8_t> From = Source(PayloadBits / 8);
     std::vector<uint8_t> To(From.size());
@@ -50,7 +51,7 @@ void BM_Memcpy(benchmark::State& State)
     }
     SetBits(State, PayloadBits);
 }
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorMemcpy)->Unit(benchmark::kMicrosecond);
 
 void BM_WritePieces(benchmark::State& State)
 {
@@ -138,91 +139,6 @@ void BM_ReadInts(benchmark::State& State)
     SetBits(State, Writer.GetNumBits());
 }
 BENCHMARK(BM_ReadInts)->Unit(benchmark::kMicrosecond);
-// The peer's writer: bits gather in a 64-bit accumulator from its low end and go to memory 32
-// at a time, little-endian, so the stream's bit order is ours (the first bit is bit 0 of byte 0).
-class FAccumulatorWriter
-{
-public:
-    explicit FAccumulatorWriter(uint8_t* InOut) : Out(InOut) {}
-
-    // Count is at most 32.
-    void Write(uint64_t Bits, int32_t Count)
-    {
-        Accumulator |= (Bits & ((uint64_t(1) << Count) - 1)) << Filled;
-        Filled += Count;
-        if (Filled >= 32)
-        {
-            const uint32_t Word = uint32_t(Accumulator);
-            std::memcpy(Out, &Word, 4);
-            Out += 4;
-            Accumulator >>= 32;
-            Filled -= 32;
-        }
-    }
-
-    void Flush()
-    {
-        for (; Filled > 0; Filled -= 8, Accumulator >>= 8)
-            *Out++ = uint8_t(Accumulator);
-        Filled = 0;
-    }
-
-private:
-    uint8_t* Out;
-    uint64_t Accumulator = 0;
-    int32_t Filled = 0;
-};
-
-// The peer's reader; the input must have three readable bytes past its bits.
-class FAccumulatorReader
-{
-public:
-    explicit FAccumulatorReader(const uint8_t* InIn) : In(InIn) {}
-
-    // The next Count bits (at most 32) without taking them.
-    uint32_t Peek(int32_t Count)
-    {
-        if (Filled < Count)
-        {
-            uint32_t Word = 0;
-            std::memcpy(&Word, In, 4);
-            In += 4;
-            Accumulator |= uint64_t(Word) << Filled;
-            Filled += 32;
-        }
-        return uint32_t(Accumulator & ((uint64_t(1) << Count) - 1));
-    }
-
-    void Skip(int32_t Count)
-    {
-        Accumulator >>= Count;
-        Filled -= Count;
-    }
-
-    uint32_t Read(int32_t Count)
-    {
-        const uint32_t Bits = Peek(Count);
-        Skip(Count);
-        return Bits;
-    }
-
-private:
-    const uint8_t* In;
-    uint64_t Accumulator = 0;
-    int32_t Filled = 0;
-};
-
-// The bits the integer form gives Value below Max: low bits first, while the value so far
-// plus the next bit's weight stays below Max.
-int32_t PeerIntBits(uint32_t Value, uint32_t Max)
-{
-    int32_t Count = 0;
-    uint32_t SoFar = 0;
-    for (uint32_t Mask = 1; Mask && SoFar + Mask < Max; Mask <<= 1, Count++)
-        SoFar += Value & Mask;
-    return Count;
-}
-
 constexpr int32_t IntRoomBits = 10; // what 1022 takes
 constexpr int32_t ROUND_REPEATS = 20;
 

@@ -156,6 +156,8 @@ struct FScene
 
 int main()
 {
+    std::printf("no peer: tracking a mover in the level's own BSP tree has no counterpart outside this engine; "
+                "the yardstick is the sphere classification each update begins with.\n");
     static FCountingMalloc Malloc;
     StartObjectBench(Malloc);
     GMem.Init(65536);

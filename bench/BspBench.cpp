@@ -1,12 +1,20 @@
 // BSP checks on a hall of 500 nodes (the test builder's pillar hall): rays and swept
 // boxes of random segments, and box point checks against the worst hull, a convex solid of 64
-// sloped faces whose edge planes the box tests all use (kept from the first check on). The
-// reference is the tree-less work for one segment: both ends dotted with every node plane.
+// sloped faces whose edge planes the box tests all use (kept from the first check on). A
+// yardstick is the tree-less work for one segment: both ends dotted with every node plane.
+// The peer, after the Google Benchmarks, in turn with our rays on one processor by CPU time
+// (BenchSupport.h): Bullet's ray test (libbullet-dev) of the same segments in a collision world
+// holding the hall's triangles (the faces of its room and pillars) under Bullet's bounding
+// volume tree, the nearest hit of each, with the number of hits on both sides.
 #include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
 
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "BspBuilder.h"
 #include "FMallocAnsi.h"
 #include "VoModel.h"
@@ -155,6 +163,95 @@ void BM_ReferenceAllPlanes(benchmark::State& State)
     });
 }
 BENCHMARK(BM_ReferenceAllPlanes)->Unit(benchmark::kMillisecond);
+
+// The hall as Bullet holds a level: the faces of its boxes (the room's inside, each pillar's
+// outside) as triangles of one static mesh under a bounding volume tree, in a collision world.
+class FBulletHall
+{
+public:
+    explicit FBulletHall(const FBspRoom& Room)
+        : Dispatcher(&Configuration), World(&Dispatcher, &Broadphase, &Configuration)
+    {
+        for (const FBspBox& Box : Room.Boxes)
+            AddBoxFaces(Box.Min, Box.Max);
+        Shape = std::make_unique<btBvhTriangleMeshShape>(&Triangles, true);
+        Object.setCollisionShape(Shape.get());
+        World.addCollisionObject(&Object);
+    }
+
+    FBulletHall(const FBulletHall&) = delete;
+    FBulletHall& operator=(const FBulletHall&) = delete;
+
+    ~FBulletHall() { World.removeCollisionObject(&Object); }
+
+    int32_t TriangleCount() const { return Triangles.getNumTriangles(); }
+
+    bool Hits(const FSegment& Segment)
+    {
+        const btVector3 From(Segment.Start.X, Segment.Start.Y, Segment.Start.Z);
+        const btVector3 To(Segment.End.X, Segment.End.Y, Segment.End.Z);
+        btCollisionWorld::ClosestRayResultCallback Nearest(From, To);
+        World.rayTest(From, To, Nearest);
+        benchmark::DoNotOptimize(Nearest.m_hitPointWorld);
+        return Nearest.hasHit();
+    }
+
+private:
+    void AddBoxFaces(const FVector& Min, const FVector& Max)
+    {
+        const auto Corner = [&](int32_t i) {
+            return btVector3(i & 1 ? Max.X : Min.X, i & 2 ? Max.Y : Min.Y, i & 4 ? Max.Z : Min.Z);
+        };
+        // Each face as two triangles of its four corners, by corner number (bit 0 X, 1 Y, 2 Z).
+        static const int32_t Faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                            {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+        for (const auto& Face : Faces)
+        {
+            Triangles.addTriangle(Corner(Face[0]), Corner(Face[1]), Corner(Face[2]));
+            Triangles.addTriangle(Corner(Face[0]), Corner(Face[2]), Corner(Face[3]));
+        }
+    }
+
+    btDefaultCollisionConfiguration Configuration;
+    btCollisionDispatcher Dispatcher;
+    btDbvtBroadphase Broadphase;
+    btCollisionWorld World;
+    btTriangleMesh Triangles;
+    std::unique_ptr<btBvhTriangleMeshShape> Shape;
+    btCollisionObject Object;
+};
+
+template<class TCheck> double RaysSeconds(const std::vector<FSegment>& Rays, int32_t& Hits, TCheck Check)
+{
+    return CpuSecondsOf([&] {
+        Hits = 0;
+        for (const FSegment& Ray : Rays)
+            Hits += Check(Ray);
+    });
 }
 
-BENCHMARK_MAIN();
+void CompareWithBullet()
+{
+    UModel* Model = Hall();
+    FBulletHall Peer(PillarHall(500));
+    const std::vector<FSegment>& Rays = Segments(600.0f);
+    int32_t OurHits = 0, TheirHits = 0;
+    CompareInTurn("rays on the 500-node hall", [&] {
+        return RaysSeconds(Rays, OurHits, [&](const FSegment& Ray) {
+            FCollisionHit Hit;
+            return Model->LineCheck(Hit, nullptr, Ray.End, Ray.Start, FVector(), 0) ? 0 : 1;
+        });
+    }, "Bullet's ray test on its triangles", [&] {
+        return RaysSeconds(Rays, TheirHits, [&](const FSegment& Ray) { return Peer.Hits(Ray) ? 1 : 0; });
+    }, 1e9 / SEGMENTS, "ns a ray");
+    std::printf("  rays that hit: ours %d, Bullet's %d of %d; Bullet's mesh %d triangles\n", OurHits, TheirHits,
+                SEGMENTS, Peer.TriangleCount());
+}
+}
+
+int main(int argc, char** argv)
+{
+    RunRegisteredBenchmarks(argc, argv);
+    CompareWithBullet();
+    return 0;
+}

@@ -75,6 +75,8 @@ struct FSightBench
 
 int main()
 {
+    std::printf("no peer: CheckFOV is the game's own view test; its yardstick is the same four line checks made "
+                "directly.\n");
     StartFixtureEngine();
     FSightBench Bench;
     if (Bench.CallCheck() != 1.0f || Bench.Traces() != 4)

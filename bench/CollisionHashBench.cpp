@@ -1,10 +1,14 @@
 // The collision hash over 10,000 actors: a move (unhash, step, hash again) and a radius query,
-// beside a brute-force scan of the same actors for the same query, the answer every query
-// would give without the hash.
+// beside its peer, Bullet's dynamic bounding-volume tree broadphase (libbullet-dev) holding
+// each actor's cylinder box, moved and queried the same way (the box of the query's sphere,
+// each actor found tested against the sphere), and beside a brute-force scan of the same
+// actors for the same query, the answer every query would give without an index. The tree
+// finds no pairs as boxes move (its collisions deferred): the hash finds none either.
 //
 // The actors and their primitive are built in static storage rather than by the object
 // system: the hash reads only their place, cylinder, flags and primitive.
 #include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
 
 #include <random>
 #include <vector>
@@ -178,10 +182,109 @@ void BruteForceMove(benchmark::State& State)
     }
     PerItem(State, ACTORS, "ns/move");
 }
+// The peer's index: every actor's cylinder box as a proxy of Bullet's broadphase tree.
+struct FBulletIndex
+{
+    btDbvtBroadphase Broadphase;
+    std::vector<btBroadphaseProxy*> Proxies;
+
+    FBulletIndex()
+    {
+        Broadphase.m_deferedcollide = true;
+        for (AActor* Actor : World().Actors)
+        {
+            btVector3 Min, Max;
+            BoxOf(Actor, Actor->Location, Min, Max);
+            Proxies.push_back(Broadphase.createProxy(Min, Max, BOX_SHAPE_PROXYTYPE, Actor, 1, 1, nullptr));
+        }
+    }
+
+    static void BoxOf(const AActor* Actor, const FVector& At, btVector3& Min, btVector3& Max)
+    {
+        const btVector3 Half(Actor->CollisionRadius, Actor->CollisionRadius, Actor->CollisionHeight);
+        Min = btVector3(At.X, At.Y, At.Z) - Half;
+        Max = btVector3(At.X, At.Y, At.Z) + Half;
+    }
+};
+
+// The actors of a query's box whose places lie inside its sphere, as the hash's query keeps them.
+struct FSphereCallback : btBroadphaseAabbCallback
+{
+    FVector Center;
+    float RadiusSquared = 0.0f;
+    std::vector<const AActor*> Found;
+
+    bool process(const btBroadphaseProxy* Proxy) override
+    {
+        const auto* Actor = static_cast<const AActor*>(Proxy->m_clientObject);
+        const FVector Offset = Actor->Location - Center;
+        if (Offset.X * Offset.X + Offset.Y * Offset.Y + Offset.Z * Offset.Z < RadiusSquared)
+            Found.push_back(Actor);
+        return true;
+    }
+};
+
+FBulletIndex& BulletIndex()
+{
+    static FBulletIndex Made;
+    return Made;
+}
+
+// The same steps as HashMove, each a new box for the actor's proxy (the actors stay put).
+void BulletBroadphaseMove(benchmark::State& State)
+{
+    FWorld& W = World();
+    FBulletIndex& Index = BulletIndex();
+    std::uniform_real_distribution<float> Step(-STEP, STEP);
+    std::vector<FVector> Places, Steps(ACTORS);
+    for (int32_t i = 0; i < ACTORS; i++)
+    {
+        Places.push_back(W.Actors[i]->Location);
+        Steps[i] = FVector(Step(W.Random), Step(W.Random), Step(W.Random));
+    }
+    float Sign = 1.0f;
+    for (auto _ : State)
+    {
+        for (int32_t i = 0; i < ACTORS; i++)
+        {
+            Places[i] = Places[i] + Steps[i] * Sign;
+            btVector3 Min, Max;
+            FBulletIndex::BoxOf(W.Actors[i], Places[i], Min, Max);
+            Index.Broadphase.setAabb(Index.Proxies[i], Min, Max, nullptr);
+        }
+        Sign = -Sign;
+    }
+    PerItem(State, ACTORS, "ns/move");
+}
+
+void BulletBroadphaseRadiusQuery(benchmark::State& State)
+{
+    FWorld& W = World();
+    FBulletIndex& Index = BulletIndex();
+    FSphereCallback Query;
+    Query.RadiusSquared = QUERY_RADIUS * QUERY_RADIUS;
+    int64_t Found = 0;
+    for (auto _ : State)
+    {
+        Found = 0;
+        for (const FVector& Point : W.QueryPoints)
+        {
+            Query.Center = Point;
+            Query.Found.clear();
+            const btVector3 Center(Point.X, Point.Y, Point.Z), Reach(QUERY_RADIUS, QUERY_RADIUS, QUERY_RADIUS);
+            Index.Broadphase.aabbTest(Center - Reach, Center + Reach, Query);
+            Found += static_cast<int64_t>(Query.Found.size());
+        }
+    }
+    PerItem(State, QUERIES, "ns/query");
+    State.counters["found"] = static_cast<double>(Found);
+}
 }
 
 BENCHMARK(HashMove)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK(BulletBroadphaseMove)->Repetitions(5)->ReportAggregatesOnly(false);
 BENCHMARK(BruteForceMove)->Repetitions(5)->ReportAggregatesOnly(false);
 BENCHMARK(HashRadiusQuery)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK(BulletBroadphaseRadiusQuery)->Repetitions(5)->ReportAggregatesOnly(false);
 BENCHMARK(BruteForceRadiusQuery)->Repetitions(5)->ReportAggregatesOnly(false);
 BENCHMARK_MAIN();

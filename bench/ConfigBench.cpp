@@ -2,6 +2,7 @@
 // after start-up.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,7 @@ BENCHMARK(BM_IniGetStringHitIntoFString);
 
 int main(int argc, char** argv)
 {
+    std::printf("no peer: the ini cache is this program's own; no yardstick but its own figures.\n");
     static FMallocAnsi Malloc;
     Malloc.Init();
     GMalloc = &Malloc;

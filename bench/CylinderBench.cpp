@@ -6,6 +6,7 @@
 // the checks read only the owner's location and cylinder, and a bench needs no packages.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -130,4 +131,12 @@ void BM_ReferenceBoxSlabTest(benchmark::State& State)
 BENCHMARK(BM_ReferenceBoxSlabTest)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::printf("no peer: the collision cylinder's checks are this engine's own; the yardstick is the slab test "
+                "of the cylinder's box.\n");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

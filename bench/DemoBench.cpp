@@ -248,5 +248,7 @@ BENCHMARK(BM_ServerFrameOneClient)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    std::printf("no peer: a demo is this engine's own packet stream; the yardsticks are the same packets handed "
+                "to a connection and one server frame.\n");
     return RunNetServerBenchmarks(argc, argv);
 }

@@ -116,6 +116,7 @@ void Compare(FBarkBench& Bench, const char* What)
 
 int main()
 {
+    std::printf("no peer: barks are the game's own; the yardstick is a bare walk of the same pawns.\n");
     StartFixtureEngine();
     FBarkBench Bench;
     Bench.Ring(1000.0f);

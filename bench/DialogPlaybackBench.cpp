@@ -124,6 +124,8 @@ BENCHMARK(BM_PlainScoreLoopOf50)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    std::printf("no peer: dialog playback is the game's own; the yardstick is a plain loop scoring the same "
+                "candidates.\n");
     StartFixtureEngine();
     static FCountingMalloc Counting(*GMalloc);
     GCounting = &Counting;

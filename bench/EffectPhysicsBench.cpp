@@ -183,6 +183,8 @@ double PlainRound(std::vector<FPlainPiece>& Plain)
 
 int main()
 {
+    std::printf("no peer: the effect modes are the game's own; the yardstick is the same integrate step over "
+                "plain structs.\n");
     StartFixtureEngine();
     appRandSeed(58);
     static FCountingMalloc Counting(GMalloc);

@@ -1,8 +1,11 @@
 // Decoding speed of the FLIC player, as an animated texture plays it: a 256×256 animation whose
 // first frame is run-length coded and whose other frames are word deltas that change a third of
-// the lines, decoded into a caller's frame buffer and palette (modes 2 and 2). The yardstick,
-// timed in the same run, is a memcpy of the 64 KB picture. Playing must not allocate: the
-// allocations made while frames decode are counted and must be none.
+// the lines, decoded into a caller's frame buffer and palette (modes 2 and 2). The peer is
+// FFmpeg's FLIC decoder on the same frame chunks (FlicDecoderPeer.h), in turn with ours on one
+// processor by CPU time (BenchSupport.h), after both have shown the same pictures for two
+// rounds of the animation. A memcpy of the 64 KB picture is printed as the floor, not a peer.
+// Playing must not allocate: the allocations made while frames decode are counted and must be
+// none.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +13,7 @@
 
 #include "BenchSupport.h"
 #include "CountingMalloc.h"
+#include "FlicDecoderPeer.h"
 #include "FMallocAnsi.h"
 #include "VoArchive.h"
 #include "Y3DFlic.h"
@@ -19,7 +23,7 @@ namespace
 constexpr int32_t Side = 256;
 constexpr int32_t FrameCount = 30; // a third of the lines changes each frame: every line 10 times
 constexpr int32_t Versions = FrameCount / 3; // after the loop frame every line is back at its first version
-constexpr int32_t TimedFrames = 200000;
+constexpr int32_t TimedFrames = 30000; // whole rounds of the delta frames
 
 using FBytes = std::vector<uint8_t>;
 using FPicture = std::vector<FBytes>;
@@ -194,6 +198,36 @@ void LoadPlayer(Y3DFLIC& Flic, const FBytes& Data)
     FBytesReader Reader(Stream);
     Reader << Flic;
 }
+
+// The peer holding every frame chunk of the data, in order.
+void AddFrames(FFlicDecoderPeer& Peer, const FBytes& Data)
+{
+    for (size_t At = 0; At + 4 <= Data.size();)
+    {
+        const uint32_t Size = Data[At] | Data[At + 1] << 8 | Data[At + 2] << 16 | uint32_t(Data[At + 3]) << 24;
+        Peer.AddFrame(Data.data() + At, static_cast<int32_t>(Size));
+        At += Size;
+    }
+}
+
+// The chunk after Chunk as our player plays them: after the loop frame, the first delta.
+int32_t NextChunk(int32_t Chunk)
+{
+    return Chunk % FrameCount + 1;
+}
+
+// Whether both decoders show the same picture after every frame of two rounds of the animation.
+bool SamePictures(const FBytes& Data, FFlicDecoderPeer& Peer)
+{
+    Y3DFLIC Flic;
+    LoadPlayer(Flic, Data);
+    FBytes Ours(Side * Side), Theirs(Side * Side), Palette(1024);
+    Flic.SetBuffers(Y3DFLIC_CallerBuffer, Ours.data(), Side, Y3DFLIC_CallerBuffer, Palette.data());
+    for (int32_t i = 0, Chunk = 0; i <= 2 * FrameCount; i++, Chunk = NextChunk(Chunk))
+        if (!Flic.DecodeFrame() || !Peer.DecodeInto(Chunk, Theirs.data()) || Ours != Theirs)
+            return false;
+    return true;
+}
 }
 
 int main()
@@ -203,45 +237,64 @@ int main()
     GMalloc = &Malloc;
 
     const FBytes Data = Animation();
+    FFlicDecoderPeer Peer(Side, Side);
+    AddFrames(Peer, Data);
+    if (!Peer.Ready() || !SamePictures(Data, Peer))
+    {
+        std::printf("FFmpeg's FLIC decoder did not open, or its pictures differ from ours\n");
+        return 1;
+    }
     Y3DFLIC Flic;
     LoadPlayer(Flic, Data);
     FBytes Pixels(Side * Side);
     FBytes Palette(1024);
     FBytes Copy(Side * Side);
     Flic.SetBuffers(Y3DFLIC_CallerBuffer, Pixels.data(), Side, Y3DFLIC_CallerBuffer, Palette.data());
+    Flic.DecodeFrame();
+    Peer.Decode(0);
+    int32_t PeerChunk = 0; // the chunk the peer decoded last
 
+    std::printf("FLIC %dx%d, %d frames and the loop frame (%zu bytes)\n", Side, Side, FrameCount, Data.size());
+    const double PerFrame = 1e6 / TimedFrames;
     const int64_t AllocsBefore = Malloc.Calls;
-    const double DecodeSeconds = CpuSpread([&] {
-        for (int32_t i = 0; i < TimedFrames; i++)
-            Flic.DecodeFrame();
-        benchmark::DoNotOptimize(Pixels.data());
-    }).Median;
+    CompareInTurn("word-delta frames (a third of the lines)", [&] {
+        return CpuSecondsOf([&] {
+            for (int32_t i = 0; i < TimedFrames; i++)
+                Flic.DecodeFrame();
+            benchmark::DoNotOptimize(Pixels.data());
+        });
+    }, "FFmpeg's FLIC decoder", [&] {
+        return CpuSecondsOf([&] {
+            for (int32_t i = 0; i < TimedFrames; i++)
+                Peer.Decode(PeerChunk = NextChunk(PeerChunk));
+        });
+    }, PerFrame, "us a frame");
     // The run-length first frame alone: rewinding in modes 2 allocates nothing either.
-    const double FirstSeconds = CpuSpread([&] {
-        for (int32_t i = 0; i < TimedFrames / 10; i++)
-        {
-            Flic.SetBuffers(Y3DFLIC_CallerBuffer, Pixels.data(), Side, Y3DFLIC_CallerBuffer, Palette.data());
-            Flic.DecodeFrame();
-        }
-        benchmark::DoNotOptimize(Pixels.data());
-    }).Median;
+    CompareInTurn("run-length first frame", [&] {
+        return CpuSecondsOf([&] {
+            for (int32_t i = 0; i < TimedFrames / 10; i++)
+            {
+                Flic.SetBuffers(Y3DFLIC_CallerBuffer, Pixels.data(), Side, Y3DFLIC_CallerBuffer, Palette.data());
+                Flic.DecodeFrame();
+            }
+            benchmark::DoNotOptimize(Pixels.data());
+        });
+    }, "FFmpeg's FLIC decoder", [&] {
+        return CpuSecondsOf([&] {
+            for (int32_t i = 0; i < TimedFrames / 10; i++)
+                Peer.Decode(0);
+        });
+    }, 10 * PerFrame, "us a frame");
     const int64_t Allocs = Malloc.Calls - AllocsBefore;
-    const double CopySeconds = CpuSpread([&] {
+    const FSpread CopySeconds = CpuSpread([&] {
         for (int32_t i = 0; i < TimedFrames; i++)
         {
             std::memcpy(Copy.data(), Pixels.data(), Copy.size());
             benchmark::ClobberMemory();
         }
-    }).Median;
-    const double FrameMicroseconds = DecodeSeconds * 1e6 / TimedFrames;
-    const double FirstMicroseconds = FirstSeconds * 1e6 / (TimedFrames / 10);
-    const double CopyMicroseconds = CopySeconds * 1e6 / TimedFrames;
-    std::printf("FLIC %dx%d, %d frames and the loop frame (%zu bytes); memcpy of 64 KB: %.2f us\n", Side, Side,
-        FrameCount, Data.size(), CopyMicroseconds);
-    std::printf("word-delta frames (a third of the lines): %.2f us a frame, frame / memcpy = %.2f\n", FrameMicroseconds,
-        FrameMicroseconds / CopyMicroseconds);
-    std::printf("run-length first frame: %.2f us, frame / memcpy = %.2f\n", FirstMicroseconds,
-        FirstMicroseconds / CopyMicroseconds);
+    });
+    std::printf("floor, not a peer: memcpy of the 64 KB picture min %.2f median %.2f us\n", CopySeconds.Min * PerFrame,
+                CopySeconds.Median * PerFrame);
     std::printf("allocations while playing: %lld\n", static_cast<long long>(Allocs));
     return Allocs == 0 ? 0 : 1;
 }

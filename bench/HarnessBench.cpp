@@ -228,6 +228,8 @@ int main(int Argc, char** Argv)
     if (!fs::exists(LAVAPIPE))
         Fail(std::string("Mesa's lavapipe (") + LAVAPIPE + ") is missing: install Debian's mesa-vulkan-drivers");
     EnsureDisplay(Argv);
+    // After the start under xvfb-run, which begins the program again.
+    std::printf("no peer: nothing else runs this game; the yardstick is the test host on its stand-ins.\n");
     const FConfiguration Real{MakeGame(Program, false, Map), Map};
     const FConfiguration StandIns{MakeGame(Host, true, Map), Map};
     const FConfiguration Hidden{MakeGame(Program, false, Map), Map};

@@ -9,6 +9,7 @@
 // the one the environment variable TARVEX_FIXTURE_DIR names. Idle actors are awake for good and
 // have begun play, so every tick sends each its "Tick".
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -131,6 +132,8 @@ BENCHMARK(BM_TickEventsOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
+    std::printf("no peer: a level's tick of script actors is this engine's own; the yardstick is the same "
+                "actors' Tick events alone.\n");
     StartFixtureEngine();
     RunRegisteredBenchmarks(argc, argv);
     return 0;

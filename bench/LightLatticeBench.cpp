@@ -3,6 +3,7 @@
 // same light-map texels 16 times (the memory floor: every light reads and writes every texel
 // once). Then the direct routines (beam, spot, ripple) per lattice point beside the plain one.
 // CPU time, five rounds in turn on one processor (BenchSupport.h).
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -97,6 +98,7 @@ template <class F> double Measure(F&& Run)
 
 int main()
 {
+    std::printf("no peer: the light effects are this renderer's own; memcpy of the same texels is a floor.\n");
     FMallocAnsi Malloc;
     StartQuietBench(Malloc);
     StartCompiledInObjects();
@@ -104,7 +106,7 @@ int main()
     const double LatticePoints = double(ROUNDS_A_MEASURE) * LIGHTS * POINTS;
     CompareInTurn(
         "LightEffectPlain + ApplyLattice, 16 lights on 128 x 128", [&] { return Measure([&] { Bench.LightMap(0); }); },
-        "memcpy of the texels", [&] { return Measure([&] { Bench.CopyTexels(); }); }, 1e9 / LatticePoints,
+        "the floor, memcpy of the texels", [&] { return Measure([&] { Bench.CopyTexels(); }); }, 1e9 / LatticePoints,
         "ns a lattice point");
     const struct
     {

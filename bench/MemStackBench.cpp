@@ -1,6 +1,11 @@
 // Per-frame use of a memory stack: a mark, a batch of pushes, a pop. Once warm the stack must
-// take nothing more from the allocator; the counter AllocsAfterWarmUp shows it.
+// take nothing more from the allocator; the counter AllocsAfterWarmUp shows it. The peer is the
+// standard library's arena, std::pmr::monotonic_buffer_resource over a buffer that holds a
+// whole frame: the same pushes, then a release back to the buffer's start.
 #include <benchmark/benchmark.h>
+
+#include <memory_resource>
+#include <vector>
 
 #include "CountingMalloc.h"
 #include "FMallocAnsi.h"
@@ -33,6 +38,21 @@ static void BM_MarkPushPop(benchmark::State& State)
     Stack.Exit();
 }
 BENCHMARK(BM_MarkPushPop)->Arg(16)->Arg(1024)->Arg(4096);
+
+static void BM_PeerPmrArena(benchmark::State& State)
+{
+    const int32_t PushesPerFrame = static_cast<int32_t>(State.range(0));
+    std::vector<std::byte> Buffer(static_cast<size_t>(PushesPerFrame) * 96);
+    std::pmr::monotonic_buffer_resource Arena(Buffer.data(), Buffer.size(), std::pmr::null_memory_resource());
+    for (auto _ : State)
+    {
+        for (int32_t i = 0; i < PushesPerFrame; i++)
+            benchmark::DoNotOptimize(Arena.allocate(96, 8));
+        Arena.release();
+    }
+    State.SetItemsProcessed(State.iterations() * PushesPerFrame);
+}
+BENCHMARK(BM_PeerPmrArena)->Arg(16)->Arg(1024)->Arg(4096);
 
 int main(int argc, char** argv)
 {

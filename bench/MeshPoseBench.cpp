@@ -49,6 +49,8 @@ AActor* MakeOwner()
 
 int main()
 {
+    std::printf("no peer: the vertex mesh's packed frames are this format's own; memcpy of what posing reads "
+                "and writes is a floor.\n");
     static FMallocAnsi Malloc;
     StartObjectBench(Malloc);
     GCache.Init(8 << 20, 1024, nullptr, 0);
@@ -89,10 +91,10 @@ int main()
     const double Nanoseconds = 1e9 / (double(POSES) * VERTICES);
     std::printf("GetFrameVerts, %d vertices, %d poses a round, %d rounds (CPU time, ns per vertex)\n", VERTICES,
                 POSES, COMPARISON_ROUNDS);
-    PrintComparison("one frame", Plain, "memcpy of the packed frame", Packed, Nanoseconds, "ns");
-    PrintComparison("one frame", Plain, "memcpy of the posed vertices", Posed, Nanoseconds, "ns");
-    PrintComparison("two frames blended", Blended, "memcpy of the posed vertices", Posed, Nanoseconds, "ns");
-    PrintComparison("tween", Tweened, "memcpy of the posed vertices", Posed, Nanoseconds, "ns");
+    PrintComparison("one frame", Plain, "the floor, memcpy of the packed frame", Packed, Nanoseconds, "ns");
+    PrintComparison("one frame", Plain, "the floor, memcpy of the posed vertices", Posed, Nanoseconds, "ns");
+    PrintComparison("two frames blended", Blended, "the floor, memcpy of the posed vertices", Posed, Nanoseconds, "ns");
+    PrintComparison("tween", Tweened, "the floor, memcpy of the posed vertices", Posed, Nanoseconds, "ns");
     GCache.Exit(1);
     return 0;
 }

@@ -251,6 +251,8 @@ template <class F> double Measure(F&& Run)
 
 int main()
 {
+    std::printf("no peer: drawing through the null device is this renderer's own; the yardsticks are the posing "
+                "alone and a memcpy floor.\n");
     FMallocAnsi Malloc;
     StartQuietBench(Malloc);
     StartCompiledInObjects();

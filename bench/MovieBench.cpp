@@ -91,7 +91,7 @@ int main()
             benchmark::ClobberMemory();
         }
     });
-    std::printf("memcpy of one frame's pixels (%zu bytes): min %.4f median %.4f ms\n", Copy.size() * sizeof(uint32_t),
-                CopySeconds.Min * 1e3 / COPIES, CopySeconds.Median * 1e3 / COPIES);
+    std::printf("floor, not a peer: memcpy of one frame's pixels (%zu bytes): min %.4f median %.4f ms\n",
+                Copy.size() * sizeof(uint32_t), CopySeconds.Min * 1e3 / COPIES, CopySeconds.Median * 1e3 / COPIES);
     return 0;
 }

@@ -1,6 +1,7 @@
 // FName lookup from text (found, missing, in a crowded table) and comparison.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "FMallocAnsi.h"
@@ -64,6 +65,8 @@ BENCHMARK(BM_NameCompare);
 
 int main(int argc, char** argv)
 {
+    std::printf("no peer: the name table's rules (case, numbers, flags) are this engine's own; no yardstick but "
+                "its own figures.\n");
     static FMallocAnsi Malloc;
     Malloc.Init();
     GMalloc = &Malloc;

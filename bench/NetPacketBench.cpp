@@ -1,14 +1,21 @@
 // Packets as a server composes and a client parses them: full 512-byte packets of eight
 // unreliable bunches of 485 bits, one on each of eight open channels (a packet of 4095 bits),
 // written by one connection and received by another over a transport that keeps the last
-// datagram. Per packet in µs and per packet bit in ns, beside a memcpy of the packet's 512
-// bytes and a bit reader taking the same fields out of the datagram, in the same run. Parsing is timed with the traffic traces suppressed, as a quiet log
-// has them, and formatted (into the discarding device).
+// datagram. Per packet in µs and per packet bit in ns, beside our bit reader taking the same
+// fields out of the datagram, in the same run. Parsing is timed with the traffic traces
+// suppressed, as a quiet log has them, and formatted (into the discarding device).
+// After the Google Benchmarks, main compares composing and parsing (traces suppressed) with the
+// peer, in turn on one processor by CPU time (BenchSupport.h): a bit writer and reader over a
+// 64-bit accumulator (BitAccumulator.h) writing and reading the same fields and payloads, whose
+// datagram must be ours byte for byte. A memcpy of the packet's 512 bytes is a floor, not a peer.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "BenchAcceptingNotify.h"
 #include "BenchSupport.h"
+#include "BitAccumulator.h"
 #include "FMallocAnsi.h"
 #include "NetStandInClasses.h"
 
@@ -68,7 +75,7 @@ void SetPerPacket(benchmark::State& State)
     State.counters["per bit"] = benchmark::Counter(static_cast<double>(State.iterations()) * PacketBits, PerUnit);
 }
 
-void BM_Memcpy(benchmark::State& State)
+void BM_FloorMemcpy(benchmark::State& State)
 {
     std::vector<uint8_t> From(512, 0x5A);
     std::vector<uint8_t> To(512);
@@ -80,7 +87,7 @@ void BM_Memcpy(benchmark::State& State)
     }
     SetPerPacket(State);
 }
-BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_FloorMemcpy);
 
 void BM_Compose(benchmark::State& State)
 {
@@ -148,6 +155,133 @@ void BM_ReadSameBits(benchmark::State& State)
     SetPerPacket(State);
 }
 BENCHMARK(BM_ReadSameBits);
+
+// What a bunch's header holds, as our datagram carries it.
+struct FBunchFields
+{
+    uint32_t Kind, Open, Reliable, Channel, Bits;
+};
+
+constexpr int32_t PEER_ROUND_PACKETS = 20000;
+constexpr int32_t PAYLOAD_WORDS = (PayloadBits + 31) / 32;
+
+// The peer's side of the packets: the same fields and payloads written and read with the
+// accumulator, into and out of a buffer with room for the reader's look-ahead.
+struct FAccumulatorPackets
+{
+    uint32_t PacketId = 0;
+    FBunchFields Bunches[Channels] = {};
+    std::vector<uint8_t> Datagram = std::vector<uint8_t>(512 + 8);
+    uint32_t Received[PAYLOAD_WORDS] = {};
+
+    // The fields of our datagram; false when they are not what the peer writes.
+    bool TakeFields(const std::vector<uint8_t>& Ours)
+    {
+        std::vector<uint8_t> Padded(Ours);
+        Padded.resize(Ours.size() + 8);
+        FAccumulatorReader Reader(Padded.data());
+        PacketId = Reader.Read(PeerIntBits(0, MAX_PACKETID));
+        for (FBunchFields& Bunch : Bunches)
+        {
+            Bunch = {Reader.Read(1), Reader.Read(1), Reader.Read(1), 0, 0};
+            Bunch.Channel = Reader.Read(PeerIntBits(0, MAX_CHANNELS));
+            Bunch.Bits = Reader.Read(PeerIntBits(0, 512 * 8));
+            for (int32_t Left = PayloadBits; Left > 0; Left -= 32)
+                Reader.Read(Left < 32 ? Left : 32);
+        }
+        for (const FBunchFields& Bunch : Bunches)
+            if (Bunch.Bits != PayloadBits)
+                return false;
+        return Reader.Read(1) == 1;
+    }
+
+    void Write()
+    {
+        FAccumulatorWriter Writer(Datagram.data());
+        Writer.Write(PacketId, PeerIntBits(PacketId, MAX_PACKETID));
+        for (const FBunchFields& Bunch : Bunches)
+        {
+            Writer.Write(Bunch.Kind, 1);
+            Writer.Write(Bunch.Open, 1);
+            Writer.Write(Bunch.Reliable, 1);
+            Writer.Write(Bunch.Channel, PeerIntBits(Bunch.Channel, MAX_CHANNELS));
+            Writer.Write(Bunch.Bits, PeerIntBits(Bunch.Bits, 512 * 8));
+            const uint8_t* From = Payload().data();
+            for (int32_t Bit = 0; Bit < PayloadBits; Bit += 32)
+            {
+                uint32_t Word = 0;
+                std::memcpy(&Word, From + Bit / 8, std::min<size_t>(4, Payload().size() - Bit / 8));
+                Writer.Write(Word, std::min(32, PayloadBits - Bit));
+            }
+        }
+        Writer.Write(1, 1); // the end of the packet
+        Writer.Flush();
+        benchmark::DoNotOptimize(Datagram.data());
+    }
+
+    uint32_t Read()
+    {
+        FAccumulatorReader Reader(Datagram.data());
+        uint32_t Sum = Reader.Read(PeerIntBits(0, MAX_PACKETID));
+        for (int32_t i = 0; i < Channels; i++)
+        {
+            Sum += Reader.Read(3);
+            Sum += Reader.Read(PeerIntBits(0, MAX_CHANNELS));
+            const int32_t Bits = static_cast<int32_t>(Reader.Read(PeerIntBits(0, 512 * 8)));
+            for (int32_t Bit = 0, Word = 0; Bit < Bits; Bit += 32, Word++)
+                Received[Word] = Reader.Read(std::min(32, Bits - Bit));
+            Sum += Received[0];
+        }
+        return Sum;
+    }
+};
+
+template<class TRun> double PacketRoundSeconds(TRun Run)
+{
+    return CpuSecondsOf([&] {
+        for (int32_t i = 0; i < PEER_ROUND_PACKETS; i++)
+            Run();
+    });
+}
+
+void CompareWithAccumulator()
+{
+    for (EName Category : {NAME_DevNet, NAME_DevNetTraffic})
+        FName(Category).SetFlags(RF_Suppress);
+    UStandInConnection* Sender = OpenConnection("PeerSender");
+    UStandInConnection* Receiver = OpenConnection("PeerReceiver");
+    ComposePacket(Sender);
+    const std::vector<uint8_t> Ours(Sender->Last, Sender->Last + Sender->LastCount);
+    static FAccumulatorPackets Peer;
+    const bool bSameFields = Peer.TakeFields(Ours);
+    Peer.Write();
+    if (!bSameFields || std::memcmp(Peer.Datagram.data(), Ours.data(), Ours.size()) != 0)
+    {
+        std::printf("the 64-bit accumulator's datagram differs from ours: no comparison\n");
+        return;
+    }
+    const double PerPacket = 1e6 / PEER_ROUND_PACKETS;
+    const char* PeerName = "64-bit accumulator";
+    CompareInTurn("compose a 512-byte packet", [&] { return PacketRoundSeconds([&] { ComposePacket(Sender); }); },
+                  PeerName, [&] { return PacketRoundSeconds([&] { Peer.Write(); }); }, PerPacket, "us");
+    CompareInTurn("parse a 512-byte packet", [&] {
+        return PacketRoundSeconds([&] {
+            Receiver->ProcessRawPacket(Ours.data(), static_cast<int32_t>(Ours.size()));
+            benchmark::DoNotOptimize(Receiver->HighestInPacket);
+        });
+    }, PeerName, [&] { return PacketRoundSeconds([&] { benchmark::DoNotOptimize(Peer.Read()); }); }, PerPacket, "us");
+    std::vector<uint8_t> To(Ours.size());
+    const FSpread Floor = CpuSpread([&] {
+        for (int32_t i = 0; i < PEER_ROUND_PACKETS; i++)
+        {
+            std::memcpy(To.data(), Ours.data(), Ours.size());
+            benchmark::DoNotOptimize(To.data());
+            benchmark::ClobberMemory();
+        }
+    });
+    std::printf("floor, not a peer: memcpy of the 512 bytes min %.3f median %.3f us\n", Floor.Min * PerPacket,
+                Floor.Median * PerPacket);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,5 +290,6 @@ int main(int argc, char** argv)
     StartQuietBench(Malloc);
     StartCompiledInObjects();
     RunRegisteredBenchmarks(argc, argv);
+    CompareWithAccumulator();
     return 0;
 }

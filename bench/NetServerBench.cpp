@@ -128,6 +128,8 @@ void CompareStanding(bool bLevelMap)
 
 int main()
 {
+    std::printf("no peer: the server's replication is this engine's own; the yardstick is the brute-force floor "
+                "of any delta replication.\n");
     StartFixtureEngine();
     UObject::FindOrCreatePackage(nullptr, GNetStandInPackage);
     std::printf("%i clients, %i actors, %i rounds each in turn with the reference, CPU time\n", CLIENTS, ACTORS,

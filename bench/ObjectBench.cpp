@@ -2,6 +2,7 @@
 //
 // The objects lie in 100 groups of 1000 in one package, as a loaded level's do; the object
 // hash has 4096 bins, so its chains hold about 25 objects each.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,8 @@ BENCHMARK(BM_ConstructAndDestroy);
 
 int main(int argc, char** argv)
 {
+    std::printf("no peer: the object hash and the object system are this engine's own; no yardstick but its own "
+                "figures.\n");
     static FMallocWindows Malloc;
     Malloc.Init();
     GMalloc = &Malloc;

@@ -109,6 +109,8 @@ int32_t CountEntries(const FSceneFrame& Frame)
 
 int main()
 {
+    std::printf("no peer: the occlusion traversal is this renderer's own; the yardstick is a plain walk of the "
+                "same tree.\n");
     static FMallocAnsi Malloc;
     StartObjectBench(Malloc);
     StayOnThisProcessor();

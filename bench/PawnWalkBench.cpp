@@ -1,10 +1,16 @@
 // Walking physics as the pawns' tick runs it: 100 pawns walking a builder hall with a floor,
 // two steps and a ramp, each heading somewhere new when a wall stops it or at random.
 //
+// The peer, in turn with ours on one processor by CPU time (BenchSupport.h): Bullet's
+// collision world of the same hall (its steps boxes, its ramp a convex hull) with a capsule for
+// each pawn, walking it as a kinematic character walks, up by the step height, forward at the
+// ground speed with a slide along a wall, down onto the floor, three or four convex sweeps a
+// tick, turning by the same rule (BulletSweepPeer.h).
 // The yardstick, timed alike in the same run: one MoveActor of each pawn by the delta its
 // walk asks for in the tick (there and back on alternate rounds, so that the hall stays as
 // it was). Besides the time per pawn-tick it counts the level queries a walking tick makes
 // (moves and line checks) and how many walking pawns a tenth of a 30 fps frame holds.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -12,6 +18,7 @@
 
 #include "BenchHallSupport.h"
 #include "BenchSupport.h"
+#include "BulletSweepPeer.h"
 #include "PlacedActorSupport.h"
 #include "VoPawnClasses.h"
 
@@ -31,6 +38,12 @@ const std::initializer_list<const char*> WALK_EVENTS = {
     "HeadZoneChange", "FootZoneChange"};
 
 // The hall: a floor, a step of 16 and one of 24 across a third of it each, and a ramp.
+constexpr float RAMP_RISE = 0.3f;
+constexpr float GROUND_SPEED = 400.0f;
+constexpr float STEP_HEIGHT = 25.0f;
+constexpr float PAWN_RADIUS = 17.0f;
+constexpr float PAWN_HEIGHT = 39.0f;
+
 FBspRoom WalkHall()
 {
     FBox World;
@@ -40,7 +53,7 @@ FBspRoom WalkHall()
                           {{-512.0f, -HALF_HALL, FLOOR}, {-256.0f, HALF_HALL, FLOOR + 16.0f}, 0},
                           {{256.0f, -HALF_HALL, FLOOR}, {512.0f, HALF_HALL, FLOOR + 24.0f}, 0}}};
     Room.Solids.push_back(RampSolid(FVector(600.0f, -HALF_HALL, FLOOR), FVector(900.0f, HALF_HALL, FLOOR + 128.0f),
-                                    FVector(-0.3f, 0.0f, std::sqrt(1.0f - 0.09f))));
+                                    FVector(-RAMP_RISE, 0.0f, std::sqrt(1.0f - RAMP_RISE * RAMP_RISE))));
     return Room;
 }
 
@@ -64,11 +77,12 @@ struct FWalkHall
         for (int32_t i = 0; i < PAWNS; i++)
         {
             auto* Pawn = static_cast<APawn*>(Builder.Object(PawnClass, nullptr, false));
-            PlaceBlockingActor(Level, Pawn, Hall.Shape, FVector(Across(Random), Across(Random), FLOOR + 200.0f), 17.0f, 39.0f);
-            Pawn->GroundSpeed = 400.0f;
+            const FVector Drop(Across(Random), Across(Random), FLOOR + 200.0f);
+            PlaceBlockingActor(Level, Pawn, Hall.Shape, Drop, PAWN_RADIUS, PAWN_HEIGHT);
+            Pawn->GroundSpeed = GROUND_SPEED;
             Pawn->AccelRate = 2048.0f;
             Pawn->DesiredSpeed = 1.0f;
-            Pawn->MaxStepHeight = 25.0f;
+            Pawn->MaxStepHeight = STEP_HEIGHT;
             Pawn->MinHitWall = -1.0f;
             Pawn->Mass = 100.0f;
             Pawn->Physics = PHYS_Walking;
@@ -134,14 +148,99 @@ struct FWalkHall
         return Walking;
     }
 };
+
+// The peer's hall: the same room, steps and ramp, and a capsule of a pawn's size for each pawn,
+// walking at the pawns' ground speed. The capsules start apart on a grid above the floor and
+// settle onto it in the warm ticks: our pawns may start overlapping, and two of Bullet's
+// capsules that overlap stop every sweep of each other for good.
+struct FBulletWalkHall
+{
+    FBulletSweepPeer Peer;
+    std::vector<FVector> Steps; // each pawn's walk in a tick
+    int64_t Walks = 0;
+    int64_t Blocked = 0; // walks that a wall held back
+    std::mt19937 Random{51};
+
+    explicit FBulletWalkHall(const FWalkHall& Hall)
+    {
+        Peer.AddRoomShell(FVector(-HALF_HALL, -HALF_HALL, FLOOR), FVector(HALF_HALL, HALF_HALL, FLOOR + 384.0f), 64.0f);
+        Peer.AddBox(FVector(-512.0f, -HALF_HALL, FLOOR), FVector(-256.0f, HALF_HALL, FLOOR + 16.0f));
+        Peer.AddBox(FVector(256.0f, -HALF_HALL, FLOOR), FVector(512.0f, HALF_HALL, FLOOR + 24.0f));
+        // The ramp's slope meets the floor at X 600 and rises toward X 900.
+        const float Top = FLOOR + 300.0f * RAMP_RISE / std::sqrt(1.0f - RAMP_RISE * RAMP_RISE);
+        std::vector<FVector> Ramp;
+        for (const float Y : {-HALF_HALL, HALF_HALL})
+            for (const FVector& Point : {FVector(600.0f, Y, FLOOR), FVector(900.0f, Y, FLOOR), FVector(900.0f, Y, Top)})
+                Ramp.push_back(Point);
+        Peer.AddHull(Ramp);
+        const int32_t Columns = 10;
+        const float Spacing = 2.0f * (HALF_HALL - 64.0f) / Columns;
+        for (int32_t i = 0; i < static_cast<int32_t>(Hall.Pawns.size()); i++)
+        {
+            const FVector Start(-HALF_HALL + 64.0f + Spacing * (float(i % Columns) + 0.5f),
+                                -HALF_HALL + 64.0f + Spacing * (float(i / Columns) + 0.5f), FLOOR + 200.0f);
+            Peer.AddCapsule(Start, PAWN_RADIUS, PAWN_HEIGHT);
+            Steps.push_back(NewStep());
+        }
+    }
+
+    // Where the capsules' lowest and highest feet stand: on the floor, the steps and the ramp.
+    float LowestFoot() const { return FootHeight(true); }
+    float HighestFoot() const { return FootHeight(false); }
+
+    float FootHeight(bool bLowest) const
+    {
+        float Found = bLowest ? 1e9f : -1e9f;
+        for (int32_t i = 0; i < PAWNS; i++)
+        {
+            const float Foot = Peer.Location(i).Z - PAWN_HEIGHT - FLOOR;
+            Found = bLowest ? std::min(Found, Foot) : std::max(Found, Foot);
+        }
+        return Found;
+    }
+
+    FVector NewStep()
+    {
+        std::uniform_real_distribution<float> Angle(0.0f, 6.2831853f);
+        const float A = Angle(Random);
+        return FVector(std::cos(A), std::sin(A), 0.0f) * (GROUND_SPEED * TICK);
+    }
+
+    // One frame: every capsule walks; one that a wall held back or that chance picks turns.
+    void WalkAll()
+    {
+        std::uniform_int_distribution<int32_t> Chance(0, 59);
+        Walks += PAWNS;
+        for (int32_t i = 0; i < PAWNS; i++)
+        {
+            const bool bBlocked = Peer.Walk(i, Steps[i], STEP_HEIGHT);
+            Blocked += bBlocked;
+            if (bBlocked || Chance(Random) == 0)
+                Steps[i] = NewStep();
+        }
+    }
+};
 }
 
 int main()
 {
     StartHallBench();
     FWalkHall Hall;
+    FBulletWalkHall Peer(Hall);
     for (int32_t i = 0; i < FRAMES; i++)
+    {
         Hall.WalkAll(); // the pawns spread out and meet the steps before the rounds
+        Peer.WalkAll();
+    }
+    const double PerPawnTick = 1e9 / PAWN_TICKS_PER_ROUND;
+    const auto Frames = [](auto& Side) {
+        return CpuSecondsOf([&] {
+            for (int32_t i = 0; i < FRAMES; i++)
+                Side.WalkAll();
+        });
+    };
+    CompareInTurn("PhysicsWalking, 100 pawns on floor, steps and ramp", [&] { return Frames(Hall); },
+                  "Bullet's capsule walk", [&] { return Frames(Peer); }, PerPawnTick, "ns");
 
     const FSpread Walks = CpuSpread([&] {
         for (int32_t i = 0; i < FRAMES; i++)
@@ -155,11 +254,12 @@ int main()
     });
     double MovesPerTick = 0.0, ChecksPerTick = 0.0;
     Hall.CountQueries(MovesPerTick, ChecksPerTick);
-    const double PerPawnTick = 1e9 / PAWN_TICKS_PER_ROUND;
     PrintComparison("PhysicsWalking, 100 pawns on floor, steps and ramp", Walks, "one MoveActor by its delta", Moves,
                     PerPawnTick, "ns");
     std::printf("per pawn-tick: %.2f MoveActor, %.2f SingleLineCheck; %d of %d pawns still walking\n", MovesPerTick,
                 ChecksPerTick, Hall.CountWalking(), PAWNS);
+    std::printf("Bullet's capsules: %.1f%% of walks held back by a wall, heights %.1f to %.1f above the floor\n",
+                100.0 * double(Peer.Blocked) / double(Peer.Walks), Peer.LowestFoot(), Peer.HighestFoot());
     const double BudgetSeconds = 0.1 / 30.0;
     std::printf("walking pawns in 10%% of a 30 fps frame: %.0f (median %.0f)\n",
                 BudgetSeconds / (Walks.Min / PAWN_TICKS_PER_ROUND), BudgetSeconds / (Walks.Median / PAWN_TICKS_PER_ROUND));

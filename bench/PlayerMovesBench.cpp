@@ -2,6 +2,11 @@
 // floor, walking along a wall that it presses into at an angle (every move hits the wall and
 // the wall handling runs), and climbing a ladder up and down.
 //
+// The peer, in turn with ours on one processor by CPU time (BenchSupport.h): Bullet's
+// collision world of the same hall with a capsule for the player, walking as a kinematic
+// character walks (up by the step height, forward with a slide along the wall, down onto the
+// floor: three or four convex sweeps a tick) at the ground speed, by the same steering, and on
+// the ladder one sweep up or down a tick (BulletSweepPeer.h).
 // The yardstick, timed alike in the same run: one MoveActor of the same pawn by the delta its
 // tick asks for (there and back on alternate ticks, so that the pawn stays where it was). Besides
 // the time per tick it counts the level queries a tick makes (moves and line checks).
@@ -10,6 +15,7 @@
 
 #include "BenchHallSupport.h"
 #include "BenchSupport.h"
+#include "BulletSweepPeer.h"
 #include "PlacedActorSupport.h"
 #include "VoPawnClasses.h"
 #include "VoTexture.h"
@@ -24,6 +30,8 @@ constexpr int32_t TICKS = 3000;     // each round ticks the player this many tim
 constexpr int32_t TURN_EVERY = 45;  // ticks before the walker turns round
 constexpr float RADIUS = 17.0f;
 constexpr float STAND = 39.0f;
+constexpr float GROUND_SPEED = 400.0f;
+constexpr float STEP_HEIGHT = 25.0f;
 
 // Every event that the player's moves can send.
 const std::initializer_list<const char*> PLAYER_EVENTS = {
@@ -57,6 +65,21 @@ enum class EScene
     Ladder,
 };
 
+// Where each scene starts the player.
+FVector Start(EScene Scene)
+{
+    static const FVector Starts[] = {FVector(0.0f, 0.0f, FLOOR + STAND + 2.0f),
+                                     FVector(0.0f, HALF_HALL - RADIUS - 1.0f, FLOOR + STAND + 2.0f),
+                                     FVector(HALF_HALL - RADIUS - 2.0f, 0.0f, 200.0f)};
+    return Starts[static_cast<int32_t>(Scene)];
+}
+
+// The sign of the walk's heading along X in the given tick: it turns every TURN_EVERY ticks.
+float Heading(int32_t Ticks)
+{
+    return (Ticks / TURN_EVERY) % 2 ? -1.0f : 1.0f;
+}
+
 struct FPlayerHall
 {
     FScriptBuilder Builder{UObject::GetTransientPackage()};
@@ -74,10 +97,10 @@ struct FPlayerHall
         UClass* PlayerClass = ClassWithEvents(Builder, AZETH_PlayerPawn::StaticClass(), "Player", PLAYER_EVENTS);
         Player = static_cast<AZETH_PlayerPawn*>(Builder.Object(PlayerClass, nullptr, false));
         PlaceBlockingActor(Level, Player, Hall.Shape, FVector(0.0f, 0.0f, FLOOR + STAND + 2.0f), RADIUS, STAND);
-        Player->GroundSpeed = 400.0f;
+        Player->GroundSpeed = GROUND_SPEED;
         Player->AccelRate = 2048.0f;
         Player->AirControl = 0.05f;
-        Player->MaxStepHeight = 25.0f;
+        Player->MaxStepHeight = STEP_HEIGHT;
         Player->Mass = 100.0f;
         Player->Role = ROLE_Authority;
         Player->StandCollisionHeight = STAND;
@@ -91,10 +114,7 @@ struct FPlayerHall
     // The player where the scene starts, at rest.
     void Begin(EScene Scene)
     {
-        static const FVector Starts[] = {FVector(0.0f, 0.0f, FLOOR + STAND + 2.0f),
-                                         FVector(0.0f, HALF_HALL - RADIUS - 1.0f, FLOOR + STAND + 2.0f),
-                                         FVector(HALF_HALL - RADIUS - 2.0f, 0.0f, 200.0f)};
-        Level->FarMoveActor(Player, Starts[static_cast<int32_t>(Scene)], 0, 1);
+        Level->FarMoveActor(Player, Start(Scene), 0, 1);
         Player->Physics = Scene == EScene::Ladder ? PHYS_Ladder : PHYS_Walking;
         Player->Velocity = FVector();
         Player->Rotation = FRotator();
@@ -108,7 +128,7 @@ struct FPlayerHall
     // at 30 degrees along it, up and down the ladder.
     void Steer(EScene Scene)
     {
-        const float Sign = (Ticks / TURN_EVERY) % 2 ? -1.0f : 1.0f;
+        const float Sign = Heading(Ticks);
         if (Scene == EScene::OpenFloor)
             Player->Acceleration = FVector(Sign * 2048.0f, 0.0f, 0.0f);
         else if (Scene == EScene::AlongWall)
@@ -155,11 +175,62 @@ struct FPlayerHall
     }
 };
 
-void Measure(FPlayerHall& Hall, EScene Scene, const char* What)
+// The peer's hall: the same room (the ladder is a part of its wall) and a capsule of the player's.
+struct FBulletPlayerHall
+{
+    FBulletSweepPeer Peer;
+    int32_t Player = 0;
+    int32_t Ticks = 0;
+
+    FBulletPlayerHall()
+    {
+        Peer.AddRoomShell(FVector(-HALF_HALL, -HALF_HALL, FLOOR), FVector(HALF_HALL, HALF_HALL, FLOOR + 512.0f), 64.0f);
+        Player = Peer.AddCapsule(Start(EScene::OpenFloor), RADIUS, STAND);
+    }
+
+    void Begin(EScene Scene)
+    {
+        Peer.SetLocation(Player, Start(Scene));
+        Ticks = 0;
+    }
+
+    // The player's steering of the tick at the ground speed: along X, into the wall at 30
+    // degrees, up or down the ladder.
+    void Tick(EScene Scene)
+    {
+        const float Sign = Heading(Ticks);
+        const float Step = GROUND_SPEED * TICK;
+        if (Scene == EScene::OpenFloor)
+            Peer.Walk(Player, FVector(Sign * Step, 0.0f, 0.0f), STEP_HEIGHT);
+        else if (Scene == EScene::AlongWall)
+            Peer.Walk(Player, FVector(Sign * Step * 0.866f, Step * 0.5f, 0.0f), STEP_HEIGHT);
+        else
+        {
+            const float Z = Peer.Location(Player).Z;
+            const bool bUp = Z < 100.0f || (Z < 300.0f && Sign > 0.0f);
+            Peer.Move(Player, FVector(0.0f, 0.0f, bUp ? Step : -Step));
+        }
+        Ticks++;
+    }
+};
+
+void Measure(FPlayerHall& Hall, FBulletPlayerHall& Peer, EScene Scene, const char* What)
 {
     Hall.Begin(Scene);
+    Peer.Begin(Scene);
     for (int32_t i = 0; i < TICKS; i++)
+    {
         Hall.Tick(Scene); // under way before the rounds
+        Peer.Tick(Scene);
+    }
+    const auto Rounds = [&](auto& Side) {
+        return CpuSecondsOf([&] {
+            for (int32_t i = 0; i < TICKS; i++)
+                Side.Tick(Scene);
+        });
+    };
+    CompareInTurn(What, [&] { return Rounds(Hall); }, "Bullet's capsule", [&] { return Rounds(Peer); }, 1e9 / TICKS,
+                  "ns");
     const FSpread Ticks = CpuSpread([&] {
         for (int32_t i = 0; i < TICKS; i++)
             Hall.Tick(Scene);
@@ -180,8 +251,9 @@ int main()
 {
     StartHallBench();
     FPlayerHall Hall;
-    Measure(Hall, EScene::OpenFloor, "player walking, open floor");
-    Measure(Hall, EScene::AlongWall, "player walking along a wall");
-    Measure(Hall, EScene::Ladder, "player climbing a ladder");
+    FBulletPlayerHall Peer;
+    Measure(Hall, Peer, EScene::OpenFloor, "player walking, open floor");
+    Measure(Hall, Peer, EScene::AlongWall, "player walking along a wall");
+    Measure(Hall, Peer, EScene::Ladder, "player climbing a ladder");
     return 0;
 }

@@ -1,12 +1,15 @@
 // One frame of each procedural kind at 256 x 256, as the texture clock computes it: fire with
-// 1,024 sparks, wave and wet with drops, ice with a moving glass. The yardstick, timed alike
-// in the same run, is a memcpy of one frame's texels.
+// 1,024 sparks, wave and wet with drops, ice with a moving glass. The peer of each is a numpy
+// model of its kernel on arrays of the same size (numpy_models.py), in turn with ours on one
+// processor by CPU time (BenchSupport.h). A memcpy of one frame's texels is printed as the
+// floor, not a peer.
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "FMallocAnsi.h"
+#include "NumpyModels.h"
 #include "VoFireClasses.h"
 
 namespace
@@ -55,13 +58,15 @@ template<class T> void AddDrops(T* Water)
     }
 }
 
-FSpread Frames(UTexture* Texture)
+void CompareWithModel(const char* What, UTexture* Texture, const char* Model)
 {
-    return CpuSpread([&] {
-        for (int32_t i = 0; i < FRAMES; i++)
-            Texture->NextFrame();
-        benchmark::DoNotOptimize(Texture->Mips(0).Data(0));
-    });
+    CompareInTurn(What, [&] {
+        return CpuSecondsOf([&] {
+            for (int32_t i = 0; i < FRAMES; i++)
+                Texture->NextFrame();
+            benchmark::DoNotOptimize(Texture->Mips(0).Data(0));
+        });
+    }, "its numpy model", [&] { return NumpyModelSeconds(Model, FRAMES); }, 1e6 / FRAMES, "us");
 }
 }
 
@@ -97,9 +102,11 @@ int main()
     const double Microseconds = 1e6 / FRAMES;
     std::printf("procedural textures at %dx%d, %d frames a round, %d rounds (CPU time)\n", SIZE, SIZE, FRAMES,
                 COMPARISON_ROUNDS);
-    PrintComparison("fire, 1024 sparks", Frames(Fire), "frame memcpy", Copies, Microseconds, "us");
-    PrintComparison("wave, 64 drops", Frames(Wave), "frame memcpy", Copies, Microseconds, "us");
-    PrintComparison("wet, 64 drops", Frames(Wet), "frame memcpy", Copies, Microseconds, "us");
-    PrintComparison("ice, drifting glass", Frames(Ice), "frame memcpy", Copies, Microseconds, "us");
+    CompareWithModel("fire, 1024 sparks", Fire, "fire");
+    CompareWithModel("wave, 64 drops", Wave, "wave");
+    CompareWithModel("wet, 64 drops", Wet, "wet");
+    CompareWithModel("ice, drifting glass", Ice, "ice");
+    std::printf("floor, not a peer: memcpy of a frame min %.2f median %.2f us\n", Copies.Min * Microseconds,
+                Copies.Median * Microseconds);
     return 0;
 }

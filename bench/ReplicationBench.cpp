@@ -11,6 +11,7 @@
 // least and the middle of the rounds' CPU time. The actors' class derives from the fixture
 // game's Engine package, loaded from the fixture folder a test build writes (target
 // FixturePackages): this build's, or the one the environment variable TARVEX_FIXTURE_DIR names.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -186,6 +187,8 @@ template<class TCall> double RoundOf(TCall Call)
 
 int main()
 {
+    std::printf("no peer: an actor channel's replication is this engine's own; the yardsticks are a memcmp and "
+                "a bit reader on the same bytes.\n");
     StartFixtureEngine();
     UObject::FindOrCreatePackage(nullptr, GNetStandInPackage);
     FReplicationBench Bench;

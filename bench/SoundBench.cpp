@@ -147,7 +147,7 @@ void CompareHalving(const FSoundBytes& Minute)
             std::memcpy(Copy.data(), Minute.Data, Minute.Size);
             return CpuSecondsOf([&] { HalveWaveQuality(Copy.data(), Minute.Size); });
         },
-        "memcpy",
+        "the floor, memcpy",
         [&] {
             return CpuSecondsOf([&] {
                 std::memcpy(Target.data(), Minute.Data, Minute.Size);

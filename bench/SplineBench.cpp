@@ -7,6 +7,7 @@
 // only their fields and their Next links (focus along the path needs no level).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -112,5 +113,7 @@ BENCHMARK(BM_ReferenceHermitePoint);
 
 int main(int argc, char** argv)
 {
+    std::printf("no peer: the cinematic path is the game's own; the yardstick is the Hermite formula in a plain "
+                "loop.\n");
     return RunOnPlainAllocator(argc, argv);
 }

@@ -144,6 +144,8 @@ void CompareShadowBits()
 
 int main()
 {
+    std::printf("no peer: the light manager is this renderer's own; the yardsticks are a cache lookup and a "
+                "memcpy floor.\n");
     static FMallocAnsi Malloc;
     StartObjectBench(Malloc);
     StayOnThisProcessor();

@@ -31,6 +31,7 @@ UTexture* MakeTexture(const char* Name)
 
 int main()
 {
+    std::printf("no peer: a texture lock is this engine's own; the yardstick is a copy of the record it fills.\n");
     static FMallocAnsi Malloc;
     StartObjectBench(Malloc);
     FTextureDetail Client;

@@ -20,6 +20,7 @@ constexpr int32_t SIDE = 256;
 
 int main()
 {
+    std::printf("no peer: the texture cache is this device's own; memcpy of the same bytes is a floor.\n");
     static FMallocAnsi Malloc;
     StartObjectBench(Malloc);
     StayOnThisProcessor();
@@ -54,7 +55,7 @@ int main()
     std::printf("texture uploads, %d palettised %dx%d textures with mips a round (%.2f MB of texels), %d rounds "
                 "(CPU time)\n",
                 TEXTURES, SIDE, SIDE, Megabytes, COMPARISON_ROUNDS);
-    std::printf("CacheTexture: least %.0f MB/s, median %.0f MB/s; memcpy: least %.0f MB/s, median %.0f MB/s; "
+    std::printf("CacheTexture: least %.0f MB/s, median %.0f MB/s; floor memcpy: least %.0f MB/s, median %.0f MB/s; "
                 "ratio of times min %.2f median %.2f\n",
                 Megabytes / Uploads.Min, Megabytes / Uploads.Median, Megabytes / Copies.Min,
                 Megabytes / Copies.Median, Uploads.Min / Copies.Min, Uploads.Median / Copies.Median);

@@ -215,6 +215,8 @@ std::vector<std::pair<FVector, FVector>> BounceSegments(const UModel& Model, int
 
 int main()
 {
+    std::printf("no peer: the traced scene's records are this device's own; the yardsticks are plain loops of "
+                "the same products and line checks.\n");
     static FMallocAnsi Malloc;
     StartObjectBench(Malloc);
     StayOnThisProcessor();

@@ -6,6 +6,7 @@
 // node, beside a memcpy of every piece they leave on the way. CPU time, five rounds in turn on
 // one processor (BenchSupport.h).
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -306,6 +307,8 @@ template <class F> double Measure(F&& Run)
 
 int main()
 {
+    std::printf("no peer: actor lighting is this renderer's own; the yardsticks are plain loops of the same "
+                "sums and a memcpy floor.\n");
     FMallocAnsi Malloc;
     StartQuietBench(Malloc);
     StartCompiledInObjects();
@@ -317,14 +320,14 @@ int main()
     FBenchCards Cards;
     CompareInTurn(
         "raster split of a card by a plane", [&] { return Measure([&] { Cards.SplitAll(); }); },
-        "memcpy of the same rasters", [&] { return Measure([&] { Cards.CopyAll(); }); },
+        "the floor, memcpy of the same rasters", [&] { return Measure([&] { Cards.CopyAll(); }); },
         1e6 / (double(ROUNDS_A_MEASURE) * CARDS), "us a split");
     FBenchDescent Descent;
     std::printf("pillar hall of %d nodes: %d cards leave %d pieces on their way down\n", Descent.Nodes, HALL_CARDS,
                 Descent.Steps);
     CompareInTurn(
         "cards down the hall by FDynamicChunk::Descend", [&] { return Measure([&] { Descent.Run(); }); },
-        "memcpy of every piece", [&] { return Measure([&] { Descent.CopyPieces(); }); },
+        "the floor, memcpy of every piece", [&] { return Measure([&] { Descent.CopyPieces(); }); },
         1e9 / (double(ROUNDS_A_MEASURE) * Descent.Steps), "ns a piece");
     return 0;
 }

@@ -190,7 +190,7 @@ int main()
         std::printf("vkcube did not run (Debian's vulkan-tools)\n");
     const double Megabytes = double(Bytes) / 1e6;
     std::printf("texture uploads, %d palettised %dx%d textures with mips a round, %d rounds (%.1f MB, %d mips a "
-                "round): %.0f MB/s; memcpy of the same bytes: %.0f MB/s; ratio of times %.2f\n",
+                "round): %.0f MB/s; floor memcpy of the same bytes: %.0f MB/s; ratio of times %.2f\n",
                 UPLOAD_TEXTURES, UPLOAD_SIDE, UPLOAD_SIDE, UPLOAD_ROUNDS, Megabytes, UploadsBefore,
                 Megabytes / UploadSeconds, Megabytes / CopySeconds, UploadSeconds / CopySeconds);
     Device->Exit();

@@ -124,6 +124,7 @@ double PlainRound(AZETH_Weather& Weather, int64_t DropsPerRound)
 
 int main()
 {
+    std::printf("no peer: the weather is the game's own; the yardstick is a plain loop writing the same drops.\n");
     StartFixtureEngine();
     appRandSeed(58);
     static FCountingMallocScope Counting;

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "Anim/Y3DSkinning.h"
@@ -118,6 +119,8 @@ struct FScene
 
 int main()
 {
+    std::printf("no peer: the skeletal actors' frame is this engine's own; the yardstick is the library's "
+                "skinning alone.\n");
     static FMallocAnsi Malloc;
     StartObjectBench(Malloc);
     StayOnThisProcessor();

@@ -3,13 +3,16 @@
 // (a tolerance of 1e-6), so every iteration runs. Each case reports microseconds per solve by
 // the benchmark's steady clock and by the position-solve timer GenTime2 (appCycles), and their
 // ratio, over the same batches of solves; the last case counts heap allocations per IK pass
-// (the goal is none).
+// (the goal is none). After the Google Benchmarks, main compares each chain with its peer, a
+// numpy model of cyclic coordinate descent over the same chain of single-axis joints toward
+// the same goal (numpy_models.py), in turn on one processor by CPU time (BenchSupport.h).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
 #include "BenchSupport.h"
 #include "CountingNew.h"
+#include "NumpyModels.h"
 #include "VoPlatform.h"
 #include "Y3DIK.h"
 
@@ -130,9 +133,27 @@ void BM_AllocationsPerPass(benchmark::State& Run)
     Run.counters["allocations_per_pass"] = static_cast<double>(GAllocations.load() - Before) / Passes;
 }
 BENCHMARK(BM_AllocationsPerPass);
+
+// The model's solves are python's: fewer a round keep its rounds under a second.
+void CompareWithModel(const char* What, int32_t Joints, int32_t Iterations, const char* Model, int32_t Solves)
+{
+    FScene Scene(Joints, Iterations);
+    Y3DIKTARGET& Target = Scene.State.IKTargets[0];
+    const Y3DIKCHAIN& Chain = Scene.Mesh.IKChains[0];
+    CompareInTurn(What, [&] {
+        return CpuSecondsOf([&] {
+            for (int32_t i = 0; i < Solves; i++)
+                Y3DSolveIKChain(Scene.State, Scene.Mesh, Chain, Target);
+            benchmark::DoNotOptimize(Scene.State.RootNode.LocalTransform);
+        });
+    }, "numpy CCD", [&] { return NumpyModelSeconds(Model, Solves); }, 1e6 / Solves, "us a solve");
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunOnPlainAllocator(argc, argv);
+    RunOnPlainAllocator(argc, argv);
+    CompareWithModel("3 joints, 2 iterations", 3, 2, "ccd3", 1000);
+    CompareWithModel("5 joints, 10 iterations", 5, 10, "ccd5", 100);
+    return 0;
 }

@@ -5,6 +5,7 @@
 // without that reservation would, for comparison.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -75,7 +76,7 @@ void BM_ReadMesh(benchmark::State& State)
 }
 BENCHMARK(BM_ReadMesh)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
-void BM_MemcpyBlock(benchmark::State& State)
+void BM_FloorMemcpyBlock(benchmark::State& State)
 {
     const std::vector<uint8_t> Block = MakeBlock(static_cast<int32_t>(State.range(0)));
     std::vector<uint8_t> Copy(Block.size());
@@ -87,7 +88,7 @@ void BM_MemcpyBlock(benchmark::State& State)
     }
     State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(Block.size()));
 }
-BENCHMARK(BM_MemcpyBlock)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorMemcpyBlock)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 // Every key's packed values appended one by one into arrays growing by 64.
 void BM_AppendPackedOneByOne(benchmark::State& State)
@@ -111,5 +112,6 @@ BENCHMARK(BM_AppendPackedOneByOne)->Arg(200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    std::printf("no peer: the skeletal mesh block is this format's own; memcpy of the same bytes is a floor.\n");
     return RunOnPlainAllocator(argc, argv);
 }

@@ -1,8 +1,11 @@
 // Posing and skinning one skeletal mesh instance: 100 bones with 30 position and 30 rotation
 // keys a track, 3000 vertices on two bones each, two groups of which one tweens in.
 // PoseSkeleton is reported per bone, SkinIntoBuffer (stride 32) per weighted vertex beside a
-// memcpy of the same output bytes in the same run; the last case counts heap allocations
-// per update once the state is warm (the goal is none).
+// memcpy of the same output bytes in the same run (a floor, not a peer); the last case counts
+// heap allocations per update once the state is warm (the goal is none). After the Google
+// Benchmarks, main compares the skinning with its peer, a numpy model of linear-blend skinning
+// of as many vertices on two of as many bones (numpy_models.py), in turn on one processor by
+// CPU time (BenchSupport.h).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +13,7 @@
 
 #include "BenchSupport.h"
 #include "CountingNew.h"
+#include "NumpyModels.h"
 #include "Y3DBenchSkeleton.h"
 #include "Y3DMeshState.h"
 
@@ -78,8 +82,8 @@ void BM_SkinIntoBuffer(benchmark::State& Run)
 }
 BENCHMARK(BM_SkinIntoBuffer);
 
-// The reference: copying the bytes the skinning writes.
-void BM_MemcpyOutput(benchmark::State& Run)
+// The floor, not a peer: copying the bytes the skinning writes.
+void BM_FloorMemcpyOutput(benchmark::State& Run)
 {
     std::vector<uint8_t> From(static_cast<size_t>(Vertices) * Stride, 1), To(From.size());
     for (auto _ : Run)
@@ -89,7 +93,7 @@ void BM_MemcpyOutput(benchmark::State& Run)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_MemcpyOutput);
+BENCHMARK(BM_FloorMemcpyOutput);
 
 void BM_AllocationsPerUpdate(benchmark::State& Run)
 {
@@ -113,9 +117,29 @@ void BM_AllocationsPerUpdate(benchmark::State& Run)
     Run.counters["allocations_per_update"] = static_cast<double>(GAllocations.load() - Before) / Updates;
 }
 BENCHMARK(BM_AllocationsPerUpdate);
+
+constexpr int32_t SKINS_PER_ROUND = 200;
+
+void CompareWithModel()
+{
+    FScene Scene;
+    Scene.State.PoseSkeleton();
+    Y3DBOX3 Bounds;
+    CompareInTurn("SkinIntoBuffer, 3000 vertices on two bones", [&] {
+        return CpuSecondsOf([&] {
+            for (int32_t i = 0; i < SKINS_PER_ROUND; i++)
+                Scene.Mesh.RootBone.SkinIntoBuffer(Scene.State.RootNode, 0, Vertices - 1, Y3DTRMATRIX(),
+                    Scene.Buffer.data(), Stride, Y3DTRMATRIX(), &Bounds);
+            benchmark::DoNotOptimize(Scene.Buffer.data());
+        });
+    }, "numpy linear-blend skinning", [] { return NumpyModelSeconds("skin", SKINS_PER_ROUND); },
+        1e9 / (double(SKINS_PER_ROUND) * Vertices * 2), "ns a weighted vertex");
+}
 }
 
 int main(int argc, char** argv)
 {
-    return RunOnPlainAllocator(argc, argv);
+    RunOnPlainAllocator(argc, argv);
+    CompareWithModel();
+    return 0;
 }
