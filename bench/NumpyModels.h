@@ -11,6 +11,6 @@
 // did not run.
 inline double NumpyModelSeconds(const char* Kind, int32_t Count)
 {
-    return ProgramSeconds(std::string("python3 ") + TARVEX_BENCH_SCRIPTS + "/numpy_models.py " + Kind + " " +
-                          std::to_string(Count) + " 2>/dev/null");
+    return ProgramSeconds(std::string(TARVEX_NUMPY_PYTHON) + " " + TARVEX_BENCH_SCRIPTS + "/numpy_models.py " +
+                          Kind + " " + std::to_string(Count) + " 2>/dev/null");
 }

@@ -31,6 +31,17 @@ if(NOT python_found EQUAL 0)
     message(FATAL_ERROR "The tests need python3, which was not found (scripts/setup installs it)")
 endif()
 set(TARVEX_TEST_PATH "${TARVEX_PYTHON_DIR}:$ENV{PATH}")
+# The numpy tools of the tests and the benchmarks' numpy peers need a python3 with numpy and
+# scipy, which Debian's own carries (scripts/setup installs them); a version manager's python
+# found first on PATH may lack them.
+foreach(candidate /usr/bin/python3 ${TARVEX_PYTHON_DIR}/python3)
+    execute_process(COMMAND ${candidate} -c "import numpy, scipy" RESULT_VARIABLE numpy_missing
+        OUTPUT_QUIET ERROR_QUIET)
+    if(numpy_missing EQUAL 0)
+        set(TARVEX_NUMPY_PYTHON ${candidate})
+        break()
+    endif()
+endforeach()
 
 # One test program per test folder, run by CTest test by test. CTest already runs tests side
 # by side, so the numpy of a test's python tool keeps to one thread.
