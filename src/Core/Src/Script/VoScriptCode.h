@@ -48,7 +48,23 @@
 // the return with its value, a nothing, and the end that the code must not run into.
 #define VO_SCRIPT_STATEMENTS(X) X(Statement) X(Let) X(Jump) X(JumpIfNot) X(Return) X(Nothing) X(RunsOff)
 
-#define VO_SCRIPT_OPS(X) VO_SCRIPT_EXPRESSIONS(X) VO_SCRIPT_STATEMENTS(X)
+// X(Name, Operator) for the int comparisons and the int sums, by their expression operation,
+// that a statement takes in itself when both operands are simple (a 4-byte variable or a
+// constant).
+#define VO_SCRIPT_FUSED_COMPARES(X)                                                                            \
+    X(LessInt, <) X(LessEqualInt, <=) X(GreaterInt, >) X(GreaterEqualInt, >=) X(EqualInt, ==) X(NotEqualInt, !=)
+#define VO_SCRIPT_FUSED_SUMS(X) X(AddInt, +) X(SubtractInt, -)
+
+// Statements fused with their expression: a JumpIfNot on such a comparison and a Let of such a
+// sum. A loop's head and its step are these, and dispatching their operands one by one was most
+// of a tight loop's time. The expression's operations stay in place after the statement, so
+// offsets, jump targets and operands read exactly as before; the statement reads its two
+// operands itself and goes on after them.
+#define VO_SCRIPT_FUSED(X)                                                                                     \
+    X(JumpIfNotLessInt) X(JumpIfNotLessEqualInt) X(JumpIfNotGreaterInt) X(JumpIfNotGreaterEqualInt)           \
+    X(JumpIfNotEqualInt) X(JumpIfNotNotEqualInt) X(LetAddInt) X(LetSubtractInt)
+
+#define VO_SCRIPT_OPS(X) VO_SCRIPT_EXPRESSIONS(X) VO_SCRIPT_STATEMENTS(X) VO_SCRIPT_FUSED(X)
 
 enum class EScriptOp : uint8_t
 {

@@ -145,6 +145,15 @@ private:
         uint8_t* Base = Op->Count ? reinterpret_cast<uint8_t*>(Object) : Locals;
         return reinterpret_cast<T*>(Base + Op->Value);
     }
+    // The value of a fused statement's operand: a constant, or a 4-byte variable.
+    int32_t SimpleInt(const FScriptOp* Op) const
+    {
+        if (Op->Kind == EScriptOp::Const4)
+            return Op->Value;
+        int32_t Value;
+        appMemcpy(&Value, Variable<uint8_t>(Op), 4);
+        return Value;
+    }
     // A jump counts against the runaway limit, reported past the jump's offset word.
     void CountJump(const FScriptOp* Op, int32_t& Jumps)
     {
@@ -381,6 +390,7 @@ OpCall:
 
 #define VO_SCRIPT_STATEMENT_LABEL(Name) Op##Name:
     VO_SCRIPT_STATEMENTS(VO_SCRIPT_STATEMENT_LABEL)
+    VO_SCRIPT_FUSED(VO_SCRIPT_STATEMENT_LABEL)
 #undef VO_SCRIPT_STATEMENT_LABEL
     __builtin_unreachable();
 }
@@ -428,6 +438,23 @@ OpJumpIfNot:
     Op = Condition ? Next : Ops + Op->Value;
     VO_DISPATCH;
 }
+
+// The fused statements: their expression is the next operation, its operands the two after.
+#define VO_FUSED_JUMP(Name, Operator)                                                                          \
+    OpJumpIfNot##Name:                                                                                         \
+    CountJump(Op, Jumps);                                                                                      \
+    Op = SimpleInt(Op + 2) Operator SimpleInt(Op + 3) ? Op + 4 : Ops + Op->Value;                              \
+    VO_DISPATCH;
+    VO_SCRIPT_FUSED_COMPARES(VO_FUSED_JUMP)
+#undef VO_FUSED_JUMP
+
+#define VO_FUSED_LET(Name, Operator)                                                                           \
+    OpLet##Name:                                                                                               \
+    *Variable<int32_t>(Op) = SimpleInt(Op + 2) Operator SimpleInt(Op + 3);                                     \
+    Op += 4;                                                                                                   \
+    VO_DISPATCH;
+    VO_SCRIPT_FUSED_SUMS(VO_FUSED_LET)
+#undef VO_FUSED_LET
 
 OpNothing:
     Op++;

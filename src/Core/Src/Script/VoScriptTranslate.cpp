@@ -517,6 +517,47 @@ bool FTranslator::SkipOperands(uint8_t Token)
 }
 }
 
+namespace
+{
+bool IsSimpleInt(const FScriptOp& Op)
+{
+    return Op.Kind == EScriptOp::Local4 || Op.Kind == EScriptOp::Member4 || Op.Kind == EScriptOp::Const4;
+}
+
+// The fused form of a statement whose expression is Expression, or the statement's own kind.
+EScriptOp FusedKind(EScriptOp Statement, EScriptOp Expression)
+{
+#define VO_FUSED_JUMP_CASE(Name, Operator)                                                                     \
+    if (Expression == EScriptOp::Name)                                                                         \
+        return EScriptOp::JumpIfNot##Name;
+#define VO_FUSED_LET_CASE(Name, Operator)                                                                      \
+    if (Expression == EScriptOp::Name)                                                                         \
+        return EScriptOp::Let##Name;
+    if (Statement == EScriptOp::JumpIfNot)
+    {
+        VO_SCRIPT_FUSED_COMPARES(VO_FUSED_JUMP_CASE)
+    }
+    if (Statement == EScriptOp::Let)
+    {
+        VO_SCRIPT_FUSED_SUMS(VO_FUSED_LET_CASE)
+    }
+#undef VO_FUSED_JUMP_CASE
+#undef VO_FUSED_LET_CASE
+    return Statement;
+}
+
+// Jumps on an int comparison and assignments of an int sum whose operands are both simple
+// become the fused statements (VoScriptCode.h); jump targets are final by now.
+void FuseStatements(FScriptCode& Code)
+{
+    for (int32_t i = 0; i + 3 < Code.Ops.Num(); i++)
+    {
+        if (IsSimpleInt(Code.Ops(i + 2)) && IsSimpleInt(Code.Ops(i + 3)))
+            Code.Ops(i).Kind = FusedKind(Code.Ops(i).Kind, Code.Ops(i + 1).Kind);
+    }
+}
+}
+
 FScriptCode* TranslateScript(UFunction* Function)
 {
     auto* Code = new FScriptCode;
@@ -528,6 +569,7 @@ FScriptCode* TranslateScript(UFunction* Function)
         delete Code;
         return nullptr;
     }
+    FuseStatements(*Code);
     for (int32_t i = 0; i < Code->Ops.Num(); i++)
         Code->UsesScratch |= Code->Ops(i).Kind == EScriptOp::Walk || Code->Ops(i).Kind == EScriptOp::Call;
     return Code;
