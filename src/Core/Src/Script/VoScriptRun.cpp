@@ -514,7 +514,13 @@ void RunScriptCode(FScriptCode& Code, FFrame& Stack, void* Result, uint8_t* Scra
     FCodeUse Use(Code);
     FScriptRunner Runner(Code, Stack);
     const FScriptOp* Return;
-    if (Code.UsesScratch)
+    if (Code.Ops(0).Kind == EScriptOp::Return)
+    {
+        // A body that only returns a value (an accessor, a small helper, an empty event) has
+        // no statements to loop over: entering the statement loop cost a tenth of a call.
+        Return = Code.Ops.GetData();
+    }
+    else if (Code.UsesScratch)
     {
         FScratchGuard Guard(Scratch, SCRIPT_SCRATCH_SIZE, true);
         Return = Runner.Statements(Scratch);
