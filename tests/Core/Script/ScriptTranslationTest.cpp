@@ -256,6 +256,43 @@ TEST_F(ScriptTranslation, CallsPlainAndOtherwise)
     EXPECT_EQ(Outcome.Parms, "ReturnValue=46;");
 }
 
+// A translated caller keeps the translation of its callee between calls; a callee whose code
+// changes is found again, and a callee that the walk runs keeps running through the walk.
+TEST_F(ScriptTranslation, CallersFindTheirCalleesAgainWhenCodeChanges)
+{
+    UFunction* Callee = IntFunction("Callee");
+    const auto Returning = [&](int32_t Value) {
+        FScriptAssembler Code;
+        Code.Return().IntConst(Value);
+        B->Finish(Callee, Code);
+    };
+    Returning(1);
+    UFunction* Caller = IntFunction("Caller");
+    FScriptAssembler Code;
+    Code.Return().Native(OBJECT_NATIVE_Add_IntInt).FinalFunction(Callee).EndParms().IntConst(10).EndParms();
+    B->Finish(Caller, Code);
+    B->LinkClass(Thing);
+    UObject* Object = B->Object(Thing, "Calling");
+    const auto Call = [&] {
+        int32_t Parms[4] = {};
+        Object->CallEvent(Caller, Parms);
+        return Parms[0];
+    };
+    EXPECT_EQ(Call(), 11);
+    EXPECT_EQ(Call(), 11);
+    Returning(2);
+    EXPECT_EQ(Call(), 12);
+    // A switch is the walk's: the callee is run, and looked up, through the walk.
+    FScriptAssembler Switching;
+    Switching.Switch(4).IntZero().DefaultCase().Return().IntConst(3);
+    B->Finish(Callee, Switching);
+    EXPECT_EQ(Call(), 13);
+    EXPECT_EQ(FindScriptCode(Callee), nullptr);
+    EXPECT_NE(FindScriptCode(Caller), nullptr);
+    GScriptTranslation = false;
+    EXPECT_EQ(Call(), 13);
+}
+
 TEST_F(ScriptTranslation, JumpsLoopsAndCodeAfterTheReturn)
 {
     UIntProperty* I;

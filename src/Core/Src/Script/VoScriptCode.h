@@ -79,11 +79,14 @@ struct FScriptOp
 {
     EScriptOp Kind;
     uint8_t Count;      // arguments of a call; 1 when a variable (or an in-place operator's) is a member
+    uint16_t Callee;    // a call's: its entry in the code's Callees (NO_CALLEE_ENTRY: none)
     int32_t CodeOffset; // the stored token's offset
     int32_t Value;      // a variable's offset, a constant, a jump's target operation, a call's first parameter
     int32_t Next;       // a call's: the operation after its arguments
     void* Pointer;      // the property of a copy, the function of a call
 };
+
+inline constexpr uint16_t NO_CALLEE_ENTRY = 0xFFFF;
 
 // The translated code of one function.
 struct FScriptCode
@@ -92,6 +95,9 @@ struct FScriptCode
     uint32_t Generation = 0;
     TArray<FScriptOp> Ops;
     TArray<int32_t> Parms; // parameter offsets of the calls, Value of a call indexes here
+    // The translation of each call's callee, found at the call's first run: all translations
+    // go stale together, so one found while this code is current stays current with it.
+    TArray<FScriptCode*> Callees;
     UProperty* ReturnParm = nullptr;
     bool UsesScratch = false; // stored tokens or calls run among the statements, which may consult the scratch
     bool IsProbe = false;  // the function's name is a probe event
@@ -112,6 +118,11 @@ FScriptCode* FindScriptCode(UFunction* Function);
 
 // The translation of Function, or null when its code cannot be translated.
 FScriptCode* TranslateScript(UFunction* Function);
+
+// Runs the body of Stack's function in Context under the rules of every script call (probe
+// events, singular functions, the call depth): from Code, its translation, or through the
+// token walk when Code is null.
+void RunScriptBody(UObject* Context, FFrame& Stack, void* Result, FScriptCode* Code);
 
 // Runs the translated body of a function in Stack (a frame of Code's function) and its
 // return value into Result, as the token walk's statement loop does.

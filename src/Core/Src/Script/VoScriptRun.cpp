@@ -165,6 +165,7 @@ private:
         Jumps = GScriptJumpCount;
     }
     [[gnu::noinline]] const FScriptOp* Call(const FScriptOp* Op, void* Result);
+    FScriptCode* CalleeCode(const FScriptOp* Op);
     const FString& StringOperand(const FScriptOp*& Op, FString& Temporary, bool InPlace);
     // Two string operands: the first is read in place only when the second is a variable or a
     // constant, which cannot change it while it is evaluated.
@@ -233,8 +234,22 @@ const FScriptOp* FScriptRunner::Call(const FScriptOp* Op, void* Result)
     for (int32_t i = 0; i < Op->Count; i++)
         Argument = Operand(Argument, reinterpret_cast<uint8_t*>(CalleeLocals) + Parms[i]);
     FFrame NewStack(Object, Callee, Callee->Script.GetData(), reinterpret_cast<uint8_t*>(CalleeLocals));
-    UObject::ExecScriptFunction(Object, NewStack, Result);
+    // A plain function is never replicated: nothing of the executor's is left to do but its body.
+    RunScriptBody(Object, NewStack, Result, CalleeCode(Op));
     return End;
+}
+
+// What FindScriptCode gives for a call's callee, looked up once while the caller's code is
+// current (the caller checks that first); a callee that walks is looked up again each time.
+FScriptCode* FScriptRunner::CalleeCode(const FScriptOp* Op)
+{
+    auto* Callee = static_cast<UFunction*>(Op->Pointer);
+    if (Op->Callee == NO_CALLEE_ENTRY)
+        return FindScriptCode(Callee);
+    FScriptCode*& Known = Code.Callees(Op->Callee);
+    if (!Known || !GScriptTranslation)
+        Known = FindScriptCode(Callee);
+    return Known;
 }
 
 const FScriptOp* FScriptRunner::Eval(const FScriptOp* Op, void* Result)

@@ -163,7 +163,7 @@ private:
 
     FScriptOp& Emit(EScriptOp Kind, int32_t CodeOffset, int32_t Value = 0, void* Pointer = nullptr)
     {
-        return Out.Ops(Out.Ops.AddItem(FScriptOp{Kind, 0, CodeOffset, Value, 0, Pointer}));
+        return Out.Ops(Out.Ops.AddItem(FScriptOp{Kind, 0, NO_CALLEE_ENTRY, CodeOffset, Value, 0, Pointer}));
     }
     int32_t ReadInt(int32_t At) const
     {
@@ -398,6 +398,8 @@ bool FTranslator::Call(int32_t Start)
     Out.Ops(OpIndex).Value = FirstParm;
     Out.Ops(OpIndex).Next = Out.Ops.Num();
     Out.Ops(OpIndex).Count = static_cast<uint8_t>(Arguments);
+    if (Out.Callees.Num() < NO_CALLEE_ENTRY)
+        Out.Ops(OpIndex).Callee = static_cast<uint16_t>(Out.Callees.AddZeroed());
     return true;
 }
 
