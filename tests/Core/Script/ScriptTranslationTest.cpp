@@ -310,9 +310,10 @@ TEST_F(ScriptTranslation, JumpsLoopsAndCodeAfterTheReturn)
     EXPECT_EQ(RunBothWays(Function).Parms, "ReturnValue=55;");
 }
 
-// A jump on an int comparison and an assignment of an int sum over two simple operands (a
-// local, a member, a constant) run as one fused statement each: every comparison decides which
-// of I = 1..10 the sums collect, with its operands both ways round, exactly as the walk does.
+// A jump on an int comparison, an assignment of an int sum over two simple operands (a local,
+// a member, a constant) and an assignment of one such operand run as one fused statement each:
+// every comparison decides which of I = 1..10 the sums collect, with its operands both ways
+// round, exactly as the walk does.
 TEST_F(ScriptTranslation, FusedJumpsAndSumsOverLocalsMembersAndConstants)
 {
     struct FCase
@@ -322,12 +323,12 @@ TEST_F(ScriptTranslation, FusedJumpsAndSumsOverLocalsMembersAndConstants)
         const char* Sums; // worked out by hand
     };
     const FCase Cases[] = {
-        {OBJECT_NATIVE_Less_IntInt, EScriptOp::JumpIfNotLessInt, "Flag0=6;Flag1=0;"},
-        {OBJECT_NATIVE_LessEqual_IntInt, EScriptOp::JumpIfNotLessEqualInt, "Flag0=10;Flag1=-5;"},
-        {OBJECT_NATIVE_Greater_IntInt, EScriptOp::JumpIfNotGreaterInt, "Flag0=45;Flag1=0;"},
-        {OBJECT_NATIVE_GreaterEqual_IntInt, EScriptOp::JumpIfNotGreaterEqualInt, "Flag0=49;Flag1=-5;"},
-        {OBJECT_NATIVE_EqualEqual_IntInt, EScriptOp::JumpIfNotEqualInt, "Flag0=4;Flag1=-5;"},
-        {OBJECT_NATIVE_NotEqual_IntInt, EScriptOp::JumpIfNotNotEqualInt, "Flag0=51;Flag1=0;"},
+        {OBJECT_NATIVE_Less_IntInt, EScriptOp::JumpIfNotLessInt, "Flag0=6;Flag1=0;Flag2=10;"},
+        {OBJECT_NATIVE_LessEqual_IntInt, EScriptOp::JumpIfNotLessEqualInt, "Flag0=10;Flag1=-5;Flag2=10;"},
+        {OBJECT_NATIVE_Greater_IntInt, EScriptOp::JumpIfNotGreaterInt, "Flag0=45;Flag1=0;Flag2=10;"},
+        {OBJECT_NATIVE_GreaterEqual_IntInt, EScriptOp::JumpIfNotGreaterEqualInt, "Flag0=49;Flag1=-5;Flag2=10;"},
+        {OBJECT_NATIVE_EqualEqual_IntInt, EScriptOp::JumpIfNotEqualInt, "Flag0=4;Flag1=-5;Flag2=10;"},
+        {OBJECT_NATIVE_NotEqual_IntInt, EScriptOp::JumpIfNotNotEqualInt, "Flag0=51;Flag1=0;Flag2=10;"},
     };
     std::vector<UFunction*> Functions;
     for (const FCase& Case : Cases)
@@ -339,6 +340,7 @@ TEST_F(ScriptTranslation, FusedJumpsAndSumsOverLocalsMembersAndConstants)
         Code.Let().Instance(IntMember).IntConst(4);
         Code.Mark(Top).JumpIfNot(Done).Native(OBJECT_NATIVE_Less_IntInt).Local(I).IntConst(10).EndParms();
         Code.Let().Local(I).Native(OBJECT_NATIVE_Add_IntInt).IntOne().Local(I).EndParms();
+        Code.Let().Instance(Flags[2]).Local(I);
         Code.JumpIfNot(Skip).Native(Case.Native).Local(I).Instance(IntMember).EndParms();
         Code.Let().Instance(Flags[0]).Native(OBJECT_NATIVE_Add_IntInt).Instance(Flags[0]).Local(I).EndParms();
         Code.Mark(Skip).JumpIfNot(Top).Native(Case.Native).Instance(IntMember).IntConst(4).EndParms();
@@ -352,15 +354,17 @@ TEST_F(ScriptTranslation, FusedJumpsAndSumsOverLocalsMembersAndConstants)
         const FOutcome Outcome = RunBothWays(Functions[Row]);
         EXPECT_EQ(Outcome.Parms, "ReturnValue=10;");
         EXPECT_NE(Outcome.Members.find(Cases[Row].Sums), std::string::npos) << Outcome.Members;
-        int32_t Compares = 0, Sums = 0;
+        int32_t Compares = 0, Sums = 0, Copies = 0;
         const FScriptCode* Code = FindScriptCode(Functions[Row]);
         for (int32_t i = 0; Code && i < Code->Ops.Num(); i++)
         {
             Compares += Code->Ops(i).Kind == Cases[Row].Fused;
             Sums += Code->Ops(i).Kind == EScriptOp::LetAddInt || Code->Ops(i).Kind == EScriptOp::LetSubtractInt;
+            Copies += Code->Ops(i).Kind == EScriptOp::LetSimple;
         }
         EXPECT_EQ(Compares, Cases[Row].Fused == EScriptOp::JumpIfNotLessInt ? 3 : 2) << Functions[Row]->GetName();
         EXPECT_EQ(Sums, 4) << Functions[Row]->GetName();
+        EXPECT_EQ(Copies, 2) << Functions[Row]->GetName();
     }
 }
 

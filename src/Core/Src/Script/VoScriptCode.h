@@ -55,14 +55,15 @@
     X(LessInt, <) X(LessEqualInt, <=) X(GreaterInt, >) X(GreaterEqualInt, >=) X(EqualInt, ==) X(NotEqualInt, !=)
 #define VO_SCRIPT_FUSED_SUMS(X) X(AddInt, +) X(SubtractInt, -)
 
-// Statements fused with their expression: a JumpIfNot on such a comparison and a Let of such a
-// sum. A loop's head and its step are these, and dispatching their operands one by one was most
+// Statements fused with their expression: a JumpIfNot on such a comparison, a Let of such a
+// sum, and a Let of a simple operand itself (LetSimple). A loop's head and its step are these,
+// as is an event that stores its parameter, and dispatching their operands one by one was most
 // of a tight loop's time. The expression's operations stay in place after the statement, so
-// offsets, jump targets and operands read exactly as before; the statement reads its two
-// operands itself and goes on after them.
+// offsets, jump targets and operands read exactly as before; the statement reads its operands
+// itself and goes on after them.
 #define VO_SCRIPT_FUSED(X)                                                                                     \
     X(JumpIfNotLessInt) X(JumpIfNotLessEqualInt) X(JumpIfNotGreaterInt) X(JumpIfNotGreaterEqualInt)           \
-    X(JumpIfNotEqualInt) X(JumpIfNotNotEqualInt) X(LetAddInt) X(LetSubtractInt)
+    X(JumpIfNotEqualInt) X(JumpIfNotNotEqualInt) X(LetAddInt) X(LetSubtractInt) X(LetSimple)
 
 #define VO_SCRIPT_OPS(X) VO_SCRIPT_EXPRESSIONS(X) VO_SCRIPT_STATEMENTS(X) VO_SCRIPT_FUSED(X)
 

@@ -75,6 +75,27 @@ struct FLocalJumps
     }
 };
 
+// The operands of the fused statements, read from copies of the frame's and the object's
+// addresses that the statement loop keeps in registers: read through the runner, they were
+// loaded again after every store to a variable, which may alias anything.
+struct FSimpleOperands
+{
+    uint8_t* const Locals;
+    uint8_t* const Object;
+
+    uint8_t* Variable(const FScriptOp* Op) const { return (Op->Count ? Object : Locals) + Op->Value; }
+    // A constant, or a 4-byte variable.
+    int32_t Read(const FScriptOp* Op) const
+    {
+        if (Op->Kind == EScriptOp::Const4)
+            return Op->Value;
+        int32_t Value;
+        appMemcpy(&Value, Variable(Op), 4);
+        return Value;
+    }
+    void Write(const FScriptOp* Op, int32_t Value) const { appMemcpy(Variable(Op), &Value, 4); }
+};
+
 class FScriptRunner
 {
 public:
@@ -144,15 +165,6 @@ private:
     {
         uint8_t* Base = Op->Count ? reinterpret_cast<uint8_t*>(Object) : Locals;
         return reinterpret_cast<T*>(Base + Op->Value);
-    }
-    // The value of a fused statement's operand: a constant, or a 4-byte variable.
-    int32_t SimpleInt(const FScriptOp* Op) const
-    {
-        if (Op->Kind == EScriptOp::Const4)
-            return Op->Value;
-        int32_t Value;
-        appMemcpy(&Value, Variable<uint8_t>(Op), 4);
-        return Value;
     }
     // A jump counts against the runaway limit, reported past the jump's offset word.
     void CountJump(const FScriptOp* Op, int32_t& Jumps)
@@ -421,6 +433,7 @@ const FScriptOp* FScriptRunner::Statements(uint8_t* Scratch)
     const FScriptOp* Op = Ops;
     int32_t Jumps = GScriptJumpCount;
     const FLocalJumps Local{Jumps};
+    const FSimpleOperands Simple{Locals, reinterpret_cast<uint8_t*>(Object)};
 #define VO_DISPATCH goto* Labels[static_cast<int32_t>(Op->Kind)]
     VO_DISPATCH;
 
@@ -458,18 +471,23 @@ OpJumpIfNot:
 #define VO_FUSED_JUMP(Name, Operator)                                                                          \
     OpJumpIfNot##Name:                                                                                         \
     CountJump(Op, Jumps);                                                                                      \
-    Op = SimpleInt(Op + 2) Operator SimpleInt(Op + 3) ? Op + 4 : Ops + Op->Value;                              \
+    Op = Simple.Read(Op + 2) Operator Simple.Read(Op + 3) ? Op + 4 : Ops + Op->Value;                          \
     VO_DISPATCH;
     VO_SCRIPT_FUSED_COMPARES(VO_FUSED_JUMP)
 #undef VO_FUSED_JUMP
 
 #define VO_FUSED_LET(Name, Operator)                                                                           \
     OpLet##Name:                                                                                               \
-    *Variable<int32_t>(Op) = SimpleInt(Op + 2) Operator SimpleInt(Op + 3);                                     \
+    Simple.Write(Op, Simple.Read(Op + 2) Operator Simple.Read(Op + 3));                                        \
     Op += 4;                                                                                                   \
     VO_DISPATCH;
     VO_SCRIPT_FUSED_SUMS(VO_FUSED_LET)
 #undef VO_FUSED_LET
+
+OpLetSimple:
+    Simple.Write(Op, Simple.Read(Op + 1));
+    Op += 2;
+    VO_DISPATCH;
 
 OpNothing:
     Op++;

@@ -548,14 +548,18 @@ EScriptOp FusedKind(EScriptOp Statement, EScriptOp Expression)
     return Statement;
 }
 
-// Jumps on an int comparison and assignments of an int sum whose operands are both simple
-// become the fused statements (VoScriptCode.h); jump targets are final by now.
+// Jumps on an int comparison and assignments of an int sum whose operands are both simple,
+// and assignments of a simple operand, become the fused statements (VoScriptCode.h); jump
+// targets are final by now.
 void FuseStatements(FScriptCode& Code)
 {
-    for (int32_t i = 0; i + 3 < Code.Ops.Num(); i++)
+    for (int32_t i = 0; i + 1 < Code.Ops.Num(); i++)
     {
-        if (IsSimpleInt(Code.Ops(i + 2)) && IsSimpleInt(Code.Ops(i + 3)))
-            Code.Ops(i).Kind = FusedKind(Code.Ops(i).Kind, Code.Ops(i + 1).Kind);
+        FScriptOp& Statement = Code.Ops(i);
+        if (Statement.Kind == EScriptOp::Let && IsSimpleInt(Code.Ops(i + 1)))
+            Statement.Kind = EScriptOp::LetSimple;
+        else if (i + 3 < Code.Ops.Num() && IsSimpleInt(Code.Ops(i + 2)) && IsSimpleInt(Code.Ops(i + 3)))
+            Statement.Kind = FusedKind(Statement.Kind, Code.Ops(i + 1).Kind);
     }
 }
 }
