@@ -256,6 +256,43 @@ TEST_F(ScriptTranslation, CallsPlainAndOtherwise)
     EXPECT_EQ(Outcome.Parms, "ReturnValue=46;");
 }
 
+// A translated caller keeps the translation of its callee between calls; a callee whose code
+// changes is found again, and a callee that the walk runs keeps running through the walk.
+TEST_F(ScriptTranslation, CallersFindTheirCalleesAgainWhenCodeChanges)
+{
+    UFunction* Callee = IntFunction("Callee");
+    const auto Returning = [&](int32_t Value) {
+        FScriptAssembler Code;
+        Code.Return().IntConst(Value);
+        B->Finish(Callee, Code);
+    };
+    Returning(1);
+    UFunction* Caller = IntFunction("Caller");
+    FScriptAssembler Code;
+    Code.Return().Native(OBJECT_NATIVE_Add_IntInt).FinalFunction(Callee).EndParms().IntConst(10).EndParms();
+    B->Finish(Caller, Code);
+    B->LinkClass(Thing);
+    UObject* Object = B->Object(Thing, "Calling");
+    const auto Call = [&] {
+        int32_t Parms[4] = {};
+        Object->CallEvent(Caller, Parms);
+        return Parms[0];
+    };
+    EXPECT_EQ(Call(), 11);
+    EXPECT_EQ(Call(), 11);
+    Returning(2);
+    EXPECT_EQ(Call(), 12);
+    // A switch is the walk's: the callee is run, and looked up, through the walk.
+    FScriptAssembler Switching;
+    Switching.Switch(4).IntZero().DefaultCase().Return().IntConst(3);
+    B->Finish(Callee, Switching);
+    EXPECT_EQ(Call(), 13);
+    EXPECT_EQ(FindScriptCode(Callee), nullptr);
+    EXPECT_NE(FindScriptCode(Caller), nullptr);
+    GScriptTranslation = false;
+    EXPECT_EQ(Call(), 13);
+}
+
 TEST_F(ScriptTranslation, JumpsLoopsAndCodeAfterTheReturn)
 {
     UIntProperty* I;
@@ -271,6 +308,91 @@ TEST_F(ScriptTranslation, JumpsLoopsAndCodeAfterTheReturn)
     Code.Jump(Top);
     B->Finish(Function, Code);
     EXPECT_EQ(RunBothWays(Function).Parms, "ReturnValue=55;");
+}
+
+// A jump on an int comparison, an assignment of an int sum over two simple operands (a local,
+// a member, a constant) and an assignment of one such operand run as one fused statement each:
+// every comparison decides which of I = 1..10 the sums collect, with its operands both ways
+// round, exactly as the walk does.
+TEST_F(ScriptTranslation, FusedJumpsAndSumsOverLocalsMembersAndConstants)
+{
+    struct FCase
+    {
+        int32_t Native;
+        EScriptOp Fused;
+        const char* Sums; // worked out by hand
+    };
+    const FCase Cases[] = {
+        {OBJECT_NATIVE_Less_IntInt, EScriptOp::JumpIfNotLessInt, "Flag0=6;Flag1=0;Flag2=10;"},
+        {OBJECT_NATIVE_LessEqual_IntInt, EScriptOp::JumpIfNotLessEqualInt, "Flag0=10;Flag1=-5;Flag2=10;"},
+        {OBJECT_NATIVE_Greater_IntInt, EScriptOp::JumpIfNotGreaterInt, "Flag0=45;Flag1=0;Flag2=10;"},
+        {OBJECT_NATIVE_GreaterEqual_IntInt, EScriptOp::JumpIfNotGreaterEqualInt, "Flag0=49;Flag1=-5;Flag2=10;"},
+        {OBJECT_NATIVE_EqualEqual_IntInt, EScriptOp::JumpIfNotEqualInt, "Flag0=4;Flag1=-5;Flag2=10;"},
+        {OBJECT_NATIVE_NotEqual_IntInt, EScriptOp::JumpIfNotNotEqualInt, "Flag0=51;Flag1=0;Flag2=10;"},
+    };
+    std::vector<UFunction*> Functions;
+    for (const FCase& Case : Cases)
+    {
+        UIntProperty* I;
+        Functions.push_back(IntFunction(("Fused" + std::to_string(Case.Native)).c_str(), &I));
+        FScriptAssembler Code;
+        const auto Top = Code.NewLabel(), Skip = Code.NewLabel(), Done = Code.NewLabel();
+        Code.Let().Instance(IntMember).IntConst(4);
+        Code.Mark(Top).JumpIfNot(Done).Native(OBJECT_NATIVE_Less_IntInt).Local(I).IntConst(10).EndParms();
+        Code.Let().Local(I).Native(OBJECT_NATIVE_Add_IntInt).IntOne().Local(I).EndParms();
+        Code.Let().Instance(Flags[2]).Local(I);
+        Code.JumpIfNot(Skip).Native(Case.Native).Local(I).Instance(IntMember).EndParms();
+        Code.Let().Instance(Flags[0]).Native(OBJECT_NATIVE_Add_IntInt).Instance(Flags[0]).Local(I).EndParms();
+        Code.Mark(Skip).JumpIfNot(Top).Native(Case.Native).Instance(IntMember).IntConst(4).EndParms();
+        Code.Let().Instance(Flags[1]).Native(OBJECT_NATIVE_Subtract_IntInt).IntConst(-1).Instance(Flags[1]).EndParms();
+        Code.Let().Instance(Flags[1]).Native(OBJECT_NATIVE_Subtract_IntInt).Instance(Flags[1]).Local(I).EndParms();
+        Code.Jump(Top).Mark(Done).Return().Local(I);
+        B->Finish(Functions.back(), Code);
+    }
+    for (size_t Row = 0; Row < Functions.size(); Row++)
+    {
+        const FOutcome Outcome = RunBothWays(Functions[Row]);
+        EXPECT_EQ(Outcome.Parms, "ReturnValue=10;");
+        EXPECT_NE(Outcome.Members.find(Cases[Row].Sums), std::string::npos) << Outcome.Members;
+        int32_t Compares = 0, Sums = 0, Copies = 0;
+        const FScriptCode* Code = FindScriptCode(Functions[Row]);
+        for (int32_t i = 0; Code && i < Code->Ops.Num(); i++)
+        {
+            Compares += Code->Ops(i).Kind == Cases[Row].Fused;
+            Sums += Code->Ops(i).Kind == EScriptOp::LetAddInt || Code->Ops(i).Kind == EScriptOp::LetSubtractInt;
+            Copies += Code->Ops(i).Kind == EScriptOp::LetSimple;
+        }
+        EXPECT_EQ(Compares, Cases[Row].Fused == EScriptOp::JumpIfNotLessInt ? 3 : 2) << Functions[Row]->GetName();
+        EXPECT_EQ(Sums, 4) << Functions[Row]->GetName();
+        EXPECT_EQ(Copies, 2) << Functions[Row]->GetName();
+    }
+}
+
+// An endless loop of fused statements counts its jumps as the walk does: started a few jumps
+// short of the runaway limit, both stop at the same jump with the same text.
+TEST_F(ScriptTranslation, FusedLoopStopsAtTheRunawayLimit)
+{
+    UFunction* Function = IntFunction("Endless");
+    FScriptAssembler Code;
+    const auto Top = Code.NewLabel(), Done = Code.NewLabel();
+    Code.Mark(Top).JumpIfNot(Done).Native(OBJECT_NATIVE_NotEqual_IntInt).Instance(IntMember).IntConst(-1).EndParms();
+    Code.Let().Instance(IntMember).Native(OBJECT_NATIVE_Add_IntInt).Instance(IntMember).IntConst(2).EndParms();
+    Code.Jump(Top).Mark(Done).Return().IntZero();
+    B->Finish(Function, Code);
+    B->LinkClass(Thing);
+    for (const bool Translated : {false, true})
+    {
+        GScriptTranslation = Translated;
+        UObject* Object = B->Object(Thing, Translated ? "Translated" : "Walked");
+        GScriptJumpCount = SCRIPT_MAX_JUMPS - 7;
+        int32_t Parms[4] = {};
+        const std::string Fatal = FatalErrorOf([&] { Object->CallEvent(Function, Parms); });
+        EXPECT_NE(Fatal.find("Runaway loop detected (over 10000000 iterations)"), std::string::npos) << Fatal;
+        EXPECT_EQ(*reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(Object) + IntMember->Offset), 8)
+            << "translated " << Translated;
+        UObject::ResetScriptLimits();
+    }
+    EXPECT_NE(FindScriptCode(Function), nullptr);
 }
 
 TEST_F(ScriptTranslation, SwitchAndIteratorKeepTheWalk)

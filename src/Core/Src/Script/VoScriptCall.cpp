@@ -145,7 +145,12 @@ void UObject::ExecScriptFunction(UObject* Context, FFrame& Stack, void* Result)
     // Only a replicated function may be taken elsewhere.
     if ((Function->FunctionFlags & FUNC_Net) && Context->TryRemoteCall(Function, Stack.Locals, nullptr))
         return;
-    FScriptCode* Code = FindScriptCode(Function);
+    RunScriptBody(Context, Stack, Result, FindScriptCode(Function));
+}
+
+void RunScriptBody(UObject* Context, FFrame& Stack, void* Result, FScriptCode* Code)
+{
+    auto* Function = static_cast<UFunction*>(Stack.Node);
     if ((!Code || Code->IsProbe) && !Context->IsProbeEnabled(Function->GetFName()))
         return;
     const uint32_t Singular = Function->FunctionFlags & FUNC_Singular;

@@ -48,7 +48,24 @@
 // the return with its value, a nothing, and the end that the code must not run into.
 #define VO_SCRIPT_STATEMENTS(X) X(Statement) X(Let) X(Jump) X(JumpIfNot) X(Return) X(Nothing) X(RunsOff)
 
-#define VO_SCRIPT_OPS(X) VO_SCRIPT_EXPRESSIONS(X) VO_SCRIPT_STATEMENTS(X)
+// X(Name, Operator) for the int comparisons and the int sums, by their expression operation,
+// that a statement takes in itself when both operands are simple (a 4-byte variable or a
+// constant).
+#define VO_SCRIPT_FUSED_COMPARES(X)                                                                            \
+    X(LessInt, <) X(LessEqualInt, <=) X(GreaterInt, >) X(GreaterEqualInt, >=) X(EqualInt, ==) X(NotEqualInt, !=)
+#define VO_SCRIPT_FUSED_SUMS(X) X(AddInt, +) X(SubtractInt, -)
+
+// Statements fused with their expression: a JumpIfNot on such a comparison, a Let of such a
+// sum, and a Let of a simple operand itself (LetSimple). A loop's head and its step are these,
+// as is an event that stores its parameter, and dispatching their operands one by one was most
+// of a tight loop's time. The expression's operations stay in place after the statement, so
+// offsets, jump targets and operands read exactly as before; the statement reads its operands
+// itself and goes on after them.
+#define VO_SCRIPT_FUSED(X)                                                                                     \
+    X(JumpIfNotLessInt) X(JumpIfNotLessEqualInt) X(JumpIfNotGreaterInt) X(JumpIfNotGreaterEqualInt)           \
+    X(JumpIfNotEqualInt) X(JumpIfNotNotEqualInt) X(LetAddInt) X(LetSubtractInt) X(LetSimple)
+
+#define VO_SCRIPT_OPS(X) VO_SCRIPT_EXPRESSIONS(X) VO_SCRIPT_STATEMENTS(X) VO_SCRIPT_FUSED(X)
 
 enum class EScriptOp : uint8_t
 {
@@ -63,11 +80,14 @@ struct FScriptOp
 {
     EScriptOp Kind;
     uint8_t Count;      // arguments of a call; 1 when a variable (or an in-place operator's) is a member
+    uint16_t Callee;    // a call's: its entry in the code's Callees (NO_CALLEE_ENTRY: none)
     int32_t CodeOffset; // the stored token's offset
     int32_t Value;      // a variable's offset, a constant, a jump's target operation, a call's first parameter
     int32_t Next;       // a call's: the operation after its arguments
     void* Pointer;      // the property of a copy, the function of a call
 };
+
+inline constexpr uint16_t NO_CALLEE_ENTRY = 0xFFFF;
 
 // The translated code of one function.
 struct FScriptCode
@@ -76,6 +96,9 @@ struct FScriptCode
     uint32_t Generation = 0;
     TArray<FScriptOp> Ops;
     TArray<int32_t> Parms; // parameter offsets of the calls, Value of a call indexes here
+    // The translation of each call's callee, found at the call's first run: all translations
+    // go stale together, so one found while this code is current stays current with it.
+    TArray<FScriptCode*> Callees;
     UProperty* ReturnParm = nullptr;
     bool UsesScratch = false; // stored tokens or calls run among the statements, which may consult the scratch
     bool IsProbe = false;  // the function's name is a probe event
@@ -96,6 +119,11 @@ FScriptCode* FindScriptCode(UFunction* Function);
 
 // The translation of Function, or null when its code cannot be translated.
 FScriptCode* TranslateScript(UFunction* Function);
+
+// Runs the body of Stack's function in Context under the rules of every script call (probe
+// events, singular functions, the call depth): from Code, its translation, or through the
+// token walk when Code is null.
+void RunScriptBody(UObject* Context, FFrame& Stack, void* Result, FScriptCode* Code);
 
 // Runs the translated body of a function in Stack (a frame of Code's function) and its
 // return value into Result, as the token walk's statement loop does.

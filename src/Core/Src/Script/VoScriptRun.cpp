@@ -75,6 +75,27 @@ struct FLocalJumps
     }
 };
 
+// The operands of the fused statements, read from copies of the frame's and the object's
+// addresses that the statement loop keeps in registers: read through the runner, they were
+// loaded again after every store to a variable, which may alias anything.
+struct FSimpleOperands
+{
+    uint8_t* const Locals;
+    uint8_t* const Object;
+
+    uint8_t* Variable(const FScriptOp* Op) const { return (Op->Count ? Object : Locals) + Op->Value; }
+    // A constant, or a 4-byte variable.
+    int32_t Read(const FScriptOp* Op) const
+    {
+        if (Op->Kind == EScriptOp::Const4)
+            return Op->Value;
+        int32_t Value;
+        appMemcpy(&Value, Variable(Op), 4);
+        return Value;
+    }
+    void Write(const FScriptOp* Op, int32_t Value) const { appMemcpy(Variable(Op), &Value, 4); }
+};
+
 class FScriptRunner
 {
 public:
@@ -156,6 +177,7 @@ private:
         Jumps = GScriptJumpCount;
     }
     [[gnu::noinline]] const FScriptOp* Call(const FScriptOp* Op, void* Result);
+    FScriptCode* CalleeCode(const FScriptOp* Op);
     const FString& StringOperand(const FScriptOp*& Op, FString& Temporary, bool InPlace);
     // Two string operands: the first is read in place only when the second is a variable or a
     // constant, which cannot change it while it is evaluated.
@@ -224,8 +246,22 @@ const FScriptOp* FScriptRunner::Call(const FScriptOp* Op, void* Result)
     for (int32_t i = 0; i < Op->Count; i++)
         Argument = Operand(Argument, reinterpret_cast<uint8_t*>(CalleeLocals) + Parms[i]);
     FFrame NewStack(Object, Callee, Callee->Script.GetData(), reinterpret_cast<uint8_t*>(CalleeLocals));
-    UObject::ExecScriptFunction(Object, NewStack, Result);
+    // A plain function is never replicated: nothing of the executor's is left to do but its body.
+    RunScriptBody(Object, NewStack, Result, CalleeCode(Op));
     return End;
+}
+
+// What FindScriptCode gives for a call's callee, looked up once while the caller's code is
+// current (the caller checks that first); a callee that walks is looked up again each time.
+FScriptCode* FScriptRunner::CalleeCode(const FScriptOp* Op)
+{
+    auto* Callee = static_cast<UFunction*>(Op->Pointer);
+    if (Op->Callee == NO_CALLEE_ENTRY)
+        return FindScriptCode(Callee);
+    FScriptCode*& Known = Code.Callees(Op->Callee);
+    if (!Known || !GScriptTranslation)
+        Known = FindScriptCode(Callee);
+    return Known;
 }
 
 const FScriptOp* FScriptRunner::Eval(const FScriptOp* Op, void* Result)
@@ -381,6 +417,7 @@ OpCall:
 
 #define VO_SCRIPT_STATEMENT_LABEL(Name) Op##Name:
     VO_SCRIPT_STATEMENTS(VO_SCRIPT_STATEMENT_LABEL)
+    VO_SCRIPT_FUSED(VO_SCRIPT_STATEMENT_LABEL)
 #undef VO_SCRIPT_STATEMENT_LABEL
     __builtin_unreachable();
 }
@@ -396,6 +433,7 @@ const FScriptOp* FScriptRunner::Statements(uint8_t* Scratch)
     const FScriptOp* Op = Ops;
     int32_t Jumps = GScriptJumpCount;
     const FLocalJumps Local{Jumps};
+    const FSimpleOperands Simple{Locals, reinterpret_cast<uint8_t*>(Object)};
 #define VO_DISPATCH goto* Labels[static_cast<int32_t>(Op->Kind)]
     VO_DISPATCH;
 
@@ -428,6 +466,28 @@ OpJumpIfNot:
     Op = Condition ? Next : Ops + Op->Value;
     VO_DISPATCH;
 }
+
+// The fused statements: their expression is the next operation, its operands the two after.
+#define VO_FUSED_JUMP(Name, Operator)                                                                          \
+    OpJumpIfNot##Name:                                                                                         \
+    CountJump(Op, Jumps);                                                                                      \
+    Op = Simple.Read(Op + 2) Operator Simple.Read(Op + 3) ? Op + 4 : Ops + Op->Value;                          \
+    VO_DISPATCH;
+    VO_SCRIPT_FUSED_COMPARES(VO_FUSED_JUMP)
+#undef VO_FUSED_JUMP
+
+#define VO_FUSED_LET(Name, Operator)                                                                           \
+    OpLet##Name:                                                                                               \
+    Simple.Write(Op, Simple.Read(Op + 2) Operator Simple.Read(Op + 3));                                        \
+    Op += 4;                                                                                                   \
+    VO_DISPATCH;
+    VO_SCRIPT_FUSED_SUMS(VO_FUSED_LET)
+#undef VO_FUSED_LET
+
+OpLetSimple:
+    Simple.Write(Op, Simple.Read(Op + 1));
+    Op += 2;
+    VO_DISPATCH;
 
 OpNothing:
     Op++;
@@ -487,7 +547,13 @@ void RunScriptCode(FScriptCode& Code, FFrame& Stack, void* Result, uint8_t* Scra
     FCodeUse Use(Code);
     FScriptRunner Runner(Code, Stack);
     const FScriptOp* Return;
-    if (Code.UsesScratch)
+    if (Code.Ops(0).Kind == EScriptOp::Return)
+    {
+        // A body that only returns a value (an accessor, a small helper, an empty event) has
+        // no statements to loop over: entering the statement loop cost a tenth of a call.
+        Return = Code.Ops.GetData();
+    }
+    else if (Code.UsesScratch)
     {
         FScratchGuard Guard(Scratch, SCRIPT_SCRATCH_SIZE, true);
         Return = Runner.Statements(Scratch);

@@ -163,7 +163,7 @@ private:
 
     FScriptOp& Emit(EScriptOp Kind, int32_t CodeOffset, int32_t Value = 0, void* Pointer = nullptr)
     {
-        return Out.Ops(Out.Ops.AddItem(FScriptOp{Kind, 0, CodeOffset, Value, 0, Pointer}));
+        return Out.Ops(Out.Ops.AddItem(FScriptOp{Kind, 0, NO_CALLEE_ENTRY, CodeOffset, Value, 0, Pointer}));
     }
     int32_t ReadInt(int32_t At) const
     {
@@ -398,6 +398,8 @@ bool FTranslator::Call(int32_t Start)
     Out.Ops(OpIndex).Value = FirstParm;
     Out.Ops(OpIndex).Next = Out.Ops.Num();
     Out.Ops(OpIndex).Count = static_cast<uint8_t>(Arguments);
+    if (Out.Callees.Num() < NO_CALLEE_ENTRY)
+        Out.Ops(OpIndex).Callee = static_cast<uint16_t>(Out.Callees.AddZeroed());
     return true;
 }
 
@@ -517,6 +519,51 @@ bool FTranslator::SkipOperands(uint8_t Token)
 }
 }
 
+namespace
+{
+bool IsSimpleInt(const FScriptOp& Op)
+{
+    return Op.Kind == EScriptOp::Local4 || Op.Kind == EScriptOp::Member4 || Op.Kind == EScriptOp::Const4;
+}
+
+// The fused form of a statement whose expression is Expression, or the statement's own kind.
+EScriptOp FusedKind(EScriptOp Statement, EScriptOp Expression)
+{
+#define VO_FUSED_JUMP_CASE(Name, Operator)                                                                     \
+    if (Expression == EScriptOp::Name)                                                                         \
+        return EScriptOp::JumpIfNot##Name;
+#define VO_FUSED_LET_CASE(Name, Operator)                                                                      \
+    if (Expression == EScriptOp::Name)                                                                         \
+        return EScriptOp::Let##Name;
+    if (Statement == EScriptOp::JumpIfNot)
+    {
+        VO_SCRIPT_FUSED_COMPARES(VO_FUSED_JUMP_CASE)
+    }
+    if (Statement == EScriptOp::Let)
+    {
+        VO_SCRIPT_FUSED_SUMS(VO_FUSED_LET_CASE)
+    }
+#undef VO_FUSED_JUMP_CASE
+#undef VO_FUSED_LET_CASE
+    return Statement;
+}
+
+// Jumps on an int comparison and assignments of an int sum whose operands are both simple,
+// and assignments of a simple operand, become the fused statements (VoScriptCode.h); jump
+// targets are final by now.
+void FuseStatements(FScriptCode& Code)
+{
+    for (int32_t i = 0; i + 1 < Code.Ops.Num(); i++)
+    {
+        FScriptOp& Statement = Code.Ops(i);
+        if (Statement.Kind == EScriptOp::Let && IsSimpleInt(Code.Ops(i + 1)))
+            Statement.Kind = EScriptOp::LetSimple;
+        else if (i + 3 < Code.Ops.Num() && IsSimpleInt(Code.Ops(i + 2)) && IsSimpleInt(Code.Ops(i + 3)))
+            Statement.Kind = FusedKind(Statement.Kind, Code.Ops(i + 1).Kind);
+    }
+}
+}
+
 FScriptCode* TranslateScript(UFunction* Function)
 {
     auto* Code = new FScriptCode;
@@ -528,6 +575,7 @@ FScriptCode* TranslateScript(UFunction* Function)
         delete Code;
         return nullptr;
     }
+    FuseStatements(*Code);
     for (int32_t i = 0; i < Code->Ops.Num(); i++)
         Code->UsesScratch |= Code->Ops(i).Kind == EScriptOp::Walk || Code->Ops(i).Kind == EScriptOp::Call;
     return Code;
