@@ -68,6 +68,7 @@ struct FActorChannelScene : FSpawnScene
     UIntProperty* Hidden = nullptr;   // its condition is false
     UIntProperty* Setting = nullptr;  // a config value
     UStruct* Shape = nullptr;         // a net field that is neither a property nor a function
+    UFunction* Stray = nullptr;       // a net field the class's actors have no function for
     UFunction* Heard = nullptr;
     UFunction* Refused = nullptr;     // its condition is false
     APlayerPawn* OwnerPawn = MakeFixtureObject<APlayerPawn>("OwnerPawn");
@@ -126,11 +127,23 @@ struct FActorChannelScene : FSpawnScene
         Refused->RepOffset = CONDITION_FALSE;
         Builder.LinkClass(Replicated);
         Replicated->NetFields.AddItem(Shape);
+        Replicated->NetFields.AddItem(Stray = StrayFunction());
         // The server sets the roles it sends; a config value counts as changed on the first
         // replication even when it equals its default.
         DefaultOf<uint8_t>("Role") = ROLE_Authority;
         DefaultOf<uint8_t>("RemoteRole") = ROLE_None;
         DefaultOf<int32_t>("Setting") = 9;
+    }
+
+    // A remote function of another class: in the replicated class's numbering, on no actor of it.
+    UFunction* StrayFunction()
+    {
+        UClass* Elsewhere = Builder.Class("Elsewhere", AActor::StaticClass());
+        Elsewhere->ClassConstructor = AActor::StaticClass()->ClassConstructor;
+        UFunction* Function = Builder.Function(Elsewhere, "Stray", FUNC_Net);
+        Builder.Finish(Function, FScriptAssembler().Return().Nothing());
+        Builder.LinkClass(Elsewhere);
+        return Function;
     }
 
     template<class T> T& DefaultOf(const char* Name)
@@ -542,3 +555,27 @@ FRESH_ENGINE_TEST(ActorChannel, HostileFirstBunchesCloseTheConnection)
     }
 }
 
+// A call of a function the actor does not have comes only from a broken or hostile peer: the
+// receiving side closes that one connection with a line in the log; only a client travels away.
+FRESH_ENGINE_TEST(ActorChannel, ACallOfAFunctionTheActorLacksClosesTheConnection)
+{
+    for (const bool bOnServer : {false, true})
+    {
+        SCOPED_TRACE(bOnServer ? "on the server" : "on the client");
+        FActorChannelScene Scene;
+        auto [Source, Channel, Received] = Scene.Connected();
+        ASSERT_NE(Received, nullptr);
+        UActorChannel* Receiving = bOnServer ? Channel : Scene.Copy(Channel);
+        UNetConnection* Closing = bOnServer ? Scene.Pair.Server : Scene.Pair.Client;
+        UNetConnection* Peer = bOnServer ? Scene.Pair.Client : Scene.Pair.Server;
+        Scene.Receive(Receiving, [&](FBitWriter& Out) {
+            Scene.WriteCall(Out, Closing, Scene.Stray);
+            Scene.WriteValue(Out, Closing, Scene.Counter, 17);
+        }, 40);
+        EXPECT_EQ(Closing->State, USOCK_Closed);
+        EXPECT_EQ(Peer->State, USOCK_Open);
+        EXPECT_TRUE(Scene.Logged("has no function Stray; closing the connection"));
+        EXPECT_NE(Scene.ValueOf<int32_t>(Receiving->Actor, Scene.Counter), 17) << "nothing after it is read";
+        EXPECT_EQ(std::string(*Scene.Viewport->TravelURL), bOnServer ? "" : "?failed");
+    }
+}

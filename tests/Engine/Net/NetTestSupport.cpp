@@ -280,3 +280,15 @@ std::string DecodeActorBunch(const std::vector<FDatagram>& Datagrams, const std:
 {
     return RunToolOn("remote_call.py", "512 " + Arguments + " 2>&1", HexLines(Datagrams));
 }
+
+std::vector<std::string> DecodeReplication(const std::vector<FDatagram>& Datagrams, const std::string& Layout)
+{
+    FFileTestFolder Folder;
+    WriteFileBytes(Folder / "layout.json", Layout);
+    std::istringstream Output(RunToolOn("replication.py", "'" + (Folder / "layout.json") + "' 2>&1",
+                                        HexLines(Datagrams)));
+    std::vector<std::string> Lines;
+    for (std::string Line; std::getline(Output, Line);)
+        Lines.push_back(Line);
+    return Lines;
+}

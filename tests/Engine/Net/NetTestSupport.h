@@ -214,3 +214,7 @@ std::vector<std::string> DecodePackets(const std::vector<FDatagram>& Datagrams);
 // The independent decoder of remote calls (tests/tools/remote_call.py) at MaxPacket 512 over
 // the datagrams: Arguments follow MAXPACKET; what it printed (its error text on failure).
 std::string DecodeActorBunch(const std::vector<FDatagram>& Datagrams, const std::string& Arguments);
+// The independent decoder of actor replication (tests/tools/replication.py) over the datagrams,
+// the class described by Layout (its JSON form): one JSON line per bunch of the layout's
+// channel, or its error text.
+std::vector<std::string> DecodeReplication(const std::vector<FDatagram>& Datagrams, const std::string& Layout);
