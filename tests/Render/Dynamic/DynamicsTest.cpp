@@ -619,15 +619,14 @@ RENDER_TEST(Dynamics, ASpriteHoldsTheCardPixelsTheEyeSeesPastThePillar)
 }
 
 // From one zone through the doorway to the other (its portal see-through): of a large card
-// beyond, only what the doorway shows. Disabled while the traversal does not see through a
-// doorway portal (see the occlusion oracle's disabled zone case): it lists only the near hall's
-// floor and the wall around the doorway, and no sprite, where line checks find 322 pixels of
-// the card seen.
-RENDER_TEST(Dynamics, DISABLED_ASpriteInTheNextZoneHoldsWhatTheDoorwayShows)
+// beyond, only what the doorway shows. The doorway's wall is cut to its grid cells: the middle
+// test alone keeps the wall's whole rectangle, the opening included, which hides the corridor
+// and the zone beyond from the renderer although line checks pass through it.
+RENDER_TEST(Dynamics, ASpriteInTheNextZoneHoldsWhatTheDoorwayShows)
 {
     FBspRoom Room = TwoZoneRoom();
     Room.PortalFlags = PF_Portal | PF_Invisible;
-    Room.VisibleFacesOnly = true; // no polygon across the doorway's opening
+    Room.ExactFaces = true; // no polygon across the doorway's opening
     FDynamicsScene Setup(Game, Room, 2, FVector(-300, 0, -60));
     FSceneFrame& Frame = Setup.SmallFrame();
     AActor* Beyond = Setup.Icon("Beyond", FVector(250, 10, -60));
