@@ -21,6 +21,8 @@
 #include "VoMesh.h"
 #include "VoTexture.h"
 #include "VoZoneClasses.h"
+#include "Y3DEngine.h"
+#include "Y3DMesh.h"
 
 namespace
 {
@@ -619,15 +621,14 @@ RENDER_TEST(Dynamics, ASpriteHoldsTheCardPixelsTheEyeSeesPastThePillar)
 }
 
 // From one zone through the doorway to the other (its portal see-through): of a large card
-// beyond, only what the doorway shows. Disabled while the traversal does not see through a
-// doorway portal (see the occlusion oracle's disabled zone case): it lists only the near hall's
-// floor and the wall around the doorway, and no sprite, where line checks find 322 pixels of
-// the card seen.
-RENDER_TEST(Dynamics, DISABLED_ASpriteInTheNextZoneHoldsWhatTheDoorwayShows)
+// beyond, only what the doorway shows. The doorway's wall is cut to its grid cells: the middle
+// test alone keeps the wall's whole rectangle, the opening included, which hides the corridor
+// and the zone beyond from the renderer although line checks pass through it.
+RENDER_TEST(Dynamics, ASpriteInTheNextZoneHoldsWhatTheDoorwayShows)
 {
     FBspRoom Room = TwoZoneRoom();
     Room.PortalFlags = PF_Portal | PF_Invisible;
-    Room.VisibleFacesOnly = true; // no polygon across the doorway's opening
+    Room.ExactFaces = true; // no polygon across the doorway's opening
     FDynamicsScene Setup(Game, Room, 2, FVector(-300, 0, -60));
     FSceneFrame& Frame = Setup.SmallFrame();
     AActor* Beyond = Setup.Icon("Beyond", FVector(250, 10, -60));
@@ -688,4 +689,49 @@ RENDER_TEST(Dynamics, ASpriteSeenInAMirrorHoldsWhatTheMirrorShows)
     EXPECT_GT(ExpectSpansHoldTheSeenPixels(Mirror, *Sprite, Sees), 0) << "the mirror's edges cut the card";
     for (FSceneFrame* Each = &Frame; Each; Each = Each == &Frame ? Frame.FirstChild : Each->NextSibling)
         Each->SpriteList = nullptr;
+}
+
+// DrawWorld poses the skeletal state of every actor its frames placed, one seen only in the
+// mirror's frame too, and of no other: with the world draw off, nothing else poses them.
+RENDER_TEST(Dynamics, DrawWorldPosesTheActorsItsFramesPlaced)
+{
+    FBspRoom Room = BoxRoom();
+    Room.Patches.push_back({{256, -200, -64}, {256, -72, 64}, nullptr, PF_Mirrored});
+    FDynamicsScene Setup(Game, Room, 1, FVector(0, 0, 0));
+    UMesh* Skeletal = MakeFixtureObject<UMesh>("PosedMesh");
+    Skeletal->SkeletalFlag = 1;
+    Skeletal->SkeletalMesh = new Y3DMESH; // the mesh's to free
+    Setup.IconTexture->USize = Setup.IconTexture->VSize = 64;
+    const struct
+    {
+        const char* Name;
+        FVector Location;
+        bool Posed;
+    } Cases[] = {{"Ahead", FVector(200, 60, 0), true},
+                 {"InTheMirror", FVector(60, -200, 0), true}, // out of the eye's own view
+                 {"BehindTheEye", FVector(-200, 150, 0), false}};
+    std::vector<AActor*> Actors;
+    for (const auto& Case : Cases)
+    {
+        AActor* Actor = Setup.Icon(Case.Name, Case.Location);
+        Actor->DrawScale = 3.0f;
+        Actor->Mesh = Skeletal;
+        Actors.push_back(Actor);
+    }
+    Setup.Scene.Scene.Level->NoPauseTimeSeconds = 5.0;
+    Setup.Scene.Player->ShowFlags &= ~0x8000;
+    Setup.ClearItems();
+    Setup.Scene.Render->FinishMasterFrame();
+    Setup.Frame = Setup.Scene.Master(); // a frame no visibility pass has seen, as DrawWorld's are
+    Setup.Scene.Render->DrawWorld(Setup.Frame);
+    for (size_t i = 0; i < Actors.size(); i++)
+    {
+        const UY3DMESHSTATE* State = Actors[i]->Y3DOurMeshState;
+        ASSERT_NE(State, nullptr) << Cases[i].Name << " has a state before the visibility pass";
+        EXPECT_EQ(State->LastUpdateTime == 5.0, Cases[i].Posed) << Cases[i].Name;
+    }
+    // What the visibility pass made died with DrawWorld's marks.
+    Setup.Frame->SpriteList = nullptr;
+    Setup.Frame->FirstChild = nullptr;
+    Setup.Scene.Render->DynamicItemCount = 0;
 }

@@ -143,6 +143,16 @@ RENDER_TEST(OcclusionOracle, TwoZonesThroughTheirPortals)
     ExpectRaysSeeTheListedSurfaces(Game, "OracleZones", OpenTwoZoneRoom(), 2, FVector(-300, 20, 10), FRotator(0, 0, 0));
 }
 
+// The halls joined by a corridor whose middle is the portal: the doorway's wall keeps only its
+// grid cells, so that the corridor and the far hall show through its opening.
+RENDER_TEST(OcclusionOracle, TwoZonesThroughADoorway)
+{
+    FBspRoom Room = TwoZoneRoom();
+    Room.PortalFlags = PF_Portal | PF_Invisible;
+    Room.ExactFaces = true;
+    ExpectRaysSeeTheListedSurfaces(Game, "OracleDoorway", Room, 2, FVector(-300, 0, -60), FRotator(0, 0, 0));
+}
+
 RENDER_TEST(OcclusionOracle, APillarHall)
 {
     ExpectRaysSeeTheListedSurfaces(Game, "OracleHall", PillarHall(200), 1, FVector(-600, -100, 0), FRotator(0, 2000, 0));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "CoreGlobals.h"
+#include "Dynamic/VoDynamic.h"
 #include "Light/VoLight.h"
 #include "Occlusion/VoOcclusion.h"
 #include "State/VoRenderMemory.h"
@@ -55,6 +56,20 @@ template <class F> void ForEachDynamicActor(ULevel& Level, F&& Visit)
     }
 }
 
+// The actors the visibility pass placed are posed before anything draws them: a frame's
+// children first (recursively), then its own sprites. An actor seen twice is updated once, as
+// the update keeps to one a level time.
+void UpdateSeenAnimations(const FSceneFrame& Frame)
+{
+    for (const FSceneFrame* Child = Frame.FirstChild; Child; Child = Child->NextSibling)
+        UpdateSeenAnimations(*Child);
+    for (const FDynamicSprite* Sprite = Frame.SpriteList; Sprite; Sprite = Sprite->NextSprite)
+    {
+        if (Sprite->Actor)
+            Y3DUpdateAnimationState(Sprite->Actor);
+    }
+}
+
 void AfterVisibility(AActor& Actor)
 {
     if (Actor.bY3DPreRender)
@@ -84,6 +99,7 @@ void URender::DrawWorld(FSceneFrame* Frame)
     ForEachDynamicActor(Level, [](AActor& Actor) { Y3DValidateMeshState(&Actor); });
     if (Level.Model && Level.Model->Nodes.Num() > 0 && IsModelDrawable(Level))
         VisibilityPass(Frame);
+    UpdateSeenAnimations(*Frame);
     ForEachDynamicActor(Level, AfterVisibility);
     if (Device.TracedShadowsActive())
         FLightManager::LightFrame(this, Frame);
