@@ -155,6 +155,23 @@ __attribute__((target("avx512f"))) inline __m512i Splat(uint32_t Value)
     return _mm512_set1_epi32(static_cast<int32_t>(Value));
 }
 
+// LightFalloffTable[j] of sixteen indices, made as the table is rather than read from it: a
+// gather of sixteen words costs more here than a square root and a division. The float square
+// root of (j + 1) / 4096 (exact in a float) is the float nearest the double one the table
+// takes (a double carries more than twice a float's bits, so rounding twice is harmless), and
+// the float steps are the table's, in its order.
+__attribute__((target("avx512f"))) inline __m512 FalloffOf(__m512i Index, __mmask16 Lanes)
+{
+    const __m512 Fraction = _mm512_maskz_mul_ps(
+        Lanes, _mm512_maskz_cvtepi32_ps(Lanes, _mm512_add_epi32(Index, _mm512_set1_epi32(1))),
+        _mm512_set1_ps(0.000244140625f));
+    const __m512 b = _mm512_maskz_sqrt_ps(Lanes, Fraction);
+    const __m512 Cubic = _mm512_maskz_mul_ps(Lanes, _mm512_maskz_mul_ps(Lanes, _mm512_maskz_add_ps(Lanes, b, b), b), b);
+    const __m512 Square = _mm512_maskz_mul_ps(Lanes, _mm512_maskz_mul_ps(Lanes, b, _mm512_set1_ps(3.0f)), b);
+    const __m512 Sum = _mm512_maskz_add_ps(Lanes, _mm512_maskz_sub_ps(Lanes, Cubic, Square), _mm512_set1_ps(1.0f));
+    return _mm512_maskz_div_ps(Lanes, Sum, b);
+}
+
 // The rows with AVX-512, sixteen points at a time, each lane walking every sixteenth point by
 // the scalar walk's differences: lane k starts a row at D + k Step + E k (k - 1) and grows by
 // 16 Step + 240 E + 32 E k a block, and that by 512 E. The terms of E alone are made once, and
@@ -191,9 +208,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void PlainRowsWide(const FP
             __m128i Bytes = _mm_setzero_si128();
             if (Lit)
             {
-                const __m512 Falloff = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), Lit,
-                                                                _mm512_maskz_srli_epi32(Lit, Index, 12),
-                                                                LightFalloffTable, 4);
+                const __m512 Falloff = FalloffOf(_mm512_maskz_srli_epi32(Lit, Index, 12), Lit);
                 const __m512 Level =
                     _mm512_maskz_mul_ps(Lit, _mm512_maskz_mul_ps(Lit, _mm512_maskz_cvtepi32_ps(Lit, Shadows), Falloff),
                                         Plane);
@@ -247,6 +262,15 @@ void PlainLattice(FTextureInfo& LightMap, FLightEntry& Entry, const uint8_t* Sha
         PlainRowsWide(Walk);
     else
         PlainRowsScalar(Walk);
+}
+
+__attribute__((target("avx512f"))) void ComputedFalloffsWide(const int32_t* Indices, float* Out, int32_t Count)
+{
+    for (int32_t i = 0; i < Count; i += 16)
+    {
+        const __mmask16 Lanes = Count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (Count - i)) - 1);
+        _mm512_mask_storeu_ps(Out + i, Lanes, FalloffOf(_mm512_maskz_loadu_epi32(Lanes, Indices + i), Lanes));
+    }
 }
 
 void LightEffectPlain(FTextureInfo& LightMap, FLightEntry& Entry, const uint8_t* ShadowBytes, uint8_t* Lattice)
@@ -422,6 +446,14 @@ void LightEffectCylinder(FTextureInfo& LightMap, FLightEntry& Entry, const uint8
                      return Value < 1 ? 0 : Value;
                  });
 }
+}
+
+bool ComputedFalloffs(const int32_t* Indices, float* Out, int32_t Count)
+{
+    if (!__builtin_cpu_supports("avx512f"))
+        return false;
+    ComputedFalloffsWide(Indices, Out, Count);
+    return true;
 }
 
 const FLightEffect LightEffectTable[NUM_LIGHT_EFFECTS] = {
