@@ -2,7 +2,8 @@
 // 1920 x 1080: each surface a 32 x 32 light map lit by the same 8 static lights (each with its
 // stored shadow bits), and, on the dynamic path, 4 dynamic lights as well.
 // - SetupForSurface of every surface on the static path (its static map already cached) beside
-//   one GCache lookup of each surface's map, the floor of a path that must find the map;
+//   one GCache lookup of each surface's map, the floor of a path that must find the map: once
+//   with a master frame set up for each pass over the surfaces, once in a frame made before;
 // - the dynamic maps of every surface (rebuilt each frame) in texels a second per dynamic light
 //   beside memcpy of the same texels;
 // - ExpandShadowBits of a 256 x 256 map beside memcpy of the bytes it writes.
@@ -92,22 +93,38 @@ FCoords MapCoordsOf(const UModel& Model, int32_t SurfIndex)
                    Model.Vectors(Surf.Normal));
 }
 
-// Every surface through SetupForSurface in one master frame; Merged maps are rebuilt each time.
-void LightEverySurface(URender& Render, UBenchViewport& Viewport, const UModel& Model,
-                       std::vector<FDrawListEntry>& Entries, const FVector& Eye)
+// Every surface through SetupForSurface in a frame, each with its mapping frame; Merged maps
+// are rebuilt each time.
+void LightSurfaces(FSceneFrame* Frame, const std::vector<FCoords>& Coords, std::vector<FDrawListEntry>& Entries)
 {
-    FSceneFrame* Frame = Render.CreateMasterFrame(&Viewport, Eye, FRotator(-8000, 0, 0), nullptr);
-    for (FDrawListEntry& Entry : Entries)
+    for (size_t s = 0; s < Entries.size(); s++)
     {
         FMemoryMark Mark(GMem);
         FTextureInfo* LightMap = nullptr;
         FTextureInfo* FogMap = nullptr;
-        GLightManager->SetupForSurface(Frame, MapCoordsOf(Model, Entry.SurfIndex), &Entry, LightMap, FogMap, 1);
+        GLightManager->SetupForSurface(Frame, Coords[s], &Entries[s], LightMap, FogMap, 1);
         benchmark::DoNotOptimize(LightMap);
         if (LightMap || FogMap)
             GLightManager->FinishSurface();
         Mark.Pop();
     }
+}
+
+FSceneFrame* NewFrame(URender& Render, UBenchViewport& Viewport, const FVector& Eye)
+{
+    return Render.CreateMasterFrame(&Viewport, Eye, FRotator(-8000, 0, 0), nullptr);
+}
+
+// Every surface in a master frame of its own: the frame's set-up (span lines for 1,080 rows)
+// and each surface's mapping frame are counted with the surfaces.
+void LightEverySurface(URender& Render, UBenchViewport& Viewport, const UModel& Model,
+                       std::vector<FDrawListEntry>& Entries, const FVector& Eye)
+{
+    FSceneFrame* Frame = NewFrame(Render, Viewport, Eye);
+    std::vector<FCoords> Coords;
+    for (const FDrawListEntry& Entry : Entries)
+        Coords.push_back(MapCoordsOf(Model, Entry.SurfIndex));
+    LightSurfaces(Frame, Coords, Entries);
     Render.FinishMasterFrame();
 }
 
@@ -201,9 +218,18 @@ int main()
         DynamicEntries[size_t(s)].DynamicLights = &Links[0];
     }
 
-    // The static path: the maps are built by the first frame and found by the next ones.
+    // The static path: the maps are built by the first frame and found by the next ones. Once
+    // with a frame set up each pass, as a game's frame is, and once in one frame made beforehand
+    // (SetupForSurface alone, as the lookups are).
     LightEverySurface(*Render, *Viewport, Model, StaticEntries, Eye);
-    const FSpread StaticPath = CpuSpread([&] { LightEverySurface(*Render, *Viewport, Model, StaticEntries, Eye); });
+    const FSpread StaticPathFramed =
+        CpuSpread([&] { LightEverySurface(*Render, *Viewport, Model, StaticEntries, Eye); });
+    std::vector<FCoords> StaticCoords;
+    for (const FDrawListEntry& Entry : StaticEntries)
+        StaticCoords.push_back(MapCoordsOf(Model, Entry.SurfIndex));
+    FSceneFrame* Frame = NewFrame(*Render, *Viewport, Eye);
+    const FSpread StaticPath = CpuSpread([&] { LightSurfaces(Frame, StaticCoords, StaticEntries); });
+    Render->FinishMasterFrame();
     std::vector<uint64_t> Ids;
     for (const FDrawListEntry& Entry : StaticEntries)
     {
@@ -231,6 +257,8 @@ int main()
                 "%d rounds (CPU time); %d of %d static maps found in the cache\n",
                 SURFACES, MAP_SIZE, MAP_SIZE, STATIC_LIGHTS, WIDTH, HEIGHT, COMPARISON_ROUNDS,
                 Found / COMPARISON_ROUNDS, SURFACES);
+    PrintComparison("SetupForSurface, static path, a frame set up each pass", StaticPathFramed, "one GCache lookup",
+                    Lookups, 1e9 / SURFACES, "ns a surface");
     PrintComparison("SetupForSurface, static path", StaticPath, "one GCache lookup", Lookups, 1e9 / SURFACES,
                     "ns a surface");
 

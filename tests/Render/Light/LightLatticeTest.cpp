@@ -130,6 +130,59 @@ TEST(LightLattice, LongRowsAddEachPointByTheRuleOfOne)
     }
 }
 
+// Maps of several rows, the entry over whole rows (which lie end to end in the lattice and the
+// map) or over part of each row: every texel as the rule of one point gives it row by row, the
+// dither counted from each row's end, and the texels outside the rectangle untouched.
+TEST(LightLattice, EveryRowOfAMapIsDitheredAsARowOfItsOwn)
+{
+    FLightMemory Memory;
+    const struct
+    {
+        int32_t Width, Rows, MinU, MaxU, MinV;
+    } Shapes[] = {{32, 4, 0, 32, 0}, {16, 6, 0, 16, 1}, {32, 3, 2, 32, 0}, {33, 3, 0, 33, 0}, {2, 40, 0, 2, 0},
+                  {64, 2, 0, 64, 0}};
+    for (const auto& Shape : Shapes)
+    {
+        FTextureInfo Map;
+        Map.UClamp = Map.USize = Shape.Width;
+        Map.VClamp = Map.VSize = Shape.Rows;
+        std::vector<uint8_t> Lattice(size_t(Shape.Width) * Shape.Rows);
+        std::vector<FColor> Texels(Lattice.size()), Expected(Lattice.size());
+        std::array<FColor, 256> Palette;
+        for (int32_t i = 0; i < 256; i++)
+            Palette[i] = FColor(uint8_t(i), uint8_t(255 - i), uint8_t(i * 5), uint8_t(i ^ 0x33));
+        for (size_t p = 0; p < Lattice.size(); p++)
+        {
+            Lattice[p] = p % 7 == 0 ? 255 : uint8_t(p * 53 + 1);
+            Texels[p] = Expected[p] = FColor(uint8_t(p * 13), uint8_t(p * 31 + 90), uint8_t(250 - p), uint8_t(p));
+        }
+        const int32_t n = Shape.MaxU - Shape.MinU;
+        for (int32_t v = Shape.MinV; v < Shape.Rows; v++)
+            for (int32_t u = Shape.MinU; u < Shape.MaxU; u++)
+            {
+                const size_t p = size_t(v) * Shape.Width + u;
+                const int32_t Dither = u - Shape.MinU - n % 2;
+                const int32_t Index = std::min(255, Lattice[p] + (Dither >= 0 && Dither % 2 ? 1 : 0));
+                const uint8_t* Color = &Palette[Index].R;
+                uint8_t* Sum = &Expected[p].R;
+                for (int32_t c = 0; c < 4; c++)
+                    Sum[c] = uint8_t(std::clamp(int8_t(Sum[c]) + int8_t(Color[c]), -128, 127));
+            }
+        FLightEntry Entry;
+        Entry.MinU = Shape.MinU;
+        Entry.MaxU = Shape.MaxU;
+        Entry.MinV = Shape.MinV;
+        Entry.MaxV = Shape.Rows;
+        Entry.Lattice = Lattice.data();
+        Entry.Palette = Palette.data();
+        ApplyLattice(Map, 0, 0, Entry, Texels.data(), Texels.data());
+        for (size_t p = 0; p < Texels.size(); p++)
+            EXPECT_TRUE(Texels[p].R == Expected[p].R && Texels[p].G == Expected[p].G &&
+                        Texels[p].B == Expected[p].B && Texels[p].A == Expected[p].A)
+                << Shape.Width << " x " << Shape.Rows << " from " << Shape.MinU << ", texel " << p;
+    }
+}
+
 TEST(LightLattice, FlickerScalesEachPointByItsRandomEntry)
 {
     FLightMemory Memory;

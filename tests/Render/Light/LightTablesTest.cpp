@@ -2,7 +2,9 @@
 // recomputation (tests/tools/light_oracle.py); its start and end lines.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <vector>
 #include <fstream>
 
 #include "FileTestSupport.h"
@@ -20,6 +22,24 @@ void BuildTables()
     }();
     (void)Built;
 }
+}
+
+// The plain light's wide walk makes falloff values instead of reading them: every index, once,
+// in an order that puts distant indices side by side, and a last block of one lane, equals the
+// table bit for bit.
+TEST(LightTables, TheComputedFalloffIsTheTableBitForBit)
+{
+    BuildTables();
+    std::vector<int32_t> Indices;
+    for (int32_t j = 0; j < NUM_FALLOFF; j++)
+        Indices.push_back((j * 17) % NUM_FALLOFF);
+    Indices.push_back(4095); // a last block of one lane
+    std::vector<float> Made(Indices.size(), -1.0f);
+    if (!ComputedFalloffs(Indices.data(), Made.data(), static_cast<int32_t>(Indices.size())))
+        GTEST_SKIP() << "no AVX-512: the walk reads the table";
+    for (size_t i = 0; i < Indices.size(); i++)
+        EXPECT_EQ(std::bit_cast<uint32_t>(Made[i]), std::bit_cast<uint32_t>(LightFalloffTable[Indices[i]]))
+            << "index " << Indices[i];
 }
 
 TEST(LightTables, LookupsAndEdgesHoldTheirDefiningValues)

@@ -40,6 +40,10 @@ extern float LightFalloffTable[NUM_FALLOFF];
 extern uint32_t ShadowFilterTable[128][4];
 extern uint8_t FogBlendTable[128][128];
 
+// LightFalloffTable at each of Count indices (0 .. 4095) as the plain light's AVX-512 walk makes
+// the values instead of reading the table; false, with nothing written, without AVX-512.
+bool ComputedFalloffs(const int32_t* Indices, float* Out, int32_t Count);
+
 // Mantissa[i] = (1 + i/1024)^Power and Exponent[i] = (2^((i mod 256) - 127))^Power, a NaN
 // stored as 0.
 void BuildPowerTables(float* Mantissa, float* Exponent, double Power);

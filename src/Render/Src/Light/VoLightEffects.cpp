@@ -114,60 +114,114 @@ uint8_t PlainPoint(int32_t Shadow, uint32_t D, float PlaneDistance)
         appRoundHalfEven(static_cast<float>(Shadow * LightFalloffTable[D >> 12]) * PlaneDistance));
 }
 
-// One row of the plain routine, whose index starts at D with the step Step growing by TwoE a
-// point. With AVX-512, sixteen points at a time, each lane walking every sixteenth point by the
-// same differences (D grows by 16 Step + 240 E, and that by 512 E), the table read by a masked
-// gather (none for a block wholly dark), the float products and the rounding conversion the
-// scalar ones lane by lane; the rest of the row (all of it without AVX-512) point by point.
-// Returns how many points it did.
-__attribute__((target("avx512f,avx512bw"))) int32_t PlainRowWide(const uint8_t* Shadow, uint8_t* Out, int32_t n,
-                                                                 uint32_t D, uint32_t Step, uint32_t E,
-                                                                 float PlaneDistance)
+// The walk of the plain routine over the rows of a rectangle: the index of the row's first
+// point, how that grows from row to row (and its growth by 2 G), the first step along a row
+// (growing by 2 H from row to row) and E, whose double is how a step grows along a row.
+struct FPlainWalk
 {
-    constexpr int32_t LANES = 16;
-    // Lane k starts at D + k Step + E k (k - 1) and grows by 16 (Step + 2 E k) + 240 E.
-    const __m512i Lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i LanePairs = _mm512_mullo_epi32(Lane, _mm512_sub_epi32(Lane, _mm512_set1_epi32(1)));
-    const __m512i FirstSteps = _mm512_mullo_epi32(Lane, _mm512_set1_epi32(static_cast<int32_t>(Step)));
-    __m512i Index = _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(D)), FirstSteps),
-                                     _mm512_mullo_epi32(LanePairs, _mm512_set1_epi32(static_cast<int32_t>(E))));
-    __m512i Grow = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(LANES * Step + 240 * E)),
-                                    _mm512_mullo_epi32(Lane, _mm512_set1_epi32(static_cast<int32_t>(2 * LANES * E))));
-    const __m512i GrowStep = _mm512_set1_epi32(static_cast<int32_t>(512 * E));
-    const __m512i Range = _mm512_set1_epi32(static_cast<int32_t>(PLAIN_RANGE));
-    const __m512 Plane = _mm512_set1_ps(PlaneDistance);
-    int32_t u = 0;
-    for (; u + LANES <= n; u += LANES)
+    const uint8_t* Shadow;
+    int32_t ShadowStride;
+    uint8_t* Out;
+    int32_t OutStride;
+    int32_t Rows;
+    int32_t n;
+    uint32_t RowStart, RowStartStep, FirstStep;
+    uint32_t E, G, H;
+    float PlaneDistance;
+};
+
+void PlainRowsScalar(const FPlainWalk& Walk)
+{
+    uint32_t RowStart = Walk.RowStart, RowStartStep = Walk.RowStartStep, FirstStep = Walk.FirstStep;
+    for (int32_t r = 0; r < Walk.Rows; r++)
     {
-        const __m512i Shadows = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Shadow + u)));
-        const __mmask16 Lit = _mm512_test_epi32_mask(Shadows, Shadows) & _mm512_cmplt_epu32_mask(Index, Range);
-        __m128i Bytes = _mm_setzero_si128();
-        if (Lit)
+        const uint8_t* Shadow = Walk.Shadow + r * Walk.ShadowStride;
+        uint8_t* Out = Walk.Out + r * Walk.OutStride;
+        uint32_t D = RowStart, Step = FirstStep;
+        for (int32_t u = 0; u < Walk.n; u++)
         {
-            const __m512 Falloff = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), Lit, _mm512_srli_epi32(Index, 12),
-                                                            LightFalloffTable, 4);
-            const __m512 Level = _mm512_mul_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(Shadows), Falloff), Plane);
-            Bytes = _mm512_cvtepi32_epi8(_mm512_maskz_mov_epi32(Lit, _mm512_cvtps_epi32(Level)));
+            Out[u] = PlainPoint(Shadow[u], D, Walk.PlaneDistance);
+            D += Step;
+            Step += 2 * Walk.E;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + u), Bytes);
-        Index = _mm512_add_epi32(Index, Grow);
-        Grow = _mm512_add_epi32(Grow, GrowStep);
+        RowStart += RowStartStep;
+        RowStartStep += 2 * Walk.G;
+        FirstStep += 2 * Walk.H;
     }
-    return u;
 }
 
-void PlainRow(const uint8_t* Shadow, uint8_t* Out, int32_t n, uint32_t D, uint32_t Step, uint32_t E,
-              float PlaneDistance)
+__attribute__((target("avx512f"))) inline __m512i Splat(uint32_t Value)
 {
-    static const bool Wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    int32_t u = Wide ? PlainRowWide(Shadow, Out, n, D, Step, E, PlaneDistance) : 0;
-    D += u * Step + E * u * (u - 1);
-    Step += 2 * E * u;
-    for (; u < n; u++)
+    return _mm512_set1_epi32(static_cast<int32_t>(Value));
+}
+
+// LightFalloffTable[j] of sixteen indices, made as the table is rather than read from it: a
+// gather of sixteen words costs more here than a square root and a division. The float square
+// root of (j + 1) / 4096 (exact in a float) is the float nearest the double one the table
+// takes (a double carries more than twice a float's bits, so rounding twice is harmless), and
+// the float steps are the table's, in its order.
+__attribute__((target("avx512f"))) inline __m512 FalloffOf(__m512i Index, __mmask16 Lanes)
+{
+    const __m512 Fraction = _mm512_maskz_mul_ps(
+        Lanes, _mm512_maskz_cvtepi32_ps(Lanes, _mm512_add_epi32(Index, _mm512_set1_epi32(1))),
+        _mm512_set1_ps(0.000244140625f));
+    const __m512 b = _mm512_maskz_sqrt_ps(Lanes, Fraction);
+    const __m512 Cubic = _mm512_maskz_mul_ps(Lanes, _mm512_maskz_mul_ps(Lanes, _mm512_maskz_add_ps(Lanes, b, b), b), b);
+    const __m512 Square = _mm512_maskz_mul_ps(Lanes, _mm512_maskz_mul_ps(Lanes, b, _mm512_set1_ps(3.0f)), b);
+    const __m512 Sum = _mm512_maskz_add_ps(Lanes, _mm512_maskz_sub_ps(Lanes, Cubic, Square), _mm512_set1_ps(1.0f));
+    return _mm512_maskz_div_ps(Lanes, Sum, b);
+}
+
+// The rows with AVX-512, sixteen points at a time, each lane walking every sixteenth point by
+// the scalar walk's differences: lane k starts a row at D + k Step + E k (k - 1) and grows by
+// 16 Step + 240 E + 32 E k a block, and that by 512 E. The terms of E alone are made once, and
+// k Step follows the rows by adding 2 H k, so a row starts with adds only. The table is read
+// by a masked gather (none for a block wholly dark), the float products and the rounding
+// conversion are the scalar ones lane by lane, and a row's last points go under a mask.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void PlainRowsWide(const FPlainWalk& Walk)
+{
+    constexpr int32_t LANES = 16;
+    const __m512i Lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i LanePairs = _mm512_mullo_epi32(Lane, _mm512_sub_epi32(Lane, _mm512_set1_epi32(1)));
+    const __m512i StartOfE = _mm512_mullo_epi32(LanePairs, Splat(Walk.E));
+    const __m512i GrowOfE = _mm512_add_epi32(Splat(240 * Walk.E), _mm512_mullo_epi32(Lane, Splat(2 * LANES * Walk.E)));
+    const __m512i RowStepOfLane = _mm512_mullo_epi32(Lane, Splat(2 * Walk.H));
+    const __m512i GrowStep = Splat(512 * Walk.E);
+    const __m512i Range = Splat(PLAIN_RANGE);
+    const __m512 Plane = _mm512_set1_ps(Walk.PlaneDistance);
+    __m512i LaneSteps = _mm512_mullo_epi32(Lane, Splat(Walk.FirstStep));
+    uint32_t RowStart = Walk.RowStart, RowStartStep = Walk.RowStartStep, FirstStep = Walk.FirstStep;
+    for (int32_t r = 0; r < Walk.Rows; r++)
     {
-        Out[u] = PlainPoint(Shadow[u], D, PlaneDistance);
-        D += Step;
-        Step += 2 * E;
+        const uint8_t* Shadow = Walk.Shadow + r * Walk.ShadowStride;
+        uint8_t* Out = Walk.Out + r * Walk.OutStride;
+        __m512i Index = _mm512_add_epi32(_mm512_add_epi32(Splat(RowStart), LaneSteps), StartOfE);
+        __m512i Grow = _mm512_add_epi32(Splat(LANES * FirstStep), GrowOfE);
+        for (int32_t u = 0; u < Walk.n; u += LANES)
+        {
+            const __mmask16 Lanes =
+                Walk.n - u >= LANES ? __mmask16(0xFFFF) : __mmask16((1u << (Walk.n - u)) - 1);
+            // The zeroing forms throughout: GCC 12 reports the plain ones' undefined start values
+            // as maybe uninitialised once they are inlined into this loop.
+            const __m512i Shadows = _mm512_maskz_cvtepu8_epi32(Lanes, _mm_maskz_loadu_epi8(Lanes, Shadow + u));
+            const __mmask16 Lit = _mm512_test_epi32_mask(Shadows, Shadows) & _mm512_cmplt_epu32_mask(Index, Range);
+            __m128i Bytes = _mm_setzero_si128();
+            if (Lit)
+            {
+                const __m512 Falloff = FalloffOf(_mm512_maskz_srli_epi32(Lit, Index, 12), Lit);
+                const __m512 Level =
+                    _mm512_maskz_mul_ps(Lit, _mm512_maskz_mul_ps(Lit, _mm512_maskz_cvtepi32_ps(Lit, Shadows), Falloff),
+                                        Plane);
+                Bytes = _mm512_maskz_cvtepi32_epi8(Lit, _mm512_maskz_cvtps_epi32(Lit, Level));
+            }
+            _mm_mask_storeu_epi8(Out + u, Lanes, Bytes);
+            Index = _mm512_add_epi32(Index, Grow);
+            Grow = _mm512_add_epi32(Grow, GrowStep);
+        }
+        RowStart += RowStartStep;
+        RowStartStep += 2 * Walk.G;
+        FirstStep += 2 * Walk.H;
+        LaneSteps = _mm512_add_epi32(LaneSteps, RowStepOfLane);
     }
 }
 
@@ -185,17 +239,37 @@ void PlainLattice(FTextureInfo& LightMap, FLightEntry& Entry, const uint8_t* Sha
     const uint32_t A = appRoundHalfEven(Dot(V0, V0) * S), B = appRoundHalfEven(Dot(V0, StepU) * S),
                    C = appRoundHalfEven(Dot(V0, StepV) * S), E = appRoundHalfEven(Dot(StepU, StepU) * S),
                    G = appRoundHalfEven(Dot(StepV, StepV) * S), H = appRoundHalfEven(Dot(StepU, StepV) * S);
-    const int32_t Stride = ShadowStride(LightMap);
     const int32_t n = Entry.MaxU - Entry.MinU;
-    uint32_t RowStart = A, RowStartStep = G + 2 * C, FirstStep = E + 2 * B;
-    for (int32_t v = Entry.MinV; v < Entry.MaxV; v++)
+    if (n < 1 || Entry.MaxV <= Entry.MinV)
+        return;
+    const int32_t Stride = ShadowStride(LightMap);
+    const FPlainWalk Walk{ShadowBytes + Entry.MinV * Stride + Entry.MinU,
+                          Stride,
+                          Lattice + Entry.MinV * LightMap.UClamp + Entry.MinU,
+                          LightMap.UClamp,
+                          Entry.MaxV - Entry.MinV,
+                          n,
+                          A,
+                          G + 2 * C,
+                          E + 2 * B,
+                          E,
+                          G,
+                          H,
+                          Entry.PlaneDistance};
+    static const bool Wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl");
+    if (Wide)
+        PlainRowsWide(Walk);
+    else
+        PlainRowsScalar(Walk);
+}
+
+__attribute__((target("avx512f"))) void ComputedFalloffsWide(const int32_t* Indices, float* Out, int32_t Count)
+{
+    for (int32_t i = 0; i < Count; i += 16)
     {
-        if (n > 0)
-            PlainRow(ShadowBytes + v * Stride + Entry.MinU, Lattice + v * LightMap.UClamp + Entry.MinU, n, RowStart,
-                     FirstStep, E, Entry.PlaneDistance);
-        RowStart += RowStartStep;
-        RowStartStep += 2 * G;
-        FirstStep += 2 * H;
+        const __mmask16 Lanes = Count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (Count - i)) - 1);
+        _mm512_mask_storeu_ps(Out + i, Lanes, FalloffOf(_mm512_maskz_loadu_epi32(Lanes, Indices + i), Lanes));
     }
 }
 
@@ -372,6 +446,14 @@ void LightEffectCylinder(FTextureInfo& LightMap, FLightEntry& Entry, const uint8
                      return Value < 1 ? 0 : Value;
                  });
 }
+}
+
+bool ComputedFalloffs(const int32_t* Indices, float* Out, int32_t Count)
+{
+    if (!__builtin_cpu_supports("avx512f"))
+        return false;
+    ComputedFalloffsWide(Indices, Out, Count);
+    return true;
 }
 
 const FLightEffect LightEffectTable[NUM_LIGHT_EFFECTS] = {

@@ -79,16 +79,29 @@ struct FPalettePlanes
         return Has;
     }
 
-    void Fill(const FColor* Palette)
+    // Sixteen entries at a time, their bytes regrouped channel by channel, so that each
+    // channel's sixteen bytes are one 128-bit lane. The zeroing forms of the intrinsics: GCC 12
+    // reports the plain ones' undefined start values as uninitialised.
+    __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void Fill(const FColor* Palette)
     {
-        for (int32_t i = 0; i < 256; i++)
+        const __m512i Order = _mm512_loadu_si512(BY_CHANNEL.data());
+        for (int32_t k = 0; k < 16; k++)
         {
-            Channel[0][i] = Palette[i].R;
-            Channel[1][i] = Palette[i].G;
-            Channel[2][i] = Palette[i].B;
-            Channel[3][i] = Palette[i].A;
+            const __m512i Grouped = _mm512_maskz_permutexvar_epi8(~__mmask64(0), Order, _mm512_loadu_si512(Palette + 16 * k));
+            _mm_store_si128(reinterpret_cast<__m128i*>(Channel[0] + 16 * k), _mm512_maskz_extracti32x4_epi32(0xF, Grouped, 0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(Channel[1] + 16 * k), _mm512_maskz_extracti32x4_epi32(0xF, Grouped, 1));
+            _mm_store_si128(reinterpret_cast<__m128i*>(Channel[2] + 16 * k), _mm512_maskz_extracti32x4_epi32(0xF, Grouped, 2));
+            _mm_store_si128(reinterpret_cast<__m128i*>(Channel[3] + 16 * k), _mm512_maskz_extracti32x4_epi32(0xF, Grouped, 3));
         }
     }
+
+    // Byte j of a regrouped block is byte j / 16 (the channel) of entry j % 16.
+    static constexpr std::array<uint8_t, 64> BY_CHANNEL = [] {
+        std::array<uint8_t, 64> Order{};
+        for (int32_t j = 0; j < 64; j++)
+            Order[size_t(j)] = uint8_t(j % 16 * 4 + j / 16);
+        return Order;
+    }();
 
     alignas(64) uint8_t Channel[4][256];
 };
@@ -145,11 +158,45 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t AddBlocks(const u
     return i;
 }
 
+bool GatherAvailable()
+{
+    static const bool Has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl");
+    return Has;
+}
+
+// The points of a row whose first point is undithered, sixteen at a time with AVX-512: the
+// indices widened to words and dithered (at most 255), their palette entries gathered, the
+// texels added as saturating bytes; the last points under a mask, so that rows of lattices
+// narrower than the planes pay for no point by point tail. Returns how many points it did.
+// Zeroing forms, as in the planes' filling.
+template <bool Unclamped>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) int32_t AddGathered(const uint8_t* Row, int32_t n,
+                                                                        const FColor* Palette, const FColor* In,
+                                                                        FColor* Out)
+{
+    constexpr int32_t LANES = 16;
+    const __m512i Dither = _mm512_set1_epi64(int64_t{1} << 32);
+    const __m512i Last = _mm512_set1_epi32(255);
+    for (int32_t i = 0; i < n; i += LANES)
+    {
+        const __mmask16 Lanes = n - i >= LANES ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
+        const __m512i Index = _mm512_maskz_min_epi32(
+            Lanes, _mm512_add_epi32(_mm512_maskz_cvtepu8_epi32(Lanes, _mm_maskz_loadu_epi8(Lanes, Row + i)), Dither),
+            Last);
+        const __m512i Colors = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, Index, Palette, 4);
+        const __m512i Texels = _mm512_maskz_loadu_epi32(Lanes, In + i);
+        _mm512_mask_storeu_epi32(Out + i, Lanes,
+                                 Unclamped ? _mm512_adds_epu8(Texels, Colors) : _mm512_adds_epi8(Texels, Colors));
+    }
+    return n;
+}
+
 // One row of the lattice added through the palette, odd points dithered to the next entry: the
 // dither counts from the row's end, so an odd row starts with an undithered point. The rest
-// goes in blocks of 64 points where there are planes, then sixteen at a time, the indices
-// dithered by a saturating add and the texels added as saturating bytes (signed, or unsigned
-// when unclamped), then point by point.
+// goes in blocks of 64 points where there are planes, then by gathers where AVX-512 is, else
+// sixteen at a time, the indices dithered by a saturating add and the texels added as
+// saturating bytes (signed, or unsigned when unclamped), then point by point.
 template <bool Unclamped>
 void AddRow(const uint8_t* Row, int32_t n, const FColor* Palette, const FPalettePlanes* Planes, const FColor* In,
             FColor* Out)
@@ -161,6 +208,8 @@ void AddRow(const uint8_t* Row, int32_t n, const FColor* Palette, const FPalette
     int32_t i = First;
     if (Planes)
         i += AddBlocks<Unclamped>(Row + i, n - i, *Planes, In + i, Out + i);
+    if (GatherAvailable())
+        i += AddGathered<Unclamped>(Row + i, n - i, Palette, In + i, Out + i);
     const __m128i Dither = _mm_set1_epi16(0x0100);
     for (; i + LANES <= n; i += LANES)
     {
@@ -184,10 +233,16 @@ void ApplyLattice(FTextureInfo& LightMap, uint8_t Effect, int32_t RandomStart, F
                   const FColor* Source, FColor* Dest)
 {
     FRenderTimer Timer(GRenderStats.FogTime);
-    const int32_t n = Entry.MaxU - Entry.MinU;
-    if (n < 1)
+    if (Entry.MaxU <= Entry.MinU || Entry.MaxV <= Entry.MinV)
         return;
     const FFlicker* Flicker = FlickerOf(Effect);
+    // Whole rows of an even count of points lie end to end in both the lattice and the map, and
+    // the dither runs on from one to the next: they go as one row, long enough for blocks.
+    const int32_t Width = Entry.MaxU - Entry.MinU;
+    const bool EndToEnd = !Flicker && Entry.MinU == 0 && Width % 2 == 0 && Width == LightMap.UClamp &&
+                          Width == LightMap.USize;
+    const int32_t n = EndToEnd ? Width * (Entry.MaxV - Entry.MinV) : Width;
+    const int32_t LastV = EndToEnd ? Entry.MinV + 1 : Entry.MaxV;
     FMemoryMark Mark(GMem);
     // The flickered row, as long as the map's lattice rows, which stored maps choose.
     uint8_t* Scratch = Flicker ? GMem.PushBytes(LightMap.UClamp, 8) : nullptr;
@@ -197,7 +252,7 @@ void ApplyLattice(FTextureInfo& LightMap, uint8_t Effect, int32_t RandomStart, F
     if (UsePlanes)
         Planes.Fill(Entry.Palette);
     uint32_t r = static_cast<uint32_t>(RandomStart);
-    for (int32_t v = Entry.MinV; v < Entry.MaxV; v++)
+    for (int32_t v = Entry.MinV; v < LastV; v++)
     {
         const uint8_t* Row = Entry.Lattice + v * LightMap.UClamp + Entry.MinU;
         if (Flicker)

@@ -220,6 +220,7 @@ void LightVisibleVertices(FSceneFrame* Frame, const FLodDraw& Draw, float Fat, u
 
 void DrawVisibleFaces(FSceneFrame* Frame, const FLodDraw& Draw, FSpanBuffer* Span, uint32_t Flags, bool EnviroPass)
 {
+    FRenderTimer Timer(GRenderStats.MeshTmapTime);
     ULodMesh& Mesh = Draw.Mesh;
     int32_t Material = -1;
     uint32_t G = 0;

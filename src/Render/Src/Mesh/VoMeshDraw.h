@@ -74,7 +74,9 @@ void ProjectVertex(FTransVertex& Vertex, const FSceneFrame& Frame);
 // Texel scale of the texture a triangle is drawn with: size x scale / 256.
 void SetTexScale(const FTextureInfo& Info);
 
-// Triangle output.
+// Triangle output. The callers time their whole triangle loop into MeshTmapTime: a counter
+// read costs more than clipping a triangle, so two a device call would cost more than the
+// calls of a device that only records.
 void DrawMeshTriangle(FSceneFrame* Frame, FTextureInfo& Info, FSpanBuffer* Span, FTransVertex* Corners[3],
                       uint32_t PolyFlags);
 // One Sutherland-Hodgman stage: Src's Count corners against the plane whose signed distance of

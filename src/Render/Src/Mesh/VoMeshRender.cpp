@@ -179,10 +179,13 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
     }
 }
 
+// The texel scales follow the texture, which runs of triangles share.
 void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FTransVertex* Verts,
                           const FMeshSortKey* Visible, int32_t Count, uint32_t Flags, bool EnviroPass)
 {
+    FRenderTimer Timer(GRenderStats.MeshTmapTime);
     GRenderStats.MeshPolyCount += Count;
+    const FTextureInfo* Scaled = nullptr;
     for (int32_t t = 0; t < Count; t++)
     {
         const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
@@ -190,7 +193,11 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
             continue;
         const uint32_t TriFlags = Flags | Tri.PolyFlags;
         FTextureInfo& Info = MeshTriangleTexture(Mesh, Tri.TextureIndex, TriFlags, EnviroPass);
-        SetTexScale(Info);
+        if (&Info != Scaled)
+        {
+            SetTexScale(Info);
+            Scaled = &Info;
+        }
         FTransVertex* Corners[3];
         for (int32_t k = 0; k < 3; k++)
         {

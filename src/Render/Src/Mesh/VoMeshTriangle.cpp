@@ -179,9 +179,6 @@ void DrawMeshTriangle(FSceneFrame* Frame, FTextureInfo& Info, FSpanBuffer* Span,
         ClipToFrame(Frame, Corners, Count, Corners[0]->Outcode | Corners[1]->Outcode | Corners[2]->Outcode, Stages);
     if (!Polygon)
         return;
-    {
-        FRenderTimer Timer(GRenderStats.MeshTmapTime);
-        Frame->Viewport->RenDev->DrawGouraudPolygon(Frame, Info, Polygon, Count, PolyFlags | PF_Selected, Span);
-    }
+    Frame->Viewport->RenDev->DrawGouraudPolygon(Frame, Info, Polygon, Count, PolyFlags | PF_Selected, Span);
     GRenderStats.MeshSubCount++;
 }
