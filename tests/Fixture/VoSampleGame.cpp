@@ -76,6 +76,10 @@ UClass* BuildMover(FFixtureScript& Script)
     Code.Jump(Begin);
     Script.InitialStateCode(Mover, SAMPLE_MOVER_STATE, Code, Begin);
     Script.Link(Mover);
+    // The copy that a client spawns from the class takes the locations the server sends: the
+    // level moves no actor that is not movable, and the map's own setting does not travel.
+    auto* Movable = static_cast<UBoolProperty*>(Mover->FindPropertyByName("bMovable"));
+    *reinterpret_cast<uint32_t*>(Mover->Defaults.GetData() + Movable->Offset) |= Movable->BitMask;
     return Mover;
 }
 }
