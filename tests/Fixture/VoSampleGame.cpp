@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "CoreGlobals.h"
+#include "VoClientClasses.h"
 #include "VoEngineNatives.h"
+#include "VoGameEngineEvents.h"
 #include "VoInfoClasses.h"
 #include "VoNativeTable.h"
 #include "VoNavigationClasses.h"
@@ -108,6 +110,22 @@ UClass* BuildPawn(FFixtureScript& Script)
     return Pawn;
 }
 
+// class SampleConsole extends Console;
+// event Message(Object Sender, string Msg, Object Related, name Type) { Log(Msg); }
+// What commands print to the player reaches the log, where a run without a window shows it.
+UClass* BuildConsole(FFixtureScript& Script)
+{
+    UClass* Console = Script.Builder.Class("SampleConsole", UConsole::StaticClass());
+    UFunction* Message = Script.Builder.Function(Console, "Message");
+    Script.Properties(Message, MakeStructSchema<FConsoleMessageParms>());
+    FScriptAssembler Code;
+    Code.Native(OBJECT_NATIVE_Log).Local(PropertyNamed(Message, "Msg")).EndParms();
+    Code.Return().Nothing();
+    Script.Builder.Finish(Message, Code);
+    Script.Link(Console);
+    return Console;
+}
+
 // State "Stepping": Begin: Move(vect(SAMPLE_MOVER_STEP, 0, 0)); Sleep(0.0); goto Begin.
 UClass* BuildMover(FFixtureScript& Script)
 {
@@ -129,7 +147,8 @@ UClass* BuildMover(FFixtureScript& Script)
 
 std::vector<UClass*> BuildSampleGame(FFixtureScript& Script)
 {
-    std::vector<UClass*> Classes = {BuildGameInfo(Script), BuildPawn(Script), BuildMover(Script)};
+    std::vector<UClass*> Classes = {BuildGameInfo(Script), BuildPawn(Script), BuildMover(Script),
+                                    BuildConsole(Script)};
     for (UClass* Class : Classes)
         Class->SetFlags(RF_Public); // maps and ini keys name them
     return Classes;

@@ -28,6 +28,7 @@ inline constexpr float SAMPLE_FOV = 90.0f;
 
 // Builds SampleGameInfo (its Login spawns the asked player class at the map's player start; its
 // state code logs the players' pings), SamplePawn (the game's player pawn with the view above as
-// defaults) and SampleMover (its state code moves it by SAMPLE_MOVER_STEP through the engine's
-// Move and sleeps for no time, once a tick) in the script's package; the classes to save.
+// defaults), SampleMover (its state code moves it by SAMPLE_MOVER_STEP through the engine's Move
+// and sleeps for no time, once a tick) and SampleConsole (the engine's console, which also logs
+// every message) in the script's package; the classes to save.
 std::vector<UClass*> BuildSampleGame(FFixtureScript& Script);
