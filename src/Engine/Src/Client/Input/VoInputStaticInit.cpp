@@ -60,7 +60,12 @@ void DeclareBindings(UClass* InputClass)
 
 void UInput::StaticInitInput()
 {
-    UClass* InputClass = StaticClass();
+    // A class is read again from its package whenever a new reader of the package makes it,
+    // which happens after a collection has purged the last reader (every map load collects),
+    // and the viewport loads its input class by name. The declarations and the ini's values go
+    // onto the class as the live reader holds it, or that load would read them away.
+    UClass* InputClass = LoadClass(StaticClass(), nullptr, StaticClass()->GetPathText(), nullptr, 0, nullptr);
+    check(InputClass==StaticClass());
     DeclareAliases(InputClass);
     DeclareBindings(InputClass);
     FArchive Plain;
