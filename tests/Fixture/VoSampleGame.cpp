@@ -94,6 +94,10 @@ UClass* BuildGameInfo(FFixtureScript& Script)
     Script.Builder.Finish(Login, Code);
     BuildPinging(Script, Game);
     Script.Link(Game);
+    // Nobody sees the game info, so it would fall asleep after a few seconds and ping only when
+    // it woke; it runs the game, and ticks throughout.
+    auto* NeverDormant = static_cast<UBoolProperty*>(Game->FindPropertyByName("bNeverDormant"));
+    *reinterpret_cast<uint32_t*>(Game->Defaults.GetData() + NeverDormant->Offset) |= NeverDormant->BitMask;
     return Game;
 }
 
