@@ -60,10 +60,10 @@ void DeclareBindings(UClass* InputClass)
 
 void UInput::StaticInitInput()
 {
-    // A class is read again from its package whenever a new reader of the package makes it,
-    // which happens after a collection has purged the last reader (every map load collects),
-    // and the viewport loads its input class by name. The declarations and the ini's values go
-    // onto the class as the live reader holds it, or that load would read them away.
+    // The Engine package is read only as far as the maps need it, and making a class's export
+    // reads the class again from the package; the viewport's load of its input class by name
+    // would make it and read away the declarations and the ini's values. The class is made
+    // first, and declared on as the package's reader holds it.
     UClass* InputClass = LoadClass(StaticClass(), nullptr, StaticClass()->GetPathText(), nullptr, 0, nullptr);
     check(InputClass==StaticClass());
     DeclareAliases(InputClass);
