@@ -13,6 +13,12 @@ inline constexpr const char* SAMPLE_GAME_PACKAGE = "SampleGame";
 inline constexpr float SAMPLE_MOVER_STEP = 0.25f;
 inline constexpr const char* SAMPLE_MOVER_STATE = "Stepping";
 
+// The game info's state, whose code logs "GETPING" and each player's answer to that command
+// every SAMPLE_PING_SECONDS.
+inline constexpr const char* SAMPLE_PING_STATE = "Pinging";
+inline constexpr const char* SAMPLE_PING_COMMAND = "GETPING";
+inline constexpr float SAMPLE_PING_SECONDS = 1.0f;
+
 // The player's view: the world, actors and real-time repaint (the SDL client repaints only
 // real-time viewports), drawn as the lit world.
 inline constexpr int32_t SAMPLE_SHOW_FLAGS = 0x8 | 0x4800 | 0x8000;
@@ -20,8 +26,9 @@ inline constexpr int32_t SAMPLE_REND_MAP = 5;
 // Degrees across the player's view.
 inline constexpr float SAMPLE_FOV = 90.0f;
 
-// Builds SampleGameInfo (its Login spawns the asked player class at the map's player start),
-// SamplePawn (the game's player pawn with the view above as defaults) and SampleMover (its state
-// code moves it by SAMPLE_MOVER_STEP through the engine's Move and sleeps for no time, once a
-// tick) in the script's package; the classes to save.
+// Builds SampleGameInfo (its Login spawns the asked player class at the map's player start; its
+// state code logs the players' pings), SamplePawn (the game's player pawn with the view above as
+// defaults), SampleMover (its state code moves it by SAMPLE_MOVER_STEP through the engine's Move
+// and sleeps for no time, once a tick) and SampleConsole (the engine's console, which also logs
+// every message) in the script's package; the classes to save.
 std::vector<UClass*> BuildSampleGame(FFixtureScript& Script);

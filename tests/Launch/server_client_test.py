@@ -6,18 +6,23 @@
 Folder A serves SampleMap (`SampleMap -server -PORT=<free port>`) with IpDrv.TcpNetDriver as
 its network device and TestDownload among its ServerPackages; folder B, without TestDownload.u,
 runs the client (`127.0.0.1:<port>`), both under the harness in real time for a fixed number of
-frames with a state log. The client's start-up file records a demo while it waits for the
-server in its local map. While both run, a hostile sender fires bounded garbage at the
-server: random bytes, truncated and cut-off packets, a login before its greeting and a join
-without a login.
+frames with a state log. Once the client has joined, replayed key presses run the commands
+that folder B's user ini binds to them: SOCKETS, then DEMOREC. The sample game's info on the
+server logs every player's GETPING answer. While both run, a hostile sender fires bounded
+garbage at the server: random bytes, truncated and cut-off packets, a login before its
+greeting and a join without a login.
 
 Checked: every run exits 0 with no Critical line and no sanitizer report; the login lines of
-both sides; the cached download equals the server's package (sha1sum); the server's mover
-reaches the client at one of the server's locations; the demo file reads to its exact end as
-records (int32 frame, double time, int32 length 1 to 512, a packet whose last byte is not 0);
-then a third run in folder B plays the demo from Entry to its end and travels back to Entry.
+both sides; the cached download equals the server's package (sha1sum); the server's pings
+are under a second; SOCKETS lists the server connection with its control channel and the
+mover's actor channel; the server's mover reaches the client and moves there to the end, at
+the server's locations; the demo file reads to its exact end as records (int32 frame, double
+time, int32 length 1 to 512, a packet whose last byte is not 0); then a third run in folder B
+plays the demo from Entry to its end and travels back to Entry, the mover's locations there
+frame by frame a contiguous run of the client's from the frame the recording began.
 """
 import random
+import re
 import shutil
 import socket
 import struct
@@ -43,6 +48,20 @@ CLIENT_FRAMES = 600
 PLAY_FRAMES = 700
 HOSTILE_DATAGRAMS = 300
 HOSTILE_SECONDS = 10.0
+# The client's frames at which its bound keys are pressed: late enough to have joined (a join
+# takes a few seconds of the 30 frames a second), early enough to record a good part of the run.
+SOCKETS_FRAME = 300
+DEMOREC_FRAME = 320
+# Function keys F1 and F2 of the key enumeration; a press and a release of the harness.
+SOCKETS_KEY, DEMOREC_KEY = 0x70, 0x71
+PRESS, RELEASE = 1, 3
+# The playback's first frames, while it loads the map and takes in the records it waited for.
+CAUGHT_UP_FRAMES = 30
+# A ping of a client on the same machine: far below a second.
+MAX_PING_MS = 1000
+# The mover crosses a whole unit every four frames or so: a copy that still moves shows a new
+# location within this many of the client's last frames.
+LAST_FRAMES = 30
 # The player's class: the demo's URL carries it, as the start URL carries the user's defaults.
 PLAYER_CLASS = "SampleGame.SamplePawn"
 
@@ -55,6 +74,24 @@ def game_folder(game, program, fixture):
     ini.write_bytes(ini.read_bytes() + b"\r\n" + DRIVER_SETTINGS.encode("latin-1"))
     (game / "Tests").mkdir(exist_ok=True)
     return game
+
+
+def bind_keys(game):
+    """The user ini template binds F1 to SOCKETS and F2 to DEMOREC m3; the sample game's console,
+    which logs what the commands print to it, takes the engine's place."""
+    ini = game / "System" / "DefUser.ini"
+    ini.write_bytes(ini.read_bytes() + b"\r\n[Engine.Input]\r\nF1=SOCKETS\r\nF2=DEMOREC m3\r\n")
+    ini = game / "System" / "Default.ini"
+    ini.write_bytes(ini.read_bytes().replace(b"Console=Engine.Console", b"Console=SampleGame.SampleConsole"))
+
+
+def key_presses():
+    """A harness recording that presses and releases F1, then F2, at their frames."""
+    lines = ["VX3HARNESS 1"]
+    for frame, key in ((SOCKETS_FRAME, SOCKETS_KEY), (DEMOREC_FRAME, DEMOREC_KEY)):
+        lines += ["e %i T I %i %i 00000000" % (frame, key, PRESS),
+                  "e %i T I %i %i 00000000" % (frame + 1, key, RELEASE)]
+    return ("\r\n".join(lines) + "\r\n").encode()
 
 
 def bunch_packet(bunch, **extra):
@@ -98,7 +135,7 @@ def float_of(bits):
 
 
 def mover_places(state_path, after_frame=0):
-    """(frame, (x, y, z)) of every state line of a SampleMover on SampleMap from a frame on."""
+    """(frame, (x, y, z)) of every state line of a SampleMover on SampleMap after a frame."""
     places, frame, level = [], 0, None
     for line in state_path.read_text(errors="replace").splitlines() if state_path.exists() else []:
         fields = line.split()
@@ -107,6 +144,23 @@ def mover_places(state_path, after_frame=0):
         elif level == "SampleMap" and frame > after_frame and len(fields) > 8 and fields[2] == "SampleMover":
             places.append((frame, tuple(float_of(bits) for bits in fields[6:9])))
     return places
+
+
+def mover_frames(state_path, after_frame=0):
+    """(frame, (x, y, z)) of a SampleMover on SampleMap for every frame after a frame, once one
+    is known: a state log writes an actor's line only in the frames that change it."""
+    frames, frame, level, place = [], 0, None, None
+    for line in state_path.read_text(errors="replace").splitlines() if state_path.exists() else []:
+        fields = line.split()
+        if fields and fields[0] == "F":
+            if level == "SampleMap" and frame > after_frame and place:
+                frames.append((frame, place))
+            frame, level = int(fields[1]), fields[2]
+        elif len(fields) > 8 and fields[2] == "SampleMover":
+            place = tuple(float_of(bits) for bits in fields[6:9])
+    if level == "SampleMap" and frame > after_frame and place:
+        frames.append((frame, place))
+    return frames
 
 
 def joined_frame(state_path):
@@ -122,15 +176,64 @@ def joined_frame(state_path):
 
 
 def check_mover(server_state, client_state, failures):
+    """The client's mover keeps moving to the end of its run, every location one of the server's."""
     server = {place for _, place in mover_places(server_state)}
     rounded = {tuple(float(round(c)) for c in place) for place in server}
     client = mover_places(client_state, joined_frame(client_state))
     if not client:
         failures.append("the client's state log shows no replicated SampleMover")
+        return
     for frame, place in client:
         if place not in server and place not in rounded:
             failures.append("client frame %i: the mover at %r, where the server never had it" % (frame, place))
             return
+    last = [place for frame, place in client if frame > CLIENT_FRAMES - LAST_FRAMES]
+    if len(set(last)) < 2:
+        failures.append("the client's mover stands still at the end: %r" % client[-1:])
+
+
+def check_playback(client_state, play_state, failures):
+    """Once the playback has caught up, its mover's locations are a contiguous run of the client's
+    from the frame the recording began."""
+    client = [place for _, place in mover_frames(client_state, DEMOREC_FRAME - 1)]
+    played = [place for _, place in mover_frames(play_state)]
+    if not played:
+        failures.append("the playback's state log shows no SampleMover")
+        return
+    for skipped in range(min(len(played), CAUGHT_UP_FRAMES) + 1):
+        run = played[skipped:]
+        if run and any(client[start:start + len(run)] == run for start in range(len(client) - len(run) + 1)):
+            return
+    failures.append("the playback's %i mover locations %r.. are no run of the client's %r.." %
+                    (len(played), played[:3], client[:3]))
+
+
+def check_sockets(client_log, port, failures):
+    """SOCKETS listed the client's open server connection with its control channel and the
+    mover's actor channel."""
+    head = "ScriptLog: Connections:"
+    listing = []
+    for line in client_log.split(head, 1)[1].splitlines()[1:] if head in client_log else []:
+        if not line.startswith("ScriptLog:    "):
+            break
+        listing.append(line)
+    listing = "\n".join(listing)
+    expect_lines(listing, "SOCKETS listing", [
+        r"^ScriptLog:    Server 127\.0\.0\.1 127\.0\.0\.1:%i state: Open$" % port,
+        r"^ScriptLog:       Channel 0: Text State=open$",
+        r"^ScriptLog:       Channel \d+: Actor=SampleMover SampleMap\.SampleMover\d+ \(Role=1 RemoteRole=4\) "
+        r"State=open$",
+    ], failures)
+
+
+def check_pings(server_log, failures):
+    """The sample game's info logged the joined player's GETPING answers; the last is under a
+    second (the first may come before any round trip was measured)."""
+    pings = [int(ping) for ping in re.findall(r"^ScriptLog: GETPING ?(-?\d+)$", server_log, re.MULTILINE)]
+    if not pings:
+        failures.append("the server logged no GETPING answer")
+    elif not 0 <= pings[-1] < MAX_PING_MS:
+        failures.append("the server's last GETPING answer of %r is not under %i" % (pings, MAX_PING_MS))
 
 
 def demo_records(path):
@@ -171,7 +274,8 @@ def main():
         offered = server_game / "System" / "TestDownload.u"
         shutil.copy2(Path(fixture) / "Download" / "TestDownload.u", offered)
         add_ini_lines(server_game, "Engine.GameEngine", ["ServerPackages=TestDownload"])
-        (client_game / "Tests" / "m3rec.txt").write_bytes(b"DEMOREC m3\r\n")
+        bind_keys(client_game)
+        (client_game / "Tests" / "m3keys.txt").write_bytes(key_presses())
         (client_game / "Tests" / "m3play.txt").write_bytes(b"DEMOPLAY m3?Class=%s\r\n" % PLAYER_CLASS.encode())
         port = free_port()
         server = start(server_game, ["SampleMap", "-server", "-PORT=%i" % port, "-HARNESSFRAMES=%i" % SERVER_FRAMES,
@@ -180,14 +284,14 @@ def main():
         hostile = threading.Thread(target=send_hostile, args=(port, hostile_datagrams(random.Random(3)), stop))
         hostile.start()
         client = start(client_game, ["127.0.0.1:%i" % port, "-HARNESSFRAMES=%i" % CLIENT_FRAMES,
-                                     "-HARNESSSTATE=..\\Logs\\client.txt", "EXEC=..\\Tests\\m3rec.txt"])
+                                     "-HARNESSSTATE=..\\Logs\\client.txt", "-HARNESSREPLAY=..\\Tests\\m3keys.txt"])
         finish(client, "client", failures)
         stop.set()
         hostile.join()
         finish(server, "server", failures)
         server_log, client_log = log_of(server_game), log_of(client_game)
         expect_lines(client_log, "client", [
-            r"^Log: Demo recording started to m3\.dem$",
+            r"^ScriptLog: Demo recording started to m3\.dem$",
             r"^DevNet: PendingLevel received: CHALLENGE VER=338 CHALLENGE=-?\d+$",
             r"^DevNet: PendingLevel received: USES .*PKG=TestDownload",
             r"^DevNet: PendingLevel received: WELCOME LEVEL=SampleMap LONE=0",
@@ -204,6 +308,8 @@ def main():
         ], failures)
         check_no_critical("server", server_log, failures)
         check_no_critical("client", client_log, failures)
+        check_pings(server_log, failures)
+        check_sockets(client_log, port, failures)
         cached = sorted((client_game / "Cache").glob("*.txx")) if (client_game / "Cache").exists() else []
         if len(cached) != 1:
             failures.append("the cache holds %r, not one package" % [path.name for path in cached])
@@ -228,6 +334,7 @@ def main():
         if "Failed to read demo file packet" in play_log:
             failures.append("the playback could not read a record")
         check_no_critical("playback", play_log, failures)
+        check_playback(client_game / "Logs" / "client.txt", client_game / "Logs" / "play.txt", failures)
         if failures:
             print("--- playback log\n" + play_log[-4000:])
         return report(server_log, (client_game / "Logs" / "client.log").read_text(errors="replace"), failures)

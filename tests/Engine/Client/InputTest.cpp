@@ -13,6 +13,7 @@
 #include "TextureTestSupport.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
+#include "VoLinker.h"
 #include "VoPawnClasses.h"
 #include "VoProp.h"
 
@@ -102,6 +103,32 @@ FRESH_ENGINE_TEST(Input, StaticInitInputDeclaresTheIniKeysOverTheMembers)
     EXPECT_STREQ(*Input->Aliases[39].Command, "");
 }
 #pragma GCC diagnostic pop
+
+// The program reads the Engine package only as far as its maps need it, so the viewport's load
+// of its input class by name is what makes the class's export, reading the class from the
+// package. An input made that way still begins with the ini's bindings and aliases.
+TEST(Input, AnInputClassFirstReadForTheViewportKeepsTheIniBindings)
+{
+    RunInFreshProcess([] {
+        FFixtureGame Game("Game");
+        ASSERT_NE(UObject::LoadPackage(nullptr, "Engine", LOAD_NoCreate), nullptr);
+        ASSERT_NE(UObject::LoadClass(AActor::StaticClass(), nullptr, "Engine.Actor", nullptr, 0, nullptr), nullptr);
+        GConfig->SetString("Engine.Input", "F1", "SOCKETS", "User");
+        GConfig->SetString("Engine.Input", "Aliases[2]", "(Alias=Record,Command=\"DEMOREC m3\")", "User");
+        UInput::StaticInitInput();
+
+        UClass* Class = UObject::LoadClass(UInput::StaticClass(), nullptr, "Engine.Input", nullptr, 0, nullptr);
+        ASSERT_EQ(Class, UInput::StaticClass());
+        EXPECT_NE(Class->FindPropertyByName("F1"), nullptr);
+        auto* Input = static_cast<UInput*>(KeepForTest(UObject::ConstructObject(
+            Class, UObject::GetTransientPackage(), FName("Input"), 0, nullptr, GError)));
+        EXPECT_STREQ(*Input->Bindings[0x70], "SOCKETS");
+        EXPECT_STREQ(*Input->Bindings[0x71], "");
+        EXPECT_STREQ(*Input->Aliases[2].Alias, "Record");
+        EXPECT_STREQ(*Input->Aliases[2].Command, "DEMOREC m3");
+        Input->RouteDestroy();
+    });
+}
 
 FRESH_ENGINE_TEST(Input, StaticInitInputNeedsANameForEveryKey)
 {

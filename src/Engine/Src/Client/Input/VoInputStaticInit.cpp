@@ -60,7 +60,12 @@ void DeclareBindings(UClass* InputClass)
 
 void UInput::StaticInitInput()
 {
-    UClass* InputClass = StaticClass();
+    // The Engine package is read only as far as the maps need it, and making a class's export
+    // reads the class again from the package; the viewport's load of its input class by name
+    // would make it and read away the declarations and the ini's values. The class is made
+    // first, and declared on as the package's reader holds it.
+    UClass* InputClass = LoadClass(StaticClass(), nullptr, StaticClass()->GetPathText(), nullptr, 0, nullptr);
+    check(InputClass==StaticClass());
     DeclareAliases(InputClass);
     DeclareBindings(InputClass);
     FArchive Plain;
