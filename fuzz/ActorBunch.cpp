@@ -1,18 +1,22 @@
-// Bunches to an actor channel as a hostile peer sends them, in either role, over a replicated
-// actor class of the target's own: values of every kind (an int, a string, a three-element
-// array, a bool, a byte whose condition is false, an actor reference), two remote functions
-// (one refused), and a net field that is neither.
+// Bunches to an actor channel as a hostile peer sends them, in either role, over the fixture
+// game's replicated class TestGame.TestReplica: its value Sent and the actor's own replicated
+// values (roles, owner flag, location), its remote calls ToClient and ToServer, whose natives
+// log what reached them, and a first bunch that may spawn the fixture's moving actor instead.
 //
 // Input: a first byte (bit 0: the level is the server, else the client; bit 1: the server's
 // actor is owned by the connection's player), then bunches, each a flags byte (bit 0: it opens
 // the channel), a packet number byte, a 16-bit little-endian bit count (cut to what is left)
-// and the bits. On a client the first bunch must spawn the actor (the class or the level's
-// static actor as the first reference); on a server the channel holds an actor already. The
-// bunches go to channel 1 of one fresh connection, until the connection closes. No script runs
-// here: a received call is read whole, its parameters freed, but its event does not run.
+// and the bits. On a client the first bunch must spawn the actor (a class or the level's static
+// replica as the first reference); on a server the channel holds a replica already. The bunches
+// go to channel 1 of one fresh connection, until the connection closes. Scripts run, so that a
+// call that is let through reaches its native.
 #include "FuzzSupport.h"
 
+#include "FixtureGame.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "NetStandInClasses.h"
@@ -20,7 +24,6 @@
 #include "VoModel.h"
 #include "VoNetClasses.h"
 #include "VoPawnClasses.h"
-#include "VoScript.h"
 #include "VoZoneClasses.h"
 
 namespace
@@ -28,7 +31,8 @@ namespace
 char GActorBunchPackage[] = "ActorBunch";
 }
 
-// Objects travel as their place in a fixed table.
+// Objects travel as their place in a fixed table, so that the seeds' numbering does not move
+// when the fixture packages gain exports.
 class UFuzzActorMap : public UPackageMapLevel
 {
     DECLARE_CLASS(UFuzzActorMap, UPackageMapLevel)
@@ -55,114 +59,45 @@ VO_IMPLEMENT_CLASS(GActorBunchPackage, UFuzzActorMap, UPackageMapLevel, 0, UObje
 
 namespace
 {
-constexpr uint16_t CONDITION_TRUE = 0;
-constexpr uint16_t CONDITION_FALSE = 1;
-
 ULevel* GLevel = nullptr;
 UStandInNetDriver* GDriver = nullptr;
 APlayerPawn* GOwner = nullptr;
-UClass* GClass = nullptr;
+UClass* GReplica = nullptr;
 AActor* GStatic = nullptr;
 
-void Append(UStruct* Outer, UField* Field)
+// A class of the fixture's TestGame package; the target has nothing to receive without it.
+UClass* FixtureClass(const char* Name)
 {
-    UField** Tail = &Outer->Children;
-    while (*Tail)
-        Tail = &(*Tail)->Next;
-    *Tail = Field;
-}
-
-template<class T> T* AddProperty(UStruct* Outer, const char* Name, uint32_t Flags, uint16_t Condition = 0,
-                                 int32_t ArrayDim = 1)
-{
-    auto* Property = MakeRooted<T>(Name, Outer);
-    Property->ArrayDim = ArrayDim;
-    Property->PropertyFlags = Flags;
-    Property->RepOffset = Condition;
-    Append(Outer, Property);
-    return Property;
-}
-
-UFunction* AddFunction(UClass* Class, const char* Name, uint16_t Condition, bool WithParameters)
-{
-    auto* Function = MakeRooted<UFunction>(Name, Class);
-    Function->FriendlyName = Function->GetFName();
-    Function->FunctionFlags = FUNC_Net;
-    Function->RepOffset = Condition;
-    Function->ReturnValueOffset = NO_OFFSET16;
-    if (WithParameters)
+    auto* Class = Cast<UClass>(UObject::FindObject(UClass::StaticClass(), OUTER_ANY, Name, 1));
+    if (!Class)
     {
-        AddProperty<UIntProperty>(Function, "A", CPF_Parm);
-        AddProperty<UBoolProperty>(Function, "B", CPF_Parm);
-        AddProperty<UStrProperty>(Function, "S", CPF_Parm);
-        AddProperty<UIntProperty>(Function, "Local", 0);
+        std::fprintf(stderr, "The fixture class TestGame.%s did not load: the target needs the test package's "
+                             "natives (a test build)\n", Name);
+        std::exit(2);
     }
-    Append(Class, Function);
-    FArchive Plain;
-    Function->Link(Plain, 1);
-    for (UField* Field = Function->Children; Field && (Cast<UProperty>(Field)->PropertyFlags & CPF_Parm);
-         Field = Field->Next)
-    {
-        auto* Parm = static_cast<UProperty*>(Field);
-        Function->NumParms++;
-        Function->ParmsSize = static_cast<uint16_t>(Parm->Offset + Parm->ArrayDim * Parm->ElementSize);
-    }
-    Function->Script.AddItem(EX_Return);
-    Function->Script.AddItem(EX_Nothing);
-    Function->Bind();
-    return Function;
-}
-
-// The replicated class, laid out and linked as the loader leaves a script class.
-UClass* BuildReplicatedClass(UObject* Package)
-{
-    UClass* Actor = AActor::StaticClass();
-    auto* Class = MakeRooted<UClass>("FuzzReplicated", Package);
-    Class->SuperField = Actor;
-    Class->ClassConstructor = Actor->ClassConstructor;
-    Class->FriendlyName = Class->GetFName();
-    Class->IgnoreMask = ~uint64_t(0);
-    Class->LabelTableOffset = NO_OFFSET16;
-    AddProperty<UIntProperty>(Class, "Counter", CPF_Net);
-    AddProperty<UStrProperty>(Class, "Label", CPF_Net);
-    AddProperty<UIntProperty>(Class, "Triple", CPF_Net, CONDITION_TRUE, 3);
-    AddProperty<UBoolProperty>(Class, "bFlag", CPF_Net);
-    AddProperty<UByteProperty>(Class, "Mode", CPF_Net, CONDITION_FALSE);
-    AddProperty<UObjectProperty>(Class, "Link", CPF_Net)->PropertyClass = Actor;
-    AddFunction(Class, "Heard", CONDITION_TRUE, true);
-    AddFunction(Class, "Quiet", CONDITION_FALSE, false);
-    // The conditions, before the link that groups the properties sharing one.
-    Class->Script.AddItem(EX_True);
-    Class->Script.AddItem(EX_False);
-    FArchive Plain;
-    Class->Link(Plain, 1);
-    auto* Shape = MakeRooted<UStruct>("Shape", Class);
-    Shape->FriendlyName = Shape->GetFName();
-    Class->NetFields.AddItem(Shape);
-    Class->Defaults.AddZeroed(Class->GetPropertiesSize());
-    UObject::InitClassDefaults(Class->Defaults.GetData(), Class);
-    // A new actor is the authority over itself (the spawn checks it); Role lies where any
-    // actor has it.
-    const auto RoleAt = reinterpret_cast<const uint8_t*>(&GOwner->Role) - reinterpret_cast<const uint8_t*>(GOwner);
-    Class->Defaults(static_cast<int32_t>(RoleAt)) = ROLE_Authority;
     return Class;
 }
 
-// The objects a reference may name: the class, its fields and their parameters, the static actor.
-void IndexObjects()
+void AddNetFields(std::vector<UObject*>& Indexed, UClass* Class)
 {
-    std::vector<UObject*>& Indexed = UFuzzActorMap::Indexed;
-    Indexed = {AActor::StaticClass(), GClass, GStatic};
-    for (UField* Field = GClass->Children; Field; Field = Field->Next)
+    for (int32_t i = 0; i < Class->NetFields.Num(); i++)
     {
+        UField* Field = Class->NetFields(i);
         Indexed.push_back(Field);
         if (auto* Function = Cast<UFunction>(Field))
             for (UField* Parm = Function->Children; Parm; Parm = Parm->Next)
                 Indexed.push_back(Parm);
     }
-    for (int32_t i = 0; i < GClass->NetFields.Num(); i++)
-        if (std::find(Indexed.begin(), Indexed.end(), GClass->NetFields(i)) == Indexed.end())
-            Indexed.push_back(GClass->NetFields(i));
+}
+
+// The objects a reference may name: the actor classes, the static replica, then the actor's
+// and the replica's net fields (numbered in this order) with the calls' parameters.
+void IndexObjects(UClass* Mover)
+{
+    std::vector<UObject*>& Indexed = UFuzzActorMap::Indexed;
+    Indexed = {AActor::StaticClass(), GReplica, GStatic, Mover};
+    AddNetFields(Indexed, AActor::StaticClass());
+    AddNetFields(Indexed, GReplica);
 }
 
 UActorChannel* OpenChannel(UNetConnection* Connection, bool Server, bool Owned)
@@ -170,11 +105,24 @@ UActorChannel* OpenChannel(UNetConnection* Connection, bool Server, bool Owned)
     if (!Server)
         return static_cast<UActorChannel*>(Connection->CreateChannel(CHTYPE_Actor, 0, 1));
     auto* Channel = static_cast<UActorChannel*>(Connection->CreateChannel(CHTYPE_Actor, 1, 1));
-    AActor* Actor = GLevel->SpawnActor(GClass, NAME_None, Owned ? GOwner : nullptr, nullptr, FVector(), FRotator(),
-                                       nullptr, 1);
+    AActor* Actor = GLevel->SpawnActor(GReplica, NAME_None, Owned ? GOwner : nullptr, nullptr, FVector(),
+                                       FRotator(), nullptr, 1);
     Actor->RemoteRole = ROLE_AutonomousProxy;
     Channel->SetActor(Actor);
     return Channel;
+}
+
+void MakeLevel()
+{
+    GLevel = MakeRooted<ULevel>("FuzzLevel");
+    auto* Info = MakeRooted<ALevelInfo>("FuzzInfo");
+    Info->Level = Info;
+    Info->XLevel = GLevel;
+    Info->bPlayBegun = 1; // or an actor drops every event, the calls among them
+    GLevel->Actors.AddItem(Info);
+    GLevel->Model = MakeRooted<UModel>("FuzzModel");
+    GDriver = NewFuzzDriver("FuzzDriver", GLevel);
+    GLevel->NetDriver = GDriver;
 }
 } // namespace
 
@@ -184,20 +132,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FName(NAME_DevNet).SetFlags(RF_Suppress);
     FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
     FName(NAME_Warning).SetFlags(RF_Suppress);
-    GLevel = MakeRooted<ULevel>("FuzzLevel");
-    auto* Info = MakeRooted<ALevelInfo>("FuzzInfo");
-    Info->Level = Info;
-    Info->XLevel = GLevel;
-    GLevel->Actors.AddItem(Info);
-    GLevel->Model = MakeRooted<UModel>("FuzzModel");
-    GDriver = NewFuzzDriver("FuzzDriver", GLevel);
-    GLevel->NetDriver = GDriver;
+    StartFixtureGame();
+    // A received call runs as an event: its native logs what arrived.
+    GIsScriptable = 1;
+    GReplica = FixtureClass("TestReplica");
+    MakeLevel();
     GOwner = MakeRooted<APlayerPawn>("FuzzOwner");
-    GClass = BuildReplicatedClass(UObject::FindOrCreatePackage(nullptr, GActorBunchPackage));
-    GStatic = GLevel->SpawnActor(GClass, NAME_None, nullptr, nullptr, FVector(), FRotator(), nullptr, 1);
+    GStatic = GLevel->SpawnActor(GReplica, NAME_None, nullptr, nullptr, FVector(), FRotator(), nullptr, 1);
     UObject::AddRootObject(GStatic);
     GStatic->bStatic = 1;
-    IndexObjects();
+    IndexObjects(FixtureClass("TestMover"));
     return 0;
 }
 

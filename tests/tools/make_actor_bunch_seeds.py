@@ -6,11 +6,17 @@ level is the server; bit 1: the connection's player owns the server's actor), th
 flags byte (bit 0: opens the channel), a packet number byte, a 16-bit little-endian bit count
 and the bits, written with bitstream.py.
 
-The target's class (fuzz/ActorBunch.cpp) numbers its net fields Counter 0, Label 1, Triple 2
-(three elements), bFlag 3, Mode 4 (condition false), Link 5, Heard 6 (int A, bool B, string S),
-Quiet 7 (condition false) and Shape 8 (neither property nor function), below 9; its objects
-travel as their place in the table AActor 0, the class 1, the static actor 2, then the fields
-and parameters, below 16.
+The target (fuzz/ActorBunch.cpp) receives the fixture game's TestGame.TestReplica. Its objects
+travel as their place in the target's table, below 13: the class Actor 0, TestReplica 1, the
+level's static replica 2, TestMover 3, then the net fields with the calls' parameters. The net
+fields are numbered, below 7, as the fixture packages replicate them: the actor's Role 0 and
+RemoteRole 1 (bytes of no enumeration), Location 2 (a vector), bNetOwner 3, then the replica's
+Sent 4, ToClient 5 and ToServer 6 (each with one int, Count). A mover has only the actor's
+four, below 4.
+
+The replica's natives log each call that reaches them with the count and the actor's Role
+("TestReplica ToClient 7 (Role 3)"): ctest's Fuzz.ActorBunchReaches.* check that the seeds
+reach a client's spawn, its values and each side's call.
 """
 import os
 import struct
@@ -20,16 +26,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from bitstream import BitWriter  # noqa: E402
 
-FIELDS = 9
-OBJECTS = 16
+OBJECTS = 13
 MAX_CHANNELS = 1023
-COUNTER, LABEL, TRIPLE, FLAG, MODE, LINK, HEARD, QUIET, SHAPE = range(9)
-ACTOR_CLASS, REPLICATED_CLASS, STATIC_ACTOR, COUNTER_PROPERTY = 0, 1, 2, 3
+REPLICA_FIELDS = 7
+MOVER_FIELDS = 4
+ROLE, REMOTE_ROLE, LOCATION, NET_OWNER, SENT, TO_CLIENT, TO_SERVER = range(7)
+REPLICA_CLASS, STATIC_REPLICA, MOVER_CLASS, ROLE_PROPERTY = 1, 2, 3, 4
+ROLE_AUTONOMOUS_PROXY, ROLE_AUTHORITY = 3, 4
 
 
 class Bunch:
-    def __init__(self):
+    def __init__(self, fields=REPLICA_FIELDS):
         self.writer = BitWriter()
+        self.fields = fields
 
     def raw_bytes(self, data):
         self.writer.raw(data, 8 * len(data))
@@ -40,69 +49,74 @@ class Bunch:
         self.writer.int(index, OBJECTS)
         return self
 
-    def channel(self, index):
-        self.writer.bit(1)
-        self.writer.int(index, MAX_CHANNELS)
-        return self
-
     def floats(self, *values):
         return self.raw_bytes(b"".join(struct.pack("<f", value) for value in values))
 
     def field(self, index):
-        self.writer.int(index, FIELDS)
+        self.writer.int(index, self.fields)
         return self
+
+    def byte(self, value):
+        return self.raw_bytes(bytes([value]))
 
     def int_value(self, value):
         return self.raw_bytes(struct.pack("<i", value))
 
-    def string(self, text):
-        data = text.encode("latin-1") + b"\0"
-        assert len(data) < 64  # one byte of packed count
-        return self.raw_bytes(bytes([len(data)]) + data)
+    def vector(self, x, y, z, bits=10):
+        """A vector as whole units: a bit count B below 16, then each biased by 2^(B+1)."""
+        self.writer.int(bits, 16)
+        for value in (x, y, z):
+            self.writer.int(value + (1 << (bits + 1)), 1 << (bits + 2))
+        return self
 
     def bit(self, value):
         self.writer.bit(value)
         return self
+
+    def call(self, index, count=None):
+        """A call of ToClient or ToServer: its Count, absent when None."""
+        self.field(index).bit(count is not None)
+        return self if count is None else self.int_value(count)
 
     def encode(self, opens=False, packet=1):
         bits = len(self.writer.bits)
         return bytes([1 if opens else 0, packet]) + struct.pack("<H", bits) + self.writer.data()
 
 
-def values(bunch):
-    bunch.field(COUNTER).int_value(5)
-    bunch.field(LABEL).string("hi")
-    bunch.field(TRIPLE).raw_bytes(b"\x02").int_value(9)
-    bunch.field(FLAG).bit(1)
-    bunch.field(MODE).raw_bytes(b"\x07")
-    bunch.field(LINK).channel(1)
+def actor_values(bunch, role=ROLE_AUTONOMOUS_PROXY):
+    bunch.field(ROLE).byte(role)
+    bunch.field(REMOTE_ROLE).byte(ROLE_AUTHORITY)
+    bunch.field(LOCATION).vector(96, -40, 12)
+    bunch.field(NET_OWNER).bit(1)
     return bunch
+
+
+def values(bunch):
+    return actor_values(bunch).field(SENT).int_value(42)
 
 
 def calls(bunch):
-    bunch.field(HEARD).bit(1).int_value(7).bit(1).bit(1).string("x")
-    bunch.field(HEARD).bit(0).bit(0).bit(0)
-    bunch.field(QUIET)
-    return bunch
+    return bunch.call(TO_CLIENT, 7).call(TO_CLIENT).call(TO_SERVER, 9)
 
 
-def spawn_by_class():
-    return Bunch().object(REPLICATED_CLASS).floats(1.0, 2.0, 3.0)
+def spawn_replica():
+    return Bunch().object(REPLICA_CLASS).floats(1.0, 2.0, 3.0)
 
 
 SEEDS = {
-    "client-spawn-values-calls": [0, values(calls(spawn_by_class())).encode(True)],
-    "client-static-actor": [0, values(Bunch().object(STATIC_ACTOR)).encode(True)],
-    "client-out-of-date": [0, spawn_by_class().encode(True, 1),
-                           Bunch().field(COUNTER).int_value(1).encode(False, 9),
-                           Bunch().field(COUNTER).int_value(2).encode(False, 4)],
-    "client-not-open": [0, values(spawn_by_class()).encode(False)],
-    "client-not-an-actor": [0, Bunch().object(COUNTER_PROPERTY).floats(0, 0, 0).encode(True)],
-    "client-element-beyond": [0, spawn_by_class().field(TRIPLE).raw_bytes(b"\x03").int_value(1)
-                              .field(COUNTER).int_value(4).encode(True)],
-    "client-invalid-field": [0, spawn_by_class().field(SHAPE).field(COUNTER).int_value(4).encode(True)],
-    "client-cut": [0, spawn_by_class().field(LABEL).raw_bytes(b"\x30abc").encode(True)],
-    "server-owned": [3, values(calls(Bunch())).encode(), Bunch().field(COUNTER).int_value(8).encode(False, 2)],
+    "client-spawn-values-calls": [0, calls(values(spawn_replica())).encode(True)],
+    "client-static-replica": [0, values(Bunch().object(STATIC_REPLICA)).encode(True),
+                              Bunch().call(TO_CLIENT, 30).encode(False, 2)],
+    "client-spawn-mover": [0, actor_values(Bunch(MOVER_FIELDS).object(MOVER_CLASS).floats(-128.0, -256.0, 0.0),
+                                           2).encode(True)],
+    "client-out-of-date": [0, spawn_replica().encode(True, 1),
+                           Bunch().field(SENT).int_value(1).encode(False, 9),
+                           Bunch().field(SENT).int_value(2).encode(False, 4)],
+    "client-not-open": [0, values(spawn_replica()).encode(False)],
+    "client-not-an-actor": [0, Bunch().object(ROLE_PROPERTY).floats(0, 0, 0).encode(True)],
+    "client-spawn-cut": [0, Bunch().object(REPLICA_CLASS).floats(1.0).encode(True)],
+    "client-call-cut": [0, spawn_replica().field(TO_CLIENT).bit(1).raw_bytes(b"\x07\x00").encode(True)],
+    "server-owned": [3, values(calls(Bunch())).encode(), Bunch().field(SENT).int_value(8).encode(False, 2)],
     "server-not-owned": [1, values(calls(Bunch())).encode()],
 }
 
