@@ -10,7 +10,8 @@ frames with a state log. Once the client has joined, replayed key presses run th
 that folder B's user ini binds to them: SOCKETS, then DEMOREC. The sample game's info on the
 server logs every player's GETPING answer. While both run, a hostile sender fires bounded
 garbage at the server: random bytes, truncated and cut-off packets, a login before its
-greeting and a join without a login.
+greeting and a join without a login, and file requests for Core.u's GUID and for GUIDs nobody
+offers.
 
 Checked: every run exits 0 with no Critical line and no sanitizer report; the login lines of
 both sides; the cached download equals the server's package (sha1sum); the server's pings
@@ -39,6 +40,7 @@ sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 
 import packet  # noqa: E402
 import sample_game  # noqa: E402
+from vopackage.reader import read_package  # noqa: E402
 from udp_login_test import add_ini_lines, expect_lines, finish, log_of, report, start  # noqa: E402
 from udp_server_test import DRIVER_SETTINGS, MAX_PACKET, free_port, greeting  # noqa: E402
 
@@ -64,6 +66,8 @@ MAX_PING_MS = 1000
 LAST_FRAMES = 30
 # The player's class: the demo's URL carries it, as the start URL carries the user's defaults.
 PLAYER_CLASS = "SampleGame.SamplePawn"
+# The channel type of a file transfer.
+CHTYPE_FILE = 3
 
 
 def game_folder(game, program, fixture):
@@ -98,7 +102,17 @@ def bunch_packet(bunch, **extra):
     return packet.encode(dict({"number": 1, "items": [["bunch", bunch]]}, **extra), MAX_PACKET)
 
 
-def hostile_datagrams(rng):
+def file_request(channel, guid):
+    """A file channel opened to ask for the package of this GUID (four 32-bit words)."""
+    return bunch_packet({"open": 1, "reliable": 1, "ch": channel, "seq": 1, "type": CHTYPE_FILE,
+                         "data": struct.pack("<4I", *guid).hex()})
+
+
+def package_guid(path):
+    return read_package(path.read_bytes(), None).to_json()["guid"]
+
+
+def hostile_datagrams(rng, core_guid):
     """Bounded garbage for the server: each kind many times over, in a seeded order."""
     hello = greeting("HELLO REVISION=0 MINVER=338 VER=338")
     kinds = [
@@ -113,6 +127,9 @@ def hostile_datagrams(rng):
         lambda: greeting("LOGIN RESPONSE=1 URL=SampleMap?Name=\x01\x07?Class=%s?Listen" % PLAYER_CLASS),
         lambda: greeting("JOIN"),
         lambda: bunch_packet({"open": 1, "reliable": 1, "ch": 0, "seq": 1, "type": 1, "data": "00"}, cut=9),
+        # A package the server has but never offers, and one nobody has.
+        lambda: file_request(rng.randrange(2, 1000), core_guid),
+        lambda: file_request(rng.randrange(2, 1000), [rng.getrandbits(32) for _ in range(4)]),
     ]
     return [rng.choice(kinds)() for _ in range(HOSTILE_DATAGRAMS)]
 
@@ -226,6 +243,15 @@ def check_sockets(client_log, port, failures):
     ], failures)
 
 
+def check_files_sent(server_log, failures):
+    """The hostile file requests were refused: the server sent the client's download alone."""
+    if not re.search(r"^DevNet: Received invalid file request$", server_log, re.MULTILINE):
+        failures.append("the server refused no file request")
+    sent = re.findall(r"^DevNet: Sending '([^']*)'$", server_log, re.MULTILINE)
+    if sent != ["TestDownload.u"]:
+        failures.append("the server sent %r, not TestDownload.u alone" % sent)
+
+
 def check_pings(server_log, failures):
     """The sample game's info logged the joined player's GETPING answers; the last is under a
     second (the first may come before any round trip was measured)."""
@@ -281,7 +307,7 @@ def main():
         server = start(server_game, ["SampleMap", "-server", "-PORT=%i" % port, "-HARNESSFRAMES=%i" % SERVER_FRAMES,
                                      "-HARNESSSTATE=..\\Logs\\server.txt"])
         stop = threading.Event()
-        hostile = threading.Thread(target=send_hostile, args=(port, hostile_datagrams(random.Random(3)), stop))
+        hostile = threading.Thread(target=send_hostile, args=(port, hostile_datagrams(random.Random(3), package_guid(Path(fixture) / "Game" / "System" / "Core.u")), stop))
         hostile.start()
         client = start(client_game, ["127.0.0.1:%i" % port, "-HARNESSFRAMES=%i" % CLIENT_FRAMES,
                                      "-HARNESSSTATE=..\\Logs\\client.txt", "-HARNESSREPLAY=..\\Tests\\m3keys.txt"])
@@ -309,6 +335,7 @@ def main():
         check_no_critical("server", server_log, failures)
         check_no_critical("client", client_log, failures)
         check_pings(server_log, failures)
+        check_files_sent(server_log, failures)
         check_sockets(client_log, port, failures)
         cached = sorted((client_game / "Cache").glob("*.txx")) if (client_game / "Cache").exists() else []
         if len(cached) != 1:
