@@ -21,3 +21,10 @@ build() {
     shift
     cmake --build "$build" -j "$(nproc)" --target "$@"
 }
+
+# Lets builds in other folders of this repository (the stress leg's build/gcstress beside
+# build/test) take each other's objects from the compiler cache: paths are hashed relative to
+# the repository and the build folder is left out of the hash.
+share_compiler_cache() {
+    export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+}

@@ -971,6 +971,7 @@ void WriteSpeechPackage(const std::filesystem::path& Wave, const std::filesystem
 
 int main(int argc, char** argv)
 {
+    GGarbageStress = false; // a step of the build, never a subject of the garbage stress
     if (argc == 4 && std::strcmp(argv[1], "--speech") == 0)
     {
         static FMallocAnsi SpeechMalloc;

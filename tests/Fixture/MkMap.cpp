@@ -65,6 +65,7 @@
 #include "FFileManagerStd.h"
 #include "FMallocAnsi.h"
 #include "FStringOutputDevice.h"
+#include "Object/VoObjPrivate.h"
 #include "VoActor.h"
 #include "VoBrushClasses.h"
 #include "VoCmdLine.h"
@@ -766,6 +767,7 @@ void WriteRideMap(const std::filesystem::path& Maps)
 
 int main(int argc, char** argv)
 {
+    GGarbageStress = false; // a step of the build, never a subject of the garbage stress
     if (argc != 2)
     {
         std::fprintf(stderr, "usage: mkmap <game folder>\n");

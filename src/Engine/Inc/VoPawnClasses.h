@@ -573,7 +573,7 @@ VO_CLASS_SCHEMA(AZETH_Pawn)
     V(Object, AActor, ShakeCamera, 1, 0, T) /* chosen */               \
     V(Object, AActor, RollCamera, 1, 0, T) /* chosen */                \
     V(Struct, FRotator, OldViewRotation, 1, 0, T) /* chosen */         \
-    V(Float, _, CameraRegion, 1, 0, T) /* chosen */                    \
+    V(Struct, FPointRegion, CameraRegion, 1, 0, T)                     \
     V(Struct, FRotator, LocalViewRotation, 1, 0, T) /* chosen */       \
     V(Float, _, LocalViewReturnRate, 1, 0, T) /* chosen */             \
     V(Float, _, DBG_X, 1, 0, T) /* chosen */                           \

@@ -18,7 +18,7 @@ class GarbageCollection : public testing::Test
 protected:
     void SetUp() override
     {
-        if constexpr (GC_STRESS)
+        if (GGarbageStress)
             GTEST_SKIP() << "a stress build collects while the graph is being built";
     }
 };

@@ -18,7 +18,7 @@ protected:
 // a stress build collects it where it says: at the next script call and the next construction.
 TEST_F(GarbageStress, AnUnrootedObjectGoesAtTheNextCallAndTheNextConstruction)
 {
-    if constexpr (!GC_STRESS)
+    if (!GGarbageStress)
         GTEST_SKIP() << "only stress builds collect at calls and constructions";
     UFunction* Leaf = B->Function(Thing, "Leaf");
     FScriptAssembler Body;

@@ -41,7 +41,7 @@ std::string FatalErrorOf(const std::function<void()>& Call);
 // fixture's TearDown lets it go again. Other builds make no roots.
 template<class T> T* KeepForTest(T* Object)
 {
-    if constexpr (GC_STRESS)
+    if (GGarbageStress)
     {
         if (Object)
             UObject::AddRootObject(Object);

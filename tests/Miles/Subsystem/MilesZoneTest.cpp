@@ -16,30 +16,58 @@ AZoneInfo* MakeZone(const char* Name, bool Water, uint8_t RoomType, float RoomFa
     return Zone;
 }
 
-// The listener hears in its head's zone: water is room 22 at half strength, a room type of 0
-// has no factor; without a listener there is no room.
+enum class EListener
+{
+    None,
+    Pawn,       // hears in its head's zone
+    GamePlayer, // hears in its camera's zone; its head is in a decoy zone of the other medium
+};
+
+// The listener's zone gives the room: water is room 22 at half strength, a room type of 0 has
+// no factor; without a listener, or a game player whose camera is in no zone, there is no room.
 TEST(MilesZone, TheListenersZoneGivesTheRoom)
 {
     struct
     {
-        bool Listener;
+        EListener Listener;
+        bool Zoned;
         bool Water;
         uint8_t Room;
         int32_t RoomType;
         float RoomFactor;
     } const Cases[] = {
-        {true, true, 7, 22, 0.5f}, {true, false, 7, 7, 0.25f}, {true, false, 0, 0, 0.f}, {false, true, 7, 0, 0.f},
+        {EListener::Pawn, true, true, 7, 22, 0.5f},
+        {EListener::Pawn, true, false, 7, 7, 0.25f},
+        {EListener::Pawn, true, false, 0, 0, 0.f},
+        {EListener::None, true, true, 7, 0, 0.f},
+        {EListener::GamePlayer, true, true, 7, 22, 0.5f},
+        {EListener::GamePlayer, true, false, 7, 7, 0.25f},
+        {EListener::GamePlayer, false, false, 7, 0, 0.f},
     };
     for (const auto& Case : Cases)
     {
         RunAudio(STEREO_SETTINGS, "Tarvex", [&](FFixtureGame&) {
             FListenerScene Scene;
-            Scene.Player->HeadRegion.Zone = MakeZone("HeadZone", Case.Water, Case.Room, 0.25f);
-            Scene.Viewport->Actor = Case.Listener ? Scene.Player : nullptr;
+            AZoneInfo* Zone = Case.Zoned ? MakeZone("ListenerZone", Case.Water, Case.Room, 0.25f) : nullptr;
+            APlayerPawn* Listener = nullptr;
+            if (Case.Listener == EListener::Pawn)
+            {
+                Listener = Scene.Player;
+                Listener->HeadRegion.Zone = Zone;
+            }
+            else if (Case.Listener == EListener::GamePlayer)
+            {
+                auto* GamePlayer = MakeFixtureObject<AZETH_PlayerPawn>("Hero");
+                GamePlayer->CameraRegion.Zone = Zone;
+                GamePlayer->HeadRegion.Zone = MakeZone("Decoy", !Case.Water, 3, 0.75f);
+                Listener = GamePlayer;
+            }
+            Scene.Viewport->Actor = Listener;
             Scene.Audio->UpdateZoneEnvironment(nullptr);
             Scene.Viewport->Actor = Scene.Player;
-            EXPECT_EQ(Scene.Audio->RoomType, Case.RoomType) << Case.Listener << Case.Water << int(Case.Room);
-            EXPECT_FLOAT_EQ(Scene.Audio->RoomFactor, Case.RoomFactor) << Case.Listener << Case.Water << int(Case.Room);
+            const int Row = static_cast<int>(&Case - Cases);
+            EXPECT_EQ(Scene.Audio->RoomType, Case.RoomType) << "row " << Row;
+            EXPECT_FLOAT_EQ(Scene.Audio->RoomFactor, Case.RoomFactor) << "row " << Row;
         });
     }
 }

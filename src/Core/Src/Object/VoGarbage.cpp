@@ -10,6 +10,11 @@
 #include "Script/VoScriptCode.h"
 #include "VoClass.h"
 
+#ifdef TARVEX_GC_STRESS
+bool GGarbageStress = true;
+#else
+bool GGarbageStress = false;
+#endif
 int32_t GNoGarbagePurge = 0;
 int32_t GPurgeNatives = 0;
 int32_t GGarbageRefs = 0;

@@ -264,7 +264,7 @@ UObject* UObject::ConstructObject(UClass* InClass, UObject* InOuter, FName InNam
                                   UObject* InTemplate, FOutputDevice* Error)
 {
     check(Error);
-    if constexpr (GC_STRESS)
+    if (GGarbageStress)
         CollectGarbageUnderStress({InClass, InOuter, InTemplate});
     UObject* Result = AllocateObject(InClass, InOuter, InName, InFlags, InTemplate, Error);
     if (Result)

@@ -46,12 +46,13 @@ extern int32_t GGarbageRefs;            // object references visited by the last
 
 // Stress builds (TARVEX_GC_STRESS) collect garbage at every script function call and every
 // object construction, so that an object that native code uses without a reference the
-// collector sees is freed at once, and its next use caught by the sanitizers.
-#ifdef TARVEX_GC_STRESS
-inline constexpr bool GC_STRESS = true;
-#else
-inline constexpr bool GC_STRESS = false;
-#endif
+// collector sees is freed at once, and its next use caught by the sanitizers. The switch is
+// defined in VoGarbage.cpp alone, the only file the build's definition reaches: every other
+// object file is the same in both builds, so a stress build reuses the main build's cached
+// objects and costs little more than its links. The tools that write the tests' fixtures turn
+// it off: they are steps of the build, which hold what they write in native variables (no
+// collection runs in them), not subjects of the stress.
+extern bool GGarbageStress;
 
 // A stress build's collection, keeping compiled-in objects, the roots and the objects in hand
 // (what a construction is given: no real collection can come between its caller finding

@@ -100,7 +100,7 @@ void RunTracedBody(UObject* Callee, FFrame& NewStack, void* Result, UFunction* F
 
 void UObject::CallFunctionFromStack(FFrame& Stack, void* Result, UFunction* Function)
 {
-    if constexpr (GC_STRESS)
+    if (GGarbageStress)
         CollectGarbageUnderStress();
     if (Function->iNative)
         return CallNative(this, Stack, Result, Function);

@@ -54,7 +54,7 @@ void UObject::CallEvent(UFunction* Function, void* Parms)
 {
     if (!MayRunEvent(this, Function, Parms))
         return;
-    if constexpr (GC_STRESS)
+    if (GGarbageStress)
         CollectGarbageUnderStress();
     const bool Traced = GetFlags() & RF_TraceScript;
     // A traced object writes its trace lines for an empty event too.

@@ -224,7 +224,7 @@ template<class TUse> const FScriptOp* FScriptRunner::StringPair(const FScriptOp*
 const FScriptOp* FScriptRunner::Call(const FScriptOp* Op, void* Result)
 {
     const FScriptOp* End = Code.Ops.GetData() + Op->Next;
-    if constexpr (GC_STRESS)
+    if (GGarbageStress)
         CollectGarbageUnderStress();
     // A traced object, or code gone stale (the callee may be gone), takes the walk's call.
     if ((Object->GetFlags() & RF_TraceScript) || Code.Generation != GScriptCodeGeneration)

@@ -29,6 +29,15 @@ UEnum* ProviderEnum(UClass* Class)
 {
     return static_cast<UEnum*>(UObject::FindObjectOrFail(UEnum::StaticClass(), Class, "ThreeDAudioProviders"));
 }
+
+// The game's player pawn hears in its camera's region, as the scene is seen from the camera
+// (which may be away from the pawn's head); any other listener hears in its head's.
+AZoneInfo* ListenerZone(APlayerPawn& Listener)
+{
+    if (auto* GamePlayer = Cast<AZETH_PlayerPawn>(&Listener))
+        return GamePlayer->CameraRegion.Zone;
+    return Listener.HeadRegion.Zone;
+}
 }
 
 FString CleanProviderName(const char* Name)
@@ -277,9 +286,7 @@ void UMilesAudioSubsystem::UpdateZoneEnvironment(FSceneFrame*)
     APlayerPawn* Listener = Viewport ? Viewport->Actor : nullptr;
     if (!Listener)
         return;
-    // The game's player pawn hears in its camera's region once the pawn keeps one; until then
-    // every listener hears in its head's.
-    AZoneInfo* Zone = Listener->HeadRegion.Zone;
+    AZoneInfo* Zone = ListenerZone(*Listener);
     if (!Zone)
         return;
     if (Zone->bZoneIsWater)
