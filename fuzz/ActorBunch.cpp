@@ -128,9 +128,7 @@ void MakeLevel()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    StartFuzzObjects();
-    FName(NAME_DevNet).SetFlags(RF_Suppress);
-    FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
+    StartFuzzNetwork();
     FName(NAME_Warning).SetFlags(RF_Suppress);
     StartFixtureGame();
     // A received call runs as an event: its native logs what arrived.

@@ -129,9 +129,7 @@ void Play(const std::string& File, bool TimeBased)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    StartFuzzObjects();
-    FName(NAME_DevNet).SetFlags(RF_Suppress);
-    FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
+    StartFuzzNetwork();
     GFixedClockOn = 1;
     StartGame();
     return 0;

@@ -110,12 +110,7 @@ void ReadReference(UNetConnection* Connection, const std::vector<uint8_t>& Bytes
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    StartFuzzObjects();
-    // The connection's lines go to the null device: as a shipped configuration's "Suppress"
-    // list does, the categories are dropped before a line is formatted, which was a quarter
-    // of the run (one line per acknowledgement).
-    FName(NAME_DevNet).SetFlags(RF_Suppress);
-    FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
+    StartFuzzNetwork();
     FName(NAME_Warning).SetFlags(RF_Suppress);
     LoadServerLevel();
     return 0;

@@ -19,9 +19,7 @@ UGameEngine* GEngine = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    StartFuzzObjects();
-    FName(NAME_DevNet).SetFlags(RF_Suppress);
-    FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
+    StartFuzzNetwork();
     GEngine = static_cast<UGameEngine*>(UObject::ConstructObject(UGameEngine::StaticClass(),
                                                                  UObject::GetTransientPackage(), FName("FuzzEngine"),
                                                                  0, nullptr, GError));

@@ -38,9 +38,7 @@ sockaddr_in GServer{};
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    StartFuzzObjects();
-    FName(NAME_DevNet).SetFlags(RF_Suppress);
-    FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
+    StartFuzzNetwork();
     UObject::FindOrCreatePackage(nullptr, "Engine");
     UObject::FindOrCreatePackage(nullptr, GIpDrvPackage);
     GDriver = static_cast<UTcpNetDriver*>(UObject::ConstructObject(

@@ -211,6 +211,13 @@ void StartFuzzObjects()
     GSys->Paths.AddItem(FString((FuzzScratchFolder() + "/*.u").c_str()));
 }
 
+void StartFuzzNetwork()
+{
+    StartFuzzObjects();
+    FName(NAME_DevNet).SetFlags(RF_Suppress);
+    FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
+}
+
 const std::string& FuzzScratchFolder()
 {
     static const std::string Folder = [] {

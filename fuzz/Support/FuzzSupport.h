@@ -19,6 +19,11 @@ void StartFuzzCore();
 // configuration and a system object whose search path is the scratch folder.
 void StartFuzzObjects();
 
+// StartFuzzObjects for the network's targets: their connections' lines are dropped before
+// they are formatted, as a shipped configuration's "Suppress" list does (one line per
+// acknowledgement was a quarter of a packet run).
+void StartFuzzNetwork();
+
 // The process's own scratch folder, made on first use.
 const std::string& FuzzScratchFolder();
 
