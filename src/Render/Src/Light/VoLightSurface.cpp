@@ -31,14 +31,22 @@ constexpr uint32_t PF_NO_FOG = 0x4;
 // The largest map whose bytes (and the cache item's header) a 32-bit size still counts.
 constexpr int64_t MAX_MAP_BYTES = int64_t{1} << 30;
 
+// Resets a map record to a fresh one-mip light texture, field by field: SetupMapInfo writes
+// the sizes, pan, scales and cache id before the record is handed out, and the mips past the
+// first are never written, so a whole-record clear (a 200-byte fill on every surface) would
+// only repeat what is already there.
 void ResetMapInfo(FTextureInfo& Info, FTextureMip& Mip)
 {
-    Info = FTextureInfo();
     Mip.DataPtr = nullptr;
+    Info.Texture = nullptr;
+    Info.PaletteCacheID = 0;
+    Info.MaxColor = nullptr;
     Info.Format = 1;
     Info.NumMips = 1;
-    Info.Mips[0] = &Mip;
+    Info.LOD = 0;
+    Info.Palette = nullptr;
     Info.Flags = MAP_LIGHT_TEXELS;
+    Info.Mips[0] = &Mip;
 }
 
 // Visits the lights of a run of Lights from Start to its null entry (or the array's end).
@@ -147,6 +155,7 @@ void SetupFogMap(const FSurfaceLightCall& Call, FTextureInfo*& FogMapSlot)
         return;
     MarkVolumeLights(Entry);
     FTextureInfo& FogMap = GLight.FogMapInfo;
+    ResetMapInfo(FogMap, GLight.FogMapMip);
     SetupMapInfo(FogMap, Call, KIND_FOG);
     FogMap.Flags |= MAP_REBUILT;
     if (BuildFogMap(*Call.Frame, FogMap))
@@ -156,7 +165,6 @@ void SetupFogMap(const FSurfaceLightCall& Call, FTextureInfo*& FogMapSlot)
 void StartCall(FSceneFrame* Frame, const FCoords& SurfaceCoords, FDrawListEntry* Entry)
 {
     ResetMapInfo(GLight.LightMapInfo, GLight.LightMapMip);
-    ResetMapInfo(GLight.FogMapInfo, GLight.FogMapMip);
     MarkLightMemory();
     GLight.Frame = Frame;
     GLight.Level = Frame->Level;
