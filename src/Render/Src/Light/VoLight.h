@@ -89,8 +89,6 @@ inline const FLightEffect& LightEffectOf(uint8_t Effect)
     return LightEffectTable[Effect < NUM_LIGHT_EFFECTS ? Effect : 0];
 }
 
-// Whether a static light's light never changes: steady and an effect of two zero flag words.
-UBOOL IsUnchangingLight(const AActor& Light);
 // The X axis of the unit frame turned the way the light faces.
 FVector LightDirection(AActor& Light);
 // The light's class of change: 0 unchanging static, 1 static but changing, 2 dynamic.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Light/VoLight.h"
+#include "Light/VoLightList.h"
 #include "State/VoRenderStats.h"
 #include "VoActor.h"
 #include "VoBrushClasses.h"
@@ -120,12 +121,14 @@ void GatherMoverLights(const FSurfaceLightCall& Call)
 
 void GatherSurfaceLights(const FSurfaceLightCall& Call)
 {
+    FLightListWriter Writer;
     ForEachRunLight(*Call.Model, Call.Record->FirstLight, [&](AActor* Light, int32_t k) {
-        if (FLightManager::AddLight(nullptr, Light))
-            GLight.LastLight[-1].ShadowBits = ShadowBlock(*Call.Model, *Call.Record, k);
+        if (Writer.Add(nullptr, Light))
+            Writer.LastEntry().ShadowBits = ShadowBlock(*Call.Model, *Call.Record, k);
     });
     for (FLightLink* Link = Call.Entry->DynamicLights; Link; Link = Link->Next)
-        FLightManager::AddLight(nullptr, Link->Light);
+        Writer.Add(nullptr, Link->Light);
+    Writer.Commit();
 }
 
 // The surface's lights to a device that traces shadows, for the draw that follows.
