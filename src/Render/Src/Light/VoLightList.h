@@ -58,6 +58,19 @@ public:
         return 1;
     }
 
+    // Whether offering Light for a surface, with nothing changed before it, would leave the
+    // changed flag clear and list no changing or dynamic light: an unchanged light that is
+    // refused, or listed as an unchanging static light or as one that lights no surface.
+    static bool IsQuiet(AActor& Light)
+    {
+        if (Light.LastRenderTime > GLight.SurfaceStamp)
+            return false;
+        if (Light.LightType == 0 || Light.bIsGhost || Light.LightBrightness == 0)
+            return true;
+        const int32_t Opt = OptOf(nullptr, Light);
+        return (Opt == 0 || Opt == 3) && !Light.bLightingDirty;
+    }
+
     // The entry the last accepted light made.
     FLightEntry& LastEntry() { return Last[-1]; }
 

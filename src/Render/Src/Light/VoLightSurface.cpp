@@ -1,7 +1,8 @@
 // Surface lighting: SetupForSurface gathers the lights of one BSP surface into the light list,
 // hands the device what traced shadows need, builds the fog map, then takes the static light
 // map from the cache (or rebuilds it) and the dynamic one over it when changing or dynamic
-// lights are listed. Everything is valid until FinishSurface.
+// lights are listed. Everything is valid until FinishSurface. A surface under unchanged static
+// lights alone, with its static map cached, leaves the list empty: nothing would read it.
 //
 // A surface's light-map record, light runs and shadow bits are package data: an index or a
 // block outside its array makes the surface unlit or the light one without stored shadows.
@@ -131,12 +132,22 @@ void GatherSurfaceLights(const FSurfaceLightCall& Call)
     Writer.Commit();
 }
 
+// Whether the surface's run and entry offer only lights that leave a cached static map as it
+// is (FLightListWriter::IsQuiet); any dynamic light makes a dynamic map.
+bool IsQuietSurface(const FSurfaceLightCall& Call)
+{
+    if (Call.Entry->DynamicLights)
+        return false;
+    bool Quiet = true;
+    ForEachRunLight(*Call.Model, Call.Record->FirstLight,
+                    [&](AActor* Light, int32_t) { Quiet = Quiet && FLightListWriter::IsQuiet(*Light); });
+    return Quiet;
+}
+
 // The surface's lights to a device that traces shadows, for the draw that follows.
 void BeginTraceFrame(const FSurfaceLightCall& Call)
 {
     URenderDevice& Device = *Call.Frame->Viewport->RenDev;
-    if (!Device.TracedShadowsActive())
-        return;
     const int32_t Listed = static_cast<int32_t>(GLight.LastLight - GLight.LightList);
     auto* Records = reinterpret_cast<FTraceSurfaceLight*>(
         GMem.PushBytes(Listed * static_cast<int32_t>(sizeof(FTraceSurfaceLight)) + 1, 8));
@@ -151,10 +162,15 @@ void BeginTraceFrame(const FSurfaceLightCall& Call)
     Device.BeginTraceFrame(Call.Frame, Mover, Call.Entry->ZoneNumber, Records, Count);
 }
 
+bool WantsFogMap(const FDrawListEntry& Entry)
+{
+    return GLight.Zone && GLight.Zone->bVolumetricFogZone && Entry.VolumeLights && !(Entry.PolyFlags & PF_NO_FOG);
+}
+
 void SetupFogMap(const FSurfaceLightCall& Call, FTextureInfo*& FogMapSlot)
 {
     const FDrawListEntry& Entry = *Call.Entry;
-    if (!GLight.Zone || !GLight.Zone->bVolumetricFogZone || !Entry.VolumeLights || (Entry.PolyFlags & PF_NO_FOG))
+    if (!WantsFogMap(Entry))
         return;
     MarkVolumeLights(Entry);
     FTextureInfo& FogMap = GLight.FogMapInfo;
@@ -257,12 +273,22 @@ void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCo
     StartCall(Frame, SurfaceCoords, Entry);
     LightMap = &GLight.LightMapInfo;
     GLight.SurfaceStamp = Surf.RenderStamp;
-    if (Call.Mover)
-        GatherMoverLights(Call);
+    // Most surfaces of a frame sit under unchanged static lights with their map cached: the
+    // list is only read to rebuild a map, make a dynamic or fog map or hand lights to the
+    // device, so for those it is gathered only when the static map must be rebuilt.
+    const UBOOL Traced = Frame->Viewport->RenDev->TracedShadowsActive();
+    if (!Call.Mover && !Traced && !WantsFogMap(*Entry) && IsQuietSurface(Call))
+        Call.GatherLate = GatherSurfaceLights;
     else
-        GatherSurfaceLights(Call);
-    BeginTraceFrame(Call);
-    SetupFogMap(Call, FogMap);
+    {
+        if (Call.Mover)
+            GatherMoverLights(Call);
+        else
+            GatherSurfaceLights(Call);
+        if (Traced)
+            BeginTraceFrame(Call);
+        SetupFogMap(Call, FogMap);
+    }
 
     const FColor* Texels = StaticLightMap(Call);
     if (GLight.OptCounts[1] + GLight.OptCounts[2] > 0)
