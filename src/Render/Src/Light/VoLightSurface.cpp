@@ -6,6 +6,7 @@
 //
 // A surface's light-map record, light runs and shadow bits are package data: an index or a
 // block outside its array makes the surface unlit or the light one without stored shadows.
+#include <bit>
 #include <cstring>
 
 #include "Light/VoLight.h"
@@ -49,6 +50,13 @@ void ResetMapInfo(FTextureInfo& Info, FTextureMip& Mip)
     Info.Palette = nullptr;
     Info.Flags = MAP_LIGHT_TEXELS;
     Info.Mips[0] = &Mip;
+}
+
+// The bits of a map side of Clamp (1 or more) texels: appCeilLogTwo, by one instruction
+// rather than a call and a table on every surface.
+int32_t MapBits(int32_t Clamp)
+{
+    return std::bit_width(static_cast<uint32_t>(Clamp) - 1);
 }
 
 // Visits the lights of a run of Lights from Start to its null entry (or the array's end).
@@ -218,8 +226,8 @@ const FSurfLightMap* UsableLightMap(const UModel& Model, int32_t LightMapIndex)
     const FSurfLightMap& Record = Model.LightMaps(LightMapIndex);
     if (Record.UClamp < 1 || Record.VClamp < 1)
         return nullptr;
-    const int64_t USize = int64_t{1} << appCeilLogTwo(static_cast<uint32_t>(Record.UClamp));
-    const int64_t VSize = int64_t{1} << appCeilLogTwo(static_cast<uint32_t>(Record.VClamp));
+    const int64_t USize = int64_t{1} << MapBits(Record.UClamp);
+    const int64_t VSize = int64_t{1} << MapBits(Record.VClamp);
     return 4 * USize * VSize <= MAX_MAP_BYTES ? &Record : nullptr;
 }
 
@@ -246,8 +254,8 @@ void SetupMapInfo(FTextureInfo& Info, const FSurfaceLightCall& Call, uint8_t Kin
     Info.VScale = Record.VScale;
     Info.UClamp = Record.UClamp;
     Info.VClamp = Record.VClamp;
-    Mip.UBits = static_cast<uint8_t>(appCeilLogTwo(static_cast<uint32_t>(Record.UClamp)));
-    Mip.VBits = static_cast<uint8_t>(appCeilLogTwo(static_cast<uint32_t>(Record.VClamp)));
+    Mip.UBits = static_cast<uint8_t>(MapBits(Record.UClamp));
+    Mip.VBits = static_cast<uint8_t>(MapBits(Record.VClamp));
     Mip.USize = Info.USize = 1 << Mip.UBits;
     Mip.VSize = Info.VSize = 1 << Mip.VBits;
 }
