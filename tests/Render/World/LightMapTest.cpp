@@ -146,6 +146,55 @@ RENDER_TEST(LightMap, AChangedOrEditedLightRebuildsTheStaticMap)
     EXPECT_NE(World.Light(Entry).LightMap.Flags & 0x10, 0u);
 }
 
+// A surface whose lights are all unchanged static ones takes its cached map without listing
+// them; each change below must still reach its map. The reference texels are built with traced
+// shadows on, which always lists the lights first.
+RENDER_TEST(LightMap, ASurfaceUnderUnchangedLightsStillSeesEveryChange)
+{
+    struct FCase
+    {
+        const char* Name;
+        void (*Change)(ALight& Light);
+        bool Rebuilt;
+        uint64_t Kind;
+    };
+    const FCase Cases[] = {
+        {"nothing changed", [](ALight&) {}, false, 0x18},
+        {"the map evicted", [](ALight&) { GCache.Flush(); }, true, 0x18},
+        {"drawn since the surface", [](ALight& Light) { Light.LastRenderTime = 6.0f; }, true, 0x18},
+        {"edited", [](ALight& Light) { Light.bLightingDirty = 1; }, true, 0x18},
+        {"a changing effect", [](ALight& Light) { Light.LightEffect = 1; }, true, 0x31},
+        {"no longer static", [](ALight& Light) { Light.bStatic = 0; Light.bMovingLight = 1; }, true, 0x31},
+        {"lighting no surface", [](ALight& Light) { Light.LightEffect = 15; }, false, 0x18},
+        {"switched off", [](ALight& Light) { Light.LightType = 0; }, false, 0x18},
+    };
+    FWorldScene World(Game);
+    World.Scene.Scene.Info->TimeSeconds = 5.0f;
+    FDrawListEntry* Entry = World.Entry();
+    const FBspSurf& Surf = World.Model().Surfs(Entry->SurfIndex);
+    for (const FCase& Case : Cases)
+    {
+        ALight* Light = World.NewLight(Case.Name, World.Model().Points(Surf.BasePoint) +
+                                                      World.Model().Vectors(Surf.Normal) * 32.0f);
+        World.AddLightMap(Entry->SurfIndex, 8, 8, {Light}, std::vector<uint8_t>(8, 0xF7));
+        World.Scene.Device->bTraceShadows = 1;
+        const FDrawnSurface Reference = World.Light(Entry);
+        World.Scene.Device->bTraceShadows = 0;
+        ASSERT_NE(Reference.LightMap.Flags & 0x10, 0u) << Case.Name;
+        ASSERT_EQ(World.Light(Entry).LightMap.Flags & 0x10, 0u) << Case.Name << ": served from the cache";
+        Case.Change(*Light);
+        const FDrawnSurface After = World.Light(Entry);
+        EXPECT_EQ(After.LightMap.Flags & 0x10, Case.Rebuilt ? 0x10u : 0u) << Case.Name;
+        EXPECT_EQ(After.LightMap.CacheID & 0xFF, Case.Kind) << Case.Name;
+        if (Case.Kind == 0x18)
+        {
+            EXPECT_TRUE(After.Texels == Reference.Texels) << Case.Name;
+        }
+        Light->LastRenderTime = 0.0f;
+        Light->bLightingDirty = 0;
+    }
+}
+
 RENDER_TEST(LightMap, ADynamicLightMakesADynamicMapReusedWithinAFrame)
 {
     FWorldScene World(Game);

@@ -89,8 +89,6 @@ inline const FLightEffect& LightEffectOf(uint8_t Effect)
     return LightEffectTable[Effect < NUM_LIGHT_EFFECTS ? Effect : 0];
 }
 
-// Whether a static light's light never changes: steady and an effect of two zero flag words.
-UBOOL IsUnchangingLight(const AActor& Light);
 // The X axis of the unit frame turned the way the light faces.
 FVector LightDirection(AActor& Light);
 // The light's class of change: 0 unchanging static, 1 static but changing, 2 dynamic.
@@ -229,12 +227,16 @@ struct FSurfaceLightCall
     const FSurfLightMap* Record = nullptr;
     int32_t LightMapIndex = 0;
     AMover* Mover = nullptr;
+    // Set when the light list was left empty because the cached static map may serve as it
+    // is: the static map gathers it with this before a rebuild.
+    void (*GatherLate)(const FSurfaceLightCall& Call) = nullptr;
 };
 // The cache id of one of the surface's maps (0x18 static, 0x31 dynamic, 0x26 fog).
 uint64_t LightMapCacheID(const FSurfaceLightCall& Call, uint8_t Kind);
 // Points a map record at the light map's sizes, pan and scales, with its cache id.
 void SetupMapInfo(FTextureInfo& Info, const FSurfaceLightCall& Call, uint8_t Kind);
-// The static map's texels (ambient and unchanging static lights), from the cache or rebuilt.
+// The static map's texels (ambient and unchanging static lights), from the cache or rebuilt
+// (after the call's GatherLate, when set).
 FColor* StaticLightMap(const FSurfaceLightCall& Call);
 // The static texels with the changing and dynamic lights added; reused within one frame.
 FColor* DynamicLightMap(const FSurfaceLightCall& Call, const FColor* Static, UBOOL Merged);

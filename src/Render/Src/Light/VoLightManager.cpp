@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Light/VoLight.h"
+#include "Light/VoLightList.h"
 #include "State/VoRenderStats.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
@@ -22,7 +23,6 @@ FLightManagerBase* GLightManager = &GLightManagerInstance;
 
 namespace
 {
-constexpr uint8_t EFFECT_NO_SURFACE_LIGHT = 15;
 constexpr uint8_t EFFECT_MODULATE = 20;
 constexpr int32_t PALETTE_TAG = 23;
 constexpr int32_t VOLUME_PALETTE_TAG = 32;
@@ -124,12 +124,6 @@ void ComputeVolume(FLightEntry& Entry, const AActor& Light)
 }
 }
 
-UBOOL IsUnchangingLight(const AActor& Light)
-{
-    const FLightEffect& Effect = LightEffectOf(Light.LightEffect);
-    return Light.LightType == 1 && !Effect.bLatticeChanges && !Effect.bApplyChanges;
-}
-
 FVector LightDirection(AActor& Light)
 {
     const APawn* Pawn = Cast<APawn>(&Light);
@@ -191,35 +185,10 @@ void PopLightMemory()
 
 UBOOL FLightManager::AddLight(AActor* Actor, AActor* Light)
 {
-    if (GLight.LastLight >= GLight.LightList + FLightState::MAX_LIGHTS)
-        return 0;
-    UBOOL Force = 0;
-    if (Light->LastRenderTime > GLight.SurfaceStamp)
-        Force = GLight.LightsChanged = 1;
-    else
-    {
-        if (Light->LightType == 0 || Light->bIsGhost || Light == Actor)
-            return 0;
-        Force = GLight.LightsChanged;
-    }
-    if (Light->LightBrightness == 0 && !Force)
-        return 0;
-    FLightEntry& Entry = *GLight.LastLight++;
-    if (Actor)
-        Entry.Opt = 2;
-    else if (Light->LightEffect == EFFECT_NO_SURFACE_LIGHT)
-        Entry.Opt = 3;
-    else
-        Entry.Opt = LightChangeClass(*Light);
-    if (Entry.Opt < 3)
-        GLight.OptCounts[Entry.Opt]++;
-    Entry.Actor = Light;
-    Entry.IsVolumetric = 0;
-    Entry.ShadowBits = nullptr;
-    Entry.Shadowed = 0;
-    if (Light->bLightingDirty)
-        GLight.LightsChanged = 1;
-    return 1;
+    FLightListWriter Writer;
+    const UBOOL Added = Writer.Add(Actor, Light);
+    Writer.Commit();
+    return Added;
 }
 
 void FLightEntry::ComputeFromActor(FTextureInfo* LightMap, FSceneFrame* Frame)

@@ -221,6 +221,8 @@ FColor* StaticLightMap(const FSurfaceLightCall& Call)
     Map.MaxColor = reinterpret_cast<FColor*>(Data + sizeof(FMoverStamp));
     if (GLight.LightsChanged)
     {
+        if (Call.GatherLate)
+            Call.GatherLate(Call);
         *Map.MaxColor = NO_MAX_COLOR;
         RebuildStatic(Call, Data);
     }

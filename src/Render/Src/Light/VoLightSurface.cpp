@@ -1,13 +1,16 @@
 // Surface lighting: SetupForSurface gathers the lights of one BSP surface into the light list,
 // hands the device what traced shadows need, builds the fog map, then takes the static light
 // map from the cache (or rebuilds it) and the dynamic one over it when changing or dynamic
-// lights are listed. Everything is valid until FinishSurface.
+// lights are listed. Everything is valid until FinishSurface. A surface under unchanged static
+// lights alone, with its static map cached, leaves the list empty: nothing would read it.
 //
 // A surface's light-map record, light runs and shadow bits are package data: an index or a
 // block outside its array makes the surface unlit or the light one without stored shadows.
+#include <bit>
 #include <cstring>
 
 #include "Light/VoLight.h"
+#include "Light/VoLightList.h"
 #include "State/VoRenderStats.h"
 #include "VoActor.h"
 #include "VoBrushClasses.h"
@@ -31,14 +34,29 @@ constexpr uint32_t PF_NO_FOG = 0x4;
 // The largest map whose bytes (and the cache item's header) a 32-bit size still counts.
 constexpr int64_t MAX_MAP_BYTES = int64_t{1} << 30;
 
+// Resets a map record to a fresh one-mip light texture, field by field: SetupMapInfo writes
+// the sizes, pan, scales and cache id before the record is handed out, and the mips past the
+// first are never written, so a whole-record clear (a 200-byte fill on every surface) would
+// only repeat what is already there.
 void ResetMapInfo(FTextureInfo& Info, FTextureMip& Mip)
 {
-    Info = FTextureInfo();
     Mip.DataPtr = nullptr;
+    Info.Texture = nullptr;
+    Info.PaletteCacheID = 0;
+    Info.MaxColor = nullptr;
     Info.Format = 1;
     Info.NumMips = 1;
-    Info.Mips[0] = &Mip;
+    Info.LOD = 0;
+    Info.Palette = nullptr;
     Info.Flags = MAP_LIGHT_TEXELS;
+    Info.Mips[0] = &Mip;
+}
+
+// The bits of a map side of Clamp (1 or more) texels: appCeilLogTwo, by one instruction
+// rather than a call and a table on every surface.
+int32_t MapBits(int32_t Clamp)
+{
+    return std::bit_width(static_cast<uint32_t>(Clamp) - 1);
 }
 
 // Visits the lights of a run of Lights from Start to its null entry (or the array's end).
@@ -112,20 +130,32 @@ void GatherMoverLights(const FSurfaceLightCall& Call)
 
 void GatherSurfaceLights(const FSurfaceLightCall& Call)
 {
+    FLightListWriter Writer;
     ForEachRunLight(*Call.Model, Call.Record->FirstLight, [&](AActor* Light, int32_t k) {
-        if (FLightManager::AddLight(nullptr, Light))
-            GLight.LastLight[-1].ShadowBits = ShadowBlock(*Call.Model, *Call.Record, k);
+        if (Writer.Add(nullptr, Light))
+            Writer.LastEntry().ShadowBits = ShadowBlock(*Call.Model, *Call.Record, k);
     });
     for (FLightLink* Link = Call.Entry->DynamicLights; Link; Link = Link->Next)
-        FLightManager::AddLight(nullptr, Link->Light);
+        Writer.Add(nullptr, Link->Light);
+    Writer.Commit();
+}
+
+// Whether the surface's run and entry offer only lights that leave a cached static map as it
+// is (FLightListWriter::IsQuiet); any dynamic light makes a dynamic map.
+bool IsQuietSurface(const FSurfaceLightCall& Call)
+{
+    if (Call.Entry->DynamicLights)
+        return false;
+    bool Quiet = true;
+    ForEachRunLight(*Call.Model, Call.Record->FirstLight,
+                    [&](AActor* Light, int32_t) { Quiet = Quiet && FLightListWriter::IsQuiet(*Light); });
+    return Quiet;
 }
 
 // The surface's lights to a device that traces shadows, for the draw that follows.
 void BeginTraceFrame(const FSurfaceLightCall& Call)
 {
     URenderDevice& Device = *Call.Frame->Viewport->RenDev;
-    if (!Device.TracedShadowsActive())
-        return;
     const int32_t Listed = static_cast<int32_t>(GLight.LastLight - GLight.LightList);
     auto* Records = reinterpret_cast<FTraceSurfaceLight*>(
         GMem.PushBytes(Listed * static_cast<int32_t>(sizeof(FTraceSurfaceLight)) + 1, 8));
@@ -140,13 +170,19 @@ void BeginTraceFrame(const FSurfaceLightCall& Call)
     Device.BeginTraceFrame(Call.Frame, Mover, Call.Entry->ZoneNumber, Records, Count);
 }
 
+bool WantsFogMap(const FDrawListEntry& Entry)
+{
+    return GLight.Zone && GLight.Zone->bVolumetricFogZone && Entry.VolumeLights && !(Entry.PolyFlags & PF_NO_FOG);
+}
+
 void SetupFogMap(const FSurfaceLightCall& Call, FTextureInfo*& FogMapSlot)
 {
     const FDrawListEntry& Entry = *Call.Entry;
-    if (!GLight.Zone || !GLight.Zone->bVolumetricFogZone || !Entry.VolumeLights || (Entry.PolyFlags & PF_NO_FOG))
+    if (!WantsFogMap(Entry))
         return;
     MarkVolumeLights(Entry);
     FTextureInfo& FogMap = GLight.FogMapInfo;
+    ResetMapInfo(FogMap, GLight.FogMapMip);
     SetupMapInfo(FogMap, Call, KIND_FOG);
     FogMap.Flags |= MAP_REBUILT;
     if (BuildFogMap(*Call.Frame, FogMap))
@@ -156,7 +192,6 @@ void SetupFogMap(const FSurfaceLightCall& Call, FTextureInfo*& FogMapSlot)
 void StartCall(FSceneFrame* Frame, const FCoords& SurfaceCoords, FDrawListEntry* Entry)
 {
     ResetMapInfo(GLight.LightMapInfo, GLight.LightMapMip);
-    ResetMapInfo(GLight.FogMapInfo, GLight.FogMapMip);
     MarkLightMemory();
     GLight.Frame = Frame;
     GLight.Level = Frame->Level;
@@ -191,8 +226,8 @@ const FSurfLightMap* UsableLightMap(const UModel& Model, int32_t LightMapIndex)
     const FSurfLightMap& Record = Model.LightMaps(LightMapIndex);
     if (Record.UClamp < 1 || Record.VClamp < 1)
         return nullptr;
-    const int64_t USize = int64_t{1} << appCeilLogTwo(static_cast<uint32_t>(Record.UClamp));
-    const int64_t VSize = int64_t{1} << appCeilLogTwo(static_cast<uint32_t>(Record.VClamp));
+    const int64_t USize = int64_t{1} << MapBits(Record.UClamp);
+    const int64_t VSize = int64_t{1} << MapBits(Record.VClamp);
     return 4 * USize * VSize <= MAX_MAP_BYTES ? &Record : nullptr;
 }
 
@@ -219,8 +254,8 @@ void SetupMapInfo(FTextureInfo& Info, const FSurfaceLightCall& Call, uint8_t Kin
     Info.VScale = Record.VScale;
     Info.UClamp = Record.UClamp;
     Info.VClamp = Record.VClamp;
-    Mip.UBits = static_cast<uint8_t>(appCeilLogTwo(static_cast<uint32_t>(Record.UClamp)));
-    Mip.VBits = static_cast<uint8_t>(appCeilLogTwo(static_cast<uint32_t>(Record.VClamp)));
+    Mip.UBits = static_cast<uint8_t>(MapBits(Record.UClamp));
+    Mip.VBits = static_cast<uint8_t>(MapBits(Record.VClamp));
     Mip.USize = Info.USize = 1 << Mip.UBits;
     Mip.VSize = Info.VSize = 1 << Mip.VBits;
 }
@@ -246,12 +281,22 @@ void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCo
     StartCall(Frame, SurfaceCoords, Entry);
     LightMap = &GLight.LightMapInfo;
     GLight.SurfaceStamp = Surf.RenderStamp;
-    if (Call.Mover)
-        GatherMoverLights(Call);
+    // Most surfaces of a frame sit under unchanged static lights with their map cached: the
+    // list is only read to rebuild a map, make a dynamic or fog map or hand lights to the
+    // device, so for those it is gathered only when the static map must be rebuilt.
+    const UBOOL Traced = Frame->Viewport->RenDev->TracedShadowsActive();
+    if (!Call.Mover && !Traced && !WantsFogMap(*Entry) && IsQuietSurface(Call))
+        Call.GatherLate = GatherSurfaceLights;
     else
-        GatherSurfaceLights(Call);
-    BeginTraceFrame(Call);
-    SetupFogMap(Call, FogMap);
+    {
+        if (Call.Mover)
+            GatherMoverLights(Call);
+        else
+            GatherSurfaceLights(Call);
+        if (Traced)
+            BeginTraceFrame(Call);
+        SetupFogMap(Call, FogMap);
+    }
 
     const FColor* Texels = StaticLightMap(Call);
     if (GLight.OptCounts[1] + GLight.OptCounts[2] > 0)
