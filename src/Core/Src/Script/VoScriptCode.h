@@ -84,7 +84,7 @@ struct FScriptOp
     int32_t CodeOffset; // the stored token's offset
     int32_t Value;      // a variable's offset, a constant, a jump's target operation, a call's first parameter
     int32_t Next;       // a call's: the operation after its arguments
-    void* Pointer;      // the property of a copy, the function of a call
+    void* Pointer;      // the property of a copy, the function of a call, a jump's target operation
 };
 
 inline constexpr uint16_t NO_CALLEE_ENTRY = 0xFFFF;

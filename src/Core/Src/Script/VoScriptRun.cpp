@@ -176,6 +176,7 @@ private:
         ReportRunaway(Stack);
         Jumps = GScriptJumpCount;
     }
+    static const FScriptOp* Target(const FScriptOp* Jump) { return static_cast<const FScriptOp*>(Jump->Pointer); }
     [[gnu::noinline]] const FScriptOp* Call(const FScriptOp* Op, void* Result);
     FScriptCode* CalleeCode(const FScriptOp* Op);
     const FString& StringOperand(const FScriptOp*& Op, FString& Temporary, bool InPlace);
@@ -429,8 +430,7 @@ const FScriptOp* FScriptRunner::Statements(uint8_t* Scratch)
         VO_SCRIPT_OPS(VO_SCRIPT_OP_LABEL)
 #undef VO_SCRIPT_OP_LABEL
     };
-    const FScriptOp* const Ops = Code.Ops.GetData();
-    const FScriptOp* Op = Ops;
+    const FScriptOp* Op = Code.Ops.GetData();
     int32_t Jumps = GScriptJumpCount;
     const FLocalJumps Local{Jumps};
     const FSimpleOperands Simple{Locals, reinterpret_cast<uint8_t*>(Object)};
@@ -455,7 +455,7 @@ OpLet:
 
 OpJump:
     CountJump(Op, Jumps);
-    Op = Ops + Op->Value;
+    Op = Target(Op);
     VO_DISPATCH;
 
 OpJumpIfNot:
@@ -463,7 +463,7 @@ OpJumpIfNot:
     CountJump(Op, Jumps);
     UBOOL Condition = 0;
     const FScriptOp* Next = Value(Op + 1, &Condition, Local);
-    Op = Condition ? Next : Ops + Op->Value;
+    Op = Condition ? Next : Target(Op);
     VO_DISPATCH;
 }
 
@@ -471,7 +471,7 @@ OpJumpIfNot:
 #define VO_FUSED_JUMP(Name, Operator)                                                                          \
     OpJumpIfNot##Name:                                                                                         \
     CountJump(Op, Jumps);                                                                                      \
-    Op = Simple.Read(Op + 2) Operator Simple.Read(Op + 3) ? Op + 4 : Ops + Op->Value;                          \
+    Op = Simple.Read(Op + 2) Operator Simple.Read(Op + 3) ? Op + 4 : Target(Op);                               \
     VO_DISPATCH;
     VO_SCRIPT_FUSED_COMPARES(VO_FUSED_JUMP)
 #undef VO_FUSED_JUMP

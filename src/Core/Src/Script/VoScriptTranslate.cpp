@@ -562,6 +562,25 @@ void FuseStatements(FScriptCode& Code)
             Statement.Kind = FusedKind(Statement.Kind, Code.Ops(i + 1).Kind);
     }
 }
+
+bool IsJump(EScriptOp Kind)
+{
+#define VO_FUSED_JUMP_TEST(Name, Operator) || Kind == EScriptOp::JumpIfNot##Name
+    return Kind == EScriptOp::Jump || Kind == EScriptOp::JumpIfNot VO_SCRIPT_FUSED_COMPARES(VO_FUSED_JUMP_TEST);
+#undef VO_FUSED_JUMP_TEST
+}
+
+// Every jump, fused or not, holds its target operation's address: the operations are final
+// now, and a jump that found its target from an index had to load the table's address again.
+void AimJumps(FScriptCode& Code)
+{
+    for (int32_t i = 0; i < Code.Ops.Num(); i++)
+    {
+        FScriptOp& Op = Code.Ops(i);
+        if (IsJump(Op.Kind))
+            Op.Pointer = &Code.Ops(Op.Value);
+    }
+}
 }
 
 FScriptCode* TranslateScript(UFunction* Function)
@@ -576,6 +595,7 @@ FScriptCode* TranslateScript(UFunction* Function)
         return nullptr;
     }
     FuseStatements(*Code);
+    AimJumps(*Code);
     for (int32_t i = 0; i < Code->Ops.Num(); i++)
         Code->UsesScratch |= Code->Ops(i).Kind == EScriptOp::Walk || Code->Ops(i).Kind == EScriptOp::Call;
     return Code;
