@@ -61,9 +61,13 @@
 // of a tight loop's time. The expression's operations stay in place after the statement, so
 // offsets, jump targets and operands read exactly as before; the statement reads its operands
 // itself and goes on after them.
+// A Jump to such a fused JumpIfNot (the back edge of a loop) goes on into it without a
+// dispatch of its own (JumpToJumpIfNot...): it counts its jump, then the JumpIfNot counts its.
 #define VO_SCRIPT_FUSED(X)                                                                                     \
     X(JumpIfNotLessInt) X(JumpIfNotLessEqualInt) X(JumpIfNotGreaterInt) X(JumpIfNotGreaterEqualInt)           \
-    X(JumpIfNotEqualInt) X(JumpIfNotNotEqualInt) X(LetAddInt) X(LetSubtractInt) X(LetSimple)
+    X(JumpIfNotEqualInt) X(JumpIfNotNotEqualInt) X(LetAddInt) X(LetSubtractInt) X(LetSimple)                  \
+    X(JumpToJumpIfNotLessInt) X(JumpToJumpIfNotLessEqualInt) X(JumpToJumpIfNotGreaterInt)                      \
+    X(JumpToJumpIfNotGreaterEqualInt) X(JumpToJumpIfNotEqualInt) X(JumpToJumpIfNotNotEqualInt)
 
 #define VO_SCRIPT_OPS(X) VO_SCRIPT_EXPRESSIONS(X) VO_SCRIPT_STATEMENTS(X) VO_SCRIPT_FUSED(X)
 

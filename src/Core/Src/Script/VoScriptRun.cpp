@@ -476,6 +476,14 @@ OpJumpIfNot:
     VO_SCRIPT_FUSED_COMPARES(VO_FUSED_JUMP)
 #undef VO_FUSED_JUMP
 
+#define VO_CHAINED_JUMP(Name, Operator)                                                                        \
+    OpJumpToJumpIfNot##Name:                                                                                   \
+    CountJump(Op, Jumps);                                                                                      \
+    Op = Target(Op);                                                                                           \
+    goto OpJumpIfNot##Name;
+    VO_SCRIPT_FUSED_COMPARES(VO_CHAINED_JUMP)
+#undef VO_CHAINED_JUMP
+
 #define VO_FUSED_LET(Name, Operator)                                                                           \
     OpLet##Name:                                                                                               \
     Simple.Write(Op, Simple.Read(Op + 2) Operator Simple.Read(Op + 3));                                        \

@@ -581,6 +581,23 @@ void AimJumps(FScriptCode& Code)
             Op.Pointer = &Code.Ops(Op.Value);
     }
 }
+
+// A Jump to a fused int comparison's JumpIfNot, a loop's jump back to its head, runs on into
+// the head itself: one dispatch fewer in every turn of the loop.
+void ChainJumps(FScriptCode& Code)
+{
+    for (int32_t i = 0; i < Code.Ops.Num(); i++)
+    {
+        FScriptOp& Op = Code.Ops(i);
+        if (Op.Kind != EScriptOp::Jump)
+            continue;
+#define VO_CHAINED_JUMP_CASE(Name, Operator)                                                                   \
+    if (Code.Ops(Op.Value).Kind == EScriptOp::JumpIfNot##Name)                                                 \
+        Op.Kind = EScriptOp::JumpToJumpIfNot##Name;
+        VO_SCRIPT_FUSED_COMPARES(VO_CHAINED_JUMP_CASE)
+#undef VO_CHAINED_JUMP_CASE
+    }
+}
 }
 
 FScriptCode* TranslateScript(UFunction* Function)
@@ -596,6 +613,7 @@ FScriptCode* TranslateScript(UFunction* Function)
     }
     FuseStatements(*Code);
     AimJumps(*Code);
+    ChainJumps(*Code);
     for (int32_t i = 0; i < Code->Ops.Num(); i++)
         Code->UsesScratch |= Code->Ops(i).Kind == EScriptOp::Walk || Code->Ops(i).Kind == EScriptOp::Call;
     return Code;
