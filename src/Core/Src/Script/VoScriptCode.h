@@ -117,9 +117,33 @@ extern bool GScriptTranslation;
 // Makes every translation stale: the code, layout or binding of some structure changed.
 void ScriptCodeChanged();
 
+// The table of translations by function object index, as every call's lookup reads it: its
+// entries, their count, and the generation that current translations carry. Plain data in
+// one place: the lookup was a chain of loads through the table's own object.
+struct FScriptCodeIndex
+{
+    FScriptCode* const* Entries = nullptr;
+    uint32_t Num = 0;
+    uint32_t Generation = 1;
+};
+extern FScriptCodeIndex GScriptCodeIndex;
+
+// FindScriptCode for a function whose current translation is not in the table yet.
+FScriptCode* MakeScriptCode(UFunction* Function);
+
 // The current translation of Function, made now if there is none; null when it runs through
 // the token walk.
-FScriptCode* FindScriptCode(UFunction* Function);
+inline FScriptCode* FindScriptCode(UFunction* Function)
+{
+    const auto Index = static_cast<uint32_t>(Function->GetIndex());
+    if (Index < GScriptCodeIndex.Num && GScriptTranslation)
+    {
+        FScriptCode* Known = GScriptCodeIndex.Entries[Index];
+        if (Known && Known->Function == Function && Known->Generation == GScriptCodeIndex.Generation)
+            return Known->Ops.Num() ? Known : nullptr;
+    }
+    return MakeScriptCode(Function);
+}
 
 // The translation of Function, or null when its code cannot be translated.
 FScriptCode* TranslateScript(UFunction* Function);

@@ -30,7 +30,7 @@ bool ReturnsAtOnce(const UFunction* Function)
 // Copies a parameter block, a few bytes as a rule, in line: a library call for each copy in
 // and out was a tenth of an event's time. Blocks of up to 16 bytes take two moves that may
 // overlap, as the library's own small copies do.
-void CopyParms(uint8_t* To, const uint8_t* From, int32_t Size)
+[[gnu::always_inline]] inline void CopyParms(uint8_t* To, const uint8_t* From, int32_t Size)
 {
     const auto Move = [&](int32_t Width) {
         uint64_t Head = 0, Tail = 0;

@@ -12,18 +12,19 @@
 #include "VoScriptCode.h"
 
 bool GScriptTranslation = true;
+FScriptCodeIndex GScriptCodeIndex;
 
 namespace
 {
 // The translations by function object index; an entry with no operations marks a function
 // that runs through the walk. The table lives as long as the program: translations are kept
-// until they go stale, whatever the order of static destruction.
+// until they go stale, whatever the order of static destruction. GScriptCodeIndex shows its
+// entries to the lookup of every call.
 TArray<FScriptCode*>& ScriptCodes()
 {
     static auto* Table = new TArray<FScriptCode*>;
     return *Table;
 }
-uint32_t GScriptCodeGeneration = 1;
 
 // A translation stays allocated while a call runs it, even when it went stale meanwhile.
 class FCodeUse
@@ -228,7 +229,7 @@ const FScriptOp* FScriptRunner::Call(const FScriptOp* Op, void* Result)
     if (GGarbageStress)
         CollectGarbageUnderStress();
     // A traced object, or code gone stale (the callee may be gone), takes the walk's call.
-    if ((Object->GetFlags() & RF_TraceScript) || Code.Generation != GScriptCodeGeneration)
+    if ((Object->GetFlags() & RF_TraceScript) || Code.Generation != GScriptCodeIndex.Generation)
     {
         Stack.Code = Script + Op->CodeOffset;
         Stack.Step(Object, Result);
@@ -520,10 +521,10 @@ OpReturn:
 
 void ScriptCodeChanged()
 {
-    GScriptCodeGeneration++;
+    GScriptCodeIndex.Generation++;
 }
 
-FScriptCode* FindScriptCode(UFunction* Function)
+FScriptCode* MakeScriptCode(UFunction* Function)
 {
     TArray<FScriptCode*>& Codes = ScriptCodes();
     const int32_t Index = Function->GetIndex();
@@ -532,11 +533,15 @@ FScriptCode* FindScriptCode(UFunction* Function)
     if (Index < Codes.Num())
     {
         FScriptCode* Known = Codes(Index);
-        if (Known && Known->Function == Function && Known->Generation == GScriptCodeGeneration)
+        if (Known && Known->Function == Function && Known->Generation == GScriptCodeIndex.Generation)
             return Known->Ops.Num() ? Known : nullptr;
     }
     else
+    {
         Codes.AddZeroed(Index + 1 - Codes.Num());
+        GScriptCodeIndex.Entries = Codes.GetData();
+        GScriptCodeIndex.Num = static_cast<uint32_t>(Codes.Num());
+    }
     Retire(Codes(Index));
     FScriptCode* Made = TranslateScript(Function);
     if (!Made)
@@ -545,7 +550,7 @@ FScriptCode* FindScriptCode(UFunction* Function)
         Made = new FScriptCode;
         Made->Function = Function;
     }
-    Made->Generation = GScriptCodeGeneration;
+    Made->Generation = GScriptCodeIndex.Generation;
     Codes(Index) = Made;
     return Made->Ops.Num() ? Made : nullptr;
 }
