@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "Script/VoScriptCode.h"
 #include "ScriptTestSupport.h"
 #include "VoNativeTable.h"
 
@@ -398,6 +402,53 @@ TEST_F(ScriptCall, AnEventThatReturnsAtOnceLeavesItsParametersAsTheFullCallDoes)
         EXPECT_EQ(Log.Texts.size(), 1u) << Function->GetName();
     }
     Subject->ClearFlags(RF_TraceScript);
+}
+
+// An event's parameters go into its block and come back out whatever their size: the body
+// moves the last byte parameter into the first and clears the last from a local, which must
+// start at zero; every other byte of the caller's block, the bytes past the parameters among
+// them, stays as it was. Both the translated form and the walk run each.
+TEST_F(ScriptCall, EventParametersOfEverySizeGoInAndComeBack)
+{
+    const int32_t Sizes[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 33};
+    struct FEvent
+    {
+        UFunction* Function;
+        UByteProperty* First;
+        UByteProperty* Last;
+    };
+    std::vector<FEvent> Events;
+    for (const int32_t Size : Sizes)
+    {
+        UFunction* Function = B->Function(Thing, ("Bytes" + std::to_string(Size)).c_str());
+        std::vector<UByteProperty*> Parms;
+        for (int32_t i = 0; i < Size; i++)
+            Parms.push_back(B->Parm<UByteProperty>(Function, ("P" + std::to_string(i)).c_str()));
+        auto* Zero = B->Property<UByteProperty>(Function, "Zero");
+        FScriptAssembler Code;
+        Code.Let().Local(Parms.front()).Local(Parms.back());
+        Code.Let().Local(Parms.back()).Local(Zero);
+        Code.Return().Nothing();
+        B->Finish(Function, Code);
+        Events.push_back({Function, Parms.front(), Parms.back()});
+    }
+    Instantiate();
+    for (const bool Translated : {false, true})
+    {
+        GScriptTranslation = Translated;
+        for (const FEvent& Event : Events)
+        {
+            std::vector<uint8_t> Parms(Event.Function->ParmsSize + 16);
+            for (size_t i = 0; i < Parms.size(); i++)
+                Parms[i] = static_cast<uint8_t>(0xA0 + i);
+            std::vector<uint8_t> Expected = Parms;
+            Expected[Event.First->Offset] = Parms[Event.Last->Offset];
+            Expected[Event.Last->Offset] = 0;
+            Subject->CallEvent(Event.Function, Parms.data());
+            EXPECT_EQ(Parms, Expected) << Event.Function->GetName() << (Translated ? " translated" : " walked");
+        }
+    }
+    GScriptTranslation = true;
 }
 
 // The table of natives: duplicates and numbers out of range are recorded for the object

@@ -354,22 +354,25 @@ TEST_F(ScriptTranslation, FusedJumpsAndSumsOverLocalsMembersAndConstants)
         const FOutcome Outcome = RunBothWays(Functions[Row]);
         EXPECT_EQ(Outcome.Parms, "ReturnValue=10;");
         EXPECT_NE(Outcome.Members.find(Cases[Row].Sums), std::string::npos) << Outcome.Members;
-        int32_t Compares = 0, Sums = 0, Copies = 0;
+        int32_t Compares = 0, Sums = 0, Copies = 0, Chained = 0;
         const FScriptCode* Code = FindScriptCode(Functions[Row]);
         for (int32_t i = 0; Code && i < Code->Ops.Num(); i++)
         {
             Compares += Code->Ops(i).Kind == Cases[Row].Fused;
+            Chained += Code->Ops(i).Kind == EScriptOp::JumpToJumpIfNotLessInt;
             Sums += Code->Ops(i).Kind == EScriptOp::LetAddInt || Code->Ops(i).Kind == EScriptOp::LetSubtractInt;
             Copies += Code->Ops(i).Kind == EScriptOp::LetSimple;
         }
         EXPECT_EQ(Compares, Cases[Row].Fused == EScriptOp::JumpIfNotLessInt ? 3 : 2) << Functions[Row]->GetName();
         EXPECT_EQ(Sums, 4) << Functions[Row]->GetName();
         EXPECT_EQ(Copies, 2) << Functions[Row]->GetName();
+        EXPECT_EQ(Chained, 1) << Functions[Row]->GetName();
     }
 }
 
 // An endless loop of fused statements counts its jumps as the walk does: started a few jumps
-// short of the runaway limit, both stop at the same jump with the same text.
+// short of the runaway limit, both stop at the same jump with the same text, whether the limit
+// falls on the jump back or on the head it runs on into.
 TEST_F(ScriptTranslation, FusedLoopStopsAtTheRunawayLimit)
 {
     UFunction* Function = IntFunction("Endless");
@@ -380,17 +383,32 @@ TEST_F(ScriptTranslation, FusedLoopStopsAtTheRunawayLimit)
     Code.Jump(Top).Mark(Done).Return().IntZero();
     B->Finish(Function, Code);
     B->LinkClass(Thing);
-    for (const bool Translated : {false, true})
+    struct FCase
     {
-        GScriptTranslation = Translated;
-        UObject* Object = B->Object(Thing, Translated ? "Translated" : "Walked");
-        GScriptJumpCount = SCRIPT_MAX_JUMPS - 7;
-        int32_t Parms[4] = {};
-        const std::string Fatal = FatalErrorOf([&] { Object->CallEvent(Function, Parms); });
-        EXPECT_NE(Fatal.find("Runaway loop detected (over 10000000 iterations)"), std::string::npos) << Fatal;
-        EXPECT_EQ(*reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(Object) + IntMember->Offset), 8)
-            << "translated " << Translated;
-        UObject::ResetScriptLimits();
+        int32_t JumpsLeft;
+        int32_t Stopped; // the member when the limit stops the loop
+    };
+    const FCase Cases[] = {{7, 8}, {6, 6}};
+    for (const FCase& Case : Cases)
+    {
+        std::string Fatals[2];
+        for (const bool Translated : {false, true})
+        {
+            GScriptTranslation = Translated;
+            const std::string Name = std::string(Translated ? "Translated" : "Walked") + std::to_string(Case.JumpsLeft);
+            UObject* Object = B->Object(Thing, Name.c_str());
+            GScriptJumpCount = SCRIPT_MAX_JUMPS - Case.JumpsLeft;
+            int32_t Parms[4] = {};
+            std::string& Fatal = Fatals[Translated];
+            Fatal = FatalErrorOf([&] { Object->CallEvent(Function, Parms); });
+            EXPECT_NE(Fatal.find("Runaway loop detected (over 10000000 iterations)"), std::string::npos) << Fatal;
+            EXPECT_EQ(*reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(Object) + IntMember->Offset),
+                      Case.Stopped)
+                << "translated " << Translated << ", " << Case.JumpsLeft << " jumps left";
+            Rename(Fatal, Name);
+            UObject::ResetScriptLimits();
+        }
+        EXPECT_EQ(Fatals[true], Fatals[false]) << Case.JumpsLeft << " jumps left";
     }
     EXPECT_NE(FindScriptCode(Function), nullptr);
 }

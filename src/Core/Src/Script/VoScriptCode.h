@@ -61,9 +61,13 @@
 // of a tight loop's time. The expression's operations stay in place after the statement, so
 // offsets, jump targets and operands read exactly as before; the statement reads its operands
 // itself and goes on after them.
+// A Jump to such a fused JumpIfNot (the back edge of a loop) goes on into it without a
+// dispatch of its own (JumpToJumpIfNot...): it counts its jump, then the JumpIfNot counts its.
 #define VO_SCRIPT_FUSED(X)                                                                                     \
     X(JumpIfNotLessInt) X(JumpIfNotLessEqualInt) X(JumpIfNotGreaterInt) X(JumpIfNotGreaterEqualInt)           \
-    X(JumpIfNotEqualInt) X(JumpIfNotNotEqualInt) X(LetAddInt) X(LetSubtractInt) X(LetSimple)
+    X(JumpIfNotEqualInt) X(JumpIfNotNotEqualInt) X(LetAddInt) X(LetSubtractInt) X(LetSimple)                  \
+    X(JumpToJumpIfNotLessInt) X(JumpToJumpIfNotLessEqualInt) X(JumpToJumpIfNotGreaterInt)                      \
+    X(JumpToJumpIfNotGreaterEqualInt) X(JumpToJumpIfNotEqualInt) X(JumpToJumpIfNotNotEqualInt)
 
 #define VO_SCRIPT_OPS(X) VO_SCRIPT_EXPRESSIONS(X) VO_SCRIPT_STATEMENTS(X) VO_SCRIPT_FUSED(X)
 
@@ -84,7 +88,7 @@ struct FScriptOp
     int32_t CodeOffset; // the stored token's offset
     int32_t Value;      // a variable's offset, a constant, a jump's target operation, a call's first parameter
     int32_t Next;       // a call's: the operation after its arguments
-    void* Pointer;      // the property of a copy, the function of a call
+    void* Pointer;      // the property of a copy, the function of a call, a jump's target operation
 };
 
 inline constexpr uint16_t NO_CALLEE_ENTRY = 0xFFFF;
@@ -113,9 +117,33 @@ extern bool GScriptTranslation;
 // Makes every translation stale: the code, layout or binding of some structure changed.
 void ScriptCodeChanged();
 
+// The table of translations by function object index, as every call's lookup reads it: its
+// entries, their count, and the generation that current translations carry. Plain data in
+// one place: the lookup was a chain of loads through the table's own object.
+struct FScriptCodeIndex
+{
+    FScriptCode* const* Entries = nullptr;
+    uint32_t Num = 0;
+    uint32_t Generation = 1;
+};
+extern FScriptCodeIndex GScriptCodeIndex;
+
+// FindScriptCode for a function whose current translation is not in the table yet.
+FScriptCode* MakeScriptCode(UFunction* Function);
+
 // The current translation of Function, made now if there is none; null when it runs through
 // the token walk.
-FScriptCode* FindScriptCode(UFunction* Function);
+inline FScriptCode* FindScriptCode(UFunction* Function)
+{
+    const auto Index = static_cast<uint32_t>(Function->GetIndex());
+    if (Index < GScriptCodeIndex.Num && GScriptTranslation)
+    {
+        FScriptCode* Known = GScriptCodeIndex.Entries[Index];
+        if (Known && Known->Function == Function && Known->Generation == GScriptCodeIndex.Generation)
+            return Known->Ops.Num() ? Known : nullptr;
+    }
+    return MakeScriptCode(Function);
+}
 
 // The translation of Function, or null when its code cannot be translated.
 FScriptCode* TranslateScript(UFunction* Function);

@@ -27,6 +27,29 @@ bool ReturnsAtOnce(const UFunction* Function)
            && Function->Func == &UObject::ExecScriptFunction && GScriptCallDepth < SCRIPT_MAX_CALL_DEPTH;
 }
 
+// Copies a parameter block, a few bytes as a rule, in line: a library call for each copy in
+// and out was a tenth of an event's time. Blocks of up to 16 bytes take two moves that may
+// overlap, as the library's own small copies do.
+[[gnu::always_inline]] inline void CopyParms(uint8_t* To, const uint8_t* From, int32_t Size)
+{
+    const auto Move = [&](int32_t Width) {
+        uint64_t Head = 0, Tail = 0;
+        appMemcpy(&Head, From, Width);
+        appMemcpy(&Tail, From + Size - Width, Width);
+        appMemcpy(To, &Head, Width);
+        appMemcpy(To + Size - Width, &Tail, Width);
+    };
+    if (Size > 16)
+        appMemcpy(To, From, Size);
+    else if (Size >= 8)
+        Move(8);
+    else if (Size >= 4)
+        Move(4);
+    else
+        for (int32_t i = 0; i < Size; i++)
+            To[i] = From[i];
+}
+
 // Runs the function on a copy of Parms extended to its locals, and copies the parameters
 // (out parameters and the return value among them) back.
 void RunEvent(UObject* Object, UFunction* Function, uint8_t* Parms)
@@ -34,14 +57,19 @@ void RunEvent(UObject* Object, UFunction* Function, uint8_t* Parms)
     uint8_t* Locals = VO_STACK_BLOCK(Function->PropertiesSize);
     const int32_t ParmsSize = Function->ParmsSize < Function->PropertiesSize ? Function->ParmsSize
                                                                               : Function->PropertiesSize;
-    if (ParmsSize > 0)
-        appMemcpy(Locals, Parms, ParmsSize);
-    appMemset(Locals + ParmsSize, 0, StackBlockSize(Function->PropertiesSize) - ParmsSize);
+    CopyParms(Locals, Parms, ParmsSize);
+    const int32_t LocalsSize = StackBlockSize(Function->PropertiesSize) - ParmsSize;
+    if (LocalsSize > 0)
+        appMemset(Locals + ParmsSize, 0, LocalsSize);
     FFrame NewStack(Object, Function, Function->Script.GetData(), Locals);
     void* Result = Function->ReturnValueOffset != NO_OFFSET16 ? Locals + Function->ReturnValueOffset : nullptr;
-    Function->Func(Object, NewStack, Result);
-    if (ParmsSize > 0)
-        appMemcpy(Parms, Locals, ParmsSize);
+    // The script executor called by name rather than through the pointer, which every event of
+    // a script function would otherwise take.
+    if (Function->Func == &UObject::ExecScriptFunction)
+        UObject::ExecScriptFunction(Object, NewStack, Result);
+    else
+        Function->Func(Object, NewStack, Result);
+    CopyParms(Parms, Locals, ParmsSize);
     for (UProperty* Property = Function->ConstructorLink; Property; Property = Property->ConstructorLinkNext)
     {
         if (Property->Offset >= Function->ParmsSize)

@@ -12,18 +12,19 @@
 #include "VoScriptCode.h"
 
 bool GScriptTranslation = true;
+FScriptCodeIndex GScriptCodeIndex;
 
 namespace
 {
 // The translations by function object index; an entry with no operations marks a function
 // that runs through the walk. The table lives as long as the program: translations are kept
-// until they go stale, whatever the order of static destruction.
+// until they go stale, whatever the order of static destruction. GScriptCodeIndex shows its
+// entries to the lookup of every call.
 TArray<FScriptCode*>& ScriptCodes()
 {
     static auto* Table = new TArray<FScriptCode*>;
     return *Table;
 }
-uint32_t GScriptCodeGeneration = 1;
 
 // A translation stays allocated while a call runs it, even when it went stale meanwhile.
 class FCodeUse
@@ -176,6 +177,7 @@ private:
         ReportRunaway(Stack);
         Jumps = GScriptJumpCount;
     }
+    static const FScriptOp* Target(const FScriptOp* Jump) { return static_cast<const FScriptOp*>(Jump->Pointer); }
     [[gnu::noinline]] const FScriptOp* Call(const FScriptOp* Op, void* Result);
     FScriptCode* CalleeCode(const FScriptOp* Op);
     const FString& StringOperand(const FScriptOp*& Op, FString& Temporary, bool InPlace);
@@ -227,7 +229,7 @@ const FScriptOp* FScriptRunner::Call(const FScriptOp* Op, void* Result)
     if (GGarbageStress)
         CollectGarbageUnderStress();
     // A traced object, or code gone stale (the callee may be gone), takes the walk's call.
-    if ((Object->GetFlags() & RF_TraceScript) || Code.Generation != GScriptCodeGeneration)
+    if ((Object->GetFlags() & RF_TraceScript) || Code.Generation != GScriptCodeIndex.Generation)
     {
         Stack.Code = Script + Op->CodeOffset;
         Stack.Step(Object, Result);
@@ -429,8 +431,7 @@ const FScriptOp* FScriptRunner::Statements(uint8_t* Scratch)
         VO_SCRIPT_OPS(VO_SCRIPT_OP_LABEL)
 #undef VO_SCRIPT_OP_LABEL
     };
-    const FScriptOp* const Ops = Code.Ops.GetData();
-    const FScriptOp* Op = Ops;
+    const FScriptOp* Op = Code.Ops.GetData();
     int32_t Jumps = GScriptJumpCount;
     const FLocalJumps Local{Jumps};
     const FSimpleOperands Simple{Locals, reinterpret_cast<uint8_t*>(Object)};
@@ -455,7 +456,7 @@ OpLet:
 
 OpJump:
     CountJump(Op, Jumps);
-    Op = Ops + Op->Value;
+    Op = Target(Op);
     VO_DISPATCH;
 
 OpJumpIfNot:
@@ -463,7 +464,7 @@ OpJumpIfNot:
     CountJump(Op, Jumps);
     UBOOL Condition = 0;
     const FScriptOp* Next = Value(Op + 1, &Condition, Local);
-    Op = Condition ? Next : Ops + Op->Value;
+    Op = Condition ? Next : Target(Op);
     VO_DISPATCH;
 }
 
@@ -471,10 +472,18 @@ OpJumpIfNot:
 #define VO_FUSED_JUMP(Name, Operator)                                                                          \
     OpJumpIfNot##Name:                                                                                         \
     CountJump(Op, Jumps);                                                                                      \
-    Op = Simple.Read(Op + 2) Operator Simple.Read(Op + 3) ? Op + 4 : Ops + Op->Value;                          \
+    Op = Simple.Read(Op + 2) Operator Simple.Read(Op + 3) ? Op + 4 : Target(Op);                               \
     VO_DISPATCH;
     VO_SCRIPT_FUSED_COMPARES(VO_FUSED_JUMP)
 #undef VO_FUSED_JUMP
+
+#define VO_CHAINED_JUMP(Name, Operator)                                                                        \
+    OpJumpToJumpIfNot##Name:                                                                                   \
+    CountJump(Op, Jumps);                                                                                      \
+    Op = Target(Op);                                                                                           \
+    goto OpJumpIfNot##Name;
+    VO_SCRIPT_FUSED_COMPARES(VO_CHAINED_JUMP)
+#undef VO_CHAINED_JUMP
 
 #define VO_FUSED_LET(Name, Operator)                                                                           \
     OpLet##Name:                                                                                               \
@@ -512,10 +521,10 @@ OpReturn:
 
 void ScriptCodeChanged()
 {
-    GScriptCodeGeneration++;
+    GScriptCodeIndex.Generation++;
 }
 
-FScriptCode* FindScriptCode(UFunction* Function)
+FScriptCode* MakeScriptCode(UFunction* Function)
 {
     TArray<FScriptCode*>& Codes = ScriptCodes();
     const int32_t Index = Function->GetIndex();
@@ -524,11 +533,15 @@ FScriptCode* FindScriptCode(UFunction* Function)
     if (Index < Codes.Num())
     {
         FScriptCode* Known = Codes(Index);
-        if (Known && Known->Function == Function && Known->Generation == GScriptCodeGeneration)
+        if (Known && Known->Function == Function && Known->Generation == GScriptCodeIndex.Generation)
             return Known->Ops.Num() ? Known : nullptr;
     }
     else
+    {
         Codes.AddZeroed(Index + 1 - Codes.Num());
+        GScriptCodeIndex.Entries = Codes.GetData();
+        GScriptCodeIndex.Num = static_cast<uint32_t>(Codes.Num());
+    }
     Retire(Codes(Index));
     FScriptCode* Made = TranslateScript(Function);
     if (!Made)
@@ -537,7 +550,7 @@ FScriptCode* FindScriptCode(UFunction* Function)
         Made = new FScriptCode;
         Made->Function = Function;
     }
-    Made->Generation = GScriptCodeGeneration;
+    Made->Generation = GScriptCodeIndex.Generation;
     Codes(Index) = Made;
     return Made->Ops.Num() ? Made : nullptr;
 }

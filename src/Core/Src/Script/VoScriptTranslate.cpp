@@ -562,6 +562,42 @@ void FuseStatements(FScriptCode& Code)
             Statement.Kind = FusedKind(Statement.Kind, Code.Ops(i + 1).Kind);
     }
 }
+
+bool IsJump(EScriptOp Kind)
+{
+#define VO_FUSED_JUMP_TEST(Name, Operator) || Kind == EScriptOp::JumpIfNot##Name
+    return Kind == EScriptOp::Jump || Kind == EScriptOp::JumpIfNot VO_SCRIPT_FUSED_COMPARES(VO_FUSED_JUMP_TEST);
+#undef VO_FUSED_JUMP_TEST
+}
+
+// Every jump, fused or not, holds its target operation's address: the operations are final
+// now, and a jump that found its target from an index had to load the table's address again.
+void AimJumps(FScriptCode& Code)
+{
+    for (int32_t i = 0; i < Code.Ops.Num(); i++)
+    {
+        FScriptOp& Op = Code.Ops(i);
+        if (IsJump(Op.Kind))
+            Op.Pointer = &Code.Ops(Op.Value);
+    }
+}
+
+// A Jump to a fused int comparison's JumpIfNot, a loop's jump back to its head, runs on into
+// the head itself: one dispatch fewer in every turn of the loop.
+void ChainJumps(FScriptCode& Code)
+{
+    for (int32_t i = 0; i < Code.Ops.Num(); i++)
+    {
+        FScriptOp& Op = Code.Ops(i);
+        if (Op.Kind != EScriptOp::Jump)
+            continue;
+#define VO_CHAINED_JUMP_CASE(Name, Operator)                                                                   \
+    if (Code.Ops(Op.Value).Kind == EScriptOp::JumpIfNot##Name)                                                 \
+        Op.Kind = EScriptOp::JumpToJumpIfNot##Name;
+        VO_SCRIPT_FUSED_COMPARES(VO_CHAINED_JUMP_CASE)
+#undef VO_CHAINED_JUMP_CASE
+    }
+}
 }
 
 FScriptCode* TranslateScript(UFunction* Function)
@@ -576,6 +612,8 @@ FScriptCode* TranslateScript(UFunction* Function)
         return nullptr;
     }
     FuseStatements(*Code);
+    AimJumps(*Code);
+    ChainJumps(*Code);
     for (int32_t i = 0; i < Code->Ops.Num(); i++)
         Code->UsesScratch |= Code->Ops(i).Kind == EScriptOp::Walk || Code->Ops(i).Kind == EScriptOp::Call;
     return Code;
