@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "../RenderTestSupport.h"
+#include "Span/VoSpanCoverage.h"
 #include "View/VoView.h"
 
 namespace
@@ -71,6 +73,16 @@ TEST(IsBoxVisible, CountsEachAnswerWhereItWasDecided)
         EXPECT_EQ(IsBoxVisible(Frame, 0, Case.Box, Case.Span, Out), Case.Visible);
         EXPECT_EQ(Counts(), Case.Counts);
         EXPECT_EQ(GRenderStats.BoxChecks, 1);
+        if (!Case.Span)
+            continue;
+        // A bitmap of the same spans is asked at the same step and counted alike.
+        std::vector<uint64_t> Words(FSpanCoverage::WordsFor(640, 480));
+        FSpanCoverage Bits;
+        Bits.Bind(Words.data(), 640, 480);
+        Bits.Reset(*Case.Span);
+        ResetRenderStats();
+        EXPECT_EQ(IsBoxVisible(Frame, 0, Case.Box, Bits, Out), Case.Visible) << "through the bitmap";
+        EXPECT_EQ(Counts(), Case.Counts) << "through the bitmap";
     }
 }
 

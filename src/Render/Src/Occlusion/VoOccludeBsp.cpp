@@ -1,5 +1,6 @@
 // The occlusion traversal's walk: set-up, the front-to-back node walk with its zone, box,
 // view and depth rejections, the forced pass and the statistics at its end.
+#include <algorithm>
 #include <new>
 
 #include "CoreGlobals.h"
@@ -86,6 +87,8 @@ bool FOcclusionPass::Setup()
         Spans.Init(0, 0, &GRenderItemStack);
     ZoneSpans[StartZone].~FSpanBuffer();
     new (&ZoneSpans[StartZone]) FSpanBuffer(*Frame.SpanBuffer);
+    SizeCoverage(ZoneSpans[StartZone]);
+    CoverageOf(StartZone).Reset(ZoneSpans[StartZone]);
     ActiveMask = uint64_t(1) << StartZone;
     ActiveZones[0] = StartZone;
     ActiveCount = 1;
@@ -111,15 +114,17 @@ bool FOcclusionPass::IsBoxHidden(int32_t iNode)
         return false;
     Node.NodeFlags &= ~NODE_BoxHidden;
     FScreenBox Rect;
-    const bool Visible = ::IsBoxVisible(Frame, Actor ? Actor->RendMap : 0, Model.Bounds(Node.RenderBound),
-                                        Zoned ? nullptr : &ZoneSpans[0], Rect);
+    const int32_t RendMap = Actor ? Actor->RendMap : 0;
+    const FBox& Bounds = Model.Bounds(Node.RenderBound);
+    const bool Visible = Zoned ? ::IsBoxVisible(Frame, RendMap, Bounds, nullptr, Rect)
+                               : ::IsBoxVisible(Frame, RendMap, Bounds, ZoneCoverage[0], Rect);
     bool Open = Visible && !Zoned;
     for (int32_t i = 0; Visible && Zoned && !Open && i < ActiveCount; i++)
     {
         const int32_t Zone = ActiveZones[i];
         Open = (Node.ZoneMask & (uint64_t(1) << Zone)) &&
-               ZoneSpans[Zone].RectVisible(static_cast<int32_t>(Rect.MinX), static_cast<int32_t>(Rect.MinY),
-                                           static_cast<int32_t>(Rect.MaxX), static_cast<int32_t>(Rect.MaxY));
+               ZoneCoverage[Zone].RectVisible(static_cast<int32_t>(Rect.MinX), static_cast<int32_t>(Rect.MinY),
+                                              static_cast<int32_t>(Rect.MaxX), static_cast<int32_t>(Rect.MaxY));
     }
     if (Visible && !Open)
         GRenderStats.BoxSpanOcc++;
@@ -155,8 +160,7 @@ bool FOcclusionPass::NearSideAndViewTests(int32_t iNode, int32_t Outside, bool F
         Render.AddLeafVolumetrics(&Frame, &Model, NearLeaf);
     const bool NearOutside = Front ? (Outside || Boundary) : (Outside && !Boundary);
     if (ZoneSpans[NearZone].SpanCount != 0 && (NearOutside || Render.TrimOption))
-        CollectDynamicItems(GDynamicsCache[iNode].Items[Front ? 0 : 1], Frame.Viewport, Frame, ZoneSpans[NearZone],
-                            iNode, Render.VolumetricLights);
+        CollectItems(GDynamicsCache[iNode].Items[Front ? 0 : 1], NearZone, iNode);
     const float S = Front ? 1.0f : -1.0f;
     bool Reaches = false;
     for (const FVector& Ray : Frame.EdgeRays)
@@ -184,8 +188,16 @@ void FOcclusionPass::FarItems(int32_t iNode, int32_t Outside)
         Render.AddLeafVolumetrics(&Frame, &Model, FarLeaf);
     const bool FarOutside = Front ? (Outside && !Boundary) : (Outside || Boundary);
     if (ZoneSpans[FarZone].SpanCount != 0 && (FarOutside || Render.TrimOption))
-        CollectDynamicItems(GDynamicsCache[iNode].Items[Front ? 1 : 0], Frame.Viewport, Frame, ZoneSpans[FarZone],
-                            iNode, Render.VolumetricLights);
+        CollectItems(GDynamicsCache[iNode].Items[Front ? 1 : 0], FarZone, iNode);
+}
+
+// The items read the zone's runs, which are brought up to date first.
+void FOcclusionPass::CollectItems(FDynamicItem* Items, int32_t Zone, int32_t iNode)
+{
+    if (!Items)
+        return;
+    ZoneCoverage[Zone].Sync(ZoneSpans[Zone], ZoneSpans[Zone].FirstLine, ZoneSpans[Zone].EndLine);
+    CollectDynamicItems(Items, Frame.Viewport, Frame, ZoneSpans[Zone], iNode, Render.VolumetricLights);
 }
 
 void FOcclusionPass::Walk()
@@ -270,8 +282,11 @@ void FOcclusionPass::ForcedPass()
     }
 }
 
+// The start zone's runs are the frame's own (its buffer was copied, not its lines), so they are
+// brought up to date for whoever reads the frame's spans next.
 void FOcclusionPass::Finish()
 {
+    ZoneCoverage[StartZone].Sync(ZoneSpans[StartZone], ZoneSpans[StartZone].FirstLine, ZoneSpans[StartZone].EndLine);
     GRenderStats.ZonesTotal += Model.NumZones;
     GRenderStats.OccStartZone = StartZone;
     for (const FSpanBuffer& Spans : ZoneSpans)
@@ -305,9 +320,35 @@ void FOcclusionPass::OpenZone(int32_t Zone, const FSpanBuffer& Spans)
     }
     {
         FRenderTimer Timer(GRenderStats.OccSpanTime);
-        ZoneSpans[Zone].Merge(Spans);
+        CoverageOf(Zone).Merge(ZoneSpans[Zone], Spans);
     }
     Model.Zones[Zone].LastSeenTime = TimeNow;
+}
+
+// Every zone's pixels come from the start zone's, so bitmaps that hold those and the frame hold
+// all. They can reach past the frame: a canvas portal narrows its frame after the frame's spans
+// were made at the viewport's size.
+void FOcclusionPass::SizeCoverage(const FSpanBuffer& Spans)
+{
+    CoverageX = Frame.X;
+    CoverageY = std::max<int32_t>(Frame.Y, Spans.EndLine);
+    for (int32_t y = Spans.FirstLine; y < Spans.EndLine; y++)
+    {
+        for (const FSpan* Run = Spans.LineHeads[y - Spans.FirstLine]; Run; Run = Run->Next)
+            CoverageX = std::max<int32_t>(CoverageX, Run->Right);
+    }
+}
+
+FSpanCoverage& FOcclusionPass::CoverageOf(int32_t Zone)
+{
+    const uint64_t Bit = uint64_t(1) << Zone;
+    if (!(CoverageBound & Bit))
+    {
+        CoverageBound |= Bit;
+        ZoneCoverage[Zone].Bind(ZoneCoverageWords(Zone, FSpanCoverage::WordsFor(CoverageX, CoverageY)), CoverageX,
+                                CoverageY);
+    }
+    return ZoneCoverage[Zone];
 }
 
 void URender::OccludeBsp(FSceneFrame* Frame)

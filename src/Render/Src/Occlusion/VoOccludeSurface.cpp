@@ -98,7 +98,10 @@ void FOcclusionPass::ProcessSurface(int32_t iNode, bool Forced)
         std::reverse(Points, Points + NumPts);
     {
         FRenderTimer Timer(GRenderStats.OccRasterTime);
-        if (!RasterizePolygon(Points, NumPts, (Node.NodeFlags & NODE_PolyHidden) ? &ZoneSpans[Zone] : nullptr, Frame.Y))
+        const bool Rasterized = (Node.NodeFlags & NODE_PolyHidden)
+                                    ? RasterizePolygon(Points, NumPts, ZoneCoverage[Zone], Frame.Y)
+                                    : RasterizePolygon(Points, NumPts, nullptr, Frame.Y);
+        if (!Rasterized)
             return;
     }
     if (Surf.Texture)
@@ -114,6 +117,10 @@ void FOcclusionPass::ProcessSurface(int32_t iNode, bool Forced)
         {
         }
     }
+    // Intersect reads the zone's runs; they are brought up to date before the entry's buffer
+    // marks its stack, so that popping the entry never frees them.
+    if (!ClosesPixels(Flags))
+        ZoneCoverage[Zone].Sync(ZoneSpans[Zone], GRasterStartY, GRasterEndY);
     FSpanBuffer& Spans = Entry->Spans;
     Spans.Init(GRasterStartY, GRasterEndY, (Merge || !SpanDevice) ? &GMem : &GRenderItemStack);
     const uint32_t Translucency = Flags & PF_NoOcclude;
@@ -121,8 +128,9 @@ void FOcclusionPass::ProcessSurface(int32_t iNode, bool Forced)
     {
         FRenderTimer Timer(GRenderStats.OccSpanTime);
         const FRasterLine* Lines = GRasterLines + GRasterStartY;
-        Visible = ClosesPixels(Flags) ? Spans.Occlude(ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines)
-                                      : Spans.Intersect(ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines);
+        Visible = ClosesPixels(Flags)
+                      ? ZoneCoverage[Zone].Occlude(Spans, ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines)
+                      : Spans.Intersect(ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines);
     }
     int32_t List = Translucency ? LIST_NonOccluding : LIST_Opaque;
     if (!Visible)

@@ -78,6 +78,10 @@ extern int32_t GTouchedLeafCount;
 void InitOcclusionTables();
 void ExitOcclusionTables();
 
+// Room for Words words of Zone's bitmap of open pixels, kept from one traversal to the next and
+// grown when a frame needs more; freed by ExitOcclusionTables.
+uint64_t* ZoneCoverageWords(int32_t Zone, int32_t Words);
+
 // Whether the model fits the renderer's tables. A model that does not is not drawn; the first
 // time in a level it is logged.
 bool IsModelDrawable(const ULevel& Level);

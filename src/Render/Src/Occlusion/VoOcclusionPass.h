@@ -3,6 +3,7 @@
 // come.
 #pragma once
 
+#include "Span/VoSpanCoverage.h"
 #include "VoOcclusion.h"
 
 class AZoneInfo;
@@ -39,6 +40,8 @@ private:
     // The second pass up to its surfaces; false when the far side is out of view.
     bool NearSideAndViewTests(int32_t iNode, int32_t Outside, bool Forced);
     void FarItems(int32_t iNode, int32_t Outside);
+    // Collects a node side's dynamic items against a zone's open pixels.
+    void CollectItems(FDynamicItem* Items, int32_t Zone, int32_t iNode);
     // A surface of a node (VoOccludeSurface.cpp).
     void ProcessSurface(int32_t iNode, bool Forced);
     void AddDrawEntry(int32_t iNode, FTransformedPoint** Points, int32_t NumPts, FDrawListEntry* Merge, uint32_t Flags,
@@ -46,6 +49,11 @@ private:
     void AddVolumeLights(FLightLink*& Lights, FTransformedPoint** Points, int32_t NumPts, bool SkipKnown);
     // Opens a zone through a portal's pixels.
     void OpenZone(int32_t Zone, const FSpanBuffer& Spans);
+    // The bitmap of a zone's open pixels, bound to the zone's words (and empty, as the zone's
+    // buffer starts) the first time the traversal asks for it.
+    FSpanCoverage& CoverageOf(int32_t Zone);
+    // Sizes the bitmaps to hold the frame and every run of the start zone's Spans.
+    void SizeCoverage(const FSpanBuffer& Spans);
     // Drops a zone whose pixels are all closed; ends the walk when it was the last.
     void DropZoneIfFull(int32_t Zone);
 
@@ -71,7 +79,13 @@ private:
     float TimeNow = 0.0f;
     FDrawListEntry* Entry = nullptr;  // the entry the next visible surface fills
     FDrawListEntry** SurfDraw = nullptr; // per surface the first entry of this traversal
+    // Each zone's open pixels: the runs, and beside them a bitmap that answers the rectangle
+    // tests and occludes; the runs are synced from it where they are read.
     FSpanBuffer ZoneSpans[MAX_ZONES];
+    FSpanCoverage ZoneCoverage[MAX_ZONES];
+    uint64_t CoverageBound = 0;
+    int32_t CoverageX = 0; // the bitmaps' width and height
+    int32_t CoverageY = 0;
     uint64_t ActiveMask = 0;
     int32_t ActiveZones[MAX_ZONES] = {};
     int32_t ActiveCount = 0;

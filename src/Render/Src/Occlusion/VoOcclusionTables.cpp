@@ -1,5 +1,6 @@
 // The occlusion traversal's tables that live from the renderer's start to its end: the dynamics
-// cache, the light lists and their touched lists, and the frame's device and viewer.
+// cache, the light lists and their touched lists, the zones' pixel bitmaps, and the frame's
+// device and viewer.
 #include "VoLevel.h"
 #include "VoMalloc.h"
 #include "VoText.h"
@@ -22,6 +23,10 @@ namespace
 {
 constexpr int32_t DYNAMICS_CACHE_BYTES = MAX_NODES * static_cast<int32_t>(sizeof(FDynamicsCacheEntry));
 static_assert(DYNAMICS_CACHE_BYTES == 1048576);
+
+// Per zone the words of its bitmap and how many there are room for.
+uint64_t* GZoneCoverage[MAX_ZONES] = {};
+int32_t GZoneCoverageMax[MAX_ZONES] = {};
 
 // The level whose model was last found too big, so that it is logged once.
 const ULevel* GLevelTooBig = nullptr;
@@ -47,7 +52,23 @@ void ExitOcclusionTables()
     FreeTable(GDynamicsCache);
     FreeTable(GSurfLights, &GSurfLightsMax);
     FreeTable(GLeafLights, &GLeafLightsMax);
+    for (int32_t Zone = 0; Zone < MAX_ZONES; Zone++)
+        FreeTable(GZoneCoverage[Zone], &GZoneCoverageMax[Zone]);
     GLevelTooBig = nullptr;
+}
+
+// A bitmap is as large as the frame: allocating it once a zone and keeping it keeps warm frames
+// off the heap, and a memory stack's first-fit reuse of chunks could not promise that.
+uint64_t* ZoneCoverageWords(int32_t Zone, int32_t Words)
+{
+    if (Words > GZoneCoverageMax[Zone])
+    {
+        FreeTable(GZoneCoverage[Zone], &GZoneCoverageMax[Zone]);
+        GZoneCoverage[Zone] = static_cast<uint64_t*>(
+            GMalloc->Malloc(static_cast<uint32_t>(Words) * sizeof(uint64_t), "ZoneCoverage"));
+        GZoneCoverageMax[Zone] = Words;
+    }
+    return GZoneCoverage[Zone];
 }
 
 // A model past the dynamics cache or the point cache is package data the renderer cannot

@@ -14,6 +14,8 @@
 #include "VoSpanBuffer.h"
 #include "VoTransformedPoint.h"
 
+class FSpanCoverage;
+
 // The raster of the current polygon: one (X1, X2) a screen line, valid on its lines only.
 extern FRasterLine* GRasterLines;
 extern int32_t GRasterLineCount; // lines GRasterLines holds: the tallest frame made so far
@@ -95,3 +97,5 @@ void TransformModelPoint(TPoint& Out, const FSceneFrame& Frame, const FVector& W
 // With Buffer, a polygon whose screen rectangle is closed in it is rejected (false). Downward
 // edges in point order give each line's X2, upward ones its X1.
 bool RasterizePolygon(FTransformedPoint* const* Pts, int32_t NumPts, const FSpanBuffer* Buffer, int32_t FrameY);
+// As above, the rectangle tested against a bitmap of the buffer's open pixels (the same answer).
+bool RasterizePolygon(FTransformedPoint* const* Pts, int32_t NumPts, const FSpanCoverage& Coverage, int32_t FrameY);

@@ -2,6 +2,7 @@
 // stepped in 16.16 fixed point.
 #include <algorithm>
 
+#include "Span/VoSpanCoverage.h"
 #include "VoOutputDevice.h"
 #include "State/VoRenderStats.h"
 #include "VoRaster.h"
@@ -58,15 +59,16 @@ void RasterizeEdge(const FTransformedPoint& Top, const FTransformedPoint& Bottom
         (RightSide ? Line->X2 : Line->X1) = static_cast<int16_t>(X >> 16);
     }
 }
-}
 
-bool RasterizePolygon(FTransformedPoint* const* Pts, int32_t NumPts, const FSpanBuffer* Buffer, int32_t FrameY)
+// TOpenPixels is a span buffer or its bitmap: anything with the rectangle test.
+template <class TOpenPixels>
+bool RasterizeIfOpen(FTransformedPoint* const* Pts, int32_t NumPts, const TOpenPixels* Open, int32_t FrameY)
 {
     check(FrameY <= GRasterLineCount);
     FindBounds(Pts, NumPts);
     if (GRasterStartY < 0 || GRasterEndY > FrameY)
         ClampToFrame(Pts, NumPts, FrameY);
-    if (Buffer && !Buffer->RectVisible(GRasterMinX, GRasterStartY, GRasterMaxX, GRasterEndY))
+    if (Open && !Open->RectVisible(GRasterMinX, GRasterStartY, GRasterMaxX, GRasterEndY))
     {
         GRenderStats.RasterRejected++;
         return false;
@@ -82,4 +84,15 @@ bool RasterizePolygon(FTransformedPoint* const* Pts, int32_t NumPts, const FSpan
             RasterizeEdge(To, From, false);
     }
     return true;
+}
+}
+
+bool RasterizePolygon(FTransformedPoint* const* Pts, int32_t NumPts, const FSpanBuffer* Buffer, int32_t FrameY)
+{
+    return RasterizeIfOpen(Pts, NumPts, Buffer, FrameY);
+}
+
+bool RasterizePolygon(FTransformedPoint* const* Pts, int32_t NumPts, const FSpanCoverage& Coverage, int32_t FrameY)
+{
+    return RasterizeIfOpen(Pts, NumPts, &Coverage, FrameY);
 }

@@ -9,12 +9,6 @@
 namespace
 {
 // The lines both the raster and Other cover; empty when they share none.
-struct FLineRange
-{
-    int32_t Lo;
-    int32_t Hi;
-};
-
 FLineRange SharedLines(const FSpanBuffer& Other, int32_t RasterStartY, int32_t RasterEndY)
 {
     return {std::max<int32_t>(RasterStartY, Other.FirstLine), std::min<int32_t>(RasterEndY, Other.EndLine)};
@@ -92,6 +86,20 @@ void OccludeLine(FSpanBuffer& Other, FSpan** Link, int32_t X1, int32_t X2, FLine
 }
 }
 
+bool StartOcclude(FSpanBuffer& Result, const FSpanBuffer& Other, int32_t RasterStartY, int32_t RasterEndY,
+                  FLineRange& Shared)
+{
+    if (Result.FirstLine > RasterStartY || Result.EndLine < RasterEndY)
+    {
+        GLog->Logf(NAME_Warning, "Illegal span range <%i,%i> <%i,%i>", Result.FirstLine, Result.EndLine, RasterStartY,
+                   RasterEndY);
+        return false;
+    }
+    Shared = SharedLines(Other, RasterStartY, RasterEndY);
+    ClearLinesOutside(Result, Shared);
+    return Shared.Lo < Shared.Hi;
+}
+
 bool FSpanBuffer::Intersect(const FSpanBuffer& Other, int32_t RasterStartY, int32_t RasterEndY,
                             const FRasterLine* Lines)
 {
@@ -112,14 +120,8 @@ bool FSpanBuffer::Intersect(const FSpanBuffer& Other, int32_t RasterStartY, int3
 
 bool FSpanBuffer::Occlude(FSpanBuffer& Other, int32_t RasterStartY, int32_t RasterEndY, const FRasterLine* Lines)
 {
-    if (FirstLine > RasterStartY || EndLine < RasterEndY)
-    {
-        GLog->Logf(NAME_Warning, "Illegal span range <%i,%i> <%i,%i>", FirstLine, EndLine, RasterStartY, RasterEndY);
-        return false;
-    }
-    const FLineRange Shared = SharedLines(Other, RasterStartY, RasterEndY);
-    ClearLinesOutside(*this, Shared);
-    if (Shared.Lo >= Shared.Hi)
+    FLineRange Shared;
+    if (!StartOcclude(*this, Other, RasterStartY, RasterEndY, Shared))
         return false;
     const int32_t CountBefore = SpanCount;
     for (int32_t y = Shared.Lo; y < Shared.Hi; y++)

@@ -1,5 +1,5 @@
-// What the span buffer operations share: taking runs from a stack and building a line's list
-// at its tail.
+// What the span buffer operations share: taking runs from a stack, building a line's list at
+// its tail, and the checks that start occluding a raster.
 #pragma once
 
 #include <new>
@@ -33,3 +33,16 @@ private:
     FSpanBuffer& Buffer;
     FSpan** Tail;
 };
+
+// A range of screen lines, Lo <= y < Hi.
+struct FLineRange
+{
+    int32_t Lo;
+    int32_t Hi;
+};
+
+// Occlude's checks before its lines: Result must cover the raster's lines (else a warning and
+// false); Shared becomes the lines both the raster and Other cover, Result's other lines are
+// emptied. False when there is no line to do.
+bool StartOcclude(FSpanBuffer& Result, const FSpanBuffer& Other, int32_t RasterStartY, int32_t RasterEndY,
+                  FLineRange& Shared);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Span/VoSpanCoverage.h"
 #include "State/VoRenderStats.h"
 #include "VoMath.h"
 #include "VoSpanBuffer.h"
@@ -75,9 +76,10 @@ struct FCornerRect
 {
     int32_t MinX, MinY, MaxX, MaxY;
 };
-}
 
-bool IsBoxVisible(const FSceneFrame& Frame, int32_t RendMap, const FBox& Box, const FSpanBuffer* Span,
+// TOpenPixels is a span buffer or its bitmap: anything with the rectangle test.
+template <class TOpenPixels>
+bool BoxVisibleIn(const FSceneFrame& Frame, int32_t RendMap, const FBox& Box, const TOpenPixels* Span,
                   FScreenBox& Out)
 {
     GRenderStats.BoxChecks++;
@@ -140,4 +142,17 @@ bool IsBoxVisible(const FSceneFrame& Frame, int32_t RendMap, const FBox& Box, co
         return false;
     }
     return true;
+}
+}
+
+bool IsBoxVisible(const FSceneFrame& Frame, int32_t RendMap, const FBox& Box, const FSpanBuffer* Span,
+                  FScreenBox& Out)
+{
+    return BoxVisibleIn(Frame, RendMap, Box, Span, Out);
+}
+
+bool IsBoxVisible(const FSceneFrame& Frame, int32_t RendMap, const FBox& Box, const FSpanCoverage& Coverage,
+                  FScreenBox& Out)
+{
+    return BoxVisibleIn(Frame, RendMap, Box, &Coverage, Out);
 }

@@ -9,6 +9,8 @@
 
 #include "VoSceneFrame.h"
 
+class FSpanCoverage;
+
 struct FSpanBuffer;
 
 inline constexpr int32_t REN_OrthXY = 13;
@@ -42,4 +44,7 @@ bool Deproject(const FSceneFrame& Frame, int32_t RendMap, int32_t ScreenX, int32
 // Whether Box can be seen in Frame: inside the view pyramid and, with Span, on a pixel that is
 // still open in it. Writes the box's screen rectangle to Out (MinZ only in perspective).
 bool IsBoxVisible(const FSceneFrame& Frame, int32_t RendMap, const FBox& Box, const FSpanBuffer* Span,
+                  FScreenBox& Out);
+// As above, the open pixels asked of a bitmap of the buffer's (the same answer).
+bool IsBoxVisible(const FSceneFrame& Frame, int32_t RendMap, const FBox& Box, const FSpanCoverage& Coverage,
                   FScreenBox& Out);

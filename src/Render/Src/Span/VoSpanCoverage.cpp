@@ -1,0 +1,314 @@
+// The bitmap of a span buffer's open pixels: kept in step with merges and occlusions, asked
+// about rectangles.
+#include "VoSpanCoverage.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "VoOutputDevice.h"
+#include "VoSpanPrivate.h"
+
+namespace
+{
+constexpr int32_t WordBits = 64;
+constexpr uint64_t AllBits = ~uint64_t(0);
+
+int32_t WordsForBits(int32_t Bits)
+{
+    return (Bits + WordBits - 1) / WordBits;
+}
+
+// The bits of a bit range Lo <= b < Hi (Lo < Hi) in its first and its last word; when both are
+// one word, the range is Head & Tail.
+struct FWordRange
+{
+    int32_t First;
+    int32_t Last;
+    uint64_t Head;
+    uint64_t Tail;
+};
+
+FWordRange WordRangeOf(int32_t Lo, int32_t Hi)
+{
+    return {Lo / WordBits, (Hi - 1) / WordBits, AllBits << (Lo % WordBits),
+            AllBits >> (WordBits - 1 - (Hi - 1) % WordBits)};
+}
+
+bool AnyBitsIn(const uint64_t* Words, int32_t Lo, int32_t Hi)
+{
+    if (Lo >= Hi)
+        return false;
+    const FWordRange R = WordRangeOf(Lo, Hi);
+    if (R.First == R.Last)
+        return (Words[R.First] & R.Head & R.Tail) != 0;
+    if ((Words[R.First] & R.Head) | (Words[R.Last] & R.Tail))
+        return true;
+    for (int32_t i = R.First + 1; i < R.Last; i++)
+    {
+        if (Words[i])
+            return true;
+    }
+    return false;
+}
+
+bool AllBitsIn(const uint64_t* Words, int32_t Lo, int32_t Hi)
+{
+    const FWordRange R = WordRangeOf(Lo, Hi);
+    if (R.First == R.Last)
+        return (Words[R.First] & R.Head & R.Tail) == (R.Head & R.Tail);
+    if ((Words[R.First] & R.Head) != R.Head || (Words[R.Last] & R.Tail) != R.Tail)
+        return false;
+    for (int32_t i = R.First + 1; i < R.Last; i++)
+    {
+        if (Words[i] != AllBits)
+            return false;
+    }
+    return true;
+}
+
+void SetBitsIn(uint64_t* Words, int32_t Lo, int32_t Hi)
+{
+    const FWordRange R = WordRangeOf(Lo, Hi);
+    if (R.First == R.Last)
+    {
+        Words[R.First] |= R.Head & R.Tail;
+        return;
+    }
+    Words[R.First] |= R.Head;
+    for (int32_t i = R.First + 1; i < R.Last; i++)
+        Words[i] = AllBits;
+    Words[R.Last] |= R.Tail;
+}
+
+void ClearBitsIn(uint64_t* Words, int32_t Lo, int32_t Hi)
+{
+    const FWordRange R = WordRangeOf(Lo, Hi);
+    if (R.First == R.Last)
+    {
+        Words[R.First] &= ~(R.Head & R.Tail);
+        return;
+    }
+    Words[R.First] &= ~R.Head;
+    for (int32_t i = R.First + 1; i < R.Last; i++)
+        Words[i] = 0;
+    Words[R.Last] &= ~R.Tail;
+}
+
+bool IsSet(const uint64_t* Words, int32_t i)
+{
+    return (Words[i / WordBits] >> (i % WordBits)) & 1;
+}
+
+// The first bit from Lo on, below Hi, that is set (WantSet) or clear; Hi when there is none.
+int32_t NextBit(const uint64_t* Words, int32_t Lo, int32_t Hi, bool WantSet)
+{
+    if (Lo >= Hi)
+        return Hi;
+    const uint64_t Flip = WantSet ? 0 : AllBits;
+    int32_t i = Lo / WordBits;
+    const int32_t Last = (Hi - 1) / WordBits;
+    uint64_t Word = (Words[i] ^ Flip) & (AllBits << (Lo % WordBits));
+    while (!Word)
+    {
+        if (++i > Last)
+            return Hi;
+        Word = Words[i] ^ Flip;
+    }
+    return std::min(i * WordBits + std::countr_zero(Word), Hi);
+}
+
+// Calls Run(Left, Right) for each maximal run of set bits within Lo <= b < Hi; their count.
+template <class FRun> int32_t ForEachRun(const uint64_t* Words, int32_t Lo, int32_t Hi, FRun&& Run)
+{
+    int32_t Count = 0;
+    for (int32_t Left = NextBit(Words, Lo, Hi, true); Left < Hi; Count++)
+    {
+        const int32_t Right = NextBit(Words, Left, Hi, false);
+        Run(Left, Right);
+        Left = NextBit(Words, Right, Hi, true);
+    }
+    return Count;
+}
+
+// Keeps the summary bit of pixel word i in step with the word.
+void SummariseWord(uint64_t* Summary, const uint64_t* Pixels, int32_t i)
+{
+    const uint64_t Bit = uint64_t(1) << (i % WordBits);
+    Summary[i / WordBits] = Pixels[i] ? Summary[i / WordBits] | Bit : Summary[i / WordBits] & ~Bit;
+}
+}
+
+int32_t FSpanCoverage::WordsFor(int32_t Width, int32_t Height)
+{
+    const int32_t PerLine = WordsForBits(Width);
+    return (PerLine + WordsForBits(PerLine)) * Height + WordsForBits(Height);
+}
+
+void FSpanCoverage::Bind(uint64_t* InWords, int32_t InWidth, int32_t InHeight)
+{
+    Words = InWords;
+    Width = InWidth;
+    Height = InHeight;
+    WordsPerLine = WordsForBits(Width);
+    Stride = WordsPerLine + WordsForBits(WordsPerLine);
+    Stale = PixelsOf(Height);
+    FirstLine = EndLine = 0;
+    std::fill(Stale, Stale + WordsForBits(Height), uint64_t(0));
+}
+
+void FSpanCoverage::Reset(const FSpanBuffer& Spans)
+{
+    FirstLine = Spans.FirstLine;
+    EndLine = std::max<int32_t>(Spans.EndLine, FirstLine);
+    CloseLines(FirstLine, EndLine);
+    std::fill(Stale, Stale + WordsForBits(Height), uint64_t(0));
+    OpenRunsOf(Spans);
+}
+
+void FSpanCoverage::Merge(FSpanBuffer& Spans, const FSpanBuffer& Other)
+{
+    Sync(Spans, FirstLine, EndLine);
+    const bool WasEmpty = Spans.EndLine <= Spans.FirstLine;
+    const int32_t OldFirst = Spans.FirstLine, OldEnd = Spans.EndLine;
+    Spans.Merge(Other);
+    FirstLine = Spans.FirstLine;
+    EndLine = std::max<int32_t>(Spans.EndLine, FirstLine);
+    // Lines the merge added to the buffer start with every pixel closed.
+    if (WasEmpty)
+        CloseLines(FirstLine, EndLine);
+    else
+    {
+        CloseLines(FirstLine, OldFirst);
+        CloseLines(OldEnd, EndLine);
+    }
+    OpenRunsOf(Other);
+}
+
+// A line's runs are the maximal runs of its open pixels (runs never touch), so the runs Occlude
+// takes out are read from the bits alone. The buffer's count follows what Occlude does to the
+// list: a run across both ends of the raster line splits in two, one across one end is cut,
+// and every other run met leaves.
+bool FSpanCoverage::Occlude(FSpanBuffer& Result, FSpanBuffer& Spans, int32_t RasterStartY, int32_t RasterEndY,
+                            const FRasterLine* Lines)
+{
+    FLineRange Shared;
+    if (!StartOcclude(Result, Spans, RasterStartY, RasterEndY, Shared))
+        return false;
+    const int32_t CountBefore = Result.SpanCount;
+    for (int32_t y = Shared.Lo; y < Shared.Hi; y++)
+    {
+        FLineAppender Out(Result, y);
+        const int32_t X1 = std::max<int32_t>(Lines[y - RasterStartY].X1, 0);
+        const int32_t X2 = std::min<int32_t>(Lines[y - RasterStartY].X2, Width);
+        if (!AnyOpen(y, X1, X2))
+            continue;
+        const uint64_t* Pixels = PixelsOf(y);
+        const bool CutLeft = X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
+        const bool CutRight = X2 < Width && IsSet(Pixels, X2 - 1) && IsSet(Pixels, X2);
+        const int32_t Runs =
+            ForEachRun(Pixels, X1, X2, [&](int32_t Left, int32_t Right) { Out.Append(Left, Right); });
+        Spans.SpanCount += (Runs == 1 && CutLeft && CutRight) ? 1 : CutLeft + CutRight - Runs;
+        CloseRun(y, X1, X2);
+        Stale[y / WordBits] |= uint64_t(1) << (y % WordBits);
+    }
+    return Result.SpanCount != CountBefore;
+}
+
+void FSpanCoverage::Sync(FSpanBuffer& Spans, int32_t Lo, int32_t Hi)
+{
+    Lo = std::max(Lo, FirstLine);
+    Hi = std::min(Hi, EndLine);
+    for (int32_t y = NextBit(Stale, Lo, Hi, true); y < Hi; y = NextBit(Stale, y + 1, Hi, true))
+    {
+        Stale[y / WordBits] &= ~(uint64_t(1) << (y % WordBits));
+        FSpan** Tail = &Spans.LineHeads[y - Spans.FirstLine];
+        ForEachRun(PixelsOf(y), 0, Width, [&](int32_t Left, int32_t Right) {
+            *Tail = NewSpan(*Spans.Memory, Left, Right, nullptr);
+            Tail = &(*Tail)->Next;
+        });
+        *Tail = nullptr;
+    }
+}
+
+// Bottom line first, as the runs' own test: a hidden polygon is usually hidden by what covers
+// the bottom of its rectangle.
+bool FSpanCoverage::RectVisible(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) const
+{
+    Y1 = std::max(Y1, FirstLine);
+    Y2 = std::min(Y2, EndLine);
+    for (int32_t y = Y2 - 1; y >= Y1; y--)
+    {
+        if (LineMeets(y, X1, X2))
+            return true;
+    }
+    return false;
+}
+
+// A rectangle of no width (X2 <= X1) still meets a run that holds both pixel X2 - 1 and pixel
+// X1: the runs' test asks for a run with Left < X2 and Right > X1. Runs never touch, so a run
+// holds those pixels exactly when every pixel from one to the other is open.
+bool FSpanCoverage::LineMeets(int32_t Line, int32_t X1, int32_t X2) const
+{
+    if (X1 < X2)
+        return AnyOpen(Line, X1, X2);
+    return X2 - 1 >= 0 && X1 + 1 <= Width && AllBitsIn(PixelsOf(Line), X2 - 1, X1 + 1);
+}
+
+// The words wholly inside the range are read through the summary, one bit each.
+bool FSpanCoverage::AnyOpen(int32_t Line, int32_t X1, int32_t X2) const
+{
+    X1 = std::max(X1, 0);
+    X2 = std::min(X2, Width);
+    if (X1 >= X2)
+        return false;
+    const uint64_t* Pixels = PixelsOf(Line);
+    const FWordRange R = WordRangeOf(X1, X2);
+    if (R.First == R.Last)
+        return (Pixels[R.First] & R.Head & R.Tail) != 0;
+    if ((Pixels[R.First] & R.Head) | (Pixels[R.Last] & R.Tail))
+        return true;
+    return AnyBitsIn(SummaryOf(Line), R.First + 1, R.Last);
+}
+
+void FSpanCoverage::OpenRun(int32_t Line, int32_t X1, int32_t X2)
+{
+    if (X1 >= X2)
+        return;
+    check(X1 >= 0 && X2 <= Width && Line >= 0 && Line < Height);
+    SetBitsIn(PixelsOf(Line), X1, X2);
+    SetBitsIn(SummaryOf(Line), X1 / WordBits, (X2 - 1) / WordBits + 1);
+}
+
+// Only the two end words can keep an open pixel; every word between is now empty.
+void FSpanCoverage::CloseRun(int32_t Line, int32_t X1, int32_t X2)
+{
+    X1 = std::max(X1, 0);
+    X2 = std::min(X2, Width);
+    if (X1 >= X2)
+        return;
+    uint64_t* Pixels = PixelsOf(Line);
+    uint64_t* Summary = SummaryOf(Line);
+    ClearBitsIn(Pixels, X1, X2);
+    const FWordRange R = WordRangeOf(X1, X2);
+    if (R.Last - R.First > 1)
+        ClearBitsIn(Summary, R.First + 1, R.Last);
+    SummariseWord(Summary, Pixels, R.First);
+    SummariseWord(Summary, Pixels, R.Last);
+}
+
+void FSpanCoverage::CloseLines(int32_t First, int32_t End)
+{
+    if (First >= End)
+        return;
+    check(First >= 0 && End <= Height);
+    std::fill(PixelsOf(First), PixelsOf(End), uint64_t(0));
+}
+
+void FSpanCoverage::OpenRunsOf(const FSpanBuffer& Spans)
+{
+    for (int32_t y = Spans.FirstLine; y < Spans.EndLine; y++)
+    {
+        for (const FSpan* Run = Spans.LineHeads[y - Spans.FirstLine]; Run; Run = Run->Next)
+            OpenRun(y, Run->Left, Run->Right);
+    }
+}
