@@ -14,23 +14,6 @@
 
 FMeshDrawState GMeshDraw;
 
-FVector MeshFaceNormal(const FVector& A, const FVector& B, const FVector& C, float Epsilon)
-{
-    const FVector N = Cross(A - B, C - A);
-    return N * FastInvSqrt(Dot(N, N) + Epsilon);
-}
-
-void ComputeOutCode(FTransVertex& Vertex, const FSceneFrame& Frame)
-{
-    Vertex.Outcode = ViewOutcode(Frame, Vertex.ViewPoint);
-}
-
-void ProjectVertex(FTransVertex& Vertex, const FSceneFrame& Frame)
-{
-    Vertex.ProjScale = Frame.Projection.Z / Vertex.ViewPoint.Z;
-    ProjectTransformedPoint(Frame, Vertex);
-}
-
 void SetTexScale(const FTextureInfo& Info)
 {
     GMeshDraw.UTexScale = static_cast<float>((Info.USize * Info.UScale) * (1.0 / 256.0));
