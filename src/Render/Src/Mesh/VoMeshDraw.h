@@ -145,6 +145,8 @@ void UnlockMeshTextures(UMesh& Mesh);
 FTextureInfo& MeshTriangleTexture(UMesh& Mesh, int32_t Index, uint32_t Flags, bool EnviroPass);
 // The owner's fatness as a move along the normal: -8 .. 7.9375, 0 for 128.
 float MeshFatness(const AActor& Owner);
+// Normal.W and fatness (with the new out-code) of one vertex whose Normal the caller summed.
+void PlaceMeshVertex(FSceneFrame* Frame, FTransVertex& Vertex, float Fat, bool Fatten);
 // Normal, fatness, light, fog and projection of one vertex whose Normal the caller summed.
 void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& Vertex, float Fat, bool Fatten, uint32_t Flags);
 

@@ -129,7 +129,7 @@ bool ShadowAfterPass(AActor& Owner, const FMeshPasses& Passes)
     return Owner.bCastMeshShadow && Passes.Pass == (Owner.bMultiTexture ? 0 : 1);
 }
 
-void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool Fatten, uint32_t Flags)
+void PlaceMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool Fatten)
 {
     V.Normal.W = Dot(V.Normal, V.ViewPoint);
     if (Fatten)
@@ -137,6 +137,11 @@ void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool Fatte
         V.ViewPoint = V.ViewPoint + FVector(V.Normal.X, V.Normal.Y, V.Normal.Z) * Fat;
         ComputeOutCode(V, *Frame);
     }
+}
+
+void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool Fatten, uint32_t Flags)
+{
+    PlaceMeshVertex(Frame, V, Fat, Fatten);
     GLightManager->LightVertex(V.Light, V, Flags);
     GLightManager->FogVertex(V.Fog, V.ViewPoint, Flags);
     if (V.Outcode == 0)

@@ -154,12 +154,20 @@ int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FTransVer
     return Count;
 }
 
-// Normals, fatness, light, fog and projection of every vertex a visible triangle uses.
+// Normals, fatness, light, fog and projection of every vertex a visible triangle uses: each
+// vertex placed as the triangles first name it, then all of them lit and fogged in one call.
 void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTransVertex* Verts,
                           const FVector* Normals, const FMeshSortKey* Visible, int32_t Count, float Fat,
                           uint32_t Flags)
 {
     FRenderTimer Timer(GRenderStats.MeshLightTime);
+    const int32_t Most = std::max(Mesh.VertsPerFrame, 1);
+    auto** Used = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FTransVertex*)) * Most, alignof(FTransVertex*)))
+        FTransVertex*[Most];
+    const FMeshVertConnect* Connections = Mesh.Connections.GetData();
+    const int32_t* Links = Mesh.VertexLinks.GetData();
+    const bool Fatten = Owner.Fatness != 128;
+    int32_t Placed = 0;
     for (int32_t t = 0; t < Count; t++)
     {
         const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
@@ -168,15 +176,22 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
             FTransVertex& V = Verts[v];
             if (V.Light.X != -1.0f)
                 continue;
-            const FMeshVertConnect& Connect = Mesh.Connections(v);
+            V.Light.X = 0.0f; // placed; lit below
+            const FMeshVertConnect& Connect = Connections[v];
             FVector N;
             for (int32_t l = 0; l < Connect.ConnectValueA; l++)
-                N = N + Normals[Mesh.VertexLinks(Connect.ConnectValueB + l)];
+                N = N + Normals[Links[Connect.ConnectValueB + l]];
             N = N * FastInvSqrt(Dot(N, N));
             V.Normal = FPlane(N, 0.0f);
-            FinishMeshVertex(Frame, V, Fat, Owner.Fatness != 128, Flags);
+            PlaceMeshVertex(Frame, V, Fat, Fatten);
+            Used[Placed++] = &V;
         }
     }
+    LightVertices(Used, Placed, Flags);
+    FogVertices(Used, Placed, Flags);
+    for (int32_t i = 0; i < Placed; i++)
+        if (Used[i]->Outcode == 0)
+            ProjectVertex(*Used[i], *Frame);
 }
 
 // The texel scales follow the texture, which runs of triangles share.
