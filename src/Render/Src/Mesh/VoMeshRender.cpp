@@ -131,25 +131,30 @@ void AddTrianglesToTraceScene(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, co
     AddMeshToTraceScene(Frame, &Owner, Verts, Mesh.VertsPerFrame, Tris, Count);
 }
 
-// The visible triangles with their keys; every triangle's face normal into Normals.
+// The visible triangles with their keys; every triangle's face normal into Normals. Without
+// branches on the verdicts: which triangles of a round mesh face the eye is as good as random
+// to the processor, so every triangle writes its key and only the visible ones advance.
 int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FTransVertex* Verts, uint32_t Flags,
                                 FVector* Normals, FMeshSortKey* Visible)
 {
     FRenderTimer Timer(GRenderStats.MeshProcessTime);
+    const FMeshTri* Triangles = Mesh.Triangles.GetData();
+    const int32_t Num = Mesh.Triangles.Num();
+    const float MirrorSign = Frame->MirrorSign;
     int32_t Count = 0;
-    for (int32_t t = 0; t < Mesh.Triangles.Num(); t++)
+    for (int32_t t = 0; t < Num; t++)
     {
-        const FMeshTri& Tri = Mesh.Triangles(t);
+        const FMeshTri& Tri = Triangles[t];
         const FTransVertex& A = Verts[Tri.VertexIndex[0]];
         const FTransVertex& B = Verts[Tri.VertexIndex[1]];
         const FTransVertex& C = Verts[Tri.VertexIndex[2]];
-        Normals[t] = MeshFaceNormal(A.ViewPoint, B.ViewPoint, C.ViewPoint, 0.001f);
-        if (A.Outcode & B.Outcode & C.Outcode)
-            continue;
+        const FVector Normal = MeshFaceNormal(A.ViewPoint, B.ViewPoint, C.ViewPoint, 0.001f);
+        Normals[t] = Normal;
+        const bool Outside = (A.Outcode & B.Outcode & C.Outcode) != 0;
         const bool Culls = ((Flags | Tri.PolyFlags) & (PF_MeshDraw | PF_TwoSided | PF_Invisible)) == PF_MeshDraw;
-        if (Culls && !(Dot(Normals[t], A.ViewPoint) * Frame->MirrorSign < 0.0f))
-            continue;
-        Visible[Count++] = {&Tri, RoundHalfEven(static_cast<double>(C.ViewPoint.Z + B.ViewPoint.Z + A.ViewPoint.Z))};
+        const bool Back = Culls & !(Dot(Normal, A.ViewPoint) * MirrorSign < 0.0f);
+        Visible[Count] = {&Tri, RoundHalfEven(static_cast<double>(C.ViewPoint.Z + B.ViewPoint.Z + A.ViewPoint.Z))};
+        Count += !(Outside | Back);
     }
     return Count;
 }
