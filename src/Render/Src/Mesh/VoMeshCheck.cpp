@@ -2,6 +2,8 @@
 // wedge, material and collapse target must lie inside the arrays it names. A mesh that fails is
 // not drawn, and is named once. The vertex mesh's triangle arrays load lazily, on the first
 // pose, which is why the check is made here and not by the loader.
+#include <algorithm>
+
 #include "Mesh/VoMeshDraw.h"
 #include "VoMesh.h"
 
@@ -9,8 +11,9 @@ namespace
 {
 TArray<const UMesh*> GRefusedMeshes; // compared, never followed
 
-// Runs before every draw of a vertex mesh, so each walk gathers its verdict without an early
-// exit: branch-free, the compiler takes the corners, links and connections several at a time.
+// Runs before every draw of a vertex mesh, so each walk reduces its array to the one extreme
+// that decides, without an early exit or a branch: the compiler takes the links several at a
+// time, and the corners and connections cost a few instructions each.
 bool VertexMeshSound(const UMesh& Mesh)
 {
     const int32_t Verts = Mesh.VertsPerFrame;
@@ -18,21 +21,24 @@ bool VertexMeshSound(const UMesh& Mesh)
     if (Tris && Connects < Verts)
         return false;
     const FMeshTri* Triangles = Mesh.Triangles.GetData();
-    bool Bad = false;
+    int32_t HighestCorner = -1;
     for (int32_t t = 0; t < Tris; t++)
         for (uint16_t v : Triangles[t].VertexIndex)
-            Bad |= v >= Verts;
+            HighestCorner = std::max<int32_t>(HighestCorner, v);
     const FMeshVertConnect* Connections = Mesh.Connections.GetData();
+    int32_t Signs = 0;
+    int64_t FurthestEnd = 0;
     for (int32_t v = 0; v < Connects; v++)
     {
-        const FMeshVertConnect& C = Connections[v];
-        Bad |= (C.ConnectValueA | C.ConnectValueB) < 0;
-        Bad |= int64_t(C.ConnectValueA) + C.ConnectValueB > Links;
+        Signs |= Connections[v].ConnectValueA | Connections[v].ConnectValueB;
+        FurthestEnd = std::max(FurthestEnd, int64_t(Connections[v].ConnectValueA) + Connections[v].ConnectValueB);
     }
     const int32_t* LinkData = Mesh.VertexLinks.GetData();
+    uint32_t HighestLink = 0; // a negative link reads as past every triangle
     for (int32_t l = 0; l < Links; l++)
-        Bad |= static_cast<uint32_t>(LinkData[l]) >= static_cast<uint32_t>(Tris);
-    return !Bad;
+        HighestLink = std::max(HighestLink, static_cast<uint32_t>(LinkData[l]));
+    return (Tris == 0 || HighestCorner < Verts) && Signs >= 0 && FurthestEnd <= Links &&
+           (Links == 0 || HighestLink < static_cast<uint32_t>(Tris));
 }
 
 bool FacesSound(const TArray<FLodFace>& Faces, int32_t Corners, int32_t Materials)
