@@ -133,11 +133,22 @@ void AddTrianglesToTraceScene(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, co
 
 // The visible triangles with their keys; every triangle's face normal into Normals. Without
 // branches on the verdicts: which triangles of a round mesh face the eye is as good as random
-// to the processor, so every triangle writes its key and only the visible ones advance.
+// to the processor, so every triangle writes its key and only the visible ones advance. The
+// triangles name their corners in no order: a compact copy of the positions and out-codes
+// stays in the first-level cache, where the whole vertex records do not.
 int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FTransVertex* Verts, uint32_t Flags,
                                 FVector* Normals, FMeshSortKey* Visible)
 {
     FRenderTimer Timer(GRenderStats.MeshProcessTime);
+    const int32_t VertCount = std::max(Mesh.VertsPerFrame, 1);
+    auto* Points = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * VertCount, alignof(FVector)))
+        FVector[VertCount];
+    auto* Codes = static_cast<uint8_t*>(GMem.PushBytes(VertCount, 1));
+    for (int32_t v = 0; v < Mesh.VertsPerFrame; v++)
+    {
+        Points[v] = Verts[v].ViewPoint;
+        Codes[v] = Verts[v].Outcode;
+    }
     const FMeshTri* Triangles = Mesh.Triangles.GetData();
     const int32_t Num = Mesh.Triangles.Num();
     const float MirrorSign = Frame->MirrorSign;
@@ -145,15 +156,13 @@ int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FTransVer
     for (int32_t t = 0; t < Num; t++)
     {
         const FMeshTri& Tri = Triangles[t];
-        const FTransVertex& A = Verts[Tri.VertexIndex[0]];
-        const FTransVertex& B = Verts[Tri.VertexIndex[1]];
-        const FTransVertex& C = Verts[Tri.VertexIndex[2]];
-        const FVector Normal = MeshFaceNormal(A.ViewPoint, B.ViewPoint, C.ViewPoint, 0.001f);
+        const uint16_t a = Tri.VertexIndex[0], b = Tri.VertexIndex[1], c = Tri.VertexIndex[2];
+        const FVector Normal = MeshFaceNormal(Points[a], Points[b], Points[c], 0.001f);
         Normals[t] = Normal;
-        const bool Outside = (A.Outcode & B.Outcode & C.Outcode) != 0;
+        const bool Outside = (Codes[a] & Codes[b] & Codes[c]) != 0;
         const bool Culls = ((Flags | Tri.PolyFlags) & (PF_MeshDraw | PF_TwoSided | PF_Invisible)) == PF_MeshDraw;
-        const bool Back = Culls & !(Dot(Normal, A.ViewPoint) * MirrorSign < 0.0f);
-        Visible[Count] = {&Tri, RoundHalfEven(static_cast<double>(C.ViewPoint.Z + B.ViewPoint.Z + A.ViewPoint.Z))};
+        const bool Back = Culls & !(Dot(Normal, Points[a]) * MirrorSign < 0.0f);
+        Visible[Count] = {&Tri, RoundHalfEven(static_cast<double>(Points[c].Z + Points[b].Z + Points[a].Z))};
         Count += !(Outside | Back);
     }
     return Count;
@@ -187,7 +196,9 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
             for (int32_t l = 0; l < Connect.ConnectValueA; l++)
                 N = N + Normals[Links[Connect.ConnectValueB + l]];
             N = N * FastInvSqrt(Dot(N, N));
-            V.Normal = FPlane(N, 0.0f);
+            V.Normal.X = N.X; // field by field: a whole plane built on the stack stalled its store
+            V.Normal.Y = N.Y;
+            V.Normal.Z = N.Z;
             PlaceMeshVertex(Frame, V, Fat, Fatten);
             Used[Placed++] = &V;
         }
