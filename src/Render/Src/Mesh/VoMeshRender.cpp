@@ -217,17 +217,27 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
     FRenderTimer Timer(GRenderStats.MeshTmapTime);
     GRenderStats.MeshPolyCount += Count;
     const FTextureInfo* Scaled = nullptr;
+    // The texture follows the skin index and the environment bit alone, which runs of
+    // triangles share: looked up again only when either changes.
+    FTextureInfo* Info = nullptr;
+    int32_t InfoIndex = 0;
+    uint32_t InfoEnviro = 0;
     for (int32_t t = 0; t < Count; t++)
     {
         const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
         if (Tri.PolyFlags & PF_Invisible)
             continue;
         const uint32_t TriFlags = Flags | Tri.PolyFlags;
-        FTextureInfo& Info = MeshTriangleTexture(Mesh, Tri.TextureIndex, TriFlags, EnviroPass);
-        if (&Info != Scaled)
+        if (!Info || Tri.TextureIndex != InfoIndex || (TriFlags & PF_Environment) != InfoEnviro)
         {
-            SetTexScale(Info);
-            Scaled = &Info;
+            Info = &MeshTriangleTexture(Mesh, Tri.TextureIndex, TriFlags, EnviroPass);
+            InfoIndex = Tri.TextureIndex;
+            InfoEnviro = TriFlags & PF_Environment;
+        }
+        if (Info != Scaled)
+        {
+            SetTexScale(*Info);
+            Scaled = Info;
         }
         FTransVertex* Corners[3];
         for (int32_t k = 0; k < 3; k++)
@@ -238,7 +248,7 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
         }
         if (Frame->MirrorSign == -1.0f)
             std::swap(Corners[0], Corners[2]);
-        DrawMeshTriangle(Frame, Info, Span, Corners, TriFlags);
+        DrawMeshTriangle(Frame, *Info, Span, Corners, TriFlags);
     }
 }
 } // namespace
