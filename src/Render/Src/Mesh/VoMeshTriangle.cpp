@@ -47,9 +47,8 @@ void SetEnvironmentUV(const FSceneFrame& Frame, FTransVertex& V)
 float ClampScreen(float Value, float Limit)
 {
     const uint32_t Bits = std::bit_cast<uint32_t>(Value);
-    if (Bits & 0x80000000u)
-        return 0.0f;
-    return Bits > std::bit_cast<uint32_t>(Limit) ? Limit : Value;
+    const uint32_t Clamped = Bits > std::bit_cast<uint32_t>(Limit) ? std::bit_cast<uint32_t>(Limit) : Bits;
+    return std::bit_cast<float>(Bits & 0x80000000u ? 0u : Clamped); // selects, not branches
 }
 
 struct FFrustumSide
@@ -104,6 +103,8 @@ FTransVertex** ClipToFrame(FSceneFrame* Frame, FTransVertex** Corners, int32_t& 
     int32_t Stage = 0;
     for (const FFrustumSide& Side : FRUSTUM_SIDES)
     {
+        if (!Outcodes) // most triangles lie inside every side
+            break;
         if (!(Outcodes & Side.Code))
             continue;
         for (int32_t i = 0; i < Count; i++)
