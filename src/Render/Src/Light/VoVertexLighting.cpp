@@ -276,6 +276,12 @@ FPlane FLightManager::FogVertex(FPlane& Out, const FVector& Point, uint32_t Poly
 
 void FogVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags)
 {
+    if (!(PolyFlags & PF_VolumetricLit)) // most actors stand in no fog: skip the per-vertex tests
+    {
+        for (int32_t i = 0; i < Count; i++)
+            Vertices[i]->Fog = FPlane(0.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
     for (int32_t i = 0; i < Count; i++)
         Vertices[i]->Fog = VertexFog(Vertices[i]->ViewPoint, PolyFlags);
 }
