@@ -131,24 +131,23 @@ void AddTrianglesToTraceScene(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, co
     AddMeshToTraceScene(Frame, &Owner, Verts, Mesh.VertsPerFrame, Tris, Count);
 }
 
+// The posed vertices' positions and out-codes, compact: the triangles name their corners in
+// no order, and these stay in the first-level cache where the whole vertex records do not.
+struct FCompactCorners
+{
+    FVector* Points;
+    uint8_t* Codes;
+};
+
 // The visible triangles with their keys; every triangle's face normal into Normals. Without
 // branches on the verdicts: which triangles of a round mesh face the eye is as good as random
-// to the processor, so every triangle writes its key and only the visible ones advance. The
-// triangles name their corners in no order: a compact copy of the positions and out-codes
-// stays in the first-level cache, where the whole vertex records do not.
-int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FTransVertex* Verts, uint32_t Flags,
+// to the processor, so every triangle writes its key and only the visible ones advance.
+int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FCompactCorners& Corners, uint32_t Flags,
                                 FVector* Normals, FMeshSortKey* Visible)
 {
     FRenderTimer Timer(GRenderStats.MeshProcessTime);
-    const int32_t VertCount = std::max(Mesh.VertsPerFrame, 1);
-    auto* Points = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * VertCount, alignof(FVector)))
-        FVector[VertCount];
-    auto* Codes = static_cast<uint8_t*>(GMem.PushBytes(VertCount, 1));
-    for (int32_t v = 0; v < Mesh.VertsPerFrame; v++)
-    {
-        Points[v] = Verts[v].ViewPoint;
-        Codes[v] = Verts[v].Outcode;
-    }
+    const FVector* Points = Corners.Points;
+    const uint8_t* Codes = Corners.Codes;
     const FMeshTri* Triangles = Mesh.Triangles.GetData();
     const int32_t Num = Mesh.Triangles.Num();
     const float MirrorSign = Frame->MirrorSign;
@@ -277,12 +276,18 @@ void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor
         FCoords Pose = Wire ? GMath.UnitCoords : *Coords;
         Mesh.GetFrameVerts(&Verts[0].ViewPoint, sizeof(FTransVertex), Pose, Owner);
     }
+    FCompactCorners Compact;
+    Compact.Points = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * std::max(Count, 1),
+                                         alignof(FVector))) FVector[std::max(Count, 1)];
+    Compact.Codes = static_cast<uint8_t*>(GMem.PushBytes(std::max(Count, 1), 1));
     uint8_t AllOut = OUT_AllSides;
     for (int32_t i = 0; i < Count; i++)
     {
         Verts[i].Light.X = -1.0f;
         ComputeOutCode(Verts[i], *Frame);
         AllOut &= Verts[i].Outcode;
+        Compact.Points[i] = Verts[i].ViewPoint;
+        Compact.Codes[i] = Verts[i].Outcode;
     }
     if (Wire)
     {
@@ -309,7 +314,7 @@ void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor
         Keys = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FMeshSortKey)) * Tris, alignof(FMeshSortKey)))
             FMeshSortKey[Tris];
         Normals = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * Tris, alignof(FVector))) FVector[Tris];
-        Visible = CollectVisibleTriangles(Frame, Mesh, Verts, Flags, Normals, Keys);
+        Visible = CollectVisibleTriangles(Frame, Mesh, Compact, Flags, Normals, Keys);
     }
     if (Visible)
     {
