@@ -4,6 +4,8 @@
 // set-up branch off on the way.
 #include <algorithm>
 
+#include <immintrin.h>
+
 #include "Light/VoLight.h"
 #include "Mesh/VoMeshDraw.h"
 #include "Raster/VoRaster.h"
@@ -139,6 +141,64 @@ struct FCompactCorners
     uint8_t* Codes;
 };
 
+// Four triangles' face normals (as MeshFaceNormal gives them, lane by lane in the same order of
+// operations) into Normals, and a bit for each whose first corner lies behind its plane as the
+// mirror sign turns it, that is, which faces away.
+uint32_t FourFaceNormals(const FVector* Points, const FMeshTri* Tris, float MirrorSign, FVector* Normals)
+{
+    const auto Lanes = [&](int32_t Corner, float FVector::*Axis) {
+        return _mm_setr_ps(Points[Tris[0].VertexIndex[Corner]].*Axis, Points[Tris[1].VertexIndex[Corner]].*Axis,
+                           Points[Tris[2].VertexIndex[Corner]].*Axis, Points[Tris[3].VertexIndex[Corner]].*Axis);
+    };
+    const __m128 Ax = Lanes(0, &FVector::X), Ay = Lanes(0, &FVector::Y), Az = Lanes(0, &FVector::Z);
+    const __m128 Bx = Lanes(1, &FVector::X), By = Lanes(1, &FVector::Y), Bz = Lanes(1, &FVector::Z);
+    const __m128 Cx = Lanes(2, &FVector::X), Cy = Lanes(2, &FVector::Y), Cz = Lanes(2, &FVector::Z);
+    const __m128 Ex = _mm_sub_ps(Ax, Bx), Ey = _mm_sub_ps(Ay, By), Ez = _mm_sub_ps(Az, Bz);
+    const __m128 Fx = _mm_sub_ps(Cx, Ax), Fy = _mm_sub_ps(Cy, Ay), Fz = _mm_sub_ps(Cz, Az);
+    __m128 Nx = _mm_sub_ps(_mm_mul_ps(Ey, Fz), _mm_mul_ps(Ez, Fy));
+    __m128 Ny = _mm_sub_ps(_mm_mul_ps(Ez, Fx), _mm_mul_ps(Ex, Fz));
+    __m128 Nz = _mm_sub_ps(_mm_mul_ps(Ex, Fy), _mm_mul_ps(Ey, Fx));
+    const __m128 Length = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Nx), _mm_mul_ps(Ny, Ny)), _mm_mul_ps(Nz, Nz)), _mm_set1_ps(0.001f));
+    alignas(16) float Lengths[4];
+    _mm_store_ps(Lengths, Length);
+    const __m128 Inverse = _mm_setr_ps(FastInvSqrt(Lengths[0]), FastInvSqrt(Lengths[1]), FastInvSqrt(Lengths[2]),
+                                       FastInvSqrt(Lengths[3]));
+    Nx = _mm_mul_ps(Nx, Inverse);
+    Ny = _mm_mul_ps(Ny, Inverse);
+    Nz = _mm_mul_ps(Nz, Inverse);
+    alignas(16) float Out[3][4];
+    _mm_store_ps(Out[0], Nx);
+    _mm_store_ps(Out[1], Ny);
+    _mm_store_ps(Out[2], Nz);
+    for (int32_t k = 0; k < 4; k++)
+        Normals[k] = FVector(Out[0][k], Out[1][k], Out[2][k]);
+    const __m128 Facing = _mm_mul_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Ax), _mm_mul_ps(Ny, Ay)), _mm_mul_ps(Nz, Az)), _mm_set1_ps(MirrorSign));
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(Facing, _mm_setzero_ps()))) ^ 0xFu;
+}
+
+// Every triangle's face normal into Normals, four at a time, and into Away whether it faces
+// away from the eye.
+void FaceNormals(const FVector* Points, const FMeshTri* Triangles, int32_t Num, float MirrorSign, FVector* Normals,
+                 uint8_t* Away)
+{
+    int32_t t = 0;
+    for (; t + 4 <= Num; t += 4)
+    {
+        const uint32_t Bits = FourFaceNormals(Points, Triangles + t, MirrorSign, Normals + t);
+        for (int32_t k = 0; k < 4; k++)
+            Away[t + k] = static_cast<uint8_t>((Bits >> k) & 1u);
+    }
+    for (; t < Num; t++)
+    {
+        const FMeshTri& Tri = Triangles[t];
+        const FVector& A = Points[Tri.VertexIndex[0]];
+        Normals[t] = MeshFaceNormal(A, Points[Tri.VertexIndex[1]], Points[Tri.VertexIndex[2]], 0.001f);
+        Away[t] = !(Dot(Normals[t], A) * MirrorSign < 0.0f);
+    }
+}
+
 // The visible triangles with their keys; every triangle's face normal into Normals. Without
 // branches on the verdicts: which triangles of a round mesh face the eye is as good as random
 // to the processor, so every triangle writes its key and only the visible ones advance.
@@ -150,17 +210,16 @@ int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FCompactC
     const uint8_t* Codes = Corners.Codes;
     const FMeshTri* Triangles = Mesh.Triangles.GetData();
     const int32_t Num = Mesh.Triangles.Num();
-    const float MirrorSign = Frame->MirrorSign;
+    auto* Away = static_cast<uint8_t*>(GMem.PushBytes(std::max(Num, 1), 1));
+    FaceNormals(Points, Triangles, Num, Frame->MirrorSign, Normals, Away);
     int32_t Count = 0;
     for (int32_t t = 0; t < Num; t++)
     {
         const FMeshTri& Tri = Triangles[t];
         const uint16_t a = Tri.VertexIndex[0], b = Tri.VertexIndex[1], c = Tri.VertexIndex[2];
-        const FVector Normal = MeshFaceNormal(Points[a], Points[b], Points[c], 0.001f);
-        Normals[t] = Normal;
         const bool Outside = (Codes[a] & Codes[b] & Codes[c]) != 0;
         const bool Culls = ((Flags | Tri.PolyFlags) & (PF_MeshDraw | PF_TwoSided | PF_Invisible)) == PF_MeshDraw;
-        const bool Back = Culls & !(Dot(Normal, Points[a]) * MirrorSign < 0.0f);
+        const bool Back = Culls & (Away[t] != 0);
         Visible[Count] = {&Tri, RoundHalfEven(static_cast<double>(Points[c].Z + Points[b].Z + Points[a].Z))};
         Count += !(Outside | Back);
     }
