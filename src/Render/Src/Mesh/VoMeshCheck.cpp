@@ -2,8 +2,6 @@
 // wedge, material and collapse target must lie inside the arrays it names. A mesh that fails is
 // not drawn, and is named once. The vertex mesh's triangle arrays load lazily, on the first
 // pose, which is why the check is made here and not by the loader.
-#include <algorithm>
-
 #include "Mesh/VoMeshDraw.h"
 #include "VoMesh.h"
 
@@ -11,9 +9,9 @@ namespace
 {
 TArray<const UMesh*> GRefusedMeshes; // compared, never followed
 
-// Runs before every draw of a vertex mesh, so each walk reduces its array to the one extreme
-// that decides, without an early exit or a branch: the compiler takes the links several at a
-// time, and the corners and connections cost a few instructions each.
+// Runs before every draw of a vertex mesh, so each walk ORs its verdicts into one word without
+// an early exit or a branch: the OR is the only step one element waits on, and the compiler
+// takes the links four at a time.
 bool VertexMeshSound(const UMesh& Mesh)
 {
     const int32_t Verts = Mesh.VertsPerFrame;
@@ -21,24 +19,21 @@ bool VertexMeshSound(const UMesh& Mesh)
     if (Tris && Connects < Verts)
         return false;
     const FMeshTri* Triangles = Mesh.Triangles.GetData();
-    int32_t HighestCorner = -1;
+    uint32_t Past = 0;
     for (int32_t t = 0; t < Tris; t++)
         for (uint16_t v : Triangles[t].VertexIndex)
-            HighestCorner = std::max<int32_t>(HighestCorner, v);
+            Past |= static_cast<uint32_t>(v >= Verts);
     const FMeshVertConnect* Connections = Mesh.Connections.GetData();
-    int32_t Signs = 0;
-    int64_t FurthestEnd = 0;
     for (int32_t v = 0; v < Connects; v++)
     {
-        Signs |= Connections[v].ConnectValueA | Connections[v].ConnectValueB;
-        FurthestEnd = std::max(FurthestEnd, int64_t(Connections[v].ConnectValueA) + Connections[v].ConnectValueB);
+        const FMeshVertConnect& C = Connections[v];
+        Past |= static_cast<uint32_t>((C.ConnectValueA | C.ConnectValueB) < 0);
+        Past |= static_cast<uint32_t>(int64_t(C.ConnectValueA) + C.ConnectValueB > Links);
     }
     const int32_t* LinkData = Mesh.VertexLinks.GetData();
-    uint32_t HighestLink = 0; // a negative link reads as past every triangle
-    for (int32_t l = 0; l < Links; l++)
-        HighestLink = std::max(HighestLink, static_cast<uint32_t>(LinkData[l]));
-    return (Tris == 0 || HighestCorner < Verts) && Signs >= 0 && FurthestEnd <= Links &&
-           (Links == 0 || HighestLink < static_cast<uint32_t>(Tris));
+    for (int32_t l = 0; l < Links; l++) // unsigned: a negative link counts as past every triangle
+        Past |= static_cast<uint32_t>(static_cast<uint32_t>(LinkData[l]) >= static_cast<uint32_t>(Tris));
+    return Past == 0;
 }
 
 bool FacesSound(const TArray<FLodFace>& Faces, int32_t Corners, int32_t Materials)
