@@ -145,8 +145,17 @@ void UnlockMeshTextures(UMesh& Mesh);
 FTextureInfo& MeshTriangleTexture(UMesh& Mesh, int32_t Index, uint32_t Flags, bool EnviroPass);
 // The owner's fatness as a move along the normal: -8 .. 7.9375, 0 for 128.
 float MeshFatness(const AActor& Owner);
-// Normal.W and fatness (with the new out-code) of one vertex whose Normal the caller summed.
-void PlaceMeshVertex(FSceneFrame* Frame, FTransVertex& Vertex, float Fat, bool Fatten);
+// Normal.W and fatness (with the new out-code) of one vertex whose Normal the caller summed;
+// inline, as the vertex loops call it once a vertex.
+inline void PlaceMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool Fatten)
+{
+    V.Normal.W = Dot(V.Normal, V.ViewPoint);
+    if (Fatten)
+    {
+        V.ViewPoint = V.ViewPoint + FVector(V.Normal.X, V.Normal.Y, V.Normal.Z) * Fat;
+        ComputeOutCode(V, *Frame);
+    }
+}
 // Normal, fatness, light, fog and projection of one vertex whose Normal the caller summed.
 void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& Vertex, float Fat, bool Fatten, uint32_t Flags);
 

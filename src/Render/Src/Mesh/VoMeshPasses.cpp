@@ -129,16 +129,6 @@ bool ShadowAfterPass(AActor& Owner, const FMeshPasses& Passes)
     return Owner.bCastMeshShadow && Passes.Pass == (Owner.bMultiTexture ? 0 : 1);
 }
 
-void PlaceMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool Fatten)
-{
-    V.Normal.W = Dot(V.Normal, V.ViewPoint);
-    if (Fatten)
-    {
-        V.ViewPoint = V.ViewPoint + FVector(V.Normal.X, V.Normal.Y, V.Normal.Z) * Fat;
-        ComputeOutCode(V, *Frame);
-    }
-}
-
 void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool Fatten, uint32_t Flags)
 {
     PlaceMeshVertex(Frame, V, Fat, Fatten);

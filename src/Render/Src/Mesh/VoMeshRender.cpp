@@ -249,10 +249,11 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
             if (V.Light.X != -1.0f)
                 continue;
             V.Light.X = 0.0f; // placed; lit below
-            const FMeshVertConnect& Connect = Connections[v];
+            const int32_t* Link = Links + Connections[v].ConnectValueB;
+            const int32_t LinkCount = Connections[v].ConnectValueA;
             FVector N;
-            for (int32_t l = 0; l < Connect.ConnectValueA; l++)
-                N = N + Normals[Links[Connect.ConnectValueB + l]];
+            for (int32_t l = 0; l < LinkCount; l++)
+                N = N + Normals[Link[l]];
             N = N * FastInvSqrt(Dot(N, N));
             V.Normal.X = N.X; // field by field: a whole plane built on the stack stalled its store
             V.Normal.Y = N.Y;
