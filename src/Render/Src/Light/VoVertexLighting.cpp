@@ -65,7 +65,8 @@ float EntryIntensity(const FLightEntry& Entry, const FVector& P, const FVector& 
 
 // The darkening light, the glow, the ambient light, the cap and the editor's highlight over the
 // lights' sum at a vertex whose view-space depth is Z.
-FPlane FinishVertexLight(FVector Sum, float Z, const FLightEntry* Darkening, uint32_t PolyFlags)
+[[gnu::always_inline]] inline FPlane FinishVertexLight(FVector Sum, float Z, const FLightEntry* Darkening,
+                                                     uint32_t PolyFlags)
 {
     if (Darkening)
     {
