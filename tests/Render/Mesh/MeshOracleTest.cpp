@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <unistd.h>
 
 #include "../../Engine/ToolSupport.h"
 #include "../MeshRenderSupport.h"
@@ -134,7 +135,8 @@ RENDER_TEST(MeshRenderOracle, CubeAtThreePosesMatchesTheOracle)
         Scene.Drawn.clear();
         Scene.Actor->Location = Case.Location;
         Scene.Actor->Rotation = Case.Rotation;
-        const std::string Path = std::filesystem::temp_directory_path() / ("mesh_case_" + std::to_string(Pose++));
+        const std::string Path = std::filesystem::temp_directory_path() /
+                                 ("mesh_case_" + std::to_string(getpid()) + "_" + std::to_string(Pose++));
         Scene.InFrame([&](FSceneFrame& Frame) {
             Scene.Scene().Render->RenderMeshActor(nullptr, &Frame, Scene.Actor, nullptr, &Frame.WorldToView, nullptr,
                                                   nullptr, UNLIT_FLAGS);
@@ -164,7 +166,8 @@ RENDER_TEST(MeshRenderOracle, LodGridAtThreeCountsMatchesTheOracle)
         Scene.Drawn.clear();
         Scene.Scene().Render->ShapeLodMode = 0;
         Scene.Scene().Render->ShapeLodFixed = Case.Fixed;
-        const std::string Path = std::filesystem::temp_directory_path() / ("lod_case_" + std::to_string(Case.Count));
+        const std::string Path = std::filesystem::temp_directory_path() /
+                                 ("lod_case_" + std::to_string(getpid()) + "_" + std::to_string(Case.Count));
         Scene.InFrame([&](FSceneFrame& Frame) {
             Scene.Scene().Render->RenderMeshActor(nullptr, &Frame, Scene.Actor, nullptr, &Frame.WorldToView, nullptr,
                                                   nullptr, UNLIT_FLAGS);

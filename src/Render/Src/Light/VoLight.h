@@ -303,6 +303,12 @@ public:
 };
 extern FLightManagerBase* GLightManager;
 
+// LightVertex and FogVertex of Count vertices of the actor that SetupForActor chose lights for,
+// into each vertex's Light and Fog: the same values, called directly once a batch, the lights
+// taken outermost and the vertices four at a time where no glint needs branches.
+void LightVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags);
+void FogVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags);
+
 // 1 while URender::DrawActor draws an actor on its own: its lights are not traced and no
 // mesh feeds the traced-shadow scene.
 extern int32_t GRenderTraceOff;

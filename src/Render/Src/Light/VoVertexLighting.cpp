@@ -61,53 +61,195 @@ float EntryIntensity(const FLightEntry& Entry, const FVector& P, const FVector& 
     }
     return static_cast<float>((1.0 - static_cast<double>(Dist) * Entry.RRadius) * Diffuse);
 }
+
+
+// The darkening light, the glow, the ambient light, the cap and the editor's highlight over the
+// lights' sum at a vertex whose view-space depth is Z.
+[[gnu::always_inline]] inline FPlane FinishVertexLight(FVector Sum, float Z, const FLightEntry* Darkening,
+                                                     uint32_t PolyFlags)
+{
+    if (Darkening)
+    {
+        const float R = Darkening->Radius;
+        Sum = Z > R ? FVector(0.0f, 0.0f, 0.0f) : Sum * ((R - Z) / R);
+    }
+    const float Glow = static_cast<float>(GLight.ActorScaleGlow * 1.4);
+    const float Cap = GLight.Unclamped ? 2.0f : 1.0f;
+    FPlane Out(std::min(Cap, Sum.X * Glow + GLight.AmbientColor.X), std::min(Cap, Sum.Y * Glow + GLight.AmbientColor.Y),
+               std::min(Cap, Sum.Z * Glow + GLight.AmbientColor.Z), 0.0f);
+    if ((PolyFlags & PF_EditorHighlight) && GIsEditor)
+        Out = FPlane(Out.X * 0.5f + 0.5f, Out.Y * 0.5f + 0.5f, Out.Z * 0.5f + 0.5f, 0.0f);
+    return Out;
+}
+
+// The last light of the list that darkens (the one that counts), or null.
+const FLightEntry* DarkeningLight()
+{
+    const FLightEntry* Darkening = nullptr;
+    for (const FLightEntry* Entry = GLight.LightList; Entry < GLight.LastLight; Entry++)
+        if (Entry->Actor->LightEffect == EFFECT_MODULATE)
+            Darkening = Entry;
+    return Darkening;
+}
+
+// Whether the entry adds light of its own to a vertex.
+bool AddsLight(const FLightEntry& Entry)
+{
+    return Entry.Actor->LightEffect != EFFECT_MODULATE && Entry.Opt != 3;
+}
+
+FVector SumOfLights(const FVector& P, const FVector& N, float NdotP)
+{
+    FVector Sum(0.0f, 0.0f, 0.0f);
+    const float Specular = GLight.Actor->Specular;
+    for (const FLightEntry* Entry = GLight.LightList; Entry < GLight.LastLight; Entry++)
+    {
+        if (!AddsLight(*Entry))
+            continue;
+        const float H = NonNegative(EntryIntensity(*Entry, P, N, NdotP, Specular));
+        Sum = Sum + FVector(Entry->Color.X, Entry->Color.Y, Entry->Color.Z) * H;
+    }
+    return Sum;
+}
+
+// Four vertices side by side, one array a coordinate.
+struct FVertexQuads
+{
+    float* P[3];
+    float* N[3];
+    float* Sum[3];
+};
+
+__m128 Load4(const float* Lane)
+{
+    return _mm_load_ps(Lane);
+}
+
+// LightSqrtTable's FastSqrt of four floats: the table is read lane by lane.
+__m128 FastSqrt4(__m128 X)
+{
+    const __m128i Bits = _mm_castps_si128(X);
+    const __m128i High = _mm_and_si128(_mm_srli_epi32(Bits, 1), _mm_set1_epi32(0x3F800000));
+    alignas(16) uint32_t Index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(Index), _mm_and_si128(_mm_srli_epi32(Bits, 13), _mm_set1_epi32(0x7FF)));
+    const __m128 Table = _mm_setr_ps(LightSqrtTable[Index[0]], LightSqrtTable[Index[1]], LightSqrtTable[Index[2]],
+                                     LightSqrtTable[Index[3]]);
+    return _mm_castsi128_ps(_mm_add_epi32(High, _mm_castps_si128(Table)));
+}
+
+// (1 - Dist x RRadius) x max(0, (A / Dist + 1)^2 - 1.5) in double for two lanes, as
+// EntryIntensity reckons it without a glint.
+__m128d FalloffTimesWrap(__m128 Dist, __m128 Ratio, __m128d RRadius)
+{
+    const __m128d Wrap = _mm_add_pd(_mm_cvtps_pd(Ratio), _mm_set1_pd(1.0));
+    const __m128d Diffuse = _mm_max_pd(_mm_sub_pd(_mm_mul_pd(Wrap, Wrap), _mm_set1_pd(1.5)), _mm_setzero_pd());
+    const __m128d Falloff = _mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_cvtps_pd(Dist), RRadius));
+    return _mm_mul_pd(Falloff, Diffuse);
+}
+
+// EntryIntensity without a glint, then max(0, .), for the four vertices at Lane: every step in
+// the precision and order of the one-vertex path, so that each lane's bits are the same.
+__m128 EntryIntensity4(const FLightEntry& Entry, const FVertexQuads& Q, int32_t Lane)
+{
+    const __m128 Vx = _mm_sub_ps(_mm_set1_ps(Entry.Location.X), Load4(Q.P[0] + Lane));
+    const __m128 Vy = _mm_sub_ps(_mm_set1_ps(Entry.Location.Y), Load4(Q.P[1] + Lane));
+    const __m128 Vz = _mm_sub_ps(_mm_set1_ps(Entry.Location.Z), Load4(Q.P[2] + Lane));
+    const __m128 DistSquared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Vx, Vx), _mm_mul_ps(Vy, Vy)), _mm_mul_ps(Vz, Vz));
+    const __m128 Lit = _mm_cmpgt_ps(DistSquared, _mm_setzero_ps());
+    const __m128 Dist = FastSqrt4(DistSquared);
+    const __m128 A = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Load4(Q.N[0] + Lane), Vx), _mm_mul_ps(Load4(Q.N[1] + Lane), Vy)),
+                                _mm_mul_ps(Load4(Q.N[2] + Lane), Vz));
+    const __m128 Ratio = _mm_div_ps(A, Dist);
+    const __m128d RRadius = _mm_set1_pd(static_cast<double>(Entry.RRadius));
+    const __m128 Low = _mm_cvtpd_ps(FalloffTimesWrap(Dist, Ratio, RRadius));
+    const __m128 High = _mm_cvtpd_ps(
+        FalloffTimesWrap(_mm_movehl_ps(Dist, Dist), _mm_movehl_ps(Ratio, Ratio), RRadius));
+    const __m128 Intensity = _mm_and_ps(Lit, _mm_movelh_ps(Low, High));
+    return _mm_max_ps(Intensity, _mm_setzero_ps());
+}
+
+// The lights' sums of Count vertices (Count rounded up to four in the arrays), light by light.
+void SumOfLightsByQuads(const FVertexQuads& Q, int32_t Count)
+{
+    for (int32_t k = 0; k < 3; k++)
+        std::fill(Q.Sum[k], Q.Sum[k] + Count, 0.0f);
+    for (const FLightEntry* Entry = GLight.LightList; Entry < GLight.LastLight; Entry++)
+    {
+        if (!AddsLight(*Entry))
+            continue;
+        const __m128 Color[3] = {_mm_set1_ps(Entry->Color.X), _mm_set1_ps(Entry->Color.Y), _mm_set1_ps(Entry->Color.Z)};
+        for (int32_t Lane = 0; Lane < Count; Lane += 4)
+        {
+            const __m128 H = EntryIntensity4(*Entry, Q, Lane);
+            for (int32_t k = 0; k < 3; k++)
+                _mm_store_ps(Q.Sum[k] + Lane, _mm_add_ps(Load4(Q.Sum[k] + Lane), _mm_mul_ps(Color[k], H)));
+        }
+    }
+}
 }
 
 // Called once a vertex: the mesh draw times its whole vertex loop into MeshLightTime, so that
 // two counter reads a call do not cost more than the light itself.
 FPlane FLightManager::LightVertex(FPlane& Out, const FTransVertex& Vertex, uint32_t PolyFlags)
 {
-    FVector Sum(0.0f, 0.0f, 0.0f);
     if (PolyFlags & PF_FullAmbient)
-        Sum = FVector(0.5f, 0.5f, 0.5f);
-    else
-    {
-        GRenderStats.VertLights += static_cast<int32_t>(GLight.LastLight - GLight.LightList);
-        const FVector& P = Vertex.ViewPoint;
-        const FVector N(Vertex.Normal.X, Vertex.Normal.Y, Vertex.Normal.Z);
-        const float Specular = GLight.Actor->Specular;
-        const FLightEntry* Darkening = nullptr;
-        for (const FLightEntry* Entry = GLight.LightList; Entry < GLight.LastLight; Entry++)
-        {
-            if (Entry->Actor->LightEffect == EFFECT_MODULATE)
-            {
-                Darkening = Entry;
-                continue;
-            }
-            if (Entry->Opt == 3)
-                continue;
-            const float H = NonNegative(EntryIntensity(*Entry, P, N, Vertex.Normal.W, Specular));
-            Sum = Sum + FVector(Entry->Color.X, Entry->Color.Y, Entry->Color.Z) * H;
-        }
-        if (Darkening)
-        {
-            const float R = Darkening->Radius;
-            Sum = P.Z > R ? FVector(0.0f, 0.0f, 0.0f) : Sum * ((R - P.Z) / R);
-        }
-    }
-    const float Glow = static_cast<float>(GLight.ActorScaleGlow * 1.4);
-    const float Cap = GLight.Unclamped ? 2.0f : 1.0f;
-    Out = FPlane(std::min(Cap, Sum.X * Glow + GLight.AmbientColor.X), std::min(Cap, Sum.Y * Glow + GLight.AmbientColor.Y),
-                 std::min(Cap, Sum.Z * Glow + GLight.AmbientColor.Z), 0.0f);
-    if ((PolyFlags & PF_EditorHighlight) && GIsEditor)
-        Out = FPlane(Out.X * 0.5f + 0.5f, Out.Y * 0.5f + 0.5f, Out.Z * 0.5f + 0.5f, 0.0f);
-    return Out;
+        return Out = FinishVertexLight(FVector(0.5f, 0.5f, 0.5f), 0.0f, nullptr, PolyFlags);
+    GRenderStats.VertLights += static_cast<int32_t>(GLight.LastLight - GLight.LightList);
+    const FVector& P = Vertex.ViewPoint;
+    const FVector N(Vertex.Normal.X, Vertex.Normal.Y, Vertex.Normal.Z);
+    return Out = FinishVertexLight(SumOfLights(P, N, Vertex.Normal.W), P.Z, DarkeningLight(), PolyFlags);
 }
 
-// A point at the eye has no ray and gathers no fog. Timed by the mesh draw, as LightVertex is.
-FPlane FLightManager::FogVertex(FPlane& Out, const FVector& Point, uint32_t PolyFlags)
+void LightVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags)
 {
-    Out = FPlane(0.0f, 0.0f, 0.0f, 0.0f);
+    if (PolyFlags & PF_FullAmbient)
+    {
+        for (int32_t i = 0; i < Count; i++)
+            Vertices[i]->Light = FinishVertexLight(FVector(0.5f, 0.5f, 0.5f), 0.0f, nullptr, PolyFlags);
+        return;
+    }
+    GRenderStats.VertLights += static_cast<int32_t>(GLight.LastLight - GLight.LightList) * Count;
+    const FLightEntry* Darkening = DarkeningLight();
+    if (GLight.Actor->Specular != 0.0f) // the glint's branches stay one vertex at a time
+    {
+        for (int32_t i = 0; i < Count; i++)
+        {
+            FTransVertex& V = *Vertices[i];
+            const FVector N(V.Normal.X, V.Normal.Y, V.Normal.Z);
+            V.Light = FinishVertexLight(SumOfLights(V.ViewPoint, N, V.Normal.W), V.ViewPoint.Z, Darkening, PolyFlags);
+        }
+        return;
+    }
+    FMemoryMark Mark(GMem);
+    const int32_t Padded = (Count + 3) & ~3;
+    FVertexQuads Q;
+    for (float** Array : {&Q.P[0], &Q.P[1], &Q.P[2], &Q.N[0], &Q.N[1], &Q.N[2], &Q.Sum[0], &Q.Sum[1], &Q.Sum[2]})
+        *Array = reinterpret_cast<float*>(GMem.PushBytes(static_cast<int32_t>(sizeof(float)) * Padded, 16));
+    for (int32_t i = 0; i < Padded; i++)
+    {
+        const FTransVertex& V = *Vertices[std::min(i, Count - 1)]; // the last lanes repeat the last vertex
+        Q.P[0][i] = V.ViewPoint.X;
+        Q.P[1][i] = V.ViewPoint.Y;
+        Q.P[2][i] = V.ViewPoint.Z;
+        Q.N[0][i] = V.Normal.X;
+        Q.N[1][i] = V.Normal.Y;
+        Q.N[2][i] = V.Normal.Z;
+    }
+    SumOfLightsByQuads(Q, Padded);
+    for (int32_t i = 0; i < Count; i++)
+    {
+        FTransVertex& V = *Vertices[i];
+        V.Light = FinishVertexLight(FVector(Q.Sum[0][i], Q.Sum[1][i], Q.Sum[2][i]), V.ViewPoint.Z, Darkening, PolyFlags);
+    }
+    Mark.Pop();
+}
+
+namespace
+{
+// A point at the eye has no ray and gathers no fog.
+FPlane VertexFog(const FVector& Point, uint32_t PolyFlags)
+{
+    FPlane Out(0.0f, 0.0f, 0.0f, 0.0f);
     const float P2 = Dot3(Point, Point);
     if (!(PolyFlags & PF_VolumetricLit) || !(P2 > 0.0f))
         return Out;
@@ -124,4 +266,23 @@ FPlane FLightManager::FogVertex(FPlane& Out, const FVector& Point, uint32_t Poly
         Out.W = std::min(1.0f, Alpha + Out.W);
     }
     return Out;
+}
+} // namespace
+
+// Timed by the mesh draw, as LightVertex is.
+FPlane FLightManager::FogVertex(FPlane& Out, const FVector& Point, uint32_t PolyFlags)
+{
+    return Out = VertexFog(Point, PolyFlags);
+}
+
+void FogVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags)
+{
+    if (!(PolyFlags & PF_VolumetricLit)) // most actors stand in no fog: skip the per-vertex tests
+    {
+        for (int32_t i = 0; i < Count; i++)
+            Vertices[i]->Fog = FPlane(0.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    for (int32_t i = 0; i < Count; i++)
+        Vertices[i]->Fog = VertexFog(Vertices[i]->ViewPoint, PolyFlags);
 }

@@ -9,26 +9,31 @@ namespace
 {
 TArray<const UMesh*> GRefusedMeshes; // compared, never followed
 
+// Runs before every draw of a vertex mesh, so each walk ORs its verdicts into one word without
+// an early exit or a branch: the OR is the only step one element waits on, and the compiler
+// takes the links four at a time.
 bool VertexMeshSound(const UMesh& Mesh)
 {
     const int32_t Verts = Mesh.VertsPerFrame;
-    for (int32_t t = 0; t < Mesh.Triangles.Num(); t++)
-        for (uint16_t v : Mesh.Triangles(t).VertexIndex)
-            if (v >= Verts)
-                return false;
-    if (Mesh.Triangles.Num() && Mesh.Connections.Num() < Verts)
+    const int32_t Tris = Mesh.Triangles.Num(), Links = Mesh.VertexLinks.Num(), Connects = Mesh.Connections.Num();
+    if (Tris && Connects < Verts)
         return false;
-    for (int32_t v = 0; v < Mesh.Connections.Num(); v++)
+    const FMeshTri* Triangles = Mesh.Triangles.GetData();
+    uint32_t Past = 0;
+    for (int32_t t = 0; t < Tris; t++)
+        for (uint16_t v : Triangles[t].VertexIndex)
+            Past |= static_cast<uint32_t>(v >= Verts);
+    const FMeshVertConnect* Connections = Mesh.Connections.GetData();
+    for (int32_t v = 0; v < Connects; v++)
     {
-        const FMeshVertConnect& C = Mesh.Connections(v);
-        if (C.ConnectValueA < 0 || C.ConnectValueB < 0 ||
-            int64_t(C.ConnectValueA) + C.ConnectValueB > Mesh.VertexLinks.Num())
-            return false;
+        const FMeshVertConnect& C = Connections[v];
+        Past |= static_cast<uint32_t>((C.ConnectValueA | C.ConnectValueB) < 0);
+        Past |= static_cast<uint32_t>(int64_t(C.ConnectValueA) + C.ConnectValueB > Links);
     }
-    for (int32_t l = 0; l < Mesh.VertexLinks.Num(); l++)
-        if (Mesh.VertexLinks(l) < 0 || Mesh.VertexLinks(l) >= Mesh.Triangles.Num())
-            return false;
-    return true;
+    const int32_t* LinkData = Mesh.VertexLinks.GetData();
+    for (int32_t l = 0; l < Links; l++) // unsigned: a negative link counts as past every triangle
+        Past |= static_cast<uint32_t>(static_cast<uint32_t>(LinkData[l]) >= static_cast<uint32_t>(Tris));
+    return Past == 0;
 }
 
 bool FacesSound(const TArray<FLodFace>& Faces, int32_t Corners, int32_t Materials)

@@ -14,8 +14,10 @@
 
 #include "Light/VoLight.h"
 #include "Occlusion/VoOcclusion.h"
+#include "Raster/VoRaster.h"
 #include "VoMath.h"
 #include "VoMem.h"
+#include "VoSceneFrame.h"
 #include "VoTexture.h"
 #include "VoTraceRecords.h"
 #include "VoTransformedPoint.h"
@@ -27,7 +29,6 @@ class URender;
 class UTexture;
 struct FDynamicSprite;
 struct FLodFace;
-struct FSceneFrame;
 struct FSpanBuffer;
 
 // PolyFlags bits as mesh drawing uses them, besides the surfaces' (PF_Invisible: a triangle
@@ -64,13 +65,26 @@ inline FVector Cross(const FVector& A, const FVector& B)
     return FVector(A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X);
 }
 
+// The three below run once a triangle or a vertex of every draw: inline, so that the loops that
+// call them keep their values in registers.
 // The face normal of corners A, B, C: (A - B) x (C - A), scaled by the fast inverse square
 // root of its squared length plus Epsilon.
-FVector MeshFaceNormal(const FVector& A, const FVector& B, const FVector& C, float Epsilon);
+inline FVector MeshFaceNormal(const FVector& A, const FVector& B, const FVector& C, float Epsilon)
+{
+    const FVector N = Cross(A - B, C - A);
+    return N * FastInvSqrt(Dot(N, N) + Epsilon);
+}
 // The vertex's out-code by the frame's side slopes.
-void ComputeOutCode(FTransVertex& Vertex, const FSceneFrame& Frame);
+inline void ComputeOutCode(FTransVertex& Vertex, const FSceneFrame& Frame)
+{
+    Vertex.Outcode = ViewOutcode(Frame, Vertex.ViewPoint);
+}
 // The vertex's projection scale and screen position.
-void ProjectVertex(FTransVertex& Vertex, const FSceneFrame& Frame);
+inline void ProjectVertex(FTransVertex& Vertex, const FSceneFrame& Frame)
+{
+    Vertex.ProjScale = Frame.Projection.Z / Vertex.ViewPoint.Z;
+    ProjectTransformedPoint(Frame, Vertex);
+}
 // Texel scale of the texture a triangle is drawn with: size x scale / 256.
 void SetTexScale(const FTextureInfo& Info);
 
@@ -131,6 +145,17 @@ void UnlockMeshTextures(UMesh& Mesh);
 FTextureInfo& MeshTriangleTexture(UMesh& Mesh, int32_t Index, uint32_t Flags, bool EnviroPass);
 // The owner's fatness as a move along the normal: -8 .. 7.9375, 0 for 128.
 float MeshFatness(const AActor& Owner);
+// Normal.W and fatness (with the new out-code) of one vertex whose Normal the caller summed;
+// inline, as the vertex loops call it once a vertex.
+inline void PlaceMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool Fatten)
+{
+    V.Normal.W = Dot(V.Normal, V.ViewPoint);
+    if (Fatten)
+    {
+        V.ViewPoint = V.ViewPoint + FVector(V.Normal.X, V.Normal.Y, V.Normal.Z) * Fat;
+        ComputeOutCode(V, *Frame);
+    }
+}
 // Normal, fatness, light, fog and projection of one vertex whose Normal the caller summed.
 void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& Vertex, float Fat, bool Fatten, uint32_t Flags);
 

@@ -131,12 +131,7 @@ bool ShadowAfterPass(AActor& Owner, const FMeshPasses& Passes)
 
 void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool Fatten, uint32_t Flags)
 {
-    V.Normal.W = Dot(V.Normal, V.ViewPoint);
-    if (Fatten)
-    {
-        V.ViewPoint = V.ViewPoint + FVector(V.Normal.X, V.Normal.Y, V.Normal.Z) * Fat;
-        ComputeOutCode(V, *Frame);
-    }
+    PlaceMeshVertex(Frame, V, Fat, Fatten);
     GLightManager->LightVertex(V.Light, V, Flags);
     GLightManager->FogVertex(V.Fog, V.ViewPoint, Flags);
     if (V.Outcode == 0)

@@ -4,6 +4,8 @@
 // set-up branch off on the way.
 #include <algorithm>
 
+#include <immintrin.h>
+
 #include "Light/VoLight.h"
 #include "Mesh/VoMeshDraw.h"
 #include "Raster/VoRaster.h"
@@ -131,35 +133,113 @@ void AddTrianglesToTraceScene(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, co
     AddMeshToTraceScene(Frame, &Owner, Verts, Mesh.VertsPerFrame, Tris, Count);
 }
 
-// The visible triangles with their keys; every triangle's face normal into Normals.
-int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FTransVertex* Verts, uint32_t Flags,
+// The posed vertices' positions and out-codes, compact: the triangles name their corners in
+// no order, and these stay in the first-level cache where the whole vertex records do not.
+struct FCompactCorners
+{
+    FVector* Points;
+    uint8_t* Codes;
+};
+
+// Four triangles' face normals (as MeshFaceNormal gives them, lane by lane in the same order of
+// operations) into Normals, and a bit for each whose first corner lies behind its plane as the
+// mirror sign turns it, that is, which faces away.
+uint32_t FourFaceNormals(const FVector* Points, const FMeshTri* Tris, float MirrorSign, FVector* Normals)
+{
+    const auto Lanes = [&](int32_t Corner, float FVector::*Axis) {
+        return _mm_setr_ps(Points[Tris[0].VertexIndex[Corner]].*Axis, Points[Tris[1].VertexIndex[Corner]].*Axis,
+                           Points[Tris[2].VertexIndex[Corner]].*Axis, Points[Tris[3].VertexIndex[Corner]].*Axis);
+    };
+    const __m128 Ax = Lanes(0, &FVector::X), Ay = Lanes(0, &FVector::Y), Az = Lanes(0, &FVector::Z);
+    const __m128 Bx = Lanes(1, &FVector::X), By = Lanes(1, &FVector::Y), Bz = Lanes(1, &FVector::Z);
+    const __m128 Cx = Lanes(2, &FVector::X), Cy = Lanes(2, &FVector::Y), Cz = Lanes(2, &FVector::Z);
+    const __m128 Ex = _mm_sub_ps(Ax, Bx), Ey = _mm_sub_ps(Ay, By), Ez = _mm_sub_ps(Az, Bz);
+    const __m128 Fx = _mm_sub_ps(Cx, Ax), Fy = _mm_sub_ps(Cy, Ay), Fz = _mm_sub_ps(Cz, Az);
+    __m128 Nx = _mm_sub_ps(_mm_mul_ps(Ey, Fz), _mm_mul_ps(Ez, Fy));
+    __m128 Ny = _mm_sub_ps(_mm_mul_ps(Ez, Fx), _mm_mul_ps(Ex, Fz));
+    __m128 Nz = _mm_sub_ps(_mm_mul_ps(Ex, Fy), _mm_mul_ps(Ey, Fx));
+    const __m128 Length = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Nx), _mm_mul_ps(Ny, Ny)), _mm_mul_ps(Nz, Nz)), _mm_set1_ps(0.001f));
+    alignas(16) float Lengths[4];
+    _mm_store_ps(Lengths, Length);
+    const __m128 Inverse = _mm_setr_ps(FastInvSqrt(Lengths[0]), FastInvSqrt(Lengths[1]), FastInvSqrt(Lengths[2]),
+                                       FastInvSqrt(Lengths[3]));
+    Nx = _mm_mul_ps(Nx, Inverse);
+    Ny = _mm_mul_ps(Ny, Inverse);
+    Nz = _mm_mul_ps(Nz, Inverse);
+    alignas(16) float Out[3][4];
+    _mm_store_ps(Out[0], Nx);
+    _mm_store_ps(Out[1], Ny);
+    _mm_store_ps(Out[2], Nz);
+    for (int32_t k = 0; k < 4; k++)
+        Normals[k] = FVector(Out[0][k], Out[1][k], Out[2][k]);
+    const __m128 Facing = _mm_mul_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Ax), _mm_mul_ps(Ny, Ay)), _mm_mul_ps(Nz, Az)), _mm_set1_ps(MirrorSign));
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(Facing, _mm_setzero_ps()))) ^ 0xFu;
+}
+
+// Every triangle's face normal into Normals, four at a time, and into Away whether it faces
+// away from the eye.
+void FaceNormals(const FVector* Points, const FMeshTri* Triangles, int32_t Num, float MirrorSign, FVector* Normals,
+                 uint8_t* Away)
+{
+    int32_t t = 0;
+    for (; t + 4 <= Num; t += 4)
+    {
+        const uint32_t Bits = FourFaceNormals(Points, Triangles + t, MirrorSign, Normals + t);
+        for (int32_t k = 0; k < 4; k++)
+            Away[t + k] = static_cast<uint8_t>((Bits >> k) & 1u);
+    }
+    for (; t < Num; t++)
+    {
+        const FMeshTri& Tri = Triangles[t];
+        const FVector& A = Points[Tri.VertexIndex[0]];
+        Normals[t] = MeshFaceNormal(A, Points[Tri.VertexIndex[1]], Points[Tri.VertexIndex[2]], 0.001f);
+        Away[t] = !(Dot(Normals[t], A) * MirrorSign < 0.0f);
+    }
+}
+
+// The visible triangles with their keys; every triangle's face normal into Normals. Without
+// branches on the verdicts: which triangles of a round mesh face the eye is as good as random
+// to the processor, so every triangle writes its key and only the visible ones advance.
+int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FCompactCorners& Corners, uint32_t Flags,
                                 FVector* Normals, FMeshSortKey* Visible)
 {
     FRenderTimer Timer(GRenderStats.MeshProcessTime);
+    const FVector* Points = Corners.Points;
+    const uint8_t* Codes = Corners.Codes;
+    const FMeshTri* Triangles = Mesh.Triangles.GetData();
+    const int32_t Num = Mesh.Triangles.Num();
+    auto* Away = static_cast<uint8_t*>(GMem.PushBytes(std::max(Num, 1), 1));
+    FaceNormals(Points, Triangles, Num, Frame->MirrorSign, Normals, Away);
     int32_t Count = 0;
-    for (int32_t t = 0; t < Mesh.Triangles.Num(); t++)
+    for (int32_t t = 0; t < Num; t++)
     {
-        const FMeshTri& Tri = Mesh.Triangles(t);
-        const FTransVertex& A = Verts[Tri.VertexIndex[0]];
-        const FTransVertex& B = Verts[Tri.VertexIndex[1]];
-        const FTransVertex& C = Verts[Tri.VertexIndex[2]];
-        Normals[t] = MeshFaceNormal(A.ViewPoint, B.ViewPoint, C.ViewPoint, 0.001f);
-        if (A.Outcode & B.Outcode & C.Outcode)
-            continue;
+        const FMeshTri& Tri = Triangles[t];
+        const uint16_t a = Tri.VertexIndex[0], b = Tri.VertexIndex[1], c = Tri.VertexIndex[2];
+        const bool Outside = (Codes[a] & Codes[b] & Codes[c]) != 0;
         const bool Culls = ((Flags | Tri.PolyFlags) & (PF_MeshDraw | PF_TwoSided | PF_Invisible)) == PF_MeshDraw;
-        if (Culls && !(Dot(Normals[t], A.ViewPoint) * Frame->MirrorSign < 0.0f))
-            continue;
-        Visible[Count++] = {&Tri, RoundHalfEven(static_cast<double>(C.ViewPoint.Z + B.ViewPoint.Z + A.ViewPoint.Z))};
+        const bool Back = Culls & (Away[t] != 0);
+        Visible[Count] = {&Tri, RoundHalfEven(static_cast<double>(Points[c].Z + Points[b].Z + Points[a].Z))};
+        Count += !(Outside | Back);
     }
     return Count;
 }
 
-// Normals, fatness, light, fog and projection of every vertex a visible triangle uses.
+// Normals, fatness, light, fog and projection of every vertex a visible triangle uses: each
+// vertex placed as the triangles first name it, then all of them lit and fogged in one call.
 void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTransVertex* Verts,
                           const FVector* Normals, const FMeshSortKey* Visible, int32_t Count, float Fat,
                           uint32_t Flags)
 {
     FRenderTimer Timer(GRenderStats.MeshLightTime);
+    const int32_t Most = std::max(Mesh.VertsPerFrame, 1);
+    auto** Used = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FTransVertex*)) * Most, alignof(FTransVertex*)))
+        FTransVertex*[Most];
+    const FMeshVertConnect* Connections = Mesh.Connections.GetData();
+    const int32_t* Links = Mesh.VertexLinks.GetData();
+    const bool Fatten = Owner.Fatness != 128;
+    int32_t Placed = 0;
     for (int32_t t = 0; t < Count; t++)
     {
         const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
@@ -168,15 +248,25 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
             FTransVertex& V = Verts[v];
             if (V.Light.X != -1.0f)
                 continue;
-            const FMeshVertConnect& Connect = Mesh.Connections(v);
+            V.Light.X = 0.0f; // placed; lit below
+            const int32_t* Link = Links + Connections[v].ConnectValueB;
+            const int32_t LinkCount = Connections[v].ConnectValueA;
             FVector N;
-            for (int32_t l = 0; l < Connect.ConnectValueA; l++)
-                N = N + Normals[Mesh.VertexLinks(Connect.ConnectValueB + l)];
+            for (int32_t l = 0; l < LinkCount; l++)
+                N = N + Normals[Link[l]];
             N = N * FastInvSqrt(Dot(N, N));
-            V.Normal = FPlane(N, 0.0f);
-            FinishMeshVertex(Frame, V, Fat, Owner.Fatness != 128, Flags);
+            V.Normal.X = N.X; // field by field: a whole plane built on the stack stalled its store
+            V.Normal.Y = N.Y;
+            V.Normal.Z = N.Z;
+            PlaceMeshVertex(Frame, V, Fat, Fatten);
+            Used[Placed++] = &V;
         }
     }
+    LightVertices(Used, Placed, Flags);
+    FogVertices(Used, Placed, Flags);
+    for (int32_t i = 0; i < Placed; i++)
+        if (Used[i]->Outcode == 0)
+            ProjectVertex(*Used[i], *Frame);
 }
 
 // The texel scales follow the texture, which runs of triangles share.
@@ -186,17 +276,27 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
     FRenderTimer Timer(GRenderStats.MeshTmapTime);
     GRenderStats.MeshPolyCount += Count;
     const FTextureInfo* Scaled = nullptr;
+    // The texture follows the skin index and the environment bit alone, which runs of
+    // triangles share: looked up again only when either changes.
+    FTextureInfo* Info = nullptr;
+    int32_t InfoIndex = 0;
+    uint32_t InfoEnviro = 0;
     for (int32_t t = 0; t < Count; t++)
     {
         const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
         if (Tri.PolyFlags & PF_Invisible)
             continue;
         const uint32_t TriFlags = Flags | Tri.PolyFlags;
-        FTextureInfo& Info = MeshTriangleTexture(Mesh, Tri.TextureIndex, TriFlags, EnviroPass);
-        if (&Info != Scaled)
+        if (!Info || Tri.TextureIndex != InfoIndex || (TriFlags & PF_Environment) != InfoEnviro)
         {
-            SetTexScale(Info);
-            Scaled = &Info;
+            Info = &MeshTriangleTexture(Mesh, Tri.TextureIndex, TriFlags, EnviroPass);
+            InfoIndex = Tri.TextureIndex;
+            InfoEnviro = TriFlags & PF_Environment;
+        }
+        if (Info != Scaled)
+        {
+            SetTexScale(*Info);
+            Scaled = Info;
         }
         FTransVertex* Corners[3];
         for (int32_t k = 0; k < 3; k++)
@@ -207,7 +307,7 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
         }
         if (Frame->MirrorSign == -1.0f)
             std::swap(Corners[0], Corners[2]);
-        DrawMeshTriangle(Frame, Info, Span, Corners, TriFlags);
+        DrawMeshTriangle(Frame, *Info, Span, Corners, TriFlags);
     }
 }
 } // namespace
@@ -236,12 +336,18 @@ void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor
         FCoords Pose = Wire ? GMath.UnitCoords : *Coords;
         Mesh.GetFrameVerts(&Verts[0].ViewPoint, sizeof(FTransVertex), Pose, Owner);
     }
+    FCompactCorners Compact;
+    Compact.Points = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * std::max(Count, 1),
+                                         alignof(FVector))) FVector[std::max(Count, 1)];
+    Compact.Codes = static_cast<uint8_t*>(GMem.PushBytes(std::max(Count, 1), 1));
     uint8_t AllOut = OUT_AllSides;
     for (int32_t i = 0; i < Count; i++)
     {
         Verts[i].Light.X = -1.0f;
         ComputeOutCode(Verts[i], *Frame);
         AllOut &= Verts[i].Outcode;
+        Compact.Points[i] = Verts[i].ViewPoint;
+        Compact.Codes[i] = Verts[i].Outcode;
     }
     if (Wire)
     {
@@ -268,7 +374,7 @@ void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor
         Keys = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FMeshSortKey)) * Tris, alignof(FMeshSortKey)))
             FMeshSortKey[Tris];
         Normals = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * Tris, alignof(FVector))) FVector[Tris];
-        Visible = CollectVisibleTriangles(Frame, Mesh, Verts, Flags, Normals, Keys);
+        Visible = CollectVisibleTriangles(Frame, Mesh, Compact, Flags, Normals, Keys);
     }
     if (Visible)
     {

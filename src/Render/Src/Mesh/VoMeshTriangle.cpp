@@ -14,23 +14,6 @@
 
 FMeshDrawState GMeshDraw;
 
-FVector MeshFaceNormal(const FVector& A, const FVector& B, const FVector& C, float Epsilon)
-{
-    const FVector N = Cross(A - B, C - A);
-    return N * FastInvSqrt(Dot(N, N) + Epsilon);
-}
-
-void ComputeOutCode(FTransVertex& Vertex, const FSceneFrame& Frame)
-{
-    Vertex.Outcode = ViewOutcode(Frame, Vertex.ViewPoint);
-}
-
-void ProjectVertex(FTransVertex& Vertex, const FSceneFrame& Frame)
-{
-    Vertex.ProjScale = Frame.Projection.Z / Vertex.ViewPoint.Z;
-    ProjectTransformedPoint(Frame, Vertex);
-}
-
 void SetTexScale(const FTextureInfo& Info)
 {
     GMeshDraw.UTexScale = static_cast<float>((Info.USize * Info.UScale) * (1.0 / 256.0));
@@ -64,9 +47,8 @@ void SetEnvironmentUV(const FSceneFrame& Frame, FTransVertex& V)
 float ClampScreen(float Value, float Limit)
 {
     const uint32_t Bits = std::bit_cast<uint32_t>(Value);
-    if (Bits & 0x80000000u)
-        return 0.0f;
-    return Bits > std::bit_cast<uint32_t>(Limit) ? Limit : Value;
+    const uint32_t Clamped = Bits > std::bit_cast<uint32_t>(Limit) ? std::bit_cast<uint32_t>(Limit) : Bits;
+    return std::bit_cast<float>(Bits & 0x80000000u ? 0u : Clamped); // selects, not branches
 }
 
 struct FFrustumSide
@@ -121,6 +103,8 @@ FTransVertex** ClipToFrame(FSceneFrame* Frame, FTransVertex** Corners, int32_t& 
     int32_t Stage = 0;
     for (const FFrustumSide& Side : FRUSTUM_SIDES)
     {
+        if (!Outcodes) // most triangles lie inside every side
+            break;
         if (!(Outcodes & Side.Code))
             continue;
         for (int32_t i = 0; i < Count; i++)

@@ -1,0 +1,132 @@
+// LightVertices and FogVertices, the mesh draws' batch, against LightVertex and FogVertex one
+// vertex at a time: the same bits for every vertex, whatever the batch size (the four-wide lanes
+// and the remainder), the glint, the full-ambient and the volumetric flags.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "LightTestSupport.h"
+#include "State/VoRenderStats.h"
+
+namespace
+{
+constexpr uint32_t PF_FullAmbient = 0x00400000;
+constexpr uint32_t PF_VolumetricLit = 0x40000000;
+
+void FillEntry(FLightEntry& E, AActor* Light, int32_t Opt, const FVector& L, float Radius, const FPlane& Color)
+{
+    E = FLightEntry{};
+    E.Actor = Light;
+    E.Opt = Opt;
+    E.Location = L;
+    E.Radius = Radius;
+    E.RRadius = static_cast<float>(1.0 / Radius);
+    E.Color = Color;
+}
+
+// Two lights that add, a third that adds or darkens and a volume of fog without light of its
+// own, from Lights[0 .. 3].
+void ListLights(ALight* const* Lights, bool Darkening)
+{
+    GLight.ActorScaleGlow = 0.8f;
+    GLight.Unclamped = 0;
+    GLight.AmbientColor = FPlane(0.05f, 0.1f, 0.15f, 0.0f);
+    Lights[2]->LightEffect = Darkening ? 20 : 0;
+    FillEntry(GLight.LightList[0], Lights[0], 2, FVector(40, -30, 200), 300, FPlane(0.9f, 0.8f, 0.6f, 0));
+    FillEntry(GLight.LightList[1], Lights[1], 1, FVector(-120, 50, 320), 250, FPlane(0.2f, 0.4f, 0.9f, 0));
+    FillEntry(GLight.LightList[2], Lights[2], 2, FVector(0, 0, 260), 400, FPlane(0.5f, 0.5f, 0.5f, 0));
+    FillEntry(GLight.LightList[3], Lights[3], 3, FVector(0, 20, 500), 100, FPlane(0.7f, 0.3f, 0.2f, 0));
+    FLightEntry& Vol = GLight.LightList[3];
+    Vol.IsVolumetric = 1;
+    Vol.VolRadius = 150.0f;
+    Vol.RVolRadius = 1.0f / Vol.VolRadius;
+    Vol.VolRadiusSquared = Vol.VolRadius * Vol.VolRadius;
+    Vol.RVolRadiusSquared = Vol.RVolRadius * Vol.RVolRadius;
+    Vol.LocationSizeSquared = 20.0f * 20.0f + 500.0f * 500.0f;
+    Vol.VolBrightness = 0.6f;
+    Vol.VolColor = FPlane(0.7f, 0.3f, 0.2f, 0.8f);
+    GLight.LastLight = GLight.LightList + 4;
+    GLight.VolumetricList[0] = &Vol;
+    GLight.LastVolumetric = GLight.VolumetricList + 1;
+}
+
+// Vertices on a light, at the eye, grazing and facing away, then scattered through the room.
+std::vector<FTransVertex> Vertices(int32_t Count)
+{
+    const FVector Fixed[][2] = {{{40, -30, 200}, {0, 0, -1}}, {{0, 0, 0}, {0, 0, 1}},
+                                {{30, -30, 180}, {0, 1, 0}},  {{10, 10, 450}, {0, 0, 1}},
+                                {{-60, 20, 240}, {0.6f, 0.0f, 0.8f}}};
+    std::vector<FTransVertex> Out(Count);
+    uint32_t Seed = 777;
+    auto Next = [&Seed] {
+        Seed = Seed * 1103515245u + 12345u;
+        return static_cast<float>((Seed >> 8) & 0xFFFF) / 65536.0f;
+    };
+    for (int32_t i = 0; i < Count; i++)
+    {
+        FVector P((Next() - 0.5f) * 400.0f, (Next() - 0.5f) * 400.0f, 50.0f + Next() * 600.0f);
+        FVector N(Next() - 0.5f, Next() - 0.5f, Next() - 0.5f);
+        N = N * static_cast<float>(1.0 / std::sqrt(N.X * N.X + N.Y * N.Y + N.Z * N.Z + 1e-6));
+        if (i < static_cast<int32_t>(std::size(Fixed)))
+            P = Fixed[i][0], N = Fixed[i][1];
+        Out[i].ViewPoint = P;
+        Out[i].Normal = FPlane(N.X, N.Y, N.Z, N.X * P.X + N.Y * P.Y + N.Z * P.Z);
+    }
+    return Out;
+}
+
+bool SameBits(const FPlane& A, const FPlane& B)
+{
+    return std::memcmp(&A.X, &B.X, sizeof(float)) == 0 && std::memcmp(&A.Y, &B.Y, sizeof(float)) == 0 &&
+           std::memcmp(&A.Z, &B.Z, sizeof(float)) == 0 && std::memcmp(&A.W, &B.W, sizeof(float)) == 0;
+}
+} // namespace
+
+RENDER_TEST(VertexLightBatch, EveryVertexOfABatchIsLitAsOneAtATime)
+{
+    FLightScene Scene(Game);
+    ALight* Actor = Scene.NewLight("Lit");
+    GLight.Actor = Actor;
+    ALight* const Lights[4] = {Scene.NewLight("Key"), Scene.NewLight("Fill"), Scene.NewLight("Dark"),
+                               Scene.NewLight("Volume")};
+    const struct
+    {
+        int32_t Count;
+        float Specular;
+        uint32_t Flags;
+        bool Darkening;
+    } Cases[] = {
+        {1, 0.0f, 0, false},   {3, 0.0f, 0, true},     {4, 0.0f, 0, false},
+        {5, 0.0f, 0, true},    {203, 0.0f, 0, true},   {203, 0.75f, 0, true},
+        {7, 0.0f, PF_FullAmbient, false}, {203, 0.0f, PF_VolumetricLit, false},
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(testing::Message() << Case.Count << " vertices, glint " << Case.Specular << ", flags "
+                                        << Case.Flags << (Case.Darkening ? ", darkened" : ""));
+        Actor->Specular = Case.Specular;
+        ListLights(Lights, Case.Darkening);
+        std::vector<FTransVertex> One = Vertices(Case.Count), Batch = One;
+        std::vector<FTransVertex*> Pointers;
+        for (FTransVertex& V : Batch)
+            Pointers.push_back(&V);
+        GRenderStats.VertLights = 0;
+        for (FTransVertex& V : One)
+        {
+            GLightManager->LightVertex(V.Light, V, Case.Flags);
+            GLightManager->FogVertex(V.Fog, V.ViewPoint, Case.Flags);
+        }
+        const int32_t Counted = GRenderStats.VertLights;
+        GRenderStats.VertLights = 0;
+        LightVertices(Pointers.data(), Case.Count, Case.Flags);
+        FogVertices(Pointers.data(), Case.Count, Case.Flags);
+        EXPECT_EQ(GRenderStats.VertLights, Counted);
+        for (int32_t i = 0; i < Case.Count; i++)
+        {
+            EXPECT_TRUE(SameBits(Batch[i].Light, One[i].Light)) << "vertex " << i;
+            EXPECT_TRUE(SameBits(Batch[i].Fog, One[i].Fog)) << "vertex " << i;
+        }
+    }
+    GLight.LastLight = GLight.LightList;
+    GLight.LastVolumetric = GLight.VolumetricList;
+}
