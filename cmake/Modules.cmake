@@ -44,7 +44,8 @@ foreach(candidate /usr/bin/python3 ${TARVEX_PYTHON_DIR}/python3)
 endforeach()
 
 # One test program per test folder, run by CTest test by test. CTest already runs tests side
-# by side, so the numpy of a test's python tool keeps to one thread.
+# by side, so the numpy of a test's python tool keeps to one thread. Each test carries its
+# program's name as its label, so that a run can pick suites of one program (ctest -L).
 function(tarvex_test_suite target dir)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT sources)
@@ -54,5 +55,6 @@ function(tarvex_test_suite target dir)
     target_link_libraries(${target} PRIVATE TarvexTestSupport ${ARGN})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "TARVEX_TOOLS=${PROJECT_SOURCE_DIR}/tests/tools;ASAN_OPTIONS=detect_leaks=1;OPENBLAS_NUM_THREADS=1;OMP_NUM_THREADS=1;PATH=${TARVEX_TEST_PATH}")
+        PROPERTIES ENVIRONMENT "TARVEX_TOOLS=${PROJECT_SOURCE_DIR}/tests/tools;ASAN_OPTIONS=detect_leaks=1;OPENBLAS_NUM_THREADS=1;OMP_NUM_THREADS=1;PATH=${TARVEX_TEST_PATH}"
+        LABELS ${target})
 endfunction()

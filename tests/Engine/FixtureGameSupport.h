@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CoreGlobals.h"
+#include "FixtureFolder.h"
 #include "ObjectSystemRunSupport.h"
 #include "VoPackage.h"
 #include "VoPlatform.h"
@@ -31,7 +32,7 @@ public:
     static std::filesystem::path CopyGame(const FFileTestFolder& Folder, const char* Variant)
     {
         const std::filesystem::path Game = Folder / Variant;
-        std::filesystem::copy(std::filesystem::path(TARVEX_FIXTURE_DIR) / Variant, Game,
+        std::filesystem::copy(std::filesystem::path(FixtureFolder()) / Variant, Game,
                               std::filesystem::copy_options::recursive);
         return Game / "System";
     }

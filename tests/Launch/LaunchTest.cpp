@@ -29,6 +29,7 @@
 #include "../Fixture/EffectSceneMap.h"
 #include "../Fixture/SplineScenePath.h"
 #include "../Fixture/RideScene.h"
+#include "FixtureFolder.h"
 #include "HeadlessSpawn.h"
 
 using testing::HasSubstr;
@@ -116,7 +117,7 @@ protected:
         // The script packages of the fixture tool, with the test engine (whose recording links
         // are IpDrv's).
         for (const char* Package : {"Core.u", "Engine.u", "IpDrv.u", "TestGame.u"})
-            fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / Package, System() / Package,
+            fs::copy_file(fs::path(FixtureFolder()) / "Game" / "System" / Package, System() / Package,
                           fs::copy_options::overwrite_existing);
     }
 
@@ -127,7 +128,7 @@ protected:
         Install("Tarvex");
         for (const auto& File : fs::directory_iterator(TARVEX_HOST_FILES))
             fs::copy_file(File.path(), System() / File.path().filename(), fs::copy_options::overwrite_existing);
-        fs::copy(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "Maps", Game / "Maps",
+        fs::copy(fs::path(FixtureFolder()) / "Game" / "Maps", Game / "Maps",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::create_directories(Game / "Logs");
     }
@@ -143,7 +144,7 @@ protected:
     void UseSdlClient(const std::string& Settings)
     {
         for (const char* Package : {"NullDrv.u", "ZivAru.u"})
-            fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / Package, System() / Package,
+            fs::copy_file(fs::path(FixtureFolder()) / "Game" / "System" / Package, System() / Package,
                           fs::copy_options::overwrite_existing);
         std::string Ini = ReadBytes(System() / "Default.ini");
         const std::string StandInKey = "ViewportManager=TestGame.TestClient";
@@ -557,7 +558,7 @@ TEST_F(Launch, TheHarnessStepsTheLoopAndStopsWithMain)
 TEST_F(Launch, TheProgramBindsTheFirePackagesClasses)
 {
     Install("Tarvex");
-    fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / "Fire.u", System() / "Fire.u");
+    fs::copy_file(fs::path(FixtureFolder()) / "Game" / "System" / "Fire.u", System() / "Fire.u");
     WriteBytes(System() / "Default.ini", "[Engine.Engine]\r\nGameEngine=Fire.FireTexture\r\n"
                                          "[Core.System]\r\nPaths=*.u\r\n");
     WriteBytes(System() / "DefUser.ini", DefUserIni);
@@ -780,7 +781,7 @@ TEST_F(Launch, TheFirstMapRunsUnderTheHarness)
 TEST_F(Launch, TheAudioSubsystemStartsOrFailsAndTheFirstMapRunsAsWithoutSound)
 {
     InstallSampleGame();
-    fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / "Miles.u", System() / "Miles.u");
+    fs::copy_file(fs::path(FixtureFolder()) / "Game" / "System" / "Miles.u", System() / "Miles.u");
     std::string Ini = ReadBytes(System() / "Default.ini");
     const std::string Silent = "UseSound=False";
     ASSERT_NE(Ini.find(Silent), std::string::npos);
@@ -834,7 +835,7 @@ TEST_F(Launch, TheRendererRunsTheFirstMapAsTheStandInDoes)
                                            "-HARNESSSTATE=..\\Logs\\state.txt"};
     ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
     const std::string StandIn = ReadBytes(Game / "Logs" / "state.txt");
-    fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Game" / "System" / "Render.u", System() / "Render.u");
+    fs::copy_file(fs::path(FixtureFolder()) / "Game" / "System" / "Render.u", System() / "Render.u");
     std::string Ini = ReadBytes(System() / "Default.ini");
     const std::string StandInKey = "Render=TestGame.TestRender";
     ASSERT_NE(Ini.find(StandInKey), std::string::npos);
@@ -1294,7 +1295,7 @@ TEST_F(Launch, TheFirstMapReadsTheSharedDialogDatabase)
     ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt");
     const std::string Without = ReadBytes(Game / "Logs" / "state.txt");
     fs::create_directories(Game / "int");
-    fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Dialog" / "GEN_Dialogue.txt", Game / "int" / "GEN_Dialogue.txt");
+    fs::copy_file(fs::path(FixtureFolder()) / "Dialog" / "GEN_Dialogue.txt", Game / "int" / "GEN_Dialogue.txt");
     ASSERT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
     size_t Processed = 0;
     size_t Initialized = 0;
@@ -1558,7 +1559,7 @@ uint32_t BitsOfFloat(float Value)
 TEST_F(Launch, AHailABarkAndAConversationRunUnderTheHarness)
 {
     InstallSampleGame();
-    fs::copy_file(fs::path(TARVEX_FIXTURE_DIR) / "Dialog" / "M01_Dialogue.u", System() / "M01_Dialogue.u");
+    fs::copy_file(fs::path(FixtureFolder()) / "Dialog" / "M01_Dialogue.u", System() / "M01_Dialogue.u");
     fs::create_directories(Game / "int");
     WriteBytes(Game / "int" / "M01_Dialogue.txt",
                "Missions\tM01\r\n"

@@ -386,3 +386,23 @@ FRESH_ENGINE_TEST(Y3DEngineUpdate, ADyingActorTakesAlongWhatItOwnsAndIsForgotten
     Scene.SetTimes(1.0, 1.0);
     Y3DUpdateAnimationState(Third);
 }
+
+// The children's death events run script, which may collect garbage (here at every call, as in
+// a stress build) while the dying host is in no list the collector walks.
+FRESH_ENGINE_TEST(Y3DEngineUpdate, ADyingHostOutlivesACollectionInItsChildrensEvents)
+{
+    GGarbageStress = true; // the fixtures root what they make from here on
+    FY3DScene Scene;
+    AActor* Host = Scene.Spawn(Scene.AnimActor);
+    AActor* Owned = Scene.Spawn(Scene.AnimActor, FVector(), Host);
+    Y3DATTACHSTATE Attach;
+    Attach.ChildName = Owned->GetName();
+    Attach.ChildState = Owned->Y3DOurMeshState;
+    Host->Y3DOurMeshState->AttachStates.Add(Attach);
+    GEvents.clear();
+    EXPECT_TRUE(Scene.Level->DestroyActor(Host));
+    EXPECT_TRUE(Owned->bDeleteMe);
+    EXPECT_EQ(Host->Y3DOurMeshState, nullptr);
+    EXPECT_EQ(Scene.Level->FirstDeleted, Host);
+    EXPECT_EQ(GEvents, (FEvents{"AnimActor0 Destroyed", "AnimActor1 Destroyed"}));
+}

@@ -75,12 +75,16 @@ void Y3DUpdateAttachments(AActor* Actor)
     }
 }
 
+// The dying actor has left the level's list and is not yet on its chain of the destroyed, so no
+// reference the collector follows reaches it or its state; the children's death events run
+// script, which may collect garbage: it is held as a root meanwhile.
 void DestroyMeshStateAttachments(ULevel* Level, AActor* Actor)
 {
     ForgetDying(Level, Actor);
     UY3DMESHSTATE* State = Actor->Y3DOurMeshState;
     if (!State)
         return;
+    UObject::AddRootObject(Actor);
     for (int32_t i = 0; i < State->AttachStates.Count; i++)
     {
         Y3DATTACHSTATE& Attach = State->AttachStates[i];
@@ -91,4 +95,5 @@ void DestroyMeshStateAttachments(ULevel* Level, AActor* Actor)
         if (Child && !Child->bDeleteMe && (!Child->Owner || Child->Owner == Actor))
             Level->DestroyActor(Child);
     }
+    UObject::RemoveRootObject(Actor);
 }

@@ -123,6 +123,33 @@ FRESH_ENGINE_TEST(ActorSpawn, ANewActorJoinsTheLevelAndHearsItsBirthEventsInOrde
     EXPECT_EQ(Late->Role, 0);
 }
 
+namespace
+{
+ULevel* GSpawningLevel = nullptr;
+std::vector<AActor*> GLastSlotWhileConstructing;
+
+// An actor's construction that notes what the level's last slot holds meanwhile.
+void ConstructNotingTheLastSlot(void* Memory)
+{
+    GLastSlotWhileConstructing.push_back(GSpawningLevel->Actors.Last());
+    AActor::StaticClass()->ClassConstructor(Memory);
+}
+}
+
+// Making an actor may collect garbage (a stress build collects at every construction), and the
+// collector walks the level's actor list: the slot of the actor being made must hold no stale
+// pointer meanwhile.
+FRESH_ENGINE_TEST(ActorSpawn, TheNewActorsSlotIsEmptyWhileTheActorIsMade)
+{
+    FSpawnScene Scene;
+    UClass* Noting = Scene.Recording(AActor::StaticClass(), "Noting");
+    Noting->ClassConstructor = ConstructNotingTheLastSlot;
+    GSpawningLevel = Scene.Level;
+    for (int32_t i = 0; i < 3; i++) // slots from a grown list and from its slack
+        ASSERT_NE(Scene.Spawn(Noting), nullptr);
+    EXPECT_EQ(GLastSlotWhileConstructing, std::vector<AActor*>(3, nullptr));
+}
+
 FRESH_ENGINE_TEST(ActorDestroy, ARefusalChangesNothingAndADestroyedActorLeavesEveryLink)
 {
     FSpawnScene Scene;

@@ -373,7 +373,7 @@ FRESH_ENGINE_TEST(GameEngine, ALoadedLevelReplaysItsSoundRecordsOnce)
 FRESH_ENGINE_TEST(GameEngine, TheServerPackageMapHoldsTheLevelServerAndGamePackages)
 {
     UGameEngine* Engine = MakeEngine();
-    const std::string Map = std::string(TARVEX_FIXTURE_DIR) + "/Game/Maps/TestMap.vxm";
+    const std::string Map = std::string(FixtureFolder()) + "/Game/Maps/TestMap.vxm";
     auto* Level = static_cast<ULevel*>(
         KeepForTest(UObject::LoadObject(ULevel::StaticClass(), nullptr, "MyLevel", Map.c_str(), 0, nullptr)));
     ASSERT_NE(Level, nullptr);

@@ -123,7 +123,9 @@ AActor* ULevel::SpawnActor(UClass* Class, FName InName, AActor* Owner, APawn* In
         }
     }
 
-    const int32_t iActor = Actors.Add();
+    // The slot is empty until the actor is made: constructing it may collect garbage (in a
+    // stress build at every construction), and the collector walks this list.
+    const int32_t iActor = Actors.AddZeroed();
     AActor* Actor = ExistingActor;
     if (!Actor)
     {

@@ -1,0 +1,6 @@
+#include "FixtureFolder.h"
+
+const char* FixtureFolder()
+{
+    return TARVEX_FIXTURE_DIR;
+}
