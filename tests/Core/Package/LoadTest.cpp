@@ -1,6 +1,7 @@
 // Loading objects and packages: the load bracket, dotted paths, memory-only loads, imports
 // between packages, failures and their reports, on packages that the python3 tool writes.
 #include <functional>
+#include <utility>
 
 #include "CountingMalloc.h"
 #include "LoaderTestSupport.h"
@@ -220,6 +221,29 @@ TEST_F(Loading, ALoadsAllocatorCallsGrowWithItsExportsNeverWithItsBytes)
     }
     EXPECT_LE(Cases[2].Calls, Cases[1].Calls + CALLS_PER_PACKAGE) << "50,000 characters a text against 50";
     EXPECT_LE(Cases[1].Calls, 2 * Cases[0].Calls + CALLS_PER_PACKAGE) << "2,000 exports against 1,000";
+}
+
+// A file cut short by another program while it is read fails the load with a clean error,
+// where the failed read of the file was the program's fatal error. The package is larger
+// than the reader's window, and is cut when the first of its objects has been read.
+TEST_F(Loading, AFileCutShortWhileItIsReadFailsTheLoad)
+{
+    const std::pair<const char*, uintmax_t> Cuts[] = {{"CutToNothing", 0}, {"CutInHalf", 150000}};
+    for (const auto& [File, Length] : Cuts)
+    {
+        WriteTexts(File, 300, 1000);
+        const std::string Path = Folder / (std::string(File) + ".u");
+        bool Cut = false;
+        UCounted::OnSerialize = [&](UCounted*) {
+            if (!std::exchange(Cut, true))
+                std::filesystem::resize_file(Path, Length);
+        };
+        EXPECT_EQ(UObject::LoadPackage(nullptr, File, LOAD_NoWarnDevice), nullptr) << File;
+        UCounted::OnSerialize = nullptr;
+        EXPECT_TRUE(Logged("the file was cut short while it was read")) << File;
+        EXPECT_EQ(GObjBeginLoadCount, 0);
+        Log.Texts.clear();
+    }
 }
 
 // A load error while the bracket's objects are read fails that load, not the program: the

@@ -115,7 +115,9 @@ ULinkerLoad* ULinkerLoad::OpenReader(UObject* InRoot, const char* InFilename, ui
 void ULinkerLoad::Open()
 {
     GLog->Logf("Loading: %s", QualifiedNameOf(LinkerRoot));
-    FArchive* File = GFileManager->CreateFileReader(*Filename, 0, GError);
+    // A read that fails is this reader's load error (FLinkerFile), not the program's fatal
+    // one: another program may cut the file short while it is read.
+    FArchive* File = GFileManager->CreateFileReader(*Filename, 0, GNull);
     if (!File)
         appThrowCoreError("OpenFailed", {});
     Loader = new FLinkerFile(File, *Filename);
