@@ -66,6 +66,9 @@ public:
     constexpr FName(EName N) : Index(N) {}
     // The name of a text; the empty text is None.
     FName(const char* Name, EFindName FindType = FNAME_Add);
+    // The names of Count texts, each as FName(Texts[i]) gives it, added in order: for a
+    // package's name table, whose thousands of lookups each wait on memory one name at a time.
+    static void MakeNames(const char* const* Texts, int32_t Count, FName* Names);
 
     constexpr int32_t GetIndex() const { return Index; }
     constexpr bool operator==(const FName& Other) const { return Index == Other.Index; }

@@ -162,6 +162,34 @@ TEST_F(NameTable, LookupIgnoresCaseAndKeepsTheFirstSpelling)
     EXPECT_EQ(FName::GetMaxNames(), 838);
 }
 
+// Names made together are those made one at a time, new ones added in order: the batch walks
+// long bins (thousands of names), spans more than one round of lookups, and holds a new text
+// twice in different case, the empty text and hard-coded names.
+TEST_F(NameTable, NamesMadeTogetherAreThoseMadeOneAtATime)
+{
+    for (int32_t i = 0; i < 20000; i++)
+        FName(("Crowd" + std::to_string(i)).c_str());
+    const int32_t FirstNew = FName::GetMaxNames();
+    std::vector<std::string> Texts = {"core", "", "Fresh", "CROWD17", "fresh", "NONE", "Crowd19999", "Another"};
+    for (int32_t i = 0; i < 30; i++)
+        Texts.push_back("crowd" + std::to_string(i * 613));
+    Texts.push_back("ANOTHER");
+    std::vector<const char*> Pointers;
+    for (const std::string& Text : Texts)
+        Pointers.push_back(Text.c_str());
+    std::vector<FName> Names(Texts.size());
+    FName::MakeNames(Pointers.data(), int32_t(Pointers.size()), Names.data());
+
+    EXPECT_EQ(FName::GetMaxNames(), FirstNew + 2);
+    EXPECT_EQ(Names[2].GetIndex(), FirstNew);
+    EXPECT_EQ(Names[7].GetIndex(), FirstNew + 1);
+    EXPECT_STREQ(*Names[4], "Fresh");
+    EXPECT_STREQ(*Names[38], "Another");
+    for (size_t i = 0; i < Texts.size(); i++)
+        EXPECT_EQ(Names[i], FName(Texts[i].c_str(), FNAME_Find)) << Texts[i];
+    EXPECT_EQ(FName::GetMaxNames(), FirstNew + 2);
+}
+
 TEST_F(NameTable, FindOfAMissingNameAddsNothing)
 {
     EXPECT_EQ(FName("NotThere", FNAME_Find), FName(NAME_None));

@@ -1,6 +1,7 @@
 // Loading objects and packages: the load bracket, dotted paths, memory-only loads, imports
 // between packages, failures and their reports, on packages that the python3 tool writes.
 #include <functional>
+#include <utility>
 
 #include "CountingMalloc.h"
 #include "LoaderTestSupport.h"
@@ -99,6 +100,7 @@ protected:
         EmptyPackage("ObjTest");
         Counted = ImportableClass("Counted", InternalConstructor<UCounted>, sizeof(UCounted));
         Add<UIntProperty>(Counted, "Health");
+        TextProperty = Add<UStrProperty>(Counted, "Text");
         Finish(Counted);
         // Stuff: Group, Group.First, Second, and the private Hidden.
         Generate(PackageOf(R"({"class": -2, "name": "Group", "flags": 458756, "properties": []}, )"
@@ -114,10 +116,32 @@ protected:
     }
 
     int32_t Health(UObject* Object) { return *reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(Object) + 72); }
+    FString& Text(UObject* Object)
+    {
+        return *reinterpret_cast<FString*>(reinterpret_cast<uint8_t*>(Object) + TextProperty->Offset);
+    }
+
+    // File.u in the folder, written by the package writer: Exports objects File0, File1 ...
+    // each with a text of TextLength characters. The objects it was written from stay in a
+    // package of their own until the test ends.
+    void WriteTexts(const std::string& File, int32_t Exports, int32_t TextLength)
+    {
+        TestPackage->SetFlags(RF_Public); // the file imports the class from it
+        UPackage* Source = KeepForTest(UObject::FindOrCreatePackage(nullptr, (File + "Source").c_str()));
+        const FString Value(std::string(size_t(TextLength), 'x').c_str());
+        for (int32_t i = 0; i < Exports; i++)
+        {
+            UObject* Object = Make(Counted, (File + std::to_string(i)).c_str(), Source);
+            Object->SetFlags(RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit);
+            Text(Object) = Value;
+        }
+        ASSERT_TRUE(UObject::SavePackage(Source, nullptr, RF_Public, (Folder / (File + ".u")).c_str(), GError, nullptr));
+    }
 
     UObject* Find(const char* Path) { return UObject::FindObject(Counted, nullptr, Path); }
 
     UClass* Counted = nullptr;
+    UStrProperty* TextProperty = nullptr;
 };
 }
 
@@ -159,6 +183,66 @@ TEST_F(Loading, ALoadHoldsTheAllocatorsPagesWhileItsBracketIsOpen)
         {
             EXPECT_EQ(Watch.CallsOutsideHold, 0);
         }
+    }
+}
+
+// A load's allocator calls grow with its exports and never with its bytes: the same exports
+// with texts of 50 characters and with texts of 50,000 (a package of 100 MB) make the same
+// calls but for a few (tables that double at other moments), and twice the exports make at
+// most twice the calls and as few more. The bound: at most 8 calls an export (its object, its
+// text, and its share of the tables' growth) and 200 for the package and its reader. Every
+// call falls inside the bracket's page hold, so a pooled allocator gives no page back to the
+// system during the load, however large the file.
+TEST_F(Loading, ALoadsAllocatorCallsGrowWithItsExportsNeverWithItsBytes)
+{
+    constexpr int64_t CALLS_PER_EXPORT = 8;
+    constexpr int64_t CALLS_PER_PACKAGE = 200;
+    struct FCase
+    {
+        const char* File;
+        int32_t Exports;
+        int32_t TextLength;
+        int64_t Calls = 0;
+    };
+    FCase Cases[] = {{"Short1000", 1000, 50}, {"Short2000", 2000, 50}, {"Long2000", 2000, 50000}};
+    for (FCase& Case : Cases)
+    {
+        WriteTexts(Case.File, Case.Exports, Case.TextLength);
+        FHoldWatchingMalloc Watch;
+        UObject* Package = UObject::LoadPackage(nullptr, Case.File, LOAD_None);
+        ASSERT_NE(Package, nullptr) << Case.File;
+        Case.Calls = Watch.CallsInHold;
+        EXPECT_EQ(Watch.CallsOutsideHold, 0) << Case.File;
+        EXPECT_LE(Case.Calls, CALLS_PER_EXPORT * Case.Exports + CALLS_PER_PACKAGE) << Case.File;
+        const std::string LastName = Case.File + std::to_string(Case.Exports - 1);
+        UObject* Last = UObject::FindObject(Counted, Package, LastName.c_str());
+        ASSERT_NE(Last, nullptr) << Case.File;
+        EXPECT_EQ(Text(Last).Len(), Case.TextLength) << Case.File;
+    }
+    EXPECT_LE(Cases[2].Calls, Cases[1].Calls + CALLS_PER_PACKAGE) << "50,000 characters a text against 50";
+    EXPECT_LE(Cases[1].Calls, 2 * Cases[0].Calls + CALLS_PER_PACKAGE) << "2,000 exports against 1,000";
+}
+
+// A file cut short by another program while it is read fails the load with a clean error,
+// where the failed read of the file was the program's fatal error. The package is larger
+// than the reader's window, and is cut when the first of its objects has been read.
+TEST_F(Loading, AFileCutShortWhileItIsReadFailsTheLoad)
+{
+    const std::pair<const char*, uintmax_t> Cuts[] = {{"CutToNothing", 0}, {"CutInHalf", 150000}};
+    for (const auto& [File, Length] : Cuts)
+    {
+        WriteTexts(File, 300, 1000);
+        const std::string Path = Folder / (std::string(File) + ".u");
+        bool Cut = false;
+        UCounted::OnSerialize = [&](UCounted*) {
+            if (!std::exchange(Cut, true))
+                std::filesystem::resize_file(Path, Length);
+        };
+        EXPECT_EQ(UObject::LoadPackage(nullptr, File, LOAD_NoWarnDevice), nullptr) << File;
+        UCounted::OnSerialize = nullptr;
+        EXPECT_TRUE(Logged("the file was cut short while it was read")) << File;
+        EXPECT_EQ(GObjBeginLoadCount, 0);
+        Log.Texts.clear();
     }
 }
 

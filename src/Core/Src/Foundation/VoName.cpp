@@ -1,5 +1,6 @@
 #include "VoName.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -79,6 +80,48 @@ FNameEntry* FindInBin(const char* Text, uint32_t Key)
     return nullptr;
 }
 
+// How many lookups walk their bins side by side.
+constexpr int32_t LOOKUP_BATCH = 16;
+
+// The entries of up to LOOKUP_BATCH texts, null for a text not in the table (or empty), their
+// bins walked a link per round for all the texts in step. Each link is a wait on memory (the
+// entry, then its key); side by side the waits of different texts overlap, where one text at
+// a time they add up.
+void FindInBinsTogether(const char* const* Texts, const uint32_t* Keys, int32_t Count, FNameEntry** Found)
+{
+    FNameEntry* Links[LOOKUP_BATCH];
+    for (int32_t i = 0; i < Count; i++)
+    {
+        Found[i] = nullptr;
+        Links[i] = Texts[i][0] ? BinOf(Keys[i]) : nullptr;
+        __builtin_prefetch(Links[i]);
+    }
+    for (bool Walking = true; Walking;)
+    {
+        for (int32_t i = 0; i < Count; i++)
+        {
+            if (Links[i])
+                __builtin_prefetch(&NameKeys(Links[i]->Index));
+        }
+        Walking = false;
+        for (int32_t i = 0; i < Count; i++)
+        {
+            FNameEntry* Entry = Links[i];
+            if (!Entry)
+                continue;
+            if (NameKeys(Entry->Index) == Keys[i] && appStricmp(Entry->Name, Texts[i]) == 0)
+            {
+                Found[i] = Entry;
+                Links[i] = nullptr;
+                continue;
+            }
+            Links[i] = Entry->HashNext;
+            __builtin_prefetch(Links[i]);
+            Walking |= Links[i] != nullptr;
+        }
+    }
+}
+
 // Two hard-coded names that differ only in case would make one of them unreachable.
 void CheckForDuplicates()
 {
@@ -140,6 +183,37 @@ FName::FName(const char* Name, EFindName FindType) : Index(NAME_None)
     FNameEntry* Entry = AllocateNameEntry(Name, Index, FindType == FNAME_Native ? uint32_t(RF_Native) : 0u);
     LinkIntoBin(Entry, Key);
     Names(Index) = Entry;
+}
+
+// A text not found goes through the constructor, which adds it, or finds it when an earlier
+// text of the same batch added it; so do all texts when a null one or no table makes it
+// report its error.
+void FName::MakeNames(const char* const* Texts, int32_t Count, FName* Names)
+{
+    const bool Checked = Initialized && std::none_of(Texts, Texts + Count, [](const char* Text) { return !Text; });
+    for (int32_t Start = 0; Start < Count; Start += LOOKUP_BATCH)
+    {
+        const int32_t BatchCount = std::min(LOOKUP_BATCH, Count - Start);
+        const char* const* Batch = Texts + Start;
+        uint32_t Keys[LOOKUP_BATCH];
+        FNameEntry* Found[LOOKUP_BATCH] = {};
+        if (Checked)
+        {
+            for (int32_t i = 0; i < BatchCount; i++)
+            {
+                Keys[i] = appStrCrcCaps(Batch[i]);
+                __builtin_prefetch(&BinOf(Keys[i]));
+            }
+            FindInBinsTogether(Batch, Keys, BatchCount, Found);
+        }
+        for (int32_t i = 0; i < BatchCount; i++)
+        {
+            if (Found[i])
+                Names[Start + i].Index = Found[i]->Index;
+            else
+                Names[Start + i] = FName(Batch[i]);
+        }
+    }
 }
 
 const char* FName::operator*() const

@@ -18,6 +18,12 @@ FLinkerFile::~FLinkerFile()
     delete File;
 }
 
+void FLinkerFile::CheckWhole() const
+{
+    if (File->IsError())
+        appThrowCorruptPackage(*Filename, "the file was cut short while it was read");
+}
+
 void FLinkerFile::ReadOutsideWindow(void* V, int32_t Length)
 {
     if (Length < 0 || Length > Stop() - Pos)
@@ -33,6 +39,7 @@ void FLinkerFile::ReadOutsideWindow(void* V, int32_t Length)
         MoveFile(Pos);
         File->Serialize(V, Length);
         FilePos += Length;
+        CheckWhole();
     }
     else
     {
@@ -56,6 +63,7 @@ void FLinkerFile::Fill(int32_t At)
     MoveFile(At);
     File->Serialize(Window, Count);
     FilePos += Count;
+    CheckWhole();
     WindowBase = At;
     WindowCount = Count;
 }

@@ -115,7 +115,9 @@ ULinkerLoad* ULinkerLoad::OpenReader(UObject* InRoot, const char* InFilename, ui
 void ULinkerLoad::Open()
 {
     GLog->Logf("Loading: %s", QualifiedNameOf(LinkerRoot));
-    FArchive* File = GFileManager->CreateFileReader(*Filename, 0, GError);
+    // A read that fails is this reader's load error (FLinkerFile), not the program's fatal
+    // one: another program may cut the file short while it is read.
+    FArchive* File = GFileManager->CreateFileReader(*Filename, 0, GNull);
     if (!File)
         appThrowCoreError("OpenFailed", {});
     Loader = new FLinkerFile(File, *Filename);
@@ -209,21 +211,40 @@ void ULinkerLoad::ReadTables()
 }
 
 // Names stored for other run modes (their flags share no bit with this run's) read as None.
+// The entries are read a batch at a time and their names made together (FName::MakeNames);
+// a damaged entry still finds every name before it made.
 void ULinkerLoad::ReadNames()
 {
     if (Summary.NameCount <= 0)
         return;
     Seek(Summary.NameOffset);
     FLinkerTableReader Tables(*this);
+    constexpr int32_t BATCH = 16;
+    FNameEntry Entries[BATCH];
+    const char* Texts[BATCH];
+    int32_t Pending = 0;
+    auto MakePending = [&] {
+        FName Names[BATCH];
+        FName::MakeNames(Texts, Pending, Names);
+        for (int32_t i = 0; i < Pending; i++)
+            NameMap.AddItem(Names[i]);
+        Pending = 0;
+    };
     for (int32_t i = 0; i < Summary.NameCount; i++)
     {
-        FNameEntry Entry;
+        FNameEntry& Entry = Entries[Pending];
         Entry.Flags = 0;
         LoadNameEntry(Tables, Entry);
         if (Error)
+        {
+            MakePending();
             appThrowCorruptPackage(*Filename, "name %i is damaged or longer than %i characters", i, NAME_SIZE - 1);
-        NameMap.AddItem((Entry.Flags & ContextFlags) ? FName(Entry.Name) : FName(NAME_None));
+        }
+        Texts[Pending++] = (Entry.Flags & ContextFlags) ? Entry.Name : "";
+        if (Pending == BATCH)
+            MakePending();
     }
+    MakePending();
 }
 
 void ULinkerLoad::BuildExportHash()

@@ -19,7 +19,8 @@
 // virtual calls and its own buffer's bookkeeping. Below 128 KB a read's system call, not its
 // copy, is what a large package's load pays for. The packed indices of names and objects
 // are decoded in the window itself rather than a byte per read. Reads of a window's size or
-// more go straight to the file.
+// more go straight to the file. A read of the file that fails (another program cut it short
+// while it was read) is a load error too.
 class FLinkerFile final : public FArchive
 {
 public:
@@ -88,6 +89,8 @@ private:
             appMemcpy(V, From, Length);
     }
     void ReadOutsideWindow(void* V, int32_t Length);
+    // Throws the load error when a read of the file failed.
+    void CheckWhole() const;
     // Fills the window from the file position At on.
     void Fill(int32_t At);
     // Moves the file to At when it stands elsewhere.
