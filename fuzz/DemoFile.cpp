@@ -4,9 +4,9 @@
 // game's TestMap, whose packages TARVEX_FUZZ_PACKAGES names), and the level then plays the rest
 // for a bounded number of ticks: actor channels spawning and moving actors, remote calls, the
 // viewer attached to a client's viewport of the target's own (the map needs the test package's
-// natives, which a test build links). A damaged file must end the
-// playback as an error, never as a crash, a hang or a fatal error. The harness's fixed clock is
-// on, so no record waits for real time.
+// natives, which the target links). A damaged file must end the playback as an error, never as
+// a crash, a hang or a fatal error. The harness's fixed clock is on, so no record waits for real
+// time.
 #include "FuzzSupport.h"
 #include "FixtureGame.h"
 

@@ -32,16 +32,6 @@ constexpr float TICK_SECONDS = 0.25f;
 
 ULevel* GLevel = nullptr;
 UStandInNetDriver* GDriver = nullptr;
-bool GMapLoaded = false;
-
-// A level of no map: the notify without actors, whose login refuses a JOIN for want of a player
-// class. What a build without the test package's natives (the fuzzing build) serves.
-ULevel* MakeBareLevel()
-{
-    auto* Level = MakeRooted<ULevel>("FuzzLevel");
-    Level->Actors.AddItem(MakeRooted<ALevelInfo>("FuzzInfo"));
-    return Level;
-}
 
 // The fixture game's map, served as a listen server's level is, by the stand-in driver.
 void LoadServerLevel()
@@ -53,31 +43,22 @@ void LoadServerLevel()
     UGameEngine* Engine = StartFixtureGame();
     FString Error;
     GLevel = Engine->LoadMap(FTravelURL(nullptr, "TestMap", TRAVEL_Fresh), nullptr, nullptr, Error);
-    GMapLoaded = GLevel != nullptr;
-    if (!GMapLoaded)
+    if (!GLevel)
     {
-        std::fprintf(stderr, "TestMap did not load (%s): it needs the test package's natives; serving a level of "
-                             "no map, which reaches the login but no actor\n", *Error);
-        GLevel = MakeBareLevel();
+        std::fprintf(stderr, "The fixture game's TestMap did not load: %s\n", *Error);
+        std::exit(2);
     }
     GDriver = NewFuzzDriver("FuzzDriver", GLevel);
     GDriver->InitServer(GLevel, FTravelURL(), Error);
     GLevel->NetDriver = GDriver;
-    if (GMapLoaded)
-        Engine->BuildServerPackageMap(GDriver, GLevel);
+    Engine->BuildServerPackageMap(GDriver, GLevel);
 }
 
 // A quarter second of the server: the level's tick receives, runs the actors, replicates and
-// sends; a level of no map has only the connection to tick.
-void TickServer(UNetConnection* Connection)
+// sends.
+void TickServer()
 {
-    if (GMapLoaded)
-    {
-        GLevel->Tick(TICKTYPE_All, TICK_SECONDS); // may delete a connection it finds closed
-        return;
-    }
-    GDriver->Time += TICK_SECONDS;
-    Connection->Tick();
+    GLevel->Tick(TICKTYPE_All, TICK_SECONDS); // may delete a connection it finds closed
 }
 
 bool IsOpen(UNetConnection* Connection)
@@ -136,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         ReadReference(Connection, Datagram);
         if (Connection->ChallengeNumber != 0)
             Connection->ChallengeNumber = FUZZ_CHALLENGE;
-        TickServer(Connection);
+        TickServer();
         At += 2 + Length;
     }
     if (IsOpen(Connection))

@@ -1,7 +1,7 @@
 // The fixture game for the targets that need a real map: its packages (the fixture tool's, in
 // the folder TARVEX_FUZZ_PACKAGES names), the configuration of the tests' map game, and a game
 // engine brought up without a client. The map's actors need the test package's natives, which
-// a test build links. Header only: the support library links no more than the Core.
+// the targets that use it link. Header only: the support library links no more than the Core.
 #pragma once
 
 #include <cstdio>
@@ -59,8 +59,7 @@ inline UGameEngine* StartFixtureGame()
             std::exit(2);
         }
     }
-    // The map's own classes: a build without the test package's natives (the fuzzing build)
-    // loads no map.
+    // The map's own classes.
     UObject::LoadPackage(nullptr, "TestGame", LOAD_NoWarnDevice);
     auto* Engine = static_cast<UGameEngine*>(UObject::ConstructObject(
         UGameEngine::StaticClass(), UObject::GetTransientPackage(), FName("FuzzEngine"), 0, nullptr, GError));

@@ -55,6 +55,8 @@ void UWaterTexture::ConstructFields()
 void UWaterTexture::MakeFields()
 {
     FreeFields();
+    if (FieldBytes() <= 0)
+        return; // a texture of one texel or none has no field to ripple
     SourceFields = static_cast<uint8_t*>(appMalloc(FieldBytes(), "WaterFields"));
     std::memset(SourceFields, CALM, FieldBytes());
 }

@@ -17,20 +17,56 @@
 
 namespace
 {
+// A class made afresh over a compiled-in one keeps only its constructor, abstract flag,
+// within class and compiled size (AllocateObject), so the size is what still tells.
+bool IsCompiledInClass(const UObject* Object)
+{
+    const UClass* Class = Cast<UClass>(Object);
+    return Class && Class->NativeSize != 0;
+}
+
+bool IsUnreadCompiledInClass(const UObject* Object)
+{
+    return IsCompiledInClass(Object) && (Object->GetFlags() & RF_NeedLoad) && Object->GetLinker();
+}
+
+// A compiled-in class of an imported package that the bracket made afresh from that package
+// (its properties, layout and defaults start empty) but had not read yet when another
+// package's error stopped the reading. The program goes on using the class, and the
+// collector walks it, so it is read now from its own package; an error there leaves it
+// unread, as before.
+void ReadUnreadCompiledInClasses()
+{
+    for (int32_t i = 0; i < GObjLoaded.Num(); i++)
+    {
+        UObject* Object = GObjLoaded(i);
+        if (!IsUnreadCompiledInClass(Object))
+            continue;
+        try
+        {
+            Object->GetLinker()->Preload(Object);
+            Object->RoutePostLoad();
+        }
+        catch (const char*)
+        {
+        }
+    }
+}
+
 // After a load error the objects made in the bracket belong to no load: each leaves its
 // reader, so that a later load makes it afresh, and loses the native flag that its package
 // may have given it, so that the next collection frees it instead of walking what may be
 // half-read. A compiled-in class that the package replaced keeps its memory: there is
-// nothing to go back to.
+// nothing to go back to, so one still unread is read first.
 void AbandonLoadedObjects()
 {
+    ReadUnreadCompiledInClasses();
     for (int32_t i = 0; i < GObjLoaded.Num(); i++)
     {
         UObject* Object = GObjLoaded(i);
         if (Object->GetLinker())
             Object->SetLinker(nullptr, INDEX_NONE);
-        const UClass* Class = Cast<UClass>(Object);
-        if (!Class || !(Class->ClassFlags & CLASS_CompiledIn))
+        if (!IsCompiledInClass(Object))
             Object->ClearFlags(RF_Native);
     }
     GObjLoaded.Empty();

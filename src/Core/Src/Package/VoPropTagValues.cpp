@@ -233,6 +233,13 @@ void LoadTaggedValues(UStruct* Struct, FArchive& Ar, uint8_t* Data)
             SkipValue(Ar, Tag);
             continue;
         }
+        // The values span the structure's size; a damaged layout may have placed a property
+        // past it, and its value is not written outside them.
+        const int64_t ValueEnd =
+            int64_t(Property->Offset) + (int64_t(Tag.ArrayIndex) + 1) * Property->ElementSize;
+        if (Property->Offset < 0 || ValueEnd > Struct->GetPropertiesSize())
+            appThrowf("Property %s of %s lies past its %i bytes", *Tag.Name, Struct->GetQualifiedName(),
+                      Struct->GetPropertiesSize());
         uint8_t* Value = Data + Property->Offset + Tag.ArrayIndex * Property->ElementSize;
         if (IsPlainBool(Property))
             SetBoolValue(Property, Value, Tag.Info & 0x80);

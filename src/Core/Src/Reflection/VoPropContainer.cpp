@@ -361,6 +361,8 @@ void UStructProperty::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
     Ar << Struct;
+    if (!Struct && Ar.IsLoading())
+        appThrowCorruptObject(this, "a struct property without a structure");
 }
 
 void UStructProperty::Link(FArchive& Ar, UProperty* Prev)

@@ -68,4 +68,9 @@ void ULodMesh::ValidateLodLoaded() const
 {
     if (SpecialVertCount < 0 || SpecialVertCount > VertsPerFrame)
         Refuse(this, "special vertices", SpecialVertCount, VertsPerFrame);
+    // A draw takes the special vertices and up to the model's full count from one posed
+    // frame, and sizes its vertex buffer by that sum: it must be vertices the frame has.
+    const int64_t Drawn = int64_t(SpecialVertCount) + ModelVertCount;
+    if (ModelVertCount < 0 || Drawn > VertsPerFrame)
+        Refuse(this, "model vertices", ModelVertCount < 0 ? ModelVertCount : Drawn, VertsPerFrame);
 }

@@ -240,7 +240,9 @@ void ULevel::NotifyReceivedText(UNetConnection* Connection, const char* Text)
         Connection->UserFlag = appAtoi(Text);
         return;
     }
-    if (!NetDriver->ServerConnection)
+    // The connection's own driver tells the side: a demo's playback reaches the level through
+    // the demo driver, as a client, while the level has no net driver at all.
+    if (!Connection->Driver->ServerConnection)
     {
         ReceiveServerText(this, Connection, Text);
         return;

@@ -2,6 +2,7 @@
 // decoding through miniaudio (to 16-bit PCM, or to a PCM WAVE file).
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "VoLayerState.h"
 
@@ -14,6 +15,46 @@ uint32_t SpanOf(const uint8_t* Data, uint32_t Size)
 {
     FWaveFormat Format;
     return ParseWaveFormat(Data, Size, Format) ? Format.Length : Size;
+}
+
+// The sound's bytes as the decoder reads them. miniaudio's own memory stream takes a seek past
+// the end as one to the end and reports success, and its wave reader skips a chunk whose size
+// underflowed (a "fact" chunk of fewer than 4 bytes: 2^64) in 2 GB seeks: billions of calls
+// for a file of a hundred bytes. Here a seek outside the bytes fails, which ends the walk.
+struct FMemorySource
+{
+    const uint8_t* Data;
+    size_t Size;
+    size_t Position;
+};
+
+ma_result ReadMemory(ma_decoder* Decoder, void* Out, size_t Bytes, size_t* Read)
+{
+    auto& Source = *static_cast<FMemorySource*>(Decoder->pUserData);
+    const size_t Left = Source.Size - Source.Position;
+    const size_t Count = std::min(Bytes, Left);
+    if (Count)
+        std::memcpy(Out, Source.Data + Source.Position, Count);
+    Source.Position += Count;
+    if (Read)
+        *Read = Count;
+    return Left == 0 ? MA_AT_END : MA_SUCCESS;
+}
+
+ma_result SeekMemory(ma_decoder* Decoder, ma_int64 Offset, ma_seek_origin Origin)
+{
+    auto& Source = *static_cast<FMemorySource*>(Decoder->pUserData);
+    const auto Size = static_cast<ma_int64>(Source.Size);
+    if (Offset > Size || Offset < -Size)
+        return MA_BAD_SEEK;
+    // From the end, miniaudio counts back whatever the offset's sign.
+    const ma_int64 Target = Origin == ma_seek_origin_start     ? Offset
+                            : Origin == ma_seek_origin_current ? static_cast<ma_int64>(Source.Position) + Offset
+                                                               : Size - (Offset < 0 ? -Offset : Offset);
+    if (Target < 0 || Target > Size)
+        return MA_BAD_SEEK;
+    Source.Position = static_cast<size_t>(Target);
+    return MA_SUCCESS;
 }
 
 // Reads every frame (at most MaxFrames) into a buffer that doubles as it fills.
@@ -71,7 +112,8 @@ bool AIL_decode_to_pcm16(const void* Data, uint32_t Size, FDecodedPcm& Result, u
     Result = FDecodedPcm();
     const ma_decoder_config Config = ma_decoder_config_init(ma_format_s16, 0, 0);
     ma_decoder Decoder;
-    if (!Data || ma_decoder_init_memory(Data, Size, &Config, &Decoder) != MA_SUCCESS)
+    FMemorySource Source{static_cast<const uint8_t*>(Data), Size, 0};
+    if (!Data || ma_decoder_init(ReadMemory, SeekMemory, &Source, &Config, &Decoder) != MA_SUCCESS)
     {
         SetLastError("Can't decode the sound");
         return false;

@@ -46,7 +46,10 @@ bool FaceExists(const FLodDraw& Draw, int32_t Face)
 // The morph: vertices from T + 1 move toward their collapse targets, fully at T + share x A.
 void MorphVertices(FLodDraw& Draw, float A)
 {
-    Draw.MorphStart = appRoundHalfEven((1.0f - Draw.Mesh.LodSwitch) * A);
+    // A damaged switch share past 1 would start the morph before the first vertex: it starts
+    // at vertex 0 then, which never moves.
+    const float Start = (1.0f - Draw.Mesh.LodSwitch) * A;
+    Draw.MorphStart = Start > 0.0f ? appRoundHalfEven(Start) : 0;
     if (Draw.MorphStart >= Draw.Count)
     {
         Draw.Morphing = false;
