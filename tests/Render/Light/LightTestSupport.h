@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "../Renderer/RenderSceneSupport.h"
@@ -81,3 +82,38 @@ struct FTestLattice
     std::vector<uint8_t> Shadows;
     std::vector<uint8_t> Lattice;
 };
+
+// The four lights the vertex-light tests list, from Lights[0 .. 3] in view space: two that add
+// (the second of the option given), a third that adds or darkens as its actor's effect says and a
+// volume of fog without light of its own; the actor's glow and ambient light set beside them.
+inline void ListFourVertexLights(ALight* const* Lights, int32_t SecondOpt)
+{
+    auto Fill = [](FLightEntry& E, AActor* Light, int32_t Opt, const FVector& L, float Radius, const FPlane& Color) {
+        E = FLightEntry{};
+        E.Actor = Light;
+        E.Opt = Opt;
+        E.Location = L;
+        E.Radius = Radius;
+        E.RRadius = static_cast<float>(1.0 / std::max(1.0f, Radius));
+        E.Color = Color;
+    };
+    GLight.ActorScaleGlow = 0.8f;
+    GLight.Unclamped = 0;
+    GLight.AmbientColor = FPlane(0.05f, 0.1f, 0.15f, 0.0f);
+    Fill(GLight.LightList[0], Lights[0], 2, FVector(40, -30, 200), 300, FPlane(0.9f, 0.8f, 0.6f, 0));
+    Fill(GLight.LightList[1], Lights[1], SecondOpt, FVector(-120, 50, 320), 250, FPlane(0.2f, 0.4f, 0.9f, 0));
+    Fill(GLight.LightList[2], Lights[2], 2, FVector(0, 0, 260), 400, FPlane(0.5f, 0.5f, 0.5f, 0));
+    Fill(GLight.LightList[3], Lights[3], 3, FVector(0, 20, 500), 100, FPlane(0.7f, 0.3f, 0.2f, 0));
+    FLightEntry& Vol = GLight.LightList[3];
+    Vol.IsVolumetric = 1;
+    Vol.VolRadius = 150.0f;
+    Vol.RVolRadius = 1.0f / Vol.VolRadius;
+    Vol.VolRadiusSquared = Vol.VolRadius * Vol.VolRadius;
+    Vol.RVolRadiusSquared = Vol.RVolRadius * Vol.RVolRadius;
+    Vol.LocationSizeSquared = 20.0f * 20.0f + 500.0f * 500.0f;
+    Vol.VolBrightness = 0.6f;
+    Vol.VolColor = FPlane(0.7f, 0.3f, 0.2f, 0.8f);
+    GLight.LastLight = GLight.LightList + 4;
+    GLight.VolumetricList[0] = &Vol;
+    GLight.LastVolumetric = GLight.VolumetricList + 1;
+}
