@@ -1,10 +1,18 @@
 // The collision cylinder's point and line checks over 10^6 random segments around one actor,
-// beside a reference: the slab test of the cylinder's box on the same segments, the cheapest
-// test a collision query can make, which the line check's own rejection begins with.
+// beside their peer, Bullet (libbullet-dev, benchmark builds only) answering the same questions
+// of a Z-axis cylinder of the same size: a ray test, the same box swept along the segment, and
+// the box's overlap found by GJK. The floor is the slab test of the cylinder's box on the same
+// segments, the cheapest test a collision query can make, which the line check's own rejection
+// begins with.
 //
 // The actor and the primitive are built in static storage rather than by the object system:
 // the checks read only the owner's location and cylinder, and a bench needs no packages.
 #include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <cstdio>
 #include <random>
@@ -113,8 +121,78 @@ void BM_CylinderPointCheck(benchmark::State& State)
 }
 BENCHMARK(BM_CylinderPointCheck)->Unit(benchmark::kMillisecond);
 
-// The reference: does the segment's box overlap the cylinder's box?
-void BM_ReferenceBoxSlabTest(benchmark::State& State)
+// The peer: the same cylinder and box as Bullet's shapes, asked through its single-object queries
+// (no broadphase: the engine's checks above have none either).
+struct FBulletPeer
+{
+    btCylinderShapeZ Cylinder{btVector3(Scene().Owner->CollisionRadius, Scene().Owner->CollisionRadius,
+                                        Scene().Owner->CollisionHeight)};
+    btBoxShape Box{btVector3(20.0f, 20.0f, 30.0f)};
+    btCollisionObject Object;
+    btTransform Identity = btTransform::getIdentity();
+
+    FBulletPeer() { Object.setCollisionShape(&Cylinder); }
+
+    static btTransform At(const FVector& Point)
+    {
+        return btTransform(btQuaternion::getIdentity(), btVector3(Point.X, Point.Y, Point.Z));
+    }
+
+    bool RayHits(const FSegment& Segment)
+    {
+        btCollisionWorld::ClosestRayResultCallback Result(At(Segment.Start).getOrigin(), At(Segment.End).getOrigin());
+        btCollisionWorld::rayTestSingle(At(Segment.Start), At(Segment.End), &Object, &Cylinder, Identity, Result);
+        return Result.hasHit();
+    }
+
+    bool BoxSweepHits(const FSegment& Segment)
+    {
+        btCollisionWorld::ClosestConvexResultCallback Result(At(Segment.Start).getOrigin(), At(Segment.End).getOrigin());
+        btCollisionWorld::objectQuerySingle(&Box, At(Segment.Start), At(Segment.End), &Object, &Cylinder, Identity,
+                                            Result, 0.0f);
+        return Result.hasHit();
+    }
+
+    bool BoxOverlaps(const FVector& Point)
+    {
+        btVoronoiSimplexSolver Simplex;
+        btGjkEpaPenetrationDepthSolver Depth;
+        btGjkPairDetector Detector(&Box, &Cylinder, &Simplex, &Depth);
+        btGjkPairDetector::ClosestPointInput Input;
+        Input.m_transformA = At(Point);
+        Input.m_transformB = Identity;
+        btPointCollector Output;
+        Detector.getClosestPoints(Input, Output, nullptr);
+        return Output.m_hasResult && Output.m_distance <= 0.0f;
+    }
+};
+
+FBulletPeer& Peer()
+{
+    static FBulletPeer Made;
+    return Made;
+}
+
+void BM_PeerBulletRayTest(benchmark::State& State)
+{
+    RunChecks(State, [](const FSegment& Segment) { return Peer().RayHits(Segment) ? 1 : 0; });
+}
+BENCHMARK(BM_PeerBulletRayTest)->Unit(benchmark::kMillisecond);
+
+void BM_PeerBulletBoxSweep(benchmark::State& State)
+{
+    RunChecks(State, [](const FSegment& Segment) { return Peer().BoxSweepHits(Segment) ? 1 : 0; });
+}
+BENCHMARK(BM_PeerBulletBoxSweep)->Unit(benchmark::kMillisecond);
+
+void BM_PeerBulletBoxOverlap(benchmark::State& State)
+{
+    RunChecks(State, [](const FSegment& Segment) { return Peer().BoxOverlaps(Segment.Start) ? 1 : 0; });
+}
+BENCHMARK(BM_PeerBulletBoxOverlap)->Unit(benchmark::kMillisecond);
+
+// The floor: does the segment's box overlap the cylinder's box?
+void BM_FloorBoxSlabTest(benchmark::State& State)
 {
     const float R = Scene().Owner->CollisionRadius;
     const float H = Scene().Owner->CollisionHeight;
@@ -128,13 +206,13 @@ void BM_ReferenceBoxSlabTest(benchmark::State& State)
         return Overlap ? 1 : 0;
     });
 }
-BENCHMARK(BM_ReferenceBoxSlabTest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorBoxSlabTest)->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)
 {
-    std::printf("no peer: the collision cylinder's checks are this engine's own; the yardstick is the slab test "
-                "of the cylinder's box.\n");
+    std::printf("peer: Bullet's ray test, box sweep and GJK overlap on a cylinder of the same size; floor: the slab "
+                "test of the cylinder's box.\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
