@@ -1,5 +1,6 @@
 // Ini lookups that hit: the file, section and key are all cached, as for every setting read
-// after start-up.
+// after start-up. The peer is GLib's key file (libglib2.0-dev, benchmark builds only) holding
+// the same file, asked for the same values into the same buffer.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
 #include "FMallocAnsi.h"
+#include "Peers/KeyFilePeer.h"
 
 namespace
 {
@@ -106,11 +108,25 @@ void BM_IniGetStringHitIntoFString(benchmark::State& State)
 }
 BENCHMARK(BM_IniGetStringHitIntoFString);
 
+void BM_PeerKeyFileGetValue(benchmark::State& State)
+{
+    FIniFixture Ini;
+    const FKeyFilePeer Peer("Tarvex.ini");
+    char Value[1024];
+    size_t Counter = 0;
+    for (auto _ : State)
+    {
+        const FLookup& Lookup = Ini.Lookups[Counter++ % Ini.Lookups.size()];
+        benchmark::DoNotOptimize(Peer.GetString(Lookup.Section.c_str(), Lookup.Key.c_str(), Value, sizeof(Value)));
+    }
+}
+BENCHMARK(BM_PeerKeyFileGetValue);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::printf("no peer: the ini cache is this program's own; no yardstick but its own figures.\n");
+    std::printf("peer: GLib's key file holding the same ini, asked for the same values.\n");
     static FMallocAnsi Malloc;
     Malloc.Init();
     GMalloc = &Malloc;
