@@ -1,4 +1,7 @@
-// Finding objects among 100000, and making and destroying objects, on the pooled allocator.
+// Finding objects among 100000, and making and destroying objects, on the pooled allocator,
+// beside the peer from GLib (libglib2.0-dev, benchmark builds only): string-keyed hash tables
+// holding the same objects by name in their group and by dotted path, and a GObject made,
+// entered by name, taken out and freed. The scan for an object in any outer has no peer.
 //
 // The objects lie in 100 groups of 1000 in one package, as a loaded level's do; the object
 // hash has 4096 bins, so its chains hold about 25 objects each.
@@ -8,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "FMallocWindows.h"
+#include "Peers/ObjectPeer.h"
 #include "VoClass.h"
 #include "VoPackage.h"
 
@@ -124,12 +128,57 @@ void BM_ConstructAndDestroy(benchmark::State& State)
 }
 BENCHMARK(BM_ConstructAndDestroy);
 
+FObjectPeer& Peer()
+{
+    static FObjectPeer Made(Population().Names, GROUP_SIZE, Population().Paths);
+    return Made;
+}
+
+void BM_PeerFindInItsGroup(benchmark::State& State)
+{
+    const FPopulation& Objects = Population();
+    size_t Counter = 0;
+    for (auto _ : State)
+    {
+        const size_t i = Pick(Counter);
+        benchmark::DoNotOptimize(Peer().FindInGroup(i / GROUP_SIZE, Objects.Names[i].c_str()));
+    }
+}
+BENCHMARK(BM_PeerFindInItsGroup);
+
+void BM_PeerFindByDottedPath(benchmark::State& State)
+{
+    const FPopulation& Objects = Population();
+    size_t Counter = 0;
+    for (auto _ : State)
+        benchmark::DoNotOptimize(Peer().FindByPath(Objects.Paths[Pick(Counter)].c_str()));
+}
+BENCHMARK(BM_PeerFindByDottedPath);
+
+void BM_PeerFindMissingName(benchmark::State& State)
+{
+    for (auto _ : State)
+        benchmark::DoNotOptimize(Peer().FindInGroup(0, "NoSuchThing"));
+}
+BENCHMARK(BM_PeerFindMissingName);
+
+void BM_PeerMakeAndFreeGObject(benchmark::State& State)
+{
+    std::vector<std::string> Names;
+    for (int32_t i = 0; i < 1024; i++)
+        Names.push_back("Temp" + std::to_string(i));
+    size_t Counter = 0;
+    for (auto _ : State)
+        Peer().MakeAndFree(Names[Counter++ % Names.size()].c_str());
+    State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_PeerMakeAndFreeGObject);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::printf("no peer: the object hash and the object system are this engine's own; no yardstick but its own "
-                "figures.\n");
+    std::printf("peer: GLib's hash tables holding the same objects, and GObject's making and freeing of an object.\n");
     static FMallocWindows Malloc;
     Malloc.Init();
     GMalloc = &Malloc;
