@@ -183,6 +183,11 @@ void PopLightMemory()
     GLight.Mark.reset();
 }
 
+void FLightManager::BeginMasterFrame()
+{
+    GLight.MasterFrame++;
+}
+
 UBOOL FLightManager::AddLight(AActor* Actor, AActor* Light)
 {
     FLightListWriter Writer;
