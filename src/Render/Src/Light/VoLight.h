@@ -291,7 +291,8 @@ public:
     FPlane LightVertex(FPlane& Out, const FTransVertex& Vertex, uint32_t PolyFlags) override;
     FPlane FogVertex(FPlane& Out, const FVector& Point, uint32_t PolyFlags) override;
 
-    // A master frame begins: what the lighting asks once a frame is asked again.
+    // A master frame begins: what the lighting asks once a frame is asked again, and the light
+    // watch compares each model's light runs with its last copy before the model's next surface.
     static void BeginMasterFrame();
     // The frame's lights to the device, once a frame while it traces shadows.
     static void LightFrame(URender* Render, FSceneFrame* Frame);

@@ -6,6 +6,7 @@
 
 #include "Light/VoLight.h"
 #include "Light/VoLightList.h"
+#include "Light/VoLightWatch.h"
 #include "State/VoRenderStats.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
@@ -186,6 +187,7 @@ void PopLightMemory()
 void FLightManager::BeginMasterFrame()
 {
     GLight.MasterFrame++;
+    GLightWatch.NewRound();
 }
 
 UBOOL FLightManager::AddLight(AActor* Actor, AActor* Light)

@@ -2,8 +2,10 @@
 // hands the device what traced shadows need, builds the fog map, then takes the static light
 // map from the cache (or rebuilds it) and the dynamic one over it when changing or dynamic
 // lights are listed. Everything is valid until FinishSurface. A surface under unchanged static
-// lights alone, with its static map cached, leaves the list empty: nothing would read it. What
-// a call asks of its frame and device is asked once a master frame.
+// lights alone, with its static map cached, leaves the list empty: nothing would read it. That
+// its lights are unchanged is proved once and then kept by the light watch (VoLightWatch.h)
+// until one of them changes, and what a call asks of its frame and device is asked once a
+// master frame, so such a surface costs little more than its map's cache lookup.
 //
 // A surface's light-map record, light runs and shadow bits are package data: an index or a
 // block outside its array makes the surface unlit or the light one without stored shadows.
@@ -12,6 +14,7 @@
 
 #include "Light/VoLight.h"
 #include "Light/VoLightList.h"
+#include "Light/VoLightWatch.h"
 #include "State/VoRenderStats.h"
 #include "VoActor.h"
 #include "VoBrushClasses.h"
@@ -141,15 +144,19 @@ void GatherSurfaceLights(const FSurfaceLightCall& Call)
     Writer.Commit();
 }
 
-// Whether the surface's run and entry offer only lights that leave a cached static map as it
-// is (FLightListWriter::IsQuiet); any dynamic light makes a dynamic map.
-bool IsQuietSurface(const FSurfaceLightCall& Call)
+// Whether the surface's run offers only lights that leave a cached static map as it is
+// (FLightListWriter::IsQuiet). The watch answers for a surface proved quiet under lights none
+// of which changed since; the run is walked only for the others.
+bool IsQuietRun(const FSurfaceLightCall& Call)
 {
-    if (Call.Entry->DynamicLights)
-        return false;
+    const FSurfLightMap& Record = *Call.Record;
+    if (GLightWatch.IsProvedQuiet(*Call.Model, Call.LightMapIndex, Record.FirstLight, GLight.SurfaceStamp))
+        return true;
     bool Quiet = true;
-    ForEachRunLight(*Call.Model, Call.Record->FirstLight,
+    ForEachRunLight(*Call.Model, Record.FirstLight,
                     [&](AActor* Light, int32_t) { Quiet = Quiet && FLightListWriter::IsQuiet(*Light); });
+    if (Quiet)
+        GLightWatch.NoteQuiet(*Call.Model, Call.LightMapIndex, Record.FirstLight, GLight.SurfaceStamp);
     return Quiet;
 }
 
@@ -317,7 +324,7 @@ void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCo
     // list is only read to rebuild a map, make a dynamic or fog map or hand lights to the
     // device, so for those it is gathered only when the static map must be rebuilt.
     const UBOOL Traced = Facts.Traced;
-    if (!Call.Mover && !Traced && !WantsFogMap(*Entry) && IsQuietSurface(Call))
+    if (!Call.Mover && !Traced && !WantsFogMap(*Entry) && !Entry->DynamicLights && IsQuietRun(Call))
         Call.GatherLate = GatherSurfaceLights;
     else
     {
