@@ -153,10 +153,19 @@ public:
         Scene.Render->FinishMasterFrame();
     }
 
-    // The surface lit alone through the light manager, as the first pass lights it.
+    // The surface lit alone through the light manager in a master frame of its own, as the
+    // first pass lights it.
     FDrawnSurface Light(FDrawListEntry* Entry, UBOOL Merged = 1)
     {
         FSceneFrame* Frame = Scene.Master();
+        FDrawnSurface Seen = LightInFrame(Frame, Entry, Merged);
+        Scene.Render->FinishMasterFrame();
+        return Seen;
+    }
+
+    // The surface lit through the light manager in a frame the test made and finishes.
+    FDrawnSurface LightInFrame(FSceneFrame* Frame, FDrawListEntry* Entry, UBOOL Merged = 1)
+    {
         const FBspSurf& Surf = Model().Surfs(Entry->SurfIndex);
         const FCoords Map(Model().Points(Surf.BasePoint), Model().Vectors(Surf.TextureU),
                           Model().Vectors(Surf.TextureV), Model().Vectors(Surf.Normal));
@@ -168,7 +177,6 @@ public:
         if (Info.LightMap || Info.FogMap)
             GLightManager->FinishSurface();
         Mark.Pop();
-        Scene.Render->FinishMasterFrame();
         return Seen;
     }
 

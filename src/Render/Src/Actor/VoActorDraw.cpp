@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "CoreGlobals.h"
+#include "Light/VoLightWatch.h"
 #include "Mesh/VoMeshDraw.h"
 #include "VoActor.h"
 #include "VoEffectClasses.h"
@@ -132,7 +133,11 @@ void URender::DrawActorItem(FSceneFrame* Frame, FDynamicSprite* Sprite)
                         Sprite->VolumeLights, Flags);
     }
     if (!A.bHidden)
+    {
         A.LastRenderTime = static_cast<float>(Frame->Level->TimeSeconds);
+        // A light drawn now counts as changed for the surfaces lit after it in this frame.
+        GLightWatch.NoteWritten(A);
+    }
     if (Viewport.HitTesting)
         Viewport.PopHit(0);
 }

@@ -151,6 +151,7 @@ struct FLightState
 {
     static constexpr int32_t MAX_LIGHTS = 256;
 
+    uint32_t MasterFrame = 0; // master frames begun, the frame signal of per-frame work
     FSceneFrame* Frame = nullptr;
     ULevel* Level = nullptr;
     ALevelInfo* LevelInfo = nullptr;
@@ -290,6 +291,9 @@ public:
     FPlane LightVertex(FPlane& Out, const FTransVertex& Vertex, uint32_t PolyFlags) override;
     FPlane FogVertex(FPlane& Out, const FVector& Point, uint32_t PolyFlags) override;
 
+    // A master frame begins: what the lighting asks once a frame is asked again, and the light
+    // watch compares each model's light runs with its last copy before the model's next surface.
+    static void BeginMasterFrame();
     // The frame's lights to the device, once a frame while it traces shadows.
     static void LightFrame(URender* Render, FSceneFrame* Frame);
     // Appends one entry for Light (Actor is the actor being lit, null for a surface); false

@@ -6,6 +6,7 @@
 
 #include "Light/VoLight.h"
 #include "Light/VoLightList.h"
+#include "Light/VoLightWatch.h"
 #include "State/VoRenderStats.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
@@ -181,6 +182,12 @@ void PopLightMemory()
         return;
     GLight.Mark->Pop();
     GLight.Mark.reset();
+}
+
+void FLightManager::BeginMasterFrame()
+{
+    GLight.MasterFrame++;
+    GLightWatch.NewRound();
 }
 
 UBOOL FLightManager::AddLight(AActor* Actor, AActor* Light)

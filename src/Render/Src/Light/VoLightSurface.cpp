@@ -2,7 +2,10 @@
 // hands the device what traced shadows need, builds the fog map, then takes the static light
 // map from the cache (or rebuilds it) and the dynamic one over it when changing or dynamic
 // lights are listed. Everything is valid until FinishSurface. A surface under unchanged static
-// lights alone, with its static map cached, leaves the list empty: nothing would read it.
+// lights alone, with its static map cached, leaves the list empty: nothing would read it. That
+// its lights are unchanged is proved once and then kept by the light watch (VoLightWatch.h)
+// until one of them changes, and what a call asks of its frame and device is asked once a
+// master frame, so such a surface costs little more than its map's cache lookup.
 //
 // A surface's light-map record, light runs and shadow bits are package data: an index or a
 // block outside its array makes the surface unlit or the light one without stored shadows.
@@ -11,6 +14,7 @@
 
 #include "Light/VoLight.h"
 #include "Light/VoLightList.h"
+#include "Light/VoLightWatch.h"
 #include "State/VoRenderStats.h"
 #include "VoActor.h"
 #include "VoBrushClasses.h"
@@ -140,15 +144,19 @@ void GatherSurfaceLights(const FSurfaceLightCall& Call)
     Writer.Commit();
 }
 
-// Whether the surface's run and entry offer only lights that leave a cached static map as it
-// is (FLightListWriter::IsQuiet); any dynamic light makes a dynamic map.
-bool IsQuietSurface(const FSurfaceLightCall& Call)
+// Whether the surface's run offers only lights that leave a cached static map as it is
+// (FLightListWriter::IsQuiet). The watch answers for a surface proved quiet under lights none
+// of which changed since; the run is walked only for the others.
+bool IsQuietRun(const FSurfaceLightCall& Call)
 {
-    if (Call.Entry->DynamicLights)
-        return false;
+    const FSurfLightMap& Record = *Call.Record;
+    if (GLightWatch.IsProvedQuiet(*Call.Model, Call.LightMapIndex, Record.FirstLight, GLight.SurfaceStamp))
+        return true;
     bool Quiet = true;
-    ForEachRunLight(*Call.Model, Call.Record->FirstLight,
+    ForEachRunLight(*Call.Model, Record.FirstLight,
                     [&](AActor* Light, int32_t) { Quiet = Quiet && FLightListWriter::IsQuiet(*Light); });
+    if (Quiet)
+        GLightWatch.NoteQuiet(*Call.Model, Call.LightMapIndex, Record.FirstLight, GLight.SurfaceStamp);
     return Quiet;
 }
 
@@ -189,16 +197,46 @@ void SetupFogMap(const FSurfaceLightCall& Call, FTextureInfo*& FogMapSlot)
         FogMapSlot = &FogMap;
 }
 
-void StartCall(FSceneFrame* Frame, const FCoords& SurfaceCoords, FDrawListEntry* Entry)
+// What a surface's lighting asks of its frame and device, asked once a frame: the frame it was
+// asked for and the master frame it belongs to (frames reuse addresses from one master frame
+// to the next).
+struct FSurfaceFrameFacts
+{
+    const FSceneFrame* Frame = nullptr;
+    uint32_t MasterFrame = 0;
+    ALevelInfo* LevelInfo = nullptr;
+    UBOOL Animate = 0;
+    UBOOL Unclamped = 0;
+    UBOOL Traced = 0;
+};
+FSurfaceFrameFacts GFrameFacts;
+
+const FSurfaceFrameFacts& FrameFacts(FSceneFrame* Frame)
+{
+    FSurfaceFrameFacts& Facts = GFrameFacts;
+    if (Facts.Frame == Frame && Facts.MasterFrame == GLight.MasterFrame)
+        return Facts;
+    URenderDevice& Device = *Frame->Viewport->RenDev;
+    Facts.Frame = Frame;
+    Facts.MasterFrame = GLight.MasterFrame;
+    Facts.LevelInfo = Frame->Level->GetLevelInfo();
+    Facts.Animate = (Frame->Viewport->Actor->ShowFlags & 0x800) != 0;
+    Facts.Unclamped = Device.UnclampedLightMaps() ? 1 : 0;
+    Facts.Traced = Device.TracedShadowsActive();
+    return Facts;
+}
+
+void StartCall(FSceneFrame* Frame, const FSurfaceFrameFacts& Facts, const FCoords& SurfaceCoords,
+               FDrawListEntry* Entry)
 {
     ResetMapInfo(GLight.LightMapInfo, GLight.LightMapMip);
     MarkLightMemory();
     GLight.Frame = Frame;
     GLight.Level = Frame->Level;
-    GLight.LevelInfo = Frame->Level->GetLevelInfo();
-    GLight.Time = GLight.LevelInfo->TimeSeconds;
-    GLight.Animate = (Frame->Viewport->Actor->ShowFlags & 0x800) != 0;
-    GLight.Unclamped = Frame->Viewport->RenDev->UnclampedLightMaps() ? 1 : 0;
+    GLight.LevelInfo = Facts.LevelInfo;
+    GLight.Time = Facts.LevelInfo->TimeSeconds;
+    GLight.Animate = Facts.Animate;
+    GLight.Unclamped = Facts.Unclamped;
     GLight.bSurfaceGeometry = 0;
     GLight.LastLight = GLight.LightList;
     GLight.LastVolumetric = GLight.VolumetricList;
@@ -278,14 +316,15 @@ void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCo
         Call.Mover = Mover;
 
     FRenderTimer Timer(GRenderStats.IllumTime);
-    StartCall(Frame, SurfaceCoords, Entry);
+    const FSurfaceFrameFacts& Facts = FrameFacts(Frame);
+    StartCall(Frame, Facts, SurfaceCoords, Entry);
     LightMap = &GLight.LightMapInfo;
     GLight.SurfaceStamp = Surf.RenderStamp;
     // Most surfaces of a frame sit under unchanged static lights with their map cached: the
     // list is only read to rebuild a map, make a dynamic or fog map or hand lights to the
     // device, so for those it is gathered only when the static map must be rebuilt.
-    const UBOOL Traced = Frame->Viewport->RenDev->TracedShadowsActive();
-    if (!Call.Mover && !Traced && !WantsFogMap(*Entry) && IsQuietSurface(Call))
+    const UBOOL Traced = Facts.Traced;
+    if (!Call.Mover && !Traced && !WantsFogMap(*Entry) && !Entry->DynamicLights && IsQuietRun(Call))
         Call.GatherLate = GatherSurfaceLights;
     else
     {
@@ -303,5 +342,5 @@ void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCo
         Texels = DynamicLightMap(Call, Texels, Merged);
     GLight.LightMapMip.DataPtr = reinterpret_cast<uint8_t*>(const_cast<FColor*>(Texels));
     GLight.LatticeTexels = Call.Record->UClamp * Call.Record->VClamp;
-    Surf.RenderStamp = GLight.LevelInfo->TimeSeconds;
+    Surf.RenderStamp = Facts.LevelInfo->TimeSeconds;
 }

@@ -4,6 +4,7 @@
 
 #include "CoreGlobals.h"
 #include "Light/VoLight.h"
+#include "Light/VoLightWatch.h"
 #include "VoOutputDevice.h"
 #include "VoTexture.h"
 
@@ -115,10 +116,12 @@ void FLightManager::Init()
     BuildFalloffTable();
     BuildShadowFilterTable();
     GLight.LockStack.UnlockAll();
+    GLightWatch.Clear();
     GLog->Logf(NAME_Init, "Lighting subsystem initialized");
 }
 
 void FLightManager::Exit()
 {
+    GLightWatch.Clear();
     GLog->Logf(NAME_Exit, "Lighting subsystem shut down");
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "CoreGlobals.h"
+#include "Light/VoLight.h"
 #include "Raster/VoRaster.h"
 #include "State/VoRenderMemory.h"
 #include "VoLevel.h"
@@ -54,6 +55,7 @@ FSceneFrame* URender::CreateMasterFrame(UViewport* Viewport, const FVector& Loca
         ItemStackMark.Take(GRenderItemStack);
         FrameStackMark.Take(GRenderFrameStack);
     }
+    FLightManager::BeginMasterFrame();
     auto* Frame = new (GRenderFrameStack.PushBytes(sizeof(FSceneFrame), 8)) FSceneFrame;
     Frame->Viewport = Viewport;
     Frame->X = Viewport->SizeX;

@@ -1,6 +1,7 @@
 // Decals on a surface: each clipped onto every polygon the traversal kept of the surface and
 // drawn as a gouraud polygon over it. A drawn decal keeps its actor alive ten more seconds.
 #include "Clip/VoClip.h"
+#include "Light/VoLightWatch.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
 #include "VoDrawList.h"
@@ -40,6 +41,7 @@ void DrawDecal(FSceneFrame& Frame, FDrawListEntry& Entry, const UModel& Model, c
         if (!Count)
             continue;
         Decal.Actor->LastRenderTime = Decal.Actor->Level->TimeSeconds + DECAL_KEEP_SECONDS;
+        GLightWatch.NoteWritten(*Decal.Actor);
         Frame.Viewport->RenDev->DrawGouraudPolygon(&Frame, Info, Points, Count, PF_DecalPolygon, &Entry.Spans);
     }
     Texture->Unlock(Info);
