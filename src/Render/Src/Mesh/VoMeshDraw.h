@@ -118,7 +118,8 @@ UTexture* GetTraceSkinTexture(FSceneFrame* Frame, AActor* Owner, UMesh* Mesh, in
 void DrawWireBox(FSceneFrame* Frame, const FVector& Min, const FVector& Max, const FPlane& Color);
 
 // Whether every index of the mesh's triangle, link, face and wedge data lies inside what it
-// names; a mesh that fails is named once in the log and not drawn.
+// names; a mesh that fails is named once in the log and not drawn. Checked at the first draw
+// after the data was loaded or changed, then answered from the mesh's kept verdict.
 bool MeshIndicesSound(UMesh& Mesh);
 
 // The pieces both mesh draws share.
