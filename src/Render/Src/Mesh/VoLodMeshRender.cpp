@@ -225,6 +225,7 @@ void DrawVisibleFaces(FSceneFrame* Frame, const FLodDraw& Draw, FSpanBuffer* Spa
 {
     FRenderTimer Timer(GRenderStats.MeshTmapTime);
     ULodMesh& Mesh = Draw.Mesh;
+    FMeshTriangleOutput Output(Frame, Span);
     int32_t Material = -1;
     uint32_t G = 0;
     FTextureInfo* Info = nullptr;
@@ -253,7 +254,7 @@ void DrawVisibleFaces(FSceneFrame* Frame, const FLodDraw& Draw, FSpanBuffer* Spa
         }
         if (Frame->MirrorSign == -1.0f)
             std::swap(Corners[0], Corners[2]);
-        DrawMeshTriangle(Frame, *Info, Span, Corners, G);
+        Output.Draw(*Info, Corners, G);
     }
 }
 

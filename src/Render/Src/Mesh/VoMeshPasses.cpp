@@ -75,7 +75,7 @@ void BeginSecondTexturePass(FSceneFrame* Frame, AActor& Owner, uint32_t& Flags, 
         V.ViewPoint = V.ViewPoint + FVector(V.Normal.X, V.Normal.Y, V.Normal.Z) * Move;
         ComputeOutCode(V, *Frame);
         if (V.Outcode == 0)
-            ProjectVertex(V, *Frame);
+            ProjectMeshVertex(V, *Frame);
     }
 }
 
@@ -135,5 +135,5 @@ void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool Fatte
     GLightManager->LightVertex(V.Light, V, Flags);
     GLightManager->FogVertex(V.Fog, V.ViewPoint, Flags);
     if (V.Outcode == 0)
-        ProjectVertex(V, *Frame);
+        ProjectMeshVertex(V, *Frame);
 }

@@ -266,7 +266,7 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
     FogVertices(Used, Placed, Flags);
     for (int32_t i = 0; i < Placed; i++)
         if (Used[i]->Outcode == 0)
-            ProjectVertex(*Used[i], *Frame);
+            ProjectMeshVertex(*Used[i], *Frame);
 }
 
 // The texel scales follow the texture, which runs of triangles share.
@@ -275,6 +275,7 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
 {
     FRenderTimer Timer(GRenderStats.MeshTmapTime);
     GRenderStats.MeshPolyCount += Count;
+    FMeshTriangleOutput Output(Frame, Span);
     const FTextureInfo* Scaled = nullptr;
     // The texture follows the skin index and the environment bit alone, which runs of
     // triangles share: looked up again only when either changes.
@@ -307,7 +308,7 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
         }
         if (Frame->MirrorSign == -1.0f)
             std::swap(Corners[0], Corners[2]);
-        DrawMeshTriangle(Frame, *Info, Span, Corners, TriFlags);
+        Output.Draw(*Info, Corners, TriFlags);
     }
 }
 } // namespace
