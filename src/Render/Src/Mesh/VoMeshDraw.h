@@ -217,8 +217,6 @@ inline void PlaceMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool
         ComputeOutCode(V, *Frame);
     }
 }
-// Normal, fatness, light, fog and projection of one vertex whose Normal the caller summed.
-void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& Vertex, float Fat, bool Fatten, uint32_t Flags);
 
 // The passes' flag and colour-scale rules. Begin sets up pass Pass (0 or 1) and may advance
 // Pass; Vertices are the posed vertices the pass rescales or refattens.
