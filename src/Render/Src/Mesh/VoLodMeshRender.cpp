@@ -229,9 +229,7 @@ void LightVisibleVertices(FSceneFrame* Frame, const FLodDraw& Draw, float Fat, u
     }
     LightVertices(Used, Placed, Flags);
     FogVertices(Used, Placed, Flags);
-    for (int32_t i = 0; i < Placed; i++)
-        if (Used[i]->Outcode == 0)
-            ProjectMeshVertex(*Used[i], *Frame);
+    ProjectMeshVertices(Used, Placed, *Frame);
 }
 
 void DrawVisibleFaces(FSceneFrame* Frame, const FLodDraw& Draw, FSpanBuffer* Span, uint32_t Flags, bool EnviroPass)

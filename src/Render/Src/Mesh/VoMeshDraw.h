@@ -105,6 +105,8 @@ inline void ProjectMeshVertex(FTransVertex& Vertex, const FSceneFrame& Frame)
     Vertex.PixelX = ClampScreen(Vertex.PixelX, Frame.FloatX);
     Vertex.PixelY = ClampScreen(Vertex.PixelY, Frame.FloatY);
 }
+// ProjectMeshVertex of each of the Count vertices that lies inside every side.
+void ProjectMeshVertices(FTransVertex* const* Vertices, int32_t Count, const FSceneFrame& Frame);
 // The flags a triangle of PolyFlags goes to the device with: a translucent triangle drops the
 // alpha blend and its first pass, and every one is marked selected.
 inline uint32_t MeshDeviceFlags(uint32_t PolyFlags)

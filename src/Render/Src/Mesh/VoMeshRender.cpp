@@ -264,9 +264,7 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
     }
     LightVertices(Used, Placed, Flags);
     FogVertices(Used, Placed, Flags);
-    for (int32_t i = 0; i < Placed; i++)
-        if (Used[i]->Outcode == 0)
-            ProjectMeshVertex(*Used[i], *Frame);
+    ProjectMeshVertices(Used, Placed, *Frame);
 }
 
 // The texel scales follow the texture, which runs of triangles share.
