@@ -142,6 +142,58 @@ struct FCompactCorners
     uint8_t* Codes;
 };
 
+// ViewOutcode of four points in lanes: each side's distance by the same product and sum, its
+// sign bit the side's bit.
+__m128i FourOutcodes(const FSceneFrame& Frame, __m128 X, __m128 Y, __m128 Z)
+{
+    const auto Side = [](__m128 Distance, int32_t Code) {
+        return _mm_and_si128(_mm_srai_epi32(_mm_castps_si128(Distance), 31), _mm_set1_epi32(Code));
+    };
+    const __m128i Left = Side(_mm_add_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeLeft)), X), OUT_Left);
+    const __m128i Right = Side(_mm_sub_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeRight)), X), OUT_Right);
+    const __m128i Top = Side(_mm_add_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeTop)), Y), OUT_Top);
+    const __m128i Bottom = Side(_mm_sub_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeBottom)), Y), OUT_Bottom);
+    return _mm_or_si128(_mm_or_si128(Left, Right), _mm_or_si128(Top, Bottom));
+}
+
+// Every posed vertex's out-code, into its record and Compact with its position, and its light
+// marked unplaced; the out-codes of all of them ANDed. Four vertices at a time: each position is
+// loaded whole with the out-code word behind it, and stored whole into Compact, the fourth float
+// landing on the next point, which its own store (or the spare record) overwrites.
+uint8_t MarkPosedVertices(const FSceneFrame& Frame, FTransVertex* Verts, int32_t Count, const FCompactCorners& Compact)
+{
+    uint8_t AllOut = OUT_AllSides;
+    int32_t i = 0;
+    for (; i + 4 <= Count; i += 4)
+    {
+        __m128 P[4];
+        for (int32_t k = 0; k < 4; k++)
+            P[k] = _mm_loadu_ps(&Verts[i + k].ViewPoint.X);
+        __m128 X = P[0], Y = P[1], Z = P[2], W = P[3];
+        _MM_TRANSPOSE4_PS(X, Y, Z, W);
+        alignas(16) int32_t Codes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(Codes), FourOutcodes(Frame, X, Y, Z));
+        for (int32_t k = 0; k < 4; k++)
+        {
+            FTransVertex& V = Verts[i + k];
+            V.Outcode = static_cast<uint8_t>(Codes[k]);
+            V.Light.X = -1.0f;
+            _mm_storeu_ps(&Compact.Points[i + k].X, P[k]);
+            Compact.Codes[i + k] = V.Outcode;
+            AllOut &= V.Outcode;
+        }
+    }
+    for (; i < Count; i++)
+    {
+        Verts[i].Light.X = -1.0f;
+        ComputeOutCode(Verts[i], Frame);
+        AllOut &= Verts[i].Outcode;
+        Compact.Points[i] = Verts[i].ViewPoint;
+        Compact.Codes[i] = Verts[i].Outcode;
+    }
+    return AllOut;
+}
+
 // One corner of four triangles as X, Y and Z lanes: each point loaded whole, its neighbour's X
 // riding along in the fourth float, which the transposition leaves in W.
 struct FFourPoints
@@ -372,15 +424,7 @@ void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor
     Compact.Points = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * (Count + 1), alignof(FVector)))
         FVector[Count + 1];
     Compact.Codes = static_cast<uint8_t*>(GMem.PushBytes(std::max(Count, 1), 1));
-    uint8_t AllOut = OUT_AllSides;
-    for (int32_t i = 0; i < Count; i++)
-    {
-        Verts[i].Light.X = -1.0f;
-        ComputeOutCode(Verts[i], *Frame);
-        AllOut &= Verts[i].Outcode;
-        Compact.Points[i] = Verts[i].ViewPoint;
-        Compact.Codes[i] = Verts[i].Outcode;
-    }
+    const uint8_t AllOut = MarkPosedVertices(*Frame, Verts, Count, Compact);
     if (Wire)
     {
         DrawWireTriangles(Frame, *Owner, Mesh, Verts);
