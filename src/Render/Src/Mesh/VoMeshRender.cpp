@@ -315,37 +315,45 @@ FVector LinkedNormalSum(const FVector* Normals, const int32_t* Link, int32_t Cou
     return FVector(Out[0], Out[1], Out[2]);
 }
 
-// Normals, fatness, light, fog and projection of every vertex a visible triangle uses: each
-// vertex placed as the triangles first name it, then all of them lit and fogged in one call.
+// Normals, fatness, light, fog and projection of every vertex a visible triangle uses. The
+// visible triangles mark their corners in a byte a vertex, which stays in the first-level
+// cache; the marked vertices are then placed in index order, walking the vertex records and
+// their links forward instead of in the triangles' order, and lit and fogged in one call. Each
+// vertex's values depend on that vertex alone, so the order changes none of them.
 void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTransVertex* Verts,
                           const FVector* Normals, const FMeshSortKey* Visible, int32_t Count, float Fat,
                           uint32_t Flags)
 {
     FRenderTimer Timer(GRenderStats.MeshLightTime);
-    const int32_t Most = std::max(Mesh.VertsPerFrame, 1);
+    const int32_t Vertices = Mesh.VertsPerFrame;
+    const int32_t Most = std::max(Vertices, 1);
+    auto* Marked = static_cast<uint8_t*>(GMem.PushBytes(Most, 1));
+    std::fill_n(Marked, Most, uint8_t{0});
+    for (int32_t t = 0; t < Count; t++)
+        for (uint16_t v : static_cast<const FMeshTri*>(Visible[t].Item)->VertexIndex)
+            Marked[v] = 1;
     auto** Used = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FTransVertex*)) * Most, alignof(FTransVertex*)))
         FTransVertex*[Most];
+    int32_t Placed = 0;
+    for (int32_t v = 0; v < Vertices; v++) // without a branch on the marks, which are as good as random
+    {
+        Used[Placed] = &Verts[v];
+        Placed += Marked[v];
+    }
     const FMeshVertConnect* Connections = Mesh.Connections.GetData();
     const int32_t* Links = Mesh.VertexLinks.GetData();
     const bool Fatten = Owner.Fatness != 128;
-    int32_t Placed = 0;
-    for (int32_t t = 0; t < Count; t++)
+    for (int32_t i = 0; i < Placed; i++)
     {
-        const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
-        for (uint16_t v : Tri.VertexIndex)
-        {
-            FTransVertex& V = Verts[v];
-            if (V.Light.X != -1.0f)
-                continue;
-            V.Light.X = 0.0f; // placed; lit below
-            FVector N = LinkedNormalSum(Normals, Links + Connections[v].ConnectValueB, Connections[v].ConnectValueA);
-            N = N * FastInvSqrt(Dot(N, N));
-            V.Normal.X = N.X; // field by field: a whole plane built on the stack stalled its store
-            V.Normal.Y = N.Y;
-            V.Normal.Z = N.Z;
-            PlaceMeshVertex(Frame, V, Fat, Fatten);
-            Used[Placed++] = &V;
-        }
+        FTransVertex& V = *Used[i];
+        const FMeshVertConnect& Connect = Connections[&V - Verts];
+        FVector N = LinkedNormalSum(Normals, Links + Connect.ConnectValueB, Connect.ConnectValueA);
+        N = N * FastInvSqrt(Dot(N, N));
+        V.Light.X = 0.0f; // placed; lit below
+        V.Normal.X = N.X; // field by field: a whole plane built on the stack stalled its store
+        V.Normal.Y = N.Y;
+        V.Normal.Z = N.Z;
+        PlaceMeshVertex(Frame, V, Fat, Fatten);
     }
     LightVertices(Used, Placed, Flags);
     FogVertices(Used, Placed, Flags);
