@@ -1,10 +1,14 @@
 // The vertex mesh draw: view rejection, hidden and mirrored triangles, fatness, the passes of
 // an alpha-blended mesh, particles, damaged index data; and the triangle output's clip, clamp
 // and sorts; the attach points of the debug display.
+#include <functional>
+
 #include "../MeshRenderSupport.h"
+#include "Client/LazyMemoryArchive.h"
 #include "Client/CanvasTestSupport.h"
 #include "State/VoRenderStats.h"
 #include "VoClientClasses.h"
+#include "VoMeshIndexVerdict.h"
 #include "VoRender.h"
 #include "VoRenderDevice.h"
 #include "VoZoneClasses.h"
@@ -145,6 +149,9 @@ RENDER_TEST(MeshRender, AnAlphaMeshDrawsTwiceUnlessTheDeviceRefusesTheColourScal
     }
 }
 
+// The verdict on a mesh's indices is kept between draws: each damage below is made in place
+// between draws, as native code must, with the verdict forgotten; the mesh repaired the same
+// way draws again.
 RENDER_TEST(MeshRender, AMeshWithDamagedIndicesIsNotDrawn)
 {
     FMeshScene Scene(Game);
@@ -154,8 +161,61 @@ RENDER_TEST(MeshRender, AMeshWithDamagedIndicesIsNotDrawn)
     EXPECT_TRUE(Scene.Drawn.empty());
     Mesh->Triangles(2).VertexIndex[1] = 3;
     Mesh->VertexLinks(0) = 9; // past the triangles
+    ForgetMeshIndexVerdict(*Mesh);
     Scene.Draw(LIT);
     EXPECT_TRUE(Scene.Drawn.empty());
+    const struct
+    {
+        const char* Name;
+        std::function<void(UMesh&, bool)> Damage; // true damages, false repairs
+    } Cases[] = {
+        {"corner past the vertices", [](UMesh& M, bool D) { M.Triangles(2).VertexIndex[1] = D ? 4 : 3; }},
+        {"link past the triangles", [](UMesh& M, bool D) { M.VertexLinks(0) = D ? 9 : 0; }},
+        {"negative link", [](UMesh& M, bool D) { M.VertexLinks(1) = D ? -1 : 1; }},
+        {"links past the link array", [](UMesh& M, bool D) { M.Connections(3).ConnectValueA = D ? 4 : 3; }},
+    };
+    Mesh->VertexLinks(0) = 0;
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        for (const bool Damaged : {true, false})
+        {
+            Case.Damage(*Mesh, Damaged);
+            ForgetMeshIndexVerdict(*Mesh);
+            Scene.Drawn.clear();
+            Scene.Draw(LIT);
+            Scene.Drawn.clear(); // the second draw answers from the kept verdict
+            Scene.Draw(LIT);
+            EXPECT_EQ(Scene.Drawn.empty(), Damaged);
+        }
+    }
+}
+
+// Loading a mesh replaces its indices: a mesh drawn before is checked again, and a damaged
+// load is refused where a sound one draws.
+RENDER_TEST(MeshRender, AMeshLoadedAnewIsCheckedAnew)
+{
+    FMeshScene Scene(Game);
+    Scene.Actor->MultiSkins[0] = Scene.Skin; // the memory archive keeps no object references
+    for (const bool Damaged : {false, true})
+    {
+        SCOPED_TRACE(Damaged);
+        UMesh* Mesh = Scene.Mesh(TetrahedronShape());
+        Scene.Drawn.clear();
+        Scene.Draw(LIT);
+        ASSERT_FALSE(Scene.Drawn.empty());
+        UMesh* Stored = MakeFixtureObject<UMesh>(Damaged ? "DamagedTetrahedron" : "SoundTetrahedron");
+        FillShapeMesh(*Stored, TetrahedronShape(), Scene.Skin);
+        if (Damaged)
+            Stored->Triangles(0).VertexIndex[2] = 7;
+        FLazyMemoryArchive Saved(73);
+        Stored->Serialize(Saved);
+        FLazyMemoryArchive Loading(Saved.Bytes.data(), Saved.Bytes.size(), 73);
+        Mesh->Serialize(Loading);
+        Scene.Drawn.clear();
+        Scene.Draw(LIT);
+        EXPECT_EQ(Scene.Drawn.empty(), Damaged);
+    }
 }
 
 RENDER_TEST(MeshRender, ParticlesBySkinAgeTakeTheMultiSkinOfTheirVertexNumber)

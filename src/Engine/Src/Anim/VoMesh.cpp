@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "VoActor.h"
+#include "VoMeshIndexVerdict.h"
 #include "Y3DMesh.h"
 
 void UMesh::ConstructFields()
@@ -25,6 +26,7 @@ void UMesh::ConstructFields()
 
 void UMesh::Destroy()
 {
+    ForgetMeshIndexVerdict(*this); // a later mesh may take this address
     delete SkeletalMesh;
     SkeletalMesh = nullptr;
     Super::Destroy();

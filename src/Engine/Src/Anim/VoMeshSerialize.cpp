@@ -4,6 +4,7 @@
 #include "CoreGlobals.h"
 #include "VoArchive.h"
 #include "VoLinker.h"
+#include "VoMeshIndexVerdict.h"
 #include "VoOutputDevice.h"
 #include "VoTexture.h"
 #include "Y3DMesh.h"
@@ -152,6 +153,9 @@ FArchive& operator<<(FArchive& Ar, FLodMaterial& Material)
 
 int32_t UMesh::SerializeMesh(FArchive& Ar)
 {
+    // A load brings new indices; a level-of-detail mesh empties its triangles to save.
+    if (Ar.IsLoading() || Ar.IsSaving())
+        ForgetMeshIndexVerdict(*this);
     Super::Serialize(Ar);
     const int32_t StoredVertices = SerializeMeshArray(Ar, Vertices);
     SerializeMeshArray(Ar, Triangles);

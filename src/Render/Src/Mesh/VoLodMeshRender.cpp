@@ -207,9 +207,16 @@ void CollectVisibleFaces(FSceneFrame* Frame, const FLodDraw& Draw, uint32_t Flag
     }
 }
 
+// Normal, fatness, light, fog and projection of every vertex a visible face uses: each vertex
+// placed, then all of them lit and fogged in one call, as the vertex mesh does.
 void LightVisibleVertices(FSceneFrame* Frame, const FLodDraw& Draw, float Fat, uint32_t Flags)
 {
     FRenderTimer Timer(GRenderStats.MeshLightTime);
+    const int32_t Most = std::max(Draw.Count, 1);
+    auto** Used = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FTransVertex*)) * Most, alignof(FTransVertex*)))
+        FTransVertex*[Most];
+    const bool Fatten = Draw.Owner.Fatness != 128;
+    int32_t Placed = 0;
     for (int32_t i = 0; i < Draw.Count; i++)
     {
         FTransVertex& V = Draw.Model[i];
@@ -217,14 +224,19 @@ void LightVisibleVertices(FSceneFrame* Frame, const FLodDraw& Draw, float Fat, u
             continue;
         const FVector Sum(V.Normal.X, V.Normal.Y, V.Normal.Z);
         V.Normal = FPlane(Sum * FastInvSqrt(Dot(Sum, Sum) + 0.001f), 0.0f);
-        FinishMeshVertex(Frame, V, Fat, Draw.Owner.Fatness != 128, Flags);
+        PlaceMeshVertex(Frame, V, Fat, Fatten);
+        Used[Placed++] = &V;
     }
+    LightVertices(Used, Placed, Flags);
+    FogVertices(Used, Placed, Flags);
+    ProjectMeshVertices(Used, Placed, *Frame);
 }
 
 void DrawVisibleFaces(FSceneFrame* Frame, const FLodDraw& Draw, FSpanBuffer* Span, uint32_t Flags, bool EnviroPass)
 {
     FRenderTimer Timer(GRenderStats.MeshTmapTime);
     ULodMesh& Mesh = Draw.Mesh;
+    FMeshTriangleOutput Output(Frame, Span);
     int32_t Material = -1;
     uint32_t G = 0;
     FTextureInfo* Info = nullptr;
@@ -253,7 +265,7 @@ void DrawVisibleFaces(FSceneFrame* Frame, const FLodDraw& Draw, FSpanBuffer* Spa
         }
         if (Frame->MirrorSign == -1.0f)
             std::swap(Corners[0], Corners[2]);
-        DrawMeshTriangle(Frame, *Info, Span, Corners, G);
+        Output.Draw(*Info, Corners, G);
     }
 }
 

@@ -1,17 +1,16 @@
 // The index data of a mesh is package data: before a draw follows it, every corner, link,
 // wedge, material and collapse target must lie inside the arrays it names. A mesh that fails is
 // not drawn, and is named once. The vertex mesh's triangle arrays load lazily, on the first
-// pose, which is why the check is made here and not by the loader.
+// pose, so the check is made at the first draw after the data arrived or changed; the verdict
+// stays with the mesh (VoMeshIndexVerdict.h) until then, and later draws only look it up.
 #include "Mesh/VoMeshDraw.h"
 #include "VoMesh.h"
+#include "VoMeshIndexVerdict.h"
 
 namespace
 {
-TArray<const UMesh*> GRefusedMeshes; // compared, never followed
-
-// Runs before every draw of a vertex mesh, so each walk ORs its verdicts into one word without
-// an early exit or a branch: the OR is the only step one element waits on, and the compiler
-// takes the links four at a time.
+// Each walk ORs its verdicts into one word without an early exit or a branch: the OR is the
+// only step one element waits on, and the compiler takes the links four at a time.
 bool VertexMeshSound(const UMesh& Mesh)
 {
     const int32_t Verts = Mesh.VertsPerFrame;
@@ -71,17 +70,19 @@ bool LodMeshSound(const ULodMesh& Mesh)
 
 bool MeshIndicesSound(UMesh& Mesh)
 {
+    // A lazy array that leaves memory comes back with the bytes it had, which the verdict saw.
     Mesh.Triangles.Load();
     Mesh.Connections.Load();
     Mesh.VertexLinks.Load();
+    const EMeshIndexVerdict Known = MeshIndexVerdict(Mesh);
+    if (Known != EMeshIndexVerdict::Unchecked)
+        return Known == EMeshIndexVerdict::Sound;
     const auto* Lod = Cast<ULodMesh>(&Mesh);
-    if (Lod ? LodMeshSound(*Lod) : VertexMeshSound(Mesh))
-        return true;
-    for (int32_t i = 0; i < GRefusedMeshes.Num(); i++)
-        if (GRefusedMeshes(i) == &Mesh)
-            return false;
-    GRefusedMeshes.AddItem(&Mesh);
-    GLog->Logf(NAME_Warning, "Mesh %s is not drawn: its triangles, faces or links name elements it does not have",
-               Mesh.GetName());
-    return false;
+    const bool Sound = Lod ? LodMeshSound(*Lod) : VertexMeshSound(Mesh);
+    SetMeshIndexVerdict(Mesh, Sound ? EMeshIndexVerdict::Sound : EMeshIndexVerdict::Damaged);
+    if (!Sound)
+        GLog->Logf(NAME_Warning,
+                   "Mesh %s is not drawn: its triangles, faces or links name elements it does not have",
+                   Mesh.GetName());
+    return Sound;
 }

@@ -10,11 +10,15 @@
 // per frame once the arrays have grown.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "Light/VoLight.h"
 #include "Occlusion/VoOcclusion.h"
 #include "Raster/VoRaster.h"
+#include "State/VoRenderStats.h"
+#include "VoClientClasses.h"
+#include "VoRenderDevice.h"
 #include "VoMath.h"
 #include "VoMem.h"
 #include "VoSceneFrame.h"
@@ -85,6 +89,32 @@ inline void ProjectVertex(FTransVertex& Vertex, const FSceneFrame& Frame)
     Vertex.ProjScale = Frame.Projection.Z / Vertex.ViewPoint.Z;
     ProjectTransformedPoint(Frame, Vertex);
 }
+// A screen coordinate with its sign bit set becomes 0, one above Limit becomes Limit; the
+// bit patterns order non-negative floats as their values. Clamping twice changes nothing.
+inline float ClampScreen(float Value, float Limit)
+{
+    const uint32_t Bits = std::bit_cast<uint32_t>(Value);
+    const uint32_t Clamped = Bits > std::bit_cast<uint32_t>(Limit) ? std::bit_cast<uint32_t>(Limit) : Bits;
+    return std::bit_cast<float>(Bits & 0x80000000u ? 0u : Clamped); // selects, not branches
+}
+// ProjectVertex, then the screen clamp every drawn corner takes: the vertex mesh's records are
+// clamped once here, so that a triangle inside every side goes to the device as it is.
+inline void ProjectMeshVertex(FTransVertex& Vertex, const FSceneFrame& Frame)
+{
+    ProjectVertex(Vertex, Frame);
+    Vertex.PixelX = ClampScreen(Vertex.PixelX, Frame.FloatX);
+    Vertex.PixelY = ClampScreen(Vertex.PixelY, Frame.FloatY);
+}
+// ProjectMeshVertex of each of the Count vertices that lies inside every side.
+void ProjectMeshVertices(FTransVertex* const* Vertices, int32_t Count, const FSceneFrame& Frame);
+// The flags a triangle of PolyFlags goes to the device with: a translucent triangle drops the
+// alpha blend and its first pass, and every one is marked selected.
+inline uint32_t MeshDeviceFlags(uint32_t PolyFlags)
+{
+    if ((PolyFlags & (PF_Translucent | PF_AlphaBlend)) == (PF_Translucent | PF_AlphaBlend))
+        PolyFlags &= ~(PF_AlphaBlend | PF_FirstAlphaPass);
+    return PolyFlags | PF_Selected;
+}
 // Texel scale of the texture a triangle is drawn with: size x scale / 256.
 void SetTexScale(const FTextureInfo& Info);
 
@@ -93,6 +123,38 @@ void SetTexScale(const FTextureInfo& Info);
 // calls of a device that only records.
 void DrawMeshTriangle(FSceneFrame* Frame, FTextureInfo& Info, FSpanBuffer* Span, FTransVertex* Corners[3],
                       uint32_t PolyFlags);
+// Triangle output of one pass. A triangle inside every side, without the environment, unlit or
+// two-sided steps, on a frame without a portal plane, goes straight to the device: its corners
+// were clamped as they were projected (ProjectMeshVertex), so it needs none of the per-triangle
+// work; the rest take DrawMeshTriangle. Most of a mesh's triangles take the short way.
+class FMeshTriangleOutput
+{
+public:
+    FMeshTriangleOutput(FSceneFrame* InFrame, FSpanBuffer* InSpan)
+        : Frame(InFrame), Device(InFrame->Viewport->RenDev), Span(InSpan), Portal(InFrame->PortalPlane.W != 0.0f)
+    {
+    }
+    FMeshTriangleOutput(const FMeshTriangleOutput&) = delete;
+    FMeshTriangleOutput& operator=(const FMeshTriangleOutput&) = delete;
+    ~FMeshTriangleOutput() { GRenderStats.MeshSubCount += Direct; }
+
+    void Draw(FTextureInfo& Info, FTransVertex* Corners[3], uint32_t PolyFlags)
+    {
+        constexpr uint32_t OWN_STEPS = PF_Environment | PF_Unlit | PF_TwoSided;
+        const uint8_t Outside = Corners[0]->Outcode | Corners[1]->Outcode | Corners[2]->Outcode;
+        if (Portal || (PolyFlags & OWN_STEPS) || Outside)
+            return DrawMeshTriangle(Frame, Info, Span, Corners, PolyFlags);
+        Device->DrawGouraudPolygon(Frame, Info, Corners, 3, MeshDeviceFlags(PolyFlags), Span);
+        Direct++;
+    }
+
+private:
+    FSceneFrame* Frame;
+    URenderDevice* Device;
+    FSpanBuffer* Span;
+    bool Portal;
+    int32_t Direct = 0; // device calls made here, counted into MeshSubCount at the end
+};
 // One Sutherland-Hodgman stage: Src's Count corners against the plane whose signed distance of
 // each corner is in Distance (inside when >= 0), into Dest; the new corner count.
 int32_t ClipMeshPolygon(FSceneFrame* Frame, FTransVertex** Dest, FTransVertex* const* Src, int32_t Count,
@@ -118,7 +180,8 @@ UTexture* GetTraceSkinTexture(FSceneFrame* Frame, AActor* Owner, UMesh* Mesh, in
 void DrawWireBox(FSceneFrame* Frame, const FVector& Min, const FVector& Max, const FPlane& Color);
 
 // Whether every index of the mesh's triangle, link, face and wedge data lies inside what it
-// names; a mesh that fails is named once in the log and not drawn.
+// names; a mesh that fails is named once in the log and not drawn. Checked at the first draw
+// after the data was loaded or changed, then answered from the mesh's kept verdict.
 bool MeshIndicesSound(UMesh& Mesh);
 
 // The pieces both mesh draws share.
@@ -156,8 +219,6 @@ inline void PlaceMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool
         ComputeOutCode(V, *Frame);
     }
 }
-// Normal, fatness, light, fog and projection of one vertex whose Normal the caller summed.
-void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& Vertex, float Fat, bool Fatten, uint32_t Flags);
 
 // The passes' flag and colour-scale rules. Begin sets up pass Pass (0 or 1) and may advance
 // Pass; Vertices are the posed vertices the pass rescales or refattens.

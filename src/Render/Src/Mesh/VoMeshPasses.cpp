@@ -1,6 +1,5 @@
 // The passes of a mesh draw: the game's two multi-texture passes, the two passes of an
-// alpha-blended mesh on a device that draws in submission order, or one pass; and the last
-// steps of a vertex that a visible triangle uses.
+// alpha-blended mesh on a device that draws in submission order, or one pass.
 #include <algorithm>
 
 #include "Actor/VoActorDraw.h"
@@ -75,7 +74,7 @@ void BeginSecondTexturePass(FSceneFrame* Frame, AActor& Owner, uint32_t& Flags, 
         V.ViewPoint = V.ViewPoint + FVector(V.Normal.X, V.Normal.Y, V.Normal.Z) * Move;
         ComputeOutCode(V, *Frame);
         if (V.Outcode == 0)
-            ProjectVertex(V, *Frame);
+            ProjectMeshVertex(V, *Frame);
     }
 }
 
@@ -127,13 +126,4 @@ void BeginMeshPass(FSceneFrame* Frame, AActor& Owner, uint32_t& Flags, FMeshPass
 bool ShadowAfterPass(AActor& Owner, const FMeshPasses& Passes)
 {
     return Owner.bCastMeshShadow && Passes.Pass == (Owner.bMultiTexture ? 0 : 1);
-}
-
-void FinishMeshVertex(FSceneFrame* Frame, FTransVertex& V, float Fat, bool Fatten, uint32_t Flags)
-{
-    PlaceMeshVertex(Frame, V, Fat, Fatten);
-    GLightManager->LightVertex(V.Light, V, Flags);
-    GLightManager->FogVertex(V.Fog, V.ViewPoint, Flags);
-    if (V.Outcode == 0)
-        ProjectVertex(V, *Frame);
 }

@@ -135,26 +135,102 @@ void AddTrianglesToTraceScene(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, co
 
 // The posed vertices' positions and out-codes, compact: the triangles name their corners in
 // no order, and these stay in the first-level cache where the whole vertex records do not.
+// Points has one spare record at the end, as a point is loaded four floats at a time.
 struct FCompactCorners
 {
     FVector* Points;
     uint8_t* Codes;
 };
 
+// ViewOutcode of four points in lanes: each side's distance by the same product and sum, its
+// sign bit the side's bit.
+__m128i FourOutcodes(const FSceneFrame& Frame, __m128 X, __m128 Y, __m128 Z)
+{
+    const auto Side = [](__m128 Distance, int32_t Code) {
+        return _mm_and_si128(_mm_srai_epi32(_mm_castps_si128(Distance), 31), _mm_set1_epi32(Code));
+    };
+    const __m128i Left = Side(_mm_add_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeLeft)), X), OUT_Left);
+    const __m128i Right = Side(_mm_sub_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeRight)), X), OUT_Right);
+    const __m128i Top = Side(_mm_add_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeTop)), Y), OUT_Top);
+    const __m128i Bottom = Side(_mm_sub_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeBottom)), Y), OUT_Bottom);
+    return _mm_or_si128(_mm_or_si128(Left, Right), _mm_or_si128(Top, Bottom));
+}
+
+// Every posed vertex's out-code, into its record and Compact with its position, and its light
+// marked unplaced; the out-codes of all of them ANDed. Four vertices at a time: each position is
+// loaded whole with the out-code word behind it, and stored whole into Compact, the fourth float
+// landing on the next point, which its own store (or the spare record) overwrites.
+uint8_t MarkPosedVertices(const FSceneFrame& Frame, FTransVertex* Verts, int32_t Count, const FCompactCorners& Compact)
+{
+    uint8_t AllOut = OUT_AllSides;
+    int32_t i = 0;
+    for (; i + 4 <= Count; i += 4)
+    {
+        __m128 P[4];
+        for (int32_t k = 0; k < 4; k++)
+            P[k] = _mm_loadu_ps(&Verts[i + k].ViewPoint.X);
+        __m128 X = P[0], Y = P[1], Z = P[2], W = P[3];
+        _MM_TRANSPOSE4_PS(X, Y, Z, W);
+        alignas(16) int32_t Codes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(Codes), FourOutcodes(Frame, X, Y, Z));
+        for (int32_t k = 0; k < 4; k++)
+        {
+            FTransVertex& V = Verts[i + k];
+            V.Outcode = static_cast<uint8_t>(Codes[k]);
+            V.Light.X = -1.0f;
+            _mm_storeu_ps(&Compact.Points[i + k].X, P[k]);
+            Compact.Codes[i + k] = V.Outcode;
+            AllOut &= V.Outcode;
+        }
+    }
+    for (; i < Count; i++)
+    {
+        Verts[i].Light.X = -1.0f;
+        ComputeOutCode(Verts[i], Frame);
+        AllOut &= Verts[i].Outcode;
+        Compact.Points[i] = Verts[i].ViewPoint;
+        Compact.Codes[i] = Verts[i].Outcode;
+    }
+    return AllOut;
+}
+
+// One corner of four triangles as X, Y and Z lanes: each point loaded whole, its neighbour's X
+// riding along in the fourth float, which the transposition leaves in W.
+struct FFourPoints
+{
+    __m128 X, Y, Z;
+};
+FFourPoints LoadCorners(const FVector* Points, const FMeshTri* Tris, int32_t Corner)
+{
+    __m128 P0 = _mm_loadu_ps(&Points[Tris[0].VertexIndex[Corner]].X);
+    __m128 P1 = _mm_loadu_ps(&Points[Tris[1].VertexIndex[Corner]].X);
+    __m128 P2 = _mm_loadu_ps(&Points[Tris[2].VertexIndex[Corner]].X);
+    __m128 W = _mm_loadu_ps(&Points[Tris[3].VertexIndex[Corner]].X);
+    _MM_TRANSPOSE4_PS(P0, P1, P2, W);
+    return {P0, P1, P2};
+}
+
+// Four normals from X, Y and Z lanes into Normals[0..3], each store writing the next record's X
+// too, which the next store (or, after the last, a later one or the spare record) overwrites.
+void StoreNormals(__m128 X, __m128 Y, __m128 Z, FVector* Normals)
+{
+    __m128 W = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(X, Y, Z, W);
+    _mm_storeu_ps(&Normals[0].X, X);
+    _mm_storeu_ps(&Normals[1].X, Y);
+    _mm_storeu_ps(&Normals[2].X, Z);
+    _mm_storeu_ps(&Normals[3].X, W);
+}
+
 // Four triangles' face normals (as MeshFaceNormal gives them, lane by lane in the same order of
 // operations) into Normals, and a bit for each whose first corner lies behind its plane as the
 // mirror sign turns it, that is, which faces away.
 uint32_t FourFaceNormals(const FVector* Points, const FMeshTri* Tris, float MirrorSign, FVector* Normals)
 {
-    const auto Lanes = [&](int32_t Corner, float FVector::*Axis) {
-        return _mm_setr_ps(Points[Tris[0].VertexIndex[Corner]].*Axis, Points[Tris[1].VertexIndex[Corner]].*Axis,
-                           Points[Tris[2].VertexIndex[Corner]].*Axis, Points[Tris[3].VertexIndex[Corner]].*Axis);
-    };
-    const __m128 Ax = Lanes(0, &FVector::X), Ay = Lanes(0, &FVector::Y), Az = Lanes(0, &FVector::Z);
-    const __m128 Bx = Lanes(1, &FVector::X), By = Lanes(1, &FVector::Y), Bz = Lanes(1, &FVector::Z);
-    const __m128 Cx = Lanes(2, &FVector::X), Cy = Lanes(2, &FVector::Y), Cz = Lanes(2, &FVector::Z);
-    const __m128 Ex = _mm_sub_ps(Ax, Bx), Ey = _mm_sub_ps(Ay, By), Ez = _mm_sub_ps(Az, Bz);
-    const __m128 Fx = _mm_sub_ps(Cx, Ax), Fy = _mm_sub_ps(Cy, Ay), Fz = _mm_sub_ps(Cz, Az);
+    const FFourPoints A = LoadCorners(Points, Tris, 0), B = LoadCorners(Points, Tris, 1),
+                      C = LoadCorners(Points, Tris, 2);
+    const __m128 Ex = _mm_sub_ps(A.X, B.X), Ey = _mm_sub_ps(A.Y, B.Y), Ez = _mm_sub_ps(A.Z, B.Z);
+    const __m128 Fx = _mm_sub_ps(C.X, A.X), Fy = _mm_sub_ps(C.Y, A.Y), Fz = _mm_sub_ps(C.Z, A.Z);
     __m128 Nx = _mm_sub_ps(_mm_mul_ps(Ey, Fz), _mm_mul_ps(Ez, Fy));
     __m128 Ny = _mm_sub_ps(_mm_mul_ps(Ez, Fx), _mm_mul_ps(Ex, Fz));
     __m128 Nz = _mm_sub_ps(_mm_mul_ps(Ex, Fy), _mm_mul_ps(Ey, Fx));
@@ -167,106 +243,121 @@ uint32_t FourFaceNormals(const FVector* Points, const FMeshTri* Tris, float Mirr
     Nx = _mm_mul_ps(Nx, Inverse);
     Ny = _mm_mul_ps(Ny, Inverse);
     Nz = _mm_mul_ps(Nz, Inverse);
-    alignas(16) float Out[3][4];
-    _mm_store_ps(Out[0], Nx);
-    _mm_store_ps(Out[1], Ny);
-    _mm_store_ps(Out[2], Nz);
-    for (int32_t k = 0; k < 4; k++)
-        Normals[k] = FVector(Out[0][k], Out[1][k], Out[2][k]);
-    const __m128 Facing = _mm_mul_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Ax), _mm_mul_ps(Ny, Ay)), _mm_mul_ps(Nz, Az)), _mm_set1_ps(MirrorSign));
+    StoreNormals(Nx, Ny, Nz, Normals);
+    const __m128 Along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, A.X), _mm_mul_ps(Ny, A.Y)), _mm_mul_ps(Nz, A.Z));
+    const __m128 Facing = _mm_mul_ps(Along, _mm_set1_ps(MirrorSign));
     return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(Facing, _mm_setzero_ps()))) ^ 0xFu;
 }
 
-// Every triangle's face normal into Normals, four at a time, and into Away whether it faces
-// away from the eye.
-void FaceNormals(const FVector* Points, const FMeshTri* Triangles, int32_t Num, float MirrorSign, FVector* Normals,
-                 uint8_t* Away)
+// One triangle's verdict: Visible[Count] takes it, with its depth key when Keyed (only a sort
+// reads keys), and the count advances past it unless it lies beyond one side or is a back face
+// that is culled. Without branches on the verdicts: which triangles of a round mesh face the
+// eye is as good as random to the processor.
+struct FTriangleVerdicts
 {
+    const FVector* Points;
+    const uint8_t* Codes;
+    uint32_t Flags;
+    bool Keyed;
+    FMeshSortKey* Visible;
+    int32_t Count = 0;
+
+    void Add(const FMeshTri& Tri, bool Away)
+    {
+        const uint16_t a = Tri.VertexIndex[0], b = Tri.VertexIndex[1], c = Tri.VertexIndex[2];
+        const bool Outside = (Codes[a] & Codes[b] & Codes[c]) != 0;
+        const bool Culls = ((Flags | Tri.PolyFlags) & (PF_MeshDraw | PF_TwoSided | PF_Invisible)) == PF_MeshDraw;
+        const bool Back = Culls & Away;
+        const int32_t Key = Keyed ? RoundHalfEven(static_cast<double>(Points[c].Z + Points[b].Z + Points[a].Z)) : 0;
+        Visible[Count] = {&Tri, Key};
+        Count += !(Outside | Back);
+    }
+};
+
+// The visible triangles into Visible; every triangle's face normal into Normals (one spare
+// record at the end), four at a time, each four judged while their corners are at hand.
+int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FCompactCorners& Corners, uint32_t Flags,
+                                bool Keyed, FVector* Normals, FMeshSortKey* Visible)
+{
+    FRenderTimer Timer(GRenderStats.MeshProcessTime);
+    const FVector* Points = Corners.Points;
+    const FMeshTri* Triangles = Mesh.Triangles.GetData();
+    const int32_t Num = Mesh.Triangles.Num();
+    const float MirrorSign = Frame->MirrorSign;
+    FTriangleVerdicts Verdicts{Points, Corners.Codes, Flags, Keyed, Visible};
     int32_t t = 0;
     for (; t + 4 <= Num; t += 4)
     {
-        const uint32_t Bits = FourFaceNormals(Points, Triangles + t, MirrorSign, Normals + t);
+        const uint32_t Away = FourFaceNormals(Points, Triangles + t, MirrorSign, Normals + t);
         for (int32_t k = 0; k < 4; k++)
-            Away[t + k] = static_cast<uint8_t>((Bits >> k) & 1u);
+            Verdicts.Add(Triangles[t + k], (Away >> k) & 1u);
     }
     for (; t < Num; t++)
     {
         const FMeshTri& Tri = Triangles[t];
         const FVector& A = Points[Tri.VertexIndex[0]];
         Normals[t] = MeshFaceNormal(A, Points[Tri.VertexIndex[1]], Points[Tri.VertexIndex[2]], 0.001f);
-        Away[t] = !(Dot(Normals[t], A) * MirrorSign < 0.0f);
+        Verdicts.Add(Tri, !(Dot(Normals[t], A) * MirrorSign < 0.0f));
     }
+    return Verdicts.Count;
 }
 
-// The visible triangles with their keys; every triangle's face normal into Normals. Without
-// branches on the verdicts: which triangles of a round mesh face the eye is as good as random
-// to the processor, so every triangle writes its key and only the visible ones advance.
-int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FCompactCorners& Corners, uint32_t Flags,
-                                FVector* Normals, FMeshSortKey* Visible)
+// The sum of the face normals a vertex links to, in link order from zero, each component added
+// as FVector's sum adds it, in one vector add a link. A load takes the next normal's X as well:
+// the normals have one spare record at the end.
+FVector LinkedNormalSum(const FVector* Normals, const int32_t* Link, int32_t Count)
 {
-    FRenderTimer Timer(GRenderStats.MeshProcessTime);
-    const FVector* Points = Corners.Points;
-    const uint8_t* Codes = Corners.Codes;
-    const FMeshTri* Triangles = Mesh.Triangles.GetData();
-    const int32_t Num = Mesh.Triangles.Num();
-    auto* Away = static_cast<uint8_t*>(GMem.PushBytes(std::max(Num, 1), 1));
-    FaceNormals(Points, Triangles, Num, Frame->MirrorSign, Normals, Away);
-    int32_t Count = 0;
-    for (int32_t t = 0; t < Num; t++)
-    {
-        const FMeshTri& Tri = Triangles[t];
-        const uint16_t a = Tri.VertexIndex[0], b = Tri.VertexIndex[1], c = Tri.VertexIndex[2];
-        const bool Outside = (Codes[a] & Codes[b] & Codes[c]) != 0;
-        const bool Culls = ((Flags | Tri.PolyFlags) & (PF_MeshDraw | PF_TwoSided | PF_Invisible)) == PF_MeshDraw;
-        const bool Back = Culls & (Away[t] != 0);
-        Visible[Count] = {&Tri, RoundHalfEven(static_cast<double>(Points[c].Z + Points[b].Z + Points[a].Z))};
-        Count += !(Outside | Back);
-    }
-    return Count;
+    __m128 Sum = _mm_setzero_ps();
+    for (int32_t l = 0; l < Count; l++)
+        Sum = _mm_add_ps(Sum, _mm_loadu_ps(&Normals[Link[l]].X));
+    alignas(16) float Out[4];
+    _mm_store_ps(Out, Sum);
+    return FVector(Out[0], Out[1], Out[2]);
 }
 
-// Normals, fatness, light, fog and projection of every vertex a visible triangle uses: each
-// vertex placed as the triangles first name it, then all of them lit and fogged in one call.
+// Normals, fatness, light, fog and projection of every vertex a visible triangle uses. The
+// visible triangles mark their corners in a byte a vertex, which stays in the first-level
+// cache; the marked vertices are then placed in index order, walking the vertex records and
+// their links forward instead of in the triangles' order, and lit and fogged in one call. Each
+// vertex's values depend on that vertex alone, so the order changes none of them.
 void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTransVertex* Verts,
                           const FVector* Normals, const FMeshSortKey* Visible, int32_t Count, float Fat,
                           uint32_t Flags)
 {
     FRenderTimer Timer(GRenderStats.MeshLightTime);
-    const int32_t Most = std::max(Mesh.VertsPerFrame, 1);
+    const int32_t Vertices = Mesh.VertsPerFrame;
+    const int32_t Most = std::max(Vertices, 1);
+    auto* Marked = static_cast<uint8_t*>(GMem.PushBytes(Most, 1));
+    std::fill_n(Marked, Most, uint8_t{0});
+    for (int32_t t = 0; t < Count; t++)
+        for (uint16_t v : static_cast<const FMeshTri*>(Visible[t].Item)->VertexIndex)
+            Marked[v] = 1;
     auto** Used = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FTransVertex*)) * Most, alignof(FTransVertex*)))
         FTransVertex*[Most];
+    int32_t Placed = 0;
+    for (int32_t v = 0; v < Vertices; v++) // without a branch on the marks, which are as good as random
+    {
+        Used[Placed] = &Verts[v];
+        Placed += Marked[v];
+    }
     const FMeshVertConnect* Connections = Mesh.Connections.GetData();
     const int32_t* Links = Mesh.VertexLinks.GetData();
     const bool Fatten = Owner.Fatness != 128;
-    int32_t Placed = 0;
-    for (int32_t t = 0; t < Count; t++)
+    for (int32_t i = 0; i < Placed; i++)
     {
-        const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
-        for (uint16_t v : Tri.VertexIndex)
-        {
-            FTransVertex& V = Verts[v];
-            if (V.Light.X != -1.0f)
-                continue;
-            V.Light.X = 0.0f; // placed; lit below
-            const int32_t* Link = Links + Connections[v].ConnectValueB;
-            const int32_t LinkCount = Connections[v].ConnectValueA;
-            FVector N;
-            for (int32_t l = 0; l < LinkCount; l++)
-                N = N + Normals[Link[l]];
-            N = N * FastInvSqrt(Dot(N, N));
-            V.Normal.X = N.X; // field by field: a whole plane built on the stack stalled its store
-            V.Normal.Y = N.Y;
-            V.Normal.Z = N.Z;
-            PlaceMeshVertex(Frame, V, Fat, Fatten);
-            Used[Placed++] = &V;
-        }
+        FTransVertex& V = *Used[i];
+        const FMeshVertConnect& Connect = Connections[&V - Verts];
+        FVector N = LinkedNormalSum(Normals, Links + Connect.ConnectValueB, Connect.ConnectValueA);
+        N = N * FastInvSqrt(Dot(N, N));
+        V.Light.X = 0.0f; // placed; lit below
+        V.Normal.X = N.X; // field by field: a whole plane built on the stack stalled its store
+        V.Normal.Y = N.Y;
+        V.Normal.Z = N.Z;
+        PlaceMeshVertex(Frame, V, Fat, Fatten);
     }
     LightVertices(Used, Placed, Flags);
     FogVertices(Used, Placed, Flags);
-    for (int32_t i = 0; i < Placed; i++)
-        if (Used[i]->Outcode == 0)
-            ProjectVertex(*Used[i], *Frame);
+    ProjectMeshVertices(Used, Placed, *Frame);
 }
 
 // The texel scales follow the texture, which runs of triangles share.
@@ -275,6 +366,7 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
 {
     FRenderTimer Timer(GRenderStats.MeshTmapTime);
     GRenderStats.MeshPolyCount += Count;
+    FMeshTriangleOutput Output(Frame, Span);
     const FTextureInfo* Scaled = nullptr;
     // The texture follows the skin index and the environment bit alone, which runs of
     // triangles share: looked up again only when either changes.
@@ -307,7 +399,7 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
         }
         if (Frame->MirrorSign == -1.0f)
             std::swap(Corners[0], Corners[2]);
-        DrawMeshTriangle(Frame, *Info, Span, Corners, TriFlags);
+        Output.Draw(*Info, Corners, TriFlags);
     }
 }
 } // namespace
@@ -337,18 +429,10 @@ void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor
         Mesh.GetFrameVerts(&Verts[0].ViewPoint, sizeof(FTransVertex), Pose, Owner);
     }
     FCompactCorners Compact;
-    Compact.Points = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * std::max(Count, 1),
-                                         alignof(FVector))) FVector[std::max(Count, 1)];
+    Compact.Points = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * (Count + 1), alignof(FVector)))
+        FVector[Count + 1];
     Compact.Codes = static_cast<uint8_t*>(GMem.PushBytes(std::max(Count, 1), 1));
-    uint8_t AllOut = OUT_AllSides;
-    for (int32_t i = 0; i < Count; i++)
-    {
-        Verts[i].Light.X = -1.0f;
-        ComputeOutCode(Verts[i], *Frame);
-        AllOut &= Verts[i].Outcode;
-        Compact.Points[i] = Verts[i].ViewPoint;
-        Compact.Codes[i] = Verts[i].Outcode;
-    }
+    const uint8_t AllOut = MarkPosedVertices(*Frame, Verts, Count, Compact);
     if (Wire)
     {
         DrawWireTriangles(Frame, *Owner, Mesh, Verts);
@@ -365,6 +449,7 @@ void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor
     if (TracingShadows(Frame))
         AddTrianglesToTraceScene(Frame, *Owner, Mesh, Verts, Flags);
 
+    const bool Sorted = Frame->Viewport->RenDev->CapabilityWords[0] != 0;
     int32_t Visible = 0;
     FMeshSortKey* Keys = nullptr;
     FVector* Normals = nullptr;
@@ -373,13 +458,14 @@ void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor
         const int32_t Tris = std::max(Mesh.Triangles.Num(), 1);
         Keys = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FMeshSortKey)) * Tris, alignof(FMeshSortKey)))
             FMeshSortKey[Tris];
-        Normals = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * Tris, alignof(FVector))) FVector[Tris];
-        Visible = CollectVisibleTriangles(Frame, Mesh, Compact, Flags, Normals, Keys);
+        // One spare record past the last normal: LinkedNormalSum loads four floats a normal.
+        Normals = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * (Tris + 1), alignof(FVector)))
+            FVector[Tris + 1];
+        Visible = CollectVisibleTriangles(Frame, Mesh, Compact, Flags, Sorted, Normals, Keys);
     }
     if (Visible)
     {
-        URenderDevice* Device = Frame->Viewport->RenDev;
-        if (Device->CapabilityWords[0])
+        if (Sorted)
             SortTrianglesByDepth(Keys, Visible);
         if (!LockMeshTextures(Frame, *Owner, Mesh))
         {

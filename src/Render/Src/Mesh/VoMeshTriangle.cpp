@@ -1,7 +1,6 @@
 // The last stage of a mesh triangle: reflection coordinates, unlit colour, the winding of
 // two-sided triangles, clipping by the frustum sides its out-codes name and by the portal
 // plane, the screen clamp, and the device call.
-#include <bit>
 #include <cmath>
 
 #include "Light/VoLight.h"
@@ -40,15 +39,6 @@ void SetEnvironmentUV(const FSceneFrame& Frame, FTransVertex& V)
     const float Wy = WorldDot(Frame.ViewToWorld.YAxis);
     V.U = static_cast<float>((Wx + 1.0) * 0.5 * 256.0 * GMeshDraw.UTexScale);
     V.V = static_cast<float>((Wy + 1.0) * 0.5 * 256.0 * GMeshDraw.VTexScale);
-}
-
-// A screen coordinate with its sign bit set becomes 0, one above Limit becomes Limit; the
-// bit patterns order non-negative floats as their values.
-float ClampScreen(float Value, float Limit)
-{
-    const uint32_t Bits = std::bit_cast<uint32_t>(Value);
-    const uint32_t Clamped = Bits > std::bit_cast<uint32_t>(Limit) ? std::bit_cast<uint32_t>(Limit) : Bits;
-    return std::bit_cast<float>(Bits & 0x80000000u ? 0u : Clamped); // selects, not branches
 }
 
 struct FFrustumSide
@@ -149,8 +139,7 @@ void DrawMeshTriangle(FSceneFrame* Frame, FTextureInfo& Info, FSpanBuffer* Span,
     if (PolyFlags & PF_Unlit)
         for (int32_t i = 0; i < 3; i++)
             Corners[i]->Light = FPlane(GMeshDraw.UnlitColor, 0.0f);
-    if ((PolyFlags & (PF_Translucent | PF_AlphaBlend)) == (PF_Translucent | PF_AlphaBlend))
-        PolyFlags &= ~(PF_AlphaBlend | PF_FirstAlphaPass);
+    PolyFlags = MeshDeviceFlags(PolyFlags);
     if (Corners[0]->Outcode & Corners[1]->Outcode & Corners[2]->Outcode)
         return;
     if ((PolyFlags & PF_TwoSided) &&
@@ -163,6 +152,6 @@ void DrawMeshTriangle(FSceneFrame* Frame, FTextureInfo& Info, FSpanBuffer* Span,
         ClipToFrame(Frame, Corners, Count, Corners[0]->Outcode | Corners[1]->Outcode | Corners[2]->Outcode, Stages);
     if (!Polygon)
         return;
-    Frame->Viewport->RenDev->DrawGouraudPolygon(Frame, Info, Polygon, Count, PolyFlags | PF_Selected, Span);
+    Frame->Viewport->RenDev->DrawGouraudPolygon(Frame, Info, Polygon, Count, PolyFlags, Span);
     GRenderStats.MeshSubCount++;
 }
