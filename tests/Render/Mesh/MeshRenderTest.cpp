@@ -1,6 +1,7 @@
 // The vertex mesh draw: view rejection, hidden and mirrored triangles, fatness, the passes of
 // an alpha-blended mesh, particles, damaged index data; and the triangle output's clip, clamp
 // and sorts; the attach points of the debug display.
+#include <cstring>
 #include <functional>
 
 #include "../MeshRenderSupport.h"
@@ -260,6 +261,10 @@ RENDER_TEST(MeshRender, TriangleClipAndClamp)
         };
         for (const auto& Case : Cases)
         {
+            // The corners clipping makes come from stack memory that held other bytes before.
+            FMemoryMark Dirty(GMem);
+            std::memset(GMem.PushBytes(8192, 8), 0xAB, 8192);
+            Dirty.Pop();
             Scene.Drawn.clear();
             FTransVertex* Corners[3] = {Make(Case.A.X, Case.A.Y, Case.A.Z), Make(Case.B.X, Case.B.Y, Case.B.Z),
                                         Make(Case.C.X, Case.C.Y, Case.C.Z)};
@@ -277,6 +282,7 @@ RENDER_TEST(MeshRender, TriangleClipAndClamp)
                 EXPECT_FALSE(std::signbit(C.PixelX));
                 EXPECT_LE(C.PixelX, Frame.FloatX);
                 EXPECT_FALSE(std::signbit(C.PixelY));
+                EXPECT_EQ(C.Outcode, 0) << "every corner handed to the device lies inside the frame";
             }
         }
         // A corner at -0.0 is clamped to +0.0; one exactly at FloatX stays.

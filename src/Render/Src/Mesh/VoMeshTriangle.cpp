@@ -67,6 +67,9 @@ FTransVertex* NewClipCorner(FSceneFrame* Frame, const FTransVertex& P, const FTr
     if (TracingShadows(Frame))
         N->Normal = FPlane(Lerp(P.Normal.X, I.Normal.X), Lerp(P.Normal.Y, I.Normal.Y), Lerp(P.Normal.Z, I.Normal.Z),
                            Lerp(P.Normal.W, I.Normal.W));
+    // Made on a side's plane between a corner inside it and one beyond: every corner that
+    // survives the remaining sides lies inside the frame, and the device may read the code.
+    N->Outcode = 0;
     ProjectVertex(*N, *Frame);
     return N;
 }
