@@ -136,6 +136,62 @@ void SummariseWord(uint64_t* Summary, const uint64_t* Pixels, int32_t i)
     const uint64_t Bit = uint64_t(1) << (i % WordBits);
     Summary[i / WordBits] = Pixels[i] ? Summary[i / WordBits] | Bit : Summary[i / WordBits] & ~Bit;
 }
+
+// Takes the open pixels of Lo <= b < Hi (Lo < Hi) out of Pixels in one pass over their words,
+// calling Run(Left, Right) for each maximal run they held; their count. An occluder's lines are
+// mostly long stretches of wholly open or wholly closed words: those are stepped over by tight
+// loops (a compare and, when open, a store a word), and only the words where a run starts or
+// ends are scanned bit by bit. A run that reaches a word's last bit stays open (Left) into the
+// next word.
+template <class FRun> int32_t TakeRuns(uint64_t* Pixels, int32_t Lo, int32_t Hi, FRun&& Run)
+{
+    const FWordRange R = WordRangeOf(Lo, Hi);
+    int32_t Count = 0;
+    int32_t Left = -1;
+    for (int32_t i = R.First; i <= R.Last; i++)
+    {
+        const uint64_t Mask = (i == R.First ? R.Head : AllBits) & (i == R.Last ? R.Tail : AllBits);
+        uint64_t Word = Pixels[i] & Mask;
+        Pixels[i] &= ~Mask;
+        const int32_t Base = i * WordBits;
+        if (Left >= 0 && !(Word & 1))
+        {
+            Run(Left, Base);
+            Count++;
+            Left = -1;
+        }
+        while (Word)
+        {
+            const int32_t First = std::countr_zero(Word);
+            Left = Left >= 0 ? Left : Base + First;
+            const uint64_t Gap = ~Word & (AllBits << First);
+            if (!Gap)
+                break;
+            const int32_t End = std::countr_zero(Gap);
+            Run(Left, Base + End);
+            Count++;
+            Left = -1;
+            Word &= AllBits << End;
+        }
+        // The words up to the last that carry on what this one ended with.
+        if (Left >= 0)
+        {
+            while (i + 1 < R.Last && Pixels[i + 1] == AllBits)
+                Pixels[++i] = 0;
+        }
+        else
+        {
+            while (i + 1 < R.Last && Pixels[i + 1] == 0)
+                i++;
+        }
+    }
+    if (Left >= 0)
+    {
+        Run(Left, (R.Last + 1) * WordBits);
+        Count++;
+    }
+    return Count;
+}
 }
 
 int32_t FSpanCoverage::WordsFor(int32_t Width, int32_t Height)
@@ -202,13 +258,12 @@ bool FSpanCoverage::Occlude(FSpanBuffer& Result, FSpanBuffer& Spans, int32_t Ras
         const int32_t X2 = std::min<int32_t>(Lines[y - RasterStartY].X2, Width);
         if (!AnyOpen(y, X1, X2))
             continue;
-        const uint64_t* Pixels = PixelsOf(y);
+        uint64_t* Pixels = PixelsOf(y);
         const bool CutLeft = X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
         const bool CutRight = X2 < Width && IsSet(Pixels, X2 - 1) && IsSet(Pixels, X2);
-        const int32_t Runs =
-            ForEachRun(Pixels, X1, X2, [&](int32_t Left, int32_t Right) { Out.Append(Left, Right); });
+        const int32_t Runs = TakeRuns(Pixels, X1, X2, [&](int32_t Left, int32_t Right) { Out.Append(Left, Right); });
         Spans.SpanCount += (Runs == 1 && CutLeft && CutRight) ? 1 : CutLeft + CutRight - Runs;
-        CloseRun(y, X1, X2);
+        SummariseCleared(y, X1, X2);
         Stale[y / WordBits] |= uint64_t(1) << (y % WordBits);
     }
     return Result.SpanCount != CountBefore;
@@ -279,16 +334,12 @@ void FSpanCoverage::OpenRun(int32_t Line, int32_t X1, int32_t X2)
     SetBitsIn(SummaryOf(Line), X1 / WordBits, (X2 - 1) / WordBits + 1);
 }
 
-// Only the two end words can keep an open pixel; every word between is now empty.
-void FSpanCoverage::CloseRun(int32_t Line, int32_t X1, int32_t X2)
+// Only the two end words of a range just closed can keep an open pixel; every word between is
+// now empty.
+void FSpanCoverage::SummariseCleared(int32_t Line, int32_t X1, int32_t X2)
 {
-    X1 = std::max(X1, 0);
-    X2 = std::min(X2, Width);
-    if (X1 >= X2)
-        return;
-    uint64_t* Pixels = PixelsOf(Line);
+    const uint64_t* Pixels = PixelsOf(Line);
     uint64_t* Summary = SummaryOf(Line);
-    ClearBitsIn(Pixels, X1, X2);
     const FWordRange R = WordRangeOf(X1, X2);
     if (R.Last - R.First > 1)
         ClearBitsIn(Summary, R.First + 1, R.Last);

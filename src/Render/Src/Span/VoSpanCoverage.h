@@ -48,7 +48,8 @@ private:
     // Whether Line has an open pixel in X1 <= x < X2.
     bool AnyOpen(int32_t Line, int32_t X1, int32_t X2) const;
     void OpenRun(int32_t Line, int32_t X1, int32_t X2);
-    void CloseRun(int32_t Line, int32_t X1, int32_t X2);
+    // Brings Line's summary in step after its pixels X1 <= x < X2 (X1 < X2) were closed.
+    void SummariseCleared(int32_t Line, int32_t X1, int32_t X2);
     void CloseLines(int32_t First, int32_t End);
     void OpenRunsOf(const FSpanBuffer& Spans);
 
