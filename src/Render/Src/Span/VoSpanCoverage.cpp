@@ -80,20 +80,6 @@ void SetBitsIn(uint64_t* Words, int32_t Lo, int32_t Hi)
     Words[R.Last] |= R.Tail;
 }
 
-void ClearBitsIn(uint64_t* Words, int32_t Lo, int32_t Hi)
-{
-    const FWordRange R = WordRangeOf(Lo, Hi);
-    if (R.First == R.Last)
-    {
-        Words[R.First] &= ~(R.Head & R.Tail);
-        return;
-    }
-    Words[R.First] &= ~R.Head;
-    for (int32_t i = R.First + 1; i < R.Last; i++)
-        Words[i] = 0;
-    Words[R.Last] &= ~R.Tail;
-}
-
 bool IsSet(const uint64_t* Words, int32_t i)
 {
     return (Words[i / WordBits] >> (i % WordBits)) & 1;
@@ -335,16 +321,23 @@ void FSpanCoverage::OpenRun(int32_t Line, int32_t X1, int32_t X2)
 }
 
 // Only the two end words of a range just closed can keep an open pixel; every word between is
-// now empty.
+// now empty. A line's summary is one or a few words, so the bits between are cleared a summary
+// word at a time.
 void FSpanCoverage::SummariseCleared(int32_t Line, int32_t X1, int32_t X2)
 {
     const uint64_t* Pixels = PixelsOf(Line);
     uint64_t* Summary = SummaryOf(Line);
-    const FWordRange R = WordRangeOf(X1, X2);
-    if (R.Last - R.First > 1)
-        ClearBitsIn(Summary, R.First + 1, R.Last);
-    SummariseWord(Summary, Pixels, R.First);
-    SummariseWord(Summary, Pixels, R.Last);
+    const uint32_t First = static_cast<uint32_t>(X1) / WordBits;
+    const uint32_t Last = static_cast<uint32_t>(X2 - 1) / WordBits;
+    for (uint32_t s = First / WordBits; s <= Last / WordBits; s++)
+    {
+        const uint32_t Lo = std::max(First + 1, s * WordBits);
+        const uint32_t Hi = std::min(Last, s * WordBits + WordBits); // the bit after the last to clear
+        if (Lo < Hi)
+            Summary[s] &= ~((AllBits >> (WordBits - (Hi - Lo))) << (Lo % WordBits));
+    }
+    SummariseWord(Summary, Pixels, static_cast<int32_t>(First));
+    SummariseWord(Summary, Pixels, static_cast<int32_t>(Last));
 }
 
 void FSpanCoverage::CloseLines(int32_t First, int32_t End)
