@@ -43,8 +43,8 @@ public:
 private:
     uint64_t* PixelsOf(int32_t Line) const { return Words + static_cast<int64_t>(Line) * Stride; }
     uint64_t* SummaryOf(int32_t Line) const { return PixelsOf(Line) + WordsPerLine; }
-    // What the runs' test answers for one line of a rectangle.
-    bool LineMeets(int32_t Line, int32_t X1, int32_t X2) const;
+    // Whether every pixel Lo <= x < Hi of Line is open (false when the stretch leaves the line).
+    bool WholeStretchOpen(int32_t Line, int32_t Lo, int32_t Hi) const;
     // Whether Line has an open pixel in X1 <= x < X2.
     bool AnyOpen(int32_t Line, int32_t X1, int32_t X2) const;
     void OpenRun(int32_t Line, int32_t X1, int32_t X2);
