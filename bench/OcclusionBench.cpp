@@ -97,6 +97,25 @@ int32_t CountNodes(const UModel& Model)
     return Count;
 }
 
+// The traversal's own counters, summed over the frames.
+struct FFrameCounters
+{
+    int64_t Clipped = 0; // ClipPolygon calls
+    int64_t Rasterized = 0;
+    int64_t RasterRejected = 0;
+    int64_t Boxes = 0;
+    int64_t Points = 0;
+
+    void Add(const FRenderStats& Stats)
+    {
+        Clipped += Stats.Transforms;
+        Rasterized += Stats.RasterAccepted;
+        RasterRejected += Stats.RasterRejected;
+        Boxes += Stats.BoxChecks;
+        Points += Stats.PointsTransformed;
+    }
+};
+
 int32_t CountEntries(const FSceneFrame& Frame)
 {
     int32_t Count = 0;
@@ -140,6 +159,7 @@ int main()
 
     const std::vector<FEye> Eyes = HallEyes(Room);
     int64_t Visited = 0, Entries = 0;
+    FFrameCounters Counters;
     const auto Traversals = [&] {
         for (const FEye& Eye : Eyes)
         {
@@ -151,6 +171,7 @@ int main()
             FSceneFrame* Frame = Render->CreateMasterFrame(Viewport, Eye.Location, Eye.Rotation, nullptr);
             Render->VisibilityPass(Frame);
             Visited += GRenderStats.NodesVisited;
+            Counters.Add(GRenderStats);
             Entries += CountEntries(*Frame);
             Render->FinishMasterFrame();
             Points.Pop();
@@ -167,6 +188,7 @@ int main()
     Walks();
 
     Visited = Entries = 0;
+    Counters = {};
     const FSpread Occluded = CpuSpread(Traversals);
     const FSpread Plain = CpuSpread(Walks);
 
@@ -175,6 +197,11 @@ int main()
                 WIDTH, HEIGHT, EYES, COMPARISON_ROUNDS);
     std::printf("a frame: %.0f surfaces reached, %.0f draw entries\n", static_cast<double>(Visited) / Frames,
                 static_cast<double>(Entries) / Frames);
+    std::printf("its counters: %.0f polygons clipped, %.0f rasterised, %.0f rejected by their rectangle, %.0f box "
+                "tests, %.0f points transformed\n",
+                static_cast<double>(Counters.Clipped) / Frames, static_cast<double>(Counters.Rasterized) / Frames,
+                static_cast<double>(Counters.RasterRejected) / Frames, static_cast<double>(Counters.Boxes) / Frames,
+                static_cast<double>(Counters.Points) / Frames);
     PrintComparison("VisibilityPass (OccludeBsp) a frame", Occluded, "plain walk of every node", Plain,
                     1e3 / EYES, "ms");
     ExitOcclusionTables();

@@ -18,6 +18,19 @@ int32_t WordsForBits(int32_t Bits)
     return (Bits + WordBits - 1) / WordBits;
 }
 
+// The word of a bit and the bit within it. Bit positions are never negative here, and unsigned
+// division is a shift where signed division needs a correction for negatives: these run a few
+// times for every line the traversal occludes.
+int32_t WordOf(int32_t Bit)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(Bit) / WordBits);
+}
+
+uint32_t BitOf(int32_t Bit)
+{
+    return static_cast<uint32_t>(Bit) % WordBits;
+}
+
 // The bits of a bit range Lo <= b < Hi (Lo < Hi) in its first and its last word; when both are
 // one word, the range is Head & Tail.
 struct FWordRange
@@ -30,22 +43,43 @@ struct FWordRange
 
 FWordRange WordRangeOf(int32_t Lo, int32_t Hi)
 {
-    return {Lo / WordBits, (Hi - 1) / WordBits, AllBits << (Lo % WordBits),
-            AllBits >> (WordBits - 1 - (Hi - 1) % WordBits)};
+    return {WordOf(Lo), WordOf(Hi - 1), AllBits << BitOf(Lo), AllBits >> (WordBits - 1 - BitOf(Hi - 1))};
 }
 
-bool AnyBitsIn(const uint64_t* Words, int32_t Lo, int32_t Hi)
+// Where the open pixels of a column range X1 <= x < X2 are read on any line: the range's end
+// words with their masks and, for the words wholly inside, their summary bits. Worked out once
+// for a whole rectangle, so that each of its lines costs a few loads.
+struct FRangeProbe
 {
-    if (Lo >= Hi)
-        return false;
-    const FWordRange R = WordRangeOf(Lo, Hi);
+    FWordRange Ends;
+    bool Inner; // there are words between the ends
+    FWordRange InnerSummary;
+};
+
+FRangeProbe ProbeOf(int32_t X1, int32_t X2)
+{
+    const FWordRange Ends = WordRangeOf(X1, X2);
+    const bool Inner = Ends.Last - Ends.First > 1;
+    return {Ends, Inner, Inner ? WordRangeOf(Ends.First + 1, Ends.Last) : FWordRange{}};
+}
+
+bool AnyOpenIn(const uint64_t* Pixels, const uint64_t* Summary, const FRangeProbe& Probe)
+{
+    const FWordRange& R = Probe.Ends;
     if (R.First == R.Last)
-        return (Words[R.First] & R.Head & R.Tail) != 0;
-    if ((Words[R.First] & R.Head) | (Words[R.Last] & R.Tail))
+        return (Pixels[R.First] & R.Head & R.Tail) != 0;
+    if ((Pixels[R.First] & R.Head) | (Pixels[R.Last] & R.Tail))
         return true;
-    for (int32_t i = R.First + 1; i < R.Last; i++)
+    if (!Probe.Inner)
+        return false;
+    const FWordRange& S = Probe.InnerSummary;
+    if (S.First == S.Last)
+        return (Summary[S.First] & S.Head & S.Tail) != 0;
+    if ((Summary[S.First] & S.Head) | (Summary[S.Last] & S.Tail))
+        return true;
+    for (int32_t i = S.First + 1; i < S.Last; i++)
     {
-        if (Words[i])
+        if (Summary[i])
             return true;
     }
     return false;
@@ -80,23 +114,9 @@ void SetBitsIn(uint64_t* Words, int32_t Lo, int32_t Hi)
     Words[R.Last] |= R.Tail;
 }
 
-void ClearBitsIn(uint64_t* Words, int32_t Lo, int32_t Hi)
-{
-    const FWordRange R = WordRangeOf(Lo, Hi);
-    if (R.First == R.Last)
-    {
-        Words[R.First] &= ~(R.Head & R.Tail);
-        return;
-    }
-    Words[R.First] &= ~R.Head;
-    for (int32_t i = R.First + 1; i < R.Last; i++)
-        Words[i] = 0;
-    Words[R.Last] &= ~R.Tail;
-}
-
 bool IsSet(const uint64_t* Words, int32_t i)
 {
-    return (Words[i / WordBits] >> (i % WordBits)) & 1;
+    return (Words[WordOf(i)] >> BitOf(i)) & 1;
 }
 
 // The first bit from Lo on, below Hi, that is set (WantSet) or clear; Hi when there is none.
@@ -105,9 +125,9 @@ int32_t NextBit(const uint64_t* Words, int32_t Lo, int32_t Hi, bool WantSet)
     if (Lo >= Hi)
         return Hi;
     const uint64_t Flip = WantSet ? 0 : AllBits;
-    int32_t i = Lo / WordBits;
-    const int32_t Last = (Hi - 1) / WordBits;
-    uint64_t Word = (Words[i] ^ Flip) & (AllBits << (Lo % WordBits));
+    int32_t i = WordOf(Lo);
+    const int32_t Last = WordOf(Hi - 1);
+    uint64_t Word = (Words[i] ^ Flip) & (AllBits << BitOf(Lo));
     while (!Word)
     {
         if (++i > Last)
@@ -133,8 +153,64 @@ template <class FRun> int32_t ForEachRun(const uint64_t* Words, int32_t Lo, int3
 // Keeps the summary bit of pixel word i in step with the word.
 void SummariseWord(uint64_t* Summary, const uint64_t* Pixels, int32_t i)
 {
-    const uint64_t Bit = uint64_t(1) << (i % WordBits);
-    Summary[i / WordBits] = Pixels[i] ? Summary[i / WordBits] | Bit : Summary[i / WordBits] & ~Bit;
+    const uint64_t Bit = uint64_t(1) << BitOf(i);
+    Summary[WordOf(i)] = Pixels[i] ? Summary[WordOf(i)] | Bit : Summary[WordOf(i)] & ~Bit;
+}
+
+// Takes the open pixels of Lo <= b < Hi (Lo < Hi) out of Pixels in one pass over their words,
+// calling Run(Left, Right) for each maximal run they held; their count. An occluder's lines are
+// mostly long stretches of wholly open or wholly closed words: those are stepped over by tight
+// loops (a compare and, when open, a store a word), and only the words where a run starts or
+// ends are scanned bit by bit. A run that reaches a word's last bit stays open (Left) into the
+// next word.
+template <class FRun> int32_t TakeRuns(uint64_t* Pixels, int32_t Lo, int32_t Hi, FRun&& Run)
+{
+    const FWordRange R = WordRangeOf(Lo, Hi);
+    int32_t Count = 0;
+    int32_t Left = -1;
+    for (int32_t i = R.First; i <= R.Last; i++)
+    {
+        const uint64_t Mask = (i == R.First ? R.Head : AllBits) & (i == R.Last ? R.Tail : AllBits);
+        uint64_t Word = Pixels[i] & Mask;
+        Pixels[i] &= ~Mask;
+        const int32_t Base = i * WordBits;
+        if (Left >= 0 && !(Word & 1))
+        {
+            Run(Left, Base);
+            Count++;
+            Left = -1;
+        }
+        while (Word)
+        {
+            const int32_t First = std::countr_zero(Word);
+            Left = Left >= 0 ? Left : Base + First;
+            const uint64_t Gap = ~Word & (AllBits << First);
+            if (!Gap)
+                break;
+            const int32_t End = std::countr_zero(Gap);
+            Run(Left, Base + End);
+            Count++;
+            Left = -1;
+            Word &= AllBits << End;
+        }
+        // The words up to the last that carry on what this one ended with.
+        if (Left >= 0)
+        {
+            while (i + 1 < R.Last && Pixels[i + 1] == AllBits)
+                Pixels[++i] = 0;
+        }
+        else
+        {
+            while (i + 1 < R.Last && Pixels[i + 1] == 0)
+                i++;
+        }
+    }
+    if (Left >= 0)
+    {
+        Run(Left, (R.Last + 1) * WordBits);
+        Count++;
+    }
+    return Count;
 }
 }
 
@@ -202,14 +278,13 @@ bool FSpanCoverage::Occlude(FSpanBuffer& Result, FSpanBuffer& Spans, int32_t Ras
         const int32_t X2 = std::min<int32_t>(Lines[y - RasterStartY].X2, Width);
         if (!AnyOpen(y, X1, X2))
             continue;
-        const uint64_t* Pixels = PixelsOf(y);
+        uint64_t* Pixels = PixelsOf(y);
         const bool CutLeft = X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
         const bool CutRight = X2 < Width && IsSet(Pixels, X2 - 1) && IsSet(Pixels, X2);
-        const int32_t Runs =
-            ForEachRun(Pixels, X1, X2, [&](int32_t Left, int32_t Right) { Out.Append(Left, Right); });
+        const int32_t Runs = TakeRuns(Pixels, X1, X2, [&](int32_t Left, int32_t Right) { Out.Append(Left, Right); });
         Spans.SpanCount += (Runs == 1 && CutLeft && CutRight) ? 1 : CutLeft + CutRight - Runs;
-        CloseRun(y, X1, X2);
-        Stale[y / WordBits] |= uint64_t(1) << (y % WordBits);
+        SummariseCleared(y, X1, X2);
+        Stale[WordOf(y)] |= uint64_t(1) << BitOf(y);
     }
     return Result.SpanCount != CountBefore;
 }
@@ -220,7 +295,7 @@ void FSpanCoverage::Sync(FSpanBuffer& Spans, int32_t Lo, int32_t Hi)
     Hi = std::min(Hi, EndLine);
     for (int32_t y = NextBit(Stale, Lo, Hi, true); y < Hi; y = NextBit(Stale, y + 1, Hi, true))
     {
-        Stale[y / WordBits] &= ~(uint64_t(1) << (y % WordBits));
+        Stale[WordOf(y)] &= ~(uint64_t(1) << BitOf(y));
         FSpan** Tail = &Spans.LineHeads[y - Spans.FirstLine];
         ForEachRun(PixelsOf(y), 0, Width, [&](int32_t Left, int32_t Right) {
             *Tail = NewSpan(*Spans.Memory, Left, Right, nullptr);
@@ -236,9 +311,23 @@ bool FSpanCoverage::RectVisible(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) 
 {
     Y1 = std::max(Y1, FirstLine);
     Y2 = std::min(Y2, EndLine);
+    if (X1 >= X2)
+    {
+        for (int32_t y = Y2 - 1; y >= Y1; y--)
+        {
+            if (WholeStretchOpen(y, X2 - 1, X1 + 1))
+                return true;
+        }
+        return false;
+    }
+    X1 = std::max(X1, 0);
+    X2 = std::min(X2, Width);
+    if (X1 >= X2)
+        return false;
+    const FRangeProbe Probe = ProbeOf(X1, X2);
     for (int32_t y = Y2 - 1; y >= Y1; y--)
     {
-        if (LineMeets(y, X1, X2))
+        if (AnyOpenIn(PixelsOf(y), SummaryOf(y), Probe))
             return true;
     }
     return false;
@@ -247,27 +336,16 @@ bool FSpanCoverage::RectVisible(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) 
 // A rectangle of no width (X2 <= X1) still meets a run that holds both pixel X2 - 1 and pixel
 // X1: the runs' test asks for a run with Left < X2 and Right > X1. Runs never touch, so a run
 // holds those pixels exactly when every pixel from one to the other is open.
-bool FSpanCoverage::LineMeets(int32_t Line, int32_t X1, int32_t X2) const
+bool FSpanCoverage::WholeStretchOpen(int32_t Line, int32_t Lo, int32_t Hi) const
 {
-    if (X1 < X2)
-        return AnyOpen(Line, X1, X2);
-    return X2 - 1 >= 0 && X1 + 1 <= Width && AllBitsIn(PixelsOf(Line), X2 - 1, X1 + 1);
+    return Lo >= 0 && Hi <= Width && AllBitsIn(PixelsOf(Line), Lo, Hi);
 }
 
-// The words wholly inside the range are read through the summary, one bit each.
 bool FSpanCoverage::AnyOpen(int32_t Line, int32_t X1, int32_t X2) const
 {
     X1 = std::max(X1, 0);
     X2 = std::min(X2, Width);
-    if (X1 >= X2)
-        return false;
-    const uint64_t* Pixels = PixelsOf(Line);
-    const FWordRange R = WordRangeOf(X1, X2);
-    if (R.First == R.Last)
-        return (Pixels[R.First] & R.Head & R.Tail) != 0;
-    if ((Pixels[R.First] & R.Head) | (Pixels[R.Last] & R.Tail))
-        return true;
-    return AnyBitsIn(SummaryOf(Line), R.First + 1, R.Last);
+    return X1 < X2 && AnyOpenIn(PixelsOf(Line), SummaryOf(Line), ProbeOf(X1, X2));
 }
 
 void FSpanCoverage::OpenRun(int32_t Line, int32_t X1, int32_t X2)
@@ -276,24 +354,27 @@ void FSpanCoverage::OpenRun(int32_t Line, int32_t X1, int32_t X2)
         return;
     check(X1 >= 0 && X2 <= Width && Line >= 0 && Line < Height);
     SetBitsIn(PixelsOf(Line), X1, X2);
-    SetBitsIn(SummaryOf(Line), X1 / WordBits, (X2 - 1) / WordBits + 1);
+    SetBitsIn(SummaryOf(Line), WordOf(X1), WordOf(X2 - 1) + 1);
 }
 
-// Only the two end words can keep an open pixel; every word between is now empty.
-void FSpanCoverage::CloseRun(int32_t Line, int32_t X1, int32_t X2)
+// Only the two end words of a range just closed can keep an open pixel; every word between is
+// now empty. A line's summary is one or a few words, so the bits between are cleared a summary
+// word at a time.
+void FSpanCoverage::SummariseCleared(int32_t Line, int32_t X1, int32_t X2)
 {
-    X1 = std::max(X1, 0);
-    X2 = std::min(X2, Width);
-    if (X1 >= X2)
-        return;
-    uint64_t* Pixels = PixelsOf(Line);
+    const uint64_t* Pixels = PixelsOf(Line);
     uint64_t* Summary = SummaryOf(Line);
-    ClearBitsIn(Pixels, X1, X2);
-    const FWordRange R = WordRangeOf(X1, X2);
-    if (R.Last - R.First > 1)
-        ClearBitsIn(Summary, R.First + 1, R.Last);
-    SummariseWord(Summary, Pixels, R.First);
-    SummariseWord(Summary, Pixels, R.Last);
+    const uint32_t First = static_cast<uint32_t>(X1) / WordBits;
+    const uint32_t Last = static_cast<uint32_t>(X2 - 1) / WordBits;
+    for (uint32_t s = First / WordBits; s <= Last / WordBits; s++)
+    {
+        const uint32_t Lo = std::max(First + 1, s * WordBits);
+        const uint32_t Hi = std::min(Last, s * WordBits + WordBits); // the bit after the last to clear
+        if (Lo < Hi)
+            Summary[s] &= ~((AllBits >> (WordBits - (Hi - Lo))) << (Lo % WordBits));
+    }
+    SummariseWord(Summary, Pixels, static_cast<int32_t>(First));
+    SummariseWord(Summary, Pixels, static_cast<int32_t>(Last));
 }
 
 void FSpanCoverage::CloseLines(int32_t First, int32_t End)

@@ -43,12 +43,13 @@ public:
 private:
     uint64_t* PixelsOf(int32_t Line) const { return Words + static_cast<int64_t>(Line) * Stride; }
     uint64_t* SummaryOf(int32_t Line) const { return PixelsOf(Line) + WordsPerLine; }
-    // What the runs' test answers for one line of a rectangle.
-    bool LineMeets(int32_t Line, int32_t X1, int32_t X2) const;
+    // Whether every pixel Lo <= x < Hi of Line is open (false when the stretch leaves the line).
+    bool WholeStretchOpen(int32_t Line, int32_t Lo, int32_t Hi) const;
     // Whether Line has an open pixel in X1 <= x < X2.
     bool AnyOpen(int32_t Line, int32_t X1, int32_t X2) const;
     void OpenRun(int32_t Line, int32_t X1, int32_t X2);
-    void CloseRun(int32_t Line, int32_t X1, int32_t X2);
+    // Brings Line's summary in step after its pixels X1 <= x < X2 (X1 < X2) were closed.
+    void SummariseCleared(int32_t Line, int32_t X1, int32_t X2);
     void CloseLines(int32_t First, int32_t End);
     void OpenRunsOf(const FSpanBuffer& Spans);
 

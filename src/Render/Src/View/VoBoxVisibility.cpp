@@ -1,8 +1,8 @@
 // Whether a world box can be seen in a frame: the occlusion traversal asks it of subtrees'
 // bounds and the dynamic items of actors' boxes.
 #include <algorithm>
-#include <cmath>
 
+#include "Raster/VoRaster.h"
 #include "Span/VoSpanCoverage.h"
 #include "State/VoRenderStats.h"
 #include "VoMath.h"
@@ -65,11 +65,14 @@ uint8_t BoxOutcode(const FSceneFrame& Frame, const FVector& V)
 
 // A corner's screen column or line, rounded halves to even. A corner at depth 0 projects to an
 // infinity (or NaN): the value is held to the frame in float before it is rounded, so the
-// rectangle keeps its extent and no infinity is converted. fmax and fmin drop a NaN, which
-// leaves the corner at the frame's near edge and can only widen the rectangle.
+// rectangle keeps its extent and no infinity is converted. A NaN fails the first compare, which
+// leaves the corner at the frame's near edge and can only widen the rectangle. Compares and the
+// inline rounding stand for fmax, fmin and nearbyint, which are library calls in this build and
+// run sixteen times a box.
 int32_t ScreenCell(float Value, float Size)
 {
-    return appRoundHalfEven(std::fmin(std::fmax(Value, 0.0f), Size));
+    const float Held = Value > 0.0f ? Value : 0.0f;
+    return RoundHalfEven(Held < Size ? Held : Size);
 }
 
 struct FCornerRect
