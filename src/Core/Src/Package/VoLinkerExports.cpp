@@ -24,20 +24,20 @@ const char* IntText(int32_t Value)
 class FExportReadScope
 {
 public:
-    FExportReadScope(FLinkerFile& InLoader, int32_t Limit)
-        : Loader(InLoader), Resume(Loader.Tell()), OuterLimit(Loader.SetLimit(Limit))
+    FExportReadScope(FArchive* InLoader, int32_t Limit)
+        : Loader(static_cast<FLinkerFile*>(InLoader)), Resume(Loader->Tell()), OuterLimit(Loader->SetLimit(Limit))
     {
     }
     ~FExportReadScope()
     {
-        Loader.SetLimit(OuterLimit);
-        Loader.Seek(Resume);
+        Loader->SetLimit(OuterLimit);
+        Loader->Seek(Resume);
     }
     FExportReadScope(const FExportReadScope&) = delete;
     FExportReadScope& operator=(const FExportReadScope&) = delete;
 
 private:
-    FLinkerFile& Loader;
+    FLinkerFile* Loader;
     int32_t Resume;
     int32_t OuterLimit;
 };
@@ -191,16 +191,14 @@ void ULinkerLoad::Preload(UObject* Object)
     check(Export._Object==Object);
     const int32_t SerialOffset = Export.SerialOffset;
     const int32_t SerialSize = Export.SerialSize;
-    // The file as what it is: this runs for every export, and its calls need no dispatch.
-    FLinkerFile& File = LinkerFileOf(*this);
-    FExportReadScope Scope(File, SerialOffset + SerialSize);
-    File.Seek(SerialOffset);
-    File.Precache(SerialSize);
+    FExportReadScope Scope(Loader, SerialOffset + SerialSize);
+    Loader->Seek(SerialOffset);
+    Loader->Precache(SerialSize);
     Object->ClearFlags(RF_NeedLoad);
     Object->SetFlags(RF_Preloading);
     Object->Serialize(*this);
     Object->ClearFlags(RF_Preloading);
-    const int32_t Read = File.Tell() - SerialOffset;
+    const int32_t Read = Tell() - SerialOffset;
     if (Read != SerialSize)
         appThrowf("%s",
                   LocalizeCoreError("SerialSize", {Object->GetQualifiedName(), IntText(Read), IntText(SerialSize)}));
