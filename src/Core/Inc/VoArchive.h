@@ -15,6 +15,7 @@
 
 class FName;
 class UObject;
+class ULinkerLoad;
 class FLazyLoader;
 class Y3DSTRING;
 template<class T> class TArray;
@@ -52,6 +53,9 @@ public:
     virtual void AttachLazyLoader(FLazyLoader* /*LazyLoader*/) {}
     virtual void DetachLazyLoader(FLazyLoader* /*LazyLoader*/) {}
     virtual void Precache(int32_t /*HintCount*/) {}
+    // The package reader this archive is, if it is one: the reader of tagged values takes a
+    // package's values straight from its file rather than a virtual call per field.
+    virtual ULinkerLoad* GetPackageReader() { return nullptr; }
     virtual void Flush() {}
     // True when no read or write failed.
     virtual UBOOL Close() { return !Error; }

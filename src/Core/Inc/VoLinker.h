@@ -180,6 +180,7 @@ public:
     void Seek(int32_t InPos) override;
     void AttachLazyLoader(FLazyLoader* LazyLoader) override;
     void DetachLazyLoader(FLazyLoader* LazyLoader) override;
+    ULinkerLoad* GetPackageReader() override { return this; }
 
     uint32_t LoadFlags;
     int32_t Verified;

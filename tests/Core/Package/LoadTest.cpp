@@ -223,6 +223,41 @@ TEST_F(Loading, ALoadsAllocatorCallsGrowWithItsExportsNeverWithItsBytes)
     EXPECT_LE(Cases[1].Calls, 2 * Cases[0].Calls + CALLS_PER_PACKAGE) << "2,000 exports against 1,000";
 }
 
+// A string value reads as its stored form says, in every form a package can hold: the count
+// (which counts the terminator, negative for 16-bit characters) leads, a 16-bit character
+// above 255 reads as 127, a text without its terminator loses its last character, and a count
+// larger than the file leaves the text empty and the reader at the tag's end.
+TEST_F(Loading, AStringValueReadsAsItsStoredFormSays)
+{
+    struct FCase
+    {
+        const char* Stored; // the value's bytes in hex
+        const char* Text;
+    };
+    const FCase Cases[] = {
+        {"0461626300", "abc"},
+        {"83680169000000", "\x7f" "i"},
+        {"00", ""},
+        {"0100", ""},
+        {"03616263", "ab"},
+        {"7fffffff0f6162", ""},
+    };
+    std::string Exports;
+    for (size_t i = 0; i < std::size(Cases); i++)
+        Exports += std::string(i ? ", " : "") + R"({"class": -4, "name": "Text)" + std::to_string(i)
+                   + R"(", "flags": 458756, "properties": [{"name": "Text", "type": "str", "raw": ")"
+                   + Cases[i].Stored + "\"}]}";
+    Generate(PackageOf(Exports), "Texts.u");
+    ASSERT_NE(UObject::LoadPackage(nullptr, "Texts", LOAD_None), nullptr);
+    for (size_t i = 0; i < std::size(Cases); i++)
+    {
+        UObject* Object = Find(("Texts.Text" + std::to_string(i)).c_str());
+        ASSERT_NE(Object, nullptr) << Cases[i].Stored;
+        EXPECT_STREQ(*Text(Object), Cases[i].Text) << Cases[i].Stored;
+    }
+    EXPECT_TRUE(Logged("Property Text of Class ObjTest.Counted: read 5 bytes, its tag gives 7"));
+}
+
 // A file cut short by another program while it is read fails the load with a clean error,
 // where the failed read of the file was the program's fatal error. The package is larger
 // than the reader's window, and is cut when the first of its objects has been read.

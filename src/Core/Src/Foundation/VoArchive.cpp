@@ -1,7 +1,5 @@
 #include "VoArchive.h"
 
-#include <climits>
-
 #include "Foundation/VoArchivePrivate.h"
 #include "VoOutputDevice.h"
 #include "VoTemplate.h"
@@ -104,47 +102,17 @@ void FArchive::SerializeByteArray(TArray<uint8_t>& Array)
         Serialize(Array.GetData(), Array.Num());
 }
 
-namespace
-{
-// Reads Count characters stored 16 bits wide; values above 255 become 127.
-void LoadWideCharacters(FArchive& Ar, char* Characters, int32_t Count)
-{
-    for (int32_t i = 0; i < Count; i++)
-    {
-        uint16_t Unit = 0;
-        Ar << Unit;
-        Characters[i] = static_cast<char>(Unit < 256 ? Unit : 127);
-    }
-}
-}
-
-void LoadStringCharacters(FArchive& Ar, FString& String, int32_t StoredCount)
-{
-    bool Wide = StoredCount < 0;
-    // INT_MIN has no magnitude: INDEX_NONE makes it fail the check below.
-    int32_t Count = !Wide ? StoredCount : StoredCount == INT_MIN ? INDEX_NONE : -StoredCount;
-    if (!Ar.IsLoadedCountSound(Count, Wide ? 2 : 1))
-        Count = 0;
-    String.Empty(Count);
-    String.Add(Count);
-    if (Wide)
-        LoadWideCharacters(Ar, String.GetData(), Count);
-    else if (Count)
-        Ar.Serialize(String.GetData(), Count);
-    if (Count == 1)
-        String.Empty();
-    else if (Count)
-        String(Count - 1) = 0; // damaged data must not leave the text unterminated
-}
-
 FArchive& operator<<(FArchive& Ar, FString& String)
 {
     String.CountBytes(Ar);
+    if (Ar.IsLoading())
+    {
+        LoadString(Ar, String);
+        return Ar;
+    }
     int32_t Count = String.Num();
     Ar.SerializePackedIndex(Count);
-    if (Ar.IsLoading())
-        LoadStringCharacters(Ar, String, Count);
-    else if (Count)
+    if (Count)
         Ar.Serialize(String.GetData(), Count);
     return Ar;
 }

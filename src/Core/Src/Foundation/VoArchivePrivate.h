@@ -2,10 +2,10 @@
 // table's entries, the package reader's window): the packed index and the body of a string.
 #pragma once
 
-#include "CoreTypes.h"
+#include <climits>
 
-class FArchive;
-class FString;
+#include "CoreTypes.h"
+#include "VoTemplate.h"
 
 // The packed index of package files: a sign bit, a continuation bit and 6 value bits, then up
 // to three bytes of a continuation bit and 7 value bits, then a last byte that carries the top
@@ -46,6 +46,43 @@ inline int32_t PackedIndexLength(const uint8_t* Bytes, int32_t Available)
     return Available >= MaxPackedIndexBytes ? MaxPackedIndexBytes : 0;
 }
 
+// Reads Count characters stored 16 bits wide; values above 255 become 127.
+template<class TArchive> void LoadWideCharacters(TArchive& Ar, char* Characters, int32_t Count)
+{
+    for (int32_t i = 0; i < Count; i++)
+    {
+        uint16_t Unit = 0;
+        Ar << Unit;
+        Characters[i] = static_cast<char>(Unit < 256 ? Unit : 127);
+    }
+}
+
 // Reads the characters of a stored string whose count (the packed index in front of it) was
 // StoredCount: the count includes the terminator, and a negative count means 16-bit characters.
-void LoadStringCharacters(FArchive& Ar, FString& String, int32_t StoredCount);
+// A template so that the package reader's own readers take the bytes without virtual calls.
+template<class TArchive> void LoadStringCharacters(TArchive& Ar, FString& String, int32_t StoredCount)
+{
+    bool Wide = StoredCount < 0;
+    // INT_MIN has no magnitude: INDEX_NONE makes it fail the check below.
+    int32_t Count = !Wide ? StoredCount : StoredCount == INT_MIN ? INDEX_NONE : -StoredCount;
+    if (!Ar.IsLoadedCountSound(Count, Wide ? 2 : 1))
+        Count = 0;
+    String.Empty(Count);
+    String.Add(Count);
+    if (Wide)
+        LoadWideCharacters(Ar, String.GetData(), Count);
+    else if (Count)
+        Ar.Serialize(String.GetData(), Count);
+    if (Count == 1)
+        String.Empty();
+    else if (Count)
+        String(Count - 1) = 0; // damaged data must not leave the text unterminated
+}
+
+// A stored string as read: its packed count, then its characters.
+template<class TArchive> void LoadString(TArchive& Ar, FString& String)
+{
+    int32_t Count = 0;
+    Ar.SerializePackedIndex(Count);
+    LoadStringCharacters(Ar, String, Count);
+}

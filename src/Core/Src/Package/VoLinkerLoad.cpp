@@ -193,7 +193,7 @@ void ULinkerLoad::ReadTables()
     ImportMap.Empty(Summary.ImportCount);
     ExportMap.Empty(Summary.ExportCount);
     ReadNames();
-    FLinkerTableReader Tables(*this);
+    FLinkerDirectReader Tables(*this);
     if (Summary.ImportCount > 0)
     {
         Seek(Summary.ImportOffset);
@@ -218,7 +218,7 @@ void ULinkerLoad::ReadNames()
     if (Summary.NameCount <= 0)
         return;
     Seek(Summary.NameOffset);
-    FLinkerTableReader Tables(*this);
+    FLinkerDirectReader Tables(*this);
     constexpr int32_t BATCH = 16;
     FNameEntry Entries[BATCH];
     const char* Texts[BATCH];

@@ -56,6 +56,13 @@ public:
         if (Available > 0)
         {
             const uint8_t* Bytes = Window + (Pos - WindowBase);
+            // Most indices (a tag's name, a small count) take one byte: decoded in line.
+            if (!(Bytes[0] & 0x40))
+            {
+                Pos++;
+                const int32_t Magnitude = Bytes[0] & 0x3F;
+                return Bytes[0] & 0x80 ? -Magnitude : Magnitude;
+            }
             if (Available >= MaxPackedIndexBytes || PackedIndexLength(Bytes, Available) > 0)
             {
                 int32_t Used = 0;
@@ -142,40 +149,45 @@ template<class TArchive> void SerializeExportEntry(TArchive& Ar, FExportEntry& E
     }
 }
 
-// Reads the name, import and export tables as the reader's archive would, with the same
-// checks, but straight from the file's window: through the archive every byte of a packed
-// index and every int is a virtual call, and a package's tables are thousands of small values.
-class FLinkerTableReader
+// Reads as the reader's archive would, with the same checks, but straight from the file's
+// window: through the archive every byte of a packed index and every int is a virtual call,
+// and a package's tables and its objects' tagged values are thousands of small values.
+class FLinkerDirectReader
 {
 public:
-    explicit FLinkerTableReader(ULinkerLoad& InLinker)
+    explicit FLinkerDirectReader(ULinkerLoad& InLinker)
         : PackageVersion(InLinker.PackageVersion), Error(InLinker.Error), Linker(InLinker), File(LinkerFileOf(InLinker))
     {
     }
 
     static constexpr bool IsLoading() { return true; }
     void Serialize(void* V, int32_t Length) { File.Read(V, Length); }
-    bool IsLoadedCountSound(int32_t Count, int32_t BytesPerItem) { return Linker.IsLoadedCountSound(Count, BytesPerItem); }
+    int32_t Tell() const { return File.Tell(); }
+    int32_t TotalSize() const { return File.TotalSize(); }
+    // FArchive::IsLoadedCountSound for a file, whose position and size are always known.
+    bool IsLoadedCountSound(int32_t Count, int32_t BytesPerItem)
+    {
+        const bool Sound = Count >= 0 && int64_t{Count} * BytesPerItem <= int64_t{TotalSize()} - Tell();
+        if (!Sound)
+            Error = 1;
+        return Sound;
+    }
     void SerializePackedIndex(int32_t& Value) { Value = File.ReadPackedIndex(); }
-    FLinkerTableReader& operator<<(int32_t& Value) { return ReadPlain(Value); }
-    FLinkerTableReader& operator<<(uint32_t& Value) { return ReadPlain(Value); }
-    FLinkerTableReader& operator<<(FName& Name)
+    FLinkerDirectReader& operator<<(uint8_t& Value) { return ReadPlain(Value); }
+    FLinkerDirectReader& operator<<(uint16_t& Value) { return ReadPlain(Value); }
+    FLinkerDirectReader& operator<<(int32_t& Value) { return ReadPlain(Value); }
+    FLinkerDirectReader& operator<<(uint32_t& Value) { return ReadPlain(Value); }
+    FLinkerDirectReader& operator<<(FName& Name)
     {
         Linker.ULinkerLoad::operator<<(Name);
         return *this;
-    }
-
-    // Texts the stored forms read whole go through the reader's archive.
-    friend void LoadStringCharacters(FLinkerTableReader& Ar, FString& String, int32_t StoredCount)
-    {
-        LoadStringCharacters(Ar.Linker, String, StoredCount);
     }
 
     const int32_t PackageVersion;
     UBOOL& Error; // the reader's own
 
 private:
-    template<class T> FLinkerTableReader& ReadPlain(T& Value)
+    template<class T> FLinkerDirectReader& ReadPlain(T& Value)
     {
         File.Read(&Value, sizeof(T));
         return *this;

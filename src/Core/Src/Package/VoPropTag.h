@@ -24,8 +24,65 @@ struct FPropertyTag
     int32_t ArrayIndex = 0;
 };
 
+// The parts of the info byte, and the type ids the stored form itself tells apart.
+inline constexpr uint8_t TAG_INFO_TYPE = 0x0F;
+inline constexpr uint8_t TAG_INFO_SIZE = 0x70;
+inline constexpr uint8_t TAG_INFO_ARRAY = 0x80;
+inline constexpr uint8_t TAG_TYPE_BOOL = 3;
+inline constexpr uint8_t TAG_TYPE_STRUCT = 10;
+inline constexpr int32_t TAG_FIXED_SIZES[] = {1, 2, 4, 12, 16};
+
 // Writing fills Info's size code from Size; reading sets Type and the fields Info announces.
 FArchive& operator<<(FArchive& Ar, FPropertyTag& Tag);
+
+// Reading alone, for any archive and for the package reader's direct reader, which takes a
+// package's tags from its file's window without a virtual call per field.
+template<class TArchive> int32_t LoadTagArrayIndex(TArchive& Ar)
+{
+    uint8_t First = 0;
+    Ar << First;
+    if (First < 0x80)
+        return First;
+    const int32_t More = First < 0xC0 ? 1 : 3;
+    int32_t Index = First & 0x3F;
+    for (int32_t i = 0; i < More; i++)
+    {
+        uint8_t Byte = 0;
+        Ar << Byte;
+        Index = (Index << 8) | Byte;
+    }
+    return Index;
+}
+
+template<class TArchive> void LoadPropertyTag(TArchive& Ar, FPropertyTag& Tag)
+{
+    Ar << Tag.Name;
+    if (Tag.Name == NAME_None)
+        return;
+    Ar << Tag.Info;
+    Tag.Type = Tag.Info & TAG_INFO_TYPE;
+    if (Tag.Type == TAG_TYPE_STRUCT)
+        Ar << Tag.StructName;
+    const uint8_t SizeCode = static_cast<uint8_t>((Tag.Info & TAG_INFO_SIZE) >> 4);
+    if (SizeCode < 5)
+        Tag.Size = TAG_FIXED_SIZES[SizeCode];
+    else if (SizeCode == 5)
+    {
+        uint8_t Size = static_cast<uint8_t>(Tag.Size);
+        Ar << Size;
+        Tag.Size = Size;
+    }
+    else if (SizeCode == 6)
+    {
+        uint16_t Size = static_cast<uint16_t>(Tag.Size);
+        Ar << Size;
+        Tag.Size = Size;
+    }
+    else
+        Ar << Tag.Size;
+    if ((Tag.Info & TAG_INFO_ARRAY) && Tag.Type != TAG_TYPE_BOOL)
+        Tag.ArrayIndex = LoadTagArrayIndex(Ar);
+}
 
 // Counts the bytes a value would take on Saver, writing nothing: references and names take
 // the packed index that Saver maps them to.

@@ -5,6 +5,7 @@
 // trusts it, and after each value moves to where the tag says the value ends, so a value
 // that reads more or less than its tag announced costs a warning, not the following tags.
 #include <algorithm>
+#include <type_traits>
 
 #include "VoClass.h"
 #include "VoLinkerPrivate.h"
@@ -13,9 +14,7 @@
 
 namespace
 {
-constexpr uint8_t TYPE_BOOL = 3;
 constexpr uint8_t TYPE_OLD_STRING = 7;
-constexpr uint8_t TYPE_STRUCT = 10;
 constexpr int32_t OLD_STRING_LIMIT = 254;
 
 bool IsSerialisable(const UProperty* Property, const FArchive& Ar)
@@ -110,15 +109,15 @@ UProperty* FindTaggedProperty(UStruct* Struct, FName Name)
     return nullptr;
 }
 
-// The bytes from the archive's position to its end, or INT32_MAX when it does not know.
-int32_t BytesLeft(FArchive& Ar)
+// The bytes from the reader's position to its end, or INT32_MAX when it does not know.
+template<class TReader> int32_t BytesLeft(TReader& Reader)
 {
-    const int32_t Position = Ar.Tell();
-    const int32_t Size = Ar.TotalSize();
+    const int32_t Position = Reader.Tell();
+    const int32_t Size = Reader.TotalSize();
     return Position == INDEX_NONE || Size == INDEX_NONE ? INT32_MAX : Size - Position;
 }
 
-void SkipValue(FArchive& Ar, const FPropertyTag& Tag)
+template<class TReader> void SkipValue(TReader& Reader, const FPropertyTag& Tag)
 {
     if (!IsXLevel(Tag))
         GLog->Logf(NAME_Warning, "Skipping %i bytes of type %i", Tag.Size, Tag.Type);
@@ -126,7 +125,7 @@ void SkipValue(FArchive& Ar, const FPropertyTag& Tag)
     for (int32_t Left = Tag.Size; Left > 0;)
     {
         const int32_t Part = std::min(Left, static_cast<int32_t>(sizeof(Dropped)));
-        Ar.Serialize(Dropped, Part);
+        Reader.Serialize(Dropped, Part);
         Left -= Part;
     }
 }
@@ -152,39 +151,44 @@ void LoadOldString(FArchive& Ar, const FPropertyTag& Tag, FString& Value)
 }
 
 // What keeps a matched property from taking a tag's value, as a warning ("" for none); null
-// when nothing does.
+// when nothing does. Runs for every tag: the warning's buffer and the structure cast are
+// taken only on the way to a warning.
 const char* Mismatch(UStruct* Struct, UProperty* Property, const FPropertyTag& Tag, FArchive& Ar)
 {
+    const int32_t TypeId = Property->GetTypeId();
+    const bool StructTag = Tag.Type == TAG_TYPE_STRUCT;
+    const auto* StructProperty = StructTag ? Cast<UStructProperty>(Property) : nullptr;
+    const bool Serialisable = IsSerialisable(Property, Ar);
+    if (Tag.Type == TypeId && Tag.ArrayIndex < Property->ArrayDim && Serialisable
+        && (!StructTag || (StructProperty && Tag.StructName == StructProperty->Struct->GetFName())))
+        return nullptr;
     char* Reason = appStaticString1024();
     // Named only in a warning: making the name for every tag would cost more than the value.
     auto StructName = [Struct] { return Struct->GetQualifiedName(); };
-    const auto* StructProperty = Cast<UStructProperty>(Property);
-    if (Tag.Type != Property->GetTypeId())
-        appSprintf(Reason, "Type mismatch in %s of %s: file %i, class %i", *Tag.Name, StructName(), Tag.Type,
-                   Property->GetTypeId());
+    if (Tag.Type != TypeId)
+        appSprintf(Reason, "Type mismatch in %s of %s: file %i, class %i", *Tag.Name, StructName(), Tag.Type, TypeId);
     else if (Tag.ArrayIndex >= Property->ArrayDim)
         appSprintf(Reason, "Array bounds in %s of %s: %i/%i", *Tag.Name, StructName(), Tag.ArrayIndex,
                    Property->ArrayDim);
-    else if (Tag.Type == TYPE_STRUCT && !StructProperty)
+    else if (StructTag && !StructProperty)
         appErrorf("Cast of %s to %s failed", Property->GetQualifiedName(), "StructProperty");
-    else if (Tag.Type == TYPE_STRUCT && Tag.StructName != StructProperty->Struct->GetFName())
+    else if (StructTag && Tag.StructName != StructProperty->Struct->GetFName())
         appSprintf(Reason, "Property %s of %s struct type mismatch %s/%s", *Tag.Name, StructName(), *Tag.StructName,
                    StructProperty->Struct->GetName());
-    else if (!IsSerialisable(Property, Ar) && IsXLevel(Tag))
+    else if (IsXLevel(Tag))
         Reason[0] = 0;
-    else if (!IsSerialisable(Property, Ar))
-        appSprintf(Reason, "Property %s of %s is not serialiable", *Tag.Name, StructName());
     else
-        return nullptr;
+        appSprintf(Reason, "Property %s of %s is not serialiable", *Tag.Name, StructName());
     return Reason;
 }
 
 // A value that read other than its tag's size: the reader goes on where the tag ends.
-void CheckValueEnd(FArchive& Ar, UStruct* Struct, const FPropertyTag& Tag, int32_t ValueStart)
+template<class TReader>
+void CheckValueEnd(TReader& Reader, FArchive& Ar, UStruct* Struct, const FPropertyTag& Tag, int32_t ValueStart)
 {
     if (ValueStart == INDEX_NONE)
         return;
-    const int32_t Read = Ar.Tell() - ValueStart;
+    const int32_t Read = Reader.Tell() - ValueStart;
     if (Read == Tag.Size)
         return;
     GLog->Logf(NAME_Warning, "Property %s of %s: read %i bytes, its tag gives %i", *Tag.Name,
@@ -192,23 +196,47 @@ void CheckValueEnd(FArchive& Ar, UStruct* Struct, const FPropertyTag& Tag, int32
     Ar.Seek(ValueStart + Tag.Size);
 }
 
-void LoadTaggedValues(UStruct* Struct, FArchive& Ar, uint8_t* Data)
+// One element's value. The package reader takes the commonest kinds (strings and 4-byte words,
+// read exactly as their SerializeItem reads them) straight from its file; every other kind,
+// and every value of another archive, goes through the property.
+template<class TReader> void LoadValue(TReader& Reader, FArchive& Ar, UProperty* Property, uint8_t* Value)
+{
+    if constexpr (std::is_same_v<TReader, FLinkerDirectReader>)
+    {
+        const UClass* Kind = Property->GetClass();
+        if (Kind == UStrProperty::StaticClass())
+        {
+            LoadString(Reader, *reinterpret_cast<FString*>(Value));
+            return;
+        }
+        if (Kind == UIntProperty::StaticClass() || Kind == UFloatProperty::StaticClass())
+        {
+            Reader.Serialize(Value, 4);
+            return;
+        }
+    }
+    Property->SerializeItem(Ar, Value);
+}
+
+// Reads tags through Reader, which is Ar itself or the package reader's direct reader over
+// Ar's file; what is rare (seeks, old strings, values of other kinds) goes through Ar.
+template<class TReader> void LoadTaggedValues(UStruct* Struct, TReader& Reader, FArchive& Ar, uint8_t* Data)
 {
     for (;;)
     {
         FPropertyTag Tag;
-        Ar << Tag;
+        LoadPropertyTag(Reader, Tag);
         if (Tag.Name == NAME_None)
             return;
-        if (Tag.Size < 0 || Tag.Size > BytesLeft(Ar))
+        if (Tag.Size < 0 || Tag.Size > BytesLeft(Reader))
             appThrowf("Property %s of %s: its tag gives %i bytes, %i are left", *Tag.Name, Struct->GetQualifiedName(),
-                      Tag.Size, BytesLeft(Ar));
+                      Tag.Size, BytesLeft(Reader));
         UProperty* Property = FindTaggedProperty(Struct, Tag.Name);
-        const int32_t ValueStart = Ar.Tell();
+        const int32_t ValueStart = Reader.Tell();
         if (!Property)
         {
             GLog->Logf(NAME_Warning, "Property %s of %s not found", *Tag.Name, Struct->GetQualifiedName());
-            SkipValue(Ar, Tag);
+            SkipValue(Reader, Tag);
             continue;
         }
         if (Tag.Type == TYPE_OLD_STRING && Property->GetTypeId() == NAME_StrProperty)
@@ -217,35 +245,39 @@ void LoadTaggedValues(UStruct* Struct, FArchive& Ar, uint8_t* Data)
             {
                 GLog->Logf(NAME_Warning, "Array bounds in %s of %s: %i/%i", *Tag.Name, Struct->GetQualifiedName(),
                            Tag.ArrayIndex, Property->ArrayDim);
-                SkipValue(Ar, Tag);
+                SkipValue(Reader, Tag);
                 continue;
             }
             auto* Value = reinterpret_cast<FString*>(Data + Property->Offset + Tag.ArrayIndex * Property->ElementSize);
             LoadOldString(Ar, Tag, *Value);
             if (Tag.Size) // a size of 0 leaves the text's end to its zero
-                CheckValueEnd(Ar, Struct, Tag, ValueStart);
+                CheckValueEnd(Reader, Ar, Struct, Tag, ValueStart);
             continue;
         }
         if (const char* Reason = Mismatch(Struct, Property, Tag, Ar))
         {
             if (*Reason)
                 GLog->Log(NAME_Warning, Reason);
-            SkipValue(Ar, Tag);
+            SkipValue(Reader, Tag);
             continue;
         }
         // The values span the structure's size; a damaged layout may have placed a property
-        // past it, and its value is not written outside them.
+        // past it, and its value is not written outside them. Checked here, at the write, and
+        // not once when the structure links: a damaged package can place a linked structure's
+        // property again later, as the inner of another structure's container. The size is
+        // read as the field, which no structure's GetPropertiesSize departs from, without the
+        // virtual call for every value.
         const int64_t ValueEnd =
             int64_t(Property->Offset) + (int64_t(Tag.ArrayIndex) + 1) * Property->ElementSize;
-        if (Property->Offset < 0 || ValueEnd > Struct->GetPropertiesSize())
+        if (Property->Offset < 0 || ValueEnd > Struct->PropertiesSize)
             appThrowf("Property %s of %s lies past its %i bytes", *Tag.Name, Struct->GetQualifiedName(),
-                      Struct->GetPropertiesSize());
+                      Struct->PropertiesSize);
         uint8_t* Value = Data + Property->Offset + Tag.ArrayIndex * Property->ElementSize;
         if (IsPlainBool(Property))
             SetBoolValue(Property, Value, Tag.Info & 0x80);
         else
-            Property->SerializeItem(Ar, Value);
-        CheckValueEnd(Ar, Struct, Tag, ValueStart);
+            LoadValue(Reader, Ar, Property, Value);
+        CheckValueEnd(Reader, Ar, Struct, Tag, ValueStart);
     }
 }
 }
@@ -254,7 +286,15 @@ void UStruct::SerializeTaggedValues(FArchive& Ar, uint8_t* Data, UClass* Default
 {
     check(Ar.IsLoading() || Ar.IsSaving());
     if (Ar.IsLoading())
-        LoadTaggedValues(this, Ar, Data);
+    {
+        if (ULinkerLoad* Linker = Ar.GetPackageReader())
+        {
+            FLinkerDirectReader Reader(*Linker);
+            LoadTaggedValues(this, Reader, Ar, Data);
+        }
+        else
+            LoadTaggedValues(this, Ar, Ar, Data);
+    }
     else
         SaveTaggedValues(this, Ar, Data, DefaultsClass);
 }
