@@ -68,6 +68,19 @@ TEST_F(FFireTextureTest, TooSmallOrTooWideComputesNothing)
     }
 }
 
+// Stored sizes whose texel count passes 2^31 (a texture stored without the procedural flag
+// escapes the load's limit) must not pass for a frame the mip holds: 256 x 2^23 wraps round
+// to a negative count that every mip would seem to hold.
+TEST_F(FFireTextureTest, SizesWhoseTexelCountWrapsComputeNothing)
+{
+    UFireTexture* Fire = MakeFire(16, 16);
+    Fire->USize = 256;
+    Fire->VSize = 1 << 23;
+    Fire->NextFrame(); // the sanitizer build catches the step past the mip
+    EXPECT_FALSE(Fire->HasFrame());
+    EXPECT_EQ(Fire->FrameCount, 0);
+}
+
 TEST_F(FFireTextureTest, HeatRisesOneRowAndCools)
 {
     UFireTexture* Fire = MakeFire(16, 16);

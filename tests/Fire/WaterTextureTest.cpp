@@ -1,6 +1,7 @@
 // Water, wave and wet textures: the tables, the drops and the pointer, the fields buffer's
 // life and bounds, and the refraction of a source.
 #include <algorithm>
+#include <string>
 
 #include "FireTestSupport.h"
 
@@ -111,6 +112,29 @@ TEST_F(FWaterTextureTest, DropsOutsideTheFieldAndTexelsPastItStayInside)
     Wave->SetTexel(2, 1, 9.0f);
     EXPECT_EQ(Wave->SourceFields[1 * 16 + 2], 9);
     EXPECT_EQ(Wave->SourceFields[2 * 16 + 2], 9);
+}
+
+// A field is made from the sizes alone, so sizes past the load's limit for procedural texels
+// (a texture stored without the procedural flag) make none: not half a gigabyte, nor the
+// small field of a product that wraps round.
+TEST_F(FWaterTextureTest, SizesPastTheProceduralLimitMakeNoField)
+{
+    struct FCase
+    {
+        int32_t USize, VSize;
+        bool HasField;
+    };
+    const FCase Cases[] = {{16, 16, true}, {4096, 4096, true}, {4096, 4097, false}, {32753, 32753, false},
+                           {65536, 65537, false}};
+    for (const FCase& Case : Cases)
+    {
+        const std::string Name = "Wave" + std::to_string(Case.USize) + "x" + std::to_string(Case.VSize);
+        auto* Wave = static_cast<UWaveTexture*>(Make(UWaveTexture::StaticClass(), Name.c_str()));
+        Wave->USize = Case.USize;
+        Wave->VSize = Case.VSize;
+        Wave->PostLoad();
+        EXPECT_EQ(Wave->SourceFields != nullptr, Case.HasField) << Case.USize << "x" << Case.VSize;
+    }
 }
 
 TEST_F(FWaterTextureTest, InitToANewSizeRemakesTheFields)

@@ -59,7 +59,10 @@ int32_t UFractalTexture::GetSourceTextures(TArray<UTexture*>& Sources)
 
 bool UFractalTexture::HasFrame() const
 {
-    return USize >= 8 && VSize >= 8 && Mips.Num() > 0 && Mips(0).Data.Num() >= USize * VSize;
+    // Counted in 64 bits: stored sizes whose product passes 2^31 would wrap round to a count
+    // that any mip seems to hold.
+    return USize >= 8 && VSize >= 8 && Mips.Num() > 0 &&
+           Mips(0).Data.Num() >= static_cast<int64_t>(USize) * VSize;
 }
 
 void UFractalTexture::SetTexel(int32_t, int32_t, float)

@@ -17,6 +17,10 @@ constexpr uint8_t CALM = 128;
 constexpr int32_t LEFT_BUTTON = 1;
 constexpr int32_t RIGHT_BUTTON = 2;
 constexpr int32_t ERASE_DISTANCE = 12;
+// The most texels a field is made for: the limit a load holds a procedural texture's texels
+// to. A water texture stored without the procedural flag escapes that check, and its sizes
+// alone would ask for a field of gigabytes, or wrap round to a small one.
+constexpr int64_t MAX_FIELD_TEXELS = int64_t(1) << 24;
 
 // The pointer as the water textures last saw it, shared by all of them.
 struct FWaterPointer
@@ -55,6 +59,8 @@ void UWaterTexture::ConstructFields()
 void UWaterTexture::MakeFields()
 {
     FreeFields();
+    if (static_cast<int64_t>(USize) * VSize > MAX_FIELD_TEXELS)
+        return; // damaged sizes: no frame of this size can be shown either
     if (FieldBytes() <= 0)
         return; // a texture of one texel or none has no field to ripple
     SourceFields = static_cast<uint8_t*>(appMalloc(FieldBytes(), "WaterFields"));

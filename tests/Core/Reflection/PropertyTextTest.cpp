@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <pthread.h>
 
 #include "PropertyTestSupport.h"
 
@@ -36,6 +42,48 @@ TEST_F(PropertyText, EnumeratedByteUsesNamesAndNumbersOutOfRange)
     EXPECT_EQ(Letter->ImportText("3", &Value, 0), nullptr);
     Value = 7;
     EXPECT_EQ(Export(Letter, &Value), "7");
+}
+
+// Runs Body on a thread whose stack starts filled with non-zero bytes, so that a buffer read
+// before it is written holds no terminator by chance, as fresh stack memory often does.
+void RunOnDirtyStack(const std::function<void()>& Body)
+{
+    constexpr size_t STACK_BYTES = size_t(4) << 20;
+    std::unique_ptr<char, decltype(&std::free)> Stack(static_cast<char*>(std::aligned_alloc(4096, STACK_BYTES)),
+                                                      &std::free);
+    std::memset(Stack.get(), 'x', STACK_BYTES);
+    pthread_attr_t Attributes;
+    pthread_attr_init(&Attributes);
+    pthread_attr_setstack(&Attributes, Stack.get(), STACK_BYTES);
+    auto Run = [](void* Argument) -> void* {
+        (*static_cast<const std::function<void()>*>(Argument))();
+        return nullptr;
+    };
+    pthread_t Thread;
+    const int Made = pthread_create(&Thread, &Attributes, Run, const_cast<std::function<void()>*>(&Body));
+    pthread_attr_destroy(&Attributes);
+    ASSERT_EQ(Made, 0);
+    pthread_join(Thread, nullptr);
+}
+
+// The name is looked up only in a token that was read whole: an overlong one leaves the
+// token buffer unterminated.
+TEST_F(PropertyText, EnumeratedByteRefusesATokenLongerThanItsBuffer)
+{
+    UStruct* Holder = MakeStruct("Holder");
+    auto* Letters = static_cast<UEnum*>(Make(UEnum::StaticClass(), "Letters", Holder));
+    Letters->Names.AddItem(FName("A"));
+    auto* Letter = Add<UByteProperty>(Holder, "Letter");
+    Letter->Enum = Letters;
+    Link(Holder);
+
+    const std::string Long(4000, 'A');
+    for (const std::string& Text : {Long, "\"" + Long + "\""})
+    {
+        uint8_t Value = 9;
+        RunOnDirtyStack([&] { EXPECT_EQ(Letter->ImportText(Text.c_str(), &Value, 0), nullptr) << Text.substr(0, 2); });
+        EXPECT_EQ(Value, 9);
+    }
 }
 
 TEST_F(PropertyText, StructImportsMembersAndReportsBadText)

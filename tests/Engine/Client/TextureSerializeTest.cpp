@@ -144,6 +144,8 @@ TEST_F(FTextureSerializeTest, ADamagedMipRecordIsALoadError)
     const FDamage Damages[] = {
         {"texels fewer than the sizes need", Bytes.size() - 10, {5, 0, 0, 0}, "Texture mip: 64 bytes cannot hold 5x4 texels of format 5"},
         {"a negative size", Bytes.size() - 6, {0xFF, 0xFF, 0xFF, 0xFF}, "Texture mip: 64 bytes cannot hold 4x-1 texels of format 5"},
+        {"sizes whose bytes pass 2^63", Bytes.size() - 10, {0x79, 0x79, 0x79, 0x79, 0x79, 0x79, 0x79, 0x79},
+         "Texture mip: 64 bytes cannot hold 2038004089x2038004089 texels of format 5"},
         {"a skip position off the texels' end", Record, {1, 0, 0, 0}, "Texture mip: skip position 1, but its texels end at "},
         {"more texels than the file holds", Record + 4, {0x7F, 0x7F}, "Texture mip: 8191 texel bytes do not fit in the file"},
         {"more mips than the file holds", Record - 1, {0x3F}, "Texture mip chain: 63 mips do not fit in the file"},

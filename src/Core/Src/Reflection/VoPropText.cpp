@@ -247,9 +247,12 @@ const char* UByteProperty::ImportText(const char* Buffer, uint8_t* Data, int32_t
     if (Enum)
     {
         char Token[TOKEN_SIZE];
+        // A token too long for the buffer is refused with the buffer left unterminated.
         const char* After = ReadToken(Buffer, Token, TOKEN_SIZE);
+        if (!After)
+            return nullptr;
         const FName Name(Token, FNAME_Find);
-        if (!After || Name == NAME_None)
+        if (Name == NAME_None)
             return nullptr;
         for (int32_t i = 0; i < Enum->Names.Num(); i++)
         {

@@ -2,6 +2,7 @@
 #include "VoTextureMips.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "CoreGlobals.h"
 #include "VoLinker.h"
@@ -98,7 +99,10 @@ int64_t FTextureMip::TexelBytes(uint8_t Format) const
     {
     case TEXF_RGB7:
     case TEXF_RGBA8:
-        return Texels * 4;
+        // Two sizes near 2^31 make nearly 2^62 texels, whose four bytes each would wrap past
+        // 2^63 to a count that a few stored bytes seem to cover. No array holds more than
+        // 2^31 bytes, so any count past that is as good as the true one.
+        return std::min(Texels, int64_t(INT32_MAX)) * 4;
     case TEXF_DXT:
         return (Texels + 1) / 2; // four bits a texel, the least of the compressed forms
     default:
