@@ -288,3 +288,25 @@ void FFuzzLeftovers::CollectIfAny() const
     if (CountLiveObjects() > Objects || CountLiveNames() > Names)
         UObject::GarbageCollect(RF_Native);
 }
+
+int32_t GFuzzInputsPerCollection = 64;
+
+namespace
+{
+void CollectGarbage()
+{
+    UObject::GarbageCollect(RF_Native);
+}
+}
+
+void CollectGarbageInTurn()
+{
+    static int32_t InputsSinceCollection = 0;
+    static bool CollectsAtExit = false;
+    if (!CollectsAtExit)
+        CollectsAtExit = std::atexit(CollectGarbage) == 0;
+    if (++InputsSinceCollection < GFuzzInputsPerCollection)
+        return;
+    InputsSinceCollection = 0;
+    CollectGarbage();
+}

@@ -72,3 +72,12 @@ private:
     int32_t Objects;
     int32_t Names;
 };
+
+// A server collects its garbage when it changes maps, never when a peer leaves, and one
+// collection walks every class: more than a peer's whole input costs. The targets whose peers
+// leave garbage (a closed connection's actors and names) collect it once every
+// GFuzzInputsPerCollection inputs, keeping the compiled-in objects, and once more as the
+// process ends, so that an input run alone is collected after it as well. The replay driver
+// collects after every input, so that a regression input's garbage is collected with it alone.
+extern int32_t GFuzzInputsPerCollection;
+void CollectGarbageInTurn();

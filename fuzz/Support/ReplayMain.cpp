@@ -9,6 +9,8 @@
 #include <iterator>
 #include <vector>
 
+#include "FuzzSupport.h"
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size);
 
@@ -32,6 +34,9 @@ std::vector<std::filesystem::path> InputsOf(const std::filesystem::path& Where)
 
 int main(int argc, char** argv)
 {
+    // Each input's garbage is collected before the next input runs: a fault found in a
+    // collection then replays with the input that made the garbage.
+    GFuzzInputsPerCollection = 1;
     LLVMFuzzerInitialize(&argc, &argv);
     int Replayed = 0;
     for (int i = 1; i < argc; i++)
