@@ -66,9 +66,18 @@ bool IsKept(const UObject* Package)
     return std::find(std::begin(GKeptPackages), std::end(GKeptPackages), Package) != std::end(GKeptPackages);
 }
 
-// The readers an input opened: the file's own, and those of whatever else it imported.
+// The readers an input opened: the file's own, and those of whatever else it imported. A
+// replay lets Core's and Engine's go as well, as this target did when its regression inputs
+// were found: their next import then reads Engine's compiled-in classes afresh within the
+// damaged load, as a game meets a package not loaded yet (Fire), and the inputs that broke
+// that reading keep failing on it where its mend is undone.
 void LetGoOfInputReaders()
 {
+    if (GFuzzReplaying)
+    {
+        UObject::DetachLoaders(nullptr, 0, 1);
+        return;
+    }
     for (int32_t i = GObjLoaders.Num() - 1; i >= 0; i--)
     {
         UObject* Root = UObject::GetLoader(i)->LinkerRoot;
@@ -96,6 +105,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartFuzzObjects();
     LoadImportedPackages();
+    LetGoOfInputReaders(); // so that a replay's first input meets what its others meet
     return 0;
 }
 

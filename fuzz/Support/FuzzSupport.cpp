@@ -289,10 +289,12 @@ void FFuzzLeftovers::CollectIfAny() const
         UObject::GarbageCollect(RF_Native);
 }
 
-int32_t GFuzzInputsPerCollection = 64;
+bool GFuzzReplaying = false;
 
 namespace
 {
+constexpr int32_t INPUTS_PER_COLLECTION = 64;
+
 void CollectGarbage()
 {
     UObject::GarbageCollect(RF_Native);
@@ -305,7 +307,7 @@ void CollectGarbageInTurn()
     static bool CollectsAtExit = false;
     if (!CollectsAtExit)
         CollectsAtExit = std::atexit(CollectGarbage) == 0;
-    if (++InputsSinceCollection < GFuzzInputsPerCollection)
+    if (++InputsSinceCollection < (GFuzzReplaying ? 1 : INPUTS_PER_COLLECTION))
         return;
     InputsSinceCollection = 0;
     CollectGarbage();

@@ -34,9 +34,7 @@ std::vector<std::filesystem::path> InputsOf(const std::filesystem::path& Where)
 
 int main(int argc, char** argv)
 {
-    // Each input's garbage is collected before the next input runs: a fault found in a
-    // collection then replays with the input that made the garbage.
-    GFuzzInputsPerCollection = 1;
+    GFuzzReplaying = true;
     LLVMFuzzerInitialize(&argc, &argv);
     int Replayed = 0;
     for (int i = 1; i < argc; i++)
