@@ -147,7 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     if (Size < 1)
         return 0;
-    const FFuzzLeftovers Leftovers;
     const bool Server = Data[0] & 1;
     const bool Owned = Data[0] & 2;
     GLevel->GetLevelInfo()->NetMode = Server ? NM_DedicatedServer : NM_Client;
@@ -193,6 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             GLevel->DestroyActor(Actor, 1);
     }
     GLevel->CleanupDestroyed(1);
-    Leftovers.CollectIfAny();
+    CollectGarbageInTurn(); // the destroyed actors
     return 0;
 }

@@ -1,17 +1,22 @@
 // Packages: a file loaded whole with LoadPackage as a server's download is, with the packages a
 // real load imports (Core.u and Engine.u, written by the fixture tool) loaded from the package
-// path and kept; an object of each concrete class the file brings is then constructed, its
-// readers let go and the garbage collected. A damaged package must be a load error (or load),
-// never a crash, a hang or a fatal error, and must leave nothing behind that the collector
-// cannot walk. The package is read from the input's bytes in memory: a file would cost more
-// than the load itself. TARVEX_FUZZ_PACKAGES names the folder of the imported packages.
+// path and kept with their readers, as a running game keeps them; an object of each concrete
+// class the file brings is then constructed, the readers of the file (and of any other package
+// it brought in) let go and the garbage collected, so that every input meets the same game. A
+// damaged package must be a load error (or load), never a crash, a hang or a fatal error, and
+// must leave nothing behind that the collector cannot walk. The package is read from the
+// input's bytes in memory: a file would cost more than the load itself. TARVEX_FUZZ_PACKAGES
+// names the folder of the imported packages.
 #include "FuzzSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 
 #include "CoreGlobals.h"
+#include "Object/VoObjPrivate.h"
 #include "VoClass.h"
 #include "VoLinker.h"
 #include "VoObjBas.h"
@@ -33,21 +38,52 @@ std::filesystem::path ImportedPackagesFolder()
     return Folder;
 }
 
-// Core and Engine from the package path, kept for every input.
+// Core and Engine: the packages every input imports.
+UObject* GKeptPackages[2] = {};
+
+// Core and Engine from the package path, kept with their readers for every input: a game never
+// lets them go, and without them every import would read Engine's classes afresh, a load many
+// times the cost of a small package's own.
 void LoadImportedPackages()
 {
     GSys->Paths.AddItem(FString((ImportedPackagesFolder() / "*.u").string().c_str()));
-    for (const char* Name : {"Core", "Engine"})
+    const char* Names[] = {"Core", "Engine"};
+    for (size_t i = 0; i < std::size(Names); i++)
     {
-        UObject* Package = UObject::LoadPackage(nullptr, Name, LOAD_NoWarnDevice);
+        UObject* Package = UObject::LoadPackage(nullptr, Names[i], LOAD_NoWarnDevice);
         if (!Package)
         {
-            std::fprintf(stderr, "The fixture package %s did not load\n", Name);
+            std::fprintf(stderr, "The fixture package %s did not load\n", Names[i]);
             std::exit(2);
         }
         UObject::AddRootObject(Package);
+        GKeptPackages[i] = Package;
     }
-    UObject::DetachLoaders(nullptr, 0, 1);
+}
+
+bool IsKept(const UObject* Package)
+{
+    return std::find(std::begin(GKeptPackages), std::end(GKeptPackages), Package) != std::end(GKeptPackages);
+}
+
+// The readers an input opened: the file's own, and those of whatever else it imported. A
+// replay lets Core's and Engine's go as well, as this target did when its regression inputs
+// were found: their next import then reads Engine's compiled-in classes afresh within the
+// damaged load, as a game meets a package not loaded yet (Fire), and the inputs that broke
+// that reading keep failing on it where its mend is undone.
+void LetGoOfInputReaders()
+{
+    if (GFuzzReplaying)
+    {
+        UObject::DetachLoaders(nullptr, 0, 1);
+        return;
+    }
+    for (int32_t i = GObjLoaders.Num() - 1; i >= 0; i--)
+    {
+        UObject* Root = UObject::GetLoader(i)->LinkerRoot;
+        if (!IsKept(Root))
+            UObject::DetachLoaders(Root, 0, 1);
+    }
 }
 
 // An object of each concrete class the package brings, as the game makes them once loaded;
@@ -69,6 +105,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartFuzzObjects();
     LoadImportedPackages();
+    LetGoOfInputReaders(); // so that a replay's first input meets what its others meet
     return 0;
 }
 
@@ -77,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     ServeFuzzFile("Fuzzed.u", Data, Size);
     if (UObject* Package = UObject::LoadPackage(nullptr, "Fuzzed", LOAD_NoWarnDevice))
         ConstructObjectsOfClasses(Package);
-    UObject::DetachLoaders(nullptr, 0, 1);
+    LetGoOfInputReaders();
     UObject::GarbageCollect(RF_Native);
     return 0;
 }

@@ -122,9 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     }
     if (IsOpen(Connection))
         delete Connection;
-    // The names of the connection and its channels are new for every input: a collection lets
-    // them go, or the name table would grow with every input and libFuzzer would take each for
-    // a leak and scan the whole heap for it.
-    UObject::GarbageCollect(RF_Native);
+    // The player's actors and the names of the connection and its channels are garbage now.
+    CollectGarbageInTurn();
     return 0;
 }

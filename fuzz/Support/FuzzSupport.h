@@ -72,3 +72,16 @@ private:
     int32_t Objects;
     int32_t Names;
 };
+
+// Set by the replay driver (CTest's runs of the seeds and regression inputs): each input then
+// meets the target as a regression input met it when it was found, alone; see below and the
+// package target.
+extern bool GFuzzReplaying;
+
+// A server collects its garbage when it changes maps, never when a peer leaves, and one
+// collection walks every class: more than a peer's whole input costs. The targets whose peers
+// leave garbage (a closed connection's actors and names) collect it once every 64 inputs,
+// keeping the compiled-in objects, and once more as the process ends, so that an input run
+// alone is collected after it as well. A replay collects after every input, so that a
+// regression input's garbage is collected with it alone.
+void CollectGarbageInTurn();

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <vector>
 
+#include "FuzzSupport.h"
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size);
 
@@ -32,6 +34,7 @@ std::vector<std::filesystem::path> InputsOf(const std::filesystem::path& Where)
 
 int main(int argc, char** argv)
 {
+    GFuzzReplaying = true;
     LLVMFuzzerInitialize(&argc, &argv);
     int Replayed = 0;
     for (int i = 1; i < argc; i++)

@@ -261,9 +261,19 @@ TEST_F(ObjectLifeCycle, StateFramesTravelWithTheirCodePosition)
     Walker->Serialize(Positioned);
     EXPECT_EQ(Frame->Code, Code->Script.GetData() + 5);
 
+    // A position past the code, as a damaged package gives it, fails that package's load and
+    // leaves the program running.
     Code->Script.Remove(2, 6);
     Positioned.StartLoading();
-    EXPECT_EQ(FatalErrorOf([&] { Walker->Serialize(Positioned); }), "Thing ObjTest.Walker: Offset mismatch: 5 2");
+    try
+    {
+        Walker->Serialize(Positioned);
+        ADD_FAILURE() << "no load error";
+    }
+    catch (const char* Thrown)
+    {
+        EXPECT_STREQ(Thrown, "Thing ObjTest.Walker: Offset mismatch: 5 2");
+    }
 }
 
 TEST_F(ObjectLifeCycle, ShutdownAfterErrorRunsOnceAndSurvivesAFault)

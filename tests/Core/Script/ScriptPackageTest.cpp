@@ -237,5 +237,6 @@ TEST_F(ScriptPackage, LabelTableMustBeAligned)
     FScriptAssembler Unaligned;
     Unaligned.Op(EX_LabelTable).Name(NAME_None).Int(0);
     Unaligned.InstallInto(State);
-    EXPECT_NE(FatalErrorOf([&] { TransferScript(State, Ar); }).find("(iCode&3)==0"), std::string::npos);
+    EXPECT_NE(FatalErrorOf([&] { TransferScript(State, Ar); }).find("is not on a four-byte boundary"),
+              std::string::npos);
 }

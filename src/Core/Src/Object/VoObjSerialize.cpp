@@ -85,7 +85,12 @@ void UObject::SerializeStateFrame(FArchive& Ar)
     if (Offset == INDEX_NONE)
         StateFrame->Code = nullptr;
     else if (Offset < 0 || Offset >= Node->Script.Num())
+    {
+        // A damaged package's state frame: its package fails to load and the program goes on.
+        if (Ar.IsLoading())
+            appThrowf("%s: Offset mismatch: %i %i", GetQualifiedName(), Offset, Node->Script.Num());
         appErrorf("%s: Offset mismatch: %i %i", GetQualifiedName(), Offset, Node->Script.Num());
+    }
     else
         StateFrame->Code = Node->Script.GetData() + Offset;
 }

@@ -107,7 +107,8 @@ private:
     }
     void LabelTable()
     {
-        check((iCode&3)==0);
+        if (iCode & 3)
+            Refuse("Script serialization mismatch: label table at %i is not on a four-byte boundary", iCode);
         for (FName Label = Name(); !(Label == FName(NAME_None)); Label = Name())
             Raw(4);
         Raw(4);
