@@ -218,4 +218,33 @@ TEST_F(FWetTextureTest, ASmallerSourceIsEnlargedALargerOneDropped)
     Wet->PostLoad();
     EXPECT_EQ(Wet->SourceTexture, nullptr);
 }
+
+// Stored sizes escape the load's limit when the procedural flag is not stored: a texel count
+// past 2^31 must neither pass for one a source holds nor size the enlarged source (the sanitizer
+// build catches the wrapped products and the writes past a small enlarged source).
+TEST_F(FWetTextureTest, SizesPastTheProceduralLimitEnlargeNothing)
+{
+    const struct
+    {
+        const char* Name;
+        int32_t WetSize, SourceUSize, SourceVSize;
+        bool SourceKept;
+    } Cases[] = {
+        {"WetOfWrappingSizes", 1 << 16, 16, 16, true}, // the source holds its texels; nothing to enlarge it into
+        {"SourceOfWrappingSizes", 64, 256, 1 << 23, false}, // no mip holds 256 x 2^23 texels
+    };
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        auto* Wet = MakeTexture<UWetTexture>(Case.Name, 64, 64);
+        UTexture* Source = MakeSource((std::string(Case.Name) + "Source").c_str(), 16);
+        Wet->USize = Wet->VSize = Case.WetSize;
+        Source->USize = Case.SourceUSize;
+        Source->VSize = Case.SourceVSize;
+        Wet->SourceTexture = Source;
+        Wet->PostLoad();
+        EXPECT_EQ(Wet->LocalSourceBitmap, nullptr);
+        EXPECT_EQ(Wet->SourceTexture != nullptr, Case.SourceKept);
+    }
+}
 }

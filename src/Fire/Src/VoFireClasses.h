@@ -252,6 +252,9 @@ public:
 
 protected:
     int32_t FieldBytes() const { return USize * VSize / 2; }
+    // Whether the sizes are within the texels a field (or anything else made from the sizes
+    // alone) is made for.
+    bool SizesFitAField() const;
     void MakeFields();
     void FreeFields();
 

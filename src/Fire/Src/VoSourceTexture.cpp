@@ -12,7 +12,10 @@ void TouchSource(UTexture* Texture, UTexture* Self, double Time)
 
 bool HoldsTexels(UTexture* Texture)
 {
-    return Texture->Mips.Num() > 0 && Texture->Mips(0).Data.Num() >= Texture->USize * Texture->VSize;
+    // In 64 bits: stored sizes escape the load's limit when the procedural flag is not stored,
+    // and a 32-bit product wraps round to a count any mip seems to hold.
+    return Texture->Mips.Num() > 0 &&
+           Texture->Mips(0).Data.Num() >= static_cast<int64_t>(Texture->USize) * Texture->VSize;
 }
 
 void EnlargeSource(uint8_t* Out, const UTexture& Target, UTexture& Source)

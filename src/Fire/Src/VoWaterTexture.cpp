@@ -56,10 +56,15 @@ void UWaterTexture::ConstructFields()
     SourceFields = nullptr;
 }
 
+bool UWaterTexture::SizesFitAField() const
+{
+    return static_cast<int64_t>(USize) * VSize <= MAX_FIELD_TEXELS;
+}
+
 void UWaterTexture::MakeFields()
 {
     FreeFields();
-    if (static_cast<int64_t>(USize) * VSize > MAX_FIELD_TEXELS)
+    if (!SizesFitAField())
         return; // damaged sizes: no frame of this size can be shown either
     if (FieldBytes() <= 0)
         return; // a texture of one texel or none has no field to ripple

@@ -50,7 +50,7 @@ void UWetTexture::PostLoad()
             FreeLocalSource();
         else if (SourceTexture->UBits > UBits || SourceTexture->VBits > VBits)
             SourceTexture = nullptr;
-        else if (HoldsTexels(SourceTexture))
+        else if (HoldsTexels(SourceTexture) && SizesFitAField())
         {
             // A smaller source, each texel repeated to the texture's size.
             FreeLocalSource();
