@@ -131,14 +131,31 @@ struct FLightEntry
 class FLockStack
 {
 public:
-    void Push(FResourceItem* Item);
+    // Inline within the fixed room: a surface whose cached map is found locks one item.
+    void Push(FResourceItem* Item)
+    {
+        if (Count < FIXED)
+            Fixed[Count++] = Item;
+        else
+            PushGrown(Item);
+    }
     // Unlocks every item, newest first, and empties the stack.
-    void UnlockAll();
+    void UnlockAll()
+    {
+        if (Grown)
+            UnlockGrown();
+        while (Count > 0)
+            Fixed[--Count]->Unlock();
+    }
     int32_t Num() const { return Count; }
     // Whether the stack has spilled onto GMem (memory under it must not be popped until the finish).
     bool HasGrown() const { return Grown != nullptr; }
 
 private:
+    void PushGrown(FResourceItem* Item);
+    // Unlocks the items past the fixed room, newest first, and lets go of their block.
+    void UnlockGrown();
+
     static constexpr int32_t FIXED = 256;
     FResourceItem* Fixed[FIXED] = {};
     FResourceItem** Grown = nullptr; // on GMem, valid until the call's finish pops it
@@ -193,9 +210,18 @@ struct FLightState
 };
 extern FLightState GLight;
 
-// Takes the mark of GMem that the call's finish pops.
-void MarkLightMemory();
-void PopLightMemory();
+// Takes the mark of GMem that the call's finish pops. Inline: every lit surface takes one.
+inline void MarkLightMemory()
+{
+    GLight.Mark.emplace(GMem);
+}
+inline void PopLightMemory()
+{
+    if (!GLight.Mark)
+        return;
+    GLight.Mark->Pop();
+    GLight.Mark.reset();
+}
 
 // Adds the lattice of an entry to the map's texels through its palette; RandomStart is the first
 // index into the random tables of the flickering effects.

@@ -292,10 +292,14 @@ void SetupMapInfo(FTextureInfo& Info, const FSurfaceLightCall& Call, uint8_t Kin
     Info.VScale = Record.VScale;
     Info.UClamp = Record.UClamp;
     Info.VClamp = Record.VClamp;
-    Mip.UBits = static_cast<uint8_t>(MapBits(Record.UClamp));
-    Mip.VBits = static_cast<uint8_t>(MapBits(Record.VClamp));
-    Mip.USize = Info.USize = 1 << Mip.UBits;
-    Mip.VSize = Info.VSize = 1 << Mip.VBits;
+    // From locals: as far as the compiler knows the mip may overlap the record, so reading the
+    // bits back from the mip would wait on the stores just made.
+    const int32_t UBits = MapBits(Record.UClamp);
+    const int32_t VBits = MapBits(Record.VClamp);
+    Mip.UBits = static_cast<uint8_t>(UBits);
+    Mip.VBits = static_cast<uint8_t>(VBits);
+    Mip.USize = Info.USize = 1 << UBits;
+    Mip.VSize = Info.VSize = 1 << VBits;
 }
 
 void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCoords, FDrawListEntry* Entry,
