@@ -246,6 +246,7 @@ int32_t ShadowBlockBytes(const FSurfLightMap& Record);
 // What one surface's lighting call works on: the draw entry, the model that holds the surface's
 // light map with its record, and the mover when the surface is a bDynamicLightMover mover's.
 class AMover;
+class FIllumTimer;
 struct FSurfaceLightCall
 {
     FSceneFrame* Frame = nullptr;
@@ -257,6 +258,8 @@ struct FSurfaceLightCall
     // Set when the light list was left empty because the cached static map may serve as it
     // is: the static map gathers it with this before a rebuild.
     void (*GatherLate)(const FSurfaceLightCall& Call) = nullptr;
+    // The call's timer, told when the call does more than find its cached map.
+    FIllumTimer* Timer = nullptr;
 };
 // The cache id of one of the surface's maps (0x18 static, 0x31 dynamic, 0x26 fog).
 uint64_t LightMapCacheID(const FSurfaceLightCall& Call, uint8_t Kind);

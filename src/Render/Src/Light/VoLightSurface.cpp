@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstring>
 
+#include "Light/VoIllumTimer.h"
 #include "Light/VoLight.h"
 #include "Light/VoLightList.h"
 #include "Light/VoLightWatch.h"
@@ -319,7 +320,8 @@ void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCo
     if (Call.Model != Level.Model && Mover && Mover->bDynamicLightMover)
         Call.Mover = Mover;
 
-    FRenderTimer Timer(GRenderStats.IllumTime);
+    FIllumTimer Timer;
+    Call.Timer = &Timer;
     const FSurfaceFrameFacts& Facts = FrameFacts(Frame);
     StartCall(Frame, Facts, SurfaceCoords, Entry);
     LightMap = &GLight.LightMapInfo;
@@ -332,6 +334,7 @@ void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCo
         Call.GatherLate = GatherSurfaceLights;
     else
     {
+        Timer.Busy();
         if (Call.Mover)
             GatherMoverLights(Call);
         else
@@ -343,7 +346,10 @@ void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCo
 
     const FColor* Texels = StaticLightMap(Call);
     if (GLight.OptCounts[1] + GLight.OptCounts[2] > 0)
+    {
+        Timer.Busy();
         Texels = DynamicLightMap(Call, Texels, Merged);
+    }
     GLight.LightMapMip.DataPtr = reinterpret_cast<uint8_t*>(const_cast<FColor*>(Texels));
     GLight.LatticeTexels = Call.Record->UClamp * Call.Record->VClamp;
     Surf.RenderStamp = Facts.LevelInfo->TimeSeconds;
