@@ -5,7 +5,8 @@
 // lights alone, with its static map cached, leaves the list empty: nothing would read it. That
 // its lights are unchanged is proved once and then kept by the light watch (VoLightWatch.h)
 // until one of them changes, and what a call asks of its frame and device is asked once a
-// master frame, so such a surface costs little more than its map's cache lookup.
+// master frame, so such a surface does little beyond its map's cache lookup and the record the
+// device reads (its lighting time is sampled: VoIllumTimer.h).
 //
 // A surface's light-map record, light runs and shadow bits are package data: an index or a
 // block outside its array makes the surface unlit or the light one without stored shadows.
