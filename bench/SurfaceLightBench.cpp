@@ -7,7 +7,10 @@
 // - the dynamic maps of every surface (rebuilt each frame) in texels a second per dynamic light
 //   beside memcpy of the same texels;
 // - ExpandShadowBits of a 256 x 256 map beside memcpy of the bytes it writes.
-// CPU time, five rounds on one processor (BenchSupport.h).
+// CPU time, five rounds on one processor (BenchSupport.h). A pass over the surfaces on the
+// static path is a few microseconds, about what one read of the process's CPU clock costs here:
+// each round of those two lines and of the lookups makes STATIC_PASSES passes, so that the
+// clock's own cost does not count as lighting (or lookup) time.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -38,6 +41,7 @@ constexpr int32_t STATIC_LIGHTS = 8;
 constexpr int32_t DYNAMIC_LIGHTS = 4;
 constexpr int32_t SHADOW_SIZE = 256;
 constexpr int32_t SHADOW_ROUNDS = 200;
+constexpr int32_t STATIC_PASSES = 1000;
 
 ALight* NewLight(ULevel* Level, ALevelInfo* Info, const FVector& Location, bool Static)
 {
@@ -222,13 +226,18 @@ int main()
     // with a frame set up each pass, as a game's frame is, and once in one frame made beforehand
     // (SetupForSurface alone, as the lookups are).
     LightEverySurface(*Render, *Viewport, Model, StaticEntries, Eye);
-    const FSpread StaticPathFramed =
-        CpuSpread([&] { LightEverySurface(*Render, *Viewport, Model, StaticEntries, Eye); });
+    const FSpread StaticPathFramed = CpuSpread([&] {
+        for (int32_t p = 0; p < STATIC_PASSES; p++)
+            LightEverySurface(*Render, *Viewport, Model, StaticEntries, Eye);
+    });
     std::vector<FCoords> StaticCoords;
     for (const FDrawListEntry& Entry : StaticEntries)
         StaticCoords.push_back(MapCoordsOf(Model, Entry.SurfIndex));
     FSceneFrame* Frame = NewFrame(*Render, *Viewport, Eye);
-    const FSpread StaticPath = CpuSpread([&] { LightSurfaces(Frame, StaticCoords, StaticEntries); });
+    const FSpread StaticPath = CpuSpread([&] {
+        for (int32_t p = 0; p < STATIC_PASSES; p++)
+            LightSurfaces(Frame, StaticCoords, StaticEntries);
+    });
     Render->FinishMasterFrame();
     std::vector<uint64_t> Ids;
     for (const FDrawListEntry& Entry : StaticEntries)
@@ -242,24 +251,28 @@ int main()
     }
     int32_t Found = 0;
     const FSpread Lookups = CpuSpread([&] {
-        for (const uint64_t Id : Ids)
+        for (int32_t p = 0; p < STATIC_PASSES; p++)
         {
-            FResourceItem* Item = nullptr;
-            if (GCache.Get(Id, Item, 8))
+            for (const uint64_t Id : Ids)
             {
-                Found++;
-                Item->Unlock();
+                FResourceItem* Item = nullptr;
+                if (GCache.Get(Id, Item, 8))
+                {
+                    Found++;
+                    Item->Unlock();
+                }
             }
+            benchmark::DoNotOptimize(Found);
         }
-        benchmark::DoNotOptimize(Found);
     });
     std::printf("lit room: %d surfaces of %d x %d light maps, %d static lights with shadow bits, frame %d x %d, "
-                "%d rounds (CPU time); %d of %d static maps found in the cache\n",
-                SURFACES, MAP_SIZE, MAP_SIZE, STATIC_LIGHTS, WIDTH, HEIGHT, COMPARISON_ROUNDS,
-                Found / COMPARISON_ROUNDS, SURFACES);
+                "%d rounds of %d passes (CPU time); %d of %d static maps found in the cache\n",
+                SURFACES, MAP_SIZE, MAP_SIZE, STATIC_LIGHTS, WIDTH, HEIGHT, COMPARISON_ROUNDS, STATIC_PASSES,
+                Found / (COMPARISON_ROUNDS * STATIC_PASSES), SURFACES);
+    const double PerSurface = 1e9 / (static_cast<double>(SURFACES) * STATIC_PASSES);
     PrintComparison("SetupForSurface, static path, a frame set up each pass", StaticPathFramed, "one GCache lookup",
-                    Lookups, 1e9 / SURFACES, "ns a surface");
-    PrintComparison("SetupForSurface, static path", StaticPath, "one GCache lookup", Lookups, 1e9 / SURFACES,
+                    Lookups, PerSurface, "ns a surface");
+    PrintComparison("SetupForSurface, static path", StaticPath, "one GCache lookup", Lookups, PerSurface,
                     "ns a surface");
 
     // The dynamic path: every map rebuilt with the 4 dynamic lights; texels a second per light.

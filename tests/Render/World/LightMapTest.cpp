@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "WorldTestSupport.h"
+#include "State/VoRenderStats.h"
 #include "ToolSupport.h"
 #include "VoBrushClasses.h"
 #include "VoCache.h"
@@ -192,6 +193,74 @@ RENDER_TEST(LightMap, ASurfaceUnderUnchangedLightsStillSeesEveryChange)
         }
         Light->LastRenderTime = 0.0f;
         Light->bLightingDirty = 0;
+    }
+}
+
+// Lighting time: a surface that only finds its cached map is timed one in 16, each of the 15
+// after it counting what that one took; a call that does more is timed in full on top, even
+// when it turns busy only after its start (its map evicted) and is not one of the sampled ones.
+RENDER_TEST(LightMap, EverySurfaceCountsTowardTheLightingTime)
+{
+    constexpr uint32_t SAMPLE = 16;
+    struct FCase
+    {
+        const char* Name;
+        void (*Make)(FDrawListEntry& Entry, ALight& Moving);
+    };
+    const FCase BusyCases[] = {
+        {"the map evicted", [](FDrawListEntry&, ALight&) { GCache.Flush(); }},
+        {"a dynamic light", [](FDrawListEntry& Entry, ALight& Moving) { Entry.DynamicLights = LinkOf(&Moving); }},
+    };
+    FWorldScene World(Game);
+    World.Scene.Scene.Info->TimeSeconds = 5.0f;
+    FDrawListEntry* Entry = World.Entry();
+    const FBspSurf& Surf = World.Model().Surfs(Entry->SurfIndex);
+    const FVector Above = World.Model().Points(Surf.BasePoint) + World.Model().Vectors(Surf.Normal) * 32.0f;
+    ALight* Lamp = World.NewLight("Lamp", Above);
+    ALight* Moving = World.NewLight("Moving", Above);
+    Moving->bStatic = 0;
+    Moving->bMovingLight = 1;
+    World.AddLightMap(Entry->SurfIndex, 8, 8, {Lamp}, std::vector<uint8_t>(8, 0xF7));
+    auto Timed = [&] {
+        const uint32_t Before = GRenderStats.IllumTime;
+        World.Light(Entry);
+        return GRenderStats.IllumTime - Before;
+    };
+    ASSERT_GT(Timed(), 0u) << "the map built";
+
+    std::vector<uint32_t> Quiet;
+    for (uint32_t i = 0; i < 2 * SAMPLE; i++)
+        Quiet.push_back(Timed());
+    // The timed call of each 16 is the one whose 15 followers (those seen) count the same.
+    auto FollowedAlike = [&](uint32_t t) {
+        for (uint32_t k = 1; k < SAMPLE && t + k < Quiet.size(); k++)
+            if (Quiet[t + k] != Quiet[t])
+                return false;
+        return true;
+    };
+    uint32_t Phase = SAMPLE;
+    for (uint32_t p = 0; p < SAMPLE && Phase == SAMPLE; p++)
+        if (FollowedAlike(p) && FollowedAlike(p + SAMPLE))
+            Phase = p;
+    ASSERT_LT(Phase, SAMPLE) << "one quiet call in 16 timed, the others counting its time";
+    for (const uint32_t Cycles : Quiet)
+        EXPECT_GT(Cycles, 0u);
+
+    uint32_t Calls = 2 * SAMPLE;
+    for (const FCase& Case : BusyCases)
+    {
+        // Up to the first call after a timed one: what a quiet call would count is its time.
+        while ((Calls - Phase) % SAMPLE != 1)
+        {
+            Timed();
+            Calls++;
+        }
+        const uint32_t QuietCycles = Timed();
+        Calls++;
+        Case.Make(*Entry, *Moving);
+        EXPECT_GT(Timed(), QuietCycles) << Case.Name << ": its work timed on top";
+        Calls++;
+        Entry->DynamicLights = nullptr;
     }
 }
 

@@ -131,14 +131,31 @@ struct FLightEntry
 class FLockStack
 {
 public:
-    void Push(FResourceItem* Item);
+    // Inline within the fixed room: a surface whose cached map is found locks one item.
+    void Push(FResourceItem* Item)
+    {
+        if (Count < FIXED)
+            Fixed[Count++] = Item;
+        else
+            PushGrown(Item);
+    }
     // Unlocks every item, newest first, and empties the stack.
-    void UnlockAll();
+    void UnlockAll()
+    {
+        if (Grown)
+            UnlockGrown();
+        while (Count > 0)
+            Fixed[--Count]->Unlock();
+    }
     int32_t Num() const { return Count; }
     // Whether the stack has spilled onto GMem (memory under it must not be popped until the finish).
     bool HasGrown() const { return Grown != nullptr; }
 
 private:
+    void PushGrown(FResourceItem* Item);
+    // Unlocks the items past the fixed room, newest first, and lets go of their block.
+    void UnlockGrown();
+
     static constexpr int32_t FIXED = 256;
     FResourceItem* Fixed[FIXED] = {};
     FResourceItem** Grown = nullptr; // on GMem, valid until the call's finish pops it
@@ -193,9 +210,18 @@ struct FLightState
 };
 extern FLightState GLight;
 
-// Takes the mark of GMem that the call's finish pops.
-void MarkLightMemory();
-void PopLightMemory();
+// Takes the mark of GMem that the call's finish pops. Inline: every lit surface takes one.
+inline void MarkLightMemory()
+{
+    GLight.Mark.emplace(GMem);
+}
+inline void PopLightMemory()
+{
+    if (!GLight.Mark)
+        return;
+    GLight.Mark->Pop();
+    GLight.Mark.reset();
+}
 
 // Adds the lattice of an entry to the map's texels through its palette; RandomStart is the first
 // index into the random tables of the flickering effects.
@@ -220,6 +246,7 @@ int32_t ShadowBlockBytes(const FSurfLightMap& Record);
 // What one surface's lighting call works on: the draw entry, the model that holds the surface's
 // light map with its record, and the mover when the surface is a bDynamicLightMover mover's.
 class AMover;
+class FIllumTimer;
 struct FSurfaceLightCall
 {
     FSceneFrame* Frame = nullptr;
@@ -231,6 +258,8 @@ struct FSurfaceLightCall
     // Set when the light list was left empty because the cached static map may serve as it
     // is: the static map gathers it with this before a rebuild.
     void (*GatherLate)(const FSurfaceLightCall& Call) = nullptr;
+    // The call's timer, told when the call does more than find its cached map.
+    FIllumTimer* Timer = nullptr;
 };
 // The cache id of one of the surface's maps (0x18 static, 0x31 dynamic, 0x26 fog).
 uint64_t LightMapCacheID(const FSurfaceLightCall& Call, uint8_t Kind);

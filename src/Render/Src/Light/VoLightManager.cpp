@@ -140,9 +140,9 @@ int32_t LightChangeClass(AActor& Light)
     return Light.bNoDelete ? 1 : 2;
 }
 
-void FLockStack::Push(FResourceItem* Item)
+void FLockStack::PushGrown(FResourceItem* Item)
 {
-    if (Count >= FIXED && Count - FIXED >= GrownMax)
+    if (Count - FIXED >= GrownMax)
     {
         // Past the fixed room: a larger block on GMem, which the call's finish pops.
         const int32_t NewMax = GrownMax ? GrownMax * 2 : FIXED;
@@ -153,35 +153,19 @@ void FLockStack::Push(FResourceItem* Item)
         Grown = NewGrown;
         GrownMax = NewMax;
     }
-    if (Count < FIXED)
-        Fixed[Count] = Item;
-    else
-        Grown[Count - FIXED] = Item;
+    Grown[Count - FIXED] = Item;
     Count++;
 }
 
-void FLockStack::UnlockAll()
+void FLockStack::UnlockGrown()
 {
-    while (Count > 0)
+    while (Count > FIXED)
     {
         Count--;
-        (Count < FIXED ? Fixed[Count] : Grown[Count - FIXED])->Unlock();
+        Grown[Count - FIXED]->Unlock();
     }
     Grown = nullptr;
     GrownMax = 0;
-}
-
-void MarkLightMemory()
-{
-    GLight.Mark.emplace(GMem);
-}
-
-void PopLightMemory()
-{
-    if (!GLight.Mark)
-        return;
-    GLight.Mark->Pop();
-    GLight.Mark.reset();
 }
 
 void FLightManager::BeginMasterFrame()

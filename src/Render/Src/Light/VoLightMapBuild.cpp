@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Light/VoIllumTimer.h"
 #include "Light/VoLight.h"
 #include "VoActor.h"
 #include "VoBrushClasses.h"
@@ -207,10 +208,16 @@ FColor* StaticLightMap(const FSurfaceLightCall& Call)
 {
     FTextureInfo& Map = GLight.LightMapInfo;
     SetupMapInfo(Map, Call, KIND_STATIC);
-    bool Created = false;
-    uint8_t* Data = LockedItem(Map.CacheID, STATIC_HEADER + MapBytes(Map), MapPad(Map), Created);
-    if (Created)
+    FResourceItem* Item = nullptr;
+    uint8_t* Data = GCache.Get(Map.CacheID, Item, 8);
+    if (!Data)
+    {
+        // Making the item starts a rebuild: timed with it (a mover's stale stamp, the other
+        // cause, comes from a call already busy gathering the mover's lights).
+        Call.Timer->Busy();
+        Data = GCache.Create(Map.CacheID, Item, STATIC_HEADER + MapBytes(Map), 8, MapPad(Map));
         GLight.LightsChanged = 1;
+    }
     else if (Call.Mover)
     {
         FMoverStamp Stored;
@@ -218,6 +225,7 @@ FColor* StaticLightMap(const FSurfaceLightCall& Call)
         if (!SameStamp(Stored, StampOf(*Call.Mover)))
             GLight.LightsChanged = 1;
     }
+    GLight.LockStack.Push(Item);
     Map.MaxColor = reinterpret_cast<FColor*>(Data + sizeof(FMoverStamp));
     if (GLight.LightsChanged)
     {

@@ -5,13 +5,15 @@
 // lights alone, with its static map cached, leaves the list empty: nothing would read it. That
 // its lights are unchanged is proved once and then kept by the light watch (VoLightWatch.h)
 // until one of them changes, and what a call asks of its frame and device is asked once a
-// master frame, so such a surface costs little more than its map's cache lookup.
+// master frame, so such a surface does little beyond its map's cache lookup and the record the
+// device reads (its lighting time is sampled: VoIllumTimer.h).
 //
 // A surface's light-map record, light runs and shadow bits are package data: an index or a
 // block outside its array makes the surface unlit or the light one without stored shadows.
 #include <bit>
 #include <cstring>
 
+#include "Light/VoIllumTimer.h"
 #include "Light/VoLight.h"
 #include "Light/VoLightList.h"
 #include "Light/VoLightWatch.h"
@@ -292,10 +294,14 @@ void SetupMapInfo(FTextureInfo& Info, const FSurfaceLightCall& Call, uint8_t Kin
     Info.VScale = Record.VScale;
     Info.UClamp = Record.UClamp;
     Info.VClamp = Record.VClamp;
-    Mip.UBits = static_cast<uint8_t>(MapBits(Record.UClamp));
-    Mip.VBits = static_cast<uint8_t>(MapBits(Record.VClamp));
-    Mip.USize = Info.USize = 1 << Mip.UBits;
-    Mip.VSize = Info.VSize = 1 << Mip.VBits;
+    // From locals: as far as the compiler knows the mip may overlap the record, so reading the
+    // bits back from the mip would wait on the stores just made.
+    const int32_t UBits = MapBits(Record.UClamp);
+    const int32_t VBits = MapBits(Record.VClamp);
+    Mip.UBits = static_cast<uint8_t>(UBits);
+    Mip.VBits = static_cast<uint8_t>(VBits);
+    Mip.USize = Info.USize = 1 << UBits;
+    Mip.VSize = Info.VSize = 1 << VBits;
 }
 
 void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCoords, FDrawListEntry* Entry,
@@ -315,7 +321,8 @@ void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCo
     if (Call.Model != Level.Model && Mover && Mover->bDynamicLightMover)
         Call.Mover = Mover;
 
-    FRenderTimer Timer(GRenderStats.IllumTime);
+    FIllumTimer Timer;
+    Call.Timer = &Timer;
     const FSurfaceFrameFacts& Facts = FrameFacts(Frame);
     StartCall(Frame, Facts, SurfaceCoords, Entry);
     LightMap = &GLight.LightMapInfo;
@@ -328,6 +335,7 @@ void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCo
         Call.GatherLate = GatherSurfaceLights;
     else
     {
+        Timer.Busy();
         if (Call.Mover)
             GatherMoverLights(Call);
         else
@@ -339,7 +347,10 @@ void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCo
 
     const FColor* Texels = StaticLightMap(Call);
     if (GLight.OptCounts[1] + GLight.OptCounts[2] > 0)
+    {
+        Timer.Busy();
         Texels = DynamicLightMap(Call, Texels, Merged);
+    }
     GLight.LightMapMip.DataPtr = reinterpret_cast<uint8_t*>(const_cast<FColor*>(Texels));
     GLight.LatticeTexels = Call.Record->UClamp * Call.Record->VClamp;
     Surf.RenderStamp = Facts.LevelInfo->TimeSeconds;

@@ -2,7 +2,8 @@
 // PreRender, which zeroes them. A timed stretch takes appCycles off its counter at its start
 // and adds appCycles - 34 at its end (34 cycles being what the measurement costs); the pages
 // show a cycle counter as counter * GSecondsPerCycle * 1000 milliseconds. Cycle counters are
-// unsigned so that their wrap around the clock is defined.
+// unsigned so that their wrap around the clock is defined. IllumTime times its quietest calls
+// one in 16 (Light/VoIllumTimer.h).
 #pragma once
 
 #include <cstdint>
