@@ -364,7 +364,9 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
     ProjectMeshVertices(Used, Placed, *Frame);
 }
 
-// The texel scales follow the texture, which runs of triangles share.
+// The texel scales follow the texture, which runs of triangles share; they and the mirror sign
+// are held in locals, which the device call (an opaque call that might change globals) does
+// not make the loop load again.
 void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FTransVertex* Verts,
                           const FMeshSortKey* Visible, int32_t Count, uint32_t Flags, bool EnviroPass)
 {
@@ -377,6 +379,8 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
     FTextureInfo* Info = nullptr;
     int32_t InfoIndex = 0;
     uint32_t InfoEnviro = 0;
+    float UScale = 0.0f, VScale = 0.0f;
+    const bool Mirrored = Frame->MirrorSign == -1.0f;
     for (int32_t t = 0; t < Count; t++)
     {
         const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
@@ -393,15 +397,17 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
         {
             SetTexScale(*Info);
             Scaled = Info;
+            UScale = GMeshDraw.UTexScale;
+            VScale = GMeshDraw.VTexScale;
         }
         FTransVertex* Corners[3];
         for (int32_t k = 0; k < 3; k++)
         {
             Corners[k] = &Verts[Tri.VertexIndex[k]];
-            Corners[k]->U = Tri.Tex[k].U * GMeshDraw.UTexScale;
-            Corners[k]->V = Tri.Tex[k].V * GMeshDraw.VTexScale;
+            Corners[k]->U = Tri.Tex[k].U * UScale;
+            Corners[k]->V = Tri.Tex[k].V * VScale;
         }
-        if (Frame->MirrorSign == -1.0f)
+        if (Mirrored)
             std::swap(Corners[0], Corners[2]);
         Output.Draw(*Info, Corners, TriFlags);
     }
