@@ -64,23 +64,37 @@ float EntryIntensity(const FLightEntry& Entry, const FVector& P, const FVector& 
 
 
 // The darkening light, the glow, the ambient light, the cap and the editor's highlight over the
-// lights' sum at a vertex whose view-space depth is Z.
-[[gnu::always_inline]] inline FPlane FinishVertexLight(FVector Sum, float Z, const FLightEntry* Darkening,
-                                                     uint32_t PolyFlags)
+// lights' sum at a vertex whose view-space depth is Z. Made once for a batch of vertices: the
+// vertices' stores could change the globals for all the compiler knows, so it would read them
+// again for each vertex.
+struct FVertexLightFinish
 {
-    if (Darkening)
+    const FLightEntry* Darkening;
+    float Glow, Cap;
+    FVector Ambient;
+    bool Highlight;
+
+    FVertexLightFinish(const FLightEntry* InDarkening, uint32_t PolyFlags)
+        : Darkening(InDarkening), Glow(static_cast<float>(GLight.ActorScaleGlow * 1.4)),
+          Cap(GLight.Unclamped ? 2.0f : 1.0f), Ambient(GLight.AmbientColor.X, GLight.AmbientColor.Y, GLight.AmbientColor.Z),
+          Highlight((PolyFlags & PF_EditorHighlight) && GIsEditor)
     {
-        const float R = Darkening->Radius;
-        Sum = Z > R ? FVector(0.0f, 0.0f, 0.0f) : Sum * ((R - Z) / R);
     }
-    const float Glow = static_cast<float>(GLight.ActorScaleGlow * 1.4);
-    const float Cap = GLight.Unclamped ? 2.0f : 1.0f;
-    FPlane Out(std::min(Cap, Sum.X * Glow + GLight.AmbientColor.X), std::min(Cap, Sum.Y * Glow + GLight.AmbientColor.Y),
-               std::min(Cap, Sum.Z * Glow + GLight.AmbientColor.Z), 0.0f);
-    if ((PolyFlags & PF_EditorHighlight) && GIsEditor)
-        Out = FPlane(Out.X * 0.5f + 0.5f, Out.Y * 0.5f + 0.5f, Out.Z * 0.5f + 0.5f, 0.0f);
-    return Out;
-}
+
+    [[gnu::always_inline]] FPlane operator()(FVector Sum, float Z) const
+    {
+        if (Darkening)
+        {
+            const float R = Darkening->Radius;
+            Sum = Z > R ? FVector(0.0f, 0.0f, 0.0f) : Sum * ((R - Z) / R);
+        }
+        FPlane Out(std::min(Cap, Sum.X * Glow + Ambient.X), std::min(Cap, Sum.Y * Glow + Ambient.Y),
+                   std::min(Cap, Sum.Z * Glow + Ambient.Z), 0.0f);
+        if (Highlight)
+            Out = FPlane(Out.X * 0.5f + 0.5f, Out.Y * 0.5f + 0.5f, Out.Z * 0.5f + 0.5f, 0.0f);
+        return Out;
+    }
+};
 
 // The last light of the list that darkens (the one that counts), or null.
 const FLightEntry* DarkeningLight()
@@ -270,30 +284,31 @@ __attribute__((target("avx512f,avx512dq"))) void SumOfLightsBySixteen(const FVer
 FPlane FLightManager::LightVertex(FPlane& Out, const FTransVertex& Vertex, uint32_t PolyFlags)
 {
     if (PolyFlags & PF_FullAmbient)
-        return Out = FinishVertexLight(FVector(0.5f, 0.5f, 0.5f), 0.0f, nullptr, PolyFlags);
+        return Out = FVertexLightFinish(nullptr, PolyFlags)(FVector(0.5f, 0.5f, 0.5f), 0.0f);
     GRenderStats.VertLights += static_cast<int32_t>(GLight.LastLight - GLight.LightList);
     const FVector& P = Vertex.ViewPoint;
     const FVector N(Vertex.Normal.X, Vertex.Normal.Y, Vertex.Normal.Z);
-    return Out = FinishVertexLight(SumOfLights(P, N, Vertex.Normal.W), P.Z, DarkeningLight(), PolyFlags);
+    return Out = FVertexLightFinish(DarkeningLight(), PolyFlags)(SumOfLights(P, N, Vertex.Normal.W), P.Z);
 }
 
 void LightVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags)
 {
     if (PolyFlags & PF_FullAmbient)
     {
+        const FVertexLightFinish Finish(nullptr, PolyFlags);
         for (int32_t i = 0; i < Count; i++)
-            Vertices[i]->Light = FinishVertexLight(FVector(0.5f, 0.5f, 0.5f), 0.0f, nullptr, PolyFlags);
+            Vertices[i]->Light = Finish(FVector(0.5f, 0.5f, 0.5f), 0.0f);
         return;
     }
     GRenderStats.VertLights += static_cast<int32_t>(GLight.LastLight - GLight.LightList) * Count;
-    const FLightEntry* Darkening = DarkeningLight();
+    const FVertexLightFinish Finish(DarkeningLight(), PolyFlags);
     if (GLight.Actor->Specular != 0.0f) // the glint's branches stay one vertex at a time
     {
         for (int32_t i = 0; i < Count; i++)
         {
             FTransVertex& V = *Vertices[i];
             const FVector N(V.Normal.X, V.Normal.Y, V.Normal.Z);
-            V.Light = FinishVertexLight(SumOfLights(V.ViewPoint, N, V.Normal.W), V.ViewPoint.Z, Darkening, PolyFlags);
+            V.Light = Finish(SumOfLights(V.ViewPoint, N, V.Normal.W), V.ViewPoint.Z);
         }
         return;
     }
@@ -320,7 +335,7 @@ void LightVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFl
     for (int32_t i = 0; i < Count; i++)
     {
         FTransVertex& V = *Vertices[i];
-        V.Light = FinishVertexLight(FVector(Q.Sum[0][i], Q.Sum[1][i], Q.Sum[2][i]), V.ViewPoint.Z, Darkening, PolyFlags);
+        V.Light = Finish(FVector(Q.Sum[0][i], Q.Sum[1][i], Q.Sum[2][i]), V.ViewPoint.Z);
     }
     Mark.Pop();
 }
