@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <vector>
 
 #include "Light/VoLight.h"
@@ -109,4 +110,45 @@ TEST(MeshFaces, EveryFaceOfARunOfSixteenIsJudgedAsOneAtATime)
             EXPECT_LT(Expected.size(), static_cast<size_t>(Judged));
         }
     }
+}
+
+// The sixteen-lane inverse square root makes the exponent's factor instead of reading its
+// table: right triangles of legs 2^(j/8) give squared normal lengths of every exponent from
+// the epsilon's to past the largest float (infinity), each normal with MeshFaceNormal's bits.
+TEST(MeshFaces, NormalsOfEveryLengthTakeTheTablesFactor)
+{
+    BuildPowerTables(LightInvSqrtMantissa, LightInvSqrtExponent, -0.5);
+    FFaceCase Faces;
+    for (int32_t j = -32; j < 288; j++)
+    {
+        const float Leg = std::exp2(static_cast<float>(j) / 8.0f);
+        const uint16_t First = static_cast<uint16_t>(Faces.Points.size());
+        Faces.Points.push_back({0.0f, 0.0f, 100.0f, 0});
+        Faces.Points.push_back({Leg, 0.0f, 100.0f, 0});
+        Faces.Points.push_back({0.0f, Leg, 100.0f, 0});
+        FMeshTri Tri;
+        Tri.VertexIndex[0] = First;
+        Tri.VertexIndex[1] = static_cast<uint16_t>(First + 1);
+        Tri.VertexIndex[2] = static_cast<uint16_t>(First + 2);
+        Faces.Triangles.push_back(Tri);
+    }
+    const int32_t Count = static_cast<int32_t>(Faces.Triangles.size());
+    std::vector<FVector> Normals(Count);
+    std::vector<int32_t> Shown(Count);
+    int32_t ShownCount = 0;
+    if (JudgeFacesBySixteen({Faces.Points.data(), Faces.Triangles.data(), PF_MeshDraw, 1.0f}, Count, Normals.data(),
+                            Shown.data(), ShownCount) == 0)
+        GTEST_SKIP() << "no AVX-512: the four-lane path judges every face";
+    std::vector<bool> Exponents(256);
+    for (int32_t t = 0; t < Count; t++)
+    {
+        const FMeshTri& Tri = Faces.Triangles[t];
+        const FVector A = Faces.Points[Tri.VertexIndex[0]].Point(), B = Faces.Points[Tri.VertexIndex[1]].Point(),
+                      C = Faces.Points[Tri.VertexIndex[2]].Point();
+        const FVector N = Cross(A - B, C - A);
+        Exponents[(std::bit_cast<uint32_t>(Dot(N, N) + 0.001f) >> 23) & 0xFF] = true;
+        EXPECT_TRUE(SameBits(Normals[t], MeshFaceNormal(A, B, C, 0.001f))) << "legs of 2^(" << t - 32 << "/8)";
+    }
+    for (uint32_t e = 117; e < 256; e++) // from the epsilon's exponent up, infinity's included
+        EXPECT_TRUE(Exponents[e]) << "no length of exponent " << e;
 }

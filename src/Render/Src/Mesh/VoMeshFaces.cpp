@@ -5,6 +5,9 @@
 // verdict is bit for bit the one-at-a-time result.
 #include <immintrin.h>
 
+#include <bit>
+#include <cstddef>
+
 #include "Mesh/VoMeshDraw.h"
 #include "VoMesh.h"
 
@@ -49,13 +52,25 @@ __attribute__((target("avx512f,avx512dq"))) FSixteenPoints LoadCorners(const FCo
             _mm512_castps_si512(_mm512_shuffle_ps(T1, T3, 0xEE))};
 }
 
-// FastInvSqrt of sixteen lanes, its two tables read by gathers.
+// FastInvSqrt of sixteen lanes. The mantissa's table is read by a gather; the exponent's
+// factor, (2^(e - 127))^-0.5 as the table holds it, is made from the exponent e instead: a power
+// of two, times the float nearest the square root of 2 when e - 127 is odd; infinity for e 0,
+// and 0 for e 255 (infinities and NaNs). The test of these draws checks it against the table.
 __attribute__((target("avx512f,avx512dq"))) __m512 FastInvSqrt16(__m512 X)
 {
     const __m512i Bits = _mm512_castps_si512(X);
     const __m512i Mantissa = _mm512_and_si512(_mm512_srli_epi32(Bits, 13), _mm512_set1_epi32(0x3FF));
-    const __m512i Exponent = _mm512_srli_epi32(Bits, 23);
-    return _mm512_mul_ps(_mm512_i32gather_ps(Mantissa, LightInvSqrtMantissa, 4), _mm512_i32gather_ps(Exponent, LightInvSqrtExponent, 4));
+    const __m512i Biased = _mm512_and_si512(_mm512_srli_epi32(Bits, 23), _mm512_set1_epi32(0xFF));
+    const __m512i Negated = _mm512_sub_epi32(_mm512_set1_epi32(127), Biased); // the factor is 2^(Negated / 2)
+    const __mmask16 Odd = _mm512_test_epi32_mask(Negated, _mm512_set1_epi32(1));
+    const __m512i Root = _mm512_mask_blend_epi32(Odd, _mm512_set1_epi32(std::bit_cast<int32_t>(1.0f)),
+                                                 _mm512_set1_epi32(std::bit_cast<int32_t>(1.41421356f)));
+    __m512i Factor = _mm512_add_epi32(Root, _mm512_slli_epi32(_mm512_srai_epi32(Negated, 1), 23));
+    Factor = _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(Biased, _mm512_setzero_si512()), Factor,
+                                     _mm512_set1_epi32(0x7F800000));
+    Factor = _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(Biased, _mm512_set1_epi32(0xFF)), Factor,
+                                     _mm512_setzero_si512());
+    return _mm512_mul_ps(_mm512_i32gather_ps(Mantissa, LightInvSqrtMantissa, 4), _mm512_castsi512_ps(Factor));
 }
 
 // Where each of the 48 floats of sixteen (X, Y, Z) records comes from: the first permutation
@@ -88,12 +103,22 @@ __attribute__((target("avx512f,avx512dq"))) void StoreSixteenNormals(__m512 X, _
     }
 }
 
-// The flags of sixteen triangles, from records 20 bytes apart.
-__attribute__((target("avx512f,avx512dq"))) __m512i GatherFlags(const FMeshTri* Tris)
+// The flags of sixteen triangles. The records lie 20 bytes apart, so triangle t's flags are
+// word 5t + 3 of the 320 bytes the sixteen fill: five loads, then permutations bring triangles 0
+// to 5 from the first two registers, 6 to 12 from the next two and 13 to 15 from the last (each
+// by the word's place in its pair, 5t + 3 mod 32). A gather of sixteen costs more.
+__attribute__((target("avx512f,avx512dq"))) __m512i LoadFlags(const FMeshTri* Tris)
 {
-    const __m512i Offsets = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                               _mm512_set1_epi32(static_cast<int32_t>(sizeof(FMeshTri))));
-    return _mm512_i32gather_epi32(Offsets, reinterpret_cast<const uint8_t*>(Tris) + offsetof(FMeshTri, PolyFlags), 1);
+    static_assert(sizeof(FMeshTri) == 20 && offsetof(FMeshTri, PolyFlags) == 12);
+    const __m512i Place = _mm512_setr_epi32(3, 8, 13, 18, 23, 28, 1, 6, 11, 16, 21, 26, 31, 4, 9, 14);
+    const auto* Bytes = reinterpret_cast<const uint8_t*>(Tris);
+    __m512i R[5];
+    for (int32_t k = 0; k < 5; k++)
+        R[k] = _mm512_loadu_si512(Bytes + 64 * k);
+    const __m512i First = _mm512_permutex2var_epi32(R[0], Place, R[1]);
+    const __m512i Middle = _mm512_permutex2var_epi32(R[2], Place, R[3]);
+    const __m512i Last = _mm512_permutexvar_epi32(Place, R[4]);
+    return _mm512_mask_blend_epi32(0xE000, _mm512_mask_blend_epi32(0x1FC0, First, Middle), Last);
 }
 
 __attribute__((target("avx512f,avx512dq"))) int32_t JudgeBySixteen(const FFaceInputs& In, int32_t Num, FVector* Normals,
@@ -125,7 +150,7 @@ __attribute__((target("avx512f,avx512dq"))) int32_t JudgeBySixteen(const FFaceIn
             _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(Nx, A.X), _mm512_mul_ps(Ny, A.Y)), _mm512_mul_ps(Nz, A.Z));
         const __mmask16 Facing = _mm512_cmp_ps_mask(_mm512_mul_ps(Along, Mirror), _mm512_setzero_ps(), _CMP_LT_OS);
         const __mmask16 Culls = _mm512_cmpeq_epi32_mask(
-            _mm512_and_si512(_mm512_or_si512(Flags, GatherFlags(Tris)), _mm512_set1_epi32(CULL_BITS)),
+            _mm512_and_si512(_mm512_or_si512(Flags, LoadFlags(Tris)), _mm512_set1_epi32(CULL_BITS)),
             _mm512_set1_epi32(PF_MeshDraw));
         const __m512i Shared = _mm512_and_si512(_mm512_and_si512(A.Codes, B.Codes), C.Codes);
         const __mmask16 Outside = _mm512_test_epi32_mask(Shared, Shared);
