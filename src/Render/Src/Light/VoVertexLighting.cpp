@@ -76,7 +76,8 @@ struct FVertexLightFinish
 
     FVertexLightFinish(const FLightEntry* InDarkening, uint32_t PolyFlags)
         : Darkening(InDarkening), Glow(static_cast<float>(GLight.ActorScaleGlow * 1.4)),
-          Cap(GLight.Unclamped ? 2.0f : 1.0f), Ambient(GLight.AmbientColor.X, GLight.AmbientColor.Y, GLight.AmbientColor.Z),
+          Cap(GLight.Unclamped ? 2.0f : 1.0f),
+          Ambient(GLight.AmbientColor.X, GLight.AmbientColor.Y, GLight.AmbientColor.Z),
           Highlight((PolyFlags & PF_EditorHighlight) && GIsEditor)
     {
     }

@@ -35,8 +35,8 @@ struct FSixteenPoints
     __m512i Codes;
 };
 
-__attribute__((target("avx512f,avx512dq"))) FSixteenPoints LoadCorners(const FCompactPoint* Points, const FMeshTri* Tris,
-                                                             int32_t Corner)
+__attribute__((target("avx512f,avx512dq"))) FSixteenPoints LoadCorners(const FCompactPoint* Points,
+                                                                       const FMeshTri* Tris, int32_t Corner)
 {
     __m512 R[4];
     for (int32_t k = 0; k < 4; k++)
@@ -121,8 +121,9 @@ __attribute__((target("avx512f,avx512dq"))) __m512i LoadFlags(const FMeshTri* Tr
     return _mm512_mask_blend_epi32(0xE000, _mm512_mask_blend_epi32(0x1FC0, First, Middle), Last);
 }
 
-__attribute__((target("avx512f,avx512dq"))) int32_t JudgeBySixteen(const FFaceInputs& In, int32_t Num, FVector* Normals,
-                                                        int32_t* Visible, int32_t& VisibleCount)
+__attribute__((target("avx512f,avx512dq"))) int32_t JudgeBySixteen(const FFaceInputs& In, int32_t Num,
+                                                                   FVector* Normals, int32_t* Visible,
+                                                                   int32_t& VisibleCount)
 {
     const __m512i Lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i Flags = _mm512_set1_epi32(static_cast<int32_t>(In.Flags));
