@@ -64,23 +64,38 @@ float EntryIntensity(const FLightEntry& Entry, const FVector& P, const FVector& 
 
 
 // The darkening light, the glow, the ambient light, the cap and the editor's highlight over the
-// lights' sum at a vertex whose view-space depth is Z.
-[[gnu::always_inline]] inline FPlane FinishVertexLight(FVector Sum, float Z, const FLightEntry* Darkening,
-                                                     uint32_t PolyFlags)
+// lights' sum at a vertex whose view-space depth is Z. Made once for a batch of vertices: the
+// vertices' stores could change the globals for all the compiler knows, so it would read them
+// again for each vertex.
+struct FVertexLightFinish
 {
-    if (Darkening)
+    const FLightEntry* Darkening;
+    float Glow, Cap;
+    FVector Ambient;
+    bool Highlight;
+
+    FVertexLightFinish(const FLightEntry* InDarkening, uint32_t PolyFlags)
+        : Darkening(InDarkening), Glow(static_cast<float>(GLight.ActorScaleGlow * 1.4)),
+          Cap(GLight.Unclamped ? 2.0f : 1.0f),
+          Ambient(GLight.AmbientColor.X, GLight.AmbientColor.Y, GLight.AmbientColor.Z),
+          Highlight((PolyFlags & PF_EditorHighlight) && GIsEditor)
     {
-        const float R = Darkening->Radius;
-        Sum = Z > R ? FVector(0.0f, 0.0f, 0.0f) : Sum * ((R - Z) / R);
     }
-    const float Glow = static_cast<float>(GLight.ActorScaleGlow * 1.4);
-    const float Cap = GLight.Unclamped ? 2.0f : 1.0f;
-    FPlane Out(std::min(Cap, Sum.X * Glow + GLight.AmbientColor.X), std::min(Cap, Sum.Y * Glow + GLight.AmbientColor.Y),
-               std::min(Cap, Sum.Z * Glow + GLight.AmbientColor.Z), 0.0f);
-    if ((PolyFlags & PF_EditorHighlight) && GIsEditor)
-        Out = FPlane(Out.X * 0.5f + 0.5f, Out.Y * 0.5f + 0.5f, Out.Z * 0.5f + 0.5f, 0.0f);
-    return Out;
-}
+
+    [[gnu::always_inline]] FPlane operator()(FVector Sum, float Z) const
+    {
+        if (Darkening)
+        {
+            const float R = Darkening->Radius;
+            Sum = Z > R ? FVector(0.0f, 0.0f, 0.0f) : Sum * ((R - Z) / R);
+        }
+        FPlane Out(std::min(Cap, Sum.X * Glow + Ambient.X), std::min(Cap, Sum.Y * Glow + Ambient.Y),
+                   std::min(Cap, Sum.Z * Glow + Ambient.Z), 0.0f);
+        if (Highlight)
+            Out = FPlane(Out.X * 0.5f + 0.5f, Out.Y * 0.5f + 0.5f, Out.Z * 0.5f + 0.5f, 0.0f);
+        return Out;
+    }
+};
 
 // The last light of the list that darkens (the one that counts), or null.
 const FLightEntry* DarkeningLight()
@@ -186,6 +201,83 @@ void SumOfLightsByQuads(const FVertexQuads& Q, int32_t Count)
         }
     }
 }
+
+bool HasAvx512()
+{
+    static const bool Has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return Has;
+}
+
+// GCC 12's AVX-512 intrinsics start many results from an undefined register, which it then
+// reports as maybe uninitialised: a false report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// FastSqrt4 on sixteen lanes, the table read by one gather.
+__attribute__((target("avx512f,avx512dq"))) __m512 FastSqrt16(__m512 X)
+{
+    const __m512i Bits = _mm512_castps_si512(X);
+    const __m512i High = _mm512_and_si512(_mm512_srli_epi32(Bits, 1), _mm512_set1_epi32(0x3F800000));
+    const __m512i Index = _mm512_and_si512(_mm512_srli_epi32(Bits, 13), _mm512_set1_epi32(0x7FF));
+    const __m512 Table = _mm512_i32gather_ps(Index, LightSqrtTable, 4);
+    return _mm512_castsi512_ps(_mm512_add_epi32(High, _mm512_castps_si512(Table)));
+}
+
+// FalloffTimesWrap on eight lanes, converted back to float.
+__attribute__((target("avx512f,avx512dq"))) __m256 FalloffTimesWrap8(__m256 Dist, __m256 Ratio, __m512d RRadius)
+{
+    const __m512d Wrap = _mm512_add_pd(_mm512_cvtps_pd(Ratio), _mm512_set1_pd(1.0));
+    const __m512d Diffuse =
+        _mm512_max_pd(_mm512_sub_pd(_mm512_mul_pd(Wrap, Wrap), _mm512_set1_pd(1.5)), _mm512_setzero_pd());
+    const __m512d Falloff = _mm512_sub_pd(_mm512_set1_pd(1.0), _mm512_mul_pd(_mm512_cvtps_pd(Dist), RRadius));
+    return _mm512_cvtpd_ps(_mm512_mul_pd(Falloff, Diffuse));
+}
+
+// EntryIntensity4 on the sixteen vertices at Lane, each lane's steps those of the one-vertex
+// path.
+__attribute__((target("avx512f,avx512dq"))) __m512 EntryIntensity16(const FLightEntry& Entry, const FVertexQuads& Q,
+                                                                   int32_t Lane)
+{
+    const __m512 Vx = _mm512_sub_ps(_mm512_set1_ps(Entry.Location.X), _mm512_load_ps(Q.P[0] + Lane));
+    const __m512 Vy = _mm512_sub_ps(_mm512_set1_ps(Entry.Location.Y), _mm512_load_ps(Q.P[1] + Lane));
+    const __m512 Vz = _mm512_sub_ps(_mm512_set1_ps(Entry.Location.Z), _mm512_load_ps(Q.P[2] + Lane));
+    const __m512 DistSquared =
+        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(Vx, Vx), _mm512_mul_ps(Vy, Vy)), _mm512_mul_ps(Vz, Vz));
+    const __mmask16 Lit = _mm512_cmp_ps_mask(DistSquared, _mm512_setzero_ps(), _CMP_GT_OS);
+    const __m512 Dist = FastSqrt16(DistSquared);
+    const __m512 A = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_load_ps(Q.N[0] + Lane), Vx),
+                                                 _mm512_mul_ps(_mm512_load_ps(Q.N[1] + Lane), Vy)),
+                                   _mm512_mul_ps(_mm512_load_ps(Q.N[2] + Lane), Vz));
+    const __m512 Ratio = _mm512_div_ps(A, Dist);
+    const __m512d RRadius = _mm512_set1_pd(static_cast<double>(Entry.RRadius));
+    const __m256 Low = FalloffTimesWrap8(_mm512_castps512_ps256(Dist), _mm512_castps512_ps256(Ratio), RRadius);
+    const __m256 High =
+        FalloffTimesWrap8(_mm512_extractf32x8_ps(Dist, 1), _mm512_extractf32x8_ps(Ratio, 1), RRadius);
+    const __m512 Both = _mm512_insertf32x8(_mm512_castps256_ps512(Low), High, 1);
+    return _mm512_max_ps(_mm512_maskz_mov_ps(Lit, Both), _mm512_setzero_ps());
+}
+
+// SumOfLightsByQuads sixteen vertices at a time (Count rounded up to sixteen in the arrays).
+__attribute__((target("avx512f,avx512dq"))) void SumOfLightsBySixteen(const FVertexQuads& Q, int32_t Count)
+{
+    for (int32_t k = 0; k < 3; k++)
+        std::fill(Q.Sum[k], Q.Sum[k] + Count, 0.0f);
+    for (const FLightEntry* Entry = GLight.LightList; Entry < GLight.LastLight; Entry++)
+    {
+        if (!AddsLight(*Entry))
+            continue;
+        const __m512 Color[3] = {_mm512_set1_ps(Entry->Color.X), _mm512_set1_ps(Entry->Color.Y),
+                                 _mm512_set1_ps(Entry->Color.Z)};
+        for (int32_t Lane = 0; Lane < Count; Lane += 16)
+        {
+            const __m512 H = EntryIntensity16(*Entry, Q, Lane);
+            for (int32_t k = 0; k < 3; k++)
+                _mm512_store_ps(Q.Sum[k] + Lane,
+                                _mm512_add_ps(_mm512_load_ps(Q.Sum[k] + Lane), _mm512_mul_ps(Color[k], H)));
+        }
+    }
+}
+#pragma GCC diagnostic pop
 }
 
 // Called once a vertex: the mesh draw times its whole vertex loop into MeshLightTime, so that
@@ -193,38 +285,40 @@ void SumOfLightsByQuads(const FVertexQuads& Q, int32_t Count)
 FPlane FLightManager::LightVertex(FPlane& Out, const FTransVertex& Vertex, uint32_t PolyFlags)
 {
     if (PolyFlags & PF_FullAmbient)
-        return Out = FinishVertexLight(FVector(0.5f, 0.5f, 0.5f), 0.0f, nullptr, PolyFlags);
+        return Out = FVertexLightFinish(nullptr, PolyFlags)(FVector(0.5f, 0.5f, 0.5f), 0.0f);
     GRenderStats.VertLights += static_cast<int32_t>(GLight.LastLight - GLight.LightList);
     const FVector& P = Vertex.ViewPoint;
     const FVector N(Vertex.Normal.X, Vertex.Normal.Y, Vertex.Normal.Z);
-    return Out = FinishVertexLight(SumOfLights(P, N, Vertex.Normal.W), P.Z, DarkeningLight(), PolyFlags);
+    return Out = FVertexLightFinish(DarkeningLight(), PolyFlags)(SumOfLights(P, N, Vertex.Normal.W), P.Z);
 }
 
 void LightVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags)
 {
     if (PolyFlags & PF_FullAmbient)
     {
+        const FVertexLightFinish Finish(nullptr, PolyFlags);
         for (int32_t i = 0; i < Count; i++)
-            Vertices[i]->Light = FinishVertexLight(FVector(0.5f, 0.5f, 0.5f), 0.0f, nullptr, PolyFlags);
+            Vertices[i]->Light = Finish(FVector(0.5f, 0.5f, 0.5f), 0.0f);
         return;
     }
     GRenderStats.VertLights += static_cast<int32_t>(GLight.LastLight - GLight.LightList) * Count;
-    const FLightEntry* Darkening = DarkeningLight();
+    const FVertexLightFinish Finish(DarkeningLight(), PolyFlags);
     if (GLight.Actor->Specular != 0.0f) // the glint's branches stay one vertex at a time
     {
         for (int32_t i = 0; i < Count; i++)
         {
             FTransVertex& V = *Vertices[i];
             const FVector N(V.Normal.X, V.Normal.Y, V.Normal.Z);
-            V.Light = FinishVertexLight(SumOfLights(V.ViewPoint, N, V.Normal.W), V.ViewPoint.Z, Darkening, PolyFlags);
+            V.Light = Finish(SumOfLights(V.ViewPoint, N, V.Normal.W), V.ViewPoint.Z);
         }
         return;
     }
     FMemoryMark Mark(GMem);
-    const int32_t Padded = (Count + 3) & ~3;
+    const bool Sixteen = HasAvx512();
+    const int32_t Padded = Sixteen ? (Count + 15) & ~15 : (Count + 3) & ~3;
     FVertexQuads Q;
     for (float** Array : {&Q.P[0], &Q.P[1], &Q.P[2], &Q.N[0], &Q.N[1], &Q.N[2], &Q.Sum[0], &Q.Sum[1], &Q.Sum[2]})
-        *Array = reinterpret_cast<float*>(GMem.PushBytes(static_cast<int32_t>(sizeof(float)) * Padded, 16));
+        *Array = reinterpret_cast<float*>(GMem.PushBytes(static_cast<int32_t>(sizeof(float)) * Padded, 64));
     for (int32_t i = 0; i < Padded; i++)
     {
         const FTransVertex& V = *Vertices[std::min(i, Count - 1)]; // the last lanes repeat the last vertex
@@ -235,11 +329,14 @@ void LightVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFl
         Q.N[1][i] = V.Normal.Y;
         Q.N[2][i] = V.Normal.Z;
     }
-    SumOfLightsByQuads(Q, Padded);
+    if (Sixteen)
+        SumOfLightsBySixteen(Q, Padded);
+    else
+        SumOfLightsByQuads(Q, Padded);
     for (int32_t i = 0; i < Count; i++)
     {
         FTransVertex& V = *Vertices[i];
-        V.Light = FinishVertexLight(FVector(Q.Sum[0][i], Q.Sum[1][i], Q.Sum[2][i]), V.ViewPoint.Z, Darkening, PolyFlags);
+        V.Light = Finish(FVector(Q.Sum[0][i], Q.Sum[1][i], Q.Sum[2][i]), V.ViewPoint.Z);
     }
     Mark.Pop();
 }

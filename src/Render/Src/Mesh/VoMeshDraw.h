@@ -33,6 +33,7 @@ class URender;
 class UTexture;
 struct FDynamicSprite;
 struct FLodFace;
+struct FMeshTri;
 struct FSpanBuffer;
 
 // PolyFlags bits as mesh drawing uses them, besides the surfaces' (PF_Invisible: a triangle
@@ -117,6 +118,34 @@ inline uint32_t MeshDeviceFlags(uint32_t PolyFlags)
 }
 // Texel scale of the texture a triangle is drawn with: size x scale / 256.
 void SetTexScale(const FTextureInfo& Info);
+
+// A posed vertex's position and out-code in one record of four words, which one load takes
+// whole: the triangles name their corners in no order, and these stay in the first-level cache
+// where the whole vertex records do not.
+struct FCompactPoint
+{
+    float X, Y, Z;
+    uint32_t Code;
+
+    FVector Point() const { return FVector(X, Y, Z); }
+};
+static_assert(sizeof(FCompactPoint) == 16);
+
+// What the face normals and back-face verdicts of a vertex mesh read: the posed points, the
+// triangles, the draw's flags and the frame's mirror sign.
+struct FFaceInputs
+{
+    const FCompactPoint* Points;
+    const FMeshTri* Triangles;
+    uint32_t Flags;
+    float MirrorSign;
+};
+// The face normals (as MeshFaceNormal with epsilon 0.001 gives them) of the first triangles of
+// Num, sixteen at a time, into Normals, and the numbers of those that are neither beyond one side
+// nor a culled back face appended in order to Visible at VisibleCount; the count judged, a
+// multiple of sixteen: 0 on a processor without AVX-512, where the caller judges them all.
+int32_t JudgeFacesBySixteen(const FFaceInputs& In, int32_t Num, FVector* Normals, int32_t* Visible,
+                            int32_t& VisibleCount);
 
 // Triangle output. The callers time their whole triangle loop into MeshTmapTime: a counter
 // read costs more than clipping a triangle, so two a device call would cost more than the

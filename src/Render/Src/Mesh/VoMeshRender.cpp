@@ -133,15 +133,6 @@ void AddTrianglesToTraceScene(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, co
     AddMeshToTraceScene(Frame, &Owner, Verts, Mesh.VertsPerFrame, Tris, Count);
 }
 
-// The posed vertices' positions and out-codes, compact: the triangles name their corners in
-// no order, and these stay in the first-level cache where the whole vertex records do not.
-// Points has one spare record at the end, as a point is loaded four floats at a time.
-struct FCompactCorners
-{
-    FVector* Points;
-    uint8_t* Codes;
-};
-
 // ViewOutcode of four points in lanes: each side's distance by the same product and sum, its
 // sign bit the side's bit.
 __m128i FourOutcodes(const FSceneFrame& Frame, __m128 X, __m128 Y, __m128 Z)
@@ -158,9 +149,9 @@ __m128i FourOutcodes(const FSceneFrame& Frame, __m128 X, __m128 Y, __m128 Z)
 
 // Every posed vertex's out-code, into its record and Compact with its position, and its light
 // marked unplaced; the out-codes of all of them ANDed. Four vertices at a time: each position is
-// loaded whole with the out-code word behind it, and stored whole into Compact, the fourth float
-// landing on the next point, which its own store (or the spare record) overwrites.
-uint8_t MarkPosedVertices(const FSceneFrame& Frame, FTransVertex* Verts, int32_t Count, const FCompactCorners& Compact)
+// loaded whole with the out-code word behind it, stored whole into Compact, and the code put in
+// its fourth word.
+uint8_t MarkPosedVertices(const FSceneFrame& Frame, FTransVertex* Verts, int32_t Count, FCompactPoint* Compact)
 {
     uint8_t AllOut = OUT_AllSides;
     int32_t i = 0;
@@ -178,8 +169,8 @@ uint8_t MarkPosedVertices(const FSceneFrame& Frame, FTransVertex* Verts, int32_t
             FTransVertex& V = Verts[i + k];
             V.Outcode = static_cast<uint8_t>(Codes[k]);
             V.Light.X = -1.0f;
-            _mm_storeu_ps(&Compact.Points[i + k].X, P[k]);
-            Compact.Codes[i + k] = V.Outcode;
+            _mm_storeu_ps(&Compact[i + k].X, P[k]);
+            Compact[i + k].Code = V.Outcode;
             AllOut &= V.Outcode;
         }
     }
@@ -188,19 +179,19 @@ uint8_t MarkPosedVertices(const FSceneFrame& Frame, FTransVertex* Verts, int32_t
         Verts[i].Light.X = -1.0f;
         ComputeOutCode(Verts[i], Frame);
         AllOut &= Verts[i].Outcode;
-        Compact.Points[i] = Verts[i].ViewPoint;
-        Compact.Codes[i] = Verts[i].Outcode;
+        const FVector& P = Verts[i].ViewPoint;
+        Compact[i] = {P.X, P.Y, P.Z, Verts[i].Outcode};
     }
     return AllOut;
 }
 
-// One corner of four triangles as X, Y and Z lanes: each point loaded whole, its neighbour's X
-// riding along in the fourth float, which the transposition leaves in W.
+// One corner of four triangles as X, Y and Z lanes: each point loaded whole, its out-code in
+// the fourth word, which the transposition leaves in W.
 struct FFourPoints
 {
     __m128 X, Y, Z;
 };
-FFourPoints LoadCorners(const FVector* Points, const FMeshTri* Tris, int32_t Corner)
+FFourPoints LoadCorners(const FCompactPoint* Points, const FMeshTri* Tris, int32_t Corner)
 {
     __m128 P0 = _mm_loadu_ps(&Points[Tris[0].VertexIndex[Corner]].X);
     __m128 P1 = _mm_loadu_ps(&Points[Tris[1].VertexIndex[Corner]].X);
@@ -225,7 +216,7 @@ void StoreNormals(__m128 X, __m128 Y, __m128 Z, FVector* Normals)
 // Four triangles' face normals (as MeshFaceNormal gives them, lane by lane in the same order of
 // operations) into Normals, and a bit for each whose first corner lies behind its plane as the
 // mirror sign turns it, that is, which faces away.
-uint32_t FourFaceNormals(const FVector* Points, const FMeshTri* Tris, float MirrorSign, FVector* Normals)
+uint32_t FourFaceNormals(const FCompactPoint* Points, const FMeshTri* Tris, float MirrorSign, FVector* Normals)
 {
     const FFourPoints A = LoadCorners(Points, Tris, 0), B = LoadCorners(Points, Tris, 1),
                       C = LoadCorners(Points, Tris, 2);
@@ -255,8 +246,7 @@ uint32_t FourFaceNormals(const FVector* Points, const FMeshTri* Tris, float Mirr
 // eye is as good as random to the processor.
 struct FTriangleVerdicts
 {
-    const FVector* Points;
-    const uint8_t* Codes;
+    const FCompactPoint* Points;
     uint32_t Flags;
     bool Keyed;
     FMeshSortKey* Visible;
@@ -265,27 +255,41 @@ struct FTriangleVerdicts
     void Add(const FMeshTri& Tri, bool Away)
     {
         const uint16_t a = Tri.VertexIndex[0], b = Tri.VertexIndex[1], c = Tri.VertexIndex[2];
-        const bool Outside = (Codes[a] & Codes[b] & Codes[c]) != 0;
+        const bool Outside = (Points[a].Code & Points[b].Code & Points[c].Code) != 0;
         const bool Culls = ((Flags | Tri.PolyFlags) & (PF_MeshDraw | PF_TwoSided | PF_Invisible)) == PF_MeshDraw;
         const bool Back = Culls & Away;
-        const int32_t Key = Keyed ? RoundHalfEven(static_cast<double>(Points[c].Z + Points[b].Z + Points[a].Z)) : 0;
-        Visible[Count] = {&Tri, Key};
+        Visible[Count] = {&Tri, Key(Tri)};
         Count += !(Outside | Back);
+    }
+    // A triangle already judged visible.
+    void Take(const FMeshTri& Tri) { Visible[Count++] = {&Tri, Key(Tri)}; }
+
+    int32_t Key(const FMeshTri& Tri) const
+    {
+        const uint16_t a = Tri.VertexIndex[0], b = Tri.VertexIndex[1], c = Tri.VertexIndex[2];
+        return Keyed ? RoundHalfEven(static_cast<double>(Points[c].Z + Points[b].Z + Points[a].Z)) : 0;
     }
 };
 
 // The visible triangles into Visible; every triangle's face normal into Normals (one spare
-// record at the end), four at a time, each four judged while their corners are at hand.
-int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FCompactCorners& Corners, uint32_t Flags,
+// record at the end). Sixteen at a time where the processor can (JudgeFacesBySixteen), the rest
+// four at a time, each four judged while their corners are at hand.
+int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FCompactPoint* Points, uint32_t Flags,
                                 bool Keyed, FVector* Normals, FMeshSortKey* Visible)
 {
     FRenderTimer Timer(GRenderStats.MeshProcessTime);
-    const FVector* Points = Corners.Points;
     const FMeshTri* Triangles = Mesh.Triangles.GetData();
     const int32_t Num = Mesh.Triangles.Num();
     const float MirrorSign = Frame->MirrorSign;
-    FTriangleVerdicts Verdicts{Points, Corners.Codes, Flags, Keyed, Visible};
-    int32_t t = 0;
+    FTriangleVerdicts Verdicts{Points, Flags, Keyed, Visible};
+    FMemoryMark Mark(GMem);
+    auto* Judged = new (GMem.PushBytes(static_cast<int32_t>(sizeof(int32_t)) * std::max(Num, 1), alignof(int32_t)))
+        int32_t[std::max(Num, 1)];
+    int32_t Shown = 0;
+    int32_t t = JudgeFacesBySixteen({Points, Triangles, Flags, MirrorSign}, Num, Normals, Judged, Shown);
+    for (int32_t i = 0; i < Shown; i++)
+        Verdicts.Take(Triangles[Judged[i]]);
+    Mark.Pop();
     for (; t + 4 <= Num; t += 4)
     {
         const uint32_t Away = FourFaceNormals(Points, Triangles + t, MirrorSign, Normals + t);
@@ -295,8 +299,8 @@ int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FCompactC
     for (; t < Num; t++)
     {
         const FMeshTri& Tri = Triangles[t];
-        const FVector& A = Points[Tri.VertexIndex[0]];
-        Normals[t] = MeshFaceNormal(A, Points[Tri.VertexIndex[1]], Points[Tri.VertexIndex[2]], 0.001f);
+        const FVector A = Points[Tri.VertexIndex[0]].Point();
+        Normals[t] = MeshFaceNormal(A, Points[Tri.VertexIndex[1]].Point(), Points[Tri.VertexIndex[2]].Point(), 0.001f);
         Verdicts.Add(Tri, !(Dot(Normals[t], A) * MirrorSign < 0.0f));
     }
     return Verdicts.Count;
@@ -360,7 +364,9 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
     ProjectMeshVertices(Used, Placed, *Frame);
 }
 
-// The texel scales follow the texture, which runs of triangles share.
+// The texel scales follow the texture, which runs of triangles share; they and the mirror sign
+// are held in locals, which the device call (an opaque call that might change globals) does
+// not make the loop load again.
 void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FTransVertex* Verts,
                           const FMeshSortKey* Visible, int32_t Count, uint32_t Flags, bool EnviroPass)
 {
@@ -373,6 +379,8 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
     FTextureInfo* Info = nullptr;
     int32_t InfoIndex = 0;
     uint32_t InfoEnviro = 0;
+    float UScale = 0.0f, VScale = 0.0f;
+    const bool Mirrored = Frame->MirrorSign == -1.0f;
     for (int32_t t = 0; t < Count; t++)
     {
         const auto& Tri = *static_cast<const FMeshTri*>(Visible[t].Item);
@@ -389,15 +397,17 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
         {
             SetTexScale(*Info);
             Scaled = Info;
+            UScale = GMeshDraw.UTexScale;
+            VScale = GMeshDraw.VTexScale;
         }
         FTransVertex* Corners[3];
         for (int32_t k = 0; k < 3; k++)
         {
             Corners[k] = &Verts[Tri.VertexIndex[k]];
-            Corners[k]->U = Tri.Tex[k].U * GMeshDraw.UTexScale;
-            Corners[k]->V = Tri.Tex[k].V * GMeshDraw.VTexScale;
+            Corners[k]->U = Tri.Tex[k].U * UScale;
+            Corners[k]->V = Tri.Tex[k].V * VScale;
         }
-        if (Frame->MirrorSign == -1.0f)
+        if (Mirrored)
             std::swap(Corners[0], Corners[2]);
         Output.Draw(*Info, Corners, TriFlags);
     }
@@ -428,10 +438,8 @@ void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor
         FCoords Pose = Wire ? GMath.UnitCoords : *Coords;
         Mesh.GetFrameVerts(&Verts[0].ViewPoint, sizeof(FTransVertex), Pose, Owner);
     }
-    FCompactCorners Compact;
-    Compact.Points = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * (Count + 1), alignof(FVector)))
-        FVector[Count + 1];
-    Compact.Codes = static_cast<uint8_t*>(GMem.PushBytes(std::max(Count, 1), 1));
+    auto* Compact = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FCompactPoint)) * std::max(Count, 1),
+                                        alignof(FCompactPoint))) FCompactPoint[std::max(Count, 1)];
     const uint8_t AllOut = MarkPosedVertices(*Frame, Verts, Count, Compact);
     if (Wire)
     {
