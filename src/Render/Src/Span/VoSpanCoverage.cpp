@@ -366,6 +366,16 @@ void FSpanCoverage::SummariseCleared(int32_t Line, int32_t X1, int32_t X2)
     uint64_t* Summary = SummaryOf(Line);
     const uint32_t First = static_cast<uint32_t>(X1) / WordBits;
     const uint32_t Last = static_cast<uint32_t>(X2 - 1) / WordBits;
+    if (First / WordBits == Last / WordBits)
+    {
+        // One summary word (always, for lines up to 4096 pixels): its bits of the range go, and
+        // the end words' bits come back as their pixels have it.
+        uint64_t& Word = Summary[First / WordBits];
+        const uint64_t Range = (AllBits << (First % WordBits)) & (AllBits >> (WordBits - 1 - Last % WordBits));
+        Word = (Word & ~Range) | (static_cast<uint64_t>(Pixels[First] != 0) << (First % WordBits)) |
+               (static_cast<uint64_t>(Pixels[Last] != 0) << (Last % WordBits));
+        return;
+    }
     for (uint32_t s = First / WordBits; s <= Last / WordBits; s++)
     {
         const uint32_t Lo = std::max(First + 1, s * WordBits);
