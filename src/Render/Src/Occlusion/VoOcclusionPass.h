@@ -44,6 +44,9 @@ private:
     void CollectItems(FDynamicItem* Items, int32_t Zone, int32_t iNode);
     // A surface of a node (VoOccludeSurface.cpp).
     void ProcessSurface(int32_t iNode, bool Forced);
+    // Whether the surface's polygon is hidden before any clip or raster: out of view, or its
+    // points' rectangle closed in the zone. False whenever the points give no verdict.
+    bool IsHiddenBeforeClip(int32_t iNode, int32_t Zone);
     void AddDrawEntry(int32_t iNode, FTransformedPoint** Points, int32_t NumPts, FDrawListEntry* Merge, uint32_t Flags,
                       int32_t List);
     void AddVolumeLights(FLightLink*& Lights, FTransformedPoint** Points, int32_t NumPts, bool SkipKnown);
