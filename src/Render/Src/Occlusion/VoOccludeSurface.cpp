@@ -131,9 +131,13 @@ void FOcclusionPass::ProcessSurface(int32_t iNode, bool Forced)
     {
         FRenderTimer Timer(GRenderStats.OccSpanTime);
         const FRasterLine* Lines = GRasterLines + GRasterStartY;
-        Visible = ClosesPixels(Flags)
-                      ? ZoneCoverage[Zone].Occlude(Spans, ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines)
-                      : Spans.Intersect(ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines);
+        FSpanCoverage& Coverage = ZoneCoverage[Zone];
+        if (!ClosesPixels(Flags))
+            Visible = Spans.Intersect(ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines);
+        else if (KeepsRuns(Flags))
+            Visible = Coverage.Occlude(Spans, ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines);
+        else // the entry's buffer keeps its count; its lines are never written, nor read before its pop
+            Visible = Coverage.Close(ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines, Spans.SpanCount);
     }
     int32_t List = Translucency ? LIST_NonOccluding : LIST_Opaque;
     if (!Visible)
