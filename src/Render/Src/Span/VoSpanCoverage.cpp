@@ -288,7 +288,9 @@ bool FSpanCoverage::Occlude(FSpanBuffer& Result, FSpanBuffer& Spans, int32_t Ras
 }
 
 // Occlude's lines with the runs counted where Occlude makes them: no run is allocated, linked
-// or written, and the result's lines are never touched.
+// or written, and the result's lines are never touched. Occlude's open-line check goes too:
+// taking a stretch already closed costs about what the check did, and a line with nothing
+// taken goes no further.
 bool FSpanCoverage::Close(FSpanBuffer& Spans, int32_t RasterStartY, int32_t RasterEndY, const FRasterLine* Lines,
                           int32_t& Runs)
 {
@@ -299,12 +301,14 @@ bool FSpanCoverage::Close(FSpanBuffer& Spans, int32_t RasterStartY, int32_t Rast
     {
         const int32_t X1 = std::max<int32_t>(Lines[y - RasterStartY].X1, 0);
         const int32_t X2 = std::min<int32_t>(Lines[y - RasterStartY].X2, Width);
-        if (!AnyOpen(y, X1, X2))
+        if (X1 >= X2)
             continue;
         uint64_t* Pixels = PixelsOf(y);
         const bool CutLeft = X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
         const bool CutRight = X2 < Width && IsSet(Pixels, X2 - 1) && IsSet(Pixels, X2);
         const int32_t LineRuns = TakeRuns(Pixels, X1, X2, [](int32_t, int32_t) {});
+        if (LineRuns == 0)
+            continue;
         Runs += LineRuns;
         NoteClosed(Spans, y, X1, X2, LineRuns, CutLeft, CutRight);
     }
