@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../RenderTestSupport.h"
 #include "../Renderer/RenderSceneSupport.h"
@@ -325,4 +327,64 @@ RENDER_TEST(Occlusion, VisibleBoxesAreRetestedOneFrameInSixteenHiddenOnesEveryFr
     // On its due frame it is tested and marked again.
     FrameAt(32 + (Node & 15), AtTheWall);
     EXPECT_TRUE(Hidden(Node));
+}
+
+// The traversal rejects a surface by its points' screen rectangle before clipping it; that test
+// must never reject what the exact path (clip, raster, occlusion) would list. From random eyes
+// in a hall of pillars, above and among them, the lists are the same with it on and off, and
+// for a device that draws from spans every entry's pixels too. Each eye is seen on and off in
+// turn, so the hidden marks either way leaves on the nodes are met by the other.
+RENDER_TEST(Occlusion, RejectingBeforeTheClipListsWhatTheExactPathLists)
+{
+    FBspRoom Room = PillarHall(300);
+    Room.VisibleFacesOnly = true;
+    const FVector Min = Room.Boxes.front().Min;
+    FRenderScene Scene(Game, RoomMap("OccEarly", Room), FVector(0, 0, 0));
+    std::mt19937 Random(76);
+    std::uniform_real_distribution<float> AlongX(Min.X + 8.0f, -Min.X - 8.0f);
+    std::uniform_int_distribution<int32_t> Row(0, static_cast<int32_t>(-Min.Y / 128.0f) - 1);
+    std::uniform_real_distribution<float> InAisle(-20.0f, 20.0f), Height(-100.0f, 110.0f);
+    std::uniform_int_distribution<int32_t> Yaw(0, 65535), Pitch(-6000, 6000);
+    struct FSeen
+    {
+        std::vector<std::string> Entries;
+        int32_t Clipped = 0;
+    };
+    const auto See = [&](bool Early) {
+        GRejectBeforeClip = Early;
+        FSceneFrame* Frame = Traverse(Scene);
+        FSeen Seen;
+        Seen.Clipped = GRenderStats.Transforms;
+        for (const FSeenSurface& Entry : FRenderScene::EntriesOf(*Frame))
+            Seen.Entries.push_back(::testing::PrintToString(std::vector<int32_t>{
+                Entry.List, Entry.Surf, Entry.Zone, static_cast<int32_t>(Entry.PolyFlags), Entry.SavedPolys}));
+        for (int32_t List = 0; List < FSceneFrame::NUM_DRAW_LISTS; List++)
+            for (const FDrawListEntry* Entry = Frame->DrawLists[List]; Entry; Entry = Entry->Next)
+                if (Scene.Device->CapabilityWords[0])
+                    Seen.Entries.push_back(::testing::PrintToString(RunsOf(Entry->Spans)));
+        EXPECT_TRUE(ChildrenOf(*Frame).empty());
+        Scene.Render->FinishMasterFrame();
+        return Seen;
+    };
+    int32_t EarlyClipped = 0, ExactClipped = 0, Listed = 0;
+    for (int32_t SpanDevice = 0; SpanDevice < 2; SpanDevice++)
+    {
+        Scene.Device->CapabilityWords[0] = SpanDevice;
+        for (int32_t Eye = 0; Eye < 30; Eye++)
+        {
+            const float Y = Min.Y + 72.0f + 256.0f * static_cast<float>(Row(Random) / 2) + InAisle(Random);
+            Scene.Eye = FVector(AlongX(Random), Y, Height(Random));
+            Scene.Rotation = FRotator(Pitch(Random), Yaw(Random), 0);
+            Scene.Player->Location = Scene.Eye;
+            Scene.Player->ViewRotation = Scene.Rotation;
+            const FSeen Early = See(true), Exact = See(false);
+            EXPECT_EQ(Early.Entries, Exact.Entries) << "eye " << Eye << " with a span device " << SpanDevice;
+            EarlyClipped += Early.Clipped;
+            ExactClipped += Exact.Clipped;
+            Listed += static_cast<int32_t>(Exact.Entries.size());
+        }
+    }
+    GRejectBeforeClip = true;
+    EXPECT_GT(Listed, 60 * 3) << "the eyes see something";
+    EXPECT_LT(EarlyClipped * 2, ExactClipped) << "most hidden polygons are never clipped";
 }

@@ -181,3 +181,53 @@ TEST(SpanCoverage, OccludeOutsideTheBufferMatchesThePlainOperation)
         EXPECT_TRUE(Bits.RectVisible(0, 0, 32, 8)) << Case.Name;
     }
 }
+
+// Close against Occlude on twin bitmaps: the same answers, the same pixels and counts left in the
+// buffers (their runs equal once synced), and as many runs counted as Occlude makes. Results are
+// merged back now and then so that later rasters meet ragged open pixels again.
+TEST(SpanCoverage, CloseTakesThePixelsAndCountsTheRunsOccludeWould)
+{
+    const FScreenShape Shapes[] = {{64, 6, 21, 20}, {150, 9, 50, 40}, {256, 4, 256, 40}, {4500, 5, 1500, 6}};
+    std::mt19937 Random(7607);
+    for (const FScreenShape& Shape : Shapes)
+    {
+        for (int32_t Round = 0; Round < Shape.Rounds; Round++)
+        {
+            FTestStack Stack;
+            std::vector<uint64_t> OccludedWords(FSpanCoverage::WordsFor(Shape.Width, Shape.Height));
+            std::vector<uint64_t> ClosedWords(OccludedWords.size());
+            FSpanBuffer Occluded, Closed;
+            Occluded.InitScreen(Shape.Width, Shape.Height, Stack.Get());
+            Closed.InitScreen(Shape.Width, Shape.Height, Stack.Get());
+            FSpanCoverage OccludedBits, ClosedBits;
+            OccludedBits.Bind(OccludedWords.data(), Shape.Width, Shape.Height);
+            OccludedBits.Reset(Occluded);
+            ClosedBits.Bind(ClosedWords.data(), Shape.Width, Shape.Height);
+            ClosedBits.Reset(Closed);
+            for (int32_t Step = 0; Step < 20; Step++)
+            {
+                const int32_t Start = std::uniform_int_distribution<int32_t>(0, Shape.Height - 1)(Random);
+                const int32_t End = std::uniform_int_distribution<int32_t>(Start, Shape.Height)(Random);
+                const std::vector<FRasterLine> Raster = RandomRaster(Random, Shape.Width, Shape.MaxLength, Start, End);
+                FSpanBuffer Result;
+                Result.Init(Start, End, Stack.Get());
+                int32_t Runs = -1;
+                const bool Made = OccludedBits.Occlude(Result, Occluded, Start, End, Raster.data());
+                ASSERT_EQ(ClosedBits.Close(Closed, Start, End, Raster.data(), Runs), Made) << "step " << Step;
+                ASSERT_EQ(Runs, Result.SpanCount) << "step " << Step;
+                ASSERT_EQ(Closed.SpanCount, Occluded.SpanCount) << "step " << Step;
+                if (Step % 4 == 3)
+                {
+                    OccludedBits.Merge(Occluded, Result);
+                    ClosedBits.Merge(Closed, Result);
+                }
+                OccludedBits.Sync(Occluded, 0, Shape.Height);
+                ClosedBits.Sync(Closed, 0, Shape.Height);
+                ExpectSameRuns(Occluded, Closed, "closed buffer");
+                ExpectSameRectAnswers(Random, Occluded, ClosedBits, Shape.Width, Shape.Height);
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}

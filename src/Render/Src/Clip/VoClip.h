@@ -43,6 +43,29 @@ void SetClipModel(const FSceneFrame& Frame, const UModel& Model);
 // count, 0 when nothing is left. Clipping makes new points on GRenderItemStack.
 int32_t ClipPolygon(int32_t iNode, FTransformedPoint**& Out);
 
+// What a node's polygon can reach on the screen, read from its transformed points before the
+// clip (PolygonReach).
+enum class EPolygonReach
+{
+    Outside,   // every point lies beyond one side slope: ClipPolygon gives nothing
+    Unbounded, // a point is not in front of the eye, or projects too far: no verdict
+    Bounded,   // the rectangle holds every pixel the clipped polygon's raster can touch
+};
+
+// Screen pixels X1 <= x < X2 on lines Y1 <= y < Y2; not clamped to any frame.
+struct FPixelRect
+{
+    int32_t X1;
+    int32_t Y1;
+    int32_t X2;
+    int32_t Y2;
+};
+
+// Node iNode's polygon before it is clipped, through the same cached transforms ClipPolygon
+// uses. With every point in front of the eye the clipped polygon projects inside the points'
+// own projections, so their bounds, widened past any rounding of the raster, hold its pixels.
+EPolygonReach PolygonReach(int32_t iNode, FPixelRect& Rect);
+
 // What the decal clip needs of a decal on a surface.
 struct FDecalQuad
 {

@@ -1,5 +1,6 @@
 // The polygon clip of the occlusion traversal: a node's polygon in view space, clipped to
 // what the frame can show.
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -117,6 +118,41 @@ void SetClipModel(const FSceneFrame& Frame, const UModel& Model)
 {
     SetClipModel(FClipModel{&Frame, Model.Nodes.GetData(), Model.Verts.GetData(), Model.Points.GetData(),
                             Model.Points.Num()});
+}
+
+EPolygonReach PolygonReach(int32_t iNode, FPixelRect& Rect)
+{
+    // Beyond this a projection is not worth bounding (a point almost at the eye's plane); the
+    // float sums below stay exact enough for the margins well inside it.
+    constexpr float FAR_PIXELS = 1.0e6f;
+    // Past the truncation to integers (at most one pixel) and the raster's own rounding of
+    // points, crossings and edge steps (about one more).
+    constexpr int32_t MARGIN = 3;
+    const FBspNode& Node = GClipModel.Nodes[iNode];
+    const FSceneFrame& Frame = *GClipModel.Frame;
+    uint8_t AllOut = OUT_AllSides;
+    bool Bounded = true;
+    float MinX = FAR_PIXELS, MaxX = -FAR_PIXELS, MinY = FAR_PIXELS, MaxY = -FAR_PIXELS;
+    for (int32_t i = 0; i < Node.NumVertices; i++)
+    {
+        const FTransformedPoint& P = *CachedPoint(GClipModel.Verts[Node.VertPool + i].PointIndex);
+        AllOut &= P.Outcode;
+        const float X = P.ProjScale * P.ViewPoint.X + Frame.PixelCenterX;
+        const float Y = P.ProjScale * P.ViewPoint.Y + Frame.PixelCenterY;
+        // Written so that NaN leaves it unbounded too.
+        Bounded &= P.ViewPoint.Z > 0.0f && std::fabs(X) < FAR_PIXELS && std::fabs(Y) < FAR_PIXELS;
+        MinX = std::min(MinX, X);
+        MaxX = std::max(MaxX, X);
+        MinY = std::min(MinY, Y);
+        MaxY = std::max(MaxY, Y);
+    }
+    if (Node.NumVertices == 0 || AllOut)
+        return EPolygonReach::Outside;
+    if (!Bounded)
+        return EPolygonReach::Unbounded;
+    Rect = {static_cast<int32_t>(MinX) - MARGIN, static_cast<int32_t>(MinY) - MARGIN,
+            static_cast<int32_t>(MaxX) + MARGIN, static_cast<int32_t>(MaxY) + MARGIN};
+    return EPolygonReach::Bounded;
 }
 
 int32_t ClipPolygon(int32_t iNode, FTransformedPoint**& Out)

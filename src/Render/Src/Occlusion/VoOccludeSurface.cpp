@@ -3,6 +3,7 @@
 // opened through a portal.
 #include <algorithm>
 
+#include "Clip/VoClip.h"
 #include "CoreGlobals.h"
 #include "Raster/VoRaster.h"
 #include "State/VoRenderMemory.h"
@@ -82,6 +83,8 @@ void FOcclusionPass::ProcessSurface(int32_t iNode, bool Forced)
         return;
 
     GRenderStats.NodesVisited++;
+    if (IsHiddenBeforeClip(iNode, Zone))
+        return;
     FTransformedPoint** Points = nullptr;
     int32_t NumPts = 0;
     {
@@ -128,9 +131,13 @@ void FOcclusionPass::ProcessSurface(int32_t iNode, bool Forced)
     {
         FRenderTimer Timer(GRenderStats.OccSpanTime);
         const FRasterLine* Lines = GRasterLines + GRasterStartY;
-        Visible = ClosesPixels(Flags)
-                      ? ZoneCoverage[Zone].Occlude(Spans, ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines)
-                      : Spans.Intersect(ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines);
+        FSpanCoverage& Coverage = ZoneCoverage[Zone];
+        if (!ClosesPixels(Flags))
+            Visible = Spans.Intersect(ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines);
+        else if (KeepsRuns(Flags))
+            Visible = Coverage.Occlude(Spans, ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines);
+        else // the entry's buffer keeps its count; its lines are never written, nor read before its pop
+            Visible = Coverage.Close(ZoneSpans[Zone], GRasterStartY, GRasterEndY, Lines, Spans.SpanCount);
     }
     int32_t List = Translucency ? LIST_NonOccluding : LIST_Opaque;
     if (!Visible)
@@ -200,6 +207,23 @@ void FOcclusionPass::ProcessSurface(int32_t iNode, bool Forced)
         return;
     AddDrawEntry(iNode, Points, NumPts, Merge, Flags, List);
     DropZoneIfFull(Zone);
+}
+
+// Most surfaces the walk meets end hidden; this settles most of them from their points alone.
+// A polygon rejected here is marked hidden as the exact path would have marked it, so that its
+// next frames test its rectangle first there too.
+bool FOcclusionPass::IsHiddenBeforeClip(int32_t iNode, int32_t Zone)
+{
+    if (!GRejectBeforeClip)
+        return false;
+    FPixelRect Rect;
+    const EPolygonReach Reach = PolygonReach(iNode, Rect);
+    if (Reach != EPolygonReach::Bounded)
+        return Reach == EPolygonReach::Outside;
+    if (ZoneCoverage[Zone].RectVisible(Rect.X1, Rect.Y1, Rect.X2, Rect.Y2))
+        return false;
+    Model.Nodes(iNode).NodeFlags |= NODE_PolyHidden;
+    return true;
 }
 
 void FOcclusionPass::AddVolumeLights(FLightLink*& Lights, FTransformedPoint** Points, int32_t NumPts, bool SkipKnown)

@@ -44,6 +44,14 @@ private:
     void CollectItems(FDynamicItem* Items, int32_t Zone, int32_t iNode);
     // A surface of a node (VoOccludeSurface.cpp).
     void ProcessSurface(int32_t iNode, bool Forced);
+    // Whether a closing surface's own runs are ever read: by a device that draws from them, a
+    // merge into an entry such a device draws, or the child frame or zone a portal, mirror or
+    // sky opens. Otherwise its entry's buffer is given back at once, and occluding needs only
+    // to close the pixels and count the runs.
+    bool KeepsRuns(uint32_t Flags) const { return SpanDevice || (Flags & (PF_FakeBackdrop | PF_Mirrored | PF_Portal)); }
+    // Whether the surface's polygon is hidden before any clip or raster: out of view, or its
+    // points' rectangle closed in the zone. False whenever the points give no verdict.
+    bool IsHiddenBeforeClip(int32_t iNode, int32_t Zone);
     void AddDrawEntry(int32_t iNode, FTransformedPoint** Points, int32_t NumPts, FDrawListEntry* Merge, uint32_t Flags,
                       int32_t List);
     void AddVolumeLights(FLightLink*& Lights, FTransformedPoint** Points, int32_t NumPts, bool SkipKnown);

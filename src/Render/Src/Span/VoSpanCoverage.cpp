@@ -282,11 +282,45 @@ bool FSpanCoverage::Occlude(FSpanBuffer& Result, FSpanBuffer& Spans, int32_t Ras
         const bool CutLeft = X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
         const bool CutRight = X2 < Width && IsSet(Pixels, X2 - 1) && IsSet(Pixels, X2);
         const int32_t Runs = TakeRuns(Pixels, X1, X2, [&](int32_t Left, int32_t Right) { Out.Append(Left, Right); });
-        Spans.SpanCount += (Runs == 1 && CutLeft && CutRight) ? 1 : CutLeft + CutRight - Runs;
-        SummariseCleared(y, X1, X2);
-        Stale[WordOf(y)] |= uint64_t(1) << BitOf(y);
+        NoteClosed(Spans, y, X1, X2, Runs, CutLeft, CutRight);
     }
     return Result.SpanCount != CountBefore;
+}
+
+// Occlude's lines with the runs counted where Occlude makes them: no run is allocated, linked
+// or written, and the result's lines are never touched. Occlude's open-line check goes too:
+// taking a stretch already closed costs about what the check did, and a line with nothing
+// taken goes no further.
+bool FSpanCoverage::Close(FSpanBuffer& Spans, int32_t RasterStartY, int32_t RasterEndY, const FRasterLine* Lines,
+                          int32_t& Runs)
+{
+    Runs = 0;
+    const int32_t Lo = std::max<int32_t>(RasterStartY, Spans.FirstLine);
+    const int32_t Hi = std::min<int32_t>(RasterEndY, Spans.EndLine);
+    for (int32_t y = Lo; y < Hi; y++)
+    {
+        const int32_t X1 = std::max<int32_t>(Lines[y - RasterStartY].X1, 0);
+        const int32_t X2 = std::min<int32_t>(Lines[y - RasterStartY].X2, Width);
+        if (X1 >= X2)
+            continue;
+        uint64_t* Pixels = PixelsOf(y);
+        const bool CutLeft = X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
+        const bool CutRight = X2 < Width && IsSet(Pixels, X2 - 1) && IsSet(Pixels, X2);
+        const int32_t LineRuns = TakeRuns(Pixels, X1, X2, [](int32_t, int32_t) {});
+        if (LineRuns == 0)
+            continue;
+        Runs += LineRuns;
+        NoteClosed(Spans, y, X1, X2, LineRuns, CutLeft, CutRight);
+    }
+    return Runs != 0;
+}
+
+void FSpanCoverage::NoteClosed(FSpanBuffer& Spans, int32_t Line, int32_t X1, int32_t X2, int32_t Runs, bool CutLeft,
+                               bool CutRight)
+{
+    Spans.SpanCount += (Runs == 1 && CutLeft && CutRight) ? 1 : CutLeft + CutRight - Runs;
+    SummariseCleared(Line, X1, X2);
+    Stale[WordOf(Line)] |= uint64_t(1) << BitOf(Line);
 }
 
 void FSpanCoverage::Sync(FSpanBuffer& Spans, int32_t Lo, int32_t Hi)
@@ -366,6 +400,16 @@ void FSpanCoverage::SummariseCleared(int32_t Line, int32_t X1, int32_t X2)
     uint64_t* Summary = SummaryOf(Line);
     const uint32_t First = static_cast<uint32_t>(X1) / WordBits;
     const uint32_t Last = static_cast<uint32_t>(X2 - 1) / WordBits;
+    if (First / WordBits == Last / WordBits)
+    {
+        // One summary word (always, for lines up to 4096 pixels): its bits of the range go, and
+        // the end words' bits come back as their pixels have it.
+        uint64_t& Word = Summary[First / WordBits];
+        const uint64_t Range = (AllBits << (First % WordBits)) & (AllBits >> (WordBits - 1 - Last % WordBits));
+        Word = (Word & ~Range) | (static_cast<uint64_t>(Pixels[First] != 0) << (First % WordBits)) |
+               (static_cast<uint64_t>(Pixels[Last] != 0) << (Last % WordBits));
+        return;
+    }
     for (uint32_t s = First / WordBits; s <= Last / WordBits; s++)
     {
         const uint32_t Lo = std::max(First + 1, s * WordBits);

@@ -34,6 +34,11 @@ public:
     // Spans and the same answer; Spans' runs on the lines it changes wait for Sync.
     bool Occlude(FSpanBuffer& Result, FSpanBuffer& Spans, int32_t RasterStartY, int32_t RasterEndY,
                  const FRasterLine* Lines);
+    // Occlude for a caller that would throw Result's runs away: Spans loses the same pixels and
+    // its SpanCount changes alike, and Runs gets the count of the runs Result would hold. The
+    // same answer (whether any pixel under the raster was open).
+    bool Close(FSpanBuffer& Spans, int32_t RasterStartY, int32_t RasterEndY, const FRasterLine* Lines,
+               int32_t& Runs);
     // Rebuilds Spans' out-of-date runs on the lines Lo <= y < Hi from the bitmap, with new runs
     // from Spans' memory.
     void Sync(FSpanBuffer& Spans, int32_t Lo, int32_t Hi);
@@ -48,6 +53,11 @@ private:
     // Whether Line has an open pixel in X1 <= x < X2.
     bool AnyOpen(int32_t Line, int32_t X1, int32_t X2) const;
     void OpenRun(int32_t Line, int32_t X1, int32_t X2);
+    // What Occlude and Close do to Spans' count and the line's records once the open pixels
+    // under X1 <= x < X2 were taken as Runs runs; CutLeft and CutRight say whether a run went
+    // on across that end.
+    void NoteClosed(FSpanBuffer& Spans, int32_t Line, int32_t X1, int32_t X2, int32_t Runs, bool CutLeft,
+                    bool CutRight);
     // Brings Line's summary in step after its pixels X1 <= x < X2 (X1 < X2) were closed.
     void SummariseCleared(int32_t Line, int32_t X1, int32_t X2);
     void CloseLines(int32_t First, int32_t End);
