@@ -149,6 +149,9 @@ template<class TArchive> void SerializeExportEntry(TArchive& Ar, FExportEntry& E
     }
 }
 
+// Throws the load error of a name index outside the reader's name table.
+[[noreturn]] void appThrowBadNameIndex(const ULinkerLoad& Linker, int32_t Index);
+
 // Reads as the reader's archive would, with the same checks, but straight from the file's
 // window: through the archive every byte of a packed index and every int is a virtual call,
 // and a package's tables and its objects' tagged values are thousands of small values.
@@ -177,9 +180,13 @@ public:
     FLinkerDirectReader& operator<<(uint16_t& Value) { return ReadPlain(Value); }
     FLinkerDirectReader& operator<<(int32_t& Value) { return ReadPlain(Value); }
     FLinkerDirectReader& operator<<(uint32_t& Value) { return ReadPlain(Value); }
+    // As ULinkerLoad reads a name, in line: every tag of every object starts with one.
     FLinkerDirectReader& operator<<(FName& Name)
     {
-        Linker.ULinkerLoad::operator<<(Name);
+        const int32_t Index = File.ReadPackedIndex();
+        if (Index < 0 || Index >= Linker.NameMap.Num())
+            appThrowBadNameIndex(Linker, Index);
+        Name = Linker.NameMap(Index);
         return *this;
     }
 
