@@ -52,6 +52,9 @@ struct FNameEntry
     int32_t Index;
     uint32_t Flags;
     FNameEntry* HashNext;
+    // The whole hash of the text, of which the bin takes the low bits: a search compares it
+    // before the text, in the entry it has already fetched to follow the chain.
+    uint32_t Hash;
     char Name[NAME_SIZE];
 };
 

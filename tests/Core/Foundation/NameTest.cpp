@@ -274,7 +274,7 @@ TEST_F(NameTable, MisuseIsAFailureOfTheNameTable)
     ExpectAssertion([] { FName(static_cast<const char*>(nullptr)); }, "Name");
     EXPECT_STREQ(*FName(NAME_Core), "Core");
 
-    FNameEntry Duplicate{20, RF_Native, nullptr, "Duplicate"};
+    FNameEntry Duplicate{20, RF_Native, nullptr, 0, "Duplicate"};
     EXPECT_EQ(FailureOf([&] { FName::Hardcode(&Duplicate); }), "Hardcoded name 20 was duplicated");
     EXPECT_STREQ(*FName(NAME_Core), "Core");
     EXPECT_EQ(FName("Duplicate", FNAME_Find), FName(NAME_None));

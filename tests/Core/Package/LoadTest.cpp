@@ -126,14 +126,20 @@ protected:
     // package of their own until the test ends.
     void WriteTexts(const std::string& File, int32_t Exports, int32_t TextLength)
     {
+        const std::string Value(size_t(TextLength), 'x');
+        WriteTexts(File, Exports, [&](int32_t) { return Value; });
+    }
+
+    // The same with the text TextOf(i) for object i.
+    void WriteTexts(const std::string& File, int32_t Exports, const std::function<std::string(int32_t)>& TextOf)
+    {
         TestPackage->SetFlags(RF_Public); // the file imports the class from it
         UPackage* Source = KeepForTest(UObject::FindOrCreatePackage(nullptr, (File + "Source").c_str()));
-        const FString Value(std::string(size_t(TextLength), 'x').c_str());
         for (int32_t i = 0; i < Exports; i++)
         {
             UObject* Object = Make(Counted, (File + std::to_string(i)).c_str(), Source);
             Object->SetFlags(RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit);
-            Text(Object) = Value;
+            Text(Object) = TextOf(i).c_str();
         }
         ASSERT_TRUE(UObject::SavePackage(Source, nullptr, RF_Public, (Folder / (File + ".u")).c_str(), GError, nullptr));
     }
@@ -256,6 +262,27 @@ TEST_F(Loading, AStringValueReadsAsItsStoredFormSays)
         EXPECT_STREQ(*Text(Object), Cases[i].Text) << Cases[i].Stored;
     }
     EXPECT_TRUE(Logged("Property Text of Class ObjTest.Counted: read 5 bytes, its tag gives 7"));
+}
+
+// The reader takes an object's bytes from a window of the file and refills the window where
+// they run past its end, keeping the part it holds. In a package several windows long, with
+// texts of many lengths so that the windows' edges fall at every place within an object's
+// bytes, every object reads its own text.
+TEST_F(Loading, EveryObjectReadsItsOwnTextAcrossTheReadersWindows)
+{
+    constexpr int32_t Exports = 600;
+    auto TextOf = [](int32_t i) {
+        return std::string(size_t(200 + i * 37 % 1500), char('a' + i % 26)) + std::to_string(i);
+    };
+    WriteTexts("Windows", Exports, TextOf);
+    UObject* Package = UObject::LoadPackage(nullptr, "Windows", LOAD_None);
+    ASSERT_NE(Package, nullptr);
+    for (int32_t i = 0; i < Exports; i++)
+    {
+        UObject* Object = UObject::FindObject(Counted, Package, ("Windows" + std::to_string(i)).c_str());
+        ASSERT_NE(Object, nullptr) << i;
+        ASSERT_EQ(std::string(*Text(Object)), TextOf(i)) << i;
+    }
 }
 
 // A file cut short by another program while it is read fails the load with a clean error,

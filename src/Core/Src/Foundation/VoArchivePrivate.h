@@ -13,8 +13,10 @@
 
 inline constexpr int32_t MaxPackedIndexBytes = 5;
 
-// Decodes a packed index from NextByte(), which yields one byte per call.
-template<class TNextByte> int32_t DecodePackedIndex(TNextByte NextByte)
+// Decodes a packed index from NextByte(), which yields one byte per call. Always in line: the
+// package reader decodes thousands of indices of two to five bytes (offsets, sizes, names of
+// large tables) from its window, where a call would cost as much as the decoding.
+template<class TNextByte> [[gnu::always_inline]] inline int32_t DecodePackedIndex(TNextByte NextByte)
 {
     uint8_t First = NextByte();
     uint32_t Magnitude = First & 0x3F;

@@ -40,10 +40,6 @@ TArray<FNameEntry*> Names;
 TArray<int32_t> Available;
 FNameEntry* NameHash[NameHashBins];
 UBOOL Initialized = 0;
-// The whole hash of each linked index's text, of which the bin takes the low bits: a search
-// compares it before it compares texts, since a package's names share their bins by the
-// thousand and mostly their first letters too.
-TArray<uint32_t> NameKeys;
 
 FNameEntry*& BinOf(uint32_t Key)
 {
@@ -58,15 +54,16 @@ FNameEntry* AllocateNameEntry(const char* Text, int32_t Index, uint32_t Flags)
     Entry->Index = Index;
     Entry->Flags = Flags;
     Entry->HashNext = nullptr;
+    Entry->Hash = 0;
     memcpy(Entry->Name, Text, Size);
     return Entry;
 }
 
+// A package's names share their bins by the thousand and mostly their first letters too: a
+// search compares the whole hash before it compares texts.
 void LinkIntoBin(FNameEntry* Entry, uint32_t Key)
 {
-    if (NameKeys.Num() <= Entry->Index)
-        NameKeys.AddZeroed(Entry->Index + 1 - NameKeys.Num());
-    NameKeys(Entry->Index) = Key;
+    Entry->Hash = Key;
     FNameEntry*& Head = BinOf(Key);
     Entry->HashNext = Head;
     Head = Entry;
@@ -75,7 +72,7 @@ void LinkIntoBin(FNameEntry* Entry, uint32_t Key)
 FNameEntry* FindInBin(const char* Text, uint32_t Key)
 {
     for (FNameEntry* Entry = BinOf(Key); Entry; Entry = Entry->HashNext)
-        if (NameKeys(Entry->Index) == Key && appStricmp(Entry->Name, Text) == 0)
+        if (Entry->Hash == Key && appStricmp(Entry->Name, Text) == 0)
             return Entry;
     return nullptr;
 }
@@ -85,7 +82,7 @@ constexpr int32_t LOOKUP_BATCH = 16;
 
 // The entries of up to LOOKUP_BATCH texts, null for a text not in the table (or empty), their
 // bins walked a link per round for all the texts in step. Each link is a wait on memory (the
-// entry, then its key); side by side the waits of different texts overlap, where one text at
+// entry); side by side the waits of different texts overlap, where one text at
 // a time they add up.
 void FindInBinsTogether(const char* const* Texts, const uint32_t* Keys, int32_t Count, FNameEntry** Found)
 {
@@ -98,18 +95,13 @@ void FindInBinsTogether(const char* const* Texts, const uint32_t* Keys, int32_t 
     }
     for (bool Walking = true; Walking;)
     {
-        for (int32_t i = 0; i < Count; i++)
-        {
-            if (Links[i])
-                __builtin_prefetch(&NameKeys(Links[i]->Index));
-        }
         Walking = false;
         for (int32_t i = 0; i < Count; i++)
         {
             FNameEntry* Entry = Links[i];
             if (!Entry)
                 continue;
-            if (NameKeys(Entry->Index) == Keys[i] && appStricmp(Entry->Name, Texts[i]) == 0)
+            if (Entry->Hash == Keys[i] && appStricmp(Entry->Name, Texts[i]) == 0)
             {
                 Found[i] = Entry;
                 Links[i] = nullptr;
@@ -261,7 +253,6 @@ void FName::StaticExit()
             appFree(Names(i));
     Names.Empty();
     Available.Empty();
-    NameKeys.Empty();
 
     Initialized = 0;
     GLog->Log(NAME_Exit, "Name subsystem shut down");
@@ -282,7 +273,7 @@ void FName::DeleteEntry(int32_t Index)
     if (NameEntry->Flags & RF_Native)
         return;
 
-    FNameEntry** Link = &BinOf(NameKeys(Index));
+    FNameEntry** Link = &BinOf(NameEntry->Hash);
     while (*Link && *Link != NameEntry)
         Link = &(*Link)->HashNext;
     if (!*Link)

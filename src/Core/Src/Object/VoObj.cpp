@@ -54,6 +54,11 @@ void RestoreKeptClass(UObject* Object, const FKeptClass& Kept)
     appMemcpy(Raw + offsetof(UClass, NativeSize), &Kept.NativeSize, sizeof(Kept.NativeSize));
 }
 #pragma GCC diagnostic pop
+
+bool IsZero(const uint8_t* Bytes, int32_t Count)
+{
+    return std::all_of(Bytes, Bytes + Count, [](uint8_t Byte) { return Byte == 0; });
+}
 }
 
 void UObject::ClassConstructor(void* Memory)
@@ -339,12 +344,17 @@ void UObject::InitPropertyValues(uint8_t* Data, int32_t InDataCount, UClass* InC
     appMemset(Data + Filled, 0, InDataCount - Filled);
     if (!InClass)
         return;
-    // Values that own memory get copies of their own, never the source's storage.
+    // Values that own memory get copies of their own, never the source's storage. A source
+    // value of zero bytes (an empty string or array, the commonest default) owns nothing: the
+    // block copy above already gave the zeros its copy would make.
     for (UProperty* Property = InClass->ConstructorLink; Property; Property = Property->ConstructorLinkNext)
     {
         if (Property->Offset >= DefaultsCount)
             continue;
-        appMemset(Data + Property->Offset, 0, Property->ArrayDim * Property->ElementSize);
+        const int32_t Bytes = Property->ArrayDim * Property->ElementSize;
+        if (Source && Property->Offset + Bytes <= DefaultsCount && IsZero(Source + Property->Offset, Bytes))
+            continue;
+        appMemset(Data + Property->Offset, 0, Bytes);
         if (Source)
             Property->CopyCompleteValue(Data + Property->Offset, Source + Property->Offset);
     }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 
 #include "Object/VoObjPrivate.h"
 #include "VoLinkerPrivate.h"
@@ -57,12 +58,19 @@ void FLinkerFile::Precache(int32_t HintCount)
         Fill(Pos);
 }
 
+// An export's bytes that run past the window's end are refilled from the export's start. The
+// part the window already holds moves to its front and the file reads on from where it
+// stands: a seek back would cost a system call and read those bytes a second time.
 void FLinkerFile::Fill(int32_t At)
 {
     const int32_t Count = std::min(WindowSize, Size - At);
-    MoveFile(At);
-    File->Serialize(Window, Count);
-    FilePos += Count;
+    const int32_t WindowEnd = WindowBase + WindowCount;
+    const int32_t Kept = At >= WindowBase && At < WindowEnd && FilePos == WindowEnd ? WindowEnd - At : 0;
+    if (Kept)
+        std::memmove(Window, Window + (At - WindowBase), size_t(Kept));
+    MoveFile(At + Kept);
+    File->Serialize(Window + Kept, Count - Kept);
+    FilePos += Count - Kept;
     CheckWhole();
     WindowBase = At;
     WindowCount = Count;

@@ -317,12 +317,14 @@ void ULinkerLoad::Serialize(void* V, int32_t Length)
     LinkerFileOf(*this).Read(V, Length);
 }
 
+void appThrowBadNameIndex(const ULinkerLoad& Linker, int32_t Index)
+{
+    appThrowCorruptPackage(*Linker.Filename, "Bad name index %i/%i", Index, Linker.NameMap.Num());
+}
+
 FArchive& ULinkerLoad::operator<<(FName& Name)
 {
-    const int32_t Index = LinkerFileOf(*this).ReadPackedIndex();
-    if (Index < 0 || Index >= NameMap.Num())
-        appThrowCorruptPackage(*Filename, "Bad name index %i/%i", Index, NameMap.Num());
-    Name = NameMap(Index);
+    FLinkerDirectReader(*this) << Name;
     return *this;
 }
 

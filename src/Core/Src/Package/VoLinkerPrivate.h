@@ -84,16 +84,24 @@ public:
 private:
     int32_t Stop() const { return Limit == INDEX_NONE ? Size : Limit; }
     // Most reads are a byte or an int: copies of a fixed size compile to one move, where a
-    // call of memcpy would cost more than the read.
+    // call of memcpy would cost more than the read. A short text (a name's) is two moves of
+    // a word that overlap: copied by its unknown length into a bounded buffer, it would take a
+    // string instruction whose start costs more than the copy.
     void CopyFromWindow(void* V, int32_t Length) const
     {
         const uint8_t* From = Window + (Pos - WindowBase);
+        auto* To = static_cast<uint8_t*>(V);
         if (Length == 1)
-            *static_cast<uint8_t*>(V) = *From;
+            *To = *From;
         else if (Length == 4)
-            std::memcpy(V, From, 4);
+            std::memcpy(To, From, 4);
+        else if (Length >= 8 && Length <= 16)
+        {
+            std::memcpy(To, From, 8);
+            std::memcpy(To + Length - 8, From + Length - 8, 8);
+        }
         else
-            appMemcpy(V, From, Length);
+            appMemcpy(To, From, Length);
     }
     void ReadOutsideWindow(void* V, int32_t Length);
     // Throws the load error when a read of the file failed.
@@ -149,6 +157,9 @@ template<class TArchive> void SerializeExportEntry(TArchive& Ar, FExportEntry& E
     }
 }
 
+// Throws the load error of a name index outside the reader's name table.
+[[noreturn]] void appThrowBadNameIndex(const ULinkerLoad& Linker, int32_t Index);
+
 // Reads as the reader's archive would, with the same checks, but straight from the file's
 // window: through the archive every byte of a packed index and every int is a virtual call,
 // and a package's tables and its objects' tagged values are thousands of small values.
@@ -177,9 +188,13 @@ public:
     FLinkerDirectReader& operator<<(uint16_t& Value) { return ReadPlain(Value); }
     FLinkerDirectReader& operator<<(int32_t& Value) { return ReadPlain(Value); }
     FLinkerDirectReader& operator<<(uint32_t& Value) { return ReadPlain(Value); }
+    // As ULinkerLoad reads a name, in line: every tag of every object starts with one.
     FLinkerDirectReader& operator<<(FName& Name)
     {
-        Linker.ULinkerLoad::operator<<(Name);
+        const int32_t Index = File.ReadPackedIndex();
+        if (Index < 0 || Index >= Linker.NameMap.Num())
+            appThrowBadNameIndex(Linker, Index);
+        Name = Linker.NameMap(Index);
         return *this;
     }
 
