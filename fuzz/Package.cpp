@@ -5,7 +5,9 @@
 // package it brought in) let go. A damaged package must be a load error (or load), never a
 // crash, a hang or a fatal error, and must leave nothing behind that the collector cannot walk.
 // The package is read from the input's bytes in memory: a file would cost more than the load
-// itself. TARVEX_FUZZ_PACKAGES names the folder of the imported packages.
+// itself. TARVEX_FUZZ_PACKAGES names the folder of the imported packages. Fire's natives are
+// linked and Fire is not kept: an input that imports it (a seed does) has Fire's compiled-in
+// classes read within its own load, as a game meets a package not loaded yet.
 //
 // One collection walks all of Core and Engine, four times the cost of a small package's load,
 // so the garbage is collected in turn, as a game collects it when it changes maps: each input
