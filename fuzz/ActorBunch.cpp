@@ -192,6 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             GLevel->DestroyActor(Actor, 1);
     }
     GLevel->CleanupDestroyed(1);
-    CollectGarbageInTurn(); // the destroyed actors
+    CollectGarbageInTurn(Data, Size); // the destroyed actors
     return 0;
 }

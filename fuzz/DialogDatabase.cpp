@@ -1,7 +1,9 @@
 // A dialog database file, read as a level reads it and then linked: the input is the file
 // "..\int\GEN_Dialogue.txt". The engine has no level, as in a game without a dialog-input
 // actor, so conditions are split and read but every keyword counts as false. Every problem
-// must be a log line: a crash, a sanitizer report or a fatal error is a finding.
+// must be a log line: a crash, a sanitizer report or a fatal error is a finding. The import
+// leaves its text buffer to the collector, as a level leaves it until the next map's
+// collection: garbage is collected in turn, every few dozen inputs (after each in a replay).
 #include "FuzzSupport.h"
 
 #include "CoreGlobals.h"
@@ -17,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     if (Size > 1 << 20)
         return 0;
-    const FFuzzLeftovers Leftovers;
     ServeFuzzPath("..\\int\\GEN_Dialogue.txt", Data, Size);
     {
         FDialogEngine Engine;
@@ -30,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             Engine.IsLineSpecial(i);
         }
     }
-    Leftovers.CollectIfAny();
+    CollectGarbageInTurn(Data, Size);
     return 0;
 }

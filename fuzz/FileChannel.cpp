@@ -91,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         At += 2 + Length;
     }
     delete Connection;
-    CollectGarbageInTurn(); // the names of the connection and its channels
+    CollectGarbageInTurn(Data, Size); // the names of the connection and its channels
     return 0;
 }

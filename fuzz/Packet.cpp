@@ -123,6 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (IsOpen(Connection))
         delete Connection;
     // The player's actors and the names of the connection and its channels are garbage now.
-    CollectGarbageInTurn();
+    CollectGarbageInTurn(Data, Size);
     return 0;
 }

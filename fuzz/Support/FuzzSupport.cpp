@@ -288,27 +288,3 @@ void FFuzzLeftovers::CollectIfAny() const
     if (CountLiveObjects() > Objects || CountLiveNames() > Names)
         UObject::GarbageCollect(RF_Native);
 }
-
-bool GFuzzReplaying = false;
-
-namespace
-{
-constexpr int32_t INPUTS_PER_COLLECTION = 64;
-
-void CollectGarbage()
-{
-    UObject::GarbageCollect(RF_Native);
-}
-}
-
-void CollectGarbageInTurn()
-{
-    static int32_t InputsSinceCollection = 0;
-    static bool CollectsAtExit = false;
-    if (!CollectsAtExit)
-        CollectsAtExit = std::atexit(CollectGarbage) == 0;
-    if (++InputsSinceCollection < (GFuzzReplaying ? 1 : INPUTS_PER_COLLECTION))
-        return;
-    InputsSinceCollection = 0;
-    CollectGarbage();
-}

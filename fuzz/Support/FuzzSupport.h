@@ -83,5 +83,10 @@ extern bool GFuzzReplaying;
 // leave garbage (a closed connection's actors and names) collect it once every 64 inputs,
 // keeping the compiled-in objects, and once more as the process ends, so that an input run
 // alone is collected after it as well. A replay collects after every input, so that a
-// regression input's garbage is collected with it alone.
-void CollectGarbageInTurn();
+// regression input's garbage is collected with it alone. Each call hands the input just run:
+// the batch's inputs are written out while its collection runs (FuzzSupportGarbage.cpp), so
+// that a fault found there keeps the input that caused it.
+void CollectGarbageInTurn(const uint8_t* Data, size_t Size);
+
+// The inputs run since the last collection (the one at hand not yet handed over).
+int32_t UncollectedInputCount();

@@ -66,6 +66,14 @@ TEST_F(Link, LayoutCheckNamesAMisplacedVariable)
     EXPECT_EQ(LinkGauge({"Limit", "Level"}), "Class ObjTest.Gauge: Level is at 76 in script, 72 in C++");
 }
 
+// A package's class named Gauge is not the compiled Gauge: its layout is its script's alone.
+TEST_F(Link, APackagesClassUnderACompiledClassNameHasNoLayoutToMeet)
+{
+    UClass* Gauge = MakeClass("Gauge", InternalConstructor<UGauge>, 0);
+    Add<UIntProperty>(Gauge, "Other");
+    EXPECT_EQ(FatalErrorOf([&] { FPropertyTest::Link(Gauge); }), "");
+}
+
 TEST_F(Link, CompiledOffsetsSurviveLinkWithoutRelink)
 {
     UStruct* Record = MakeStruct("Record");

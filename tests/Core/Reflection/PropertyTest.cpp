@@ -101,6 +101,17 @@ TEST_F(Property, BoolsPackThirtyTwoToAWordExceptInParameters)
     }
 }
 
+// A package's array whose inner property is the array itself linked itself until the stack
+// ran out; any nesting past the limit is refused the same way.
+TEST_F(Property, AnArrayThatHoldsItselfIsRefused)
+{
+    UStruct* Holder = MakeStruct("Holder");
+    auto* List = Add<UArrayProperty>(Holder, "List");
+    List->Inner = List;
+    const std::string Error = FatalErrorOf([&] { Link(Holder); });
+    EXPECT_NE(Error.find("its inner properties nest more than 32 deep, or hold it"), std::string::npos) << Error;
+}
+
 TEST_F(Property, IdenticalFollowsEachTypesRule)
 {
     UStruct* Holder = MakeStruct("Holder");

@@ -66,7 +66,14 @@ void UClass::Destroy()
 
 void UClass::Serialize(FArchive& Ar)
 {
+    // A loaded class was bound to the super its export names, and took its constructor from
+    // it; the object's own data names the super its layout follows. Were they to differ, the
+    // constructor would build objects larger than the class allocates.
+    const UField* BoundSuper = SuperField;
     Super::Serialize(Ar);
+    if (Ar.IsLoading() && BoundSuper && SuperField != BoundSuper)
+        appThrowCorruptObject(this, "its super %s is not %s, the super its export names",
+                              SuperField ? SuperField->GetPathText() : "None", BoundSuper->GetPathText());
     if (Ar.PackageVersion <= 61)
     {
         int32_t Dropped = 0;

@@ -214,10 +214,14 @@ void RefuseBoolArrays(UStruct* Struct, FArchive& Ar)
 }
 
 // Fatal when script and compiled code disagree on the class's size or on an offset that
-// the class's registered offset table names.
+// the class's registered offset table names. Only a compiled-in class has a compiled layout:
+// a package's own class may bear a compiled class's name (tables go by name) and owes its
+// table nothing.
 void CheckCompiledLayout(UClass* Class)
 {
-    if (Class->NativeSize != 0 && Class->NativeSize != Class->PropertiesSize)
+    if (Class->NativeSize == 0)
+        return;
+    if (Class->NativeSize != Class->PropertiesSize)
         appErrorf("Class %s: script lays it out in %i bytes, C++ in %i", Class->GetPathText(),
                   Class->PropertiesSize, Class->NativeSize);
     const FCppOffsetTable* Table = GCppOffsetTables;

@@ -22,13 +22,26 @@ void NeedCtorLinkUnlessNative(UProperty* Property, bool Needed)
         Property->PropertyFlags |= CPF_NeedCtorLink;
 }
 
+// Containers of containers nest no deeper than this; a package's container whose inner
+// property leads back to it would link itself for ever.
+constexpr int32_t MAX_INNER_DEPTH = 32;
+int32_t GInnerDepth = 0; // of the containers being linked, main thread only
+
 // Inner properties are laid out at 0 in their own element. A container read from a package
 // may lack one (or name something else, read as null).
 void LinkInner(FArchive& Ar, UProperty* Container, UProperty* Inner)
 {
     if (!Inner)
         appRefuseObjectData(Container, Ar, "it has no inner property");
+    if (GInnerDepth >= MAX_INNER_DEPTH)
+        appRefuseObjectData(Container, Ar, "its inner properties nest more than %i deep, or hold it",
+                            MAX_INNER_DEPTH);
     Ar.Preload(Inner);
+    struct FDepth
+    {
+        FDepth() { GInnerDepth++; }
+        ~FDepth() { GInnerDepth--; }
+    } Depth; // a refusal deeper down unwinds through here
     Inner->Link(Ar, nullptr);
 }
 

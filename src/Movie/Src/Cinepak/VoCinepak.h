@@ -46,7 +46,7 @@ public:
     int32_t Width;
     int32_t Height;
     std::vector<uint32_t> Pixels; // Width x Height, 0xAARRGGBB
-    std::vector<FCinepakStripBooks> Codebooks; // one pair per strip, kept from frame to frame
+    std::vector<FCinepakStripBooks> Codebooks; // one pair per strip seen, kept from frame to frame
 
 private:
     void DecodeStrip(FCinepakStripBooks& Books, const FCinepakArea& Area, const uint8_t* Data, int32_t Size);

@@ -24,8 +24,7 @@ bool IsVectorChunk(uint16_t Id)
 }
 
 FCinepakDecoder::FCinepakDecoder(int32_t InWidth, int32_t InHeight)
-    : Width(InWidth), Height(InHeight), Pixels(size_t(InWidth) * size_t(InHeight), 0xFF000000u),
-      Codebooks(CINEPAK_MAX_STRIPS)
+    : Width(InWidth), Height(InHeight), Pixels(size_t(InWidth) * size_t(InHeight), 0xFF000000u)
 {
 }
 
@@ -37,6 +36,10 @@ void FCinepakDecoder::DecodeFrame(const uint8_t* Data, int32_t Size)
     const int32_t Length = int32_t(Data[1]) << 16 | int32_t(Data[2]) << 8 | Data[3];
     Size = std::min(Size, Length);
     const int32_t Strips = std::min<int32_t>(CinepakRead16(Data + 8), CINEPAK_MAX_STRIPS);
+    // A strip's codebooks are made, zero, when a frame first has that many strips: most movies
+    // have one or two, and all 32 pairs are 256 KB to clear before the first frame.
+    if (Codebooks.size() < size_t(Strips))
+        Codebooks.resize(size_t(Strips));
     int32_t Pos = FRAME_HEADER;
     int32_t PreviousBottom = 0;
     for (int32_t Strip = 0; Strip < Strips; Strip++)
