@@ -226,6 +226,15 @@ UObject* UObject::AllocateObject(UClass* InClass, UObject* InOuter, FName InName
     {
         check(!Ptr || Ptr==Obj);
         GNull->Logf(NAME_DevReplace, "Replacing %s", *InName);
+        // An object its linker is still reading sits in its Serialize: destroying it there
+        // leaves that call working on freed members. Only a damaged package asks for this (an
+        // object named inside the data of another export of its own name, outer and class).
+        // One whose load was abandoned has no linker and is made afresh.
+        if ((Obj->GetFlags() & RF_Preloading) && Obj->GetLinker())
+        {
+            Error->Logf("Cannot replace %s while it is being read", Obj->GetQualifiedName());
+            return nullptr;
+        }
         if (Obj->GetClass() != InClass)
         {
             Error->Log(LocalizeCoreError("NoReplace", {Obj->GetQualifiedName(), InClass->GetName()}));
