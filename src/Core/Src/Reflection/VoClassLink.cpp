@@ -59,9 +59,12 @@ void LayOutProperties(UStruct* Struct, FArchive& Ar)
     }
     std::unordered_set<const UField*> Seen;
     UProperty* Prev = nullptr;
-    for (UField** Link = &Struct->Children; *Link; Link = &(*Link)->Next)
+    // The walk steps on from the field it read, not from the link it came by: reading a
+    // damaged package's field can lay out this structure again inside, which may cut the
+    // chain at that very link.
+    UField* Field = nullptr;
+    for (UField** Link = &Struct->Children; (Field = *Link) != nullptr; Link = &Field->Next)
     {
-        UField* Field = *Link;
         if (!Seen.insert(Field).second)
             appThrowCorruptObject(Struct, "its fields form a cycle at %s", Field->GetName());
         Ar.Preload(Field);
