@@ -6,6 +6,10 @@
 //   A user asks with `Get`; on a miss it makes the item with `Create` and fills it. Either
 //   call locks the item, and each must be matched by one `Unlock`. `Get` may miss at any
 //   time: an unlocked item can be evicted by any later `Create`.
+// - A user that kept an item's record may ask it again with `GetKept`, which answers as `Get`
+//   would without searching the hash: a record no longer holding that id (evicted, flushed,
+//   its record given to another item) or kept from before the cache's last `Init` or `Exit`
+//   answers null.
 // - Items never move. Records of items live in one array allocated at `Init`; nothing is
 //   allocated afterwards. In address order the items tile the whole block without gaps,
 //   closed by a terminal record (`LastItem`); an item's size is the distance to the next.
@@ -79,6 +83,28 @@ public:
         return nullptr;
     }
 
+    // The session of the cache: it changes with every Init and Exit, so that a record kept from
+    // an earlier one is known stale without being read.
+    uint32_t Session() const { return SessionCount; }
+
+    // Get's answer for Id, found through Item, a record that Get or Create handed out for Id in
+    // session InSession: null when the record no longer holds Id. Inline: a lit surface asks
+    // for its kept static map this way every frame.
+    uint8_t* GetKept(uint64_t Id, FResourceItem* Item, uint32_t InSession, int32_t Alignment)
+    {
+        if (InSession != SessionCount || Item->Id != Id)
+            return nullptr;
+        NumGets++;
+        if (Id != MruId || !MruItem)
+        {
+            MruId = Id;
+            MruItem = Item;
+            Item->Time = static_cast<uint16_t>(Time);
+        }
+        Item->Cost += COST_LOCKED;
+        return AlignUp(Item->Data, Alignment);
+    }
+
     // The aligned start of a new, locked item of CreateSize bytes, made by evicting the
     // cheapest run of unlocked items with room for CreateSize + SafetyPad.
     uint8_t* Create(uint64_t Id, FResourceItem*& Item, int32_t CreateSize, int32_t Alignment, int32_t SafetyPad);
@@ -135,6 +161,7 @@ private:
     void CountItem(const FResourceItem* Item);
 
     int32_t Initialized = 0;
+    uint32_t SessionCount = 0;
     int32_t Time = 0;
     uint64_t MruId = 0;
     FResourceItem* MruItem = nullptr;

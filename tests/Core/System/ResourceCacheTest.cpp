@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -296,4 +297,59 @@ TEST_F(ResourceCacheTest, StatusReportsAndResetsTheCounters)
     Cache->Status(Line, sizeof(Line));
     EXPECT_THAT(std::string(Line), testing::StartsWith("Gets=0000 (00.0) Crts=000 (00.0) Fresh=004K"));
 }
+}
+
+// A record kept from Get answers as Get would, with its lock, until its item goes: evicted at
+// the head of a run (the record reused), evicted behind it (the record released), flushed, or
+// the cache started again.
+TEST_F(ResourceCacheTest, AKeptRecordAnswersAsGetUntilItsItemGoes)
+{
+    struct FCase
+    {
+        const char* Name;
+        std::function<void()> Remove;
+    };
+    const FCase Cases[] = {
+        {"still there", [] {}},
+        {"evicted at the head of a run", [this] { CreateUnlocked(9, 1000); }},
+        {"evicted behind the head of a run", [this] { CreateUnlocked(9, 4000); }},
+        {"flushed", [this] { Cache->Flush(2, 0xFFFFFFFF); }},
+        {"the cache started again",
+         [this] {
+             Cache->Exit(1);
+             Init(4000);
+         }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Init(4000);
+        CreateUnlocked(1, 1000);
+        const uint8_t* Data = CreateUnlocked(2, 1000);
+        CreateUnlocked(3, 2000);
+        FResourceItem* Kept = nullptr;
+        ASSERT_EQ(Cache->Get(2, Kept, 1), Data) << Case.Name;
+        Kept->Unlock();
+        const uint32_t Session = Cache->Session();
+        // Item 2 alone ages in the last tick: the cheapest item of 1000 bytes.
+        Cache->Tick();
+        Cache->Tick();
+        for (const uint64_t Id : {1, 3})
+        {
+            FResourceItem* Item = nullptr;
+            ASSERT_NE(Cache->Get(Id, Item, 1), nullptr);
+            Item->Unlock();
+        }
+        Cache->Tick();
+        Case.Remove();
+        const bool There = &Case == &Cases[0];
+        EXPECT_EQ(Cache->GetKept(2, Kept, Session, 1), There ? Data : nullptr) << Case.Name;
+        if (There)
+        {
+            EXPECT_EQ(Kept->Cost & ~(FResourceCache::COST_LOCKED - 1), FResourceCache::COST_LOCKED) << "one lock";
+            Kept->Unlock();
+        }
+        Cache->CheckState();
+        Cache->Exit(1);
+    }
+    Init(4000);
 }

@@ -1,6 +1,8 @@
 // What surface lighting asks once a frame, and the signals that tell it what changed since.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "WorldTestSupport.h"
 #include "VoCache.h"
 
@@ -13,6 +15,12 @@ FVector AboveSurface(UModel& Model, const FDrawListEntry& Entry)
 {
     const FBspSurf& Surf = Model.Surfs(Entry.SurfIndex);
     return Model.Points(Surf.BasePoint) + Model.Vectors(Surf.Normal) * 32.0f;
+}
+
+// A link of one light, which lives as long as the scene's draw entries.
+FLightLink* LinkOf(AActor* Light)
+{
+    return new (GRenderItemStack.PushBytes(sizeof(FLightLink), 8)) FLightLink{Light, nullptr};
 }
 
 // The slot of the model's light runs that holds Light (the last one's when none does).
@@ -95,6 +103,83 @@ RENDER_TEST(LightMap, AQuietSurfaceSeesEveryChangeOfItsLightsInTheNextFrame)
         {
             EXPECT_TRUE(After.Texels == Cached.Texels) << Case.Name;
         }
+    }
+}
+
+// A surface found quiet is served next time from what that call found, without finding its
+// map again (VoKeptSurface.h): each change below must reach it as the full path would see it.
+// The eviction takes the whole cache for one new item, so that the map's record is released
+// behind the item before it; the small item made first keeps every map from being that one.
+RENDER_TEST(LightMap, AQuietSurfaceServedAsBeforeSeesEveryChangeOfItsInputs)
+{
+    struct FCase
+    {
+        const char* Name;
+        void (*Change)(FWorldScene& World, FDrawListEntry* Entry, ALight& Light);
+        bool Rebuilt;
+        uint64_t Kind;
+        bool Fogged;
+    };
+    const FCase Cases[] = {
+        {"a new frame, nothing changed", [](FWorldScene&, FDrawListEntry*, ALight&) {}, false, 0x18, false},
+        {"its map evicted by a new item over the whole cache",
+         [](FWorldScene&, FDrawListEntry*, ALight&) {
+             FResourceItem* Item = nullptr;
+             uint8_t* Data = GCache.Create(0x5EED, Item, 4 << 20, 8, 0);
+             std::memset(Data, 0xAB, 4 << 20);
+             Item->Unlock();
+         },
+         true, 0x18, false},
+        {"the cache started again",
+         [](FWorldScene&, FDrawListEntry*, ALight&) {
+             GCache.Exit(1);
+             GCache.Init(4 << 20, 1024, nullptr, 0);
+         },
+         true, 0x18, false},
+        {"given another light map",
+         [](FWorldScene& World, FDrawListEntry* Entry, ALight& Light) {
+             World.AddLightMap(Entry->SurfIndex, 8, 8, {&Light}, std::vector<uint8_t>(8, 0xF7));
+         },
+         true, 0x18, false},
+        {"reached by a dynamic light",
+         [](FWorldScene& World, FDrawListEntry* Entry, ALight&) {
+             ALight* Dynamic = World.NewLight("Dynamic", AboveSurface(World.Model(), *Entry));
+             Dynamic->bStatic = 0;
+             Entry->DynamicLights = LinkOf(Dynamic);
+         },
+         true, 0x31, false},
+        {"in a zone filled with volumetric fog",
+         [](FWorldScene& World, FDrawListEntry* Entry, ALight& Light) {
+             Light.VolumeRadius = 20;
+             Light.VolumeBrightness = 255;
+             Light.VolumeFog = 128;
+             Entry->VolumeLights = LinkOf(&Light);
+             World.Zone()->bVolumetricFogZone = 1;
+         },
+         false, 0x18, true},
+    };
+    FWorldScene World(Game);
+    World.Scene.Scene.Info->TimeSeconds = NOW;
+    FResourceItem* First = nullptr;
+    GCache.Create(0xF1257, First, 64, 8, 0);
+    First->Unlock();
+    for (const FCase& Case : Cases)
+    {
+        FDrawListEntry* Entry = World.Entry();
+        ALight* Light = World.NewLight(Case.Name, AboveSurface(World.Model(), *Entry));
+        Light->LastRenderTime = EARLIER;
+        World.AddLightMap(Entry->SurfIndex, 8, 8, {Light}, std::vector<uint8_t>(8, 0xF7));
+        const FDrawnSurface Built = World.Light(Entry);
+        ASSERT_NE(Built.LightMap.Flags & 0x10, 0u) << Case.Name << ": built";
+        ASSERT_EQ(World.Light(Entry).LightMap.Flags & 0x10, 0u) << Case.Name << ": served from the cache";
+        ASSERT_EQ(World.Light(Entry).LightMap.Flags & 0x10, 0u) << Case.Name << ": served as before";
+        Case.Change(World, Entry, *Light);
+        const FDrawnSurface After = World.Light(Entry);
+        World.Zone()->bVolumetricFogZone = 0;
+        EXPECT_EQ(After.LightMap.Flags & 0x10, Case.Rebuilt ? 0x10u : 0u) << Case.Name;
+        EXPECT_EQ(After.LightMap.CacheID & 0xFF, Case.Kind) << Case.Name;
+        EXPECT_EQ(After.Fogged, Case.Fogged) << Case.Name;
+        EXPECT_TRUE(After.Texels == Built.Texels || Case.Kind != 0x18) << Case.Name;
     }
 }
 

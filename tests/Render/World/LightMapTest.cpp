@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "WorldTestSupport.h"
+#include "Light/VoIllumTimer.h"
 #include "State/VoRenderStats.h"
 #include "ToolSupport.h"
 #include "VoBrushClasses.h"
@@ -196,12 +197,12 @@ RENDER_TEST(LightMap, ASurfaceUnderUnchangedLightsStillSeesEveryChange)
     }
 }
 
-// Lighting time: a surface that only finds its cached map is timed one in 16, each of the 15
-// after it counting what that one took; a call that does more is timed in full on top, even
+// Lighting time: a surface that only finds its cached map is timed one in SAMPLE, each of the
+// others after it counting what that one took; a call that does more is timed in full on top, even
 // when it turns busy only after its start (its map evicted) and is not one of the sampled ones.
 RENDER_TEST(LightMap, EverySurfaceCountsTowardTheLightingTime)
 {
-    constexpr uint32_t SAMPLE = 16;
+    constexpr uint32_t SAMPLE = FIllumTimer::QUIET_SAMPLE;
     struct FCase
     {
         const char* Name;
@@ -231,7 +232,7 @@ RENDER_TEST(LightMap, EverySurfaceCountsTowardTheLightingTime)
     std::vector<uint32_t> Quiet;
     for (uint32_t i = 0; i < 2 * SAMPLE; i++)
         Quiet.push_back(Timed());
-    // The timed call of each 16 is the one whose 15 followers (those seen) count the same.
+    // The timed call of each SAMPLE is the one whose followers (those seen) count the same.
     auto FollowedAlike = [&](uint32_t t) {
         for (uint32_t k = 1; k < SAMPLE && t + k < Quiet.size(); k++)
             if (Quiet[t + k] != Quiet[t])
@@ -242,7 +243,7 @@ RENDER_TEST(LightMap, EverySurfaceCountsTowardTheLightingTime)
     for (uint32_t p = 0; p < SAMPLE && Phase == SAMPLE; p++)
         if (FollowedAlike(p) && FollowedAlike(p + SAMPLE))
             Phase = p;
-    ASSERT_LT(Phase, SAMPLE) << "one quiet call in 16 timed, the others counting its time";
+    ASSERT_LT(Phase, SAMPLE) << "one quiet call in SAMPLE timed, the others counting its time";
     for (const uint32_t Cycles : Quiet)
         EXPECT_GT(Cycles, 0u);
 

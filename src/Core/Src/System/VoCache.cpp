@@ -46,6 +46,7 @@ uint32_t IdLow(uint64_t Id)
 void FResourceCache::Init(int32_t BytesToAllocate, int32_t MaxItems, uint8_t* Memory, int32_t SegmentSize)
 {
     check(Initialized==0);
+    SessionCount++;
     MemTotal = BytesToAllocate;
     ItemsTotal = MaxItems;
     MruId = 0;
@@ -89,6 +90,7 @@ void FResourceCache::Exit(UBOOL FreeMemory)
     if (!Initialized)
         return;
     CheckState();
+    SessionCount++;
     appFree(ItemMemory);
     ItemMemory = nullptr;
     if (FreeMemory)
@@ -106,8 +108,10 @@ FResourceItem* FResourceCache::TakeRecord(uint8_t* Data, uint8_t Segment)
     return Item;
 }
 
+// The record forgets its id: a user that kept it (GetKept) must not find its item there.
 void FResourceCache::ReleaseRecord(FResourceItem* Item)
 {
+    Item->Id = 0;
     Item->LinearNext = UnusedItems;
     UnusedItems = Item;
 }

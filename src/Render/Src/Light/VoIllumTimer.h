@@ -1,8 +1,9 @@
 // The timer of surface lighting, counting into GRenderStats.IllumTime.
 //
-// Most lit surfaces of a frame only find their cached static map, a call of some 25 ns to
-// which the time-stamp counter's two reads would add about 6 more. So such quiet calls are timed
-// one in QUIET_SAMPLE, and each of the others counts the cycles the last timed one took. A call
+// Most lit surfaces of a frame only find their cached static map, a call of some 20 ns to
+// which the time-stamp counter's two reads would add far more (one read costs 20 to 25 ns on a
+// virtual machine that traps it, 3 ns elsewhere). So such quiet calls are timed one in
+// QUIET_SAMPLE, and each of the others counts the cycles the last timed one took. A call
 // that does more (gathers its lights, rebuilds a map, makes a dynamic or fog map, hands lights
 // to the device) says so through Busy() before that work and is timed from there on, its quiet
 // start counted at the sampled cost. The counter covers the same work as timing every call
@@ -44,8 +45,10 @@ public:
     FIllumTimer(const FIllumTimer&) = delete;
     FIllumTimer& operator=(const FIllumTimer&) = delete;
 
+    // One quiet call in this many is timed.
+    static constexpr uint32_t QUIET_SAMPLE = 64;
+
 private:
-    static constexpr uint32_t QUIET_SAMPLE = 16;
     static constexpr uint32_t MEASUREMENT_CYCLES = 34; // as FRenderTimer's
     // Calls begun and the cycles of the last timed quiet call; every call is timed until a
     // quiet one has been.

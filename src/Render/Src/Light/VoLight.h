@@ -265,9 +265,14 @@ struct FSurfaceLightCall
 uint64_t LightMapCacheID(const FSurfaceLightCall& Call, uint8_t Kind);
 // Points a map record at the light map's sizes, pan and scales, with its cache id.
 void SetupMapInfo(FTextureInfo& Info, const FSurfaceLightCall& Call, uint8_t Kind);
+// The same from the light-map record and the map's cache id.
+void FillMapInfo(FTextureInfo& Info, const FSurfLightMap& Record, uint64_t CacheID);
+// Where a static map's cache item holds its MaxColor and its texels.
+inline constexpr int32_t STATIC_MAX_COLOR = 28;
+inline constexpr int32_t STATIC_TEXELS = 32;
 // The static map's texels (ambient and unchanging static lights), from the cache or rebuilt
-// (after the call's GatherLate, when set).
-FColor* StaticLightMap(const FSurfaceLightCall& Call);
+// (after the call's GatherLate, when set), and its cache record, locked for the call.
+FColor* StaticLightMap(const FSurfaceLightCall& Call, FResourceItem*& Item);
 // The static texels with the changing and dynamic lights added; reused within one frame.
 FColor* DynamicLightMap(const FSurfaceLightCall& Call, const FColor* Static, UBOOL Merged);
 

@@ -36,8 +36,8 @@ struct FMoverStamp
     FVector Location;
     FRotator Rotation;
 };
-static_assert(sizeof(FMoverStamp) == 28);
-constexpr int32_t STATIC_HEADER = 32;  // the mover's stamp, then MaxColor
+static_assert(sizeof(FMoverStamp) == STATIC_MAX_COLOR && STATIC_TEXELS == STATIC_MAX_COLOR + 4);
+constexpr int32_t STATIC_HEADER = STATIC_TEXELS; // the mover's stamp, then MaxColor
 constexpr int32_t DYNAMIC_HEADER = 12; // the frame time, then MaxColor
 
 FMoverStamp StampOf(const AMover& Mover)
@@ -204,11 +204,10 @@ void AddChangingLight(const FSurfaceLightCall& Call, FLightEntry& Entry, FColor*
 }
 }
 
-FColor* StaticLightMap(const FSurfaceLightCall& Call)
+FColor* StaticLightMap(const FSurfaceLightCall& Call, FResourceItem*& Item)
 {
     FTextureInfo& Map = GLight.LightMapInfo;
     SetupMapInfo(Map, Call, KIND_STATIC);
-    FResourceItem* Item = nullptr;
     uint8_t* Data = GCache.Get(Map.CacheID, Item, 8);
     if (!Data)
     {
@@ -226,7 +225,7 @@ FColor* StaticLightMap(const FSurfaceLightCall& Call)
             GLight.LightsChanged = 1;
     }
     GLight.LockStack.Push(Item);
-    Map.MaxColor = reinterpret_cast<FColor*>(Data + sizeof(FMoverStamp));
+    Map.MaxColor = reinterpret_cast<FColor*>(Data + STATIC_MAX_COLOR);
     if (GLight.LightsChanged)
     {
         if (Call.GatherLate)

@@ -6,7 +6,8 @@
 // its lights are unchanged is proved once and then kept by the light watch (VoLightWatch.h)
 // until one of them changes, and what a call asks of its frame and device is asked once a
 // master frame, so such a surface does little beyond its map's cache lookup and the record the
-// device reads (its lighting time is sampled: VoIllumTimer.h).
+// device reads (its lighting time is sampled: VoIllumTimer.h). The next call of a surface found
+// quiet serves the same map from what the call kept, without the lookup (VoKeptSurface.h).
 //
 // A surface's light-map record, light runs and shadow bits are package data: an index or a
 // block outside its array makes the surface unlit or the light one without stored shadows.
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include "Light/VoIllumTimer.h"
+#include "Light/VoKeptSurface.h"
 #include "Light/VoLight.h"
 #include "Light/VoLightList.h"
 #include "Light/VoLightWatch.h"
@@ -182,7 +184,7 @@ void BeginTraceFrame(const FSurfaceLightCall& Call)
 
 bool WantsFogMap(const FDrawListEntry& Entry)
 {
-    return GLight.Zone && GLight.Zone->bVolumetricFogZone && Entry.VolumeLights && !(Entry.PolyFlags & PF_NO_FOG);
+    return Entry.VolumeLights && Entry.ZoneInfo && Entry.ZoneInfo->bVolumetricFogZone && !(Entry.PolyFlags & PF_NO_FOG);
 }
 
 void SetupFogMap(const FSurfaceLightCall& Call, FTextureInfo*& FogMapSlot)
@@ -213,11 +215,10 @@ struct FSurfaceFrameFacts
 };
 FSurfaceFrameFacts GFrameFacts;
 
-const FSurfaceFrameFacts& FrameFacts(FSceneFrame* Frame)
+// Out of line: asked once a frame, it keeps the device's calls out of every surface's path.
+[[gnu::noinline]] const FSurfaceFrameFacts& AskFrameFacts(FSceneFrame* Frame)
 {
     FSurfaceFrameFacts& Facts = GFrameFacts;
-    if (Facts.Frame == Frame && Facts.MasterFrame == GLight.MasterFrame)
-        return Facts;
     URenderDevice& Device = *Frame->Viewport->RenDev;
     Facts.Frame = Frame;
     Facts.MasterFrame = GLight.MasterFrame;
@@ -228,8 +229,16 @@ const FSurfaceFrameFacts& FrameFacts(FSceneFrame* Frame)
     return Facts;
 }
 
-void StartCall(FSceneFrame* Frame, const FSurfaceFrameFacts& Facts, const FCoords& SurfaceCoords,
-               FDrawListEntry* Entry)
+const FSurfaceFrameFacts& FrameFacts(FSceneFrame* Frame)
+{
+    if (GFrameFacts.Frame == Frame && GFrameFacts.MasterFrame == GLight.MasterFrame)
+        return GFrameFacts;
+    return AskFrameFacts(Frame);
+}
+
+// Inline in both paths: a call of its own would cost the kept path a fifth of its time.
+[[gnu::always_inline]] inline void StartCall(FSceneFrame* Frame, const FSurfaceFrameFacts& Facts,
+                                             const FCoords& SurfaceCoords, FDrawListEntry* Entry)
 {
     ResetMapInfo(GLight.LightMapInfo, GLight.LightMapMip);
     MarkLightMemory();
@@ -249,7 +258,113 @@ void StartCall(FSceneFrame* Frame, const FSurfaceFrameFacts& Facts, const FCoord
     GLight.Actor = nullptr;
     GLight.LightMap = &GLight.LightMapInfo;
 }
+
+// What the surface's last quiet call kept, when it was made for the same model, record and
+// zone as this call's and this call could be quiet too; null otherwise.
+const FKeptSurface* KeptFor(ULevel& Level, const FBspSurf& Surf, const FDrawListEntry& Entry)
+{
+    const FKeptSurface* Kept = GKeptSurfaces.Find(Entry.SurfIndex);
+    if (!Kept)
+        return nullptr;
+    const UModel& Model = *Level.Model;
+    const int32_t Index = Surf.LightMap;
+    const bool Same = Kept->Model == &Model && Kept->LightMapIndex == Index && Kept->Zone == Entry.ZoneInfo &&
+                      Index < Model.LightMaps.Num() && Kept->Record == &Model.LightMaps(Index);
+    if (!Same || Entry.DynamicLights || WantsFogMap(Entry) || !(Surf.RenderStamp >= Kept->Stamp))
+        return nullptr;
+    if (Level.BrushTracker && Level.BrushTracker->IsDynamicSurface(Entry.SurfIndex))
+        return nullptr;
+    return Kept;
 }
+
+// Serves the kept static map when no light of the model changed, the frame traces no shadows
+// and the cache still holds the map: what the full path would find. False, before the call's
+// state is touched, otherwise.
+bool ServeKept(const FKeptSurface& Kept, FSceneFrame* Frame, const FCoords& SurfaceCoords, FDrawListEntry& Entry,
+               FBspSurf& Surf)
+{
+    const FSurfaceFrameFacts& Facts = FrameFacts(Frame);
+    if (Facts.Traced || GLightWatch.ModelRevision(*Kept.Model) != Kept.Revision)
+        return false;
+    uint8_t* Data = GCache.GetKept(Kept.CacheID, Kept.Item, Kept.CacheSession, 8);
+    if (!Data)
+        return false;
+    StartCall(Frame, Facts, SurfaceCoords, &Entry);
+    GLight.SurfaceStamp = Surf.RenderStamp;
+    FTextureInfo& Map = GLight.LightMapInfo;
+    FillMapInfo(Map, *Kept.Record, Kept.CacheID);
+    GLight.LockStack.Push(Kept.Item);
+    Map.MaxColor = reinterpret_cast<FColor*>(Data + STATIC_MAX_COLOR);
+    GLight.LightMapMip.DataPtr = Data + STATIC_TEXELS;
+    GLight.LatticeTexels = Kept.Record->UClamp * Kept.Record->VClamp;
+    Surf.RenderStamp = Facts.LevelInfo->TimeSeconds;
+    return true;
+}
+
+// Keeps what a quiet call found for the surface's next call.
+void KeepQuiet(const FSurfaceLightCall& Call, FResourceItem* Item)
+{
+    FKeptSurface Kept;
+    Kept.Model = Call.Model;
+    Kept.Record = Call.Record;
+    Kept.Zone = Call.Entry->ZoneInfo;
+    Kept.Item = Item;
+    Kept.CacheID = GLight.LightMapInfo.CacheID;
+    Kept.CacheSession = GCache.Session();
+    Kept.Revision = GLightWatch.ModelRevision(*Call.Model);
+    Kept.Stamp = GLight.SurfaceStamp;
+    Kept.LightMapIndex = Call.LightMapIndex;
+    GKeptSurfaces.Keep(Call.Entry->SurfIndex, Kept);
+}
+
+// The full path of a surface with a usable light-map record, timed by Timer: gathers what the
+// surface needs, finds (or rebuilds) its static map and adds the dynamic one over it. Out of
+// line, so that the kept path's frame stays small.
+[[gnu::noinline]] void LightThroughCache(FSurfaceLightCall& Call, FIllumTimer& Timer, const FCoords& SurfaceCoords,
+                                         FTextureInfo*& LightMap, FTextureInfo*& FogMap, UBOOL Merged)
+{
+    FSceneFrame* Frame = Call.Frame;
+    FDrawListEntry* Entry = Call.Entry;
+    FBspSurf& Surf = Frame->Level->Model->Surfs(Entry->SurfIndex);
+    Call.Timer = &Timer;
+    const FSurfaceFrameFacts& Facts = FrameFacts(Frame);
+    StartCall(Frame, Facts, SurfaceCoords, Entry);
+    LightMap = &GLight.LightMapInfo;
+    GLight.SurfaceStamp = Surf.RenderStamp;
+    // Most surfaces of a frame sit under unchanged static lights with their map cached: the
+    // list is only read to rebuild a map, make a dynamic or fog map or hand lights to the
+    // device, so for those it is gathered only when the static map must be rebuilt.
+    const UBOOL Traced = Facts.Traced;
+    if (!Call.Mover && !Traced && !WantsFogMap(*Entry) && !Entry->DynamicLights && IsQuietRun(Call))
+        Call.GatherLate = GatherSurfaceLights;
+    else
+    {
+        Timer.Busy();
+        if (Call.Mover)
+            GatherMoverLights(Call);
+        else
+            GatherSurfaceLights(Call);
+        if (Traced)
+            BeginTraceFrame(Call);
+        SetupFogMap(Call, FogMap);
+    }
+
+    FResourceItem* StaticItem = nullptr;
+    const FColor* Texels = StaticLightMap(Call, StaticItem);
+    if (Call.GatherLate && !GLight.LightsChanged && Call.Model == Frame->Level->Model)
+        KeepQuiet(Call, StaticItem);
+    if (GLight.OptCounts[1] + GLight.OptCounts[2] > 0)
+    {
+        Timer.Busy();
+        Texels = DynamicLightMap(Call, Texels, Merged);
+    }
+    GLight.LightMapMip.DataPtr = reinterpret_cast<uint8_t*>(const_cast<FColor*>(Texels));
+    GLight.LatticeTexels = Call.Record->UClamp * Call.Record->VClamp;
+    Surf.RenderStamp = Facts.LevelInfo->TimeSeconds;
+}
+}
+
+FKeptSurfaces GKeptSurfaces;
 
 UModel* LightModelOf(ULevel& Level, int32_t iSurf)
 {
@@ -286,9 +401,13 @@ uint64_t LightMapCacheID(const FSurfaceLightCall& Call, uint8_t Kind)
 
 void SetupMapInfo(FTextureInfo& Info, const FSurfaceLightCall& Call, uint8_t Kind)
 {
-    const FSurfLightMap& Record = *Call.Record;
+    FillMapInfo(Info, *Call.Record, LightMapCacheID(Call, Kind));
+}
+
+void FillMapInfo(FTextureInfo& Info, const FSurfLightMap& Record, uint64_t CacheID)
+{
     FTextureMip& Mip = *Info.Mips[0];
-    Info.CacheID = LightMapCacheID(Call, Kind);
+    Info.CacheID = CacheID;
     Info.Pan = Record.Pan;
     Info.UScale = Record.UScale;
     Info.VScale = Record.VScale;
@@ -312,46 +431,27 @@ void FLightManager::SetupForSurface(FSceneFrame* Frame, const FCoords& SurfaceCo
     FSurfaceLightCall Call;
     Call.Frame = Frame;
     Call.Entry = Entry;
-    Call.Model = LightModelOf(Level, Entry->SurfIndex);
     Call.LightMapIndex = Surf.LightMap;
+    if (const FKeptSurface* Kept = KeptFor(Level, Surf, *Entry))
+    {
+        FIllumTimer Timer;
+        if (ServeKept(*Kept, Frame, SurfaceCoords, *Entry, Surf))
+        {
+            LightMap = &GLight.LightMapInfo;
+            return;
+        }
+        Call.Model = Level.Model;
+        Call.Record = Kept->Record;
+        LightThroughCache(Call, Timer, SurfaceCoords, LightMap, FogMap, Merged);
+        return;
+    }
+    Call.Model = LightModelOf(Level, Entry->SurfIndex);
     Call.Record = Call.Model ? UsableLightMap(*Call.Model, Surf.LightMap) : nullptr;
     if (!Call.Record)
         return;
     auto* Mover = Cast<AMover>(Surf.Actor);
     if (Call.Model != Level.Model && Mover && Mover->bDynamicLightMover)
         Call.Mover = Mover;
-
     FIllumTimer Timer;
-    Call.Timer = &Timer;
-    const FSurfaceFrameFacts& Facts = FrameFacts(Frame);
-    StartCall(Frame, Facts, SurfaceCoords, Entry);
-    LightMap = &GLight.LightMapInfo;
-    GLight.SurfaceStamp = Surf.RenderStamp;
-    // Most surfaces of a frame sit under unchanged static lights with their map cached: the
-    // list is only read to rebuild a map, make a dynamic or fog map or hand lights to the
-    // device, so for those it is gathered only when the static map must be rebuilt.
-    const UBOOL Traced = Facts.Traced;
-    if (!Call.Mover && !Traced && !WantsFogMap(*Entry) && !Entry->DynamicLights && IsQuietRun(Call))
-        Call.GatherLate = GatherSurfaceLights;
-    else
-    {
-        Timer.Busy();
-        if (Call.Mover)
-            GatherMoverLights(Call);
-        else
-            GatherSurfaceLights(Call);
-        if (Traced)
-            BeginTraceFrame(Call);
-        SetupFogMap(Call, FogMap);
-    }
-
-    const FColor* Texels = StaticLightMap(Call);
-    if (GLight.OptCounts[1] + GLight.OptCounts[2] > 0)
-    {
-        Timer.Busy();
-        Texels = DynamicLightMap(Call, Texels, Merged);
-    }
-    GLight.LightMapMip.DataPtr = reinterpret_cast<uint8_t*>(const_cast<FColor*>(Texels));
-    GLight.LatticeTexels = Call.Record->UClamp * Call.Record->VClamp;
-    Surf.RenderStamp = Facts.LevelInfo->TimeSeconds;
+    LightThroughCache(Call, Timer, SurfaceCoords, LightMap, FogMap, Merged);
 }

@@ -53,6 +53,8 @@ FLightWatch::FModelWatch& FLightWatch::FindAndCompare(const UModel& Model)
             Clear();
         Models.emplace_back();
         Models.back().Model = &Model;
+        // A watch made anew (a model at a dropped one's address too) is a change of its own.
+        Models.back().LastChange = ++Revision;
         Found = Models.end() - 1;
     }
     Last = &*Found;
@@ -80,6 +82,7 @@ void FLightWatch::Compare(FModelWatch& Watch)
             Watched.insert(Now.Actor);
         Watch.Slots[i] = Now;
         Runs[i] = Changed;
+        Watch.LastChange = Changed;
     }
     // Runs[i] is now at least the slot's own revision (an unchanged slot keeps what its run
     // carried last round, never less); from the end, a slot before a light takes the newer of

@@ -49,6 +49,11 @@ public:
     // Records that the surface was just found quiet under its run at stamp Stamp.
     void NoteQuiet(const UModel& Model, int32_t Index, int32_t FirstLight, float Stamp);
 
+    // The revision of the model's newest change (a slot that differed from the round before,
+    // or the watch made anew), compared in this round: while it stays the same, no light of
+    // any run of the model changed. Inline: asked for every lit surface of a frame.
+    uint32_t ModelRevision(const UModel& Model) { return ComparedWatchOf(Model).LastChange; }
+
     // Forgets every model.
     void Clear();
 
@@ -76,6 +81,7 @@ private:
     {
         const UModel* Model = nullptr;
         uint32_t ComparedRound = 0;
+        uint32_t LastChange = 0;
         std::vector<FSlot> Slots;
         // Per slot, the newest revision of the slot and of those after it in its run.
         std::vector<uint32_t> RunRevision;
