@@ -171,8 +171,8 @@ TEST_F(NameTable, NamesMadeTogetherAreThoseMadeOneAtATime)
         FName(("Crowd" + std::to_string(i)).c_str());
     const int32_t FirstNew = FName::GetMaxNames();
     std::vector<std::string> Texts = {"core", "", "Fresh", "CROWD17", "fresh", "NONE", "Crowd19999", "Another"};
-    for (int32_t i = 0; i < 30; i++)
-        Texts.push_back("crowd" + std::to_string(i * 613));
+    for (int32_t i = 0; i < 300; i++)
+        Texts.push_back("crowd" + std::to_string(i * 61));
     Texts.push_back("ANOTHER");
     std::vector<const char*> Pointers;
     for (const std::string& Text : Texts)
@@ -183,8 +183,9 @@ TEST_F(NameTable, NamesMadeTogetherAreThoseMadeOneAtATime)
     EXPECT_EQ(FName::GetMaxNames(), FirstNew + 2);
     EXPECT_EQ(Names[2].GetIndex(), FirstNew);
     EXPECT_EQ(Names[7].GetIndex(), FirstNew + 1);
+    EXPECT_EQ(Names.back(), Names[7]);
     EXPECT_STREQ(*Names[4], "Fresh");
-    EXPECT_STREQ(*Names[38], "Another");
+    EXPECT_STREQ(*Names.back(), "Another");
     for (size_t i = 0; i < Texts.size(); i++)
         EXPECT_EQ(Names[i], FName(Texts[i].c_str(), FNAME_Find)) << Texts[i];
     EXPECT_EQ(FName::GetMaxNames(), FirstNew + 2);

@@ -77,8 +77,10 @@ FNameEntry* FindInBin(const char* Text, uint32_t Key)
     return nullptr;
 }
 
-// How many lookups walk their bins side by side.
-constexpr int32_t LOOKUP_BATCH = 16;
+// How many lookups walk their bins side by side. A bin of a loaded game holds several names,
+// each a wait on memory: 16 chains in step left most of the memory's parallelism unused (a
+// package of 20,000 names loaded 20% slower than with 128).
+constexpr int32_t LOOKUP_BATCH = 128;
 
 // The entries of up to LOOKUP_BATCH texts, null for a text not in the table (or empty), their
 // bins walked a link per round for all the texts in step. Each link is a wait on memory (the

@@ -219,7 +219,7 @@ void ULinkerLoad::ReadNames()
         return;
     Seek(Summary.NameOffset);
     FLinkerDirectReader Tables(*this);
-    constexpr int32_t BATCH = 16;
+    constexpr int32_t BATCH = 128; // as many as the name table looks up side by side
     FNameEntry Entries[BATCH];
     const char* Texts[BATCH];
     int32_t Pending = 0;
