@@ -112,6 +112,19 @@ TEST_F(Property, AnArrayThatHoldsItselfIsRefused)
     EXPECT_NE(Error.find("its inner properties nest more than 32 deep, or hold it"), std::string::npos) << Error;
 }
 
+// A package's property of no elements was laid out at its structure's end and then destroyed
+// there, past the end of every block of the structure.
+TEST_F(Property, APropertyOfNoElementsIsRefused)
+{
+    UStruct* Holder = MakeStruct("Holder");
+    Add<UIntProperty>(Holder, "Count");
+    auto* List = Add<UArrayProperty>(Holder, "List");
+    List->Inner = MakeInner<UIntProperty>(List);
+    List->ArrayDim = 0;
+    const std::string Error = FatalErrorOf([&] { Link(Holder); });
+    EXPECT_NE(Error.find("property List has 0 elements"), std::string::npos) << Error;
+}
+
 TEST_F(Property, IdenticalFollowsEachTypesRule)
 {
     UStruct* Holder = MakeStruct("Holder");

@@ -34,8 +34,12 @@ template<class TVisit> void ForEachProperty(UStruct* Struct, TVisit Visit)
 // product is taken wide and bounded before any block of that size can be asked for.
 int32_t PropertyEnd(UStruct* Struct, UProperty* Property, FArchive& Ar)
 {
+    // A property of no elements would still be built, copied and destroyed at its offset, which
+    // lies at the block's end.
+    if (Property->ArrayDim < 1)
+        appRefuseObjectData(Struct, Ar, "property %s has %i elements", Property->GetName(), Property->ArrayDim);
     const int64_t End = int64_t{Property->Offset} + int64_t{Property->ArrayDim} * Property->ElementSize;
-    if (Property->ArrayDim < 0 || Property->ElementSize < 0 || End > PACKAGE_MAX_OBJECT_SIZE)
+    if (Property->ElementSize < 0 || End > PACKAGE_MAX_OBJECT_SIZE)
         appRefuseObjectData(Struct, Ar, "property %s of %i elements of %i bytes ends past the %i bytes allowed",
                             Property->GetName(), Property->ArrayDim, Property->ElementSize, PACKAGE_MAX_OBJECT_SIZE);
     return static_cast<int32_t>(End);
