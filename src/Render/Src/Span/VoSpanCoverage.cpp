@@ -150,6 +150,37 @@ template <class FRun> int32_t ForEachRun(const uint64_t* Words, int32_t Lo, int3
     return Count;
 }
 
+// The first open bit from From on, below Hi, of a line whose one summary word is Summary; Hi
+// when there is none. The summary leads past closed words: a line that occluders have closed
+// is mostly closed words.
+int32_t NextOpenBit(const uint64_t* Pixels, uint64_t Summary, int32_t From, int32_t Hi)
+{
+    if (From >= Hi)
+        return Hi;
+    int32_t i = WordOf(From);
+    uint64_t Word = Pixels[i] & (AllBits << BitOf(From));
+    if (!Word)
+    {
+        const uint64_t Later = Summary & ((AllBits << i) << 1);
+        if (!Later)
+            return Hi;
+        i = std::countr_zero(Later);
+        Word = Pixels[i];
+    }
+    return std::min(i * WordBits + std::countr_zero(Word), Hi);
+}
+
+// ForEachRun over a whole line 0 <= b < Width of one summary word.
+template <class FRun> void ForEachSummarisedRun(const uint64_t* Pixels, uint64_t Summary, int32_t Width, FRun&& Run)
+{
+    for (int32_t Left = NextOpenBit(Pixels, Summary, 0, Width); Left < Width;)
+    {
+        const int32_t Right = NextBit(Pixels, Left, Width, false);
+        Run(Left, Right);
+        Left = NextOpenBit(Pixels, Summary, Right, Width);
+    }
+}
+
 // Keeps the summary bit of pixel word i in step with the word.
 void SummariseWord(uint64_t* Summary, const uint64_t* Pixels, int32_t i)
 {
@@ -473,10 +504,14 @@ void FSpanCoverage::Sync(FSpanBuffer& Spans, int32_t Lo, int32_t Hi)
     {
         Stale[WordOf(y)] &= ~(uint64_t(1) << BitOf(y));
         FSpan** Tail = &Spans.LineHeads[y - Spans.FirstLine];
-        ForEachRun(PixelsOf(y), 0, Width, [&](int32_t Left, int32_t Right) {
+        const auto AddRun = [&](int32_t Left, int32_t Right) {
             *Tail = NewSpan(*Spans.Memory, Left, Right, nullptr);
             Tail = &(*Tail)->Next;
-        });
+        };
+        if (WordsPerLine <= WordBits)
+            ForEachSummarisedRun(PixelsOf(y), *SummaryOf(y), Width, AddRun);
+        else
+            ForEachRun(PixelsOf(y), 0, Width, AddRun);
         *Tail = nullptr;
     }
 }
