@@ -184,10 +184,12 @@ TEST(SpanCoverage, OccludeOutsideTheBufferMatchesThePlainOperation)
 
 // Close against Occlude on twin bitmaps: the same answers, the same pixels and counts left in the
 // buffers (their runs equal once synced), and as many runs counted as Occlude makes. Results are
-// merged back now and then so that later rasters meet ragged open pixels again.
+// merged back now and then so that later rasters meet ragged open pixels again. The frame-wide
+// screen's stretches hold many words between their ends: wholly open, wholly closed or mixed.
 TEST(SpanCoverage, CloseTakesThePixelsAndCountsTheRunsOccludeWould)
 {
-    const FScreenShape Shapes[] = {{64, 6, 21, 20}, {150, 9, 50, 40}, {256, 4, 256, 40}, {4500, 5, 1500, 6}};
+    const FScreenShape Shapes[] = {{64, 6, 21, 20},    {150, 9, 50, 40},  {256, 4, 256, 40},
+                                   {1920, 8, 700, 40}, {4500, 5, 1500, 6}};
     std::mt19937 Random(7607);
     for (const FScreenShape& Shape : Shapes)
     {
@@ -229,5 +231,59 @@ TEST(SpanCoverage, CloseTakesThePixelsAndCountsTheRunsOccludeWould)
                     return;
             }
         }
+    }
+}
+
+// Stretches whose words between the ends are wholly open, wholly closed (right up to open end
+// bits on both sides) or mixed, on a line of one summary word: Close takes what Occlude takes
+// after the same holes were made by Occlude on both.
+TEST(SpanCoverage, CloseOverWholeWordsMatchesOcclude)
+{
+    struct FCase
+    {
+        const char* Name;
+        std::vector<FRasterLine> Holes; // occluded first, one line each on both
+        FRasterLine Stretch;
+    };
+    const FCase Cases[] = {
+        {"open words between", {}, {10, 250}},
+        {"closed words between, open bits at their edges", {{64, 192}}, {10, 250}},
+        {"closed words between, closed at the edges too", {{60, 200}}, {10, 250}},
+        {"mixed words between", {{100, 130}}, {10, 250}},
+        {"open words between, a run leaving each end", {{0, 5}, {300, 310}}, {64, 256}},
+        {"one word", {{80, 90}}, {70, 100}},
+        {"nothing open", {{0, 1920}}, {10, 250}},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FTestStack Stack;
+        std::vector<uint64_t> OccludedWords(FSpanCoverage::WordsFor(1920, 1)), ClosedWords(OccludedWords.size());
+        FSpanBuffer Occluded, Closed;
+        Occluded.InitScreen(1920, 1, Stack.Get());
+        Closed.InitScreen(1920, 1, Stack.Get());
+        FSpanCoverage OccludedBits, ClosedBits;
+        OccludedBits.Bind(OccludedWords.data(), 1920, 1);
+        OccludedBits.Reset(Occluded);
+        ClosedBits.Bind(ClosedWords.data(), 1920, 1);
+        ClosedBits.Reset(Closed);
+        for (const FRasterLine& Hole : Case.Holes)
+        {
+            FSpanBuffer Result;
+            Result.Init(0, 1, Stack.Get());
+            OccludedBits.Occlude(Result, Occluded, 0, 1, &Hole);
+            ClosedBits.Occlude(Result, Closed, 0, 1, &Hole);
+        }
+        FSpanBuffer Result;
+        Result.Init(0, 1, Stack.Get());
+        int32_t Runs = -1;
+        const bool Made = OccludedBits.Occlude(Result, Occluded, 0, 1, &Case.Stretch);
+        EXPECT_EQ(ClosedBits.Close(Closed, 0, 1, &Case.Stretch, Runs), Made) << Case.Name;
+        EXPECT_EQ(Runs, Result.SpanCount) << Case.Name;
+        EXPECT_EQ(Closed.SpanCount, Occluded.SpanCount) << Case.Name;
+        OccludedBits.Sync(Occluded, 0, 1);
+        ClosedBits.Sync(Closed, 0, 1);
+        ExpectSameRuns(Occluded, Closed, Case.Name);
+        for (int32_t x = 0; x < 1920; x += 32)
+            EXPECT_EQ(ClosedBits.RectVisible(x, 0, x + 32, 1), OccludedBits.RectVisible(x, 0, x + 32, 1)) << Case.Name;
     }
 }

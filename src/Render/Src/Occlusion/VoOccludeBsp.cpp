@@ -36,17 +36,6 @@ void FOcclusionPass::Run()
     Finish();
 }
 
-double FOcclusionPass::PlaneDot(const FBspNode& Node) const
-{
-    return static_cast<double>(Node.Plane.X) * Eye.X + static_cast<double>(Node.Plane.Y) * Eye.Y +
-           static_cast<double>(Node.Plane.Z) * Eye.Z - Node.Plane.W;
-}
-
-int32_t FOcclusionPass::SideZone(const FBspNode& Node, bool Front) const
-{
-    return Zoned ? (Front ? Node.FrontZone : Node.BackZone) : 0;
-}
-
 AZoneInfo* FOcclusionPass::ZoneActor(int32_t Zone) const
 {
     AZoneInfo* Info = Model.Zones[Zone].ZoneActor;

@@ -65,9 +65,17 @@ private:
     // Drops a zone whose pixels are all closed; ends the walk when it was the last.
     void DropZoneIfFull(int32_t Zone);
 
-    double PlaneDot(const FBspNode& Node) const;
+    // Asked several times at every node the walk enters: inline.
+    double PlaneDot(const FBspNode& Node) const
+    {
+        return static_cast<double>(Node.Plane.X) * Eye.X + static_cast<double>(Node.Plane.Y) * Eye.Y +
+               static_cast<double>(Node.Plane.Z) * Eye.Z - Node.Plane.W;
+    }
     bool IsFront(const FBspNode& Node) const { return PlaneDot(Node) > 0.0; }
-    int32_t SideZone(const FBspNode& Node, bool Front) const;
+    int32_t SideZone(const FBspNode& Node, bool Front) const
+    {
+        return Zoned ? (Front ? Node.FrontZone : Node.BackZone) : 0;
+    }
     AZoneInfo* ZoneActor(int32_t Zone) const;
     FDrawListEntry* NewEntry(FMemoryStack& Memory);
 

@@ -150,6 +150,37 @@ template <class FRun> int32_t ForEachRun(const uint64_t* Words, int32_t Lo, int3
     return Count;
 }
 
+// The first open bit from From on, below Hi, of a line whose one summary word is Summary; Hi
+// when there is none. The summary leads past closed words: a line that occluders have closed
+// is mostly closed words.
+int32_t NextOpenBit(const uint64_t* Pixels, uint64_t Summary, int32_t From, int32_t Hi)
+{
+    if (From >= Hi)
+        return Hi;
+    int32_t i = WordOf(From);
+    uint64_t Word = Pixels[i] & (AllBits << BitOf(From));
+    if (!Word)
+    {
+        const uint64_t Later = Summary & ((AllBits << i) << 1);
+        if (!Later)
+            return Hi;
+        i = std::countr_zero(Later);
+        Word = Pixels[i];
+    }
+    return std::min(i * WordBits + std::countr_zero(Word), Hi);
+}
+
+// ForEachRun over a whole line 0 <= b < Width of one summary word.
+template <class FRun> void ForEachSummarisedRun(const uint64_t* Pixels, uint64_t Summary, int32_t Width, FRun&& Run)
+{
+    for (int32_t Left = NextOpenBit(Pixels, Summary, 0, Width); Left < Width;)
+    {
+        const int32_t Right = NextBit(Pixels, Left, Width, false);
+        Run(Left, Right);
+        Left = NextOpenBit(Pixels, Summary, Right, Width);
+    }
+}
+
 // Keeps the summary bit of pixel word i in step with the word.
 void SummariseWord(uint64_t* Summary, const uint64_t* Pixels, int32_t i)
 {
@@ -211,6 +242,101 @@ template <class FRun> int32_t TakeRuns(uint64_t* Pixels, int32_t Lo, int32_t Hi,
         Count++;
     }
     return Count;
+}
+
+// The set bits of a word that holds few: the run starts of a stretch (std::popcount is a
+// library call on the baseline instruction set).
+int32_t CountBits(uint64_t Bits)
+{
+    int32_t Count = 0;
+    for (; Bits; Bits &= Bits - 1)
+        Count++;
+    return Count;
+}
+
+// Takes the open pixels under Mask out of Word; the runs that start among them, Carry being
+// the open bit (1 or 0) just left of the word's first.
+int32_t TakeRunsOfWord(uint64_t& Word, uint64_t Mask, uint64_t Carry)
+{
+    const uint64_t Taken = Word & Mask;
+    Word &= ~Mask;
+    return CountBits(Taken & ~((Taken << 1) | Carry));
+}
+
+// TakeRuns, counting only, for a stretch Lo <= b < Hi of more than one word whose open words
+// (in the line's one summary word) are Open.
+int32_t TakeRunsOfWords(uint64_t* Pixels, int32_t Lo, int32_t Hi, uint64_t Open)
+{
+    const FWordRange R = WordRangeOf(Lo, Hi);
+    const uint64_t Inner = (AllBits << (R.First + 1)) & (AllBits >> (WordBits - R.Last));
+    bool InnerFull = false;
+    if ((Open & Inner) == Inner && Inner)
+    {
+        uint64_t All = AllBits;
+        for (int32_t i = R.First + 1; i < R.Last; i++)
+            All &= Pixels[i];
+        InnerFull = All == AllBits;
+    }
+    if (!InnerFull && (Open & Inner))
+        return TakeRuns(Pixels, Lo, Hi, [](int32_t, int32_t) {});
+    const uint64_t HeadCarry = (Pixels[R.First] & R.Head) >> (WordBits - 1);
+    int32_t Runs = TakeRunsOfWord(Pixels[R.First], R.Head, 0);
+    uint64_t Carry = Inner ? 0 : HeadCarry;
+    if (InnerFull)
+    {
+        Runs += HeadCarry ? 0 : 1;
+        Carry = 1;
+        std::fill(Pixels + R.First + 1, Pixels + R.Last, uint64_t(0));
+    }
+    return Runs + TakeRunsOfWord(Pixels[R.Last], R.Tail, Carry);
+}
+
+// Whether a run goes on across the end of a stretch that stops before pixel X2: pixels X2 - 1
+// and X2 both open.
+bool RunLeavesRight(const uint64_t* Pixels, int32_t X2, int32_t Width)
+{
+    return X2 < Width && IsSet(Pixels, X2 - 1) && IsSet(Pixels, X2);
+}
+
+// Close on a line's stretch X1 <= x < X2 that lies in one word, the most common: settled from
+// that word and the last bit of the word before. A run is counted where it starts, at an open
+// bit whose left neighbour is closed; the stretch's first bit, open with its left neighbour, is
+// where it takes one more. Adds the change of the buffer's count to CountChange (the runs that
+// start within the stretch go; a run across the right end leaves one behind); the runs taken.
+int32_t CloseInWord(uint64_t* Pixels, int32_t X1, int32_t X2, int32_t Width, int32_t& CountChange)
+{
+    const int32_t i = WordOf(X1);
+    const uint32_t Lo = BitOf(X1);
+    const uint64_t Mask = (AllBits << Lo) & (AllBits >> (WordBits - 1 - BitOf(X2 - 1)));
+    const uint64_t Word = Pixels[i];
+    if (!(Word & Mask))
+        return 0;
+    const uint64_t LeftOpen = (Word << 1) | (i > 0 ? Pixels[i - 1] >> (WordBits - 1) : 0);
+    const int32_t Starts = CountBits(Word & ~LeftOpen & Mask);
+    CountChange += RunLeavesRight(Pixels, X2, Width) - Starts;
+    Pixels[i] = Word & ~Mask;
+    return Starts + static_cast<int32_t>(((Word & LeftOpen) >> Lo) & 1);
+}
+
+// Close on a stretch over more than one word of a line whose one summary word is Summary. The
+// summary settles a stretch already closed; when nothing but wholly open or wholly closed
+// words lies between its ends, TakeRunsOfWords reads only the end words bit by bit. Adds the
+// change of the buffer's count to CountChange (the runs taken go, and a run across an end
+// leaves one behind); the runs taken.
+int32_t CloseAcrossWords(uint64_t* Pixels, uint64_t Summary, int32_t X1, int32_t X2, int32_t Width,
+                         int32_t& CountChange)
+{
+    const int32_t First = WordOf(X1);
+    const int32_t Last = WordOf(X2 - 1);
+    const uint64_t Open = Summary & (AllBits << First) & (AllBits >> (WordBits - 1 - Last));
+    if (!Open)
+        return 0;
+    const bool CutLeft = X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
+    const bool CutRight = RunLeavesRight(Pixels, X2, Width);
+    const int32_t Runs = TakeRunsOfWords(Pixels, X1, X2, Open);
+    if (Runs != 0)
+        CountChange += CutLeft + CutRight - Runs;
+    return Runs;
 }
 }
 
@@ -289,30 +415,77 @@ bool FSpanCoverage::Occlude(FSpanBuffer& Result, FSpanBuffer& Spans, int32_t Ras
 
 // Occlude's lines with the runs counted where Occlude makes them: no run is allocated, linked
 // or written, and the result's lines are never touched. Occlude's open-line check goes too:
-// taking a stretch already closed costs about what the check did, and a line with nothing
-// taken goes no further.
+// a stretch already closed is settled by the line's summary or its one word.
 bool FSpanCoverage::Close(FSpanBuffer& Spans, int32_t RasterStartY, int32_t RasterEndY, const FRasterLine* Lines,
                           int32_t& Runs)
 {
     Runs = 0;
     const int32_t Lo = std::max<int32_t>(RasterStartY, Spans.FirstLine);
     const int32_t Hi = std::min<int32_t>(RasterEndY, Spans.EndLine);
+    if (WordsPerLine > WordBits)
+    {
+        for (int32_t y = Lo; y < Hi; y++)
+            Runs += CloseLongStretch(Spans, y, Lines[y - RasterStartY].X1, Lines[y - RasterStartY].X2);
+        return Runs != 0;
+    }
+    // A line of one summary word (up to 4096 pixels). Most lines take a few dozen instructions,
+    // with what they need held in locals: the build allows any store to alias the members.
+    uint64_t* const FirstWords = Words;
+    uint64_t* const StaleLines = Stale;
+    const int64_t LineStride = Stride;
+    const int32_t SummaryWord = WordsPerLine;
+    const int32_t LineWidth = Width;
+    int32_t CountChange = 0;
+    int32_t Taken = 0;
     for (int32_t y = Lo; y < Hi; y++)
     {
         const int32_t X1 = std::max<int32_t>(Lines[y - RasterStartY].X1, 0);
-        const int32_t X2 = std::min<int32_t>(Lines[y - RasterStartY].X2, Width);
+        const int32_t X2 = std::min<int32_t>(Lines[y - RasterStartY].X2, LineWidth);
         if (X1 >= X2)
             continue;
-        uint64_t* Pixels = PixelsOf(y);
-        const bool CutLeft = X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
-        const bool CutRight = X2 < Width && IsSet(Pixels, X2 - 1) && IsSet(Pixels, X2);
-        const int32_t LineRuns = TakeRuns(Pixels, X1, X2, [](int32_t, int32_t) {});
+        uint64_t* Pixels = FirstWords + y * LineStride;
+        uint64_t& Summary = Pixels[SummaryWord];
+        const int32_t First = WordOf(X1);
+        const int32_t Last = WordOf(X2 - 1);
+        int32_t LineRuns = 0;
+        if (First == Last)
+        {
+            LineRuns = CloseInWord(Pixels, X1, X2, LineWidth, CountChange);
+            // The word's summary bit goes when nothing is left open in it.
+            Summary &= ~(static_cast<uint64_t>(Pixels[First] == 0) << First);
+        }
+        else
+        {
+            LineRuns = CloseAcrossWords(Pixels, Summary, X1, X2, LineWidth, CountChange);
+            const uint64_t Stretch = (AllBits << First) & (AllBits >> (WordBits - 1 - Last));
+            if (LineRuns != 0)
+                Summary = (Summary & ~Stretch) | (static_cast<uint64_t>(Pixels[First] != 0) << First) |
+                          (static_cast<uint64_t>(Pixels[Last] != 0) << Last);
+        }
         if (LineRuns == 0)
             continue;
-        Runs += LineRuns;
-        NoteClosed(Spans, y, X1, X2, LineRuns, CutLeft, CutRight);
+        StaleLines[WordOf(y)] |= uint64_t(1) << BitOf(y);
+        Taken += LineRuns;
     }
-    return Runs != 0;
+    Spans.SpanCount += CountChange;
+    Runs = Taken;
+    return Taken != 0;
+}
+
+// Close on a line wider than one summary word covers: every word of the stretch is read.
+int32_t FSpanCoverage::CloseLongStretch(FSpanBuffer& Spans, int32_t Line, int32_t X1, int32_t X2)
+{
+    X1 = std::max<int32_t>(X1, 0);
+    X2 = std::min<int32_t>(X2, Width);
+    if (X1 >= X2)
+        return 0;
+    uint64_t* Pixels = PixelsOf(Line);
+    const bool CutLeft = X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
+    const bool CutRight = RunLeavesRight(Pixels, X2, Width);
+    const int32_t Runs = TakeRuns(Pixels, X1, X2, [](int32_t, int32_t) {});
+    if (Runs != 0)
+        NoteClosed(Spans, Line, X1, X2, Runs, CutLeft, CutRight);
+    return Runs;
 }
 
 void FSpanCoverage::NoteClosed(FSpanBuffer& Spans, int32_t Line, int32_t X1, int32_t X2, int32_t Runs, bool CutLeft,
@@ -331,10 +504,14 @@ void FSpanCoverage::Sync(FSpanBuffer& Spans, int32_t Lo, int32_t Hi)
     {
         Stale[WordOf(y)] &= ~(uint64_t(1) << BitOf(y));
         FSpan** Tail = &Spans.LineHeads[y - Spans.FirstLine];
-        ForEachRun(PixelsOf(y), 0, Width, [&](int32_t Left, int32_t Right) {
+        const auto AddRun = [&](int32_t Left, int32_t Right) {
             *Tail = NewSpan(*Spans.Memory, Left, Right, nullptr);
             Tail = &(*Tail)->Next;
-        });
+        };
+        if (WordsPerLine <= WordBits)
+            ForEachSummarisedRun(PixelsOf(y), *SummaryOf(y), Width, AddRun);
+        else
+            ForEachRun(PixelsOf(y), 0, Width, AddRun);
         *Tail = nullptr;
     }
 }
