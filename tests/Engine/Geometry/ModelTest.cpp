@@ -248,6 +248,34 @@ FRESH_ENGINE_TEST(Model, DamagedModelsAreLoadErrors)
     }
 }
 
+// A zone count past the table is a load error, and the model it was read into keeps a count
+// its table holds: until the model is purged, a walk of it (the collector's) reads the table.
+FRESH_ENGINE_TEST(Model, AZoneCountPastTheTableLeavesTheModelsCountSound)
+{
+    FFileTestFolder Folder;
+    FSavedRoom Room("SavedZones");
+    const int32_t Marker = 0x5A5A1234;
+    Room.Model->NumSharedSides = Marker;
+    Room.Model->NumZones = MAX_ZONES;
+    const std::filesystem::path File = Folder / "DamagedZones.u";
+    ASSERT_EQ(Room.Save(File), "");
+    std::string Bytes = ReadFileBytes(File);
+    const size_t At = Bytes.find(std::string(reinterpret_cast<const char*>(&Marker), sizeof(Marker)));
+    ASSERT_NE(At, std::string::npos);
+    const int32_t TooMany = MAX_ZONES + 2; // the count follows the shared sides
+    Bytes.replace(At + sizeof(Marker), sizeof(TooMany), reinterpret_cast<const char*>(&TooMany), sizeof(TooMany));
+    WriteFileBytes(File, Bytes);
+
+    std::string Error;
+    EXPECT_EQ(LoadModel("DamagedZones", File, Error), nullptr);
+    EXPECT_NE(Error.find("zones, more than"), std::string::npos) << Error;
+    UObject* Package = UObject::FindObject(UPackage::StaticClass(), nullptr, "DamagedZones");
+    ASSERT_NE(Package, nullptr);
+    auto* Model = static_cast<UModel*>(UObject::FindObject(UModel::StaticClass(), Package, "Room"));
+    ASSERT_NE(Model, nullptr);
+    EXPECT_LE(Model->NumZones, MAX_ZONES);
+}
+
 FRESH_ENGINE_TEST(Model, PolygonRecordsHoldAtMostSixteenVertices)
 {
     FPoly Poly = Square(1, 0);

@@ -146,9 +146,13 @@ void UModel::Serialize(FArchive& Ar)
     {
         if (!Ar.SkipBulkData)
             Ar << Vectors << Points << Nodes << Surfs << Verts;
-        Ar << NumSharedSides << NumZones;
+        // The count is checked before the model takes it: a model whose load stops here is
+        // still walked through its zone table (by the collector) until it is purged.
+        int32_t ZoneCount = NumZones;
+        Ar << NumSharedSides << ZoneCount;
         if (Ar.IsLoading())
-            CheckZoneCount(NumZones, this);
+            CheckZoneCount(ZoneCount, this);
+        NumZones = ZoneCount;
         SerializeZones(Ar, NumZones, Zones);
     }
     else
@@ -210,8 +214,10 @@ void UBspNodes::Serialize(FArchive& Ar)
     if (!Ar.IsLoading())
         return;
     SerializeDatabaseItems(Ar, Items, 4 * 4 + 8 + 1 + 7 + 3 + 8, this);
-    Ar.SerializePackedIndex(NumZones);
-    CheckZoneCount(NumZones, this);
+    int32_t ZoneCount = 0;
+    Ar.SerializePackedIndex(ZoneCount);
+    CheckZoneCount(ZoneCount, this);
+    NumZones = ZoneCount;
     SerializeZones(Ar, NumZones, Zones);
 }
 
