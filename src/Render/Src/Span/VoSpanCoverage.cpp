@@ -291,6 +291,13 @@ int32_t TakeRunsOfWords(uint64_t* Pixels, int32_t Lo, int32_t Hi, uint64_t Open)
     return Runs + TakeRunsOfWord(Pixels[R.Last], R.Tail, Carry);
 }
 
+// Whether a run goes on across the start of a stretch that begins at pixel X1: pixels X1 - 1
+// and X1 both open.
+bool RunLeavesLeft(const uint64_t* Pixels, int32_t X1)
+{
+    return X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
+}
+
 // Whether a run goes on across the end of a stretch that stops before pixel X2: pixels X2 - 1
 // and X2 both open.
 bool RunLeavesRight(const uint64_t* Pixels, int32_t X2, int32_t Width)
@@ -331,7 +338,7 @@ int32_t CloseAcrossWords(uint64_t* Pixels, uint64_t Summary, int32_t X1, int32_t
     const uint64_t Open = Summary & (AllBits << First) & (AllBits >> (WordBits - 1 - Last));
     if (!Open)
         return 0;
-    const bool CutLeft = X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
+    const bool CutLeft = RunLeavesLeft(Pixels, X1);
     const bool CutRight = RunLeavesRight(Pixels, X2, Width);
     const int32_t Runs = TakeRunsOfWords(Pixels, X1, X2, Open);
     if (Runs != 0)
@@ -405,8 +412,8 @@ bool FSpanCoverage::Occlude(FSpanBuffer& Result, FSpanBuffer& Spans, int32_t Ras
         if (!AnyOpen(y, X1, X2))
             continue;
         uint64_t* Pixels = PixelsOf(y);
-        const bool CutLeft = X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
-        const bool CutRight = X2 < Width && IsSet(Pixels, X2 - 1) && IsSet(Pixels, X2);
+        const bool CutLeft = RunLeavesLeft(Pixels, X1);
+        const bool CutRight = RunLeavesRight(Pixels, X2, Width);
         const int32_t Runs = TakeRuns(Pixels, X1, X2, [&](int32_t Left, int32_t Right) { Out.Append(Left, Right); });
         NoteClosed(Spans, y, X1, X2, Runs, CutLeft, CutRight);
     }
@@ -480,7 +487,7 @@ int32_t FSpanCoverage::CloseLongStretch(FSpanBuffer& Spans, int32_t Line, int32_
     if (X1 >= X2)
         return 0;
     uint64_t* Pixels = PixelsOf(Line);
-    const bool CutLeft = X1 > 0 && IsSet(Pixels, X1 - 1) && IsSet(Pixels, X1);
+    const bool CutLeft = RunLeavesLeft(Pixels, X1);
     const bool CutRight = RunLeavesRight(Pixels, X2, Width);
     const int32_t Runs = TakeRuns(Pixels, X1, X2, [](int32_t, int32_t) {});
     if (Runs != 0)

@@ -53,11 +53,11 @@ private:
     // Whether Line has an open pixel in X1 <= x < X2.
     bool AnyOpen(int32_t Line, int32_t X1, int32_t X2) const;
     void OpenRun(int32_t Line, int32_t X1, int32_t X2);
+    // Close on one line of a bitmap wider than one summary word covers: the runs taken.
+    int32_t CloseLongStretch(FSpanBuffer& Spans, int32_t Line, int32_t X1, int32_t X2);
     // What Occlude and Close do to Spans' count and the line's records once the open pixels
     // under X1 <= x < X2 were taken as Runs runs; CutLeft and CutRight say whether a run went
     // on across that end.
-    // Close on one line of a bitmap wider than one summary word covers: the runs taken.
-    int32_t CloseLongStretch(FSpanBuffer& Spans, int32_t Line, int32_t X1, int32_t X2);
     void NoteClosed(FSpanBuffer& Spans, int32_t Line, int32_t X1, int32_t X2, int32_t Runs, bool CutLeft,
                     bool CutRight);
     // Brings Line's summary in step after its pixels X1 <= x < X2 (X1 < X2) were closed.
