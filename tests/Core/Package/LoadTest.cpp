@@ -332,6 +332,23 @@ TEST_F(Loading, AnErrorWhileObjectsAreReadFailsTheLoad)
     EXPECT_EQ(Health(First), 5);
 }
 
+// Two exports naming one object (same name, outer and class) are damaged data: the second
+// must not reset the object the first made and read, whatever refers to it by then.
+TEST_F(Loading, TwoExportsNamingOneObjectFailTheLoad)
+{
+    Generate(PackageOf(CountedExport("Twin", 5) + ", " + CountedExport("Twin", 6)), "Twins.u");
+    EXPECT_EQ(UObject::LoadPackage(nullptr, "Twins", LOAD_NoWarnDevice), nullptr);
+    EXPECT_TRUE(Logged("another export already made it"));
+    EXPECT_EQ(GObjBeginLoadCount, 0);
+    EXPECT_EQ(GObjLoaded.Num(), 0);
+    // The first export's object is still the one its reader holds.
+    UObject* Twin = Find("Twins.Twin");
+    ASSERT_NE(Twin, nullptr);
+    ASSERT_NE(Twin->GetLinker(), nullptr);
+    EXPECT_EQ(Twin->GetLinker()->ExportMap(0)._Object, Twin);
+    EXPECT_EQ(Twin->GetLinker()->ExportMap(1)._Object, nullptr);
+}
+
 TEST_F(Loading, ADottedPathMakesItsGroupsAndLoadsTheObject)
 {
     UObject* First = UObject::LoadObject(Counted, nullptr, "Stuff.Group.First", nullptr, LOAD_None, nullptr);

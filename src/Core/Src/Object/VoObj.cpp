@@ -235,6 +235,14 @@ UObject* UObject::AllocateObject(UClass* InClass, UObject* InOuter, FName InName
             Error->Logf("Cannot replace %s while it is being read", Obj->GetQualifiedName());
             return nullptr;
         }
+        // A loader making an export over an object a linker still holds means two exports
+        // name one object: the first one's object, perhaps already read and linked into its
+        // class, would be reset under everything that refers to it.
+        if ((InFlags & RF_NeedLoad) && Obj->GetLinker())
+        {
+            Error->Logf("Cannot replace %s: another export already made it", Obj->GetQualifiedName());
+            return nullptr;
+        }
         if (Obj->GetClass() != InClass)
         {
             Error->Log(LocalizeCoreError("NoReplace", {Obj->GetQualifiedName(), InClass->GetName()}));
