@@ -349,6 +349,15 @@ TEST_F(Loading, TwoExportsNamingOneObjectFailTheLoad)
     EXPECT_EQ(Twin->GetLinker()->ExportMap(1)._Object, nullptr);
 }
 
+// A class export whose super is itself would be bound walking that chain for ever.
+TEST_F(Loading, AClassThatIsItsOwnSuperFailsTheLoad)
+{
+    Generate(PackageOf(R"({"class": 0, "super": 1, "name": "Loop", "flags": 458756, "data": []})"), "Loop.u");
+    EXPECT_EQ(UObject::LoadPackage(nullptr, "Loop", LOAD_NoWarnDevice), nullptr);
+    EXPECT_TRUE(Logged("the supers of Class Loop.Loop form a cycle")) << Log.Texts.back();
+    EXPECT_EQ(GObjBeginLoadCount, 0);
+}
+
 TEST_F(Loading, ADottedPathMakesItsGroupsAndLoadsTheObject)
 {
     UObject* First = UObject::LoadObject(Counted, nullptr, "Stuff.Group.First", nullptr, LOAD_None, nullptr);

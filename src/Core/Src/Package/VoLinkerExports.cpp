@@ -128,7 +128,14 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
         if (!IsSuperOfKind(Struct, Super))
             appThrowCorruptPackage(*Filename, "the super of %s is %s, no %s", ExportFullName(i), QualifiedNameOf(Super),
                                    Object->GetClass()->GetName());
+        // A super that is the struct itself, or one of its subs, makes a chain that never ends:
+        // binding a class walks it at once.
         Struct->SuperField = static_cast<UStruct*>(Super);
+        if (!SupersEnd(Struct))
+        {
+            Struct->SuperField = nullptr;
+            appThrowCorruptPackage(*Filename, "the supers of %s form a cycle", ExportFullName(i));
+        }
     }
     if (UClass* Class = Cast<UClass>(Object))
         Class->Bind();
