@@ -125,6 +125,18 @@ TEST_F(Property, APropertyOfNoElementsIsRefused)
     EXPECT_NE(Error.find("property List has 0 elements"), std::string::npos) << Error;
 }
 
+// A package's array whose inner string property had 34 elements destroyed 34 strings at
+// each element of the array, past its last.
+TEST_F(Property, AnInnerPropertyOfSeveralElementsIsRefused)
+{
+    UStruct* Holder = MakeStruct("Holder");
+    auto* List = Add<UArrayProperty>(Holder, "List");
+    List->Inner = MakeInner<UStrProperty>(List);
+    List->Inner->ArrayDim = 34;
+    const std::string Error = FatalErrorOf([&] { Link(Holder); });
+    EXPECT_NE(Error.find("its inner property has 34 elements"), std::string::npos) << Error;
+}
+
 TEST_F(Property, IdenticalFollowsEachTypesRule)
 {
     UStruct* Holder = MakeStruct("Holder");

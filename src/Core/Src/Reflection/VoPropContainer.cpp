@@ -28,7 +28,9 @@ constexpr int32_t MAX_INNER_DEPTH = 32;
 int32_t GInnerDepth = 0; // of the containers being linked, main thread only
 
 // Inner properties are laid out at 0 in their own element. A container read from a package
-// may lack one (or name something else, read as null).
+// may lack one (or name something else, read as null), or give it several elements: each
+// element of a container is one value of its inner property, which copies and destroys as
+// many as it has, past the container's own.
 void LinkInner(FArchive& Ar, UProperty* Container, UProperty* Inner)
 {
     if (!Inner)
@@ -37,6 +39,8 @@ void LinkInner(FArchive& Ar, UProperty* Container, UProperty* Inner)
         appRefuseObjectData(Container, Ar, "its inner properties nest more than %i deep, or hold it",
                             MAX_INNER_DEPTH);
     Ar.Preload(Inner);
+    if (Inner->ArrayDim != 1)
+        appRefuseObjectData(Container, Ar, "its inner property has %i elements", Inner->ArrayDim);
     struct FDepth
     {
         FDepth() { GInnerDepth++; }
