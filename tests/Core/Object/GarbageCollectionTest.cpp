@@ -106,6 +106,21 @@ TEST_F(GarbageCollection, ARootOnlyObjectSurvivesUntilItLeavesTheRootSet)
     });
 }
 
+// A reachable struct whose load stopped before its friendly name was read is walked like any.
+TEST_F(GarbageCollection, AStructWithoutItsNameIsWalked)
+{
+    RunInFreshProcess([] {
+        FNodeWorld World;
+        UObject* Abandoned =
+            UObject::ConstructObject(UStruct::StaticClass(), World.Package, FName("Abandoned"), 0, nullptr, GError);
+        const int32_t Index = Abandoned->GetIndex();
+        UObject::AddRootObject(Abandoned);
+        UObject::GarbageCollect(RF_Native);
+        EXPECT_TRUE(FNodeWorld::Alive(Abandoned, Index));
+        UObject::ExitObjectSubsystem();
+    });
+}
+
 TEST_F(GarbageCollection, ReferencesToPendingDeleteObjectsAreCut)
 {
     RunInFreshProcess([] {

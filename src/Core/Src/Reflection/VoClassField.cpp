@@ -122,7 +122,9 @@ void UStruct::Serialize(FArchive& Ar)
     Ar << FriendlyName;
     if (FriendlyName == NAME_None && Ar.IsLoading())
         appThrowCorruptObject(this, "its friendly name is None");
-    check(FriendlyName!=NAME_None);
+    // A struct whose load stopped before its name was read has none, and the collector still
+    // walks it; only a file must never get a struct without one.
+    check(FriendlyName!=NAME_None || !Ar.IsSaving());
     Ar << Line << TextPos;
     int32_t ScriptSize = Script.Num();
     Ar << ScriptSize;
