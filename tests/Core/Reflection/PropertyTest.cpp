@@ -137,6 +137,18 @@ TEST_F(Property, AnInnerPropertyOfSeveralElementsIsRefused)
     EXPECT_NE(Error.find("its inner property has 34 elements"), std::string::npos) << Error;
 }
 
+// A package's array whose inner was a member of the same class placed that member again, as
+// the element at 0, and then at the array's own offset: two values at one place.
+TEST_F(Property, AnInnerPropertyOfAnotherOuterIsRefused)
+{
+    UStruct* Holder = MakeStruct("Holder");
+    auto* Label = Add<UStrProperty>(Holder, "Label");
+    auto* List = Add<UArrayProperty>(Holder, "List");
+    List->Inner = Label;
+    const std::string Error = FatalErrorOf([&] { Link(Holder); });
+    EXPECT_NE(Error.find("its inner property Label belongs to Holder"), std::string::npos) << Error;
+}
+
 TEST_F(Property, IdenticalFollowsEachTypesRule)
 {
     UStruct* Holder = MakeStruct("Holder");

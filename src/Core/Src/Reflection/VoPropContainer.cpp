@@ -28,16 +28,20 @@ constexpr int32_t MAX_INNER_DEPTH = 32;
 int32_t GInnerDepth = 0; // of the containers being linked, main thread only
 
 // Inner properties are laid out at 0 in their own element. A container read from a package
-// may lack one (or name something else, read as null), or give it several elements: each
+// may lack one (or name something else, read as null); give it several elements (each
 // element of a container is one value of its inner property, which copies and destroys as
-// many as it has, past the container's own.
+// many as it has, past the container's own); or name a property of another outer, such as
+// a member of its structure, which would be placed twice: as a member and as the element.
 void LinkInner(FArchive& Ar, UProperty* Container, UProperty* Inner)
 {
     if (!Inner)
         appRefuseObjectData(Container, Ar, "it has no inner property");
-    if (GInnerDepth >= MAX_INNER_DEPTH)
+    if (Inner == Container || GInnerDepth >= MAX_INNER_DEPTH)
         appRefuseObjectData(Container, Ar, "its inner properties nest more than %i deep, or hold it",
                             MAX_INNER_DEPTH);
+    if (Inner->GetOuter() != Container)
+        appRefuseObjectData(Container, Ar, "its inner property %s belongs to %s", Inner->GetName(),
+                            Inner->GetOuter() ? Inner->GetOuter()->GetName() : "nothing");
     Ar.Preload(Inner);
     if (Inner->ArrayDim != 1)
         appRefuseObjectData(Container, Ar, "its inner property has %i elements", Inner->ArrayDim);
