@@ -3,6 +3,8 @@
 // the actor's skins and style; particle meshes, wire views, the traced scene and the shadow
 // set-up branch off on the way.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include <immintrin.h>
 
@@ -133,17 +135,30 @@ void AddTrianglesToTraceScene(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, co
     AddMeshToTraceScene(Frame, &Owner, Verts, Mesh.VertsPerFrame, Tris, Count);
 }
 
+// The frame's four side slopes, each in every lane. Read once before a loop: its stores into
+// the vertex records might change the frame for all the compiler knows.
+struct FFourSlopes
+{
+    __m128 Left, Right, Top, Bottom;
+
+    explicit FFourSlopes(const FSceneFrame& Frame)
+        : Left(_mm_set1_ps(Frame.SlopeLeft)), Right(_mm_set1_ps(Frame.SlopeRight)), Top(_mm_set1_ps(Frame.SlopeTop)),
+          Bottom(_mm_set1_ps(Frame.SlopeBottom))
+    {
+    }
+};
+
 // ViewOutcode of four points in lanes: each side's distance by the same product and sum, its
 // sign bit the side's bit.
-__m128i FourOutcodes(const FSceneFrame& Frame, __m128 X, __m128 Y, __m128 Z)
+__m128i FourOutcodes(const FFourSlopes& Slopes, __m128 X, __m128 Y, __m128 Z)
 {
     const auto Side = [](__m128 Distance, int32_t Code) {
         return _mm_and_si128(_mm_srai_epi32(_mm_castps_si128(Distance), 31), _mm_set1_epi32(Code));
     };
-    const __m128i Left = Side(_mm_add_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeLeft)), X), OUT_Left);
-    const __m128i Right = Side(_mm_sub_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeRight)), X), OUT_Right);
-    const __m128i Top = Side(_mm_add_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeTop)), Y), OUT_Top);
-    const __m128i Bottom = Side(_mm_sub_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeBottom)), Y), OUT_Bottom);
+    const __m128i Left = Side(_mm_add_ps(_mm_mul_ps(Z, Slopes.Left), X), OUT_Left);
+    const __m128i Right = Side(_mm_sub_ps(_mm_mul_ps(Z, Slopes.Right), X), OUT_Right);
+    const __m128i Top = Side(_mm_add_ps(_mm_mul_ps(Z, Slopes.Top), Y), OUT_Top);
+    const __m128i Bottom = Side(_mm_sub_ps(_mm_mul_ps(Z, Slopes.Bottom), Y), OUT_Bottom);
     return _mm_or_si128(_mm_or_si128(Left, Right), _mm_or_si128(Top, Bottom));
 }
 
@@ -154,6 +169,7 @@ __m128i FourOutcodes(const FSceneFrame& Frame, __m128 X, __m128 Y, __m128 Z)
 uint8_t MarkPosedVertices(const FSceneFrame& Frame, FTransVertex* Verts, int32_t Count, FCompactPoint* Compact)
 {
     uint8_t AllOut = OUT_AllSides;
+    const FFourSlopes Slopes(Frame);
     int32_t i = 0;
     for (; i + 4 <= Count; i += 4)
     {
@@ -163,7 +179,7 @@ uint8_t MarkPosedVertices(const FSceneFrame& Frame, FTransVertex* Verts, int32_t
         __m128 X = P[0], Y = P[1], Z = P[2], W = P[3];
         _MM_TRANSPOSE4_PS(X, Y, Z, W);
         alignas(16) int32_t Codes[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(Codes), FourOutcodes(Frame, X, Y, Z));
+        _mm_store_si128(reinterpret_cast<__m128i*>(Codes), FourOutcodes(Slopes, X, Y, Z));
         for (int32_t k = 0; k < 4; k++)
         {
             FTransVertex& V = Verts[i + k];
@@ -364,6 +380,24 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
     ProjectMeshVertices(Used, Placed, *Frame);
 }
 
+// The texel coordinates of a triangle's corners into their records (Corners, in the triangle's
+// order), corner by corner: the six bytes converted and scaled by (U, V, U, V) in two vector
+// products, each lane the single conversion and product of one coordinate, so the values are
+// those of one at a time. The eight bytes loaded end inside the triangle's record.
+void SetCornerTexels(const FMeshTri& Tri, FTransVertex* const* Corners, __m128 Scales)
+{
+    static_assert(offsetof(FMeshTri, Tex) + sizeof(uint64_t) <= sizeof(FMeshTri));
+    uint64_t Bytes;
+    std::memcpy(&Bytes, reinterpret_cast<const uint8_t*>(&Tri) + offsetof(FMeshTri, Tex), sizeof(Bytes));
+    const __m128i Zero = _mm_setzero_si128();
+    const __m128i Words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(Bytes)), Zero);
+    const __m128 First = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(Words, Zero)), Scales);
+    const __m128 Last = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(Words, Zero)), Scales);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&Corners[0]->U), First);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&Corners[1]->U), First);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&Corners[2]->U), Last);
+}
+
 // The texel scales follow the texture, which runs of triangles share; they and the mirror sign
 // are held in locals, which the device call (an opaque call that might change globals) does
 // not make the loop load again.
@@ -379,7 +413,7 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
     FTextureInfo* Info = nullptr;
     int32_t InfoIndex = 0;
     uint32_t InfoEnviro = 0;
-    float UScale = 0.0f, VScale = 0.0f;
+    __m128 Scales = _mm_setzero_ps();
     const bool Mirrored = Frame->MirrorSign == -1.0f;
     for (int32_t t = 0; t < Count; t++)
     {
@@ -397,16 +431,10 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
         {
             SetTexScale(*Info);
             Scaled = Info;
-            UScale = GMeshDraw.UTexScale;
-            VScale = GMeshDraw.VTexScale;
+            Scales = _mm_setr_ps(GMeshDraw.UTexScale, GMeshDraw.VTexScale, GMeshDraw.UTexScale, GMeshDraw.VTexScale);
         }
-        FTransVertex* Corners[3];
-        for (int32_t k = 0; k < 3; k++)
-        {
-            Corners[k] = &Verts[Tri.VertexIndex[k]];
-            Corners[k]->U = Tri.Tex[k].U * UScale;
-            Corners[k]->V = Tri.Tex[k].V * VScale;
-        }
+        FTransVertex* Corners[3] = {&Verts[Tri.VertexIndex[0]], &Verts[Tri.VertexIndex[1]], &Verts[Tri.VertexIndex[2]]};
+        SetCornerTexels(Tri, Corners, Scales);
         if (Mirrored)
             std::swap(Corners[0], Corners[2]);
         Output.Draw(*Info, Corners, TriFlags);
