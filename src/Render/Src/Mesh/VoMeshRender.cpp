@@ -323,16 +323,93 @@ int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FCompactP
 }
 
 // The sum of the face normals a vertex links to, in link order from zero, each component added
-// as FVector's sum adds it, in one vector add a link. A load takes the next normal's X as well:
-// the normals have one spare record at the end.
-FVector LinkedNormalSum(const FVector* Normals, const int32_t* Link, int32_t Count)
+// as FVector's sum adds it, in one vector add a link: X, Y and Z in the first three lanes. A
+// load takes the next normal's X as well: the normals have one spare record at the end.
+__m128 LinkedNormalSum(const FVector* Normals, const int32_t* Link, int32_t Count)
 {
     __m128 Sum = _mm_setzero_ps();
     for (int32_t l = 0; l < Count; l++)
         Sum = _mm_add_ps(Sum, _mm_loadu_ps(&Normals[Link[l]].X));
+    return Sum;
+}
+
+// The light's lanes at Lane from the placed vertex V.
+void PutInLanes(const FVertexLanes& Lanes, int32_t Lane, const FTransVertex& V)
+{
+    Lanes.P[0][Lane] = V.ViewPoint.X;
+    Lanes.P[1][Lane] = V.ViewPoint.Y;
+    Lanes.P[2][Lane] = V.ViewPoint.Z;
+    Lanes.N[0][Lane] = V.Normal.X;
+    Lanes.N[1][Lane] = V.Normal.Y;
+    Lanes.N[2][Lane] = V.Normal.Z;
+}
+
+// The sum's unit normal into the vertex, then PlaceMeshVertex: one vertex at a time.
+void PlaceOneVertex(FSceneFrame* Frame, FTransVertex& V, __m128 Sum, float Fat, bool Fatten)
+{
     alignas(16) float Out[4];
     _mm_store_ps(Out, Sum);
-    return FVector(Out[0], Out[1], Out[2]);
+    FVector N(Out[0], Out[1], Out[2]);
+    N = N * FastInvSqrt(Dot(N, N));
+    V.Light.X = 0.0f; // placed; lit later
+    V.Normal.X = N.X; // field by field: a whole plane built on the stack stalled its store
+    V.Normal.Y = N.Y;
+    V.Normal.Z = N.Z;
+    PlaceMeshVertex(Frame, V, Fat, Fatten);
+}
+
+// PlaceOneVertex of four vertices in lanes, each lane taking its single operations in the same
+// order: the unit normal, its plane's W along the point, and with fatness the moved point and
+// its out-code. Each record's position is loaded whole with the out-code word behind it and
+// stored back whole, the new code then put in. The points and normals also go to the light's
+// lanes at Lane.
+void PlaceFourVertices(FTransVertex* const* V, const __m128* Sums, float Fat, bool Fatten, const FFourSlopes& Slopes,
+                       const FVertexLanes& Lanes, int32_t Lane)
+{
+    __m128 Nx = Sums[0], Ny = Sums[1], Nz = Sums[2], Nw = Sums[3];
+    _MM_TRANSPOSE4_PS(Nx, Ny, Nz, Nw);
+    alignas(16) float Lengths[4];
+    _mm_store_ps(Lengths, _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Nx), _mm_mul_ps(Ny, Ny)), _mm_mul_ps(Nz, Nz)));
+    const __m128 Inverse = _mm_setr_ps(FastInvSqrt(Lengths[0]), FastInvSqrt(Lengths[1]), FastInvSqrt(Lengths[2]),
+                                       FastInvSqrt(Lengths[3]));
+    Nx = _mm_mul_ps(Nx, Inverse);
+    Ny = _mm_mul_ps(Ny, Inverse);
+    Nz = _mm_mul_ps(Nz, Inverse);
+    __m128 Px = _mm_loadu_ps(&V[0]->ViewPoint.X), Py = _mm_loadu_ps(&V[1]->ViewPoint.X),
+           Pz = _mm_loadu_ps(&V[2]->ViewPoint.X), Pw = _mm_loadu_ps(&V[3]->ViewPoint.X);
+    _MM_TRANSPOSE4_PS(Px, Py, Pz, Pw);
+    __m128 Planes[4] = {Nx, Ny, Nz,
+                        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Px), _mm_mul_ps(Ny, Py)), _mm_mul_ps(Nz, Pz))};
+    _MM_TRANSPOSE4_PS(Planes[0], Planes[1], Planes[2], Planes[3]);
+    for (int32_t k = 0; k < 4; k++)
+    {
+        _mm_storeu_ps(&V[k]->Normal.X, Planes[k]);
+        V[k]->Light.X = 0.0f; // placed; lit later
+    }
+    _mm_storeu_ps(Lanes.N[0] + Lane, Nx);
+    _mm_storeu_ps(Lanes.N[1] + Lane, Ny);
+    _mm_storeu_ps(Lanes.N[2] + Lane, Nz);
+    if (Fatten)
+    {
+        const __m128 Move = _mm_set1_ps(Fat);
+        Px = _mm_add_ps(Px, _mm_mul_ps(Nx, Move));
+        Py = _mm_add_ps(Py, _mm_mul_ps(Ny, Move));
+        Pz = _mm_add_ps(Pz, _mm_mul_ps(Nz, Move));
+    }
+    _mm_storeu_ps(Lanes.P[0] + Lane, Px);
+    _mm_storeu_ps(Lanes.P[1] + Lane, Py);
+    _mm_storeu_ps(Lanes.P[2] + Lane, Pz);
+    if (!Fatten)
+        return;
+    alignas(16) int32_t Codes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(Codes), FourOutcodes(Slopes, Px, Py, Pz));
+    _MM_TRANSPOSE4_PS(Px, Py, Pz, Pw);
+    const __m128 Points[4] = {Px, Py, Pz, Pw};
+    for (int32_t k = 0; k < 4; k++)
+    {
+        _mm_storeu_ps(&V[k]->ViewPoint.X, Points[k]);
+        V[k]->Outcode = static_cast<uint8_t>(Codes[k]);
+    }
 }
 
 // Normals, fatness, light, fog and projection of every vertex a visible triangle uses. The
@@ -363,21 +440,29 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
     const FMeshVertConnect* Connections = Mesh.Connections.GetData();
     const int32_t* Links = Mesh.VertexLinks.GetData();
     const bool Fatten = Owner.Fatness != 128;
-    for (int32_t i = 0; i < Placed; i++)
+    const FFourSlopes Slopes(*Frame);
+    const auto SumOf = [&](const FTransVertex* V) {
+        const FMeshVertConnect& Connect = Connections[V - Verts];
+        return LinkedNormalSum(Normals, Links + Connect.ConnectValueB, Connect.ConnectValueA);
+    };
+    const FVertexLanes Lanes = MakeVertexLanes(Placed);
+    int32_t i = 0;
+    for (; i + 4 <= Placed; i += 4)
     {
-        FTransVertex& V = *Used[i];
-        const FMeshVertConnect& Connect = Connections[&V - Verts];
-        FVector N = LinkedNormalSum(Normals, Links + Connect.ConnectValueB, Connect.ConnectValueA);
-        N = N * FastInvSqrt(Dot(N, N));
-        V.Light.X = 0.0f; // placed; lit below
-        V.Normal.X = N.X; // field by field: a whole plane built on the stack stalled its store
-        V.Normal.Y = N.Y;
-        V.Normal.Z = N.Z;
-        PlaceMeshVertex(Frame, V, Fat, Fatten);
+        const __m128 Sums[4] = {SumOf(Used[i]), SumOf(Used[i + 1]), SumOf(Used[i + 2]), SumOf(Used[i + 3])};
+        PlaceFourVertices(Used + i, Sums, Fat, Fatten, Slopes, Lanes, i);
     }
-    LightVertices(Used, Placed, Flags);
-    FogVertices(Used, Placed, Flags);
-    ProjectMeshVertices(Used, Placed, *Frame);
+    for (; i < Placed; i++)
+    {
+        PlaceOneVertex(Frame, *Used[i], SumOf(Used[i]), Fat, Fatten);
+        PutInLanes(Lanes, i, *Used[i]);
+    }
+    for (; i < Lanes.Padded; i++) // the last lanes repeat the last vertex
+        PutInLanes(Lanes, i, *Used[Placed - 1]);
+    LightVertexLanes(Used, Placed, Lanes, Flags);
+    if (VerticesTakeFog(Flags)) // else the records keep the clear fog they were made with
+        FogVertices(Used, Placed, Flags);
+    ProjectMeshVertexLanes(Used, Placed, Lanes, *Frame);
 }
 
 // The texel coordinates of a triangle's corners into their records (Corners, in the triangle's
@@ -494,9 +579,11 @@ void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor
         const int32_t Tris = std::max(Mesh.Triangles.Num(), 1);
         Keys = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FMeshSortKey)) * Tris, alignof(FMeshSortKey)))
             FMeshSortKey[Tris];
-        // One spare record past the last normal: LinkedNormalSum loads four floats a normal.
-        Normals = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * (Tris + 1), alignof(FVector)))
-            FVector[Tris + 1];
+        // Left unset, as every triangle's normal is written before it is read; one spare record
+        // past the last normal, clear: LinkedNormalSum loads four floats a normal.
+        Normals = reinterpret_cast<FVector*>(
+            GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * (Tris + 1), alignof(FVector)));
+        Normals[Mesh.Triangles.Num()] = FVector(0.0f, 0.0f, 0.0f);
         Visible = CollectVisibleTriangles(Frame, Mesh, Compact, Flags, Sorted, Normals, Keys);
     }
     if (Visible)
