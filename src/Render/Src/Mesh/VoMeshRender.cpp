@@ -465,11 +465,11 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
     ProjectMeshVertexLanes(Used, Placed, Lanes, *Frame);
 }
 
-// The texel coordinates of a triangle's corners into their records (Corners, in the triangle's
+// The texel coordinates of a triangle's corners into their records (A, B, C in the triangle's
 // order), corner by corner: the six bytes converted and scaled by (U, V, U, V) in two vector
 // products, each lane the single conversion and product of one coordinate, so the values are
 // those of one at a time. The eight bytes loaded end inside the triangle's record.
-void SetCornerTexels(const FMeshTri& Tri, FTransVertex* const* Corners, __m128 Scales)
+void SetCornerTexels(const FMeshTri& Tri, FTransVertex* A, FTransVertex* B, FTransVertex* C, __m128 Scales)
 {
     static_assert(offsetof(FMeshTri, Tex) + sizeof(uint64_t) <= sizeof(FMeshTri));
     uint64_t Bytes;
@@ -478,9 +478,9 @@ void SetCornerTexels(const FMeshTri& Tri, FTransVertex* const* Corners, __m128 S
     const __m128i Words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(Bytes)), Zero);
     const __m128 First = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(Words, Zero)), Scales);
     const __m128 Last = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(Words, Zero)), Scales);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&Corners[0]->U), First);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&Corners[1]->U), First);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&Corners[2]->U), Last);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&A->U), First);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&B->U), First);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&C->U), Last);
 }
 
 // The texel scales follow the texture, which runs of triangles share; they and the mirror sign
@@ -518,10 +518,11 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
             Scaled = Info;
             Scales = _mm_setr_ps(GMeshDraw.UTexScale, GMeshDraw.VTexScale, GMeshDraw.UTexScale, GMeshDraw.VTexScale);
         }
-        FTransVertex* Corners[3] = {&Verts[Tri.VertexIndex[0]], &Verts[Tri.VertexIndex[1]], &Verts[Tri.VertexIndex[2]]};
-        SetCornerTexels(Tri, Corners, Scales);
-        if (Mirrored)
-            std::swap(Corners[0], Corners[2]);
+        // In locals rather than the array the device is handed: the stores through them could
+        // change that array for all the compiler knows.
+        FTransVertex *A = &Verts[Tri.VertexIndex[0]], *B = &Verts[Tri.VertexIndex[1]], *C = &Verts[Tri.VertexIndex[2]];
+        SetCornerTexels(Tri, A, B, C, Scales);
+        FTransVertex* Corners[3] = {Mirrored ? C : A, B, Mirrored ? A : C};
         Output.Draw(*Info, Corners, TriFlags);
     }
 }
