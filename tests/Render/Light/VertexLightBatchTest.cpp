@@ -1,6 +1,8 @@
 // LightVertices and FogVertices, the mesh draws' batch, against LightVertex and FogVertex one
 // vertex at a time: the same bits for every vertex, whatever the batch size (the four-wide lanes
-// and the remainder), the glint, the full-ambient and the volumetric flags.
+// and the remainder), the glint, the full-ambient and the volumetric flags; LightVertexLanes
+// from lanes its caller filled, alike.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -46,6 +48,24 @@ std::vector<FTransVertex> Vertices(int32_t Count)
     return Out;
 }
 
+// The vertices' points and normals in lanes on GMem, the last lanes repeating the last vertex.
+FVertexLanes FillLanes(const std::vector<FTransVertex>& Vertices)
+{
+    const int32_t Count = static_cast<int32_t>(Vertices.size());
+    const FVertexLanes Lanes = MakeVertexLanes(Count);
+    for (int32_t i = 0; i < Lanes.Padded; i++)
+    {
+        const FTransVertex& V = Vertices[std::min(i, Count - 1)];
+        const float P[3] = {V.ViewPoint.X, V.ViewPoint.Y, V.ViewPoint.Z}, N[3] = {V.Normal.X, V.Normal.Y, V.Normal.Z};
+        for (int32_t k = 0; k < 3; k++)
+        {
+            Lanes.P[k][i] = P[k];
+            Lanes.N[k][i] = N[k];
+        }
+    }
+    return Lanes;
+}
+
 bool SameBits(const FPlane& A, const FPlane& B)
 {
     return std::memcmp(&A.X, &B.X, sizeof(float)) == 0 && std::memcmp(&A.Y, &B.Y, sizeof(float)) == 0 &&
@@ -77,25 +97,41 @@ RENDER_TEST(VertexLightBatch, EveryVertexOfABatchIsLitAsOneAtATime)
                                         << Case.Flags << (Case.Darkening ? ", darkened" : ""));
         Actor->Specular = Case.Specular;
         ListLights(Lights, Case.Darkening);
-        std::vector<FTransVertex> One = Vertices(Case.Count), Batch = One;
-        std::vector<FTransVertex*> Pointers;
-        for (FTransVertex& V : Batch)
-            Pointers.push_back(&V);
+        std::vector<FTransVertex> One = Vertices(Case.Count);
         GRenderStats.VertLights = 0;
         for (FTransVertex& V : One)
         {
             GLightManager->LightVertex(V.Light, V, Case.Flags);
             GLightManager->FogVertex(V.Fog, V.ViewPoint, Case.Flags);
+            // The mesh draw leaves its records' clear fog where no fog is reckoned.
+            if (!VerticesTakeFog(Case.Flags))
+            {
+                EXPECT_TRUE(SameBits(V.Fog, FPlane(0.0f, 0.0f, 0.0f, 0.0f)));
+            }
         }
         const int32_t Counted = GRenderStats.VertLights;
-        GRenderStats.VertLights = 0;
-        LightVertices(Pointers.data(), Case.Count, Case.Flags);
-        FogVertices(Pointers.data(), Case.Count, Case.Flags);
-        EXPECT_EQ(GRenderStats.VertLights, Counted);
-        for (int32_t i = 0; i < Case.Count; i++)
+        // From the records, and from lanes the caller filled (the vertex mesh's placing does).
+        for (const bool FromLanes : {false, true})
         {
-            EXPECT_TRUE(SameBits(Batch[i].Light, One[i].Light)) << "vertex " << i;
-            EXPECT_TRUE(SameBits(Batch[i].Fog, One[i].Fog)) << "vertex " << i;
+            std::vector<FTransVertex> Batch = Vertices(Case.Count);
+            std::vector<FTransVertex*> Pointers;
+            for (FTransVertex& V : Batch)
+                Pointers.push_back(&V);
+            GRenderStats.VertLights = 0;
+            FMemoryMark Mark(GMem);
+            if (FromLanes)
+                LightVertexLanes(Pointers.data(), Case.Count, FillLanes(Batch), Case.Flags);
+            else
+                LightVertices(Pointers.data(), Case.Count, Case.Flags);
+            Mark.Pop();
+            FogVertices(Pointers.data(), Case.Count, Case.Flags);
+            SCOPED_TRACE(FromLanes ? "from lanes" : "from the records");
+            EXPECT_EQ(GRenderStats.VertLights, Counted);
+            for (int32_t i = 0; i < Case.Count; i++)
+            {
+                EXPECT_TRUE(SameBits(Batch[i].Light, One[i].Light)) << "vertex " << i;
+                EXPECT_TRUE(SameBits(Batch[i].Fog, One[i].Fog)) << "vertex " << i;
+            }
         }
     }
     GLight.LastLight = GLight.LightList;

@@ -1,9 +1,11 @@
-// ProjectMeshVertices, the mesh draws' four-wide projection, against ProjectMeshVertex one vertex
-// at a time: the same bits in every field it writes, whatever the batch size (the lanes and the
-// remainder), with vertices outside a side left alone. The points include the clamp's cases
-// (left of and past the screen, -0.0), screen lines on a tie, and ones past 32 bits.
+// ProjectMeshVertices and ProjectMeshVertexLanes, the mesh draws' four-wide projections, against
+// ProjectMeshVertex one vertex at a time: the same bits in every field it writes, whatever the
+// batch size (the lanes and the remainder), with vertices outside a side left alone. The points
+// include the clamp's cases (left of and past the screen, -0.0), screen lines on a tie, and ones
+// past 32 bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -48,26 +50,49 @@ void ExpectSameBits(const FTransVertex& Batch, const FTransVertex& One, int32_t 
     EXPECT_EQ(std::bit_cast<uint32_t>(Batch.PixelY), std::bit_cast<uint32_t>(One.PixelY)) << Index;
     EXPECT_EQ(Batch.PixelLine, One.PixelLine) << Index;
 }
+
+// The batch's view points in lanes on GMem, padded to the light's width as the placing pads them.
+FVertexLanes Lanes(const std::vector<FTransVertex>& Batch)
+{
+    const int32_t Count = static_cast<int32_t>(Batch.size());
+    const FVertexLanes Out = MakeVertexLanes(Count);
+    for (int32_t i = 0; i < Out.Padded; i++)
+    {
+        const FVector& P = Batch[std::min(i, Count - 1)].ViewPoint;
+        Out.P[0][i] = P.X;
+        Out.P[1][i] = P.Y;
+        Out.P[2][i] = P.Z;
+    }
+    return Out;
+}
 } // namespace
 
 TEST(MeshProject, EveryVertexOfABatchIsProjectedAsOneAtATime)
 {
     const FSceneFrame Frame = MakeFrame(640, 480);
+    GMem.Init(65536); // the lanes' memory
     for (const int32_t Count : {1, 3, 4, 5, 6, 9, 40})
-    {
-        SCOPED_TRACE(Count);
-        std::vector<FTransVertex> Batch = Vertices(Frame, Count), One = Batch;
-        std::vector<FTransVertex*> Pointers;
-        for (FTransVertex& V : Batch)
-            Pointers.push_back(&V);
-        ProjectMeshVertices(Pointers.data(), Count, Frame);
-        for (int32_t i = 0; i < Count; i++)
+        for (const bool FromLanes : {false, true})
         {
-            if (One[i].Outcode == 0)
-                ProjectMeshVertex(One[i], Frame);
+            SCOPED_TRACE(testing::Message() << Count << (FromLanes ? " from lanes" : ""));
+            std::vector<FTransVertex> Batch = Vertices(Frame, Count), One = Batch;
+            std::vector<FTransVertex*> Pointers;
+            for (FTransVertex& V : Batch)
+                Pointers.push_back(&V);
+            FMemoryMark Mark(GMem);
+            if (FromLanes)
+                ProjectMeshVertexLanes(Pointers.data(), Count, Lanes(Batch), Frame);
             else
-                EXPECT_EQ(Batch[i].PixelX, UNTOUCHED) << i;
-            ExpectSameBits(Batch[i], One[i], i);
+                ProjectMeshVertices(Pointers.data(), Count, Frame);
+            Mark.Pop();
+            for (int32_t i = 0; i < Count; i++)
+            {
+                if (One[i].Outcode == 0)
+                    ProjectMeshVertex(One[i], Frame);
+                else
+                    EXPECT_EQ(Batch[i].PixelX, UNTOUCHED) << i;
+                ExpectSameBits(Batch[i], One[i], i);
+            }
         }
-    }
+    GMem.Exit();
 }

@@ -118,6 +118,41 @@ RENDER_TEST(MeshRender, FatnessMovesVerticesAlongTheirNormals)
     }
 }
 
+// Every drawn corner's normal plane runs through its posed point: W is the normal dotted with
+// the view point before fatness moves it (in float, left to right, where none does), and the
+// normal has unit length to the table's precision; for meshes whose visible vertices come in
+// whole fours and with a tail.
+RENDER_TEST(MeshRender, EveryDrawnCornersNormalPlaneRunsThroughItsPoint)
+{
+    FMeshScene Scene(Game);
+    for (const FMeshShape& Shape : {CubeShape(), TetrahedronShape(), CubeShape(20)})
+        for (const uint8_t Fatness : {uint8_t{128}, uint8_t{0}, uint8_t{255}})
+        {
+            SCOPED_TRACE(testing::Message() << Shape.Verts.size() << " vertices, fatness " << int{Fatness});
+            Scene.Mesh(Shape);
+            Scene.Actor->Fatness = Fatness;
+            Scene.Actor->Rotation = FRotator(3000, 5000 + Fatness, 0);
+            Scene.Drawn.clear();
+            Scene.Draw(LIT);
+            ASSERT_FALSE(Scene.Drawn.empty());
+            for (const auto& P : Scene.Drawn)
+            {
+                ASSERT_EQ(P.Corners.size(), 3u); // inside every side: the mesh's own vertices
+                for (const FTransVertex& C : P.Corners)
+                {
+                    const FPlane& N = C.Normal;
+                    const FVector& V = C.ViewPoint;
+                    const float Along = N.X * V.X + N.Y * V.Y + N.Z * V.Z;
+                    if (Fatness == 128)
+                        EXPECT_EQ(N.W, Along);
+                    else
+                        EXPECT_NEAR(N.W, Along - MeshFatness(*Scene.Actor), 0.05f);
+                    EXPECT_NEAR(N.X * N.X + N.Y * N.Y + N.Z * N.Z, 1.0f, 0.01f);
+                }
+            }
+        }
+}
+
 RENDER_TEST(MeshRender, AnAlphaMeshDrawsTwiceUnlessTheDeviceRefusesTheColourScale)
 {
     FMeshScene Scene(Game);

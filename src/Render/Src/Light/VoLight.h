@@ -346,6 +346,21 @@ extern FLightManagerBase* GLightManager;
 // taken outermost and the vertices four at a time where no glint needs branches.
 void LightVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags);
 void FogVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags);
+// Whether FogVertices reckons any fog for vertices of PolyFlags; without, each gets clear fog.
+bool VerticesTakeFog(uint32_t PolyFlags);
+// The positions and unit normals LightVertices reads, one array a coordinate, for a caller that
+// has them at hand in lanes: Padded entries an array (Count rounded up to the batch's width),
+// 64-byte aligned, the entries past Count repeating the last vertex's.
+struct FVertexLanes
+{
+    float* P[3];
+    float* N[3];
+    int32_t Padded;
+};
+// The lanes of Count vertices on GMem, unfilled; freed by the caller's mark.
+FVertexLanes MakeVertexLanes(int32_t Count);
+// LightVertices of vertices whose ViewPoint and Normal the caller also put in Lanes.
+void LightVertexLanes(FTransVertex* const* Vertices, int32_t Count, const FVertexLanes& Lanes, uint32_t PolyFlags);
 
 // 1 while URender::DrawActor draws an actor on its own: its lights are not traced and no
 // mesh feeds the traced-shadow scene.

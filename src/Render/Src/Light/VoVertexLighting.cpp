@@ -292,53 +292,88 @@ FPlane FLightManager::LightVertex(FPlane& Out, const FTransVertex& Vertex, uint3
     return Out = FVertexLightFinish(DarkeningLight(), PolyFlags)(SumOfLights(P, N, Vertex.Normal.W), P.Z);
 }
 
-void LightVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags)
+namespace
+{
+// LightVertices where the vertices need no lanes: every one full ambient, or a glint, whose
+// branches stay one vertex at a time; false, having done nothing, otherwise.
+bool LightWithoutLanes(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags)
 {
     if (PolyFlags & PF_FullAmbient)
     {
         const FVertexLightFinish Finish(nullptr, PolyFlags);
         for (int32_t i = 0; i < Count; i++)
             Vertices[i]->Light = Finish(FVector(0.5f, 0.5f, 0.5f), 0.0f);
-        return;
+        return true;
     }
+    if (GLight.Actor->Specular == 0.0f)
+        return false;
     GRenderStats.VertLights += static_cast<int32_t>(GLight.LastLight - GLight.LightList) * Count;
     const FVertexLightFinish Finish(DarkeningLight(), PolyFlags);
-    if (GLight.Actor->Specular != 0.0f) // the glint's branches stay one vertex at a time
+    for (int32_t i = 0; i < Count; i++)
     {
-        for (int32_t i = 0; i < Count; i++)
-        {
-            FTransVertex& V = *Vertices[i];
-            const FVector N(V.Normal.X, V.Normal.Y, V.Normal.Z);
-            V.Light = Finish(SumOfLights(V.ViewPoint, N, V.Normal.W), V.ViewPoint.Z);
-        }
-        return;
+        FTransVertex& V = *Vertices[i];
+        const FVector N(V.Normal.X, V.Normal.Y, V.Normal.Z);
+        V.Light = Finish(SumOfLights(V.ViewPoint, N, V.Normal.W), V.ViewPoint.Z);
     }
+    return true;
+}
+
+// The lights' sums over the lanes, sixteen or four vertices at a time, and each vertex's light
+// finished from its sum.
+void LightFromLanes(FTransVertex* const* Vertices, int32_t Count, const FVertexLanes& Lanes, uint32_t PolyFlags)
+{
+    GRenderStats.VertLights += static_cast<int32_t>(GLight.LastLight - GLight.LightList) * Count;
+    const FVertexLightFinish Finish(DarkeningLight(), PolyFlags);
     FMemoryMark Mark(GMem);
-    const bool Sixteen = HasAvx512();
-    const int32_t Padded = Sixteen ? (Count + 15) & ~15 : (Count + 3) & ~3;
-    FVertexQuads Q;
-    for (float** Array : {&Q.P[0], &Q.P[1], &Q.P[2], &Q.N[0], &Q.N[1], &Q.N[2], &Q.Sum[0], &Q.Sum[1], &Q.Sum[2]})
-        *Array = reinterpret_cast<float*>(GMem.PushBytes(static_cast<int32_t>(sizeof(float)) * Padded, 64));
-    for (int32_t i = 0; i < Padded; i++)
-    {
-        const FTransVertex& V = *Vertices[std::min(i, Count - 1)]; // the last lanes repeat the last vertex
-        Q.P[0][i] = V.ViewPoint.X;
-        Q.P[1][i] = V.ViewPoint.Y;
-        Q.P[2][i] = V.ViewPoint.Z;
-        Q.N[0][i] = V.Normal.X;
-        Q.N[1][i] = V.Normal.Y;
-        Q.N[2][i] = V.Normal.Z;
-    }
-    if (Sixteen)
-        SumOfLightsBySixteen(Q, Padded);
+    FVertexQuads Q{{Lanes.P[0], Lanes.P[1], Lanes.P[2]}, {Lanes.N[0], Lanes.N[1], Lanes.N[2]}, {}};
+    for (float*& Array : Q.Sum)
+        Array = reinterpret_cast<float*>(GMem.PushBytes(static_cast<int32_t>(sizeof(float)) * Lanes.Padded, 64));
+    if (HasAvx512())
+        SumOfLightsBySixteen(Q, Lanes.Padded);
     else
-        SumOfLightsByQuads(Q, Padded);
+        SumOfLightsByQuads(Q, Lanes.Padded);
     for (int32_t i = 0; i < Count; i++)
     {
         FTransVertex& V = *Vertices[i];
         V.Light = Finish(FVector(Q.Sum[0][i], Q.Sum[1][i], Q.Sum[2][i]), V.ViewPoint.Z);
     }
     Mark.Pop();
+}
+} // namespace
+
+FVertexLanes MakeVertexLanes(int32_t Count)
+{
+    FVertexLanes Lanes;
+    Lanes.Padded = HasAvx512() ? (Count + 15) & ~15 : (Count + 3) & ~3;
+    for (float** Array : {&Lanes.P[0], &Lanes.P[1], &Lanes.P[2], &Lanes.N[0], &Lanes.N[1], &Lanes.N[2]})
+        *Array = reinterpret_cast<float*>(GMem.PushBytes(static_cast<int32_t>(sizeof(float)) * Lanes.Padded, 64));
+    return Lanes;
+}
+
+void LightVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags)
+{
+    if (LightWithoutLanes(Vertices, Count, PolyFlags))
+        return;
+    FMemoryMark Mark(GMem);
+    const FVertexLanes Lanes = MakeVertexLanes(Count);
+    for (int32_t i = 0; i < Lanes.Padded; i++)
+    {
+        const FTransVertex& V = *Vertices[std::min(i, Count - 1)]; // the last lanes repeat the last vertex
+        Lanes.P[0][i] = V.ViewPoint.X;
+        Lanes.P[1][i] = V.ViewPoint.Y;
+        Lanes.P[2][i] = V.ViewPoint.Z;
+        Lanes.N[0][i] = V.Normal.X;
+        Lanes.N[1][i] = V.Normal.Y;
+        Lanes.N[2][i] = V.Normal.Z;
+    }
+    LightFromLanes(Vertices, Count, Lanes, PolyFlags);
+    Mark.Pop();
+}
+
+void LightVertexLanes(FTransVertex* const* Vertices, int32_t Count, const FVertexLanes& Lanes, uint32_t PolyFlags)
+{
+    if (!LightWithoutLanes(Vertices, Count, PolyFlags))
+        LightFromLanes(Vertices, Count, Lanes, PolyFlags);
 }
 
 namespace
@@ -372,9 +407,14 @@ FPlane FLightManager::FogVertex(FPlane& Out, const FVector& Point, uint32_t Poly
     return Out = VertexFog(Point, PolyFlags);
 }
 
+bool VerticesTakeFog(uint32_t PolyFlags)
+{
+    return PolyFlags & PF_VolumetricLit;
+}
+
 void FogVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFlags)
 {
-    if (!(PolyFlags & PF_VolumetricLit)) // most actors stand in no fog: skip the per-vertex tests
+    if (!VerticesTakeFog(PolyFlags)) // most actors stand in no fog: skip the per-vertex tests
     {
         for (int32_t i = 0; i < Count; i++)
             Vertices[i]->Fog = FPlane(0.0f, 0.0f, 0.0f, 0.0f);

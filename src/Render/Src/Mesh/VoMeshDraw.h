@@ -108,6 +108,9 @@ inline void ProjectMeshVertex(FTransVertex& Vertex, const FSceneFrame& Frame)
 }
 // ProjectMeshVertex of each of the Count vertices that lies inside every side.
 void ProjectMeshVertices(FTransVertex* const* Vertices, int32_t Count, const FSceneFrame& Frame);
+// ProjectMeshVertices of vertices whose view points are also in Lanes, four lanes at a time.
+void ProjectMeshVertexLanes(FTransVertex* const* Vertices, int32_t Count, const FVertexLanes& Lanes,
+                            const FSceneFrame& Frame);
 // The flags a triangle of PolyFlags goes to the device with: a translucent triangle drops the
 // alpha blend and its first pass, and every one is marked selected.
 inline uint32_t MeshDeviceFlags(uint32_t PolyFlags)

@@ -29,32 +29,62 @@ __m128i LinesOfFour(__m128 PixelY)
     return _mm_unpacklo_epi64(Low, High);
 }
 
-void ProjectFour(FTransVertex* const* V, const FSceneFrame& Frame)
+// What ProjectMeshVertex gives four vertices, lane by lane.
+struct FFourProjected
 {
-    const __m128 X = _mm_setr_ps(V[0]->ViewPoint.X, V[1]->ViewPoint.X, V[2]->ViewPoint.X, V[3]->ViewPoint.X);
-    const __m128 Y = _mm_setr_ps(V[0]->ViewPoint.Y, V[1]->ViewPoint.Y, V[2]->ViewPoint.Y, V[3]->ViewPoint.Y);
-    const __m128 Z = _mm_setr_ps(V[0]->ViewPoint.Z, V[1]->ViewPoint.Z, V[2]->ViewPoint.Z, V[3]->ViewPoint.Z);
-    const __m128 Scale = _mm_div_ps(_mm_set1_ps(Frame.Projection.Z), Z);
-    const __m128 PixelX = _mm_add_ps(_mm_mul_ps(Scale, X), _mm_set1_ps(Frame.PixelCenterX));
-    const __m128 PixelY = _mm_add_ps(_mm_mul_ps(Scale, Y), _mm_set1_ps(Frame.PixelCenterY));
     alignas(16) float Scales[4], Xs[4], Ys[4];
     alignas(16) int32_t Lines[4];
-    _mm_store_ps(Scales, Scale);
-    _mm_store_ps(Xs, ClampFour(PixelX, Frame.FloatX));
-    _mm_store_ps(Ys, ClampFour(PixelY, Frame.FloatY));
-    _mm_store_si128(reinterpret_cast<__m128i*>(Lines), LinesOfFour(PixelY));
-    for (int32_t k = 0; k < 4; k++)
+
+    void Store(FTransVertex& V, int32_t k) const
     {
-        V[k]->ProjScale = Scales[k];
-        V[k]->PixelX = Xs[k];
-        V[k]->PixelY = Ys[k];
-        V[k]->PixelLine = Lines[k];
+        V.ProjScale = Scales[k];
+        V.PixelX = Xs[k];
+        V.PixelY = Ys[k];
+        V.PixelLine = Lines[k];
     }
+};
+
+// The frame's projection values, read once before a loop whose stores might change the frame
+// for all the compiler knows.
+struct FProjection
+{
+    __m128 Z, CenterX, CenterY;
+    float FloatX, FloatY;
+
+    explicit FProjection(const FSceneFrame& Frame)
+        : Z(_mm_set1_ps(Frame.Projection.Z)), CenterX(_mm_set1_ps(Frame.PixelCenterX)),
+          CenterY(_mm_set1_ps(Frame.PixelCenterY)), FloatX(Frame.FloatX), FloatY(Frame.FloatY)
+    {
+    }
+};
+
+FFourProjected ProjectFour(__m128 X, __m128 Y, __m128 Z, const FProjection& Frame)
+{
+    const __m128 Scale = _mm_div_ps(Frame.Z, Z);
+    const __m128 PixelX = _mm_add_ps(_mm_mul_ps(Scale, X), Frame.CenterX);
+    const __m128 PixelY = _mm_add_ps(_mm_mul_ps(Scale, Y), Frame.CenterY);
+    FFourProjected Out;
+    _mm_store_ps(Out.Scales, Scale);
+    _mm_store_ps(Out.Xs, ClampFour(PixelX, Frame.FloatX));
+    _mm_store_ps(Out.Ys, ClampFour(PixelY, Frame.FloatY));
+    _mm_store_si128(reinterpret_cast<__m128i*>(Out.Lines), LinesOfFour(PixelY));
+    return Out;
+}
+
+void ProjectFour(FTransVertex* const* V, const FProjection& Frame)
+{
+    const FFourProjected Out =
+        ProjectFour(_mm_setr_ps(V[0]->ViewPoint.X, V[1]->ViewPoint.X, V[2]->ViewPoint.X, V[3]->ViewPoint.X),
+                    _mm_setr_ps(V[0]->ViewPoint.Y, V[1]->ViewPoint.Y, V[2]->ViewPoint.Y, V[3]->ViewPoint.Y),
+                    _mm_setr_ps(V[0]->ViewPoint.Z, V[1]->ViewPoint.Z, V[2]->ViewPoint.Z, V[3]->ViewPoint.Z), Frame);
+    for (int32_t k = 0; k < 4; k++)
+        Out.Store(*V[k], k);
 }
 } // namespace
 
 void ProjectMeshVertices(FTransVertex* const* Vertices, int32_t Count, const FSceneFrame& Frame)
 {
+    const FProjection Projection(Frame);
     FTransVertex* Lanes[4];
     int32_t Filled = 0;
     for (int32_t i = 0; i < Count; i++)
@@ -64,10 +94,24 @@ void ProjectMeshVertices(FTransVertex* const* Vertices, int32_t Count, const FSc
         Lanes[Filled++] = Vertices[i];
         if (Filled == 4)
         {
-            ProjectFour(Lanes, Frame);
+            ProjectFour(Lanes, Projection);
             Filled = 0;
         }
     }
     for (int32_t k = 0; k < Filled; k++)
         ProjectMeshVertex(*Lanes[k], Frame);
+}
+
+void ProjectMeshVertexLanes(FTransVertex* const* Vertices, int32_t Count, const FVertexLanes& Lanes,
+                            const FSceneFrame& Frame)
+{
+    const FProjection Projection(Frame);
+    for (int32_t i = 0; i < Count; i += 4)
+    {
+        const FFourProjected Out = ProjectFour(_mm_load_ps(Lanes.P[0] + i), _mm_load_ps(Lanes.P[1] + i),
+                                               _mm_load_ps(Lanes.P[2] + i), Projection);
+        for (int32_t k = 0; k < 4 && i + k < Count; k++)
+            if (Vertices[i + k]->Outcode == 0)
+                Out.Store(*Vertices[i + k], k);
+    }
 }

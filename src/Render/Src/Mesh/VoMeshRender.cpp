@@ -3,6 +3,8 @@
 // the actor's skins and style; particle meshes, wire views, the traced scene and the shadow
 // set-up branch off on the way.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include <immintrin.h>
 
@@ -133,17 +135,30 @@ void AddTrianglesToTraceScene(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, co
     AddMeshToTraceScene(Frame, &Owner, Verts, Mesh.VertsPerFrame, Tris, Count);
 }
 
+// The frame's four side slopes, each in every lane. Read once before a loop: its stores into
+// the vertex records might change the frame for all the compiler knows.
+struct FFourSlopes
+{
+    __m128 Left, Right, Top, Bottom;
+
+    explicit FFourSlopes(const FSceneFrame& Frame)
+        : Left(_mm_set1_ps(Frame.SlopeLeft)), Right(_mm_set1_ps(Frame.SlopeRight)), Top(_mm_set1_ps(Frame.SlopeTop)),
+          Bottom(_mm_set1_ps(Frame.SlopeBottom))
+    {
+    }
+};
+
 // ViewOutcode of four points in lanes: each side's distance by the same product and sum, its
 // sign bit the side's bit.
-__m128i FourOutcodes(const FSceneFrame& Frame, __m128 X, __m128 Y, __m128 Z)
+__m128i FourOutcodes(const FFourSlopes& Slopes, __m128 X, __m128 Y, __m128 Z)
 {
     const auto Side = [](__m128 Distance, int32_t Code) {
         return _mm_and_si128(_mm_srai_epi32(_mm_castps_si128(Distance), 31), _mm_set1_epi32(Code));
     };
-    const __m128i Left = Side(_mm_add_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeLeft)), X), OUT_Left);
-    const __m128i Right = Side(_mm_sub_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeRight)), X), OUT_Right);
-    const __m128i Top = Side(_mm_add_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeTop)), Y), OUT_Top);
-    const __m128i Bottom = Side(_mm_sub_ps(_mm_mul_ps(Z, _mm_set1_ps(Frame.SlopeBottom)), Y), OUT_Bottom);
+    const __m128i Left = Side(_mm_add_ps(_mm_mul_ps(Z, Slopes.Left), X), OUT_Left);
+    const __m128i Right = Side(_mm_sub_ps(_mm_mul_ps(Z, Slopes.Right), X), OUT_Right);
+    const __m128i Top = Side(_mm_add_ps(_mm_mul_ps(Z, Slopes.Top), Y), OUT_Top);
+    const __m128i Bottom = Side(_mm_sub_ps(_mm_mul_ps(Z, Slopes.Bottom), Y), OUT_Bottom);
     return _mm_or_si128(_mm_or_si128(Left, Right), _mm_or_si128(Top, Bottom));
 }
 
@@ -154,6 +169,7 @@ __m128i FourOutcodes(const FSceneFrame& Frame, __m128 X, __m128 Y, __m128 Z)
 uint8_t MarkPosedVertices(const FSceneFrame& Frame, FTransVertex* Verts, int32_t Count, FCompactPoint* Compact)
 {
     uint8_t AllOut = OUT_AllSides;
+    const FFourSlopes Slopes(Frame);
     int32_t i = 0;
     for (; i + 4 <= Count; i += 4)
     {
@@ -163,7 +179,7 @@ uint8_t MarkPosedVertices(const FSceneFrame& Frame, FTransVertex* Verts, int32_t
         __m128 X = P[0], Y = P[1], Z = P[2], W = P[3];
         _MM_TRANSPOSE4_PS(X, Y, Z, W);
         alignas(16) int32_t Codes[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(Codes), FourOutcodes(Frame, X, Y, Z));
+        _mm_store_si128(reinterpret_cast<__m128i*>(Codes), FourOutcodes(Slopes, X, Y, Z));
         for (int32_t k = 0; k < 4; k++)
         {
             FTransVertex& V = Verts[i + k];
@@ -307,16 +323,93 @@ int32_t CollectVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, const FCompactP
 }
 
 // The sum of the face normals a vertex links to, in link order from zero, each component added
-// as FVector's sum adds it, in one vector add a link. A load takes the next normal's X as well:
-// the normals have one spare record at the end.
-FVector LinkedNormalSum(const FVector* Normals, const int32_t* Link, int32_t Count)
+// as FVector's sum adds it, in one vector add a link: X, Y and Z in the first three lanes. A
+// load takes the next normal's X as well: the normals have one spare record at the end.
+__m128 LinkedNormalSum(const FVector* Normals, const int32_t* Link, int32_t Count)
 {
     __m128 Sum = _mm_setzero_ps();
     for (int32_t l = 0; l < Count; l++)
         Sum = _mm_add_ps(Sum, _mm_loadu_ps(&Normals[Link[l]].X));
+    return Sum;
+}
+
+// The light's lanes at Lane from the placed vertex V.
+void PutInLanes(const FVertexLanes& Lanes, int32_t Lane, const FTransVertex& V)
+{
+    Lanes.P[0][Lane] = V.ViewPoint.X;
+    Lanes.P[1][Lane] = V.ViewPoint.Y;
+    Lanes.P[2][Lane] = V.ViewPoint.Z;
+    Lanes.N[0][Lane] = V.Normal.X;
+    Lanes.N[1][Lane] = V.Normal.Y;
+    Lanes.N[2][Lane] = V.Normal.Z;
+}
+
+// The sum's unit normal into the vertex, then PlaceMeshVertex: one vertex at a time.
+void PlaceOneVertex(FSceneFrame* Frame, FTransVertex& V, __m128 Sum, float Fat, bool Fatten)
+{
     alignas(16) float Out[4];
     _mm_store_ps(Out, Sum);
-    return FVector(Out[0], Out[1], Out[2]);
+    FVector N(Out[0], Out[1], Out[2]);
+    N = N * FastInvSqrt(Dot(N, N));
+    V.Light.X = 0.0f; // placed; lit later
+    V.Normal.X = N.X; // field by field: a whole plane built on the stack stalled its store
+    V.Normal.Y = N.Y;
+    V.Normal.Z = N.Z;
+    PlaceMeshVertex(Frame, V, Fat, Fatten);
+}
+
+// PlaceOneVertex of four vertices in lanes, each lane taking its single operations in the same
+// order: the unit normal, its plane's W along the point, and with fatness the moved point and
+// its out-code. Each record's position is loaded whole with the out-code word behind it and
+// stored back whole, the new code then put in. The points and normals also go to the light's
+// lanes at Lane.
+void PlaceFourVertices(FTransVertex* const* V, const __m128* Sums, float Fat, bool Fatten, const FFourSlopes& Slopes,
+                       const FVertexLanes& Lanes, int32_t Lane)
+{
+    __m128 Nx = Sums[0], Ny = Sums[1], Nz = Sums[2], Nw = Sums[3];
+    _MM_TRANSPOSE4_PS(Nx, Ny, Nz, Nw);
+    alignas(16) float Lengths[4];
+    _mm_store_ps(Lengths, _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Nx), _mm_mul_ps(Ny, Ny)), _mm_mul_ps(Nz, Nz)));
+    const __m128 Inverse = _mm_setr_ps(FastInvSqrt(Lengths[0]), FastInvSqrt(Lengths[1]), FastInvSqrt(Lengths[2]),
+                                       FastInvSqrt(Lengths[3]));
+    Nx = _mm_mul_ps(Nx, Inverse);
+    Ny = _mm_mul_ps(Ny, Inverse);
+    Nz = _mm_mul_ps(Nz, Inverse);
+    __m128 Px = _mm_loadu_ps(&V[0]->ViewPoint.X), Py = _mm_loadu_ps(&V[1]->ViewPoint.X),
+           Pz = _mm_loadu_ps(&V[2]->ViewPoint.X), Pw = _mm_loadu_ps(&V[3]->ViewPoint.X);
+    _MM_TRANSPOSE4_PS(Px, Py, Pz, Pw);
+    __m128 Planes[4] = {Nx, Ny, Nz,
+                        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Nx, Px), _mm_mul_ps(Ny, Py)), _mm_mul_ps(Nz, Pz))};
+    _MM_TRANSPOSE4_PS(Planes[0], Planes[1], Planes[2], Planes[3]);
+    for (int32_t k = 0; k < 4; k++)
+    {
+        _mm_storeu_ps(&V[k]->Normal.X, Planes[k]);
+        V[k]->Light.X = 0.0f; // placed; lit later
+    }
+    _mm_storeu_ps(Lanes.N[0] + Lane, Nx);
+    _mm_storeu_ps(Lanes.N[1] + Lane, Ny);
+    _mm_storeu_ps(Lanes.N[2] + Lane, Nz);
+    if (Fatten)
+    {
+        const __m128 Move = _mm_set1_ps(Fat);
+        Px = _mm_add_ps(Px, _mm_mul_ps(Nx, Move));
+        Py = _mm_add_ps(Py, _mm_mul_ps(Ny, Move));
+        Pz = _mm_add_ps(Pz, _mm_mul_ps(Nz, Move));
+    }
+    _mm_storeu_ps(Lanes.P[0] + Lane, Px);
+    _mm_storeu_ps(Lanes.P[1] + Lane, Py);
+    _mm_storeu_ps(Lanes.P[2] + Lane, Pz);
+    if (!Fatten)
+        return;
+    alignas(16) int32_t Codes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(Codes), FourOutcodes(Slopes, Px, Py, Pz));
+    _MM_TRANSPOSE4_PS(Px, Py, Pz, Pw);
+    const __m128 Points[4] = {Px, Py, Pz, Pw};
+    for (int32_t k = 0; k < 4; k++)
+    {
+        _mm_storeu_ps(&V[k]->ViewPoint.X, Points[k]);
+        V[k]->Outcode = static_cast<uint8_t>(Codes[k]);
+    }
 }
 
 // Normals, fatness, light, fog and projection of every vertex a visible triangle uses. The
@@ -347,21 +440,47 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
     const FMeshVertConnect* Connections = Mesh.Connections.GetData();
     const int32_t* Links = Mesh.VertexLinks.GetData();
     const bool Fatten = Owner.Fatness != 128;
-    for (int32_t i = 0; i < Placed; i++)
+    const FFourSlopes Slopes(*Frame);
+    const auto SumOf = [&](const FTransVertex* V) {
+        const FMeshVertConnect& Connect = Connections[V - Verts];
+        return LinkedNormalSum(Normals, Links + Connect.ConnectValueB, Connect.ConnectValueA);
+    };
+    const FVertexLanes Lanes = MakeVertexLanes(Placed);
+    int32_t i = 0;
+    for (; i + 4 <= Placed; i += 4)
     {
-        FTransVertex& V = *Used[i];
-        const FMeshVertConnect& Connect = Connections[&V - Verts];
-        FVector N = LinkedNormalSum(Normals, Links + Connect.ConnectValueB, Connect.ConnectValueA);
-        N = N * FastInvSqrt(Dot(N, N));
-        V.Light.X = 0.0f; // placed; lit below
-        V.Normal.X = N.X; // field by field: a whole plane built on the stack stalled its store
-        V.Normal.Y = N.Y;
-        V.Normal.Z = N.Z;
-        PlaceMeshVertex(Frame, V, Fat, Fatten);
+        const __m128 Sums[4] = {SumOf(Used[i]), SumOf(Used[i + 1]), SumOf(Used[i + 2]), SumOf(Used[i + 3])};
+        PlaceFourVertices(Used + i, Sums, Fat, Fatten, Slopes, Lanes, i);
     }
-    LightVertices(Used, Placed, Flags);
-    FogVertices(Used, Placed, Flags);
-    ProjectMeshVertices(Used, Placed, *Frame);
+    for (; i < Placed; i++)
+    {
+        PlaceOneVertex(Frame, *Used[i], SumOf(Used[i]), Fat, Fatten);
+        PutInLanes(Lanes, i, *Used[i]);
+    }
+    for (; i < Lanes.Padded; i++) // the last lanes repeat the last vertex
+        PutInLanes(Lanes, i, *Used[Placed - 1]);
+    LightVertexLanes(Used, Placed, Lanes, Flags);
+    if (VerticesTakeFog(Flags)) // else the records keep the clear fog they were made with
+        FogVertices(Used, Placed, Flags);
+    ProjectMeshVertexLanes(Used, Placed, Lanes, *Frame);
+}
+
+// The texel coordinates of a triangle's corners into their records (A, B, C in the triangle's
+// order), corner by corner: the six bytes converted and scaled by (U, V, U, V) in two vector
+// products, each lane the single conversion and product of one coordinate, so the values are
+// those of one at a time. The eight bytes loaded end inside the triangle's record.
+void SetCornerTexels(const FMeshTri& Tri, FTransVertex* A, FTransVertex* B, FTransVertex* C, __m128 Scales)
+{
+    static_assert(offsetof(FMeshTri, Tex) + sizeof(uint64_t) <= sizeof(FMeshTri));
+    uint64_t Bytes;
+    std::memcpy(&Bytes, reinterpret_cast<const uint8_t*>(&Tri) + offsetof(FMeshTri, Tex), sizeof(Bytes));
+    const __m128i Zero = _mm_setzero_si128();
+    const __m128i Words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(Bytes)), Zero);
+    const __m128 First = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(Words, Zero)), Scales);
+    const __m128 Last = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(Words, Zero)), Scales);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&A->U), First);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&B->U), First);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&C->U), Last);
 }
 
 // The texel scales follow the texture, which runs of triangles share; they and the mirror sign
@@ -379,7 +498,7 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
     FTextureInfo* Info = nullptr;
     int32_t InfoIndex = 0;
     uint32_t InfoEnviro = 0;
-    float UScale = 0.0f, VScale = 0.0f;
+    __m128 Scales = _mm_setzero_ps();
     const bool Mirrored = Frame->MirrorSign == -1.0f;
     for (int32_t t = 0; t < Count; t++)
     {
@@ -397,18 +516,13 @@ void DrawVisibleTriangles(FSceneFrame* Frame, UMesh& Mesh, FSpanBuffer* Span, FT
         {
             SetTexScale(*Info);
             Scaled = Info;
-            UScale = GMeshDraw.UTexScale;
-            VScale = GMeshDraw.VTexScale;
+            Scales = _mm_setr_ps(GMeshDraw.UTexScale, GMeshDraw.VTexScale, GMeshDraw.UTexScale, GMeshDraw.VTexScale);
         }
-        FTransVertex* Corners[3];
-        for (int32_t k = 0; k < 3; k++)
-        {
-            Corners[k] = &Verts[Tri.VertexIndex[k]];
-            Corners[k]->U = Tri.Tex[k].U * UScale;
-            Corners[k]->V = Tri.Tex[k].V * VScale;
-        }
-        if (Mirrored)
-            std::swap(Corners[0], Corners[2]);
+        // In locals rather than the array the device is handed: the stores through them could
+        // change that array for all the compiler knows.
+        FTransVertex *A = &Verts[Tri.VertexIndex[0]], *B = &Verts[Tri.VertexIndex[1]], *C = &Verts[Tri.VertexIndex[2]];
+        SetCornerTexels(Tri, A, B, C, Scales);
+        FTransVertex* Corners[3] = {Mirrored ? C : A, B, Mirrored ? A : C};
         Output.Draw(*Info, Corners, TriFlags);
     }
 }
@@ -466,9 +580,11 @@ void URender::RenderMeshActor(FDynamicSprite* Sprite, FSceneFrame* Frame, AActor
         const int32_t Tris = std::max(Mesh.Triangles.Num(), 1);
         Keys = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FMeshSortKey)) * Tris, alignof(FMeshSortKey)))
             FMeshSortKey[Tris];
-        // One spare record past the last normal: LinkedNormalSum loads four floats a normal.
-        Normals = new (GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * (Tris + 1), alignof(FVector)))
-            FVector[Tris + 1];
+        // Left unset, as every triangle's normal is written before it is read; one spare record
+        // past the last normal, clear: LinkedNormalSum loads four floats a normal.
+        Normals = reinterpret_cast<FVector*>(
+            GMem.PushBytes(static_cast<int32_t>(sizeof(FVector)) * (Tris + 1), alignof(FVector)));
+        Normals[Mesh.Triangles.Num()] = FVector(0.0f, 0.0f, 0.0f);
         Visible = CollectVisibleTriangles(Frame, Mesh, Compact, Flags, Sorted, Normals, Keys);
     }
     if (Visible)
