@@ -38,7 +38,7 @@ public:
     // Serialize without the virtual call: the bytes at Pos, from the window when it holds them.
     void Read(void* V, int32_t Length)
     {
-        if (Length >= 0 && Length <= Stop() - Pos && Pos >= WindowBase && Length <= WindowBase + WindowCount - Pos)
+        if (Length >= 0 && Length <= ReadEnd - Pos)
         {
             CopyFromWindow(V, Length);
             Pos += Length;
@@ -52,7 +52,7 @@ public:
     // read a byte at a time, with the same checks as any read.
     int32_t ReadPackedIndex()
     {
-        const int32_t Available = Pos >= WindowBase ? std::min(Stop(), WindowBase + WindowCount) - Pos : 0;
+        const int32_t Available = ReadEnd - Pos;
         if (Available > 0)
         {
             const uint8_t* Bytes = Window + (Pos - WindowBase);
@@ -83,6 +83,8 @@ public:
 
 private:
     int32_t Stop() const { return Limit == INDEX_NONE ? Size : Limit; }
+    // After Pos, the limit or the window changed other than by a read from the window.
+    void UpdateReadEnd() { ReadEnd = Pos >= WindowBase ? std::min(Stop(), WindowBase + WindowCount) : Pos - 1; }
     // Most reads are a byte or an int: copies of a fixed size compile to one move, where a
     // call of memcpy would cost more than the read. A short text (a name's) is two moves of
     // a word that overlap: copied by its unknown length into a bounded buffer, it would take a
@@ -120,6 +122,10 @@ private:
     uint8_t* Window;
     int32_t WindowBase = 0; // file position of Window[0]
     int32_t WindowCount = 0;
+    // Where the bytes that the window serves from Pos on end: the window's end or the read
+    // limit, whichever comes first; before Pos while Pos lies before the window. Every read
+    // checks against this one bound instead of the limit, the window's start and its end.
+    int32_t ReadEnd = 0;
 };
 
 // The reader's file as what it is.
