@@ -150,18 +150,24 @@ void LoadOldString(FArchive& Ar, const FPropertyTag& Tag, FString& Value)
     Value = Text;
 }
 
-// What keeps a matched property from taking a tag's value, as a warning ("" for none); null
-// when nothing does. Runs for every tag: the warning's buffer and the structure cast are
-// taken only on the way to a warning.
-const char* Mismatch(UStruct* Struct, UProperty* Property, const FPropertyTag& Tag, FArchive& Ar)
+// Whether a matched property takes a tag's value. Runs for every tag, so it stays in line and
+// leaves the reasons (and the frame their formatting needs) to Mismatch.
+bool TakesValue(UProperty* Property, const FPropertyTag& Tag, const FArchive& Ar)
+{
+    if (Tag.Type != Property->GetTypeId() || Tag.ArrayIndex >= Property->ArrayDim || !IsSerialisable(Property, Ar))
+        return false;
+    if (Tag.Type != TAG_TYPE_STRUCT)
+        return true;
+    const auto* StructProperty = Cast<UStructProperty>(Property);
+    return StructProperty && Tag.StructName == StructProperty->Struct->GetFName();
+}
+
+// What keeps a matched property from taking a tag's value, as a warning ("" for none).
+const char* Mismatch(UStruct* Struct, UProperty* Property, const FPropertyTag& Tag)
 {
     const int32_t TypeId = Property->GetTypeId();
     const bool StructTag = Tag.Type == TAG_TYPE_STRUCT;
     const auto* StructProperty = StructTag ? Cast<UStructProperty>(Property) : nullptr;
-    const bool Serialisable = IsSerialisable(Property, Ar);
-    if (Tag.Type == TypeId && Tag.ArrayIndex < Property->ArrayDim && Serialisable
-        && (!StructTag || (StructProperty && Tag.StructName == StructProperty->Struct->GetFName())))
-        return nullptr;
     char* Reason = appStaticString1024();
     // Named only in a warning: making the name for every tag would cost more than the value.
     auto StructName = [Struct] { return Struct->GetQualifiedName(); };
@@ -254,9 +260,9 @@ template<class TReader> void LoadTaggedValues(UStruct* Struct, TReader& Reader, 
                 CheckValueEnd(Reader, Ar, Struct, Tag, ValueStart);
             continue;
         }
-        if (const char* Reason = Mismatch(Struct, Property, Tag, Ar))
+        if (!TakesValue(Property, Tag, Ar))
         {
-            if (*Reason)
+            if (const char* Reason = Mismatch(Struct, Property, Tag); *Reason)
                 GLog->Log(NAME_Warning, Reason);
             SkipValue(Reader, Tag);
             continue;
