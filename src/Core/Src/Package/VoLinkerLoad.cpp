@@ -18,6 +18,8 @@ namespace
 constexpr int32_t MIN_NAME_BYTES = 5;
 constexpr int32_t MIN_IMPORT_BYTES = 7;
 constexpr int32_t MIN_EXPORT_BYTES = 12;
+// The most bytes a stored export entry can take: five packed indices, its outer and flags.
+constexpr int32_t MAX_EXPORT_BYTES = 5 * MaxPackedIndexBytes + 8;
 
 int32_t HashBucket(FName ClassName, FName ClassPackage, FName ObjectName)
 {
@@ -204,7 +206,10 @@ void ULinkerLoad::ReadTables()
     {
         Seek(Summary.ExportOffset);
         for (int32_t i = 0; i < Summary.ExportCount; i++)
-            SerializeExportEntry(Tables, *new (ExportMap) FExportEntry);
+        {
+            FExportEntry& Export = *new (ExportMap) FExportEntry;
+            Tables.ReadRecord(MAX_EXPORT_BYTES, [&](auto& Ar) { SerializeExportEntry(Ar, Export); });
+        }
     }
     CheckIndexRanges(*this);
     CheckOuterChains(*this);

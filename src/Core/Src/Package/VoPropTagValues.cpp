@@ -15,6 +15,8 @@
 namespace
 {
 constexpr uint8_t TYPE_OLD_STRING = 7;
+// The most bytes a stored tag can take: its name, info byte, structure name, size and index.
+constexpr int32_t MAX_TAG_BYTES = 2 * MaxPackedIndexBytes + 1 + 4 + 4;
 constexpr int32_t OLD_STRING_LIMIT = 254;
 
 bool IsSerialisable(const UProperty* Property, const FArchive& Ar)
@@ -202,6 +204,18 @@ void CheckValueEnd(TReader& Reader, FArchive& Ar, UStruct* Struct, const FProper
     Ar.Seek(ValueStart + Tag.Size);
 }
 
+// A tag through any archive; through the package reader's direct reader a tag is read whole
+// from the window while the window holds the longest a tag can be.
+void LoadTag(FArchive& Ar, FPropertyTag& Tag)
+{
+    LoadPropertyTag(Ar, Tag);
+}
+
+void LoadTag(FLinkerDirectReader& Reader, FPropertyTag& Tag)
+{
+    Reader.ReadRecord(MAX_TAG_BYTES, [&](auto& Ar) { LoadPropertyTag(Ar, Tag); });
+}
+
 // One element's value. The package reader takes the commonest kinds (strings and 4-byte words,
 // read exactly as their SerializeItem reads them) straight from its file; every other kind,
 // and every value of another archive, goes through the property.
@@ -231,7 +245,7 @@ template<class TReader> void LoadTaggedValues(UStruct* Struct, TReader& Reader, 
     for (;;)
     {
         FPropertyTag Tag;
-        LoadPropertyTag(Reader, Tag);
+        LoadTag(Reader, Tag);
         if (Tag.Name == NAME_None)
             return;
         if (Tag.Size < 0 || Tag.Size > BytesLeft(Reader))
