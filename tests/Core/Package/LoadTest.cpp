@@ -285,6 +285,37 @@ TEST_F(Loading, EveryObjectReadsItsOwnTextAcrossTheReadersWindows)
     }
 }
 
+// The reader takes a name table's entry whole from its window where the window holds
+// the longest entry, and field by field near the window's end. In a name table of about
+// 270 KB, two of the reader's 128 KB windows, with names of every length a name may have,
+// every object is found by its name.
+TEST_F(Loading, EveryNameReadsWholeAcrossTheReadersWindows)
+{
+    constexpr int32_t Exports = 7000;
+    auto NameOf = [](int32_t i) {
+        const std::string Number = "N" + std::to_string(i);
+        const size_t Length = size_t(1 + i * 7 % (NAME_SIZE - 1));
+        return Number + std::string(Length > Number.size() ? Length - Number.size() : 0, 'q');
+    };
+    TestPackage->SetFlags(RF_Public); // the file imports the class from it
+    UPackage* Source = KeepForTest(UObject::FindOrCreatePackage(nullptr, "NamesSource"));
+    for (int32_t i = 0; i < Exports; i++)
+    {
+        UObject* Object = Make(Counted, NameOf(i).c_str(), Source);
+        Object->SetFlags(RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit);
+        Text(Object) = NameOf(i).c_str();
+    }
+    ASSERT_TRUE(UObject::SavePackage(Source, nullptr, RF_Public, (Folder / "Names.u").c_str(), GError, nullptr));
+    UObject* Package = UObject::LoadPackage(nullptr, "Names", LOAD_None);
+    ASSERT_NE(Package, nullptr);
+    for (int32_t i = 0; i < Exports; i++)
+    {
+        UObject* Object = UObject::FindObject(Counted, Package, NameOf(i).c_str());
+        ASSERT_NE(Object, nullptr) << NameOf(i);
+        ASSERT_EQ(std::string(*Text(Object)), NameOf(i));
+    }
+}
+
 // A file cut short by another program while it is read fails the load with a clean error,
 // where the failed read of the file was the program's fatal error. The package is larger
 // than the reader's window, and is cut when the first of its objects has been read.

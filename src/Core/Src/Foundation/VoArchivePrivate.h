@@ -15,20 +15,30 @@ inline constexpr int32_t MaxPackedIndexBytes = 5;
 
 // Decodes a packed index from NextByte(), which yields one byte per call. Always in line: the
 // package reader decodes thousands of indices of two to five bytes (offsets, sizes, names of
-// large tables) from its window, where a call would cost as much as the decoding.
+// large tables) from its window, where a call would cost as much as the decoding. Written out
+// byte by byte rather than as a loop over the shifts: the loop's counter and its bound cost
+// as much again as the bytes.
 template<class TNextByte> [[gnu::always_inline]] inline int32_t DecodePackedIndex(TNextByte NextByte)
 {
-    uint8_t First = NextByte();
+    const uint8_t First = NextByte();
     uint32_t Magnitude = First & 0x3F;
-    bool More = First & 0x40;
-    for (int32_t Shift = 6; More && Shift < 27; Shift += 7)
+    if (First & 0x40)
     {
         uint8_t Byte = NextByte();
-        Magnitude |= static_cast<uint32_t>(Byte & 0x7F) << Shift;
-        More = Byte & 0x80;
+        Magnitude |= static_cast<uint32_t>(Byte & 0x7F) << 6;
+        if (Byte & 0x80)
+        {
+            Byte = NextByte();
+            Magnitude |= static_cast<uint32_t>(Byte & 0x7F) << 13;
+            if (Byte & 0x80)
+            {
+                Byte = NextByte();
+                Magnitude |= static_cast<uint32_t>(Byte & 0x7F) << 20;
+                if (Byte & 0x80)
+                    Magnitude |= static_cast<uint32_t>(NextByte()) << 27;
+            }
+        }
     }
-    if (More)
-        Magnitude |= static_cast<uint32_t>(NextByte()) << 27;
     return static_cast<int32_t>(First & 0x80 ? 0u - Magnitude : Magnitude);
 }
 

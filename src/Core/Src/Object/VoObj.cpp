@@ -1,6 +1,7 @@
 // Objects and their life cycle: the tables, allocation and construction, destruction and the
 // route wrappers.
 #include <algorithm>
+#include <cstring>
 
 #include "CoreGlobals.h"
 #include "VoClass.h"
@@ -55,9 +56,19 @@ void RestoreKeptClass(UObject* Object, const FKeptClass& Kept)
 }
 #pragma GCC diagnostic pop
 
+// A word at a time: this runs for every value that owns memory in every object made, and
+// such a value (a string, an array) is two words.
 bool IsZero(const uint8_t* Bytes, int32_t Count)
 {
-    return std::all_of(Bytes, Bytes + Count, [](uint8_t Byte) { return Byte == 0; });
+    int32_t i = 0;
+    for (; i + 8 <= Count; i += 8)
+    {
+        uint64_t Word;
+        std::memcpy(&Word, Bytes + i, sizeof(Word));
+        if (Word)
+            return false;
+    }
+    return std::all_of(Bytes + i, Bytes + Count, [](uint8_t Byte) { return Byte == 0; });
 }
 }
 

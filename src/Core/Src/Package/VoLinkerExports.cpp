@@ -176,9 +176,10 @@ void ULinkerLoad::LoadAllExports()
         CreateExport(i);
 }
 
+// The reader checks itself only where it reads: every object's Serialize asks its archive to
+// preload the object's class, most often a class that another reader or none serves.
 void ULinkerLoad::Preload(UObject* Object)
 {
-    check(IsValid());
     check(Object);
     if (Object->GetLinker() != this)
     {
@@ -188,6 +189,7 @@ void ULinkerLoad::Preload(UObject* Object)
     }
     if (!(Object->GetFlags() & RF_NeedLoad))
         return;
+    check(IsValid());
     if (UStruct* Struct = Cast<UStruct>(Object); Struct && Struct->GetSuperStruct())
     {
         if (!SupersEnd(Struct))

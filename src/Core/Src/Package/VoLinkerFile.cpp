@@ -48,6 +48,7 @@ void FLinkerFile::ReadOutsideWindow(void* V, int32_t Length)
         appMemcpy(V, Window, Length);
     }
     Pos += Length;
+    UpdateReadEnd();
 }
 
 // A window that holds the next bytes up to the hint, or as many as it can, is kept.
@@ -74,6 +75,7 @@ void FLinkerFile::Fill(int32_t At)
     CheckWhole();
     WindowBase = At;
     WindowCount = Count;
+    UpdateReadEnd();
 }
 
 void FLinkerFile::MoveFile(int32_t At)
@@ -89,12 +91,14 @@ void FLinkerFile::Seek(int32_t InPos)
         appThrowCorruptPackage(*Filename, "position %i lies outside %s (%i bytes)", InPos,
                                Limit == INDEX_NONE ? "the file" : "the object's data", Stop());
     Pos = InPos;
+    UpdateReadEnd();
 }
 
 int32_t FLinkerFile::SetLimit(int32_t InLimit)
 {
     const int32_t Before = Limit;
     Limit = InLimit;
+    UpdateReadEnd();
     return Before;
 }
 

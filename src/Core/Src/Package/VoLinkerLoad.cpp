@@ -1,5 +1,7 @@
 // The package reader: opening a file, reading and checking its tables, the export hash and
 // the archive through which export data is read.
+#include <cstring>
+
 #include "Config/VoLocalize.h"
 #include "Config/VoLocalizeFormat.h"
 #include "Foundation/VoNameEntryForm.h"
@@ -18,12 +20,36 @@ namespace
 constexpr int32_t MIN_NAME_BYTES = 5;
 constexpr int32_t MIN_IMPORT_BYTES = 7;
 constexpr int32_t MIN_EXPORT_BYTES = 12;
+// The most bytes a stored export entry can take: five packed indices, its outer and flags.
+constexpr int32_t MAX_EXPORT_BYTES = 5 * MaxPackedIndexBytes + 8;
 
 int32_t HashBucket(FName ClassName, FName ClassPackage, FName ObjectName)
 {
     // A class in TarvexShare hashes as one in TarvexI, so either package finds it.
     const int32_t PackageIndex = ClassPackage == NAME_TarvexShare ? NAME_TarvexI : ClassPackage.GetIndex();
     return (ClassName.GetIndex() * 7 + PackageIndex * 31 + ObjectName.GetIndex()) & (EXPORT_HASH_BINS - 1);
+}
+
+// A name entry of the string form whose text fits a name, read whole from the window
+// when the window holds the longest such entry: the checks of its count and text against the
+// file's end then cannot fail. False, with nothing read, otherwise: the entry is then read
+// field by field (LoadNameEntry), with every check.
+bool ReadNameEntryFromWindow(FLinkerFile& File, FNameEntry& Entry)
+{
+    const uint8_t* Bytes = File.Peek(MaxPackedIndexBytes + NAME_SIZE + int32_t(sizeof(Entry.Flags)));
+    if (!Bytes)
+        return false;
+    int32_t Used = 0;
+    const int32_t Count = DecodePackedIndex([&] { return Bytes[Used++]; });
+    if (Count <= 0 || Count > NAME_SIZE)
+        return false;
+    // The whole room, a copy of fixed size: the window holds it, and what lies past the
+    // text's zero is never read.
+    std::memcpy(Entry.Name, Bytes + Used, NAME_SIZE);
+    Entry.Name[Count - 1] = 0; // damaged data must not leave the text unterminated
+    std::memcpy(&Entry.Flags, Bytes + Used + Count, sizeof(Entry.Flags));
+    File.Skip(Used + Count + int32_t(sizeof(Entry.Flags)));
+    return true;
 }
 
 // Every object index of the tables names an existing entry; only then are chains walked.
@@ -204,7 +230,10 @@ void ULinkerLoad::ReadTables()
     {
         Seek(Summary.ExportOffset);
         for (int32_t i = 0; i < Summary.ExportCount; i++)
-            SerializeExportEntry(Tables, *new (ExportMap) FExportEntry);
+        {
+            FExportEntry& Export = *new (ExportMap) FExportEntry;
+            Tables.ReadRecord(MAX_EXPORT_BYTES, [&](auto& Ar) { SerializeExportEntry(Ar, Export); });
+        }
     }
     CheckIndexRanges(*this);
     CheckOuterChains(*this);
@@ -230,11 +259,14 @@ void ULinkerLoad::ReadNames()
             NameMap.AddItem(Names[i]);
         Pending = 0;
     };
+    FLinkerFile& File = LinkerFileOf(*this);
+    const bool StringForm = PackageVersion >= PACKAGE_STRING_NAMES_VERSION;
     for (int32_t i = 0; i < Summary.NameCount; i++)
     {
         FNameEntry& Entry = Entries[Pending];
         Entry.Flags = 0;
-        LoadNameEntry(Tables, Entry);
+        if (!StringForm || !ReadNameEntryFromWindow(File, Entry))
+            LoadNameEntry(Tables, Entry);
         if (Error)
         {
             MakePending();

@@ -38,7 +38,7 @@ public:
     // Serialize without the virtual call: the bytes at Pos, from the window when it holds them.
     void Read(void* V, int32_t Length)
     {
-        if (Length >= 0 && Length <= Stop() - Pos && Pos >= WindowBase && Length <= WindowBase + WindowCount - Pos)
+        if (Length >= 0 && Length <= ReadEnd - Pos)
         {
             CopyFromWindow(V, Length);
             Pos += Length;
@@ -52,7 +52,7 @@ public:
     // read a byte at a time, with the same checks as any read.
     int32_t ReadPackedIndex()
     {
-        const int32_t Available = Pos >= WindowBase ? std::min(Stop(), WindowBase + WindowCount) - Pos : 0;
+        const int32_t Available = ReadEnd - Pos;
         if (Available > 0)
         {
             const uint8_t* Bytes = Window + (Pos - WindowBase);
@@ -76,6 +76,11 @@ public:
         return Value;
     }
 
+    // The window's bytes at Pos when Count of them may be read there (before the window's end
+    // and the read limit); null otherwise. Skip moves on past bytes that Peek gave.
+    const uint8_t* Peek(int32_t Count) const { return Count <= ReadEnd - Pos ? Window + (Pos - WindowBase) : nullptr; }
+    void Skip(int32_t Count) { Pos += Count; }
+
     // Reads stop at Limit (INDEX_NONE: at the file's end); returns the limit before.
     int32_t SetLimit(int32_t InLimit);
 
@@ -83,6 +88,8 @@ public:
 
 private:
     int32_t Stop() const { return Limit == INDEX_NONE ? Size : Limit; }
+    // After Pos, the limit or the window changed other than by a read from the window.
+    void UpdateReadEnd() { ReadEnd = Pos >= WindowBase ? std::min(Stop(), WindowBase + WindowCount) : Pos - 1; }
     // Most reads are a byte or an int: copies of a fixed size compile to one move, where a
     // call of memcpy would cost more than the read. A short text (a name's) is two moves of
     // a word that overlap: copied by its unknown length into a bounded buffer, it would take a
@@ -120,6 +127,10 @@ private:
     uint8_t* Window;
     int32_t WindowBase = 0; // file position of Window[0]
     int32_t WindowCount = 0;
+    // Where the bytes that the window serves from Pos on end: the window's end or the read
+    // limit, whichever comes first; before Pos while Pos lies before the window. Every read
+    // checks against this one bound instead of the limit, the window's start and its end.
+    int32_t ReadEnd = 0;
 };
 
 // The reader's file as what it is.
@@ -160,6 +171,49 @@ template<class TArchive> void SerializeExportEntry(TArchive& Ar, FExportEntry& E
 // Throws the load error of a name index outside the reader's name table.
 [[noreturn]] void appThrowBadNameIndex(const ULinkerLoad& Linker, int32_t Index);
 
+// Reads as FLinkerDirectReader does from bytes that the window is known to hold
+// (FLinkerFile::Peek): a record of a bounded size (a table's entry, a tag) whose longest form
+// lies before the window's end and the read limit needs no check per field. A name's index
+// is still checked against the name table.
+class FLinkerRecordReader
+{
+public:
+    FLinkerRecordReader(const ULinkerLoad& InLinker, const uint8_t* InBytes)
+        : Linker(InLinker), Start(InBytes), Next(InBytes)
+    {
+    }
+
+    static constexpr bool IsLoading() { return true; }
+    void SerializePackedIndex(int32_t& Value) { Value = DecodePackedIndex([this] { return *Next++; }); }
+    FLinkerRecordReader& operator<<(uint8_t& Value) { return ReadPlain(Value); }
+    FLinkerRecordReader& operator<<(uint16_t& Value) { return ReadPlain(Value); }
+    FLinkerRecordReader& operator<<(int32_t& Value) { return ReadPlain(Value); }
+    FLinkerRecordReader& operator<<(uint32_t& Value) { return ReadPlain(Value); }
+    FLinkerRecordReader& operator<<(FName& Name)
+    {
+        int32_t Index = 0;
+        SerializePackedIndex(Index);
+        if (Index < 0 || Index >= Linker.NameMap.Num())
+            appThrowBadNameIndex(Linker, Index);
+        Name = Linker.NameMap(Index);
+        return *this;
+    }
+    // The bytes read so far.
+    int32_t Used() const { return static_cast<int32_t>(Next - Start); }
+
+private:
+    template<class T> FLinkerRecordReader& ReadPlain(T& Value)
+    {
+        std::memcpy(&Value, Next, sizeof(T));
+        Next += sizeof(T);
+        return *this;
+    }
+
+    const ULinkerLoad& Linker;
+    const uint8_t* Start;
+    const uint8_t* Next;
+};
+
 // Reads as the reader's archive would, with the same checks, but straight from the file's
 // window: through the archive every byte of a packed index and every int is a virtual call,
 // and a package's tables and its objects' tagged values are thousands of small values.
@@ -196,6 +250,21 @@ public:
             appThrowBadNameIndex(Linker, Index);
         Name = Linker.NameMap(Index);
         return *this;
+    }
+
+    // Reads a record of at most MaxBytes through Read, called with a reader of this reader's
+    // kind: all at once from the window when the window holds that many bytes, else field by
+    // field with every read checked.
+    template<class TRead> void ReadRecord(int32_t MaxBytes, TRead Read)
+    {
+        if (const uint8_t* Bytes = File.Peek(MaxBytes))
+        {
+            FLinkerRecordReader Record(Linker, Bytes);
+            Read(Record);
+            File.Skip(Record.Used());
+        }
+        else
+            Read(*this);
     }
 
     const int32_t PackageVersion;

@@ -15,6 +15,8 @@
 namespace
 {
 constexpr uint8_t TYPE_OLD_STRING = 7;
+// The most bytes a stored tag can take: its name, info byte, structure name, size and index.
+constexpr int32_t MAX_TAG_BYTES = 2 * MaxPackedIndexBytes + 1 + 4 + 4;
 constexpr int32_t OLD_STRING_LIMIT = 254;
 
 bool IsSerialisable(const UProperty* Property, const FArchive& Ar)
@@ -150,18 +152,24 @@ void LoadOldString(FArchive& Ar, const FPropertyTag& Tag, FString& Value)
     Value = Text;
 }
 
-// What keeps a matched property from taking a tag's value, as a warning ("" for none); null
-// when nothing does. Runs for every tag: the warning's buffer and the structure cast are
-// taken only on the way to a warning.
-const char* Mismatch(UStruct* Struct, UProperty* Property, const FPropertyTag& Tag, FArchive& Ar)
+// Whether a matched property takes a tag's value. Runs for every tag, so it stays in line and
+// leaves the reasons (and the frame their formatting needs) to Mismatch.
+bool TakesValue(UProperty* Property, const FPropertyTag& Tag, const FArchive& Ar)
+{
+    if (Tag.Type != Property->GetTypeId() || Tag.ArrayIndex >= Property->ArrayDim || !IsSerialisable(Property, Ar))
+        return false;
+    if (Tag.Type != TAG_TYPE_STRUCT)
+        return true;
+    const auto* StructProperty = Cast<UStructProperty>(Property);
+    return StructProperty && Tag.StructName == StructProperty->Struct->GetFName();
+}
+
+// What keeps a matched property from taking a tag's value, as a warning ("" for none).
+const char* Mismatch(UStruct* Struct, UProperty* Property, const FPropertyTag& Tag)
 {
     const int32_t TypeId = Property->GetTypeId();
     const bool StructTag = Tag.Type == TAG_TYPE_STRUCT;
     const auto* StructProperty = StructTag ? Cast<UStructProperty>(Property) : nullptr;
-    const bool Serialisable = IsSerialisable(Property, Ar);
-    if (Tag.Type == TypeId && Tag.ArrayIndex < Property->ArrayDim && Serialisable
-        && (!StructTag || (StructProperty && Tag.StructName == StructProperty->Struct->GetFName())))
-        return nullptr;
     char* Reason = appStaticString1024();
     // Named only in a warning: making the name for every tag would cost more than the value.
     auto StructName = [Struct] { return Struct->GetQualifiedName(); };
@@ -196,6 +204,18 @@ void CheckValueEnd(TReader& Reader, FArchive& Ar, UStruct* Struct, const FProper
     Ar.Seek(ValueStart + Tag.Size);
 }
 
+// A tag through any archive; through the package reader's direct reader a tag is read whole
+// from the window while the window holds the longest a tag can be.
+void LoadTag(FArchive& Ar, FPropertyTag& Tag)
+{
+    LoadPropertyTag(Ar, Tag);
+}
+
+void LoadTag(FLinkerDirectReader& Reader, FPropertyTag& Tag)
+{
+    Reader.ReadRecord(MAX_TAG_BYTES, [&](auto& Ar) { LoadPropertyTag(Ar, Tag); });
+}
+
 // One element's value. The package reader takes the commonest kinds (strings and 4-byte words,
 // read exactly as their SerializeItem reads them) straight from its file; every other kind,
 // and every value of another archive, goes through the property.
@@ -225,7 +245,7 @@ template<class TReader> void LoadTaggedValues(UStruct* Struct, TReader& Reader, 
     for (;;)
     {
         FPropertyTag Tag;
-        LoadPropertyTag(Reader, Tag);
+        LoadTag(Reader, Tag);
         if (Tag.Name == NAME_None)
             return;
         if (Tag.Size < 0 || Tag.Size > BytesLeft(Reader))
@@ -254,9 +274,9 @@ template<class TReader> void LoadTaggedValues(UStruct* Struct, TReader& Reader, 
                 CheckValueEnd(Reader, Ar, Struct, Tag, ValueStart);
             continue;
         }
-        if (const char* Reason = Mismatch(Struct, Property, Tag, Ar))
+        if (!TakesValue(Property, Tag, Ar))
         {
-            if (*Reason)
+            if (const char* Reason = Mismatch(Struct, Property, Tag); *Reason)
                 GLog->Log(NAME_Warning, Reason);
             SkipValue(Reader, Tag);
             continue;
