@@ -145,11 +145,16 @@ TEST_F(ObjectLifeCycle, RefusalsGoToTheCallersDeviceAndGiveNull)
     UClass* Abstract = MakeClass("Shape", InternalConstructor<UThing>, sizeof(UThing), nullptr, CLASS_Abstract);
     UClass* ClassBound = MakeClass("Member", InternalConstructor<UThing>, sizeof(UThing));
     ClassBound->ClassWithin = UClass::StaticClass();
+    UClass* Unread = MakeClass("Unread", InternalConstructor<UThing>, sizeof(UThing));
+    Unread->PropertiesSize = 0; // as a class whose load stopped before its layout
     const struct
     {
         UClass* Class;
         const char* Text;
-    } Cases[] = {{nullptr, "Empty class for object Refused"}, {Abstract, "Abstract"}, {ClassBound, "NotWithin"}};
+    } Cases[] = {{nullptr, "Empty class for object Refused"},
+                 {Abstract, "Abstract"},
+                 {ClassBound, "NotWithin"},
+                 {Unread, "Class Unread is too small for an object (0 bytes)"}};
     for (const auto& Case : Cases)
     {
         FKeepingDevice Refusals;

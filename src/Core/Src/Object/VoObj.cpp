@@ -207,6 +207,14 @@ UObject* UObject::AllocateObject(UClass* InClass, UObject* InOuter, FName InName
         Error->Log(LocalizeCoreError("Abstract", {*InName, InClass->GetName()}));
         return nullptr;
     }
+    // A class a damaged package left unread has no layout: its objects would be smaller than
+    // their own header.
+    if (InClass->GetPropertiesSize() < static_cast<int32_t>(sizeof(UObject)))
+    {
+        Error->Logf("Class %s is too small for an object (%i bytes)", InClass->GetName(),
+                    InClass->GetPropertiesSize());
+        return nullptr;
+    }
     if (!InOuter && InClass != UPackage::StaticClass())
     {
         GLog->Logf("ERROR: Trying to Allocate object '%s' that has no owner. Attaching to transient package.",
