@@ -147,6 +147,8 @@ TEST_F(ObjectLifeCycle, RefusalsGoToTheCallersDeviceAndGiveNull)
     ClassBound->ClassWithin = UClass::StaticClass();
     UClass* Unread = MakeClass("Unread", InternalConstructor<UThing>, sizeof(UThing));
     Unread->PropertiesSize = 0; // as a class whose load stopped before its layout
+    UClass* Unbound = MakeClass("Unbound", InternalConstructor<UThing>, sizeof(UThing));
+    Unbound->ClassConstructor = nullptr; // as a class named from inside its own making
     const struct
     {
         UClass* Class;
@@ -154,7 +156,8 @@ TEST_F(ObjectLifeCycle, RefusalsGoToTheCallersDeviceAndGiveNull)
     } Cases[] = {{nullptr, "Empty class for object Refused"},
                  {Abstract, "Abstract"},
                  {ClassBound, "NotWithin"},
-                 {Unread, "Class Unread is too small for an object (0 bytes)"}};
+                 {Unread, "Class Unread is too small for an object (0 bytes)"},
+                 {Unbound, "Class Unbound is not bound"}};
     for (const auto& Case : Cases)
     {
         FKeepingDevice Refusals;

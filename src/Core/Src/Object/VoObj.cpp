@@ -195,8 +195,13 @@ UObject* UObject::AllocateObject(UClass* InClass, UObject* InOuter, FName InName
         Error->Logf("Empty class for object %s", *InName);
         return nullptr;
     }
-    check(!InClass || InClass->ClassWithin);
-    check(!InClass || InClass->ClassConstructor);
+    // A class a damaged package names before it is bound (from inside its own making, or
+    // after that making failed) has nothing yet to make its objects with.
+    if (!InClass->ClassWithin || !InClass->ClassConstructor)
+    {
+        Error->Logf("Class %s is not bound", InClass->GetName());
+        return nullptr;
+    }
     if (InClass->GetIndex() == INDEX_NONE && GObjRegisterDepth == 0)
     {
         Error->Logf("Unregistered class for %s", *InName);
