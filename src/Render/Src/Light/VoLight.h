@@ -356,6 +356,17 @@ struct FVertexLanes
     float* P[3];
     float* N[3];
     int32_t Padded;
+
+    // The placed vertex V's position and normal into the lanes at Lane.
+    void Put(int32_t Lane, const FTransVertex& V) const
+    {
+        P[0][Lane] = V.ViewPoint.X;
+        P[1][Lane] = V.ViewPoint.Y;
+        P[2][Lane] = V.ViewPoint.Z;
+        N[0][Lane] = V.Normal.X;
+        N[1][Lane] = V.Normal.Y;
+        N[2][Lane] = V.Normal.Z;
+    }
 };
 // The lanes of Count vertices on GMem, unfilled; freed by the caller's mark.
 FVertexLanes MakeVertexLanes(int32_t Count);

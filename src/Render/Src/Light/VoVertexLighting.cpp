@@ -357,15 +357,7 @@ void LightVertices(FTransVertex* const* Vertices, int32_t Count, uint32_t PolyFl
     FMemoryMark Mark(GMem);
     const FVertexLanes Lanes = MakeVertexLanes(Count);
     for (int32_t i = 0; i < Lanes.Padded; i++)
-    {
-        const FTransVertex& V = *Vertices[std::min(i, Count - 1)]; // the last lanes repeat the last vertex
-        Lanes.P[0][i] = V.ViewPoint.X;
-        Lanes.P[1][i] = V.ViewPoint.Y;
-        Lanes.P[2][i] = V.ViewPoint.Z;
-        Lanes.N[0][i] = V.Normal.X;
-        Lanes.N[1][i] = V.Normal.Y;
-        Lanes.N[2][i] = V.Normal.Z;
-    }
+        Lanes.Put(i, *Vertices[std::min(i, Count - 1)]); // the last lanes repeat the last vertex
     LightFromLanes(Vertices, Count, Lanes, PolyFlags);
     Mark.Pop();
 }

@@ -333,17 +333,6 @@ __m128 LinkedNormalSum(const FVector* Normals, const int32_t* Link, int32_t Coun
     return Sum;
 }
 
-// The light's lanes at Lane from the placed vertex V.
-void PutInLanes(const FVertexLanes& Lanes, int32_t Lane, const FTransVertex& V)
-{
-    Lanes.P[0][Lane] = V.ViewPoint.X;
-    Lanes.P[1][Lane] = V.ViewPoint.Y;
-    Lanes.P[2][Lane] = V.ViewPoint.Z;
-    Lanes.N[0][Lane] = V.Normal.X;
-    Lanes.N[1][Lane] = V.Normal.Y;
-    Lanes.N[2][Lane] = V.Normal.Z;
-}
-
 // The sum's unit normal into the vertex, then PlaceMeshVertex: one vertex at a time.
 void PlaceOneVertex(FSceneFrame* Frame, FTransVertex& V, __m128 Sum, float Fat, bool Fatten)
 {
@@ -455,10 +444,10 @@ void LightVisibleVertices(FSceneFrame* Frame, AActor& Owner, UMesh& Mesh, FTrans
     for (; i < Placed; i++)
     {
         PlaceOneVertex(Frame, *Used[i], SumOf(Used[i]), Fat, Fatten);
-        PutInLanes(Lanes, i, *Used[i]);
+        Lanes.Put(i, *Used[i]);
     }
     for (; i < Lanes.Padded; i++) // the last lanes repeat the last vertex
-        PutInLanes(Lanes, i, *Used[Placed - 1]);
+        Lanes.Put(i, *Used[Placed - 1]);
     LightVertexLanes(Used, Placed, Lanes, Flags);
     if (VerticesTakeFog(Flags)) // else the records keep the clear fog they were made with
         FogVertices(Used, Placed, Flags);
