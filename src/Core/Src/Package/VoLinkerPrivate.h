@@ -171,6 +171,15 @@ template<class TArchive> void SerializeExportEntry(TArchive& Ar, FExportEntry& E
 // Throws the load error of a name index outside the reader's name table.
 [[noreturn]] void appThrowBadNameIndex(const ULinkerLoad& Linker, int32_t Index);
 
+// The name a stored index gives in the reader's name table; an index outside it is a load
+// error.
+inline FName NameOfIndex(const ULinkerLoad& Linker, int32_t Index)
+{
+    if (Index < 0 || Index >= Linker.NameMap.Num())
+        appThrowBadNameIndex(Linker, Index);
+    return Linker.NameMap(Index);
+}
+
 // Reads as FLinkerDirectReader does from bytes that the window is known to hold
 // (FLinkerFile::Peek): a record of a bounded size (a table's entry, a tag) whose longest form
 // lies before the window's end and the read limit needs no check per field. A name's index
@@ -193,9 +202,7 @@ public:
     {
         int32_t Index = 0;
         SerializePackedIndex(Index);
-        if (Index < 0 || Index >= Linker.NameMap.Num())
-            appThrowBadNameIndex(Linker, Index);
-        Name = Linker.NameMap(Index);
+        Name = NameOfIndex(Linker, Index);
         return *this;
     }
     // The bytes read so far.
@@ -245,10 +252,7 @@ public:
     // As ULinkerLoad reads a name, in line: every tag of every object starts with one.
     FLinkerDirectReader& operator<<(FName& Name)
     {
-        const int32_t Index = File.ReadPackedIndex();
-        if (Index < 0 || Index >= Linker.NameMap.Num())
-            appThrowBadNameIndex(Linker, Index);
-        Name = Linker.NameMap(Index);
+        Name = NameOfIndex(Linker, File.ReadPackedIndex());
         return *this;
     }
 
