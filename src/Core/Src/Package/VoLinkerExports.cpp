@@ -201,13 +201,14 @@ void ULinkerLoad::Preload(UObject* Object)
     const int32_t SerialOffset = Export.SerialOffset;
     const int32_t SerialSize = Export.SerialSize;
     FExportReadScope Scope(Loader, SerialOffset + SerialSize);
-    Loader->Seek(SerialOffset);
-    Loader->Precache(SerialSize);
+    FLinkerFile& File = LinkerFileOf(*this);
+    File.Seek(SerialOffset);
+    File.Precache(SerialSize);
     Object->ClearFlags(RF_NeedLoad);
     Object->SetFlags(RF_Preloading);
     Object->Serialize(*this);
     Object->ClearFlags(RF_Preloading);
-    const int32_t Read = Tell() - SerialOffset;
+    const int32_t Read = File.Tell() - SerialOffset;
     if (Read != SerialSize)
         appThrowf("%s",
                   LocalizeCoreError("SerialSize", {Object->GetQualifiedName(), IntText(Read), IntText(SerialSize)}));

@@ -51,14 +51,6 @@ void FLinkerFile::ReadOutsideWindow(void* V, int32_t Length)
     UpdateReadEnd();
 }
 
-// A window that holds the next bytes up to the hint, or as many as it can, is kept.
-void FLinkerFile::Precache(int32_t HintCount)
-{
-    const int32_t Wanted = std::min({std::max(HintCount, 0), WindowSize, Size - Pos});
-    if (Pos < WindowBase || Wanted > WindowBase + WindowCount - Pos)
-        Fill(Pos);
-}
-
 // An export's bytes that run past the window's end are refilled from the export's start. The
 // part the window already holds moves to its front and the file reads on from where it
 // stands: a seek back would cost a system call and read those bytes a second time.
@@ -85,21 +77,10 @@ void FLinkerFile::MoveFile(int32_t At)
     FilePos = At;
 }
 
-void FLinkerFile::Seek(int32_t InPos)
+void FLinkerFile::ThrowSeekOutside(int32_t InPos) const
 {
-    if (InPos < 0 || InPos > Stop())
-        appThrowCorruptPackage(*Filename, "position %i lies outside %s (%i bytes)", InPos,
-                               Limit == INDEX_NONE ? "the file" : "the object's data", Stop());
-    Pos = InPos;
-    UpdateReadEnd();
-}
-
-int32_t FLinkerFile::SetLimit(int32_t InLimit)
-{
-    const int32_t Before = Limit;
-    Limit = InLimit;
-    UpdateReadEnd();
-    return Before;
+    appThrowCorruptPackage(*Filename, "position %i lies outside %s (%i bytes)", InPos,
+                           Limit == INDEX_NONE ? "the file" : "the object's data", Stop());
 }
 
 void appThrowCorruptPackage(const char* Filename, const char* Fmt, ...)

@@ -30,10 +30,24 @@ public:
     FLinkerFile& operator=(const FLinkerFile&) = delete;
 
     void Serialize(void* V, int32_t Length) override { Read(V, Length); }
-    void Seek(int32_t InPos) override;
+    // Seek, Precache and SetLimit run several times for every export: in line, with what is
+    // rare (a refill, a position outside the file) out of line.
+    void Seek(int32_t InPos) override
+    {
+        if (InPos < 0 || InPos > Stop())
+            ThrowSeekOutside(InPos);
+        Pos = InPos;
+        UpdateReadEnd();
+    }
     int32_t Tell() override { return Pos; }
     int32_t TotalSize() override { return Size; }
-    void Precache(int32_t HintCount) override;
+    // A window that holds the next bytes up to the hint, or as many as it can, is kept.
+    void Precache(int32_t HintCount) override
+    {
+        const int32_t Wanted = std::min({std::max(HintCount, 0), WindowSize, Size - Pos});
+        if (Pos < WindowBase || Wanted > WindowBase + WindowCount - Pos)
+            Fill(Pos);
+    }
 
     // Serialize without the virtual call: the bytes at Pos, from the window when it holds them.
     void Read(void* V, int32_t Length)
@@ -82,7 +96,13 @@ public:
     void Skip(int32_t Count) { Pos += Count; }
 
     // Reads stop at Limit (INDEX_NONE: at the file's end); returns the limit before.
-    int32_t SetLimit(int32_t InLimit);
+    int32_t SetLimit(int32_t InLimit)
+    {
+        const int32_t Before = Limit;
+        Limit = InLimit;
+        UpdateReadEnd();
+        return Before;
+    }
 
     static constexpr int32_t WindowSize = 131072;
 
@@ -111,6 +131,7 @@ private:
             appMemcpy(To, From, Length);
     }
     void ReadOutsideWindow(void* V, int32_t Length);
+    [[noreturn]] void ThrowSeekOutside(int32_t InPos) const;
     // Throws the load error when a read of the file failed.
     void CheckWhole() const;
     // Fills the window from the file position At on.
