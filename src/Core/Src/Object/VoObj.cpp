@@ -382,7 +382,10 @@ void UObject::InitPropertyValues(uint8_t* Data, int32_t InDataCount, UClass* InC
         appMemcpy(Data + Filled, Source + Filled, DefaultsCount - Filled);
         Filled = DefaultsCount;
     }
-    appMemset(Data + Filled, 0, InDataCount - Filled);
+    // Defaults most often cover the whole object: a call to clear nothing costs as much as
+    // the copy.
+    if (InDataCount > Filled)
+        appMemset(Data + Filled, 0, InDataCount - Filled);
     if (!InClass)
         return;
     // Values that own memory get copies of their own, never the source's storage. A source
