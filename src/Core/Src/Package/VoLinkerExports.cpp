@@ -95,7 +95,10 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     auto* LoadClass = static_cast<UClass*>(ClassObject);
     if (LoadClass->GetFName() == NAME_Camera)
         return nullptr;
-    Preload(LoadClass);
+    // Preload's own first tests, in line: the class is read once, and every other export of it
+    // would pay a call to learn that.
+    if (LoadClass->GetLinker() && (LoadClass->GetFlags() & RF_NeedLoad))
+        Preload(LoadClass);
     // A class still being read has no size yet: its object would be allocated short.
     if (LoadClass->GetFlags() & RF_Preloading)
         appThrowCorruptPackage(*Filename, "%s is of the class %s, which is still being read", ExportFullName(i),
@@ -122,23 +125,27 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
         char Path[1024];
         GNull->Logf(NAME_DevLoad, "Created %s %s", LoadClass->GetName(), Object->GetPathText(nullptr, Path, sizeof(Path)));
     }
-    if (UStruct* Struct = Cast<UStruct>(Object); Struct && Export.SuperIndex)
+    // A class is a structure: an object that is none (most exports) needs no second test.
+    if (UStruct* Struct = Cast<UStruct>(Object))
     {
-        UObject* Super = IndexToObject(Export.SuperIndex);
-        if (!IsSuperOfKind(Struct, Super))
-            appThrowCorruptPackage(*Filename, "the super of %s is %s, no %s", ExportFullName(i), QualifiedNameOf(Super),
-                                   Object->GetClass()->GetName());
-        // A super that is the struct itself, or one of its subs, makes a chain that never ends:
-        // binding a class walks it at once.
-        Struct->SuperField = static_cast<UStruct*>(Super);
-        if (!SupersEnd(Struct))
+        if (Export.SuperIndex)
         {
-            Struct->SuperField = nullptr;
-            appThrowCorruptPackage(*Filename, "the supers of %s form a cycle", ExportFullName(i));
+            UObject* Super = IndexToObject(Export.SuperIndex);
+            if (!IsSuperOfKind(Struct, Super))
+                appThrowCorruptPackage(*Filename, "the super of %s is %s, no %s", ExportFullName(i),
+                                       QualifiedNameOf(Super), Object->GetClass()->GetName());
+            // A super that is the struct itself, or one of its subs, makes a chain that never
+            // ends: binding a class walks it at once.
+            Struct->SuperField = static_cast<UStruct*>(Super);
+            if (!SupersEnd(Struct))
+            {
+                Struct->SuperField = nullptr;
+                appThrowCorruptPackage(*Filename, "the supers of %s form a cycle", ExportFullName(i));
+            }
         }
+        if (UClass* Class = Cast<UClass>(Struct))
+            Class->Bind();
     }
-    if (UClass* Class = Cast<UClass>(Object))
-        Class->Bind();
     return Object;
 }
 
