@@ -69,6 +69,18 @@ private:
         return Exports;
     }
 };
+
+// IndexToObject in line for an import already resolved, what an export's class is for nearly
+// every export: the call costs more than the lookup.
+UObject* ResolvedObject(ULinkerLoad& Linker, int32_t Index)
+{
+    if (Index < 0 && ~Index < Linker.ImportMap.Num())
+    {
+        if (UObject* Resolved = Linker.ImportMap(~Index).XObject)
+            return Resolved;
+    }
+    return Linker.IndexToObject(Index);
+}
 }
 
 UObject* ULinkerLoad::CreateExport(int32_t i)
@@ -81,7 +93,7 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     if (Export.ObjectName == NAME_None && (Export.ObjectFlags & RF_Public))
         appThrowCorruptPackage(*Filename, "export %i is public but has no name", i);
     FExportMakingScope Making(*this, i);
-    UObject* ClassObject = Export.ClassIndex ? IndexToObject(Export.ClassIndex) : UClass::StaticClass();
+    UObject* ClassObject = Export.ClassIndex ? ResolvedObject(*this, Export.ClassIndex) : UClass::StaticClass();
     // A class import left unresolved (a broken link the load tolerated) makes no object;
     // a class index that names something other than a class is damaged data.
     if (!ClassObject)
