@@ -190,6 +190,32 @@ TEST(Text, StrCrcCapsIgnoresCase)
     EXPECT_EQ(appStrCrcCaps(FString()), 0u);
 }
 
+// The hash of names must not change with the way it folds case: tables of names saved with
+// their bins, and every lookup, depend on the exact values. Each byte value, alone and inside
+// a name, against the fold written out per character.
+TEST(Text, StrCrcCapsFoldsOnlyAsciiLetters)
+{
+    auto PlainCrcCaps = [](const std::string& Text) {
+        uint32_t Hash = 0;
+        for (const char Char : Text)
+        {
+            const uint8_t Byte = static_cast<uint8_t>(Char);
+            const uint8_t Upper = (Byte >= 'a' && Byte <= 'z') ? uint8_t(Byte - 32) : Byte;
+            Hash = (Hash >> 8) ^ GCRCTable[(Hash ^ Upper) & 0xFF];
+        }
+        return Hash;
+    };
+    for (int32_t Byte = 1; Byte < 256; Byte++)
+    {
+        const std::string Alone(1, static_cast<char>(Byte));
+        const std::string Inside = "Thing" + Alone + "42";
+        EXPECT_EQ(appStrCrcCaps(Alone.c_str()), PlainCrcCaps(Alone)) << Byte;
+        EXPECT_EQ(appStrCrcCaps(Inside.c_str()), PlainCrcCaps(Inside)) << Byte;
+    }
+    for (const char* Name : {"None", "Core", "TarvexShare", "Thing19999", "zz_AZaz@[`{"})
+        EXPECT_EQ(appStrCrcCaps(Name), PlainCrcCaps(Name)) << Name;
+}
+
 TEST(Text, CeilLogTwo)
 {
     const uint32_t Inputs[] = {0, 1, 2, 3, 4, 5, 256, 257, 65536, 65537, 0x1000000, 0x1000001, 0x80000000, 0x80000001, 0xFFFFFFFF};

@@ -304,9 +304,20 @@ TEST_F(ObjectLifeCycle, ShutdownAfterErrorRunsOnceAndSurvivesAFault)
 TEST_F(ObjectLifeCycle, IsValidTellsWhyAnObjectIsNot)
 {
     UObject* Object = Make(Thing, "Valid");
+    UObject* Other = Make(Thing, "Other");
     EXPECT_TRUE(Object->IsValid());
     EXPECT_FALSE(UObject::IsValidObject(nullptr));
-    EXPECT_THAT(Log.Texts, ElementsAre("NULL object"));
+    // The object's slot in the table emptied, then holding another object, then its own again.
+    UObject*& Slot = GObjObjects(Object->GetIndex());
+    Slot = nullptr;
+    EXPECT_FALSE(Object->IsValid());
+    Slot = Other;
+    EXPECT_FALSE(Object->IsValid());
+    Slot = Object;
+    EXPECT_TRUE(Object->IsValid());
+    EXPECT_THAT(Log.Texts, ElementsAre("NULL object", "Empty slot", "This is: Thing ObjTest.Valid",
+                                       "Other object in slot", "This is: Thing ObjTest.Valid",
+                                       "Other is: Thing ObjTest.Other"));
 }
 
 } // namespace

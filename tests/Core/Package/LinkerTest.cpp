@@ -213,6 +213,38 @@ TEST_F(PackageReader, TheExportHashFindsLaterExportsFirstAndMeshesAsLodMeshes)
     EXPECT_EQ(Linker->FindExportIndex(FName("Mesh"), Engine, FName("Stone"), INDEX_NONE), INDEX_NONE);
 }
 
+// Exports come in runs of one class, a class of the package first: each export hashes under
+// the names of its own class, taken anew wherever the class changes.
+TEST_F(PackageReader, TheExportHashFindsEachExportUnderItsOwnClass)
+{
+    Generate(R"({"version": 73, "names": ["None"],
+        "imports": [{"class_package": "Core", "class_name": "Package", "outer": 0, "name": "Engine"},
+                    {"class_package": "Core", "class_name": "Class", "outer": -1, "name": "Rock"}],
+        "exports": [{"class": 0, "name": "Pebble", "flags": 458756, "data": []},
+                    {"class": 0, "name": "Boulder", "flags": 458756, "data": []},
+                    {"class": -2, "name": "Granite", "flags": 458756, "properties": []},
+                    {"class": -2, "name": "Basalt", "flags": 458756, "properties": []},
+                    {"class": 1, "name": "Flint", "flags": 458756, "properties": []},
+                    {"class": -2, "name": "Slate", "flags": 458756, "properties": []}]})",
+             "Runs.u");
+    ULinkerLoad* Linker = Open(Folder / "Runs.u", "Runs");
+    struct FCase
+    {
+        const char* ClassName;
+        const char* ClassPackage;
+        const char* Name;
+        int32_t Index;
+    };
+    const FCase Cases[] = {{"Class", "Core", "Pebble", 0},  {"Class", "Core", "Boulder", 1},
+                           {"Rock", "Engine", "Granite", 2}, {"Rock", "Engine", "Basalt", 3},
+                           {"Pebble", "Runs", "Flint", 4},   {"Rock", "Engine", "Slate", 5}};
+    for (const FCase& Case : Cases)
+        EXPECT_EQ(Linker->FindExportIndex(FName(Case.ClassName), FName(Case.ClassPackage), FName(Case.Name),
+                                          INDEX_NONE),
+                  Case.Index)
+            << Case.Name;
+}
+
 TEST_F(PackageReader, ASecondReaderOfAPackageIsRefused)
 {
     const std::string Path = Fixture("minimal73", "Minimal.u");

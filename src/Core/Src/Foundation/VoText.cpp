@@ -10,13 +10,13 @@
 
 namespace
 {
-uint8_t FoldLower(char C)
+constexpr uint8_t FoldLower(char C)
 {
     const uint8_t Byte = static_cast<uint8_t>(C);
     return (Byte >= 'A' && Byte <= 'Z') ? Byte + ('a' - 'A') : Byte;
 }
 
-uint8_t FoldUpper(char C)
+constexpr uint8_t FoldUpper(char C)
 {
     const uint8_t Byte = static_cast<uint8_t>(C);
     return (Byte >= 'a' && Byte <= 'z') ? Byte - ('a' - 'A') : Byte;
@@ -32,6 +32,19 @@ constexpr std::array<uint8_t, 257> BuildBitLengthTable()
 }
 
 constexpr std::array<uint8_t, 257> BitLengthTable = BuildBitLengthTable();
+
+// FoldUpper of every byte: a name's hash folds each of its characters, and a load of a
+// package hashes every one of its names; a lookup costs less there than the compare and
+// select of the fold.
+constexpr std::array<uint8_t, 256> BuildUpperTable()
+{
+    std::array<uint8_t, 256> Table{};
+    for (uint32_t Byte = 0; Byte < Table.size(); Byte++)
+        Table[Byte] = FoldUpper(static_cast<char>(Byte));
+    return Table;
+}
+
+constexpr std::array<uint8_t, 256> UpperTable = BuildUpperTable();
 
 int32_t RandomSeed = 1;
 }
@@ -188,7 +201,7 @@ uint32_t appStrCrcCaps(const char* Str)
 {
     uint32_t Hash = 0;
     for (; *Str; Str++)
-        Hash = (Hash >> 8) ^ GCRCTable[(Hash ^ FoldUpper(*Str)) & 0xFF];
+        Hash = (Hash >> 8) ^ GCRCTable[(Hash ^ UpperTable[static_cast<uint8_t>(*Str)]) & 0xFF];
     return Hash;
 }
 

@@ -382,7 +382,10 @@ void UObject::InitPropertyValues(uint8_t* Data, int32_t InDataCount, UClass* InC
         appMemcpy(Data + Filled, Source + Filled, DefaultsCount - Filled);
         Filled = DefaultsCount;
     }
-    appMemset(Data + Filled, 0, InDataCount - Filled);
+    // Defaults most often cover the whole object: a call to clear nothing costs as much as
+    // the copy.
+    if (InDataCount > Filled)
+        appMemset(Data + Filled, 0, InDataCount - Filled);
     if (!InClass)
         return;
     // Values that own memory get copies of their own, never the source's storage. A source
@@ -467,20 +470,23 @@ UBOOL UObject::IsValid() const
     return IsValidObject(this);
 }
 
-UBOOL UObject::IsValidObject(const UObject* Object)
+namespace
+{
+// IsValidObject with the warnings that say why an object is not valid.
+[[gnu::cold]] UBOOL CheckObjectAndReport(const UObject* Object)
 {
     if (!Object)
     {
         GLog->Logf(NAME_Warning, "NULL object");
         return 0;
     }
-    if (!GObjObjects.IsValidIndex(Object->Index))
+    if (!GObjObjects.IsValidIndex(Object->GetIndex()))
     {
-        GLog->Logf(NAME_Warning, "Invalid object index %i", Object->Index);
+        GLog->Logf(NAME_Warning, "Invalid object index %i", Object->GetIndex());
         GLog->Logf(NAME_Warning, "This is: %s", Object->GetQualifiedName());
         return 0;
     }
-    const UObject* Occupant = GObjObjects(Object->Index);
+    const UObject* Occupant = GObjObjects(Object->GetIndex());
     if (!Occupant)
     {
         GLog->Logf(NAME_Warning, "Empty slot");
@@ -495,6 +501,16 @@ UBOOL UObject::IsValidObject(const UObject* Object)
         return 0;
     }
     return 1;
+}
+}
+
+// Every object made and every object read is checked: the test of a sound object stays small
+// enough to sit in line in IsValid, the reports of an unsound one out of the way.
+UBOOL UObject::IsValidObject(const UObject* Object)
+{
+    if (Object && GObjObjects.IsValidIndex(Object->Index) && GObjObjects(Object->Index) == Object)
+        return 1;
+    return CheckObjectAndReport(Object);
 }
 
 void UObject::SetLinker(ULinkerLoad* Linker, int32_t LinkerIndex)

@@ -69,6 +69,18 @@ private:
         return Exports;
     }
 };
+
+// IndexToObject in line for an import already resolved, what an export's class is for nearly
+// every export: the call costs more than the lookup.
+UObject* ResolvedObject(ULinkerLoad& Linker, int32_t Index)
+{
+    if (Index < 0 && ~Index < Linker.ImportMap.Num())
+    {
+        if (UObject* Resolved = Linker.ImportMap(~Index).XObject)
+            return Resolved;
+    }
+    return Linker.IndexToObject(Index);
+}
 }
 
 UObject* ULinkerLoad::CreateExport(int32_t i)
@@ -81,7 +93,7 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     if (Export.ObjectName == NAME_None && (Export.ObjectFlags & RF_Public))
         appThrowCorruptPackage(*Filename, "export %i is public but has no name", i);
     FExportMakingScope Making(*this, i);
-    UObject* ClassObject = Export.ClassIndex ? IndexToObject(Export.ClassIndex) : UClass::StaticClass();
+    UObject* ClassObject = Export.ClassIndex ? ResolvedObject(*this, Export.ClassIndex) : UClass::StaticClass();
     // A class import left unresolved (a broken link the load tolerated) makes no object;
     // a class index that names something other than a class is damaged data.
     if (!ClassObject)
@@ -95,7 +107,10 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     auto* LoadClass = static_cast<UClass*>(ClassObject);
     if (LoadClass->GetFName() == NAME_Camera)
         return nullptr;
-    Preload(LoadClass);
+    // Preload's own first tests, in line: the class is read once, and every other export of it
+    // would pay a call to learn that.
+    if (LoadClass->GetLinker() && (LoadClass->GetFlags() & RF_NeedLoad))
+        Preload(LoadClass);
     // A class still being read has no size yet: its object would be allocated short.
     if (LoadClass->GetFlags() & RF_Preloading)
         appThrowCorruptPackage(*Filename, "%s is of the class %s, which is still being read", ExportFullName(i),
@@ -122,23 +137,27 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
         char Path[1024];
         GNull->Logf(NAME_DevLoad, "Created %s %s", LoadClass->GetName(), Object->GetPathText(nullptr, Path, sizeof(Path)));
     }
-    if (UStruct* Struct = Cast<UStruct>(Object); Struct && Export.SuperIndex)
+    // A class is a structure: an object that is none (most exports) needs no second test.
+    if (UStruct* Struct = Cast<UStruct>(Object))
     {
-        UObject* Super = IndexToObject(Export.SuperIndex);
-        if (!IsSuperOfKind(Struct, Super))
-            appThrowCorruptPackage(*Filename, "the super of %s is %s, no %s", ExportFullName(i), QualifiedNameOf(Super),
-                                   Object->GetClass()->GetName());
-        // A super that is the struct itself, or one of its subs, makes a chain that never ends:
-        // binding a class walks it at once.
-        Struct->SuperField = static_cast<UStruct*>(Super);
-        if (!SupersEnd(Struct))
+        if (Export.SuperIndex)
         {
-            Struct->SuperField = nullptr;
-            appThrowCorruptPackage(*Filename, "the supers of %s form a cycle", ExportFullName(i));
+            UObject* Super = IndexToObject(Export.SuperIndex);
+            if (!IsSuperOfKind(Struct, Super))
+                appThrowCorruptPackage(*Filename, "the super of %s is %s, no %s", ExportFullName(i),
+                                       QualifiedNameOf(Super), Object->GetClass()->GetName());
+            // A super that is the struct itself, or one of its subs, makes a chain that never
+            // ends: binding a class walks it at once.
+            Struct->SuperField = static_cast<UStruct*>(Super);
+            if (!SupersEnd(Struct))
+            {
+                Struct->SuperField = nullptr;
+                appThrowCorruptPackage(*Filename, "the supers of %s form a cycle", ExportFullName(i));
+            }
         }
+        if (UClass* Class = Cast<UClass>(Struct))
+            Class->Bind();
     }
-    if (UClass* Class = Cast<UClass>(Object))
-        Class->Bind();
     return Object;
 }
 

@@ -58,6 +58,7 @@ void CheckIndexRanges(ULinkerLoad& Linker)
     const int32_t Imports = Linker.ImportMap.Num();
     const int32_t Exports = Linker.ExportMap.Num();
     const char* File = *Linker.Filename;
+    const int64_t FileSize = Linker.Loader->TotalSize();
     auto InRange = [&](int32_t Index) { return Index >= -Imports && Index <= Exports; };
     for (int32_t i = 0; i < Imports; i++)
     {
@@ -72,7 +73,7 @@ void CheckIndexRanges(ULinkerLoad& Linker)
             appThrowCorruptPackage(File, "export %i has the class %i, super %i and outer %i", i, Export.ClassIndex,
                                    Export.SuperIndex, Export.PackageIndex);
         if (Export.SerialSize < 0 || Export.SerialOffset < 0
-            || int64_t{Export.SerialOffset} + Export.SerialSize > Linker.Loader->TotalSize())
+            || int64_t{Export.SerialOffset} + Export.SerialSize > FileSize)
             appThrowCorruptPackage(File, "export %i has %i bytes at %i, outside the file", i, Export.SerialSize,
                                    Export.SerialOffset);
     }
@@ -252,11 +253,13 @@ void ULinkerLoad::ReadNames()
     FNameEntry Entries[BATCH];
     const char* Texts[BATCH];
     int32_t Pending = 0;
+    // Made straight into room added once a batch: added one call a name, the names cost a
+    // tenth more.
     auto MakePending = [&] {
-        FName Names[BATCH];
-        FName::MakeNames(Texts, Pending, Names);
-        for (int32_t i = 0; i < Pending; i++)
-            NameMap.AddItem(Names[i]);
+        if (Pending == 0)
+            return;
+        const int32_t First = NameMap.Add(Pending);
+        FName::MakeNames(Texts, Pending, &NameMap(First));
         Pending = 0;
     };
     FLinkerFile& File = LinkerFileOf(*this);
@@ -283,10 +286,22 @@ void ULinkerLoad::BuildExportHash()
 {
     for (int32_t& Head : ExportHash)
         Head = INDEX_NONE;
+    // Exports of one class mostly come one after another: the names of their class are found
+    // once for each run of them, not once for each export.
+    int32_t ClassIndex = 0;
+    FName ClassName = NAME_None;
+    FName ClassPackage = NAME_None;
     for (int32_t i = 0; i < ExportMap.Num(); i++)
     {
-        int32_t& Head = ExportHash[HashBucket(ExportClassName(i), ExportClassPackage(i), ExportMap(i).ObjectName)];
-        ExportMap(i).HashNext = Head;
+        FExportEntry& Export = ExportMap(i);
+        if (i == 0 || Export.ClassIndex != ClassIndex)
+        {
+            ClassIndex = Export.ClassIndex;
+            ClassName = ExportClassName(i);
+            ClassPackage = ExportClassPackage(i);
+        }
+        int32_t& Head = ExportHash[HashBucket(ClassName, ClassPackage, Export.ObjectName)];
+        Export.HashNext = Head;
         Head = i;
     }
 }
