@@ -52,7 +52,9 @@ void UObject::Serialize(FArchive& Ar)
         else
             Class->SerializeTaggedValues(Ar, reinterpret_cast<uint8_t*>(this), Class);
     }
-    Ar.CountBytes(Class->GetPropertiesSize(), Class->GetPropertiesSize());
+    // Asked once: a virtual call for every object read or counted.
+    const int32_t PropertiesSize = Class->GetPropertiesSize();
+    Ar.CountBytes(PropertiesSize, PropertiesSize);
 }
 
 void UObject::SerializeStateFrame(FArchive& Ar)
