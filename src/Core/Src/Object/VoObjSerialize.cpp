@@ -43,7 +43,9 @@ void UObject::Serialize(FArchive& Ar)
         Ar << LinkerObject;
         _Linker = reinterpret_cast<ULinkerLoad*>(LinkerObject);
     }
-    if (!Ar.SkipBulkData)
+    // Most objects have no state frame, and then there is nothing to read or free: that is
+    // tested here, where the call to learn it would cost more than the test.
+    if (!Ar.SkipBulkData && (StateFrame || (ObjectFlags & RF_HasStateFrame)))
         SerializeStateFrame(Ar);
     if (!IsClassObject)
     {
