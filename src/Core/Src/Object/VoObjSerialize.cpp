@@ -43,7 +43,9 @@ void UObject::Serialize(FArchive& Ar)
         Ar << LinkerObject;
         _Linker = reinterpret_cast<ULinkerLoad*>(LinkerObject);
     }
-    if (!Ar.SkipBulkData)
+    // Most objects have no state frame, and then there is nothing to read or free: that is
+    // tested here, where the call to learn it would cost more than the test.
+    if (!Ar.SkipBulkData && (StateFrame || (ObjectFlags & RF_HasStateFrame)))
         SerializeStateFrame(Ar);
     if (!IsClassObject)
     {
@@ -52,7 +54,9 @@ void UObject::Serialize(FArchive& Ar)
         else
             Class->SerializeTaggedValues(Ar, reinterpret_cast<uint8_t*>(this), Class);
     }
-    Ar.CountBytes(Class->GetPropertiesSize(), Class->GetPropertiesSize());
+    // Asked once: a virtual call for every object read or counted.
+    const int32_t PropertiesSize = Class->GetPropertiesSize();
+    Ar.CountBytes(PropertiesSize, PropertiesSize);
 }
 
 void UObject::SerializeStateFrame(FArchive& Ar)

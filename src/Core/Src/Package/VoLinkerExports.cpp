@@ -195,6 +195,40 @@ void ULinkerLoad::LoadAllExports()
         CreateExport(i);
 }
 
+namespace
+{
+// Reads the data of Object, an export of Linker that still needs it. Out of line from
+// Preload: most calls of Preload are for an object that needs nothing (every object asks for
+// its class, most often one that another reader or none serves), and with the reading in its
+// body Preload would save and restore the registers the reading needs for those too.
+[[gnu::noinline]] void ReadExportData(ULinkerLoad& Linker, UObject* Object)
+{
+    check(Linker.IsValid());
+    if (UStruct* Struct = Cast<UStruct>(Object); Struct && Struct->GetSuperStruct())
+    {
+        if (!SupersEnd(Struct))
+            appThrowCorruptPackage(*Linker.Filename, "the supers of %s form a cycle", Object->GetPathText());
+        Linker.Preload(Struct->GetSuperStruct());
+    }
+    const FExportEntry& Export = Linker.ExportMap(Object->GetLinkerIndex());
+    check(Export._Object==Object);
+    const int32_t SerialOffset = Export.SerialOffset;
+    const int32_t SerialSize = Export.SerialSize;
+    FExportReadScope Scope(Linker.Loader, SerialOffset + SerialSize);
+    FLinkerFile& File = LinkerFileOf(Linker);
+    File.Seek(SerialOffset);
+    File.Precache(SerialSize);
+    Object->ClearFlags(RF_NeedLoad);
+    Object->SetFlags(RF_Preloading);
+    Object->Serialize(Linker);
+    Object->ClearFlags(RF_Preloading);
+    const int32_t Read = File.Tell() - SerialOffset;
+    if (Read != SerialSize)
+        appThrowf("%s",
+                  LocalizeCoreError("SerialSize", {Object->GetQualifiedName(), IntText(Read), IntText(SerialSize)}));
+}
+}
+
 // The reader checks itself only where it reads: every object's Serialize asks its archive to
 // preload the object's class, most often a class that another reader or none serves.
 void ULinkerLoad::Preload(UObject* Object)
@@ -206,31 +240,8 @@ void ULinkerLoad::Preload(UObject* Object)
             Object->GetLinker()->Preload(Object);
         return;
     }
-    if (!(Object->GetFlags() & RF_NeedLoad))
-        return;
-    check(IsValid());
-    if (UStruct* Struct = Cast<UStruct>(Object); Struct && Struct->GetSuperStruct())
-    {
-        if (!SupersEnd(Struct))
-            appThrowCorruptPackage(*Filename, "the supers of %s form a cycle", Object->GetPathText());
-        Preload(Struct->GetSuperStruct());
-    }
-    const FExportEntry& Export = ExportMap(Object->GetLinkerIndex());
-    check(Export._Object==Object);
-    const int32_t SerialOffset = Export.SerialOffset;
-    const int32_t SerialSize = Export.SerialSize;
-    FExportReadScope Scope(Loader, SerialOffset + SerialSize);
-    FLinkerFile& File = LinkerFileOf(*this);
-    File.Seek(SerialOffset);
-    File.Precache(SerialSize);
-    Object->ClearFlags(RF_NeedLoad);
-    Object->SetFlags(RF_Preloading);
-    Object->Serialize(*this);
-    Object->ClearFlags(RF_Preloading);
-    const int32_t Read = File.Tell() - SerialOffset;
-    if (Read != SerialSize)
-        appThrowf("%s",
-                  LocalizeCoreError("SerialSize", {Object->GetQualifiedName(), IntText(Read), IntText(SerialSize)}));
+    if (Object->GetFlags() & RF_NeedLoad)
+        ReadExportData(*this, Object);
 }
 
 void ULinkerLoad::AttachLazyLoader(FLazyLoader* LazyLoader)

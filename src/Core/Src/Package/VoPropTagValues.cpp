@@ -29,6 +29,24 @@ bool IsPlainBool(const UProperty* Property)
     return Property->GetClass() == UBoolProperty::StaticClass();
 }
 
+// The property classes whose values reading takes its own way, looked up once: the loop asks
+// about every tag's property, and each StaticClass is a call out of line. The classes are
+// compiled in and live as long as the program.
+struct FValueKinds
+{
+    const UClass* Bool;
+    const UClass* Str;
+    const UClass* Int;
+    const UClass* Float;
+};
+
+const FValueKinds& ValueKinds()
+{
+    static const FValueKinds Kinds{UBoolProperty::StaticClass(), UStrProperty::StaticClass(),
+                                   UIntProperty::StaticClass(), UFloatProperty::StaticClass()};
+    return Kinds;
+}
+
 bool BoolValueOf(const UProperty* Property, const uint8_t* Value)
 {
     uint32_t Word;
@@ -219,17 +237,18 @@ void LoadTag(FLinkerDirectReader& Reader, FPropertyTag& Tag)
 // One element's value. The package reader takes the commonest kinds (strings and 4-byte words,
 // read exactly as their SerializeItem reads them) straight from its file; every other kind,
 // and every value of another archive, goes through the property.
-template<class TReader> void LoadValue(TReader& Reader, FArchive& Ar, UProperty* Property, uint8_t* Value)
+template<class TReader>
+void LoadValue(TReader& Reader, FArchive& Ar, UProperty* Property, const FValueKinds& Kinds, const UClass* Kind,
+               uint8_t* Value)
 {
     if constexpr (std::is_same_v<TReader, FLinkerDirectReader>)
     {
-        const UClass* Kind = Property->GetClass();
-        if (Kind == UStrProperty::StaticClass())
+        if (Kind == Kinds.Str)
         {
             LoadString(Reader, *reinterpret_cast<FString*>(Value));
             return;
         }
-        if (Kind == UIntProperty::StaticClass() || Kind == UFloatProperty::StaticClass())
+        if (Kind == Kinds.Int || Kind == Kinds.Float)
         {
             Reader.Serialize(Value, 4);
             return;
@@ -242,6 +261,7 @@ template<class TReader> void LoadValue(TReader& Reader, FArchive& Ar, UProperty*
 // Ar's file; what is rare (seeks, old strings, values of other kinds) goes through Ar.
 template<class TReader> void LoadTaggedValues(UStruct* Struct, TReader& Reader, FArchive& Ar, uint8_t* Data)
 {
+    const FValueKinds& Kinds = ValueKinds();
     for (;;)
     {
         FPropertyTag Tag;
@@ -293,10 +313,11 @@ template<class TReader> void LoadTaggedValues(UStruct* Struct, TReader& Reader, 
             appThrowf("Property %s of %s lies past its %i bytes", *Tag.Name, Struct->GetQualifiedName(),
                       Struct->PropertiesSize);
         uint8_t* Value = Data + Property->Offset + Tag.ArrayIndex * Property->ElementSize;
-        if (IsPlainBool(Property))
+        const UClass* Kind = Property->GetClass();
+        if (Kind == Kinds.Bool)
             SetBoolValue(Property, Value, Tag.Info & 0x80);
         else
-            LoadValue(Reader, Ar, Property, Value);
+            LoadValue(Reader, Ar, Property, Kinds, Kind, Value);
         CheckValueEnd(Reader, Ar, Struct, Tag, ValueStart);
     }
 }
