@@ -107,10 +107,7 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     auto* LoadClass = static_cast<UClass*>(ClassObject);
     if (LoadClass->GetFName() == NAME_Camera)
         return nullptr;
-    // Preload's own first tests, in line: the class is read once, and every other export of it
-    // would pay a call to learn that.
-    if (LoadClass->GetLinker() && (LoadClass->GetFlags() & RF_NeedLoad))
-        Preload(LoadClass);
+    Preload(LoadClass);
     // A class still being read has no size yet: its object would be allocated short.
     if (LoadClass->GetFlags() & RF_Preloading)
         appThrowCorruptPackage(*Filename, "%s is of the class %s, which is still being read", ExportFullName(i),
