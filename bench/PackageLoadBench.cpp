@@ -102,15 +102,24 @@ std::string ToolsFolder()
     return Tools ? Tools : (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/tools").string();
 }
 
+// Writes the package File from its description, unless it is there already. The package is
+// written under a name of this process and renamed into place, so that a run started beside
+// this one never loads a half-written file.
 void Generate(const std::string& Description, const char* File)
 {
-    const std::filesystem::path Spec = Folder / (std::string(File) + ".json");
+    const std::filesystem::path Target = Folder / File;
+    if (std::filesystem::exists(Target))
+        return;
+    const std::string Own = std::string(File) + "." + std::to_string(getpid());
+    const std::filesystem::path Spec = Folder / (Own + ".json");
+    const std::filesystem::path Written = Folder / Own;
     std::ofstream(Spec) << Description;
     const std::string Command = "python3 \"" + ToolsFolder() + "/vopackage.py\" generate \"" + Spec.string() + "\" \""
-                                + (Folder / File).string() + "\"";
+                                + Written.string() + "\"";
     if (std::system(Command.c_str()) != 0)
         std::abort();
     std::filesystem::remove(Spec);
+    std::filesystem::rename(Written, Target);
 }
 
 void WritePackage(const FBenchPackage& Package)
@@ -134,6 +143,25 @@ void WritePackage(const FBenchPackage& Package)
              PathOf(Package).filename().c_str());
 }
 
+// Drops the file's pages from the page cache and reads it back once, so that every run reads
+// it in the same state. Pages that have aged in the cache (written long ago, partly reclaimed
+// and read back) read up to three times slower on the development machine, for both sides
+// alike, which made the same load measure 2.7 times read() on an old file and 4.6 on a
+// fresh one.
+void RefreshPageCache(const std::filesystem::path& Path)
+{
+    const int File = open(Path.c_str(), O_RDONLY);
+    if (File < 0)
+        std::abort();
+    fdatasync(File);
+    posix_fadvise(File, 0, 0, POSIX_FADV_DONTNEED);
+    std::vector<char> Block(1 << 20);
+    while (read(File, Block.data(), Block.size()) > 0)
+    {
+    }
+    close(File);
+}
+
 void WritePackages()
 {
     std::filesystem::create_directories(Folder);
@@ -142,6 +170,8 @@ void WritePackages()
     Generate(Empty, "Bench.u");
     WritePackage(SmallPackage);
     WritePackage(LargePackage);
+    RefreshPageCache(PathOf(SmallPackage));
+    RefreshPageCache(PathOf(LargePackage));
 }
 
 // Destroys the loaded level's objects and every reader.
