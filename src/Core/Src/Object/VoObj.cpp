@@ -433,7 +433,7 @@ void UObject::AddToTable(int32_t InIndex)
 
 int32_t UObject::HashBin(FName InName, int32_t OuterIndex)
 {
-    return (InName.GetIndex() ^ OuterIndex) & (OBJECT_HASH_BINS - 1);
+    return ObjectHashBin(InName, OuterIndex);
 }
 
 void UObject::HashObject()
