@@ -57,7 +57,8 @@ void RestoreKeptClass(UObject* Object, const FKeptClass& Kept)
 #pragma GCC diagnostic pop
 
 // A word at a time: this runs for every value that owns memory in every object made, and
-// such a value (a string, an array) is two words.
+// such a value (a string, an array) is two words, with no bytes left over for the plain loop
+// at the end.
 bool IsZero(const uint8_t* Bytes, int32_t Count)
 {
     int32_t i = 0;
@@ -68,7 +69,12 @@ bool IsZero(const uint8_t* Bytes, int32_t Count)
         if (Word)
             return false;
     }
-    return std::all_of(Bytes + i, Bytes + Count, [](uint8_t Byte) { return Byte == 0; });
+    for (; i < Count; i++)
+    {
+        if (Bytes[i])
+            return false;
+    }
+    return true;
 }
 }
 
@@ -433,7 +439,7 @@ void UObject::AddToTable(int32_t InIndex)
 
 int32_t UObject::HashBin(FName InName, int32_t OuterIndex)
 {
-    return (InName.GetIndex() ^ OuterIndex) & (OBJECT_HASH_BINS - 1);
+    return ObjectHashBin(InName, OuterIndex);
 }
 
 void UObject::HashObject()

@@ -22,6 +22,13 @@ public:
     }
 };
 
+// The bin of GObjHash for a name in the outer of that index (0 for none). In line: every
+// object made looks its bin up to find a namesake, and a call costs more than the bin.
+inline int32_t ObjectHashBin(FName Name, int32_t OuterIndex)
+{
+    return (Name.GetIndex() ^ OuterIndex) & (OBJECT_HASH_BINS - 1);
+}
+
 // The bookkeeping of the object tables: process-lifetime statics, emptied by the object
 // subsystem's shutdown.
 extern FObjectSlotList GObjAvailable;

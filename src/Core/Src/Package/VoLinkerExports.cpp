@@ -1,10 +1,10 @@
 // The package reader's objects: creating exports, resolving package indices, reading an
 // export's data, lazy arrays, and letting go of objects and the file.
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "CoreGlobals.h"
-#include "FStringOutputDevice.h"
 #include "Object/VoObjPrivate.h"
 #include "VoClass.h"
 #include "VoLinkerPrivate.h"
@@ -42,6 +42,10 @@ private:
     int32_t OuterLimit;
 };
 
+// The exports being made, innermost last, of every reader. Initialised before anything runs:
+// a function's own static would test its guard twice for every export.
+constinit std::vector<std::pair<ULinkerLoad*, int32_t>> GExportsBeingMade;
+
 // Marks an export as being made until its object exists. Making it needs its class and
 // outer first; in a damaged package these may lead back to the export itself, which would
 // recurse for ever, so coming back to an export being made is a load error.
@@ -50,24 +54,27 @@ class FExportMakingScope
 public:
     FExportMakingScope(ULinkerLoad& Linker, int32_t Index)
     {
-        for (const auto& [Maker, Made] : Making())
+        for (const auto& [Maker, Made] : GExportsBeingMade)
         {
             if (Maker == &Linker && Made == Index)
                 appThrowCorruptPackage(*Linker.Filename, "the class or outer of %s leads back to it",
                                        Linker.ExportFullName(Index));
         }
-        Making().emplace_back(&Linker, Index);
+        GExportsBeingMade.emplace_back(&Linker, Index);
     }
-    ~FExportMakingScope() { Making().pop_back(); }
+    ~FExportMakingScope() { GExportsBeingMade.pop_back(); }
     FExportMakingScope(const FExportMakingScope&) = delete;
     FExportMakingScope& operator=(const FExportMakingScope&) = delete;
+};
 
-private:
-    static std::vector<std::pair<ULinkerLoad*, int32_t>>& Making()
-    {
-        static std::vector<std::pair<ULinkerLoad*, int32_t>> Exports;
-        return Exports;
-    }
+// Collects what the object system says when it refuses to make an export. Nearly every export
+// is made, and an empty text of its own is built and dropped without a call.
+class FRefusalDevice final : public FOutputDevice
+{
+public:
+    void Serialize(const char* V, FName) override { Text += V; }
+
+    std::string Text;
 };
 
 // IndexToObject in line for an import already resolved, what an export's class is for nearly
@@ -107,7 +114,8 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     auto* LoadClass = static_cast<UClass*>(ClassObject);
     if (LoadClass->GetFName() == NAME_Camera)
         return nullptr;
-    Preload(LoadClass);
+    // No reader derives from this one: its own Preload is called without the table.
+    ULinkerLoad::Preload(LoadClass);
     // A class still being read has no size yet: its object would be allocated short.
     if (LoadClass->GetFlags() & RF_Preloading)
         appThrowCorruptPackage(*Filename, "%s is of the class %s, which is still being read", ExportFullName(i),
@@ -119,12 +127,12 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     // What the object system refuses to make (an abstract class, an outer of the wrong kind,
     // an object in the place of one of a subclass) is the file's fault here: a load error
     // naming the export, not the fatal error.
-    FStringOutputDevice Refusal;
+    FRefusalDevice Refusal;
     UObject* Object = ConstructObject(LoadClass, ThisParent, Export.ObjectName,
                                       (Export.ObjectFlags & RF_LoadMask) | RF_NeedLoad | RF_NeedPostLoad, nullptr,
                                       &Refusal);
     if (!Object)
-        appThrowCorruptPackage(*Filename, "%s not created: %s", ExportFullName(i), *Refusal);
+        appThrowCorruptPackage(*Filename, "%s not created: %s", ExportFullName(i), Refusal.Text.c_str());
     ExportMap(i)._Object = Object;
     Object->SetLinker(this, i);
     GObjLoaded.AddItem(Object);
