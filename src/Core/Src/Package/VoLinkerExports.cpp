@@ -24,20 +24,15 @@ const char* IntText(int32_t Value)
 class FExportReadScope
 {
 public:
-    FExportReadScope(FArchive* InLoader, int32_t Limit)
-        : Loader(static_cast<FLinkerFile*>(InLoader)), Resume(Loader->Tell()), OuterLimit(Loader->SetLimit(Limit))
+    explicit FExportReadScope(FLinkerFile& InFile) : File(InFile), Resume(File.Tell()), OuterLimit(File.GetLimit())
     {
     }
-    ~FExportReadScope()
-    {
-        Loader->SetLimit(OuterLimit);
-        Loader->Seek(Resume);
-    }
+    ~FExportReadScope() { File.SeekWithLimit(Resume, OuterLimit); }
     FExportReadScope(const FExportReadScope&) = delete;
     FExportReadScope& operator=(const FExportReadScope&) = delete;
 
 private:
-    FLinkerFile* Loader;
+    FLinkerFile& File;
     int32_t Resume;
     int32_t OuterLimit;
 };
@@ -219,9 +214,9 @@ namespace
     check(Export._Object==Object);
     const int32_t SerialOffset = Export.SerialOffset;
     const int32_t SerialSize = Export.SerialSize;
-    FExportReadScope Scope(Linker.Loader, SerialOffset + SerialSize);
     FLinkerFile& File = LinkerFileOf(Linker);
-    File.Seek(SerialOffset);
+    FExportReadScope Scope(File);
+    File.SeekWithLimit(SerialOffset, SerialOffset + SerialSize);
     File.Precache(SerialSize);
     Object->ClearFlags(RF_NeedLoad);
     Object->SetFlags(RF_Preloading);

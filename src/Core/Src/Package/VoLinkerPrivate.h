@@ -30,7 +30,7 @@ public:
     FLinkerFile& operator=(const FLinkerFile&) = delete;
 
     void Serialize(void* V, int32_t Length) override { Read(V, Length); }
-    // Seek, Precache and SetLimit run several times for every export: in line, with what is
+    // Seek, Precache and SeekWithLimit run several times for every export: in line, with what is
     // rare (a refill, a position outside the file) out of line.
     void Seek(int32_t InPos) override
     {
@@ -95,13 +95,21 @@ public:
     const uint8_t* Peek(int32_t Count) const { return Count <= ReadEnd - Pos ? Window + (Pos - WindowBase) : nullptr; }
     void Skip(int32_t Count) { Pos += Count; }
 
-    // Reads stop at Limit (INDEX_NONE: at the file's end); returns the limit before.
-    int32_t SetLimit(int32_t InLimit)
+    // Where reads stop: INDEX_NONE at the file's end.
+    int32_t GetLimit() const { return Limit; }
+    // Reads stop at InLimit, and the file is positioned at InPos within it. Every export's
+    // read, and the return from it, sets both: the read bound is worked out once. A position
+    // outside the new limit throws with the limit set.
+    void SeekWithLimit(int32_t InPos, int32_t InLimit)
     {
-        const int32_t Before = Limit;
         Limit = InLimit;
+        if (InPos < 0 || InPos > Stop())
+        {
+            UpdateReadEnd();
+            ThrowSeekOutside(InPos);
+        }
+        Pos = InPos;
         UpdateReadEnd();
-        return Before;
     }
 
     static constexpr int32_t WindowSize = 131072;

@@ -72,6 +72,19 @@ void AbandonLoadedObjects()
     GObjLoaded.Empty();
 }
 
+// Post-loading a large package's objects waited on memory at every object: the objects and
+// the values read since their headers were last touched have pushed them out of the nearer
+// caches, and for most objects the test of their flags and the call of PostLoad are all the
+// work. Their headers are fetched as many objects ahead as that little work takes to cover a
+// trip to memory.
+constexpr int32_t POST_LOAD_FETCH_AHEAD = 32;
+
+void FetchLoadedAhead(int32_t i)
+{
+    if (i < GObjLoaded.Num())
+        __builtin_prefetch(GObjLoaded.GetData()[i]);
+}
+
 // Imports of objects that may go away are resolved afresh by the next load.
 void ForgetTransientImports()
 {
@@ -169,7 +182,10 @@ void UObject::EndLoad()
         }
         const int32_t OriginalNum = GObjLoaded.Num();
         for (int32_t i = 0; i < GObjLoaded.Num(); i++)
+        {
+            FetchLoadedAhead(i + POST_LOAD_FETCH_AHEAD);
             GObjLoaded(i)->RoutePostLoad();
+        }
         check(GObjLoaded.Num()==OriginalNum);
         GObjLoaded.Empty();
     }

@@ -54,11 +54,9 @@ template<class TArchive> int32_t LoadTagArrayIndex(TArchive& Ar)
     return Index;
 }
 
-template<class TArchive> void LoadPropertyTag(TArchive& Ar, FPropertyTag& Tag)
+// The fields that follow a tag's name other than None.
+template<class TArchive> void LoadPropertyTagFields(TArchive& Ar, FPropertyTag& Tag)
 {
-    Ar << Tag.Name;
-    if (Tag.Name == NAME_None)
-        return;
     Ar << Tag.Info;
     Tag.Type = Tag.Info & TAG_INFO_TYPE;
     if (Tag.Type == TAG_TYPE_STRUCT)
@@ -82,6 +80,13 @@ template<class TArchive> void LoadPropertyTag(TArchive& Ar, FPropertyTag& Tag)
         Ar << Tag.Size;
     if ((Tag.Info & TAG_INFO_ARRAY) && Tag.Type != TAG_TYPE_BOOL)
         Tag.ArrayIndex = LoadTagArrayIndex(Ar);
+}
+
+template<class TArchive> void LoadPropertyTag(TArchive& Ar, FPropertyTag& Tag)
+{
+    Ar << Tag.Name;
+    if (Tag.Name != NAME_None)
+        LoadPropertyTagFields(Ar, Tag);
 }
 
 // Counts the bytes a value would take on Saver, writing nothing: references and names take

@@ -229,9 +229,28 @@ void LoadTag(FArchive& Ar, FPropertyTag& Tag)
     LoadPropertyTag(Ar, Tag);
 }
 
+void LoadTagFields(FLinkerRecordReader& Record, FPropertyTag& Tag)
+{
+    LoadPropertyTagFields(Record, Tag);
+}
+
+// Field by field, every read checked: out of line, kept out of the loop over an object's tags,
+// where the tags read whole from the window are the common case.
+[[gnu::noinline]] void LoadTagFields(FLinkerDirectReader& Reader, FPropertyTag& Tag)
+{
+    LoadPropertyTagFields(Reader, Tag);
+}
+
+// Every object's values end with a None tag in the object's last bytes, fewer than the longest
+// tag takes, so there the window is never known to hold a whole tag: the name is still read in
+// line, and only a tag that goes on is read field by field.
 void LoadTag(FLinkerDirectReader& Reader, FPropertyTag& Tag)
 {
-    Reader.ReadRecord(MAX_TAG_BYTES, [&](auto& Ar) { LoadPropertyTag(Ar, Tag); });
+    Reader.ReadRecord(MAX_TAG_BYTES, [&](auto& Ar) {
+        Ar << Tag.Name;
+        if (Tag.Name != NAME_None)
+            LoadTagFields(Ar, Tag);
+    });
 }
 
 // One element's value. The package reader takes the commonest kinds (strings and 4-byte words,
