@@ -84,35 +84,56 @@ constexpr int32_t LOOKUP_BATCH = 128;
 
 // The entries of up to LOOKUP_BATCH texts, null for a text not in the table (or empty), their
 // bins walked a link per round for all the texts in step. Each link is a wait on memory (the
-// entry); side by side the waits of different texts overlap, where one text at
-// a time they add up.
+// entry); side by side the waits of different texts overlap, where one text at a time they
+// add up. A round takes only the texts still walking, and takes each without a branch on its
+// entry: whether a link's hash matches, or its chain ends, differs from text to text with no
+// pattern a branch could learn. Only the few links whose hash matches have their texts
+// compared.
 void FindInBinsTogether(const char* const* Texts, const uint32_t* Keys, int32_t Count, FNameEntry** Found)
 {
     FNameEntry* Links[LOOKUP_BATCH];
+    int32_t Walking[LOOKUP_BATCH];
+    int32_t WalkingCount = 0;
     for (int32_t i = 0; i < Count; i++)
     {
         Found[i] = nullptr;
-        Links[i] = Texts[i][0] ? BinOf(Keys[i]) : nullptr;
+        Links[i] = BinOf(Keys[i]);
         __builtin_prefetch(Links[i]);
+        Walking[WalkingCount] = i;
+        WalkingCount += Texts[i][0] && Links[i];
     }
-    for (bool Walking = true; Walking;)
+    while (WalkingCount > 0)
     {
-        Walking = false;
-        for (int32_t i = 0; i < Count; i++)
+        int32_t Matched[LOOKUP_BATCH];
+        int32_t MatchedCount = 0;
+        int32_t StillWalking = 0;
+        for (int32_t k = 0; k < WalkingCount; k++)
         {
+            const int32_t i = Walking[k];
             FNameEntry* Entry = Links[i];
-            if (!Entry)
-                continue;
-            if (Entry->Hash == Keys[i] && appStricmp(Entry->Name, Texts[i]) == 0)
+            FNameEntry* Next = Entry->HashNext;
+            __builtin_prefetch(Next);
+            const bool HashMatches = Entry->Hash == Keys[i];
+            // A text whose hash matches stays at its entry to have its text compared.
+            Links[i] = HashMatches ? Entry : Next;
+            Matched[MatchedCount] = i;
+            MatchedCount += HashMatches;
+            Walking[StillWalking] = i;
+            StillWalking += !HashMatches && Next;
+        }
+        for (int32_t m = 0; m < MatchedCount; m++)
+        {
+            const int32_t i = Matched[m];
+            if (appStricmp(Links[i]->Name, Texts[i]) == 0)
             {
-                Found[i] = Entry;
-                Links[i] = nullptr;
+                Found[i] = Links[i];
                 continue;
             }
-            Links[i] = Entry->HashNext;
-            __builtin_prefetch(Links[i]);
-            Walking |= Links[i] != nullptr;
+            Links[i] = Links[i]->HashNext;
+            if (Links[i])
+                Walking[StillWalking++] = i;
         }
+        WalkingCount = StillWalking;
     }
 }
 
