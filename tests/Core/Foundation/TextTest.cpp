@@ -190,9 +190,10 @@ TEST(Text, StrCrcCapsIgnoresCase)
     EXPECT_EQ(appStrCrcCaps(FString()), 0u);
 }
 
-// The hash of names must not change with the way it folds case: tables of names saved with
-// their bins, and every lookup, depend on the exact values. Each byte value, alone and inside
-// a name, against the fold written out per character.
+// The hash of names must not change with the way it folds case or how many bytes it takes a
+// step: tables of names saved with their bins, and every lookup, depend on the exact values.
+// Each byte value, alone, inside a name and at every place of texts of every length up to
+// three steps of eight bytes, against the hash written out per character.
 TEST(Text, StrCrcCapsFoldsOnlyAsciiLetters)
 {
     auto PlainCrcCaps = [](const std::string& Text) {
@@ -214,6 +215,21 @@ TEST(Text, StrCrcCapsFoldsOnlyAsciiLetters)
     }
     for (const char* Name : {"None", "Core", "TarvexShare", "Thing19999", "zz_AZaz@[`{"})
         EXPECT_EQ(appStrCrcCaps(Name), PlainCrcCaps(Name)) << Name;
+    const std::string Filler = "aZ_9q`{@[Mz0x~Ab7";
+    for (size_t Length = 1; Length <= 24; Length++)
+    {
+        for (size_t Place = 0; Place < Length; Place++)
+        {
+            for (int32_t Byte = 1; Byte < 256; Byte++)
+            {
+                std::string Text;
+                for (size_t i = 0; i < Length; i++)
+                    Text += Filler[(i * 5 + Length) % Filler.size()];
+                Text[Place] = static_cast<char>(Byte);
+                ASSERT_EQ(appStrCrcCaps(Text.c_str()), PlainCrcCaps(Text)) << Length << " " << Place << " " << Byte;
+            }
+        }
+    }
 }
 
 TEST(Text, CeilLogTwo)
