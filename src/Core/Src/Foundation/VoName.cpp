@@ -77,6 +77,14 @@ FNameEntry* FindInBin(const char* Text, uint32_t Key)
     return nullptr;
 }
 
+// Whether two texts match without case. A package's names are mostly spelt as their entries:
+// the runtime's byte compare, a few instructions for a whole short text, settles those, where
+// the case-folding compare takes several a character.
+bool SameText(const char* EntryText, const char* Text)
+{
+    return std::strcmp(EntryText, Text) == 0 || appStricmp(EntryText, Text) == 0;
+}
+
 // How many lookups walk their bins side by side. A bin of a loaded game holds several names,
 // each a wait on memory: 16 chains in step left most of the memory's parallelism unused (a
 // package of 20,000 names loaded 20% slower than with 128).
@@ -124,7 +132,7 @@ void FindInBinsTogether(const char* const* Texts, const uint32_t* Keys, int32_t 
         for (int32_t m = 0; m < MatchedCount; m++)
         {
             const int32_t i = Matched[m];
-            if (appStricmp(Links[i]->Name, Texts[i]) == 0)
+            if (SameText(Links[i]->Name, Texts[i]))
             {
                 Found[i] = Links[i];
                 continue;
