@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <regex>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Foundation/VoCrc.h"
+#include "Foundation/VoNameBatch.h"
 #include "VoTemplate.h"
 #include "VoText.h"
 
@@ -228,6 +230,25 @@ TEST(Text, StrCrcCapsFoldsOnlyAsciiLetters)
                 Text[Place] = static_cast<char>(Byte);
                 ASSERT_EQ(appStrCrcCaps(Text.c_str()), PlainCrcCaps(Text)) << Length << " " << Place << " " << Byte;
             }
+        }
+    }
+}
+
+// A text read from a package is hashed with its stored length, which only damaged data
+// contradicts with a zero before it: either way the hash is the text's up to its first zero,
+// whatever the room holds behind it.
+TEST(Text, StrCrcCapsWithinALengthIsTheTextsUpToItsZero)
+{
+    for (int32_t Length = 0; Length <= 24; Length++)
+    {
+        for (int32_t Zero = 0; Zero <= Length; Zero++)
+        {
+            char Room[NAME_SIZE];
+            std::memset(Room, 'q', sizeof(Room));
+            for (int32_t i = 0; i < Length; i++)
+                Room[i] = "Thing19999_xY"[i % 13];
+            Room[Zero] = 0;
+            ASSERT_EQ(appStrCrcCapsWithin(Room, Length), appStrCrcCaps(Room)) << Length << " " << Zero;
         }
     }
 }

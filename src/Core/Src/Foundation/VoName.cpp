@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Foundation/VoNameBatch.h"
 #include "Foundation/VoNameEntryForm.h"
 #include "VoArchive.h"
 #include "VoMalloc.h"
@@ -211,31 +212,31 @@ FName::FName(const char* Name, EFindName FindType) : Index(NAME_None)
 // A text not found goes through the constructor, which adds it, or finds it when an earlier
 // text of the same batch added it; so do all texts when a null one or no table makes it
 // report its error.
-void FName::MakeNames(const char* const* Texts, int32_t Count, FName* Names)
+void MakeHashedNames(const char* const* Texts, const uint32_t* Keys, int32_t Count, FName* Names)
 {
-    const bool Checked = Initialized && std::none_of(Texts, Texts + Count, [](const char* Text) { return !Text; });
+    const bool Checked = FName::GetInitialized()
+                         && std::none_of(Texts, Texts + Count, [](const char* Text) { return !Text; });
     for (int32_t Start = 0; Start < Count; Start += LOOKUP_BATCH)
     {
         const int32_t BatchCount = std::min(LOOKUP_BATCH, Count - Start);
         const char* const* Batch = Texts + Start;
-        uint32_t Keys[LOOKUP_BATCH];
         FNameEntry* Found[LOOKUP_BATCH] = {};
         if (Checked)
-        {
-            for (int32_t i = 0; i < BatchCount; i++)
-            {
-                Keys[i] = appStrCrcCaps(Batch[i]);
-                __builtin_prefetch(&BinOf(Keys[i]));
-            }
-            FindInBinsTogether(Batch, Keys, BatchCount, Found);
-        }
+            FindInBinsTogether(Batch, Keys + Start, BatchCount, Found);
         for (int32_t i = 0; i < BatchCount; i++)
-        {
-            if (Found[i])
-                Names[Start + i].Index = Found[i]->Index;
-            else
-                Names[Start + i] = FName(Batch[i]);
-        }
+            Names[Start + i] = Found[i] ? FName(EName(Found[i]->Index)) : FName(Batch[i]);
+    }
+}
+
+void FName::MakeNames(const char* const* Texts, int32_t Count, FName* Names)
+{
+    for (int32_t Start = 0; Start < Count; Start += LOOKUP_BATCH)
+    {
+        const int32_t BatchCount = std::min(LOOKUP_BATCH, Count - Start);
+        uint32_t Keys[LOOKUP_BATCH];
+        for (int32_t i = 0; i < BatchCount; i++)
+            Keys[i] = Initialized && Texts[Start + i] ? appStrCrcCaps(Texts[Start + i]) : 0;
+        MakeHashedNames(Texts + Start, Keys, BatchCount, Names + Start);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "Foundation/VoNameBatch.h"
 #include "VoCrc.h"
 #include "VoTemplate.h"
 
@@ -82,6 +83,12 @@ constexpr uint64_t FoldUpperEight(uint64_t Word)
     const uint64_t PastZ = Low + (0x80 - 'z' - 1) * Ones;
     const uint64_t Lower = FromA & ~PastZ & ~Word & (0x80 * Ones);
     return Word ^ (Lower >> 2);
+}
+
+// The hash after one more byte of text.
+uint32_t CrcCapsOfByte(uint32_t Hash, char Char)
+{
+    return (Hash >> 8) ^ GCRCTable[(Hash ^ UpperTable[static_cast<uint8_t>(Char)]) & 0xFF];
 }
 
 // The hash after eight more bytes of text.
@@ -255,7 +262,27 @@ uint32_t appStrCrcCaps(const char* Str)
     for (; Left >= 8; Left -= 8, Str += 8)
         Hash = CrcCapsOfEight(Hash, Str);
     for (; Left > 0; Left--, Str++)
-        Hash = (Hash >> 8) ^ GCRCTable[(Hash ^ UpperTable[static_cast<uint8_t>(*Str)]) & 0xFF];
+        Hash = CrcCapsOfByte(Hash, *Str);
+    return Hash;
+}
+
+// As appStrCrcCaps, with the length known but for a zero before it, which sends the text the
+// plain way.
+uint32_t appStrCrcCapsWithin(const char* Text, int32_t Length)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    uint32_t Hash = 0;
+    const char* Next = Text;
+    for (; Length >= 8; Length -= 8, Next += 8)
+    {
+        uint64_t Word = 0;
+        std::memcpy(&Word, Next, sizeof(Word));
+        if ((Word - Ones) & ~Word & (0x80 * Ones)) // a zero byte
+            return appStrCrcCaps(Text);
+        Hash = CrcCapsOfEight(Hash, Next);
+    }
+    for (; Length > 0 && *Next; Length--, Next++)
+        Hash = CrcCapsOfByte(Hash, *Next);
     return Hash;
 }
 

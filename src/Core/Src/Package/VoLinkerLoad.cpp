@@ -4,6 +4,7 @@
 
 #include "Config/VoLocalize.h"
 #include "Config/VoLocalizeFormat.h"
+#include "Foundation/VoNameBatch.h"
 #include "Foundation/VoNameEntryForm.h"
 #include "CoreGlobals.h"
 #include "Object/VoObjPrivate.h"
@@ -32,9 +33,10 @@ int32_t HashBucket(FName ClassName, FName ClassPackage, FName ObjectName)
 
 // A name entry of the string form whose text fits a name, read whole from the window
 // when the window holds the longest such entry: the checks of its count and text against the
-// file's end then cannot fail. False, with nothing read, otherwise: the entry is then read
-// field by field (LoadNameEntry), with every check.
-bool ReadNameEntryFromWindow(FLinkerFile& File, FNameEntry& Entry)
+// file's end then cannot fail. Its text's hash (appStrCrcCaps) is taken while its length is
+// known. False, with nothing read, otherwise: the entry is then read field by field
+// (LoadNameEntry), with every check.
+bool ReadNameEntryFromWindow(FLinkerFile& File, FNameEntry& Entry, uint32_t& Hash)
 {
     const uint8_t* Bytes = File.Peek(MaxPackedIndexBytes + NAME_SIZE + int32_t(sizeof(Entry.Flags)));
     if (!Bytes)
@@ -49,6 +51,7 @@ bool ReadNameEntryFromWindow(FLinkerFile& File, FNameEntry& Entry)
     Entry.Name[Count - 1] = 0; // damaged data must not leave the text unterminated
     std::memcpy(&Entry.Flags, Bytes + Used + Count, sizeof(Entry.Flags));
     File.Skip(Used + Count + int32_t(sizeof(Entry.Flags)));
+    Hash = appStrCrcCapsWithin(Entry.Name, Count - 1);
     return true;
 }
 
@@ -241,7 +244,7 @@ void ULinkerLoad::ReadTables()
 }
 
 // Names stored for other run modes (their flags share no bit with this run's) read as None.
-// The entries are read a batch at a time and their names made together (FName::MakeNames);
+// The entries are read a batch at a time and their names made together (MakeHashedNames);
 // a damaged entry still finds every name before it made.
 void ULinkerLoad::ReadNames()
 {
@@ -252,6 +255,7 @@ void ULinkerLoad::ReadNames()
     constexpr int32_t BATCH = 128; // as many as the name table looks up side by side
     FNameEntry Entries[BATCH];
     const char* Texts[BATCH];
+    uint32_t Keys[BATCH];
     int32_t Pending = 0;
     // Made straight into room added once a batch: added one call a name, the names cost a
     // tenth more.
@@ -259,7 +263,7 @@ void ULinkerLoad::ReadNames()
         if (Pending == 0)
             return;
         const int32_t First = NameMap.Add(Pending);
-        FName::MakeNames(Texts, Pending, &NameMap(First));
+        MakeHashedNames(Texts, Keys, Pending, &NameMap(First));
         Pending = 0;
     };
     FLinkerFile& File = LinkerFileOf(*this);
@@ -268,14 +272,20 @@ void ULinkerLoad::ReadNames()
     {
         FNameEntry& Entry = Entries[Pending];
         Entry.Flags = 0;
-        if (!StringForm || !ReadNameEntryFromWindow(File, Entry))
+        uint32_t Hash = 0;
+        if (!StringForm || !ReadNameEntryFromWindow(File, Entry, Hash))
+        {
             LoadNameEntry(Tables, Entry);
+            Hash = appStrCrcCaps(Entry.Name);
+        }
         if (Error)
         {
             MakePending();
             appThrowCorruptPackage(*Filename, "name %i is damaged or longer than %i characters", i, NAME_SIZE - 1);
         }
-        Texts[Pending++] = (Entry.Flags & ContextFlags) ? Entry.Name : "";
+        const bool ForThisRun = Entry.Flags & ContextFlags;
+        Keys[Pending] = ForThisRun ? Hash : 0; // the empty text's
+        Texts[Pending++] = ForThisRun ? Entry.Name : "";
         if (Pending == BATCH)
             MakePending();
     }
