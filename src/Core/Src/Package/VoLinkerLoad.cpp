@@ -24,11 +24,18 @@ constexpr int32_t MIN_EXPORT_BYTES = 12;
 // The most bytes a stored export entry can take: five packed indices, its outer and flags.
 constexpr int32_t MAX_EXPORT_BYTES = 5 * MaxPackedIndexBytes + 8;
 
-int32_t HashBucket(FName ClassName, FName ClassPackage, FName ObjectName)
+// An export's bin is its class's share plus its name's. The share is apart so that the
+// exports of one class, which mostly come one after another, take it once.
+uint32_t ClassHashShare(FName ClassName, FName ClassPackage)
 {
     // A class in TarvexShare hashes as one in TarvexI, so either package finds it.
     const int32_t PackageIndex = ClassPackage == NAME_TarvexShare ? NAME_TarvexI : ClassPackage.GetIndex();
-    return (ClassName.GetIndex() * 7 + PackageIndex * 31 + ObjectName.GetIndex()) & (EXPORT_HASH_BINS - 1);
+    return uint32_t(ClassName.GetIndex()) * 7 + uint32_t(PackageIndex) * 31;
+}
+
+int32_t HashBucket(uint32_t ClassShare, FName ObjectName)
+{
+    return int32_t((ClassShare + uint32_t(ObjectName.GetIndex())) & (EXPORT_HASH_BINS - 1));
 }
 
 // A name entry of the string form whose text fits a name, read whole from the window
@@ -299,18 +306,16 @@ void ULinkerLoad::BuildExportHash()
     // Exports of one class mostly come one after another: the names of their class are found
     // once for each run of them, not once for each export.
     int32_t ClassIndex = 0;
-    FName ClassName = NAME_None;
-    FName ClassPackage = NAME_None;
+    uint32_t ClassShare = 0;
     for (int32_t i = 0; i < ExportMap.Num(); i++)
     {
         FExportEntry& Export = ExportMap(i);
         if (i == 0 || Export.ClassIndex != ClassIndex)
         {
             ClassIndex = Export.ClassIndex;
-            ClassName = ExportClassName(i);
-            ClassPackage = ExportClassPackage(i);
+            ClassShare = ClassHashShare(ExportClassName(i), ExportClassPackage(i));
         }
-        int32_t& Head = ExportHash[HashBucket(ClassName, ClassPackage, Export.ObjectName)];
+        int32_t& Head = ExportHash[HashBucket(ClassShare, Export.ObjectName)];
         Export.HashNext = Head;
         Head = i;
     }
@@ -343,8 +348,8 @@ int32_t ULinkerLoad::FindExportIndex(FName ClassName, FName ClassPackage, FName 
 {
     for (;;)
     {
-        for (int32_t i = ExportHash[HashBucket(ClassName, ClassPackage, ObjectName)]; i != INDEX_NONE;
-             i = ExportMap(i).HashNext)
+        const int32_t Bucket = HashBucket(ClassHashShare(ClassName, ClassPackage), ObjectName);
+        for (int32_t i = ExportHash[Bucket]; i != INDEX_NONE; i = ExportMap(i).HashNext)
         {
             const FExportEntry& Export = ExportMap(i);
             if (Export.ObjectName == ObjectName && (PackageIndex == INDEX_NONE || Export.PackageIndex == PackageIndex)
