@@ -38,27 +38,43 @@ int32_t HashBucket(uint32_t ClassShare, FName ObjectName)
     return int32_t((ClassShare + uint32_t(ObjectName.GetIndex())) & (EXPORT_HASH_BINS - 1));
 }
 
+// A name entry as the name table reads it.
+struct FReadName
+{
+    const char* Text;
+    uint32_t Flags;
+    uint32_t Hash; // appStrCrcCaps of the text
+};
+
 // A name entry of the string form whose text fits a name, read whole from the window
 // when the window holds the longest such entry: the checks of its count and text against the
-// file's end then cannot fail. Its text's hash (appStrCrcCaps) is taken while its length is
-// known. False, with nothing read, otherwise: the entry is then read field by field
-// (LoadNameEntry), with every check.
-bool ReadNameEntryFromWindow(FLinkerFile& File, FNameEntry& Entry, uint32_t& Hash)
+// file's end then cannot fail. The text stays in the window when it ends with its stored zero
+// (the window holds still until the reader reads outside it); only damaged data, whose text
+// must be cut short, is copied into Room. The hash is taken while the text's length is known.
+// False, with nothing read, otherwise: the entry is then read field by field (LoadNameEntry),
+// with every check.
+bool ReadNameFromWindow(FLinkerFile& File, FNameEntry& Room, FReadName& Name)
 {
-    const uint8_t* Bytes = File.Peek(MaxPackedIndexBytes + NAME_SIZE + int32_t(sizeof(Entry.Flags)));
+    const uint8_t* Bytes = File.Peek(MaxPackedIndexBytes + NAME_SIZE + int32_t(sizeof(Name.Flags)));
     if (!Bytes)
         return false;
     int32_t Used = 0;
     const int32_t Count = DecodePackedIndex([&] { return Bytes[Used++]; });
     if (Count <= 0 || Count > NAME_SIZE)
         return false;
-    // The whole room, a copy of fixed size: the window holds it, and what lies past the
-    // text's zero is never read.
-    std::memcpy(Entry.Name, Bytes + Used, NAME_SIZE);
-    Entry.Name[Count - 1] = 0; // damaged data must not leave the text unterminated
-    std::memcpy(&Entry.Flags, Bytes + Used + Count, sizeof(Entry.Flags));
-    File.Skip(Used + Count + int32_t(sizeof(Entry.Flags)));
-    Hash = appStrCrcCapsWithin(Entry.Name, Count - 1);
+    const char* Stored = reinterpret_cast<const char*>(Bytes + Used);
+    Name.Text = Stored;
+    if (Stored[Count - 1] != 0)
+    {
+        // The whole room, a copy of fixed size: the window holds it, and what lies past the
+        // text's zero is never read.
+        std::memcpy(Room.Name, Stored, NAME_SIZE);
+        Room.Name[Count - 1] = 0;
+        Name.Text = Room.Name;
+    }
+    std::memcpy(&Name.Flags, Stored + Count, sizeof(Name.Flags));
+    File.Skip(Used + Count + int32_t(sizeof(Name.Flags)));
+    Name.Hash = appStrCrcCapsWithin(Name.Text, Count - 1);
     return true;
 }
 
@@ -277,22 +293,24 @@ void ULinkerLoad::ReadNames()
     const bool StringForm = PackageVersion >= PACKAGE_STRING_NAMES_VERSION;
     for (int32_t i = 0; i < Summary.NameCount; i++)
     {
-        FNameEntry& Entry = Entries[Pending];
-        Entry.Flags = 0;
-        uint32_t Hash = 0;
-        if (!StringForm || !ReadNameEntryFromWindow(File, Entry, Hash))
+        FReadName Name;
+        if (!StringForm || !ReadNameFromWindow(File, Entries[Pending], Name))
         {
+            // Read outside the window, the entry may move it: the texts in it are made first.
+            MakePending();
+            FNameEntry& Entry = Entries[0];
+            Entry.Flags = 0;
             LoadNameEntry(Tables, Entry);
-            Hash = appStrCrcCaps(Entry.Name);
+            Name = {Entry.Name, Entry.Flags, appStrCrcCaps(Entry.Name)};
         }
         if (Error)
         {
             MakePending();
             appThrowCorruptPackage(*Filename, "name %i is damaged or longer than %i characters", i, NAME_SIZE - 1);
         }
-        const bool ForThisRun = Entry.Flags & ContextFlags;
-        Keys[Pending] = ForThisRun ? Hash : 0; // the empty text's
-        Texts[Pending++] = ForThisRun ? Entry.Name : "";
+        const bool ForThisRun = Name.Flags & ContextFlags;
+        Keys[Pending] = ForThisRun ? Name.Hash : 0; // the empty text's
+        Texts[Pending++] = ForThisRun ? Name.Text : "";
         if (Pending == BATCH)
             MakePending();
     }
