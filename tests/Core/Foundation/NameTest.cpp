@@ -191,6 +191,33 @@ TEST_F(NameTable, NamesMadeTogetherAreThoseMadeOneAtATime)
     EXPECT_EQ(FName::GetMaxNames(), FirstNew + 2);
 }
 
+// Texts of one hash share a bin and pass its hash test; only their texts tell them apart. In
+// a batch, a text whose hash matches an entry of another text walks on past it, to its own
+// entry deeper in the bin or to the bin's end.
+TEST_F(NameTable, TextsOfOneHashAreToldApartInABatch)
+{
+    const char* const First = "CrowdEUJVPK2U";
+    const char* const Second = "CrowdT396N4UH";
+    ASSERT_EQ(appStrCrcCaps(First), appStrCrcCaps(Second));
+    const FName FirstName(First);
+    auto MakeTogether = [](std::vector<const char*> Texts) {
+        std::vector<FName> Names(Texts.size());
+        FName::MakeNames(Texts.data(), int32_t(Texts.size()), Names.data());
+        return Names;
+    };
+    // The second is not in the table yet: added once, found by its other spelling.
+    const std::vector<FName> Made = MakeTogether({"CROWDT396N4UH", "crowdeujvpk2u", "crowdt396n4uh"});
+    EXPECT_EQ(Made[0].GetIndex(), FirstName.GetIndex() + 1);
+    EXPECT_EQ(Made[1], FirstName);
+    EXPECT_EQ(Made[2], Made[0]);
+    EXPECT_STREQ(*Made[0], "CROWDT396N4UH");
+    // Now the second's entry comes first in the bin: the first is found behind it.
+    const std::vector<FName> Found = MakeTogether({First, Second});
+    EXPECT_EQ(Found[0], FirstName);
+    EXPECT_EQ(Found[1], Made[0]);
+    EXPECT_EQ(FName::GetMaxNames(), FirstName.GetIndex() + 2);
+}
+
 TEST_F(NameTable, FindOfAMissingNameAddsNothing)
 {
     EXPECT_EQ(FName("NotThere", FNAME_Find), FName(NAME_None));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <regex>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Foundation/VoCrc.h"
+#include "Foundation/VoNameBatch.h"
 #include "VoTemplate.h"
 #include "VoText.h"
 
@@ -190,9 +192,10 @@ TEST(Text, StrCrcCapsIgnoresCase)
     EXPECT_EQ(appStrCrcCaps(FString()), 0u);
 }
 
-// The hash of names must not change with the way it folds case: tables of names saved with
-// their bins, and every lookup, depend on the exact values. Each byte value, alone and inside
-// a name, against the fold written out per character.
+// The hash of names must not change with the way it folds case or how many bytes it takes a
+// step: tables of names saved with their bins, and every lookup, depend on the exact values.
+// Each byte value, alone, inside a name and at every place of texts of every length up to
+// three steps of eight bytes, against the hash written out per character.
 TEST(Text, StrCrcCapsFoldsOnlyAsciiLetters)
 {
     auto PlainCrcCaps = [](const std::string& Text) {
@@ -214,6 +217,40 @@ TEST(Text, StrCrcCapsFoldsOnlyAsciiLetters)
     }
     for (const char* Name : {"None", "Core", "TarvexShare", "Thing19999", "zz_AZaz@[`{"})
         EXPECT_EQ(appStrCrcCaps(Name), PlainCrcCaps(Name)) << Name;
+    const std::string Filler = "aZ_9q`{@[Mz0x~Ab7";
+    for (size_t Length = 1; Length <= 24; Length++)
+    {
+        for (size_t Place = 0; Place < Length; Place++)
+        {
+            for (int32_t Byte = 1; Byte < 256; Byte++)
+            {
+                std::string Text;
+                for (size_t i = 0; i < Length; i++)
+                    Text += Filler[(i * 5 + Length) % Filler.size()];
+                Text[Place] = static_cast<char>(Byte);
+                ASSERT_EQ(appStrCrcCaps(Text.c_str()), PlainCrcCaps(Text)) << Length << " " << Place << " " << Byte;
+            }
+        }
+    }
+}
+
+// A text read from a package is hashed with its stored length, which only damaged data
+// contradicts with a zero before it: either way the hash is the text's up to its first zero,
+// whatever the room holds behind it.
+TEST(Text, StrCrcCapsWithinALengthIsTheTextsUpToItsZero)
+{
+    for (int32_t Length = 0; Length <= 24; Length++)
+    {
+        for (int32_t Zero = 0; Zero <= Length; Zero++)
+        {
+            char Room[NAME_SIZE];
+            std::memset(Room, 'q', sizeof(Room));
+            for (int32_t i = 0; i < Length; i++)
+                Room[i] = "Thing19999_xY"[i % 13];
+            Room[Zero] = 0;
+            ASSERT_EQ(appStrCrcCapsWithin(Room, Length), appStrCrcCaps(Room)) << Length << " " << Zero;
+        }
+    }
 }
 
 TEST(Text, CeilLogTwo)

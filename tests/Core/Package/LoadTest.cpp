@@ -316,6 +316,26 @@ TEST_F(Loading, EveryNameReadsWholeAcrossTheReadersWindows)
     }
 }
 
+// A name's text is stored with its zero, which the reader counts on to take the text where it
+// lies; a text stored without its zero (damaged data) loses its last character instead of
+// running on into the bytes behind it. The names around it read whole.
+TEST_F(Loading, ANameStoredWithoutItsZeroLosesItsLastCharacter)
+{
+    std::string Exports;
+    for (const char* Name : {"Cut0Z", "Cut1Z", "Cut2Z"})
+        Exports += std::string(Exports.empty() ? "" : ", ") + CountedExport(Name, 7);
+    const std::string Path = Generate(PackageOf(Exports), "CutNames.u");
+    std::string Bytes = ReadFileBytes(Path);
+    const std::string Stored("\x06" "Cut1Z", 7); // the packed count, the text and its zero
+    const size_t At = Bytes.find(Stored);
+    ASSERT_NE(At, std::string::npos);
+    Bytes[At + 6] = 'Y';
+    WriteFileBytes(Path, Bytes);
+    ASSERT_NE(UObject::LoadPackage(nullptr, "CutNames", LOAD_None), nullptr);
+    for (const char* Name : {"CutNames.Cut0Z", "CutNames.Cut1Z", "CutNames.Cut2Z"})
+        EXPECT_NE(Find(Name), nullptr) << Name;
+}
+
 // A file cut short by another program while it is read fails the load with a clean error,
 // where the failed read of the file was the program's fatal error. The package is larger
 // than the reader's window, and is cut when the first of its objects has been read.

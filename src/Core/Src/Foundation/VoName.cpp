@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Foundation/VoNameBatch.h"
 #include "Foundation/VoNameEntryForm.h"
 #include "VoArchive.h"
 #include "VoMalloc.h"
@@ -77,6 +78,14 @@ FNameEntry* FindInBin(const char* Text, uint32_t Key)
     return nullptr;
 }
 
+// Whether two texts match without case. A package's names are mostly spelt as their entries:
+// the runtime's byte compare, a few instructions for a whole short text, settles those, where
+// the case-folding compare takes several a character.
+bool SameText(const char* EntryText, const char* Text)
+{
+    return std::strcmp(EntryText, Text) == 0 || appStricmp(EntryText, Text) == 0;
+}
+
 // How many lookups walk their bins side by side. A bin of a loaded game holds several names,
 // each a wait on memory: 16 chains in step left most of the memory's parallelism unused (a
 // package of 20,000 names loaded 20% slower than with 128).
@@ -84,35 +93,56 @@ constexpr int32_t LOOKUP_BATCH = 128;
 
 // The entries of up to LOOKUP_BATCH texts, null for a text not in the table (or empty), their
 // bins walked a link per round for all the texts in step. Each link is a wait on memory (the
-// entry); side by side the waits of different texts overlap, where one text at
-// a time they add up.
+// entry); side by side the waits of different texts overlap, where one text at a time they
+// add up. A round takes only the texts still walking, and takes each without a branch on its
+// entry: whether a link's hash matches, or its chain ends, differs from text to text with no
+// pattern a branch could learn. Only the few links whose hash matches have their texts
+// compared.
 void FindInBinsTogether(const char* const* Texts, const uint32_t* Keys, int32_t Count, FNameEntry** Found)
 {
     FNameEntry* Links[LOOKUP_BATCH];
+    int32_t Walking[LOOKUP_BATCH];
+    int32_t WalkingCount = 0;
     for (int32_t i = 0; i < Count; i++)
     {
         Found[i] = nullptr;
-        Links[i] = Texts[i][0] ? BinOf(Keys[i]) : nullptr;
+        Links[i] = BinOf(Keys[i]);
         __builtin_prefetch(Links[i]);
+        Walking[WalkingCount] = i;
+        WalkingCount += Texts[i][0] && Links[i];
     }
-    for (bool Walking = true; Walking;)
+    while (WalkingCount > 0)
     {
-        Walking = false;
-        for (int32_t i = 0; i < Count; i++)
+        int32_t Matched[LOOKUP_BATCH];
+        int32_t MatchedCount = 0;
+        int32_t StillWalking = 0;
+        for (int32_t k = 0; k < WalkingCount; k++)
         {
+            const int32_t i = Walking[k];
             FNameEntry* Entry = Links[i];
-            if (!Entry)
-                continue;
-            if (Entry->Hash == Keys[i] && appStricmp(Entry->Name, Texts[i]) == 0)
+            FNameEntry* Next = Entry->HashNext;
+            __builtin_prefetch(Next);
+            const bool HashMatches = Entry->Hash == Keys[i];
+            // A text whose hash matches stays at its entry to have its text compared.
+            Links[i] = HashMatches ? Entry : Next;
+            Matched[MatchedCount] = i;
+            MatchedCount += HashMatches;
+            Walking[StillWalking] = i;
+            StillWalking += !HashMatches && Next;
+        }
+        for (int32_t m = 0; m < MatchedCount; m++)
+        {
+            const int32_t i = Matched[m];
+            if (SameText(Links[i]->Name, Texts[i]))
             {
-                Found[i] = Entry;
-                Links[i] = nullptr;
+                Found[i] = Links[i];
                 continue;
             }
-            Links[i] = Entry->HashNext;
-            __builtin_prefetch(Links[i]);
-            Walking |= Links[i] != nullptr;
+            Links[i] = Links[i]->HashNext;
+            if (Links[i])
+                Walking[StillWalking++] = i;
         }
+        WalkingCount = StillWalking;
     }
 }
 
@@ -182,31 +212,31 @@ FName::FName(const char* Name, EFindName FindType) : Index(NAME_None)
 // A text not found goes through the constructor, which adds it, or finds it when an earlier
 // text of the same batch added it; so do all texts when a null one or no table makes it
 // report its error.
-void FName::MakeNames(const char* const* Texts, int32_t Count, FName* Names)
+void MakeHashedNames(const char* const* Texts, const uint32_t* Keys, int32_t Count, FName* Names)
 {
-    const bool Checked = Initialized && std::none_of(Texts, Texts + Count, [](const char* Text) { return !Text; });
+    const bool Checked = FName::GetInitialized()
+                         && std::none_of(Texts, Texts + Count, [](const char* Text) { return !Text; });
     for (int32_t Start = 0; Start < Count; Start += LOOKUP_BATCH)
     {
         const int32_t BatchCount = std::min(LOOKUP_BATCH, Count - Start);
         const char* const* Batch = Texts + Start;
-        uint32_t Keys[LOOKUP_BATCH];
         FNameEntry* Found[LOOKUP_BATCH] = {};
         if (Checked)
-        {
-            for (int32_t i = 0; i < BatchCount; i++)
-            {
-                Keys[i] = appStrCrcCaps(Batch[i]);
-                __builtin_prefetch(&BinOf(Keys[i]));
-            }
-            FindInBinsTogether(Batch, Keys, BatchCount, Found);
-        }
+            FindInBinsTogether(Batch, Keys + Start, BatchCount, Found);
         for (int32_t i = 0; i < BatchCount; i++)
-        {
-            if (Found[i])
-                Names[Start + i].Index = Found[i]->Index;
-            else
-                Names[Start + i] = FName(Batch[i]);
-        }
+            Names[Start + i] = Found[i] ? FName(EName(Found[i]->Index)) : FName(Batch[i]);
+    }
+}
+
+void FName::MakeNames(const char* const* Texts, int32_t Count, FName* Names)
+{
+    for (int32_t Start = 0; Start < Count; Start += LOOKUP_BATCH)
+    {
+        const int32_t BatchCount = std::min(LOOKUP_BATCH, Count - Start);
+        uint32_t Keys[LOOKUP_BATCH];
+        for (int32_t i = 0; i < BatchCount; i++)
+            Keys[i] = Initialized && Texts[Start + i] ? appStrCrcCaps(Texts[Start + i]) : 0;
+        MakeHashedNames(Texts + Start, Keys, BatchCount, Names + Start);
     }
 }
 

@@ -3,8 +3,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
+#include "Foundation/VoNameBatch.h"
 #include "VoCrc.h"
 #include "VoTemplate.h"
 
@@ -45,6 +47,60 @@ constexpr std::array<uint8_t, 256> BuildUpperTable()
 }
 
 constexpr std::array<uint8_t, 256> UpperTable = BuildUpperTable();
+
+// The name hash's step, (Hash >> 8) ^ GCRCTable[(Hash ^ Byte) & 0xFF], is linear in the hash
+// and the byte: eight steps are the XOR of what each of the eight bytes (the first with the
+// hash before) gives through the steps after it. Table k holds what a byte gives followed by
+// k more steps, so eight bytes take eight lookups that wait on none of the others, where
+// eight steps one after another each wait on the step before. Every load of a package
+// hashes all of its names.
+using FSlicedCrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr FSlicedCrcTables BuildSlicedCrcTables()
+{
+    constexpr std::array<uint32_t, 256> Crc = BuildCRCTable();
+    FSlicedCrcTables Tables{};
+    for (uint32_t Byte = 0; Byte < 256; Byte++)
+    {
+        Tables[0][Byte] = Crc[Byte];
+        for (size_t k = 1; k < Tables.size(); k++)
+            Tables[k][Byte] = (Tables[k - 1][Byte] >> 8) ^ Crc[Tables[k - 1][Byte] & 0xFF];
+    }
+    return Tables;
+}
+
+constexpr FSlicedCrcTables SlicedCrcTables = BuildSlicedCrcTables();
+
+// FoldUpper of each byte of a word at once: a byte whose low seven bits lie in 'a'..'z' gets
+// a carry into its top bit from both additions' first and from neither's second; the fold
+// clears bit 5 of those whose own top bit is clear. No carry crosses a byte: the low seven
+// bits plus 0x1F stay below 0x100.
+constexpr uint64_t FoldUpperEight(uint64_t Word)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    const uint64_t Low = Word & (0x7F * Ones);
+    const uint64_t FromA = Low + (0x80 - 'a') * Ones;
+    const uint64_t PastZ = Low + (0x80 - 'z' - 1) * Ones;
+    const uint64_t Lower = FromA & ~PastZ & ~Word & (0x80 * Ones);
+    return Word ^ (Lower >> 2);
+}
+
+// The hash after one more byte of text.
+uint32_t CrcCapsOfByte(uint32_t Hash, char Char)
+{
+    return (Hash >> 8) ^ GCRCTable[(Hash ^ UpperTable[static_cast<uint8_t>(Char)]) & 0xFF];
+}
+
+// The hash after eight more bytes of text.
+uint32_t CrcCapsOfEight(uint32_t Hash, const char* Text)
+{
+    uint64_t Word = 0;
+    std::memcpy(&Word, Text, sizeof(Word)); // the first byte lowest
+    Word = FoldUpperEight(Word) ^ Hash;
+    const FSlicedCrcTables& T = SlicedCrcTables;
+    return T[7][Word & 0xFF] ^ T[6][(Word >> 8) & 0xFF] ^ T[5][(Word >> 16) & 0xFF] ^ T[4][(Word >> 24) & 0xFF]
+           ^ T[3][(Word >> 32) & 0xFF] ^ T[2][(Word >> 40) & 0xFF] ^ T[1][(Word >> 48) & 0xFF] ^ T[0][Word >> 56];
+}
 
 int32_t RandomSeed = 1;
 }
@@ -197,11 +253,36 @@ const char* appStrfind(const char* Str, const char* Find)
     return nullptr;
 }
 
+// Eight bytes a step while eight are left, the rest one at a time. The length is found first
+// so that no read passes the text's end.
 uint32_t appStrCrcCaps(const char* Str)
 {
     uint32_t Hash = 0;
-    for (; *Str; Str++)
-        Hash = (Hash >> 8) ^ GCRCTable[(Hash ^ UpperTable[static_cast<uint8_t>(*Str)]) & 0xFF];
+    size_t Left = std::strlen(Str);
+    for (; Left >= 8; Left -= 8, Str += 8)
+        Hash = CrcCapsOfEight(Hash, Str);
+    for (; Left > 0; Left--, Str++)
+        Hash = CrcCapsOfByte(Hash, *Str);
+    return Hash;
+}
+
+// As appStrCrcCaps, with the length known but for a zero before it, which sends the text the
+// plain way.
+uint32_t appStrCrcCapsWithin(const char* Text, int32_t Length)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    uint32_t Hash = 0;
+    const char* Next = Text;
+    for (; Length >= 8; Length -= 8, Next += 8)
+    {
+        uint64_t Word = 0;
+        std::memcpy(&Word, Next, sizeof(Word));
+        if ((Word - Ones) & ~Word & (0x80 * Ones)) // a zero byte
+            return appStrCrcCaps(Text);
+        Hash = CrcCapsOfEight(Hash, Next);
+    }
+    for (; Length > 0 && *Next; Length--, Next++)
+        Hash = CrcCapsOfByte(Hash, *Next);
     return Hash;
 }
 

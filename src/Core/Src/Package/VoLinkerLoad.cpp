@@ -4,6 +4,7 @@
 
 #include "Config/VoLocalize.h"
 #include "Config/VoLocalizeFormat.h"
+#include "Foundation/VoNameBatch.h"
 #include "Foundation/VoNameEntryForm.h"
 #include "CoreGlobals.h"
 #include "Object/VoObjPrivate.h"
@@ -23,32 +24,57 @@ constexpr int32_t MIN_EXPORT_BYTES = 12;
 // The most bytes a stored export entry can take: five packed indices, its outer and flags.
 constexpr int32_t MAX_EXPORT_BYTES = 5 * MaxPackedIndexBytes + 8;
 
-int32_t HashBucket(FName ClassName, FName ClassPackage, FName ObjectName)
+// An export's bin is its class's share plus its name's. The share is apart so that the
+// exports of one class, which mostly come one after another, take it once.
+uint32_t ClassHashShare(FName ClassName, FName ClassPackage)
 {
     // A class in TarvexShare hashes as one in TarvexI, so either package finds it.
     const int32_t PackageIndex = ClassPackage == NAME_TarvexShare ? NAME_TarvexI : ClassPackage.GetIndex();
-    return (ClassName.GetIndex() * 7 + PackageIndex * 31 + ObjectName.GetIndex()) & (EXPORT_HASH_BINS - 1);
+    return uint32_t(ClassName.GetIndex()) * 7 + uint32_t(PackageIndex) * 31;
 }
+
+int32_t HashBucket(uint32_t ClassShare, FName ObjectName)
+{
+    return int32_t((ClassShare + uint32_t(ObjectName.GetIndex())) & (EXPORT_HASH_BINS - 1));
+}
+
+// A name entry as the name table reads it.
+struct FReadName
+{
+    const char* Text;
+    uint32_t Flags;
+    uint32_t Hash; // appStrCrcCaps of the text
+};
 
 // A name entry of the string form whose text fits a name, read whole from the window
 // when the window holds the longest such entry: the checks of its count and text against the
-// file's end then cannot fail. False, with nothing read, otherwise: the entry is then read
-// field by field (LoadNameEntry), with every check.
-bool ReadNameEntryFromWindow(FLinkerFile& File, FNameEntry& Entry)
+// file's end then cannot fail. The text stays in the window when it ends with its stored zero
+// (the window holds still until the reader reads outside it); only damaged data, whose text
+// must be cut short, is copied into Room. The hash is taken while the text's length is known.
+// False, with nothing read, otherwise: the entry is then read field by field (LoadNameEntry),
+// with every check.
+bool ReadNameFromWindow(FLinkerFile& File, FNameEntry& Room, FReadName& Name)
 {
-    const uint8_t* Bytes = File.Peek(MaxPackedIndexBytes + NAME_SIZE + int32_t(sizeof(Entry.Flags)));
+    const uint8_t* Bytes = File.Peek(MaxPackedIndexBytes + NAME_SIZE + int32_t(sizeof(Name.Flags)));
     if (!Bytes)
         return false;
     int32_t Used = 0;
     const int32_t Count = DecodePackedIndex([&] { return Bytes[Used++]; });
     if (Count <= 0 || Count > NAME_SIZE)
         return false;
-    // The whole room, a copy of fixed size: the window holds it, and what lies past the
-    // text's zero is never read.
-    std::memcpy(Entry.Name, Bytes + Used, NAME_SIZE);
-    Entry.Name[Count - 1] = 0; // damaged data must not leave the text unterminated
-    std::memcpy(&Entry.Flags, Bytes + Used + Count, sizeof(Entry.Flags));
-    File.Skip(Used + Count + int32_t(sizeof(Entry.Flags)));
+    const char* Stored = reinterpret_cast<const char*>(Bytes + Used);
+    Name.Text = Stored;
+    if (Stored[Count - 1] != 0)
+    {
+        // The whole room, a copy of fixed size: the window holds it, and what lies past the
+        // text's zero is never read.
+        std::memcpy(Room.Name, Stored, NAME_SIZE);
+        Room.Name[Count - 1] = 0;
+        Name.Text = Room.Name;
+    }
+    std::memcpy(&Name.Flags, Stored + Count, sizeof(Name.Flags));
+    File.Skip(Used + Count + int32_t(sizeof(Name.Flags)));
+    Name.Hash = appStrCrcCapsWithin(Name.Text, Count - 1);
     return true;
 }
 
@@ -241,7 +267,7 @@ void ULinkerLoad::ReadTables()
 }
 
 // Names stored for other run modes (their flags share no bit with this run's) read as None.
-// The entries are read a batch at a time and their names made together (FName::MakeNames);
+// The entries are read a batch at a time and their names made together (MakeHashedNames);
 // a damaged entry still finds every name before it made.
 void ULinkerLoad::ReadNames()
 {
@@ -252,6 +278,7 @@ void ULinkerLoad::ReadNames()
     constexpr int32_t BATCH = 128; // as many as the name table looks up side by side
     FNameEntry Entries[BATCH];
     const char* Texts[BATCH];
+    uint32_t Keys[BATCH];
     int32_t Pending = 0;
     // Made straight into room added once a batch: added one call a name, the names cost a
     // tenth more.
@@ -259,23 +286,31 @@ void ULinkerLoad::ReadNames()
         if (Pending == 0)
             return;
         const int32_t First = NameMap.Add(Pending);
-        FName::MakeNames(Texts, Pending, &NameMap(First));
+        MakeHashedNames(Texts, Keys, Pending, &NameMap(First));
         Pending = 0;
     };
     FLinkerFile& File = LinkerFileOf(*this);
     const bool StringForm = PackageVersion >= PACKAGE_STRING_NAMES_VERSION;
     for (int32_t i = 0; i < Summary.NameCount; i++)
     {
-        FNameEntry& Entry = Entries[Pending];
-        Entry.Flags = 0;
-        if (!StringForm || !ReadNameEntryFromWindow(File, Entry))
+        FReadName Name;
+        if (!StringForm || !ReadNameFromWindow(File, Entries[Pending], Name))
+        {
+            // Read outside the window, the entry may move it: the texts in it are made first.
+            MakePending();
+            FNameEntry& Entry = Entries[0];
+            Entry.Flags = 0;
             LoadNameEntry(Tables, Entry);
+            Name = {Entry.Name, Entry.Flags, appStrCrcCaps(Entry.Name)};
+        }
         if (Error)
         {
             MakePending();
             appThrowCorruptPackage(*Filename, "name %i is damaged or longer than %i characters", i, NAME_SIZE - 1);
         }
-        Texts[Pending++] = (Entry.Flags & ContextFlags) ? Entry.Name : "";
+        const bool ForThisRun = Name.Flags & ContextFlags;
+        Keys[Pending] = ForThisRun ? Name.Hash : 0; // the empty text's
+        Texts[Pending++] = ForThisRun ? Name.Text : "";
         if (Pending == BATCH)
             MakePending();
     }
@@ -289,18 +324,16 @@ void ULinkerLoad::BuildExportHash()
     // Exports of one class mostly come one after another: the names of their class are found
     // once for each run of them, not once for each export.
     int32_t ClassIndex = 0;
-    FName ClassName = NAME_None;
-    FName ClassPackage = NAME_None;
+    uint32_t ClassShare = 0;
     for (int32_t i = 0; i < ExportMap.Num(); i++)
     {
         FExportEntry& Export = ExportMap(i);
         if (i == 0 || Export.ClassIndex != ClassIndex)
         {
             ClassIndex = Export.ClassIndex;
-            ClassName = ExportClassName(i);
-            ClassPackage = ExportClassPackage(i);
+            ClassShare = ClassHashShare(ExportClassName(i), ExportClassPackage(i));
         }
-        int32_t& Head = ExportHash[HashBucket(ClassName, ClassPackage, Export.ObjectName)];
+        int32_t& Head = ExportHash[HashBucket(ClassShare, Export.ObjectName)];
         Export.HashNext = Head;
         Head = i;
     }
@@ -333,8 +366,8 @@ int32_t ULinkerLoad::FindExportIndex(FName ClassName, FName ClassPackage, FName 
 {
     for (;;)
     {
-        for (int32_t i = ExportHash[HashBucket(ClassName, ClassPackage, ObjectName)]; i != INDEX_NONE;
-             i = ExportMap(i).HashNext)
+        const int32_t Bucket = HashBucket(ClassHashShare(ClassName, ClassPackage), ObjectName);
+        for (int32_t i = ExportHash[Bucket]; i != INDEX_NONE; i = ExportMap(i).HashNext)
         {
             const FExportEntry& Export = ExportMap(i);
             if (Export.ObjectName == ObjectName && (PackageIndex == INDEX_NONE || Export.PackageIndex == PackageIndex)
