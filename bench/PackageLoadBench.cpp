@@ -144,10 +144,11 @@ void WritePackage(const FBenchPackage& Package)
 }
 
 // Drops the file's pages from the page cache and reads it back once, so that every run reads
-// it in the same state. Pages that have aged in the cache (written long ago, partly reclaimed
-// and read back) read up to three times slower on the development machine, for both sides
-// alike, which made the same load measure 2.7 times read() on an old file and 4.6 on a
-// fresh one.
+// pages just read in. How fast read() copies a file depends on the pages that hold it: on the
+// development machine, a virtual one, a file written a day before read at a third of the speed
+// of the same file written afresh or dropped and read back, for both sides alike, which
+// flattered the ratio (the same load measured 2.7 times read() on the old file, 4.6 on the
+// fresh one).
 void RefreshPageCache(const std::filesystem::path& Path)
 {
     const int File = open(Path.c_str(), O_RDONLY);
