@@ -1,5 +1,6 @@
 #include "VoText.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -253,37 +254,37 @@ const char* appStrfind(const char* Str, const char* Find)
     return nullptr;
 }
 
-// Eight bytes a step while eight are left, the rest one at a time. The length is found first
-// so that no read passes the text's end.
-uint32_t appStrCrcCaps(const char* Str)
+namespace
 {
-    uint32_t Hash = 0;
-    size_t Left = std::strlen(Str);
-    for (; Left >= 8; Left -= 8, Str += 8)
-        Hash = CrcCapsOfEight(Hash, Str);
-    for (; Left > 0; Left--, Str++)
-        Hash = CrcCapsOfByte(Hash, *Str);
-    return Hash;
-}
-
-// As appStrCrcCaps, with the length known but for a zero before it, which sends the text the
-// plain way.
-uint32_t appStrCrcCapsWithin(const char* Text, int32_t Length)
+// The hash of Text's first Length bytes, or of those before a zero among them: eight bytes a
+// step while eight without a zero are left, the rest one at a time up to the zero. No read
+// passes Length.
+uint32_t CrcCapsUpTo(const char* Text, size_t Length)
 {
     constexpr uint64_t Ones = 0x0101010101010101ull;
     uint32_t Hash = 0;
-    const char* Next = Text;
-    for (; Length >= 8; Length -= 8, Next += 8)
+    for (; Length >= 8; Length -= 8, Text += 8)
     {
         uint64_t Word = 0;
-        std::memcpy(&Word, Next, sizeof(Word));
+        std::memcpy(&Word, Text, sizeof(Word));
         if ((Word - Ones) & ~Word & (0x80 * Ones)) // a zero byte
-            return appStrCrcCaps(Text);
-        Hash = CrcCapsOfEight(Hash, Next);
+            break;
+        Hash = CrcCapsOfEight(Hash, Text);
     }
-    for (; Length > 0 && *Next; Length--, Next++)
-        Hash = CrcCapsOfByte(Hash, *Next);
+    for (; Length > 0 && *Text; Length--, Text++)
+        Hash = CrcCapsOfByte(Hash, *Text);
     return Hash;
+}
+}
+
+uint32_t appStrCrcCaps(const char* Str)
+{
+    return CrcCapsUpTo(Str, std::strlen(Str));
+}
+
+uint32_t appStrCrcCapsWithin(const char* Text, int32_t Length)
+{
+    return CrcCapsUpTo(Text, size_t(std::max(Length, 0)));
 }
 
 uint32_t appStrCrcCaps(const FString& Str)
