@@ -1,10 +1,10 @@
 // The package reader's objects: creating exports, resolving package indices, reading an
 // export's data, lazy arrays, and letting go of objects and the file.
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "CoreGlobals.h"
+#include "FStringOutputDevice.h"
 #include "Object/VoObjPrivate.h"
 #include "VoClass.h"
 #include "VoLinkerPrivate.h"
@@ -62,16 +62,6 @@ public:
     FExportMakingScope& operator=(const FExportMakingScope&) = delete;
 };
 
-// Collects what the object system says when it refuses to make an export. Nearly every export
-// is made, and an empty text of its own is built and dropped without a call.
-class FRefusalDevice final : public FOutputDevice
-{
-public:
-    void Serialize(const char* V, FName) override { Text += V; }
-
-    std::string Text;
-};
-
 // IndexToObject in line for an import already resolved, what an export's class is for nearly
 // every export: the call costs more than the lookup.
 UObject* ResolvedObject(ULinkerLoad& Linker, int32_t Index)
@@ -122,12 +112,12 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     // What the object system refuses to make (an abstract class, an outer of the wrong kind,
     // an object in the place of one of a subclass) is the file's fault here: a load error
     // naming the export, not the fatal error.
-    FRefusalDevice Refusal;
+    FStringOutputDevice Refusal;
     UObject* Object = ConstructObject(LoadClass, ThisParent, Export.ObjectName,
                                       (Export.ObjectFlags & RF_LoadMask) | RF_NeedLoad | RF_NeedPostLoad, nullptr,
                                       &Refusal);
     if (!Object)
-        appThrowCorruptPackage(*Filename, "%s not created: %s", ExportFullName(i), Refusal.Text.c_str());
+        appThrowCorruptPackage(*Filename, "%s not created: %s", ExportFullName(i), *Refusal);
     ExportMap(i)._Object = Object;
     Object->SetLinker(this, i);
     GObjLoaded.AddItem(Object);
