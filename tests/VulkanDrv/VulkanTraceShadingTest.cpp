@@ -4,7 +4,6 @@
 // recomputation in python3 + numpy (trace_shading.py).
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <volk.h>
 
 #include <cmath>
@@ -152,15 +151,8 @@ struct FComputeRun
             vkDestroyInstance(Instance, nullptr);
     }
 
-    // lavapipe keeps some of what its compiler allocates in its own globals until the process
-    // ends; the loader unloads it at vkDestroyInstance, which takes those globals from the leak
-    // checker's sight, and it then reports the allocations as leaked. Kept loaded, they are
-    // seen as reachable.
-    static void KeepLavapipeLoaded() { dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); }
-
     void Start()
     {
-        KeepLavapipeLoaded();
         VK_OK(volkInitialize());
         VkApplicationInfo App{VK_STRUCTURE_TYPE_APPLICATION_INFO};
         App.apiVersion = VK_API_VERSION_1_3;
