@@ -392,6 +392,9 @@ public:
     static UZETH_MultiMesh* AllocElement(UZETH_MultiMesh* Pool, UObject* Outer);
     // Marks the piece free and moves it to the end of its list; a free piece stays free.
     static void FreeElement(UZETH_MultiMesh* Element);
+
+    // Drops what the walks over this pool kept of it.
+    void Destroy() override;
 };
 VO_CLASS_SCHEMA(UZETH_MultiMesh)
 

@@ -2,6 +2,7 @@
 // first and free after, and a piece given back is kept for the next taker instead of being
 // destroyed, so that a steady effect stops allocating once its list is long enough.
 #include "VoEffectClasses.h"
+#include "Physics/Effects/VoPieceFetchAhead.h"
 
 namespace
 {
@@ -53,4 +54,10 @@ void UZETH_MultiMesh::FreeElement(UZETH_MultiMesh* Element)
     Element->Next = nullptr;
     Pool->Tail->Next = Element;
     Pool->Tail = Element;
+}
+
+void UZETH_MultiMesh::Destroy()
+{
+    ForgetPieceWalkOrder(this);
+    Super::Destroy();
 }

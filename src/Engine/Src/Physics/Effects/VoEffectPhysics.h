@@ -7,6 +7,7 @@
 #pragma once
 
 #include "VoEffectClasses.h"
+#include "VoPieceFetchAhead.h"
 
 // The render style of translucent pieces, numbered like the actor's Style.
 inline constexpr uint8_t STYLE_TRANSLUCENT = 3;
@@ -14,14 +15,17 @@ inline constexpr uint8_t STYLE_TRANSLUCENT = 3;
 // Calls Visit(Piece) for each piece in use of the actor's pool, in list order, and gives back
 // each piece for which it answers false. A piece that a visit takes from the pool (a child) is
 // linked before the walk's place and waits for the next tick; a piece given back goes to the
-// end, and the walk goes on at the piece that followed it.
+// end, and the walk goes on at the piece that followed it. The pieces ahead are fetched in
+// the order of the pool's last walk (VoPieceFetchAhead.h).
 template<class TVisit> void ForEachPiece(AActor& Actor, TVisit&& Visit)
 {
     UZETH_MultiMesh* Pool = Actor.MultiMesh;
     if (!Pool)
         return;
+    FPieceFetchAhead Ahead(*Pool);
     for (UZETH_DllObject* Piece = Pool->Next; Piece && !Piece->bFree;)
     {
+        Ahead.Visit(Piece);
         auto* Element = static_cast<UZETH_MultiMesh*>(Piece);
         const bool bKeep = Visit(*Element);
         // Read after the visit: a child taken from the free end may have been the piece that
