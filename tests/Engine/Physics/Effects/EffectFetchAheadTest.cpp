@@ -12,7 +12,7 @@ namespace
 {
 constexpr size_t DISTANCE = FPieceFetchAhead::DISTANCE;
 
-// A walk of the actor's pieces in use as ForEachPiece makes it, visiting nothing: how many of
+// A walk of the actor's pieces in use as ForEachPiece makes it, keeping each piece: which of
 // the pieces it reached had been fetched at an earlier step.
 struct FFetchedWalk
 {
@@ -36,6 +36,7 @@ FFetchedWalk WalkFetching(AActor* Actor)
         Walk.Visited.push_back(Piece);
         Walk.FetchedBefore.push_back(std::find(Fetched.begin(), Fetched.end(), Piece) != Fetched.end());
         Ahead.Visit(Piece);
+        Ahead.Kept(Piece);
         if (Ahead.LastFetched())
             Fetched.push_back(Ahead.LastFetched());
     }
@@ -88,6 +89,26 @@ PHYSICS_TEST(EffectFetchAhead, TheWalkFindsThePiecesItHasNotReachedAlreadyFetche
         const size_t From = static_cast<size_t>(Case.Born) + DISTANCE;
         EXPECT_GE(Walk.FetchedFrom(From) + Case.Freed.size(), Walk.Visited.size() - From);
     }
+}
+
+// The children that a walk's visits take stand in front at the next walk, which fetches them
+// as it fetches the rest.
+PHYSICS_TEST(EffectFetchAhead, TheChildrenAWalkTakesAreFetchedByTheNext)
+{
+    FEffectScene Scene(Game);
+    auto* Actor = Scene.Effect<AEffects>(PHYS_None);
+    ASSERT_NE(Actor, nullptr);
+    for (int32_t i = 0; i < 60; i++)
+        FEffectScene::Piece(Actor, 5.0f);
+    int32_t Step = 0;
+    ForEachPiece(*Actor, [&](UZETH_MultiMesh&) {
+        if (Step++ % 4 == 0)
+            UZETH_MultiMesh::AllocElement(Actor->MultiMesh, Actor);
+        return true;
+    });
+    const FFetchedWalk Walk = WalkFetching(Actor);
+    ASSERT_EQ(Walk.Visited.size(), 75u);
+    EXPECT_EQ(Walk.FetchedFrom(DISTANCE), Walk.Visited.size() - DISTANCE);
 }
 
 // A walk that starts inside a visit of the same pool neither fetches nor keeps an order, and

@@ -31,7 +31,9 @@ template<class TVisit> void ForEachPiece(AActor& Actor, TVisit&& Visit)
         // Read after the visit: a child taken from the free end may have been the piece that
         // followed this one, and must not be walked this tick.
         Piece = Piece->Next;
-        if (!bKeep)
+        if (bKeep)
+            Ahead.Kept(Element);
+        else
             UZETH_MultiMesh::FreeElement(Element);
     }
 }

@@ -36,6 +36,7 @@ FPieceFetchAhead::~FPieceFetchAhead()
         KeptOrders().erase(Pool);
         return;
     }
+    KeepTakenFirst();
     Order->Last.swap(Order->Current);
     Order->Current.clear();
     Order->bWalking = false;
@@ -67,6 +68,17 @@ void FPieceFetchAhead::Resync(const UZETH_DllObject* Piece)
             Guess = At + 1;
             return;
         }
+}
+
+// They stand between the anchor and the first piece kept; they were written in this walk, and
+// reading their links costs little. With no piece kept, the free pieces end them.
+void FPieceFetchAhead::KeepTakenFirst()
+{
+    std::vector<const UZETH_DllObject*>& Taken = Order->Taken;
+    Taken.clear();
+    for (const UZETH_DllObject* Piece = Pool->Next; Piece && Piece != FirstKept && !Piece->bFree; Piece = Piece->Next)
+        Taken.push_back(Piece);
+    Order->Current.insert(Order->Current.begin(), Taken.begin(), Taken.end());
 }
 
 void ForgetPieceWalkOrder(const UZETH_DllObject* Pool)

@@ -18,6 +18,7 @@ struct FPieceWalkOrder
 {
     std::vector<const UZETH_DllObject*> Last;    // the pieces of the last finished walk
     std::vector<const UZETH_DllObject*> Current; // this walk's, so far; capacity is kept
+    std::vector<const UZETH_DllObject*> Taken;   // the pieces visits took, at the walk's end
     bool bWalking = false;
     bool bForgotten = false; // the pool was destroyed while a walk held the order
 };
@@ -59,6 +60,14 @@ public:
             Fetch(Fetched);
     }
 
+    // The visit kept Piece in use. The pieces that visits take (children) go in front of the
+    // first piece kept, and the next walk meets them first.
+    void Kept(const UZETH_DllObject* Piece)
+    {
+        if (!FirstKept)
+            FirstKept = Piece;
+    }
+
     // The piece the last visit fetched, if any.
     const UZETH_DllObject* LastFetched() const { return Fetched; }
 
@@ -78,6 +87,9 @@ private:
     // last walk is new in front, yet the last order has it where it was.
     void Resync(const UZETH_DllObject* Piece);
 
+    // Puts the pieces that visits took in front of this walk's order.
+    void KeepTakenFirst();
+
     static constexpr size_t NOWHERE = ~size_t(0);
 
     const UZETH_DllObject* Pool;
@@ -85,6 +97,7 @@ private:
     size_t Cursor = 0;         // in the last order, where the walk was last seen to be
     size_t Guess = NOWHERE;    // where it may be, after one piece seen there
     const UZETH_DllObject* Fetched = nullptr;
+    const UZETH_DllObject* FirstKept = nullptr;
 };
 
 // Drops the order kept for Pool; called as any piece or anchor is destroyed.
