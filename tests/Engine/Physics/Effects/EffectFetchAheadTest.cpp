@@ -43,6 +43,16 @@ FFetchedWalk WalkFetching(AActor* Actor)
     return Walk;
 }
 
+// An effect with Count still pieces in use, or null.
+AEffects* EffectWithPieces(FEffectScene& Scene, int32_t Count)
+{
+    auto* Actor = Scene.Effect<AEffects>(PHYS_None);
+    if (Actor)
+        for (int32_t i = 0; i < Count; i++)
+            FEffectScene::Piece(Actor, 5.0f);
+    return Actor;
+}
+
 void WalkAll(AActor* Actor)
 {
     ForEachPiece(*Actor, [](UZETH_MultiMesh&) { return true; });
@@ -73,10 +83,8 @@ PHYSICS_TEST(EffectFetchAhead, TheWalkFindsThePiecesItHasNotReachedAlreadyFetche
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(Case.What);
-        auto* Actor = Scene.Effect<AEffects>(PHYS_None);
+        auto* Actor = EffectWithPieces(Scene, 60);
         ASSERT_NE(Actor, nullptr);
-        for (int32_t i = 0; i < 60; i++)
-            FEffectScene::Piece(Actor, 5.0f);
         WalkAll(Actor);
         const std::vector<UZETH_MultiMesh*> First = FEffectScene::Live(Actor);
         for (int32_t At : Case.Freed)
@@ -96,10 +104,8 @@ PHYSICS_TEST(EffectFetchAhead, TheWalkFindsThePiecesItHasNotReachedAlreadyFetche
 PHYSICS_TEST(EffectFetchAhead, TheChildrenAWalkTakesAreFetchedByTheNext)
 {
     FEffectScene Scene(Game);
-    auto* Actor = Scene.Effect<AEffects>(PHYS_None);
+    auto* Actor = EffectWithPieces(Scene, 60);
     ASSERT_NE(Actor, nullptr);
-    for (int32_t i = 0; i < 60; i++)
-        FEffectScene::Piece(Actor, 5.0f);
     int32_t Step = 0;
     ForEachPiece(*Actor, [&](UZETH_MultiMesh&) {
         if (Step++ % 4 == 0)
@@ -116,10 +122,8 @@ PHYSICS_TEST(EffectFetchAhead, TheChildrenAWalkTakesAreFetchedByTheNext)
 PHYSICS_TEST(EffectFetchAhead, AWalkInsideAWalkOfTheSamePoolKeepsNothing)
 {
     FEffectScene Scene(Game);
-    auto* Actor = Scene.Effect<AEffects>(PHYS_None);
+    auto* Actor = EffectWithPieces(Scene, 20);
     ASSERT_NE(Actor, nullptr);
-    for (int32_t i = 0; i < 20; i++)
-        FEffectScene::Piece(Actor, 5.0f);
     WalkAll(Actor);
     bool bInnerFetched = false;
     ForEachPiece(*Actor, [&](UZETH_MultiMesh&) {
@@ -140,9 +144,8 @@ PHYSICS_TEST(EffectFetchAhead, ADestroyedPoolLeavesNoOrderBehind)
     for (bool bDuringWalk : {false, true})
     {
         SCOPED_TRACE(bDuringWalk ? "during a walk" : "between walks");
-        auto* Actor = Scene.Effect<AEffects>(PHYS_None);
+        auto* Actor = EffectWithPieces(Scene, 1);
         ASSERT_NE(Actor, nullptr);
-        FEffectScene::Piece(Actor, 5.0f);
         const size_t Before = KeptPieceWalkOrders();
         WalkAll(Actor);
         EXPECT_EQ(KeptPieceWalkOrders(), Before + 1);
