@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "CoreTypes.h"
 
 class FArchive;
@@ -20,14 +22,12 @@ struct FScale;
 inline constexpr double PI = 3.14159265358979323846;
 
 // The nearest integer, halves to even: how the engine turns a float into a grid cell or a
-// bucket. Like the processor's rounding conversion, a value outside the 32-bit range (or NaN)
-// gives INT32_MIN instead of the undefined behaviour of a C++ cast.
+// bucket. It is the processor's rounding conversion itself, one instruction where a call to
+// the runtime's nearbyint cost many: a value outside the 32-bit range (or NaN) gives its
+// INT32_MIN instead of the undefined behaviour of a C++ cast.
 inline int32_t appRoundHalfEven(double X)
 {
-    const double Rounded = std::nearbyint(X);
-    if (!(Rounded >= -2147483648.0 && Rounded <= 2147483647.0))
-        return INT32_MIN;
-    return static_cast<int32_t>(Rounded);
+    return _mm_cvtsd_si32(_mm_set_sd(X));
 }
 
 // Min when X < Min, else X when X < Max, else Max.

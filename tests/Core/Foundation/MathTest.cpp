@@ -522,9 +522,14 @@ TEST(MathRoundHalfEven, HalvesToEvenAndOutOfRangeGivesTheIndefiniteValue)
         {2147483647.0, INT32_MAX},
         {-2147483648.0, INT32_MIN},
         {2147483647.5, INT32_MIN}, // rounds to 2^31, one past the range
+        {2147483647.4, INT32_MAX},
+        {-2147483648.5, INT32_MIN}, // halves to the even -2^31, still in range
+        {-2147483649.0, INT32_MIN},
         {1e20, INT32_MIN},
         {-1e20, INT32_MIN},
         {std::nan(""), INT32_MIN},
+        {INFINITY, INT32_MIN},
+        {-INFINITY, INT32_MIN},
     };
     for (const FCase& Case : Cases)
         EXPECT_EQ(appRoundHalfEven(Case.Value), Case.Expected) << Case.Value;

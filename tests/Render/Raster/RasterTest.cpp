@@ -249,23 +249,11 @@ TEST(Raster, AFrameTallerThanTheOldTableRastersToItsBottom)
     EXPECT_EQ(GRasterLines[4319].X2, 20);
 }
 
-// The per-point path rounds and transforms without library calls; it must give what the
-// engine's own rounding and frame transform give, to the bit.
-TEST(PointTransform, FastPathsMatchTheEnginesRoundingAndTransform)
+// The per-point path transforms without library calls; it must give what the engine's own
+// frame transform gives, to the bit.
+TEST(PointTransform, TheFastPathMatchesTheEnginesTransform)
 {
     std::mt19937 Random(5);
-    std::uniform_real_distribution<double> Wide(-3e9, 3e9);
-    std::uniform_int_distribution<int32_t> Halves(-4000, 4000);
-    for (int32_t i = 0; i < 20000; i++)
-    {
-        const double Half = Halves(Random) * 0.5;
-        ASSERT_EQ(RoundHalfEven(Half), appRoundHalfEven(Half)) << Half;
-        const double Any = i % 2 ? Wide(Random) : Wide(Random) * 1e-6;
-        ASSERT_EQ(RoundHalfEven(Any), appRoundHalfEven(Any)) << Any;
-    }
-    for (const double Odd : {std::nan(""), double(INFINITY), -double(INFINITY), 2147483647.5, -2147483648.5, -2147483648.0})
-        EXPECT_EQ(RoundHalfEven(Odd), appRoundHalfEven(Odd)) << Odd;
-
     const FSceneFrame Frame = MakeFrame(640, 480, FVector(12.5f, -300.0f, 77.0f), FRotator(1234, 40000, 999));
     std::uniform_real_distribution<float> Unit(-5000.0f, 5000.0f);
     for (int32_t i = 0; i < 2000; i++)

@@ -69,8 +69,8 @@ bool SplitSpriteRaster(const FSpriteRaster& Raster, const FTransformedPoint (&Co
     const FCrossing& B = Cross[1].Y < Cross[0].Y ? Cross[0] : Cross[1];
     const int32_t F = Raster.FirstLine, E = Raster.EndLine;
     // Both ends held to the piece's lines: a line that misses them leaves all of them to one side.
-    const int32_t T = std::clamp(RoundHalfEven(static_cast<double>(A.Y) - 0.5), F, E);
-    const int32_t U = std::clamp(RoundHalfEven(static_cast<double>(B.Y) - 0.5), T, E);
+    const int32_t T = std::clamp(appRoundHalfEven(static_cast<double>(A.Y) - 0.5), F, E);
+    const int32_t U = std::clamp(appRoundHalfEven(static_cast<double>(B.Y) - 0.5), T, E);
 
     const bool TopFront = D[0] >= 0.0f, BottomFront = D[2] >= 0.0f;
     FSpriteRaster* Front = NewPiece(TopFront ? F : T, BottomFront ? E : U);

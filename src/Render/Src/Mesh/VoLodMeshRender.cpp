@@ -201,7 +201,7 @@ void CollectVisibleFaces(FSceneFrame* Frame, const FLodDraw& Draw, uint32_t Flag
         for (FTransVertex* V : C)
             V->Light.X = -1.0f;
         const int32_t Key =
-            Keyed ? RoundHalfEven(static_cast<double>(C[1]->ViewPoint.Z + C[0]->ViewPoint.Z + C[2]->ViewPoint.Z))
+            Keyed ? appRoundHalfEven(static_cast<double>(C[1]->ViewPoint.Z + C[0]->ViewPoint.Z + C[2]->ViewPoint.Z))
                   : 0;
         GVisibleFaces.AddItem({&Face, Key});
     }

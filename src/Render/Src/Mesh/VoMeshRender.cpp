@@ -283,7 +283,7 @@ struct FTriangleVerdicts
     int32_t Key(const FMeshTri& Tri) const
     {
         const uint16_t a = Tri.VertexIndex[0], b = Tri.VertexIndex[1], c = Tri.VertexIndex[2];
-        return Keyed ? RoundHalfEven(static_cast<double>(Points[c].Z + Points[b].Z + Points[a].Z)) : 0;
+        return Keyed ? appRoundHalfEven(static_cast<double>(Points[c].Z + Points[b].Z + Points[a].Z)) : 0;
     }
 };
 

@@ -65,7 +65,7 @@ void DepthSort(T* Items, int32_t Count, TBefore Before)
 void SortPointsByDepth(FTransVertex** Points, int32_t Count)
 {
     DepthSort(Points, Count, [](const FTransVertex* A, const FTransVertex* B) {
-        return RoundHalfEven(static_cast<double>(A->ViewPoint.Z - B->ViewPoint.Z)) > 0;
+        return appRoundHalfEven(static_cast<double>(A->ViewPoint.Z - B->ViewPoint.Z)) > 0;
     });
 }
 

@@ -30,22 +30,10 @@ void ReserveRasterLines(int32_t FrameY);
 // Frees the raster's lines (at the renderer's shut-down).
 void FreeRasterLines();
 
-// The nearest integer, halves to even, as appRoundHalfEven gives it (INT32_MIN outside the
-// 32-bit range and for NaN), without its library call: adding and taking away 1.5 * 2^52
-// leaves a double of magnitude below 2^51 rounded to an integer in the default rounding mode
-// (the build keeps IEEE arithmetic, so no algebra folds the two steps away).
-inline int32_t RoundHalfEven(double X)
-{
-    if (!(X > -2147483648.0 && X < 2147483647.0)) // the edges of the range take the careful way
-        return appRoundHalfEven(X);
-    constexpr double ROUNDER = 6755399441055744.0;
-    return static_cast<int32_t>((X + ROUNDER) - ROUNDER);
-}
-
 // Screen line of a screen Y: Y - 0.5 rounded, halves to even, the subtraction in double.
 inline int32_t PixelLineOf(float PixelY)
 {
-    return RoundHalfEven(static_cast<double>(PixelY) - 0.5);
+    return appRoundHalfEven(static_cast<double>(PixelY) - 0.5);
 }
 
 // A world point in a frame's view space, as FVector::TransformPointBy gives it (the offset

@@ -11,7 +11,7 @@ namespace
 {
 int32_t RoundedColumn(float PixelX)
 {
-    return RoundHalfEven(static_cast<double>(PixelX) - 0.5);
+    return appRoundHalfEven(static_cast<double>(PixelX) - 0.5);
 }
 
 void FindBounds(FTransformedPoint* const* Pts, int32_t NumPts)
@@ -50,8 +50,8 @@ void RasterizeEdge(const FTransformedPoint& Top, const FTransformedPoint& Bottom
                          (static_cast<double>(Bottom.PixelY) - Top.PixelY);
     const double Start = static_cast<double>(static_cast<float>(Top.PixelLine) - Top.PixelY) * Slope +
                          static_cast<double>(Top.PixelX) * 65536.0;
-    int32_t X = RoundHalfEven(static_cast<double>(static_cast<float>(Start)) - 0.5);
-    const int32_t Step = RoundHalfEven(static_cast<double>(static_cast<float>(Slope)) - 0.5);
+    int32_t X = appRoundHalfEven(static_cast<double>(static_cast<float>(Start)) - 0.5);
+    const int32_t Step = appRoundHalfEven(static_cast<double>(static_cast<float>(Slope)) - 0.5);
     FRasterLine* Line = GRasterLines + Top.PixelLine;
     for (int32_t Count = Bottom.PixelLine - Top.PixelLine; Count > 0; Count--, Line++)
     {

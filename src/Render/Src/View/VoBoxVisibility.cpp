@@ -66,13 +66,12 @@ uint8_t BoxOutcode(const FSceneFrame& Frame, const FVector& V)
 // A corner's screen column or line, rounded halves to even. A corner at depth 0 projects to an
 // infinity (or NaN): the value is held to the frame in float before it is rounded, so the
 // rectangle keeps its extent and no infinity is converted. A NaN fails the first compare, which
-// leaves the corner at the frame's near edge and can only widen the rectangle. Compares and the
-// inline rounding stand for fmax, fmin and nearbyint, which are library calls in this build and
-// run sixteen times a box.
+// leaves the corner at the frame's near edge and can only widen the rectangle. Compares stand
+// for fmax and fmin, which are library calls in this build and would run sixteen times a box.
 int32_t ScreenCell(float Value, float Size)
 {
     const float Held = Value > 0.0f ? Value : 0.0f;
-    return RoundHalfEven(Held < Size ? Held : Size);
+    return appRoundHalfEven(Held < Size ? Held : Size);
 }
 
 struct FCornerRect
