@@ -5,6 +5,7 @@
 
 #include "FileTestSupport.h"
 #include "LightTestSupport.h"
+#include "LightVectorForms.h"
 #include "State/VoRenderStats.h"
 #include "ToolSupport.h"
 
@@ -93,17 +94,20 @@ RENDER_TEST(LightEffects, AgreeWithTheNumpyModelOfEachRoutine)
 }
 
 // Rows long enough for the plain routine's blocks of points and their tails, their ends past
-// the radius, for the plain and the modulating scale, against the same numpy model.
+// the radius, for the plain and the modulating scale, against the same numpy model in each
+// vector form the processor has.
 RENDER_TEST(LightEffects, WideLatticesAgreeWithTheNumpyModel)
 {
     FLightScene Scene(Game);
     ALight* Light = Scene.NewLight("Light", FVector(-20.5f, 9.25f, 30.0f));
-    EXPECT_EQ(NumpyModelProblems([&](std::ostream& Out) {
-                  for (uint8_t Effect : {0, 20})
-                      for (int32_t Width : {16, 17, 33, 47, 70})
-                          WriteInnerCase(Out, Light, Effect, Width + 2, 7, 13.0f, 1);
-              }),
-              "");
+    ForEachLightVectorForm([&] {
+        EXPECT_EQ(NumpyModelProblems([&](std::ostream& Out) {
+                      for (uint8_t Effect : {0, 20})
+                          for (int32_t Width : {16, 17, 33, 47, 70})
+                              WriteInnerCase(Out, Light, Effect, Width + 2, 7, 13.0f, 1);
+                  }),
+                  "");
+    });
 }
 
 RENDER_TEST(LightEffects, AZeroShadowByteIsDarkForEveryEffect)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Light/VoLight.h"
+#include "LightVectorForms.h"
 #include "State/VoRandoms.h"
 #include "State/VoRenderMemory.h"
 #include "VoTexture.h"
@@ -89,45 +90,47 @@ TEST(LightLattice, ClampedAddsStopAt127AndUnclampedAt255)
 // Rows long enough for blocks of many points and their tails, odd and even, with every kind of
 // byte: a lattice of 255 at dithered points, texels of both signs, a palette whose channels
 // differ. Each point against the rule of one point: the dither counted from the row's end, the
-// four bytes added with saturation, signed or unsigned.
+// four bytes added with saturation, signed or unsigned; in each vector form the processor has.
 TEST(LightLattice, LongRowsAddEachPointByTheRuleOfOne)
 {
     FLightMemory Memory;
-    for (UBOOL Unclamped : {0u, 1u})
-    {
-        for (int32_t Width : {15, 16, 17, 31, 32, 33, 70, 100, 131})
+    ForEachLightVectorForm([&] {
+        for (UBOOL Unclamped : {0u, 1u})
         {
-            GLight.Unclamped = Unclamped;
-            FRowMap Row(Width);
-            for (int32_t i = 0; i < 256; i++)
-                Row.Palette[i] = FColor(uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), uint8_t(i ^ 0x5A));
-            for (int32_t i = 0; i < Width; i++)
+            for (int32_t Width : {15, 16, 17, 31, 32, 33, 70, 100, 131})
             {
-                Row.Lattice[i] = i % 5 == 0 ? 255 : uint8_t(i * 97 + 13);
-                Row.Texels[i] = FColor(uint8_t(i * 29), uint8_t(i * 71 + 128), uint8_t(200 - i), uint8_t(i * 3));
-            }
-            std::vector<FColor> Expected(Width);
-            for (int32_t i = 0; i < Width; i++)
-            {
-                const int32_t Dither = i - Width % 2;
-                const int32_t Index = std::min(255, Row.Lattice[i] + (Dither >= 0 && Dither % 2 ? 1 : 0));
-                const uint8_t* Texel = &Row.Texels[i].R;
-                const uint8_t* Color = &Row.Palette[Index].R;
-                uint8_t* Sum = &Expected[i].R;
-                for (int32_t c = 0; c < 4; c++)
-                    Sum[c] = Unclamped ? uint8_t(std::min(255, Texel[c] + Color[c]))
-                                       : uint8_t(std::clamp(int8_t(Texel[c]) + int8_t(Color[c]), -128, 127));
-            }
-            Row.Apply();
-            for (int32_t i = 0; i < Width; i++)
-            {
-                const FColor& Got = Row.Texels[i];
-                EXPECT_TRUE(Got.R == Expected[i].R && Got.G == Expected[i].G && Got.B == Expected[i].B &&
-                            Got.A == Expected[i].A)
-                    << Width << " points, point " << i << ", unclamped " << Unclamped;
+                GLight.Unclamped = Unclamped;
+                FRowMap Row(Width);
+                for (int32_t i = 0; i < 256; i++)
+                    Row.Palette[i] = FColor(uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), uint8_t(i ^ 0x5A));
+                for (int32_t i = 0; i < Width; i++)
+                {
+                    Row.Lattice[i] = i % 5 == 0 ? 255 : uint8_t(i * 97 + 13);
+                    Row.Texels[i] = FColor(uint8_t(i * 29), uint8_t(i * 71 + 128), uint8_t(200 - i), uint8_t(i * 3));
+                }
+                std::vector<FColor> Expected(Width);
+                for (int32_t i = 0; i < Width; i++)
+                {
+                    const int32_t Dither = i - Width % 2;
+                    const int32_t Index = std::min(255, Row.Lattice[i] + (Dither >= 0 && Dither % 2 ? 1 : 0));
+                    const uint8_t* Texel = &Row.Texels[i].R;
+                    const uint8_t* Color = &Row.Palette[Index].R;
+                    uint8_t* Sum = &Expected[i].R;
+                    for (int32_t c = 0; c < 4; c++)
+                        Sum[c] = Unclamped ? uint8_t(std::min(255, Texel[c] + Color[c]))
+                                           : uint8_t(std::clamp(int8_t(Texel[c]) + int8_t(Color[c]), -128, 127));
+                }
+                Row.Apply();
+                for (int32_t i = 0; i < Width; i++)
+                {
+                    const FColor& Got = Row.Texels[i];
+                    EXPECT_TRUE(Got.R == Expected[i].R && Got.G == Expected[i].G && Got.B == Expected[i].B &&
+                                Got.A == Expected[i].A)
+                        << Width << " points, point " << i << ", unclamped " << Unclamped;
+                }
             }
         }
-    }
+    });
 }
 
 // Maps of several rows, the entry over whole rows (which lie end to end in the lattice and the
@@ -136,51 +139,53 @@ TEST(LightLattice, LongRowsAddEachPointByTheRuleOfOne)
 TEST(LightLattice, EveryRowOfAMapIsDitheredAsARowOfItsOwn)
 {
     FLightMemory Memory;
-    const struct
-    {
-        int32_t Width, Rows, MinU, MaxU, MinV;
-    } Shapes[] = {{32, 4, 0, 32, 0}, {16, 6, 0, 16, 1}, {32, 3, 2, 32, 0}, {33, 3, 0, 33, 0}, {2, 40, 0, 2, 0},
-                  {64, 2, 0, 64, 0}};
-    for (const auto& Shape : Shapes)
-    {
-        FTextureInfo Map;
-        Map.UClamp = Map.USize = Shape.Width;
-        Map.VClamp = Map.VSize = Shape.Rows;
-        std::vector<uint8_t> Lattice(size_t(Shape.Width) * Shape.Rows);
-        std::vector<FColor> Texels(Lattice.size()), Expected(Lattice.size());
-        std::array<FColor, 256> Palette;
-        for (int32_t i = 0; i < 256; i++)
-            Palette[i] = FColor(uint8_t(i), uint8_t(255 - i), uint8_t(i * 5), uint8_t(i ^ 0x33));
-        for (size_t p = 0; p < Lattice.size(); p++)
+    ForEachLightVectorForm([&] {
+        const struct
         {
-            Lattice[p] = p % 7 == 0 ? 255 : uint8_t(p * 53 + 1);
-            Texels[p] = Expected[p] = FColor(uint8_t(p * 13), uint8_t(p * 31 + 90), uint8_t(250 - p), uint8_t(p));
-        }
-        const int32_t n = Shape.MaxU - Shape.MinU;
-        for (int32_t v = Shape.MinV; v < Shape.Rows; v++)
-            for (int32_t u = Shape.MinU; u < Shape.MaxU; u++)
+            int32_t Width, Rows, MinU, MaxU, MinV;
+        } Shapes[] = {{32, 4, 0, 32, 0}, {16, 6, 0, 16, 1}, {32, 3, 2, 32, 0}, {33, 3, 0, 33, 0}, {2, 40, 0, 2, 0},
+                      {64, 2, 0, 64, 0}};
+        for (const auto& Shape : Shapes)
+        {
+            FTextureInfo Map;
+            Map.UClamp = Map.USize = Shape.Width;
+            Map.VClamp = Map.VSize = Shape.Rows;
+            std::vector<uint8_t> Lattice(size_t(Shape.Width) * Shape.Rows);
+            std::vector<FColor> Texels(Lattice.size()), Expected(Lattice.size());
+            std::array<FColor, 256> Palette;
+            for (int32_t i = 0; i < 256; i++)
+                Palette[i] = FColor(uint8_t(i), uint8_t(255 - i), uint8_t(i * 5), uint8_t(i ^ 0x33));
+            for (size_t p = 0; p < Lattice.size(); p++)
             {
-                const size_t p = size_t(v) * Shape.Width + u;
-                const int32_t Dither = u - Shape.MinU - n % 2;
-                const int32_t Index = std::min(255, Lattice[p] + (Dither >= 0 && Dither % 2 ? 1 : 0));
-                const uint8_t* Color = &Palette[Index].R;
-                uint8_t* Sum = &Expected[p].R;
-                for (int32_t c = 0; c < 4; c++)
-                    Sum[c] = uint8_t(std::clamp(int8_t(Sum[c]) + int8_t(Color[c]), -128, 127));
+                Lattice[p] = p % 7 == 0 ? 255 : uint8_t(p * 53 + 1);
+                Texels[p] = Expected[p] = FColor(uint8_t(p * 13), uint8_t(p * 31 + 90), uint8_t(250 - p), uint8_t(p));
             }
-        FLightEntry Entry;
-        Entry.MinU = Shape.MinU;
-        Entry.MaxU = Shape.MaxU;
-        Entry.MinV = Shape.MinV;
-        Entry.MaxV = Shape.Rows;
-        Entry.Lattice = Lattice.data();
-        Entry.Palette = Palette.data();
-        ApplyLattice(Map, 0, 0, Entry, Texels.data(), Texels.data());
-        for (size_t p = 0; p < Texels.size(); p++)
-            EXPECT_TRUE(Texels[p].R == Expected[p].R && Texels[p].G == Expected[p].G &&
-                        Texels[p].B == Expected[p].B && Texels[p].A == Expected[p].A)
-                << Shape.Width << " x " << Shape.Rows << " from " << Shape.MinU << ", texel " << p;
-    }
+            const int32_t n = Shape.MaxU - Shape.MinU;
+            for (int32_t v = Shape.MinV; v < Shape.Rows; v++)
+                for (int32_t u = Shape.MinU; u < Shape.MaxU; u++)
+                {
+                    const size_t p = size_t(v) * Shape.Width + u;
+                    const int32_t Dither = u - Shape.MinU - n % 2;
+                    const int32_t Index = std::min(255, Lattice[p] + (Dither >= 0 && Dither % 2 ? 1 : 0));
+                    const uint8_t* Color = &Palette[Index].R;
+                    uint8_t* Sum = &Expected[p].R;
+                    for (int32_t c = 0; c < 4; c++)
+                        Sum[c] = uint8_t(std::clamp(int8_t(Sum[c]) + int8_t(Color[c]), -128, 127));
+                }
+            FLightEntry Entry;
+            Entry.MinU = Shape.MinU;
+            Entry.MaxU = Shape.MaxU;
+            Entry.MinV = Shape.MinV;
+            Entry.MaxV = Shape.Rows;
+            Entry.Lattice = Lattice.data();
+            Entry.Palette = Palette.data();
+            ApplyLattice(Map, 0, 0, Entry, Texels.data(), Texels.data());
+            for (size_t p = 0; p < Texels.size(); p++)
+                EXPECT_TRUE(Texels[p].R == Expected[p].R && Texels[p].G == Expected[p].G &&
+                            Texels[p].B == Expected[p].B && Texels[p].A == Expected[p].A)
+                    << Shape.Width << " x " << Shape.Rows << " from " << Shape.MinU << ", texel " << p;
+        }
+    });
 }
 
 TEST(LightLattice, FlickerScalesEachPointByItsRandomEntry)

@@ -44,6 +44,18 @@ extern uint8_t FogBlendTable[128][128];
 // the values instead of reading the table; false, with nothing written, without AVX-512.
 bool ComputedFalloffs(const int32_t* Indices, float* Out, int32_t Count);
 
+// The widest vector instructions the plain light's walk and the lattice's adds take: the
+// processor's widest by default. Every form gives the same bytes; tests narrow it to check each
+// form against the same answers.
+enum class ELightVectors : uint8_t
+{
+    None,
+    Avx2,
+    Avx512
+};
+ELightVectors WidestLightVectors();
+extern ELightVectors GLightVectors;
+
 // Mantissa[i] = (1 + i/1024)^Power and Exponent[i] = (2^((i mod 256) - 127))^Power, a NaN
 // stored as 0.
 void BuildPowerTables(float* Mantissa, float* Exponent, double Power);

@@ -225,6 +225,75 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void PlainRowsWide(const FP
     }
 }
 
+__attribute__((target("avx2"))) inline __m256i Splat8(uint32_t Value)
+{
+    return _mm256_set1_epi32(static_cast<int32_t>(Value));
+}
+
+// The rows with AVX2, eight points at a time, by the AVX-512 form's lane walk (lane k starts a row
+// at D + k Step + E k (k - 1) and grows by 8 Step + 56 E + 16 E k a block, and that by 128 E).
+// The table is read by a masked gather (none for a block wholly dark), the products and the
+// rounding conversion are the scalar ones lane by lane, and each point's byte is the low byte
+// of its word, as the scalar cast takes it. A row's last points go one by one from lane 0's
+// index, since eight bytes read past them could leave the shadow rows.
+__attribute__((target("avx2"))) void PlainRowsAvx2(const FPlainWalk& Walk)
+{
+    constexpr int32_t LANES = 8;
+    const __m256i Lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i LanePairs = _mm256_mullo_epi32(Lane, _mm256_sub_epi32(Lane, _mm256_set1_epi32(1)));
+    const __m256i StartOfE = _mm256_mullo_epi32(LanePairs, Splat8(Walk.E));
+    const __m256i GrowOfE =
+        _mm256_add_epi32(Splat8(LANES * (LANES - 1) * Walk.E), _mm256_mullo_epi32(Lane, Splat8(2 * LANES * Walk.E)));
+    const __m256i RowStepOfLane = _mm256_mullo_epi32(Lane, Splat8(2 * Walk.H));
+    const __m256i GrowStep = Splat8(2 * LANES * LANES * Walk.E);
+    const __m256i Zero = _mm256_setzero_si256();
+    const __m256 Plane = _mm256_set1_ps(Walk.PlaneDistance);
+    // The low byte of each word, gathered in the first four bytes of each half.
+    const __m256i LowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8,
+                                              12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    __m256i LaneSteps = _mm256_mullo_epi32(Lane, Splat8(Walk.FirstStep));
+    uint32_t RowStart = Walk.RowStart, RowStartStep = Walk.RowStartStep, FirstStep = Walk.FirstStep;
+    for (int32_t r = 0; r < Walk.Rows; r++)
+    {
+        const uint8_t* Shadow = Walk.Shadow + r * Walk.ShadowStride;
+        uint8_t* Out = Walk.Out + r * Walk.OutStride;
+        __m256i Index = _mm256_add_epi32(_mm256_add_epi32(Splat8(RowStart), LaneSteps), StartOfE);
+        __m256i Grow = _mm256_add_epi32(Splat8(LANES * FirstStep), GrowOfE);
+        int32_t u = 0;
+        for (; u + LANES <= Walk.n; u += LANES)
+        {
+            const __m256i Shadows =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Shadow + u)));
+            const __m256i InRange = _mm256_cmpeq_epi32(_mm256_srli_epi32(Index, 24), Zero);
+            const __m256i Lit = _mm256_andnot_si256(_mm256_cmpeq_epi32(Shadows, Zero), InRange);
+            __m128i Bytes = _mm_setzero_si128();
+            if (!_mm256_testz_si256(Lit, Lit))
+            {
+                const __m256 Falloff = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), LightFalloffTable,
+                                                                _mm256_srli_epi32(Index, 12),
+                                                                _mm256_castsi256_ps(Lit), 4);
+                const __m256 Level = _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(Shadows), Falloff), Plane);
+                const __m256i Words = _mm256_shuffle_epi8(_mm256_and_si256(_mm256_cvtps_epi32(Level), Lit), LowBytes);
+                Bytes = _mm_unpacklo_epi32(_mm256_castsi256_si128(Words), _mm256_extracti128_si256(Words, 1));
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + u), Bytes);
+            Index = _mm256_add_epi32(Index, Grow);
+            Grow = _mm256_add_epi32(Grow, GrowStep);
+        }
+        uint32_t D = static_cast<uint32_t>(_mm256_cvtsi256_si32(Index)), Step = FirstStep + 2 * Walk.E * u;
+        for (; u < Walk.n; u++)
+        {
+            Out[u] = PlainPoint(Shadow[u], D, Walk.PlaneDistance);
+            D += Step;
+            Step += 2 * Walk.E;
+        }
+        RowStart += RowStartStep;
+        RowStartStep += 2 * Walk.G;
+        FirstStep += 2 * Walk.H;
+        LaneSteps = _mm256_add_epi32(LaneSteps, RowStepOfLane);
+    }
+}
+
 // The plain routine with the squared distance scaled by Scale: its index grows by the forward
 // differences of D(i, k) = A + 2Bi + 2Ck + Ei^2 + Gk^2 + 2Hik, in wrapping 32-bit arithmetic.
 void PlainLattice(FTextureInfo& LightMap, FLightEntry& Entry, const uint8_t* ShadowBytes, uint8_t* Lattice,
@@ -256,12 +325,18 @@ void PlainLattice(FTextureInfo& LightMap, FLightEntry& Entry, const uint8_t* Sha
                           G,
                           H,
                           Entry.PlaneDistance};
-    static const bool Wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512vl");
-    if (Wide)
+    switch (GLightVectors)
+    {
+    case ELightVectors::Avx512:
         PlainRowsWide(Walk);
-    else
+        break;
+    case ELightVectors::Avx2:
+        PlainRowsAvx2(Walk);
+        break;
+    case ELightVectors::None:
         PlainRowsScalar(Walk);
+        break;
+    }
 }
 
 __attribute__((target("avx512f"))) void ComputedFalloffsWide(const int32_t* Indices, float* Out, int32_t Count)
@@ -447,6 +522,15 @@ void LightEffectCylinder(FTextureInfo& LightMap, FLightEntry& Entry, const uint8
                  });
 }
 }
+
+ELightVectors WidestLightVectors()
+{
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+        return ELightVectors::Avx512;
+    return __builtin_cpu_supports("avx2") ? ELightVectors::Avx2 : ELightVectors::None;
+}
+
+ELightVectors GLightVectors = WidestLightVectors();
 
 bool ComputedFalloffs(const int32_t* Indices, float* Out, int32_t Count)
 {

@@ -75,8 +75,8 @@ struct FPalettePlanes
 {
     static bool Available()
     {
-        static const bool Has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-        return Has;
+        static const bool Has = __builtin_cpu_supports("avx512vbmi");
+        return Has && GLightVectors == ELightVectors::Avx512;
     }
 
     // Sixteen entries at a time, their bytes regrouped channel by channel, so that each
@@ -158,13 +158,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t AddBlocks(const u
     return i;
 }
 
-bool GatherAvailable()
-{
-    static const bool Has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vl");
-    return Has;
-}
-
 // The points of a row whose first point is undithered, sixteen at a time with AVX-512: the
 // indices widened to words and dithered (at most 255), their palette entries gathered, the
 // texels added as saturating bytes; the last points under a mask, so that rows of lattices
@@ -192,10 +185,33 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) int32_t AddGathered(const u
     return n;
 }
 
+// The whole blocks of eight points of a row whose first point is undithered, with AVX2: as the
+// AVX-512 gathers, the row's last points left to the caller. Returns how many points it did.
+template <bool Unclamped>
+__attribute__((target("avx2"))) int32_t AddGatheredAvx2(const uint8_t* Row, int32_t n, const FColor* Palette,
+                                                       const FColor* In, FColor* Out)
+{
+    constexpr int32_t LANES = 8;
+    const __m256i Dither = _mm256_set1_epi64x(int64_t{1} << 32);
+    const __m256i Last = _mm256_set1_epi32(255);
+    int32_t i = 0;
+    for (; i + LANES <= n; i += LANES)
+    {
+        const __m256i Index = _mm256_min_epi32(
+            _mm256_add_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Row + i))), Dither),
+            Last);
+        const __m256i Colors = _mm256_i32gather_epi32(reinterpret_cast<const int*>(Palette), Index, 4);
+        const __m256i Texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(In + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + i),
+                            Unclamped ? _mm256_adds_epu8(Texels, Colors) : _mm256_adds_epi8(Texels, Colors));
+    }
+    return i;
+}
+
 // One row of the lattice added through the palette, odd points dithered to the next entry: the
 // dither counts from the row's end, so an odd row starts with an undithered point. The rest
-// goes in blocks of 64 points where there are planes, then by gathers where AVX-512 is, else
-// sixteen at a time, the indices dithered by a saturating add and the texels added as
+// goes in blocks of 64 points where there are planes, then by gathers where AVX-512 or AVX2 is,
+// else sixteen at a time, the indices dithered by a saturating add and the texels added as
 // saturating bytes (signed, or unsigned when unclamped), then point by point.
 template <bool Unclamped>
 void AddRow(const uint8_t* Row, int32_t n, const FColor* Palette, const FPalettePlanes* Planes, const FColor* In,
@@ -208,8 +224,10 @@ void AddRow(const uint8_t* Row, int32_t n, const FColor* Palette, const FPalette
     int32_t i = First;
     if (Planes)
         i += AddBlocks<Unclamped>(Row + i, n - i, *Planes, In + i, Out + i);
-    if (GatherAvailable())
+    if (GLightVectors == ELightVectors::Avx512)
         i += AddGathered<Unclamped>(Row + i, n - i, Palette, In + i, Out + i);
+    else if (GLightVectors == ELightVectors::Avx2)
+        i += AddGatheredAvx2<Unclamped>(Row + i, n - i, Palette, In + i, Out + i);
     const __m128i Dither = _mm_set1_epi16(0x0100);
     for (; i + LANES <= n; i += LANES)
     {
