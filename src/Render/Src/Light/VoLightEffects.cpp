@@ -525,6 +525,8 @@ void LightEffectCylinder(FTextureInfo& LightMap, FLightEntry& Entry, const uint8
 
 ELightVectors WidestLightVectors()
 {
+    // GLightVectors asks during static initialisation: the processor's features are read first.
+    __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
         return ELightVectors::Avx512;
     return __builtin_cpu_supports("avx2") ? ELightVectors::Avx2 : ELightVectors::None;
