@@ -230,8 +230,9 @@ public:
     static void ListPublicObjects(TArray<FPublicObjectEntry>& Results, UClass* Class, UClass* MetaClass,
                                   UBOOL ForceRefresh);
 
-    // Whether the class is the object's class or one of its bases; a null class is.
-    UBOOL IsA(const UClass* SomeBase) const;
+    // Whether the class is the object's class or one of its bases; a null class is. The object's
+    // own class, which most casts name, is compared in line before the bases are walked.
+    UBOOL IsA(const UClass* SomeBase) const { return Class == SomeBase || IsAmongBases(SomeBase); }
     // Whether the object sits in its own slot; otherwise logs why under Warning.
     UBOOL IsValid() const;
     static UBOOL IsValidObject(const UObject* Object);
@@ -270,6 +271,8 @@ public:
 private:
     friend struct FObjectLayout;
 
+    // IsA past the object's own class: whether SomeBase is a base of it, or null.
+    UBOOL IsAmongBases(const UClass* SomeBase) const;
     void WriteHeader(UClass* InClass, UObject* InOuter, FName InName, uint32_t InFlags);
     // Puts the object in a slot (a kept one, the last freed one, or a new one) and the hash.
     void AddToTable(int32_t InIndex);

@@ -466,7 +466,7 @@ void UObject::RemoveFromHash()
     check(Removed==1);
 }
 
-UBOOL UObject::IsA(const UClass* SomeBase) const
+UBOOL UObject::IsAmongBases(const UClass* SomeBase) const
 {
     return Class->IsChildOf(SomeBase);
 }
