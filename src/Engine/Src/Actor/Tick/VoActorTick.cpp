@@ -143,7 +143,9 @@ bool TickRunning(AActor* Actor, APawn* Pawn, float DeltaSeconds, ELevelTickType 
             return false;
         SendTickEvent(Actor, DeltaSeconds);
     }
-    Actor->RunStateCode(DeltaSeconds);
+    // Most actors have no state code to run: they make no call for it.
+    if (const FStateFrame* Frame = Actor->GetStateFrame(); Frame && Frame->Code)
+        Actor->RunStateCode(DeltaSeconds);
     TickTimer(Actor, DeltaSeconds);
     // An actor that its own script destroyed has no life left to spend nor moves to make.
     if (Actor->bDeleteMe || !TickLifeSpan(Actor, DeltaSeconds))
@@ -195,7 +197,9 @@ int32_t AActor::Tick(float DeltaSeconds, ELevelTickType TickType)
     const bool bSimulatedPawn = Pawn && Role == ROLE_SimulatedProxy;
     if (AnimSequence != FName(NAME_None))
         TickAnimation(this, DeltaSeconds, bSimulatedPawn);
-    TickMeshStateGroups(this, DeltaSeconds);
+    // Most actors have no skeletal mesh state: they make no call for it.
+    if (Y3DOurMeshState)
+        TickMeshStateGroups(this, DeltaSeconds);
     if (bSimulatedPawn)
     {
         TickSimulatedPawn(Pawn, DeltaSeconds);
