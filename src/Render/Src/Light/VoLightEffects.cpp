@@ -130,20 +130,23 @@ struct FPlainWalk
     float PlaneDistance;
 };
 
+// A row's points from u to its end, one by one; D and Step are the walk's index and step at u.
+void PlainPoints(const FPlainWalk& Walk, const uint8_t* Shadow, uint8_t* Out, int32_t u, uint32_t D, uint32_t Step)
+{
+    for (; u < Walk.n; u++)
+    {
+        Out[u] = PlainPoint(Shadow[u], D, Walk.PlaneDistance);
+        D += Step;
+        Step += 2 * Walk.E;
+    }
+}
+
 void PlainRowsScalar(const FPlainWalk& Walk)
 {
     uint32_t RowStart = Walk.RowStart, RowStartStep = Walk.RowStartStep, FirstStep = Walk.FirstStep;
     for (int32_t r = 0; r < Walk.Rows; r++)
     {
-        const uint8_t* Shadow = Walk.Shadow + r * Walk.ShadowStride;
-        uint8_t* Out = Walk.Out + r * Walk.OutStride;
-        uint32_t D = RowStart, Step = FirstStep;
-        for (int32_t u = 0; u < Walk.n; u++)
-        {
-            Out[u] = PlainPoint(Shadow[u], D, Walk.PlaneDistance);
-            D += Step;
-            Step += 2 * Walk.E;
-        }
+        PlainPoints(Walk, Walk.Shadow + r * Walk.ShadowStride, Walk.Out + r * Walk.OutStride, 0, RowStart, FirstStep);
         RowStart += RowStartStep;
         RowStartStep += 2 * Walk.G;
         FirstStep += 2 * Walk.H;
@@ -280,13 +283,8 @@ __attribute__((target("avx2"))) void PlainRowsAvx2(const FPlainWalk& Walk)
             Index = _mm256_add_epi32(Index, Grow);
             Grow = _mm256_add_epi32(Grow, GrowStep);
         }
-        uint32_t D = static_cast<uint32_t>(_mm256_cvtsi256_si32(Index)), Step = FirstStep + 2 * Walk.E * u;
-        for (; u < Walk.n; u++)
-        {
-            Out[u] = PlainPoint(Shadow[u], D, Walk.PlaneDistance);
-            D += Step;
-            Step += 2 * Walk.E;
-        }
+        const uint32_t D = static_cast<uint32_t>(_mm256_cvtsi256_si32(Index));
+        PlainPoints(Walk, Shadow, Out, u, D, FirstStep + 2 * Walk.E * u);
         RowStart += RowStartStep;
         RowStartStep += 2 * Walk.G;
         FirstStep += 2 * Walk.H;
