@@ -4,7 +4,8 @@
 // by CPU time, five rounds of one second of ticks each, in nanoseconds per piece per tick.
 // Between ticks each pool is topped up to 1,000 live pieces, as the effects' own natives would
 // (not timed); after two warm rounds the program counts the allocator calls of the measured
-// rounds, which must be none.
+// rounds, which must be none. After each mode its pieces, where the mode left them, are walked
+// as the modes walk them with the plain step alone: the floor that the pieces' layout sets.
 //
 // The actors are of the fixture game's Engine package, loaded from the fixture folder a test
 // build writes (target FixturePackages): this build's, or the one TARVEX_FIXTURE_DIR names.
@@ -15,6 +16,7 @@
 #include "FixtureEngineBench.h"
 #include "VoEffectClasses.h"
 #include "VoTexture.h"
+#include "Physics/Effects/VoEffectPhysics.h"
 
 namespace
 {
@@ -139,8 +141,26 @@ FEffectField MakeField(const char* Name, uint8_t Mode)
     return Field;
 }
 
-// One round of ticks; the CPU seconds of the ticks alone and the pieces they moved.
-double TickRound(FEffectField& Field, int64_t& Pieces)
+// The plain integrate step (velocity, location, life).
+void PlainStep(FVector& Location, FVector& Velocity, const FVector& Acceleration, float& LifeSpan)
+{
+    Velocity = Velocity + Acceleration * TICK;
+    Location = Location + Velocity * TICK;
+    LifeSpan -= TICK;
+}
+
+// The actor's pieces walked as the modes walk them, each given only the plain step.
+void WalkWithPlainStep(AActor& Actor)
+{
+    ForEachPiece(Actor, [](UZETH_MultiMesh& Piece) {
+        PlainStep(Piece.Location, Piece.Velocity, Piece.Acceleration, Piece.LifeSpan);
+        return true;
+    });
+}
+
+// One round of ticks, each Step(Actor) on every actor; the CPU seconds of the steps alone and
+// the pieces they moved.
+template<class TStep> double TickRound(FEffectField& Field, int64_t& Pieces, TStep Step)
 {
     double Seconds = 0.0;
     for (int32_t Tick = 0; Tick < TICKS_PER_ROUND; Tick++)
@@ -149,12 +169,48 @@ double TickRound(FEffectField& Field, int64_t& Pieces)
             Pieces += CountLive(*Actor);
         const double Start = ProcessCpuSeconds();
         for (AActor* Actor : Field.Actors)
-            Actor->PerformPhysics(TICK);
+            Step(*Actor);
         Seconds += ProcessCpuSeconds() - Start;
         for (AActor* Actor : Field.Actors)
             TopUp(*Actor);
     }
     return Seconds;
+}
+
+template<class TStep> void WarmRounds(FEffectField& Field, TStep Step)
+{
+    int64_t Pieces = 0;
+    TickRound(Field, Pieces, Step);
+    TickRound(Field, Pieces, Step);
+}
+
+FCountingMalloc* GCounting = nullptr;
+
+int64_t AllocatorCalls()
+{
+    return GCounting->Calls + GAllocations.load();
+}
+
+struct FMeasuredRounds
+{
+    FSpread PerPiece; // seconds per piece and tick
+    int64_t AllocatorCalls;
+};
+
+// COMPARISON_ROUNDS rounds, with the allocator calls made during them.
+template<class TStep> FMeasuredRounds MeasureRounds(FEffectField& Field, TStep Step)
+{
+    std::vector<double> PerPiece;
+    PerPiece.reserve(COMPARISON_ROUNDS);
+    const int64_t CallsBefore = AllocatorCalls();
+    for (int32_t Round = 0; Round < COMPARISON_ROUNDS; Round++)
+    {
+        int64_t Pieces = 0;
+        const double Seconds = TickRound(Field, Pieces, Step);
+        PerPiece.push_back(Seconds / static_cast<double>(Pieces));
+    }
+    const int64_t Calls = AllocatorCalls() - CallsBefore;
+    return {SpreadOf(PerPiece), Calls};
 }
 
 // The reference: the integrate step of the pieces, on plain structs.
@@ -170,11 +226,7 @@ double PlainRound(std::vector<FPlainPiece>& Plain)
     for (int32_t Tick = 0; Tick < TICKS_PER_ROUND; Tick++)
     {
         for (FPlainPiece& Piece : Plain)
-        {
-            Piece.Velocity = Piece.Velocity + Piece.Acceleration * TICK;
-            Piece.Location = Piece.Location + Piece.Velocity * TICK;
-            Piece.LifeSpan -= TICK;
-        }
+            PlainStep(Piece.Location, Piece.Velocity, Piece.Acceleration, Piece.LifeSpan);
         benchmark::DoNotOptimize(Plain.data());
     }
     return ProcessCpuSeconds() - Start;
@@ -188,7 +240,7 @@ int main()
     StartFixtureEngine();
     appRandSeed(58);
     static FCountingMalloc Counting(GMalloc);
-    GMalloc = &Counting;
+    GMalloc = GCounting = &Counting;
 
     std::vector<FPlainPiece> Plain(static_cast<size_t>(ACTORS) * PIECES);
     for (FPlainPiece& Piece : Plain)
@@ -210,25 +262,22 @@ int main()
     for (const auto& Mode : Modes)
     {
         FEffectField Field = MakeField(Mode.Name, Mode.Mode);
-        int64_t Warm = 0;
-        TickRound(Field, Warm);
-        TickRound(Field, Warm);
-        std::vector<double> PerPiece;
-        PerPiece.reserve(COMPARISON_ROUNDS);
-        const int64_t CallsBefore = Counting.Calls + GAllocations.load();
-        for (int32_t Round = 0; Round < COMPARISON_ROUNDS; Round++)
-        {
-            int64_t Pieces = 0;
-            const double Seconds = TickRound(Field, Pieces);
-            PerPiece.push_back(Seconds / static_cast<double>(Pieces));
-        }
-        const int64_t Calls = Counting.Calls + GAllocations.load() - CallsBefore;
-        const FSpread Spread = SpreadOf(PerPiece);
+        const auto Tick = [](AActor& Actor) { Actor.PerformPhysics(TICK); };
+        WarmRounds(Field, Tick);
+        const FMeasuredRounds Measured = MeasureRounds(Field, Tick);
+        const FSpread& Spread = Measured.PerPiece;
         std::printf("%s: min %.3f median %.3f ns per piece per tick, ratio to plain min %.2f median %.2f; "
                     "allocator calls in %d warm ticks: %lld\n",
                     Mode.Name, Spread.Min * 1e9, Spread.Median * 1e9, Spread.Min * 1e9 / (PlainSpread.Min * PlainScale),
                     Spread.Median * 1e9 / (PlainSpread.Median * PlainScale), COMPARISON_ROUNDS * TICKS_PER_ROUND,
-                    static_cast<long long>(Calls));
+                    static_cast<long long>(Measured.AllocatorCalls));
+
+        WarmRounds(Field, WalkWithPlainStep);
+        const FSpread Floor = MeasureRounds(Field, WalkWithPlainStep).PerPiece;
+        std::printf("  floor, its pieces walked with the plain step alone: min %.3f median %.3f ns, ratio to plain "
+                    "min %.2f median %.2f\n",
+                    Floor.Min * 1e9, Floor.Median * 1e9, Floor.Min * 1e9 / (PlainSpread.Min * PlainScale),
+                    Floor.Median * 1e9 / (PlainSpread.Median * PlainScale));
     }
     return 0;
 }
