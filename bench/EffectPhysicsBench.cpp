@@ -177,6 +177,7 @@ template<class TStep> double TickRound(FEffectField& Field, int64_t& Pieces, TSt
     return Seconds;
 }
 
+// Two rounds untimed, so that pools, kept walk orders and caches reach their steady state.
 template<class TStep> void WarmRounds(FEffectField& Field, TStep Step)
 {
     int64_t Pieces = 0;
