@@ -2,6 +2,7 @@
 // packages, and a restored level's stored indices.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -262,9 +263,19 @@ DIALOG_TEST(DialogLink, ARestoredLevelIsCheckedNotRelinked)
     EXPECT_EQ(Engine.NextThreadId, 7) << "after the highest restored identifier";
     EXPECT_STREQ(*Engine.Entries(0).Key, "ZZZDRV___001M01") << "nothing is sorted or linked again";
 
-    FDialogEngine Idle;
-    Idle.bInitialized = 1;
-    Idle.NextThreadId = 40;
-    Idle.Init(nullptr);
-    EXPECT_EQ(Idle.NextThreadId, 1) << "nothing restored: the first identifier";
+    // The saved counter holds: identifiers of threads that ended before the save are not
+    // handed out again; a counter the save lacks or spoilt starts at 1.
+    const struct
+    {
+        int32_t Saved;
+        int32_t Expected;
+    } Counters[] = {{40, 40}, {0, 1}, {-5, 1}, {INT32_MAX, INT32_MAX}};
+    for (const auto& Counter : Counters)
+    {
+        FDialogEngine Idle;
+        Idle.bInitialized = 1;
+        Idle.NextThreadId = Counter.Saved;
+        Idle.Init(nullptr);
+        EXPECT_EQ(Idle.NextThreadId, Counter.Expected) << "nothing restored, saved " << Counter.Saved;
+    }
 }

@@ -39,7 +39,9 @@ TEST(DialogMapLoad, ASavedGameBringsItsDatabaseAndReadsNoFile)
         FDialogEngine& Linked = Map.Engine->GLevel->DialogEngine;
         ASSERT_EQ(Linked.Entries.Num(), 2);
         EXPECT_EQ(Linked.Entries(0).NextLine, 1);
+        // Threads 5 to 8 were handed out; only 5 still plays when the game is saved.
         Linked.Threads.AddItem(FDialogThread{5, 0, -1, 1.0f, nullptr, nullptr});
+        Linked.NextThreadId = 9;
         Map.Exec("SAVEGAME Talk");
 
         FKeptGlobalDevices Devices;
@@ -54,6 +56,6 @@ TEST(DialogMapLoad, ASavedGameBringsItsDatabaseAndReadsNoFile)
         EXPECT_EQ(Restored.Entries(0).NextLine, 1);
         EXPECT_EQ(Restored.Entries(1).Flags, DEF_Shared | DEF_Continuation);
         ASSERT_EQ(Restored.Threads.Num(), 1);
-        EXPECT_EQ(Restored.NextThreadId, 6) << "new threads continue after the restored one";
+        EXPECT_EQ(Restored.NextThreadId, 9) << "an identifier of a thread that ended is not handed out again";
     });
 }

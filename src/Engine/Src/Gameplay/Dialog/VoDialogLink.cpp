@@ -64,10 +64,12 @@ void CheckStoredIndices(FDialogEngine& Engine)
     }
 }
 
-// One past the highest identifier of a restored thread or waiting line, at least 1.
+// The identifier the next new thread of a restored level takes: the saved counter, so that an
+// identifier handed out before the save (its thread may have ended since) is never handed out
+// again, raised past every restored thread and waiting line; at least 1.
 int32_t NextFreeThreadId(const FDialogEngine& Engine)
 {
-    int32_t Highest = 0;
+    int32_t Highest = std::max(Engine.NextThreadId, 1) - 1;
     for (int32_t i = 0; i < Engine.Threads.Num(); i++)
         Highest = std::max(Highest, Engine.Threads(i).Id);
     for (int32_t i = 0; i < Engine.PendingLines.Num(); i++)
