@@ -132,6 +132,43 @@ DIALOG_TEST(DialogConditions, KeywordsPassTheirArguments)
     }
 }
 
+// The tokens of one condition are joined into at most 255 characters: the text is cut where
+// they end, so a token that does not fit ends the condition and no later token joins it.
+// ("SPECIALCONDITION " is 17 characters; a token is read up to 255 characters.)
+DIALOG_TEST(DialogConditions, AConditionEndsAfter255Characters)
+{
+    T.Engine.Level = T.Level().Level;
+    const std::string Long(300, 'x');
+    const struct
+    {
+        std::string Expression;
+        int32_t Result;
+        std::string Text; // what SpecialCondition receives
+        FLines Events;
+    } Cases[] = {
+        {"SPECIALCONDITION " + Long + " Key", 1, std::string(238, 'x'), {"SpecialCondition"}},
+        {"SPECIALCONDITION " + std::string(238, 'y') + " Key", 1, std::string(238, 'y'), {"SpecialCondition"}},
+        {"SPECIALCONDITION " + std::string(237, 'z') + " Key", 1, std::string(237, 'z'), {"SpecialCondition"}},
+        {"SPECIALCONDITION " + Long + " Key AND POISONED", 0, std::string(238, 'x'), {"SpecialCondition", "Poisoned"}},
+    };
+    for (const auto& Case : Cases)
+    {
+        Answer({{"SpecialCondition", 1}});
+        EXPECT_EQ(Test(T.Engine, nullptr, Case.Expression.c_str()), Case.Result) << Case.Expression.size();
+        EXPECT_EQ(FDialogTest::Events(), Case.Events) << Case.Expression.size();
+        ASSERT_FALSE(GTestEvents.Records.empty());
+        EXPECT_EQ(GTestEvents.Records[0].Texts, FLines{Case.Text}) << Case.Expression.size();
+    }
+
+    // The item is the cut token's start, never the word after it.
+    Answer({});
+    EXPECT_EQ(Test(T.Engine, nullptr, ("HASITEM " + Long + " Key").c_str()), 0);
+    ASSERT_EQ(FDialogTest::Events(), FLines{"HasItem"});
+    const std::string Item = *GTestEvents.Records[0].Parm<FName>("Item");
+    EXPECT_FALSE(Item.empty());
+    EXPECT_EQ(Item.find_first_not_of('x'), std::string::npos) << Item;
+}
+
 // "!" turns an answer round, but never the early answers: no dialog-input actor, a missing
 // argument, or a "PLAYERFACEENEMY" without a pawn that faces an enemy.
 DIALOG_TEST(DialogConditions, NegationNeverTurnsTheEarlyAnswers)
@@ -198,7 +235,8 @@ DIALOG_TEST(DialogConditions, WithoutADialogInputConditionsAreFalse)
     EXPECT_EQ(Test(T.Engine, nullptr, "BOGUS"), 0);
     EXPECT_EQ(Test(T.Engine, nullptr, "Pawn Health < .5"), 0);
     T.Engine.FireLineEvents("Alarm");
-    EXPECT_EQ(T.TakeLog(), FLines(5, Message));
+    T.Engine.FireLineEvents("");
+    EXPECT_EQ(T.TakeLog(), FLines(6, Message)) << "empty events too";
     T.Engine.Level = T.Level().Level;
     T.Level().Info->DialogInput = nullptr;
     EXPECT_EQ(Test(T.Engine, nullptr, "POISONED"), 0);

@@ -251,7 +251,17 @@ FConditionResult AskKeyword(const FConditionKeyword& Keyword, AZETH_DialogInput*
     return NOT_VALID;
 }
 
-// The tokens of one condition, up to AND or OR (its word in Operator) or the end of the text.
+// Appends Text to the condition while it has room; what does not fit is cut off, so that no
+// later token can slip in behind a dropped one.
+void AppendCut(char (&Condition)[CONDITION_SIZE], int32_t& Length, const char* Text)
+{
+    for (; *Text && Length < CONDITION_SIZE - 1; Text++)
+        Condition[Length++] = *Text;
+    Condition[Length] = 0;
+}
+
+// The tokens of one condition, each followed by a blank, up to AND or OR (its word in
+// Operator) or the end of the text; the joined text ends after its 255th character.
 void ReadCondition(const char*& Cursor, char (&Condition)[CONDITION_SIZE], char (&Operator)[TOKEN_SIZE])
 {
     int32_t Length = 0;
@@ -265,14 +275,8 @@ void ReadCondition(const char*& Cursor, char (&Condition)[CONDITION_SIZE], char 
             appStrcpy(Operator, Token);
             return;
         }
-        const int32_t TokenLength = appStrlen(Token);
-        if (Length + TokenLength + 1 < CONDITION_SIZE)
-        {
-            std::memcpy(Condition + Length, Token, TokenLength);
-            Length += TokenLength;
-            Condition[Length++] = ' ';
-            Condition[Length] = 0;
-        }
+        AppendCut(Condition, Length, Token);
+        AppendCut(Condition, Length, " ");
     }
 }
 }
@@ -354,10 +358,13 @@ void FDialogEngine::FireLineEvents(const char* Events)
 {
     // A copy: the events' script may change what the text came from.
     const FString Text = Events;
+    if (!FindDialogInput(Level))
+        return;
     const char* Cursor = *Text;
     char Token[TOKEN_SIZE];
     while (NextToken(Cursor, Token))
     {
+        // Asked again for each event: the one before may have taken the actor away.
         AZETH_DialogInput* Input = FindDialogInput(Level);
         if (!Input)
             return;
