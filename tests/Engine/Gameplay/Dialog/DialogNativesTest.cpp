@@ -189,20 +189,28 @@ DIALOG_TEST(DialogNatives, GetDialogueCameraData)
 }
 
 // A condition that cannot be evaluated is "Test Failed" and false; the trace names the text and
-// the answer.
+// the evaluation's answer, -1 for a condition that is not valid.
 DIALOG_TEST(DialogNatives, TestCondition)
 {
     FNativesScene S(T, Record("AAA001", "AMB", "DRV", "001"));
-    auto Test = [&](const char* Condition) {
-        FScriptAssembler Code;
-        Code.Native(ENGINE_NATIVE_AActor_TestCondition).StringConst(Condition).EndParms();
-        return S.Call<UBOOL>(Code) != 0;
-    };
     GTestEvents.Answer(FName("AlarmTriggered"), FEventAnswer{1});
-    EXPECT_TRUE(Test("ALARMTRIGGERED"));
-    EXPECT_FALSE(S.Logged("Test Failed"));
-    EXPECT_EQ(S.Traces(), FTexts{"execTestCondition (ALARMTRIGGERED - 1)"});
-    EXPECT_FALSE(Test("LOWHEALTH"));
-    EXPECT_TRUE(S.Logged("Test Failed"));
-    EXPECT_EQ(S.Traces(), FTexts{"execTestCondition (LOWHEALTH - 0)"});
+    const struct
+    {
+        const char* Condition;
+        bool bTrue;
+        bool bFailed;
+        const char* Traced;
+    } Cases[] = {
+        {"ALARMTRIGGERED", true, false, "execTestCondition (ALARMTRIGGERED - 1)"},
+        {"POISONED", false, false, "execTestCondition (POISONED - 0)"},
+        {"LOWHEALTH", false, true, "execTestCondition (LOWHEALTH - -1)"},
+    };
+    for (const auto& Case : Cases)
+    {
+        FScriptAssembler Code;
+        Code.Native(ENGINE_NATIVE_AActor_TestCondition).StringConst(Case.Condition).EndParms();
+        EXPECT_EQ(S.Call<UBOOL>(Code) != 0, Case.bTrue) << Case.Condition;
+        EXPECT_EQ(S.Logged("Test Failed"), Case.bFailed) << Case.Condition;
+        EXPECT_EQ(S.Traces(), FTexts{Case.Traced});
+    }
 }

@@ -110,7 +110,8 @@ VO_ENGINE_NATIVE(AActor, GetDialogueCameraData)
     Trace.Finish("execGetDialogueCameraData", std::to_string(Flags).c_str());
 }
 
-// A condition that cannot be evaluated is false, with a line in the log.
+// A condition that cannot be evaluated is false, with a line in the log; the trace shows the
+// evaluation's own answer (-1 for that case).
 VO_ENGINE_NATIVE(AActor, TestCondition)
 {
     auto* Actor = static_cast<AActor*>(Context);
@@ -122,7 +123,6 @@ VO_ENGINE_NATIVE(AActor, TestCondition)
     const int32_t Outcome = Engine ? Engine->TestConditional(Actor, Expression) : -1;
     if (Outcome < 0)
         GLog->Logf("Test Failed");
-    const bool bTrue = Outcome > 0;
-    *static_cast<UBOOL*>(Result) = bTrue;
-    Trace.Finish("execTestCondition", *FString::Printf("%s - %d", *Condition, bTrue ? 1 : 0));
+    *static_cast<UBOOL*>(Result) = Outcome > 0;
+    Trace.Finish("execTestCondition", *FString::Printf("%s - %d", *Condition, Outcome));
 }
