@@ -210,7 +210,8 @@ FRESH_ENGINE_TEST(Y3DEngineNativesSkin, QueriesAnswerFromTheMeshAndItsAlternativ
 }
 
 // Every message: the native, the actor (Plain has no state), the arguments, the text. After
-// a message the out parameters and the states stay as they were.
+// a message the out parameters and the states stay as they were, except the counts, which
+// read 0.
 FRESH_ENGINE_TEST(Y3DEngineNativesSkin, EveryMessageLeavesTheStatesAlone)
 {
     FY3DNativeScene Scene;
@@ -224,6 +225,7 @@ FRESH_ENGINE_TEST(Y3DEngineNativesSkin, EveryMessageLeavesTheStatesAlone)
         bool bPlain;
         FScriptAssembler Code;
         std::string Message;
+        int32_t OutInt = 7; // OtherTag, 7 before the call
     } Cases[] = {
         {true, Named(ENGINE_NATIVE_AActor_Y3DPlayAnim, {"Upper", "Wave"}), "Y3DPlayAnim: " + NoState},
         {false, Named(ENGINE_NATIVE_AActor_Y3DPlayAnim, {"Legs", "Wave"}), "Y3DPlayAnim: No such anim group name"},
@@ -267,7 +269,7 @@ FRESH_ENGINE_TEST(Y3DEngineNativesSkin, EveryMessageLeavesTheStatesAlone)
         {false, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DCopySkinAnimState).ObjectConst(Scene.Plain).EndParms(),
          "Y3DCopySkinAnimState: Source Actor doesn't use a Y3D mesh"},
         {true, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DGetNumAnims).Instance(Scene.OutInt).EndParms(),
-         "Y3DGetNumAnims: This Actor " + Plain + " is not a Y3D mesh"},
+         "Y3DGetNumAnims: This Actor " + Plain + " is not a Y3D mesh", 0},
         {false, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DUpdateAnimationState).ObjectConst(Scene.Plain).EndParms(),
          "Y3DUpdateAnimationState: Actor '" + Plain + "' is not a Y3D mesh"},
         {true, Named(ENGINE_NATIVE_AActor_Y3DGetJointLocalPos, {"Root"}, Out), "Y3DGetJointLocalPos: This Actor is not a Y3D mesh"},
@@ -295,7 +297,7 @@ FRESH_ENGINE_TEST(Y3DEngineNativesSkin, EveryMessageLeavesTheStatesAlone)
         {false, Named(ENGINE_NATIVE_AActor_Y3DGetAttachPtOffset, {"Hand"}, Out),
          "Y3DGetAttachPtOffset: Attachment point 'Hand' doesn't exist on object " + Dancer},
         {true, FScriptAssembler().Native(ENGINE_NATIVE_AActor_Y3DGetNumAttachPts).Instance(Scene.OutInt).EndParms(),
-         "Y3DGetNumAttachPts: This Actor " + Plain + " is not a Y3D mesh"},
+         "Y3DGetNumAttachPts: This Actor " + Plain + " is not a Y3D mesh", 0},
         {true, Named(ENGINE_NATIVE_AActor_Y3DApplyRotation, {"Spine", "Yaw"}), "Y3DApplyRotation: This Actor is not a Y3D mesh"},
         {false, Named(ENGINE_NATIVE_AActor_Y3DApplyRotation, {"Tail", "Yaw"}), "Y3DApplyRotation: Bone doesn't exist."},
         {false, Named(ENGINE_NATIVE_AActor_Y3DApplyRotation, {"Spine", "Twist"}, [](FScriptAssembler& C) { C.FloatConst(90); }),
@@ -349,7 +351,7 @@ FRESH_ENGINE_TEST(Y3DEngineNativesSkin, EveryMessageLeavesTheStatesAlone)
         EXPECT_EQ(Scene.Warnings, std::vector<std::string>{Case.Message});
         EXPECT_EQ(Components(Caller->Velocity), Components(FVector(1, 2, 3))) << Case.Message;
         EXPECT_EQ(Components(Caller->DesiredRotation), Components(FRotator(4, 5, 6))) << Case.Message;
-        EXPECT_EQ(Caller->OtherTag, 7) << Case.Message;
+        EXPECT_EQ(Caller->OtherTag, Case.OutInt) << Case.Message;
     }
     EXPECT_EQ(GroupNames(Scene.State()), Before);
     EXPECT_STREQ(Scene.Group(1).AnimName.Text, Upper.AnimName.Text);

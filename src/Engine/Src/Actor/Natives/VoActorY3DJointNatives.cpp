@@ -215,6 +215,7 @@ VO_ENGINE_NATIVE(AActor, Y3DGetNumAttachPts)
     auto* Actor = static_cast<AActor*>(Context);
     P_GET_INT_REF(Num);
     P_FINISH;
+    *Num = 0;
     const Y3DMESH* Mesh = Y3DMeshDataOf(Actor);
     if (!Mesh)
         return Stack.Logf("Y3DGetNumAttachPts: This Actor %s is not a Y3D mesh", Actor->GetName());

@@ -65,12 +65,13 @@ VO_ENGINE_NATIVE(AActor, Y3DGetAnimSourceFromName)
     *static_cast<FName*>(Result) = AnimSourceName(Actor, *Anim);
 }
 
-// Any mesh's sequence count; nothing is written for an actor without a mesh.
+// Any mesh's sequence count; an actor without a mesh has none.
 VO_ENGINE_NATIVE(AActor, Y3DGetNumAnims)
 {
     auto* Actor = static_cast<AActor*>(Context);
     P_GET_INT_REF(Num);
     P_FINISH;
+    *Num = 0;
     if (!Actor->Mesh)
     {
         Stack.Logf("Y3DGetNumAnims: This Actor %s is not a Y3D mesh", Actor->GetName());
