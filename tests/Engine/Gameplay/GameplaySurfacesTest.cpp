@@ -321,8 +321,9 @@ FRESH_ENGINE_TEST(GameplaySurfaces, BeamSectionsOutsideTheListAreHeldToItAndAnEm
 
 namespace
 {
-// The trace lines: GetSurfaceTexture by whether it found a texture, SetSurfaceTexture and the
-// beam's update "0"; GetRendererFlags none.
+// The trace lines: GetSurfaceTexture by whether it found a texture, SetSurfaceTexture (whether
+// it changed a surface, met none or found the texture there already) and the beam's update
+// "0"; GetRendererFlags none.
 FRESH_ENGINE_TEST(GameplaySurfaces, TheNativesTraceTheirNamesAndResults)
 {
     FSurfaceScene Scene;
@@ -331,9 +332,12 @@ FRESH_ENGINE_TEST(GameplaySurfaces, TheNativesTraceTheirNamesAndResults)
     Scene.Get(FVector(600, 10, 5));
     Scene.Get(FVector(100, 0, 0));
     Scene.Set(FVector(600, 10, 5), Scene.New, false, 0);
+    Scene.Set(FVector(100, 0, 0), Scene.New, false, 0);
+    Scene.Set(FVector(600, 10, 5), Scene.New, false, 0);
     Scene.Call<int32_t>(Scene.Tracer, FScriptAssembler().Native(ENGINE_NATIVE_AActor_GetRendererFlags).EndParms());
-    EXPECT_EQ(Scene.TracesFrom(First),
-              (FNames{"execGetSurfaceTexture (1)", "execGetSurfaceTexture (0)", "execSetSurfaceTexture (0)"}));
+    EXPECT_EQ(Scene.TracesFrom(First), (FNames{"execGetSurfaceTexture (1)", "execGetSurfaceTexture (0)",
+                                               "execSetSurfaceTexture (0)", "execSetSurfaceTexture (0)",
+                                               "execSetSurfaceTexture (0)"}));
 
     FBeamScene Beam;
     Beam.Beam->SetFlags(RF_TraceScript);

@@ -71,6 +71,27 @@ void RetextureChain(UModel& Model, int32_t Node, UTexture* Old, UTexture* NewTex
     for (; Node >= 0; Node = Model.Nodes(Node).Coplanar)
         Retexture(Model.Surfs(Model.Nodes(Node).Surf), Old, NewTexture, FlagsToggle);
 }
+
+// The actor's HitTexture learns the old texture even when nothing changes.
+void RetextureHitSurface(AActor* Actor, const FVector& TraceStart, const FVector& TraceEnd, UTexture* NewTexture,
+                         bool bEverywhere, uint32_t FlagsToggle)
+{
+    // The line passes the surfaces that shots and sight pass through.
+    constexpr uint32_t PASSABLE_NODES = NF_ShootThrough | NF_NotVisBlocking;
+    int32_t Node = -1;
+    const int32_t Surf = SurfaceOnLine(Actor, TraceStart, TraceEnd, PASSABLE_NODES, Node);
+    if (Surf < 0)
+        return;
+    UModel& Model = *Actor->XLevel->Model;
+    UTexture* Old = Model.Surfs(Surf).Texture;
+    Actor->HitTexture = Old;
+    if (!Old || Old == NewTexture)
+        return;
+    if (bEverywhere)
+        RetextureEverywhere(*Actor->XLevel, Old, NewTexture, FlagsToggle);
+    else
+        RetextureChain(Model, Node, Old, NewTexture, FlagsToggle);
+}
 }
 
 VO_ENGINE_NATIVE(AActor, GetSurfaceTexture)
@@ -87,7 +108,7 @@ VO_ENGINE_NATIVE(AActor, GetSurfaceTexture)
     Trace.Finish("execGetSurfaceTexture", Found ? "1" : "0");
 }
 
-// The actor's HitTexture learns the old texture even when nothing changes.
+// Traced whether or not a surface changed.
 VO_ENGINE_NATIVE(AActor, SetSurfaceTexture)
 {
     auto* Actor = static_cast<AActor*>(Context);
@@ -98,21 +119,6 @@ VO_ENGINE_NATIVE(AActor, SetSurfaceTexture)
     P_GET_UBOOL(bEverywhere);
     P_GET_INT(FlagsToggle);
     P_FINISH;
-    // The line passes the surfaces that shots and sight pass through.
-    constexpr uint32_t PASSABLE_NODES = NF_ShootThrough | NF_NotVisBlocking;
-    int32_t Node = -1;
-    const int32_t Surf = SurfaceOnLine(Actor, TraceStart, TraceEnd, PASSABLE_NODES, Node);
-    if (Surf < 0)
-        return;
-    UModel& Model = *Actor->XLevel->Model;
-    UTexture* Old = Model.Surfs(Surf).Texture;
-    Actor->HitTexture = Old;
-    if (!Old || Old == NewTexture)
-        return;
-    const auto Toggle = static_cast<uint32_t>(FlagsToggle);
-    if (bEverywhere)
-        RetextureEverywhere(*Actor->XLevel, Old, NewTexture, Toggle);
-    else
-        RetextureChain(Model, Node, Old, NewTexture, Toggle);
+    RetextureHitSurface(Actor, TraceStart, TraceEnd, NewTexture, bEverywhere != 0, static_cast<uint32_t>(FlagsToggle));
     Trace.Finish("execSetSurfaceTexture", "0");
 }

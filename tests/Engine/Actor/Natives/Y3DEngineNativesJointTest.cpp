@@ -359,6 +359,94 @@ FRESH_ENGINE_TEST(Y3DEngineNativesJoint, IkSettersKeepOneRecordPerChain)
                                                         "Y3DClearIkTarget: Ik Chain 'Grab' not active."}));
 }
 
+// A traced actor's attach and IK setter natives write their line after their work and after
+// each of their messages too: detail the host's name or the chain.
+FRESH_ENGINE_TEST(Y3DEngineNativesJoint, AttachAndIkSettersTraceAfterAMessageToo)
+{
+    FY3DNativeScene Scene;
+    AActor* Child = Scene.Spawn(Scene.AnimActor, FVector(0, 10, 0));
+    const std::string Dancer = Scene.Dancer->GetName();
+    const std::string Plain = Scene.Plain->GetName();
+    auto Attach = [&](AActor* Host, const char* HostPoint, const char* ChildPoint) {
+        return FScriptAssembler()
+            .Native(ENGINE_NATIVE_AActor_Y3DAttach)
+            .ObjectConst(Host)
+            .NameConst(HostPoint ? FName(HostPoint) : FName(NAME_None))
+            .NameConst(ChildPoint ? FName(ChildPoint) : FName(NAME_None))
+            .EndParms();
+    };
+    auto Detach = [&](AActor* Host) {
+        FScriptAssembler Code;
+        Code.Native(ENGINE_NATIVE_AActor_Y3DDetach);
+        Host ? Code.ObjectConst(Host) : Code.NoObject();
+        return Code.EndParms();
+    };
+    auto Ik = [](int32_t Native, const char* Chain, const std::function<void(FScriptAssembler&)>& Rest) {
+        FScriptAssembler Code;
+        Code.Native(Native).NameConst(FName(Chain));
+        Rest(Code);
+        return Code.EndParms();
+    };
+    auto Follow = [&](FScriptAssembler& C) { C.ObjectConst(Scene.Dancer).VectorConst(1, 2, 3); };
+    auto Nobody = [](FScriptAssembler& C) { C.NoObject().VectorConst(1, 2, 3); };
+    auto Where = [](FScriptAssembler& C) { C.VectorConst(1, 2, 3); };
+    auto Turn = [](FScriptAssembler& C) { C.RotationConst(1, 2, 3); };
+    auto FollowTurn = [&](FScriptAssembler& C) { C.ObjectConst(Scene.Dancer).RotationConst(1, 2, 3); };
+    auto NobodyTurn = [](FScriptAssembler& C) { C.NoObject().RotationConst(1, 2, 3); };
+    const struct
+    {
+        AActor* Caller;
+        FScriptAssembler Code;
+        std::string Traced;
+        std::string Warning; // none when empty
+    } Cases[] = {
+        {Child, Attach(Scene.Dancer, nullptr, nullptr), "execY3DAttach (" + Dancer + ")", ""},
+        {Child, Attach(Scene.Plain, nullptr, nullptr), "execY3DAttach (" + Plain + ")",
+         "Y3DAttach: Actor is not a Y3D mesh"},
+        {Scene.Plain, Attach(Scene.Dancer, nullptr, nullptr), "execY3DAttach (" + Dancer + ")",
+         "Y3DAttach: Actor is not a Y3D mesh"},
+        {Child, Attach(Scene.Dancer, "Hand", nullptr), "execY3DAttach (" + Dancer + ")",
+         "Y3DAttach: Attach to point Hand doesn't exist on object " + Dancer},
+        {Child, Attach(Scene.Dancer, nullptr, "Foot"), "execY3DAttach (" + Dancer + ")",
+         "Y3DAttach: Attach from point Foot doesn't exist on object " + std::string(Child->GetName())},
+        {Child, Detach(Scene.Dancer), "execY3Detach (" + Dancer + ")", ""},
+        {Child, Detach(Scene.Plain), "execY3Detach (" + Plain + ")", "Y3DDetach: Actor is not a Y3D mesh"},
+        {Child, Detach(nullptr), "execY3Detach (None)", "Y3DDetach: Actor is not a Y3D mesh"},
+        {Child, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetPosition, "Reach", Follow), "execY3DSetIkTargetPosition (Reach)",
+         ""},
+        {Scene.Plain, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetPosition, "Reach", Follow),
+         "execY3DSetIkTargetPosition (Reach)", "Y3DSetIkTargetPosition: Actor is not a Y3D mesh."},
+        {Child, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetPosition, "Grab", Follow), "execY3DSetIkTargetPosition (Grab)",
+         "Y3DSetIkTargetPosition: No such Ik chain name."},
+        {Child, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetPosition, "Reach", Nobody), "execY3DSetIkTargetPosition (Reach)",
+         "Y3DSetIkTargetPosition: No target actor."},
+        {Scene.Plain, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetPositionAbs, "Reach", Where),
+         "execY3DSetIkTargetPositionAbs (Reach)", "Y3DSetIkTargetPositionAbs: Actor is not a Y3D mesh."},
+        {Child, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetPositionAbs, "Grab", Where),
+         "execY3DSetIkTargetPositionAbs (Grab)", "Y3DSetIkTargetPositionAbs: No such Ik chain name."},
+        {Scene.Plain, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetOrientation, "Reach", FollowTurn),
+         "execY3DSetIkTargetOrientation (Reach)", "Y3DSetIkTargetOrientation: Actor is not a Y3D mesh."},
+        {Child, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetOrientation, "Grab", FollowTurn),
+         "execY3DSetIkTargetOrientation (Grab)", "Y3DSetIkTargetOrientation: No such Ik chain name."},
+        {Child, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetOrientation, "Reach", NobodyTurn),
+         "execY3DSetIkTargetOrientation (Reach)", "Y3DSetIkTargetOrientation: No target actor."},
+        {Scene.Plain, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetOrientationAbs, "Reach", Turn),
+         "execY3DSetIkTargetOrientationAbs (Reach)", "Y3DSetIkTargetOrientationAbs: Actor is not a Y3D mesh."},
+        {Child, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetOrientationAbs, "Grab", Turn),
+         "execY3DSetIkTargetOrientationAbs (Grab)", "Y3DSetIkTargetOrientationAbs: No such Ik chain name."},
+    };
+    for (const auto& Case : Cases)
+    {
+        Case.Caller->SetFlags(RF_TraceScript);
+        Scene.Call(Case.Caller, Case.Code);
+        const std::string Prefix = std::string(Case.Caller->GetName()) + " - " + *Case.Caller->GetStateName() + " - ";
+        EXPECT_EQ(Scene.Traced, std::vector<std::string>{Prefix + Case.Traced});
+        EXPECT_EQ(Scene.Warnings, Case.Warning.empty() ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{Case.Warning})
+            << Case.Traced;
+    }
+}
+
 // The state natives: the first link of a spawned state does nothing twice, alternative meshes
 // resolve and validate, and the update runs once a no-pause time.
 FRESH_ENGINE_TEST(Y3DEngineNativesJoint, StateNativesLinkAndUpdateOncePerTime)

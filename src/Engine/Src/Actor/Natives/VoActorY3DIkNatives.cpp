@@ -62,18 +62,17 @@ struct FIkSetting
 
 // The shared procedure of the four setters: the library target of the chain (from the mesh or
 // an alternative mesh), the engine's record of it (a fresh default record when there is none),
-// then the values.
-void SetIkTarget(AActor* Actor, FFrame& Stack, FName Chain, const FIkSetting& Setting)
+// then the values. The message of a setter that cannot set, or nothing.
+const char* SetIkTarget(AActor* Actor, FName Chain, const FIkSetting& Setting)
 {
-    const FNativeTrace Trace(Actor);
     UY3DMESHSTATE* State = Y3DLinkedStateOf(Actor);
     if (!State)
-        return Y3DNativeWarn(Stack, Setting.Native, "Actor is not a Y3D mesh.");
+        return "Actor is not a Y3D mesh.";
     const int32_t Target = Y3DFindIkTarget(*State, Chain);
     if (Target < 0)
-        return Y3DNativeWarn(Stack, Setting.Native, "No such Ik chain name.");
+        return "No such Ik chain name.";
     if (Setting.bFollows && !Setting.TargetActor)
-        return Y3DNativeWarn(Stack, Setting.Native, "No target actor."); /* chosen */
+        return "No target actor."; /* chosen */
     int32_t Record = Y3DFindIkRecord(*State, Chain);
     if (Record < 0)
         Record = State->IkTargetRecords.Add(Y3DIKTARVEX());
@@ -91,20 +90,22 @@ void SetIkTarget(AActor* Actor, FFrame& Stack, FName Chain, const FIkSetting& Se
     Solved.Active = 1;
     Solved.TargetKind = Setting.Kind;
     Solved.BlendWeight = Setting.Weight;
+    return nullptr;
+}
+
+// A setter's call: its message when it cannot set; traced either way.
+void CallIkSetter(AActor* Actor, FFrame& Stack, FName Chain, const FIkSetting& Setting)
+{
+    const FNativeTrace Trace(Actor);
+    if (const char* Failure = SetIkTarget(Actor, Chain, Setting))
+        Y3DNativeWarn(Stack, Setting.Native, Failure);
     Trace.Finish(Setting.Label, *Chain);
 }
-} // namespace
 
 // The calling actor is the child. A failed point lookup takes back the attach state this call
 // appended or reused, never another child's.
-VO_ENGINE_NATIVE(AActor, Y3DAttach)
+void AttachChild(AActor* Actor, FFrame& Stack, AActor* Host, FName HostPoint, FName ChildPoint)
 {
-    auto* Actor = static_cast<AActor*>(Context);
-    P_GET_OBJECT(AActor, Host);
-    P_GET_NAME(HostPoint);
-    P_GET_NAME(ChildPoint);
-    P_FINISH;
-    const FNativeTrace Trace(Actor);
     UY3DMESHSTATE* HostState = Y3DLinkedStateOf(Host);
     UY3DMESHSTATE* ChildState = Y3DLinkedStateOf(Actor);
     if (!HostState || !ChildState)
@@ -121,19 +122,12 @@ VO_ENGINE_NATIVE(AActor, Y3DAttach)
     Attach.ChildState = ChildState;
     if (!ChooseAttachPoint(Stack, *HostState->Mesh, HostPoint, Host, true, Attach.HostAttachPoint) ||
         !ChooseAttachPoint(Stack, *ChildState->Mesh, ChildPoint, Actor, false, Attach.ChildAttachPoint))
-    {
         Attached.RemoveAt(Index);
-        return;
-    }
-    Trace.Finish("execY3DAttach", Host->GetName());
 }
 
-VO_ENGINE_NATIVE(AActor, Y3DDetach)
+// The first attach state of the host that names the calling actor goes.
+void DetachChild(AActor* Actor, FFrame& Stack, AActor* Host)
 {
-    auto* Actor = static_cast<AActor*>(Context);
-    P_GET_OBJECT(AActor, Host);
-    P_FINISH;
-    const FNativeTrace Trace(Actor);
     UY3DMESHSTATE* HostState = Y3DLinkedStateOf(Host);
     if (!HostState)
         return Y3DNativeWarn(Stack, "Y3DDetach", "Actor is not a Y3D mesh");
@@ -143,10 +137,38 @@ VO_ENGINE_NATIVE(AActor, Y3DDetach)
         if (HostState->AttachStates[i].ChildName.EqualsNoCase(Child))
         {
             HostState->AttachStates.RemoveAt(i);
-            break;
+            return;
         }
     }
-    Trace.Finish("execY3Detach", Host->GetName());
+}
+
+// The trace detail of the attach natives, written after a message too: the host's name.
+const char* HostName(const AActor* Host)
+{
+    return Host ? Host->GetName() : "None";
+}
+} // namespace
+
+VO_ENGINE_NATIVE(AActor, Y3DAttach)
+{
+    auto* Actor = static_cast<AActor*>(Context);
+    P_GET_OBJECT(AActor, Host);
+    P_GET_NAME(HostPoint);
+    P_GET_NAME(ChildPoint);
+    P_FINISH;
+    const FNativeTrace Trace(Actor);
+    AttachChild(Actor, Stack, Host, HostPoint, ChildPoint);
+    Trace.Finish("execY3DAttach", HostName(Host));
+}
+
+VO_ENGINE_NATIVE(AActor, Y3DDetach)
+{
+    auto* Actor = static_cast<AActor*>(Context);
+    P_GET_OBJECT(AActor, Host);
+    P_FINISH;
+    const FNativeTrace Trace(Actor);
+    DetachChild(Actor, Stack, Host);
+    Trace.Finish("execY3Detach", HostName(Host));
 }
 
 VO_ENGINE_NATIVE(AActor, Y3DSetIkTargetPosition)
@@ -156,7 +178,7 @@ VO_ENGINE_NATIVE(AActor, Y3DSetIkTargetPosition)
     P_GET_VECTOR(TargetOffset);
     P_GET_FLOAT(IkWeight);
     P_FINISH;
-    SetIkTarget(static_cast<AActor*>(Context), Stack, Chain,
+    CallIkSetter(static_cast<AActor*>(Context), Stack, Chain,
                 {"Y3DSetIkTargetPosition", "execY3DSetIkTargetPosition", Y3DIK_Position, true, TargetActor,
                  TargetOffset, FRotator(), IkWeight});
 }
@@ -167,7 +189,7 @@ VO_ENGINE_NATIVE(AActor, Y3DSetIkTargetPositionAbs)
     P_GET_VECTOR(TargetPosition);
     P_GET_FLOAT(IkWeight);
     P_FINISH;
-    SetIkTarget(static_cast<AActor*>(Context), Stack, Chain,
+    CallIkSetter(static_cast<AActor*>(Context), Stack, Chain,
                 {"Y3DSetIkTargetPositionAbs", "execY3DSetIkTargetPositionAbs", Y3DIK_Position, false, nullptr,
                  TargetPosition, FRotator(), IkWeight});
 }
@@ -179,7 +201,7 @@ VO_ENGINE_NATIVE(AActor, Y3DSetIkTargetOrientation)
     P_GET_ROTATOR(TargetRotation);
     P_GET_FLOAT(IkWeight);
     P_FINISH;
-    SetIkTarget(static_cast<AActor*>(Context), Stack, Chain,
+    CallIkSetter(static_cast<AActor*>(Context), Stack, Chain,
                 {"Y3DSetIkTargetOrientation", "execY3DSetIkTargetOrientation", Y3DIK_Orientation, true, TargetActor,
                  FVector(), TargetRotation, IkWeight});
 }
@@ -190,7 +212,7 @@ VO_ENGINE_NATIVE(AActor, Y3DSetIkTargetOrientationAbs)
     P_GET_ROTATOR(TargetRotation);
     P_GET_FLOAT(IkWeight);
     P_FINISH;
-    SetIkTarget(static_cast<AActor*>(Context), Stack, Chain,
+    CallIkSetter(static_cast<AActor*>(Context), Stack, Chain,
                 {"Y3DSetIkTargetOrientationAbs", "execY3DSetIkTargetOrientationAbs", Y3DIK_Orientation, false,
                  nullptr, FVector(), TargetRotation, IkWeight});
 }
