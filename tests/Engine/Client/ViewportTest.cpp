@@ -176,7 +176,7 @@ FRESH_ENGINE_TEST(ViewportCommands, TheViewportsOwnCommandsSetTheActorsView)
 }
 
 // A speed is always stored; it reaches the server (capped by the driver) from 500 on, and
-// only through the command that matches the server's kind.
+// only through the command that matches the kind of server the connection reached.
 FRESH_ENGINE_TEST(ViewportCommands, NetSpeedsAreStoredAndSentToAMatchingServer)
 {
     struct FCase
@@ -204,8 +204,8 @@ FRESH_ENGINE_TEST(ViewportCommands, NetSpeedsAreStoredAndSentToAMatchingServer)
         Driver.Object->ServerConnection = Connection.Object;
         Connection.Object->Driver = Driver.Object;
         Scene.Level->NetDriver = Driver.Object;
-        if (Case.bLanServer)
-            Scene.Level->URL.Options.AddItem(FString("LAN"));
+        // The level's URL says the opposite: only the connection's tells the server's kind.
+        (Case.bLanServer ? Connection.Object->URL : Scene.Level->URL).Options.AddItem(FString("LAN"));
         EXPECT_EQ(Scene.Exec(Case.Command), 1);
         // The configured speeds stay from case to case: only the one the command names is checked.
         EXPECT_EQ(Case.Internet ? Scene.Viewport->InternetSpeed : Scene.Viewport->LanSpeed,

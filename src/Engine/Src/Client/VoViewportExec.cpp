@@ -121,7 +121,8 @@ void UViewport::ExecNetSpeed(int32_t Speed, bool bLan)
     UNetConnection* Connection = ServerConnectionOf(Actor);
     if (Speed < MIN_SENT_NETSPEED || !Connection)
         return;
-    if (!Actor->XLevel->URL.HasOption("LAN") != !bLan)
+    // The kind of server is the one this connection reached, whatever map the level shows.
+    if (!Connection->URL.HasOption("LAN") != !bLan)
         return;
     const int32_t Allowed = std::min(Speed, Connection->Driver->MaxClientRate);
     Connection->CurrentNetSpeed = Allowed;
