@@ -111,23 +111,56 @@ FRESH_ENGINE_TEST(ViewportScreenShot, IndependentReadersSeeThePattern)
     EXPECT_EQ(Identify(Shot.c_str()), "BMP3 8 srgb 64x48") << "three channels of 8 bits, no alpha: 24 bits";
 }
 
-// The 16-bit form writes 2 bytes a pixel from the rows the device gave; its buffer holds the 4
-// bytes a pixel that every device writes.
-FRESH_ENGINE_TEST(ViewportScreenShot, ASixteenBitFileTakesTwoBytesAPixel)
+// A 16-bit file holds five bits each of red, green and blue a pixel (the top bit clear, the low
+// byte first), in rows of 2 bytes a pixel padded to whole words, bottom-up.
+FRESH_ENGINE_TEST(ViewportScreenShot, ASixteenBitFileHoldsFiveBitsAChannel)
+{
+    struct FCase
+    {
+        uint8_t Bgrx[4];
+        uint16_t Word;
+    };
+    const FCase Cases[] = {
+        {{0xFF, 0x00, 0x00, 0xEE}, 0x001F}, // blue
+        {{0x00, 0xFF, 0x00, 0xEE}, 0x03E0}, // green
+        {{0x00, 0x00, 0xFF, 0xEE}, 0x7C00}, // red
+        {{0xFF, 0xFF, 0xFF, 0xFF}, 0x7FFF}, // white: the top bit stays clear
+        {{0x07, 0x08, 0x0F, 0x00}, 0x0420}, // what lies below a step of 8 is dropped
+    };
+    FWorkingFolder Folder;
+    FViewportScene Scene;
+    const int32_t SizeX = static_cast<int32_t>(std::size(Cases));
+    Scene.Viewport->SizeX = SizeX;
+    Scene.Viewport->SizeY = 2;
+    Scene.Device->Pattern.assign(SizeX * 2, FColor(0, 0, 0, 0));
+    for (int32_t X = 0; X < SizeX; X++)
+        std::memcpy(&Scene.Device->Pattern[X], Cases[X].Bgrx, 4); // the top row only
+    Scene.Viewport->SaveScreenShot("Sixteen.bmp", 16);
+    const std::vector<uint8_t> Bytes = FileBytes("Sixteen.bmp");
+    const size_t RowBytes = 12; // 10 bytes padded to 12
+    ASSERT_EQ(Bytes.size(), 54u + RowBytes * 2);
+    EXPECT_EQ(LongAt(Bytes, 2), Bytes.size());
+    EXPECT_EQ(Bytes[28], 16);
+    EXPECT_EQ(LongAt(Bytes, 30), 0u) << "no compression";
+    for (size_t At = 54; At < 54 + RowBytes; At++)
+        EXPECT_EQ(Bytes[At], 0) << "the bottom row, black, comes first";
+    const size_t Top = 54 + RowBytes;
+    for (int32_t X = 0; X < SizeX; X++)
+        EXPECT_EQ(Bytes[Top + 2 * X] | Bytes[Top + 2 * X + 1] << 8, Cases[X].Word) << X;
+    EXPECT_EQ(Bytes[Top + 10], 0);
+    EXPECT_EQ(Bytes[Top + 11], 0);
+}
+
+FRESH_ENGINE_TEST(ViewportScreenShot, AnIndependentReaderSeesTheSixteenBitPattern)
 {
     FWorkingFolder Folder;
     FViewportScene Scene;
-    Scene.Viewport->SizeX = 3;
-    Scene.Viewport->SizeY = 2;
-    Scene.Device->Pattern = Pattern(3, 2);
-    Scene.Viewport->SaveScreenShot("Sixteen.bmp", 16);
-    const std::vector<uint8_t> Bytes = FileBytes("Sixteen.bmp");
-    ASSERT_EQ(Bytes.size(), 54u + 8 * 2) << "rows of 6 bytes padded to 8";
-    EXPECT_EQ(Bytes[28], 16);
-    const uint8_t* Read = BytesOf(Scene.Device->Pattern);
-    EXPECT_EQ(std::vector<uint8_t>(Bytes.begin() + 54, Bytes.begin() + 60), std::vector<uint8_t>(Read + 6, Read + 12))
-        << "the bottom row first";
-    EXPECT_EQ(std::vector<uint8_t>(Bytes.begin() + 62, Bytes.begin() + 68), std::vector<uint8_t>(Read, Read + 6));
+    Scene.Viewport->SizeX = 63; // rows of 126 bytes, padded
+    Scene.Viewport->SizeY = 48;
+    Scene.Device->Pattern = Pattern(63, 48);
+    Scene.Viewport->SaveScreenShot("Pattern16.bmp", 16);
+    const std::string Shot = (Folder.Folder.Path() / "Pattern16.bmp").string();
+    EXPECT_EQ(RunTool("bmp_pattern.py", "\"" + Shot + "\" 63 48 16"), "");
 }
 
 FRESH_ENGINE_TEST(ViewportScreenShot, ShotTakesTheFirstFreeName)

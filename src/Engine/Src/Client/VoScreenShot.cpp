@@ -13,7 +13,8 @@ namespace
 constexpr int32_t FILE_HEADER_SIZE = 14;
 constexpr int32_t INFO_HEADER_SIZE = 40;
 constexpr int32_t PIXELS_OFFSET = FILE_HEADER_SIZE + INFO_HEADER_SIZE;
-// Devices read back 32-bit pixels (blue, green, red, one more) whatever the depth.
+// Devices read back 32-bit pixels (blue, green, red, one more) whatever the depth, so the
+// buffer always holds 4 bytes a pixel and a 16-bit file is packed from them here.
 constexpr int32_t READ_BYTES_PER_PIXEL = 4;
 
 void PutWord(uint8_t*& At, uint16_t Value)
@@ -45,6 +46,14 @@ void WriteHeaders(FArchive& Ar, int32_t SizeX, int32_t SizeY, int32_t BitCount, 
     Ar.Serialize(Header, sizeof(Header));
 }
 
+// A pixel read back (blue, green, red, one more) as a 16-bit file holds it: five bits each of
+// red, green and blue from the top down, the top bit clear, the low byte first.
+void PutFivesPixel(uint8_t* At, const uint8_t* Bgrx)
+{
+    const uint16_t Word = static_cast<uint16_t>((Bgrx[2] >> 3) << 10 | (Bgrx[1] >> 3) << 5 | Bgrx[0] >> 3);
+    PutWord(At, Word);
+}
+
 // The file of pixels read back, rows bottom-up: 24 bits a pixel when Full, else 16.
 void WriteScreenShot(FArchive& Ar, const uint8_t* Pixels, int32_t SizeX, int32_t SizeY, bool Full)
 {
@@ -55,14 +64,15 @@ void WriteScreenShot(FArchive& Ar, const uint8_t* Pixels, int32_t SizeX, int32_t
     for (int32_t Y = SizeY - 1; Y >= 0; Y--)
     {
         std::memset(Row, 0, RowBytes);
-        if (Full)
+        const uint8_t* Source = Pixels + Y * SizeX * READ_BYTES_PER_PIXEL;
+        for (int32_t X = 0; X < SizeX; X++)
         {
-            const uint8_t* Source = Pixels + Y * SizeX * READ_BYTES_PER_PIXEL;
-            for (int32_t X = 0; X < SizeX; X++)
-                std::memcpy(Row + X * 3, Source + X * READ_BYTES_PER_PIXEL, 3);
+            const uint8_t* Pixel = Source + X * READ_BYTES_PER_PIXEL;
+            if (Full)
+                std::memcpy(Row + X * 3, Pixel, 3);
+            else
+                PutFivesPixel(Row + X * 2, Pixel);
         }
-        else
-            std::memcpy(Row, Pixels + Y * SizeX * 2, SizeX * 2);
         Ar.Serialize(Row, RowBytes);
     }
 }
