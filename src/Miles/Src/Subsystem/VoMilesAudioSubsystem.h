@@ -276,6 +276,9 @@ private:
 };
 VO_CLASS_SCHEMA_OF(UMilesAudioSubsystem, VO_NO_PROPERTIES)
 
+// The engine that owns the viewport's client, or null.
+UEngine* EngineOfViewport(UViewport* Viewport);
+
 // The package name text of every record of the Miles package.
 extern char GMilesPackage[];
 

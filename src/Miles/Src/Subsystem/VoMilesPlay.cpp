@@ -28,9 +28,15 @@ bool TracesSounds(UViewport* Viewport)
 
 bool FixedStep(UViewport* Viewport)
 {
-    auto* Client = Cast<UClient>(Viewport->GetOuter());
-    return Client && Client->Engine && Client->Engine->FastForward;
+    UEngine* Engine = EngineOfViewport(Viewport);
+    return Engine && Engine->FastForward;
 }
+}
+
+UEngine* EngineOfViewport(UViewport* Viewport)
+{
+    auto* Client = Cast<UClient>(Viewport->GetOuter());
+    return Client ? Client->Engine : nullptr;
 }
 
 FVector UMilesAudioSubsystem::ListenerLocation(USound* Sound)

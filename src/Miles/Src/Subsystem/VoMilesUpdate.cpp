@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "CoreGlobals.h"
+#include "VoEngine.h"
 #include "VoGameEngineEvents.h"
 #include "VoLevel.h"
 #include "VoMarkerClasses.h"
@@ -16,6 +17,8 @@
 namespace
 {
 constexpr int32_t REAL_TIME_FLAGS = 0x4800;
+// The view's switch that lets lights change over time.
+constexpr int32_t SHOW_AnimateLights = 0x800;
 constexpr float AMBIENT_RADIUS_SCALE = 25.f;
 constexpr float PITCH_SCALE = 64.f;
 constexpr float PAN_SCALE = 111.125f;
@@ -42,6 +45,18 @@ float AmbientRadius(const AActor* Actor)
 int32_t AmbientId(const AActor* Actor)
 {
     return Actor->GetIndex() * 16 + AMBIENT_SLOT_ID;
+}
+
+// The volume of a light's ambient sound follows the light's brightness at this moment: the
+// renderer's light function scales it and keeps it within 0 ... 1 (without a renderer only
+// the limit applies).
+float FollowLight(URenderBase* Render, UBOOL Animate, AActor* Light, float Volume)
+{
+    if (!Render)
+        return std::clamp(Volume, 0.f, 1.f);
+    FPlane Color;
+    Render->LightTypeBrightness(Animate, Light, Volume, Color);
+    return Volume;
 }
 
 // Starts the channel's fade out, or stops it when it has faded already.
@@ -98,6 +113,9 @@ void UMilesAudioSubsystem::RefreshAmbientChannels(bool RealTime)
 {
     APlayerPawn* ViewActor = Viewport->Actor;
     AActor* ViewTarget = ViewActor->ViewTarget ? ViewActor->ViewTarget : ViewActor;
+    UEngine* Engine = EngineOfViewport(Viewport);
+    URenderBase* Render = Engine ? Engine->Render : nullptr;
+    const UBOOL Animate = (ViewActor->ShowFlags & SHOW_AnimateLights) ? 1 : 0;
     for (int32_t i = 0; i < Channels; i++)
     {
         FPlayingChannel& Channel = PlayingChannels[i];
@@ -124,10 +142,8 @@ void UMilesAudioSubsystem::RefreshAmbientChannels(bool RealTime)
             }
         }
         Channel.Volume = 2.f * Actor->SoundVolume * AmbientFactor / 255.f;
-        // The renderer's light function would scale it further; without one the brightness
-        // stays as it is, within 0 ... 1.
         if (Actor->LightType)
-            Channel.Volume = std::clamp(Channel.Volume * Actor->LightBrightness / 255.f, 0.f, 1.f);
+            Channel.Volume = FollowLight(Render, Animate, Actor, Channel.Volume * Actor->LightBrightness / 255.f);
         Channel.Radius = Radius;
         Channel.Pitch = Actor->SoundPitch / PITCH_SCALE;
     }
