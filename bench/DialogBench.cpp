@@ -144,7 +144,8 @@ BENCHMARK(BM_LowerBoundAndFilter)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark::kMicr
 
 int main(int argc, char** argv)
 {
-    FMallocAnsi Malloc;
+    // Static: arrays of static storage give their memory back through it after main returns.
+    static FMallocAnsi Malloc;
     StartQuietBench(Malloc);
     StartCompiledInObjects();
     RunRegisteredBenchmarks(argc, argv);
