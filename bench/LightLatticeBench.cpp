@@ -99,7 +99,8 @@ template <class F> double Measure(F&& Run)
 int main()
 {
     std::printf("no peer: the light effects are this renderer's own; memcpy of the same texels is a floor.\n");
-    FMallocAnsi Malloc;
+    // Static: arrays of static storage give their memory back through it after main returns.
+    static FMallocAnsi Malloc;
     StartQuietBench(Malloc);
     StartCompiledInObjects();
     FBenchLights Bench;

@@ -253,7 +253,8 @@ int main()
 {
     std::printf("no peer: drawing through the null device is this renderer's own; the yardsticks are the posing "
                 "alone and a memcpy floor.\n");
-    FMallocAnsi Malloc;
+    // Static: arrays of static storage give their memory back through it after main returns.
+    static FMallocAnsi Malloc;
     StartQuietBench(Malloc);
     StartCompiledInObjects();
     FBenchMeshScene Scene;

@@ -309,7 +309,8 @@ int main()
 {
     std::printf("no peer: actor lighting is this renderer's own; the yardsticks are plain loops of the same "
                 "sums and a memcpy floor.\n");
-    FMallocAnsi Malloc;
+    // Static: arrays of static storage give their memory back through it after main returns.
+    static FMallocAnsi Malloc;
     StartQuietBench(Malloc);
     StartCompiledInObjects();
     FBenchVertices Vertices;
