@@ -161,6 +161,13 @@ protected:
     // exit code; a run that outlives a minute is killed and fails the test.
     int Run(const std::vector<std::string>& Args = {}, const char* VideoDriver = "dummy")
     {
+        const pid_t Child = Start(Args, VideoDriver);
+        return Child < 0 ? -1 : Wait(Child);
+    }
+
+    // Starts the installed program as Run does, without waiting: its process id, or -1.
+    pid_t Start(const std::vector<std::string>& Args, const char* VideoDriver = "dummy")
+    {
         if (Program.empty())
             Install("Tarvex");
         std::vector<std::string> Strings = {Program.string()};
@@ -168,11 +175,22 @@ protected:
         const pid_t Child = SpawnHeadless(Strings, Game.string(), (Game / "stdout.txt").string(),
                                           (Game / "stderr.txt").string(), VideoDriver);
         if (Child < 0)
-        {
             ADD_FAILURE() << "cannot start " << Program;
-            return -1;
+        return Child;
+    }
+
+    // Whether the program's standard output shows Text within a minute while it runs.
+    bool WaitForOutput(pid_t Child, const std::string& Text) const
+    {
+        for (int32_t Waited = 0; Waited < 6000; Waited++)
+        {
+            if (ReadBytes(Game / "stdout.txt").find(Text) != std::string::npos)
+                return true;
+            if (waitpid(Child, nullptr, WNOHANG) != 0)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return Wait(Child);
+        return false;
     }
 
     static int Wait(pid_t Child)
@@ -577,6 +595,29 @@ TEST_F(Launch, AnExitRequestedDuringInitSkipsTheLoop)
     EXPECT_THAT(LogText(), HasSubstr("Log: TestEngine initialized\r\n"));
     EXPECT_THAT(LogText(), Not(HasSubstr("TestEngine tick")));
     EXPECT_FALSE(Exists("Running.ini"));
+}
+
+// The test engine paced to 100 frames a second for as long as a test lets it run.
+const std::string EndlessEngine = "[TestGame.TestEngine]\r\nFramesToRun=100000000\r\nMaxTickRate=100\r\n";
+
+// Every line is in the log file once it is logged: a process killed without a chance to
+// flush leaves each line it echoed to the terminal (which follows the file's write).
+TEST_F(Launch, AKilledProcessLeavesEveryLineItLogged)
+{
+    WriteBytes(System() / "Default.ini", DefaultIni + EndlessEngine);
+    WriteBytes(System() / "DefUser.ini", DefUserIni);
+    const pid_t Child = Start({"-SERVER"});
+    ASSERT_GT(Child, 0);
+    ASSERT_TRUE(WaitForOutput(Child, "TestEngine tick 5: ")) << ReadBytes(Game / "stderr.txt");
+    kill(Child, SIGKILL);
+    EXPECT_EQ(Wait(Child), 128 + SIGKILL);
+    std::vector<std::string> Echoed;
+    for (const std::string& Line : LinesOf(ReadBytes(Game / "stdout.txt")))
+        if (Line.starts_with("Log: TestEngine tick "))
+            Echoed.push_back(Line);
+    ASSERT_GE(Echoed.size(), 6u);
+    const std::vector<std::string> Logged = LogLines();
+    EXPECT_TRUE(HasLinesInOrder(Logged, Echoed)) << Echoed.size() << " lines echoed, the log holds:\n" << LogText();
 }
 
 // The intro plays (here: is handed to the movie player, which refuses it) only on a client

@@ -7,8 +7,9 @@
 // start-up module holds one static instance) writes "Log file closed, " and the time and
 // closes the file. A file that cannot be created is never tried again; lines then reach
 // only `GLogHook`, which also receives every line written (the Title category included,
-// which the file itself leaves out). Lines are not flushed one by one. While a fatal error
-// is handled, a failure inside a write is swallowed.
+// which the file itself leaves out). The file is written through: each line reaches it in one
+// write as it is logged, so that a crash or a kill leaves every line before it. While a fatal
+// error is handled, a failure inside a write is swallowed.
 #pragma once
 
 #include "VoOutputDevice.h"
@@ -28,6 +29,7 @@ public:
 private:
     void Open();
     void DeriveFilename();
+    void WriteLine(const char* Category, const char* Text);
     void Write(const char* Text);
 
     FArchive* LogAr = nullptr; // the file writer, owned

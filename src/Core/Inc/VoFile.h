@@ -28,7 +28,7 @@ inline constexpr uint32_t FILEREAD_NoFail = 0x01; // failing to open is the fata
 inline constexpr uint32_t FILEWRITE_NoFail = 0x01;            // failing to open is the fatal error "Failed to create file: %s"
 inline constexpr uint32_t FILEWRITE_NoReplaceExisting = 0x02; // an existing file makes the open fail
 inline constexpr uint32_t FILEWRITE_EvenIfReadOnly = 0x04;    // clears the read-only attribute first
-inline constexpr uint32_t FILEWRITE_Unbuffered = 0x08;        // accepted: the stream under every writer is unbuffered
+inline constexpr uint32_t FILEWRITE_Unbuffered = 0x08;        // every write reaches the file before it returns
 inline constexpr uint32_t FILEWRITE_Append = 0x10;            // keeps the contents and writes behind them
 inline constexpr uint32_t FILEWRITE_AllowRead = 0x20;         // accepted: every file may be read while written
 

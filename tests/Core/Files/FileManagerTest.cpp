@@ -185,6 +185,35 @@ TEST_F(FileManager, WriterKeepsTheLastPartOfABlockUntilClosed)
     EXPECT_EQ(ReadFileBytes(Temp.Path() / "out.bin"), Data);
 }
 
+// The unbuffered request (the log file's) is honoured: each write is on the file when it
+// returns, whatever its size; any other writer keeps collecting whole blocks.
+TEST_F(FileManager, AnUnbufferedWriterHandsEveryWriteToTheFile)
+{
+    struct FCase
+    {
+        uint32_t Flags;
+        std::vector<uintmax_t> SizesOnFile; // after each of the pieces below
+    };
+    const std::vector<int32_t> Pieces = {10, 5000, 1};
+    const std::string Data = PatternBytes(5011);
+    for (const FCase& Case : {FCase{0, {0, 4096, 4096}}, FCase{FILEWRITE_Unbuffered, {10, 5010, 5011}},
+                              FCase{FILEWRITE_Unbuffered | FILEWRITE_AllowRead, {10, 5010, 5011}}})
+    {
+        SCOPED_TRACE(Case.Flags);
+        auto Ar = Writer(Temp / "out.bin", Case.Flags);
+        ASSERT_TRUE(Ar);
+        int32_t Pos = 0;
+        for (size_t i = 0; i < Pieces.size(); i++)
+        {
+            Write(*Ar, std::string_view(Data).substr(Pos, Pieces[i]));
+            Pos += Pieces[i];
+            EXPECT_EQ(fs::file_size(Temp.Path() / "out.bin"), Case.SizesOnFile[i]) << "after piece " << i;
+        }
+        EXPECT_TRUE(Ar->Close());
+        EXPECT_EQ(ReadFileBytes(Temp.Path() / "out.bin"), Data);
+    }
+}
+
 TEST_F(FileManager, WriterCollectsPiecesAcrossBlocks)
 {
     const std::vector<int32_t> Pieces = {4095, 2, 4097, 1, 4096, 0, 3};

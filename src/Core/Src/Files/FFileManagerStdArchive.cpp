@@ -154,8 +154,8 @@ UBOOL FArchiveStdReader::Close()
 }
 
 FArchiveStdWriter::FArchiveStdWriter(std::unique_ptr<std::fstream> InStream, FOutputDevice* InErrorDevice,
-                                     int32_t InPos)
-    : Stream(std::move(InStream)), ErrorDevice(InErrorDevice), Pos(InPos)
+                                     int32_t InPos, bool InWriteThrough)
+    : Stream(std::move(InStream)), ErrorDevice(InErrorDevice), Pos(InPos), WriteThrough(InWriteThrough)
 {
 }
 
@@ -188,7 +188,8 @@ FArchiveStdWriter* FArchiveStdWriter::Open(const std::filesystem::path& Native, 
         End = Stream->seekp(0, std::ios::end).tellp();
     if (End < 0 || End > INT32_MAX)
         return nullptr;
-    return new FArchiveStdWriter(std::move(Stream), InErrorDevice, static_cast<int32_t>(End));
+    return new FArchiveStdWriter(std::move(Stream), InErrorDevice, static_cast<int32_t>(End),
+                                 (WriteFlags & FILEWRITE_Unbuffered) != 0);
 }
 
 void* FArchiveStdWriter::operator new(size_t Size)
@@ -219,6 +220,8 @@ void FArchiveStdWriter::Serialize(void* V, int32_t Length)
         appMemcpy(Buffer + BufferCount, Source, Length);
         BufferCount += Length;
     }
+    if (WriteThrough)
+        Flush();
 }
 
 // The buffer is emptied before a failure is reported: the report may come back to this

@@ -3,7 +3,9 @@
 // The reader fills a 1 KB buffer in blocks aligned to 1 KB of the file and reads requests of
 // 1 KB or more straight into the caller's memory when its buffer is empty; the file under it
 // reads ahead 64 KB at a time, so that the small fills seldom reach the system. The writer
-// collects 4 KB before it writes to its stream, which is unbuffered. Failures set the
+// collects 4 KB before it writes to its stream, which is unbuffered; one opened with
+// FILEWRITE_Unbuffered (the log file) hands each write to the system before it returns, so
+// that a crash or a kill loses nothing written before it. Failures set the
 // archive's `Error`, are logged to the archive's error device, and are reported again by
 // `Close`.
 #pragma once
@@ -68,7 +70,8 @@ private:
 class FArchiveStdWriter : public FArchive
 {
 public:
-    FArchiveStdWriter(std::unique_ptr<std::fstream> InStream, FOutputDevice* InErrorDevice, int32_t InPos);
+    FArchiveStdWriter(std::unique_ptr<std::fstream> InStream, FOutputDevice* InErrorDevice, int32_t InPos,
+                      bool InWriteThrough);
     ~FArchiveStdWriter() override;
 
     // A writer of a native file under the FILEWRITE_ flags; null when they forbid it or the
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<std::fstream> Stream;
     FOutputDevice* ErrorDevice;
     int32_t Pos;
+    bool WriteThrough; // every Serialize ends with a Flush
     int32_t BufferCount = 0;
     uint8_t Buffer[BufferSize];
 };

@@ -14,6 +14,9 @@ namespace
 UBOOL GInsideGuardedLogWrite = 0;
 
 constexpr uint32_t LogWriteFlags = FILEWRITE_Unbuffered | FILEWRITE_AllowRead;
+
+// Room for the longest formatted line (Logf's 4,095 characters) with its category.
+constexpr int32_t LINE_BUFFER = 4096 + NAME_SIZE + 4;
 }
 
 FOutputDeviceFile::~FOutputDeviceFile()
@@ -46,12 +49,7 @@ void FOutputDeviceFile::Serialize(const char* Data, FName Event)
     if (!LogAr && !Dead)
         Open();
     if (LogAr && Event != NAME_Title)
-    {
-        Write(*Event);
-        Write(": ");
-        Write(Data);
-        Write("\r\n");
-    }
+        WriteLine(*Event, Data);
     if (GLogHook)
         GLogHook->Serialize(Data, Event);
 }
@@ -80,6 +78,27 @@ void FOutputDeviceFile::DeriveFilename()
         return;
     appStrncat(Filename, appProgramName(), sizeof(Filename));
     appStrncat(Filename, ".log", sizeof(Filename));
+}
+
+// The writer writes each piece through: a line that fits goes as one piece, so that the file
+// never ends inside it; a longer one goes in its parts.
+void FOutputDeviceFile::WriteLine(const char* Category, const char* Text)
+{
+    const int32_t CategoryLength = appStrlen(Category), TextLength = appStrlen(Text);
+    if (CategoryLength + TextLength + 4 > LINE_BUFFER)
+    {
+        Write(Category);
+        Write(": ");
+        Write(Text);
+        Write("\r\n");
+        return;
+    }
+    char Line[LINE_BUFFER];
+    appMemcpy(Line, Category, CategoryLength);
+    appMemcpy(Line + CategoryLength, ": ", 2);
+    appMemcpy(Line + CategoryLength + 2, Text, TextLength);
+    appMemcpy(Line + CategoryLength + 2 + TextLength, "\r\n", 2);
+    LogAr->Serialize(Line, CategoryLength + TextLength + 4);
 }
 
 void FOutputDeviceFile::Write(const char* Text)
