@@ -600,6 +600,27 @@ TEST_F(Launch, AnExitRequestedDuringInitSkipsTheLoop)
 // The test engine paced to 100 frames a second for as long as a test lets it run.
 const std::string EndlessEngine = "[TestGame.TestEngine]\r\nFramesToRun=100000000\r\nMaxTickRate=100\r\n";
 
+// A dedicated server stopped by a terminal's interrupt, a service manager or a lost terminal
+// ends as its own exit request would: exit code 0, no marker, the log complete.
+TEST_F(Launch, AStopSignalEndsADedicatedServerInOrder)
+{
+    WriteBytes(System() / "Default.ini", DefaultIni + EndlessEngine);
+    WriteBytes(System() / "DefUser.ini", DefUserIni);
+    for (const int Signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(strsignal(Signal));
+        const pid_t Child = Start({"-SERVER"});
+        ASSERT_GT(Child, 0);
+        ASSERT_TRUE(WaitForOutput(Child, "TestEngine tick 1: ")) << ReadBytes(Game / "stderr.txt");
+        kill(Child, Signal);
+        EXPECT_EQ(Wait(Child), 0) << ReadBytes(Game / "stderr.txt");
+        EXPECT_FALSE(Exists("Running.ini"));
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {"Log: TestEngine tick 1: ", "Exit: appPreExit", "Exit: appExit"}))
+            << LogText();
+        EXPECT_THAT(LogLines().back(), HasSubstr(": Log file closed, ")) << "the name table is gone by then";
+    }
+}
+
 // Every line is in the log file once it is logged: a process killed without a chance to
 // flush leaves each line it echoed to the terminal (which follows the file's write).
 TEST_F(Launch, AKilledProcessLeavesEveryLineItLogged)

@@ -37,6 +37,6 @@ void appExit();
 // Logged. Force ends the process at once with exit code 1 (static destruction still runs);
 // otherwise `GIsRequestingExit` asks the main loop for an orderly exit.
 void appRequestExit(UBOOL Force);
-// The interrupt signal: the first requests an orderly exit, the second ends the process with
-// exit code 1.
+// The stop signals (interrupt, terminate, and hang-up unless it is ignored): the first requests
+// an orderly exit, the second ends the process with exit code 1.
 void appInstallInterruptHandler();

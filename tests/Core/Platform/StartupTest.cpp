@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "CoreGlobals.h"
@@ -74,39 +76,79 @@ TEST_F(ExitRequest, ForcedRequestEndsTheProcess)
 }
 
 // A child that waits for exit requests as the main loop does: it reports each stage on a
-// pipe, and the test signals it from outside as a user's terminal would.
-TEST_F(ExitRequest, FirstInterruptAsksSecondEnds)
+// pipe. Started with Ignored set to SIG_IGN (as nohup does), or left as it is.
+pid_t StartWaitingChild(int ReportPipe, int Ignored)
+{
+    const pid_t Child = fork();
+    if (Child != 0)
+        return Child;
+    if (Ignored)
+        signal(Ignored, SIG_IGN);
+    appInstallInterruptHandler();
+    [[maybe_unused]] ssize_t Written = write(ReportPipe, "S", 1);
+    // Bounded, so that a child the test has lost ends by itself.
+    int32_t Waits = 0;
+    while (!GIsRequestingExit && Waits++ < 30000)
+        usleep(1000);
+    Written = write(ReportPipe, "R", 1);
+    while (Waits++ < 60000)
+        usleep(1000);
+    _exit(2);
+}
+
+// The test signals the child from outside, as a user's terminal, a service manager or a lost
+// terminal would: the first signal asks for the orderly exit, the second (of any kind) ends it.
+TEST_F(ExitRequest, FirstStopSignalAsksSecondEnds)
+{
+    struct FCase
+    {
+        int First;
+        int Second;
+    };
+    for (const FCase& Case : {FCase{SIGINT, SIGINT}, FCase{SIGTERM, SIGTERM}, FCase{SIGHUP, SIGHUP},
+                              FCase{SIGTERM, SIGINT}})
+    {
+        SCOPED_TRACE(std::string(strsignal(Case.First)) + ", then " + strsignal(Case.Second));
+        int Pipe[2];
+        ASSERT_EQ(pipe(Pipe), 0);
+        const pid_t Child = StartWaitingChild(Pipe[1], 0);
+        ASSERT_GE(Child, 0);
+        close(Pipe[1]);
+        char Stage = 0;
+        ASSERT_EQ(read(Pipe[0], &Stage, 1), 1);
+        EXPECT_EQ(Stage, 'S');
+        kill(Child, Case.First);
+        ASSERT_EQ(read(Pipe[0], &Stage, 1), 1);
+        EXPECT_EQ(Stage, 'R');
+        kill(Child, Case.Second);
+        int Status = 0;
+        ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+        close(Pipe[0]);
+        ASSERT_TRUE(WIFEXITED(Status));
+        EXPECT_EQ(WEXITSTATUS(Status), 1);
+    }
+}
+
+// A hang-up that the starter ignores (nohup) is still ignored: the child keeps waiting, and an
+// interrupt still asks it to end.
+TEST_F(ExitRequest, AnIgnoredHangUpStaysIgnored)
 {
     int Pipe[2];
     ASSERT_EQ(pipe(Pipe), 0);
-    const pid_t Child = fork();
+    const pid_t Child = StartWaitingChild(Pipe[1], SIGHUP);
     ASSERT_GE(Child, 0);
-    if (Child == 0)
-    {
-        appInstallInterruptHandler();
-        [[maybe_unused]] ssize_t Written = write(Pipe[1], "S", 1);
-        // Bounded, so that a child the test has lost ends by itself.
-        int32_t Waits = 0;
-        while (!GIsRequestingExit && Waits++ < 30000)
-            usleep(1000);
-        Written = write(Pipe[1], "R", 1);
-        while (Waits++ < 60000)
-            usleep(1000);
-        _exit(2);
-    }
     close(Pipe[1]);
     char Stage = 0;
     ASSERT_EQ(read(Pipe[0], &Stage, 1), 1);
-    EXPECT_EQ(Stage, 'S');
+    kill(Child, SIGHUP);
+    pollfd Report{Pipe[0], POLLIN, 0};
+    EXPECT_EQ(poll(&Report, 1, 300), 0) << "the hang-up asked for an exit";
     kill(Child, SIGINT);
     ASSERT_EQ(read(Pipe[0], &Stage, 1), 1);
     EXPECT_EQ(Stage, 'R');
-    kill(Child, SIGINT);
-    int Status = 0;
-    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    kill(Child, SIGKILL);
+    waitpid(Child, nullptr, 0);
     close(Pipe[0]);
-    ASSERT_TRUE(WIFEXITED(Status));
-    EXPECT_EQ(WEXITSTATUS(Status), 1);
 }
 
 }
