@@ -166,17 +166,11 @@ void UWindowsClient::Destroy()
     // window, and a Vulkan surface must not outlive its window.
     for (int32_t i = 0; i < Viewports.Num(); i++)
     {
-        UViewport* Viewport = Viewports(i);
-        if (Viewport->RenDev)
+        if (auto* Windowed = Cast<UWindowsViewport>(Viewports(i)))
         {
-            if (GRenderDevice == Viewport->RenDev)
-                GRenderDevice = nullptr;
-            Viewport->RenDev->Exit();
-            delete Viewport->RenDev;
-            Viewport->RenDev = nullptr;
-        }
-        if (auto* Windowed = Cast<UWindowsViewport>(Viewport))
+            Windowed->ReleaseRenderDevice();
             Windowed->ReleaseWindowSystem();
+        }
     }
     if (GViewportEventHandler == RouteViewportEvent)
         GViewportEventHandler = nullptr;

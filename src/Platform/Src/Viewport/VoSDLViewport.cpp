@@ -65,11 +65,9 @@ UWindowsClient* UWindowsViewport::Client() const
     return static_cast<UWindowsClient*>(GetOuter());
 }
 
-// The device goes with the viewport: GRenderDevice must not name it afterwards.
 void UWindowsViewport::Destroy()
 {
-    if (RenDev && GRenderDevice == RenDev)
-        GRenderDevice = nullptr;
+    ReleaseRenderDevice();
     UViewport::Destroy();
     FreeTemporaryBuffer();
     ReleaseWindowSystem();
@@ -91,6 +89,18 @@ void UWindowsViewport::ReleaseWindowSystem()
     }
 }
 
+// The device goes with the viewport: GRenderDevice must not name it afterwards.
+void UWindowsViewport::ReleaseRenderDevice()
+{
+    if (!RenDev)
+        return;
+    if (GRenderDevice == RenDev)
+        GRenderDevice = nullptr;
+    RenDev->Exit();
+    delete RenDev;
+    RenDev = nullptr;
+}
+
 void UWindowsViewport::FreeTemporaryBuffer()
 {
     if (ScreenPointer)
@@ -98,8 +108,11 @@ void UWindowsViewport::FreeTemporaryBuffer()
     ScreenPointer = nullptr;
 }
 
+// The device is shut down before its window goes, as in CloseWindow.
 void UWindowsViewport::ShutdownAfterError()
 {
+    if (RenDev)
+        RenDev->RouteShutdownAfterError();
     if (Window)
     {
         SDL_SetWindowRelativeMouseMode(Window, false);
@@ -118,6 +131,9 @@ void UWindowsViewport::CloseWindow()
         EndFullscreen();
     SetMouseCapture(0, 0, 0);
     SetDrag(0);
+    // A GPU device's swap chain and surface belong to the window, and SDL unloads the Vulkan
+    // loader with the last Vulkan window: the device cannot outlive it.
+    ReleaseRenderDevice();
     SDL_DestroyWindow(Window);
     Window = nullptr;
     GLog->Log("Closed viewport");

@@ -76,6 +76,8 @@ public:
     void GetDesktopSize(int32_t& X, int32_t& Y);
     // Closes the window and lets the cursors go, before SDL's video stops.
     void ReleaseWindowSystem();
+    // Shuts the render device down and deletes it; GRenderDevice no longer names it.
+    void ReleaseRenderDevice();
     // One event of this viewport's window (appPumpEvents routes it here). A close request
     // deletes the viewport: nothing may touch it after this returns.
     void HandleEvent(const SDL_Event& Event);

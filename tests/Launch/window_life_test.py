@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""The program's window on an X server of the test's own (Xvfb), on the Vulkan device (Mesa's
+lavapipe alone) and on the null device: closing the window, and a fatal error mid-run.
+
+    window_life_test.py TARVEX FIXTURE
+
+Each run plays SampleMap in a copy of the sample game folder (tests/tools/sample_game.py, with
+--vulkan for the Vulkan runs), working directory System, with no frame limit:
+- closed: once the game engine is up the test asks the window to close as a window manager
+  does (a WM_DELETE_WINDOW client message). The run exits 0, removes Running.ini, closes its
+  viewport and logs to its last line ("Log file closed"), with no Critical line;
+- fatal: a start-up file gives the command DEBUG CRASH, a fatal error raised on the running device.
+  The error's message box is closed the same way; the run exits 1, shows the error's own text
+  once on standard error, logs it, shuts down after the error without a second fault and logs
+  to its last line.
+A missing part of the set-up fails the test, named by the Debian package that brings it.
+"""
+import ctypes
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import sample_game  # noqa: E402
+from sample_game_test import Failures, copy_of, in_order, log_lines, report  # noqa: E402
+
+LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
+RUN = ["SampleMap"]
+CRASH_FILE = "EXEC=..\\Tests\\crash.txt"
+ERROR_TEXT = "Tarvex crashed at your request"
+WAIT_SECONDS = 60
+
+
+def missing_parts():
+    """What the set-up lacks, as lines naming the Debian package of each."""
+    needs = [(shutil.which("Xvfb"), "Xvfb", "xvfb"), (shutil.which("xwininfo"), "xwininfo", "x11-utils"),
+             (os.path.exists(LAVAPIPE), "Mesa's lavapipe (%s)" % LAVAPIPE, "mesa-vulkan-drivers")]
+    return ["%s is missing: install Debian's %s (scripts/setup does)" % (what, package)
+            for present, what, package in needs if not present]
+
+
+class XServer:
+    """An Xvfb on a display it chooses itself (-displayfd), ended with the test."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                                         "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            self.display = ":" + numbers.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def ask_to_close(display_name, window):
+    """Sends the window the WM_DELETE_WINDOW message a window manager sends for its close button."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+
+
+def shown_windows(env):
+    """The viewable top-level windows with a title: on the test's own X server only the program
+    shows any (its message box sets no _NET_WM_PID, so its process id would not find it)."""
+    listed = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True).stdout
+    shown = []
+    for window in re.findall(r"^\s+(0x[0-9a-f]+) \"", listed, re.M):
+        state = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True).stdout
+        if "Map State: IsViewable" in state:
+            shown.append(int(window, 16))
+    return shown
+
+
+def close_windows_until_exit(env, display, process, ready):
+    """Waits for ready() and a window, closes each window the process shows until it ends; its exit code."""
+    deadline = time.monotonic() + WAIT_SECONDS
+    closed = set()
+    while process.poll() is None and time.monotonic() < deadline:
+        if ready():
+            for window in shown_windows(env):
+                if window not in closed:
+                    ask_to_close(display, window)
+                    closed.add(window)
+        time.sleep(0.2)
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+        return "hung"
+    return process.returncode
+
+
+def run_and_close(system, display, args, ready):
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER")}
+    env.update(DISPLAY=display, VK_ICD_FILENAMES=LAVAPIPE, VK_DRIVER_FILES=LAVAPIPE, ASAN_OPTIONS="detect_leaks=0")
+    with open(system.parent / "stdout.txt", "wb") as out, open(system.parent / "stderr.txt", "wb") as err:
+        process = subprocess.Popen([str(system / "Tarvex")] + args, cwd=system, env=env, stdout=out, stderr=err,
+                                   stdin=subprocess.DEVNULL)
+        return close_windows_until_exit(env, display, process, lambda: ready(log_lines(system)))
+
+
+def check_log_complete(failures, name, system, lines):
+    """The log to its last line, no second fault, no crash dump."""
+    failures.check(not list(system.glob("*.dmp")), "%s: the program wrote a crash dump" % name)
+    # The name table is gone by the last line: its category reads "Uninitialized".
+    failures.check(lines and lines[-1].startswith("Uninitialized: Log file closed, "),
+                   "%s: the log ends with %r" % (name, lines[-1] if lines else None))
+    for line in lines:
+        failures.check("General protection fault" not in line and "Error reentered" not in line,
+                       "%s: %s" % (name, line))
+
+
+def check_closed(failures, name, system, code):
+    lines = log_lines(system)
+    failures.check(code == 0, "%s: exit code %s\n%s" % (name, code, "\n".join(lines[-20:])))
+    failures.check(not (system / "Running.ini").exists(), "%s: Running.ini was left" % name)
+    missing = in_order(lines, ["Init: Game engine initialized", "Log: Closed viewport", "Exit: appPreExit"])
+    failures.check(missing is None, "%s: no line \"%s\" where it belongs" % (name, missing))
+    for line in lines:
+        failures.check(not line.startswith("Critical:"), "%s: %s" % (name, line))
+    check_log_complete(failures, name, system, lines)
+
+
+def check_fatal(failures, name, system, code):
+    lines = log_lines(system)
+    failures.check(code == 1, "%s: exit code %s\n%s" % (name, code, "\n".join(lines[-20:])))
+    missing = in_order(lines, ["Init: Game engine initialized", "Critical: appError called:",
+                               "Critical: " + ERROR_TEXT, "Exit: Executing UObject::StaticShutdownAfterError"])
+    failures.check(missing is None, "%s: no line \"%s\" where it belongs" % (name, missing))
+    errors = (system.parent / "stderr.txt").read_text(errors="replace")
+    failures.check(errors.count(ERROR_TEXT) == 1, "%s: standard error holds the error's text %d times:\n%s" % (
+        name, errors.count(ERROR_TEXT), errors[-2000:]))
+    check_log_complete(failures, name, system, lines)
+
+
+def engine_up(lines):
+    return "Init: Game engine initialized" in lines
+
+
+def error_logged(lines):
+    return "Critical: " + ERROR_TEXT in lines
+
+
+def main(arguments):
+    tarvex, fixture = arguments
+    failures = Failures()
+    for text in missing_parts():
+        failures.check(False, text)
+    if failures.texts:
+        report(failures, Path(tempfile.gettempdir()), "VoWindowLifeKept-")
+        return 1
+    server = XServer()
+    try:
+        with tempfile.TemporaryDirectory(prefix="VoWindowLife-") as folder:
+            work = Path(folder)
+            for device, on_vulkan in (("Vulkan", True), ("null device", False)):
+                game = sample_game.lay_out(work / device.replace(" ", "-"), tarvex, fixture, on_vulkan=on_vulkan)
+                (game.parent / "Tests" / "crash.txt").write_bytes(b"DEBUG CRASH\r\n")
+                name = "closed on the " + device
+                system = copy_of(game, name.replace(" ", "-"))
+                check_closed(failures, name, system, run_and_close(system, server.display, RUN, engine_up))
+                name = "fatal on the " + device
+                system = copy_of(game, name.replace(" ", "-"))
+                code = run_and_close(system, server.display, RUN + [CRASH_FILE], error_logged)
+                check_fatal(failures, name, system, code)
+            report(failures, work, "VoWindowLifeKept-")
+    finally:
+        server.close()
+    return 1 if failures.texts else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
