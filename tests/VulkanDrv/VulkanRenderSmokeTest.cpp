@@ -82,6 +82,39 @@ VULKAN_FRAME_TEST(RenderSmoke, ReadPixelsEqualsWhatTheWindowShows, "")
     GTestHarness.bActive = 0;
 }
 
+// A brightness of 0 (the client's default) presents as the BRIGHTNESS command's darkest step,
+// 0.1 (gamma 0.25), and so does a shot taken outside the harness: a frame cleared to mid grey
+// shows a dark grey, 255 x (128 / 255)^4 = 16, in the window and in the shot, not black.
+VULKAN_FRAME_TEST(RenderSmoke, ABrightnessOfZeroPresentsAVisibleFrame, "")
+{
+    FVulkanFrameScene Vulkan;
+    UVulkanRenderDevice& Device = *Vulkan.Device;
+    Vulkan.Scene.Client->Brightness = 0.0f;
+    Device.Flush(0);
+    Vulkan.Lock(FPlane(0.5f, 0.5f, 0.5f, 0));
+    Device.Unlock(1);
+    Device.BackendWaitIdle();
+    const auto Dark = [](int Value) { return Value >= 14 && Value <= 18; };
+    std::vector<FColor> Shot(640 * 480);
+    Device.ReadPixels(Shot.data());
+    const auto* ShotBytes = reinterpret_cast<const uint8_t*>(Shot.data());
+    int32_t WrongInShot = 0;
+    for (size_t i = 0; i < Shot.size(); i++)
+        WrongInShot += !Dark(ShotBytes[i * 4]) || !Dark(ShotBytes[i * 4 + 1]) || !Dark(ShotBytes[i * 4 + 2]);
+    EXPECT_EQ(WrongInShot, 0) << "the first pixel's red " << int(ShotBytes[2]);
+    int32_t WrongShown = -1;
+    for (int32_t Try = 0; Try < 20 && WrongShown != 0; Try++)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Try * 50));
+        const std::vector<uint8_t> Shown = CaptureWindow(Vulkan.Viewport->Window, 640, 480);
+        ASSERT_EQ(Shown.size(), 640u * 480u * 3u) << "xwd (x11-apps) and convert (imagemagick) are needed";
+        WrongShown = 0;
+        for (uint8_t Value : Shown)
+            WrongShown += !Dark(Value);
+    }
+    EXPECT_EQ(WrongShown, 0);
+}
+
 // A 1600 x 900 frame in a 1920 x 1200 window fills 1920 x 1080 from row 60, black above and below.
 VULKAN_FRAME_TEST(RenderSmoke, AWiderWindowLetterboxesTheFrame, "")
 {

@@ -305,7 +305,7 @@ public:
     UBOOL StateValid = 0; // CurrentState is what the backend has bound
     float ColorScale = 0.0f;
     FFogInputs FogInputs;
-    float Gamma = 1.0f; // the client's brightness x 2.5; the present pass raises to its inverse
+    float Gamma = 1.0f; // the client's brightness (0.1 at least) x 2.5; the present pass raises to its inverse
     FHardwareStats Stats;
     uint8_t TraceView = 0; // RTDEBUG's view, 0..4
     uint64_t TraceData = 0; // of the surface or polygon being drawn

@@ -1,4 +1,6 @@
 // Frames, flushes and the texture records' way out.
+#include <algorithm>
+
 #include "VoClientClasses.h"
 #include "VoHardwareRenderDevice.h"
 
@@ -6,6 +8,10 @@ namespace
 {
 // The present pass raises colours to 1 / (brightness x 2.5).
 constexpr float GAMMA_PER_BRIGHTNESS = 2.5f;
+// The BRIGHTNESS command's first step above 0. A brightness of 0 (the client's default, and
+// where the command wraps to) would raise to an infinite power and draw black: it presents as
+// this, the darkest setting that still shows the frame.
+constexpr float LEAST_PRESENTED_BRIGHTNESS = 0.1f;
 }
 
 void UHardwareRenderDevice::Lock(FPlane InFlashScale, FPlane InFlashFog, FPlane ScreenClear, uint32_t InLockFlags,
@@ -63,7 +69,7 @@ void UHardwareRenderDevice::Flush(UBOOL)
     ForgetStageTextures();
     PrecacheOnFlush = UsePrecache;
     if (UClient* Client = Viewport ? Cast<UClient>(Viewport->GetOuter()) : nullptr)
-        Gamma = Client->Brightness * GAMMA_PER_BRIGHTNESS;
+        Gamma = std::max(Client->Brightness, LEAST_PRESENTED_BRIGHTNESS) * GAMMA_PER_BRIGHTNESS;
 }
 
 void UHardwareRenderDevice::ForgetStageTextures()
