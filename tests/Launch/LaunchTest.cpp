@@ -1527,6 +1527,48 @@ TEST_F(Launch, TheSdlClientRunsTheFirstMapAsTheStandInDoes)
     EXPECT_EQ(ReadBytes(Game / "Logs" / "state.txt"), StandIn) << "the state log is the stand-in's";
 }
 
+// A harness run with screenshots on the SDL client and the null device ends after its last
+// shot, or after the chooser when it chose none; a shot whose file could not be written is
+// logged as such and the otherwise orderly run exits with 1.
+TEST_F(Launch, AHarnessRunWithShotsEndsAndSaysWhetherTheyWereWritten)
+{
+    InstallSampleGame();
+    UseSdlClient("GameDetail=1");
+    fs::create_directories(Game / "Tests");
+    fs::create_directories(Game / "Shots");
+    WriteBytes(Game / "Tests" / "shots.txt", "shot 3 Room 0 0 64 0 0 0\r\n");
+    struct FCase
+    {
+        std::vector<std::string> Args;
+        int ExitCode;
+        std::string Line;
+        std::string Written; // the file the run leaves, from the game folder
+    };
+    const FCase Cases[] = {
+        {{"-HARNESSSHOTS=..\\Tests\\shots.txt", "-HARNESSSHOTDIR=..\\Shots"}, 0,
+         "Log: Harness: screenshot ..\\Shots\\Room.bmp at frame 3", "Shots/Room.bmp"},
+        {{"-HARNESSSHOTS=..\\Tests\\shots.txt", "-HARNESSSHOTDIR=..\\Missing"}, 1,
+         "Warning: Harness: can't write screenshot ..\\Missing\\Room.bmp at frame 3", ""},
+        {{"-HARNESSSHOTS=..\\Tests\\chosen.txt", "-HARNESSSHOTCOUNT=0"}, 0,
+         "Log: Harness: chose 0 cameras, written to ..\\Tests\\chosen.txt", "Tests/chosen.txt"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Args[1]);
+        std::vector<std::string> Args = {"TestMap", "-HARNESS"};
+        Args.insert(Args.end(), Case.Args.begin(), Case.Args.end());
+        EXPECT_EQ(Run(Args), Case.ExitCode) << ReadBytes(Game / "stderr.txt");
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {Case.Line, "Log: Harness: run complete at frame ", "Exit: appPreExit"}))
+            << LogText();
+        EXPECT_FALSE(Exists("Running.ini"));
+        if (!Case.Written.empty())
+        {
+            EXPECT_TRUE(fs::exists(Game / Case.Written));
+        }
+    }
+    EXPECT_FALSE(fs::exists(Game / "Missing"));
+}
+
 // At GameDetail 0 the level goes to low detail at its first tick: the low-detail actors become
 // ghosts, but the level info and the default brush stay, so the first frames draw the level.
 TEST_F(Launch, TheSdlClientAtGameDetailZeroKeepsTheLevelInfo)

@@ -426,8 +426,8 @@ public:
     void PushHit(HHitProxy& Hit, int32_t Size);
     void PopHit(UBOOL Force);
     // Reads the drawn frame back through the render device and writes it as a BMP file of 24
-    // (from a 32-bit frame) or 16 bits a pixel.
-    void SaveScreenShot(const char* Filename, int32_t BitsPerPixel = 32);
+    // (from a 32-bit frame) or 16 bits a pixel; whether the whole file was written.
+    UBOOL SaveScreenShot(const char* Filename, int32_t BitsPerPixel = 32);
     // "Now" for the viewport's times: the harness's fixed frame time while it runs.
     static double Now();
 

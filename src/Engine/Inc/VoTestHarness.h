@@ -58,7 +58,8 @@ public:
     // Whether the viewport has a render device to read frames back from.
     virtual UBOOL CanReadPixels() { return 0; }
     virtual void ReadPixels(FColor* /*Pixels*/) {}
-    virtual void SaveScreenShot(const char* /*Filename*/) {}
+    // Whether the whole file was written.
+    virtual UBOOL SaveScreenShot(const char* /*Filename*/) { return 0; }
     // The engine's handlers of a typed character and of an input event.
     virtual void Key(int32_t /*Character*/) {}
     virtual void InputEvent(int32_t /*Key*/, int32_t /*Action*/, float /*Delta*/) {}
@@ -101,6 +102,8 @@ public:
     void Capture(FHarnessView& View);
     // Writes the recording's end and closes every file.
     void Stop();
+    // The run's exit code as far as the harness goes: 1 when a screenshot was not written.
+    int32_t ExitCode() const { return ShotsFailed ? 1 : 0; }
 
     // The viewport's input poll: 1 when the harness supplies the input (recording runs the
     // platform poll itself, in phase 'T'; replaying injects the events of phase 'T').
@@ -144,7 +147,9 @@ public:
     int32_t ChooseFrame = 60;
     int32_t ShotCount = 6;
     int32_t HoldFrames = 3;
-    int32_t ShotsTaken = 0;
+    int32_t ShotsTaken = 0;  // attempted, written or not
+    int32_t ShotsFailed = 0; // not written
+    UBOOL bCamerasChosen = 0; // the chooser ran: its list, however short, is the run's
 
 private:
     void ReadRecording(const char* Path);

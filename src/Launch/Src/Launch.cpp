@@ -88,8 +88,8 @@ static void ExecStartupFile(UEngine* Engine, const char* CmdLine)
 }
 
 // Returns the exit code: 0 after an orderly run, 1 after a fatal error, which skips the rest
-// of the section and so leaves "Running.ini" behind. The engine is destroyed with every
-// other object by appPreExit.
+// of the section and so leaves "Running.ini" behind, and 1 after an orderly harness run that
+// could not write a screenshot. The engine is destroyed with every other object by appPreExit.
 static int RunGuarded(const char* CmdLine)
 {
     try
@@ -113,7 +113,7 @@ static int RunGuarded(const char* CmdLine)
         GLogHook = nullptr;
         appPreExit();
         GIsGuarded = 0;
-        return 0;
+        return GTestHarness.ExitCode();
     }
     catch (...)
     {

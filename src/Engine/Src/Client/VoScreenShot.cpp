@@ -78,15 +78,18 @@ void WriteScreenShot(FArchive& Ar, const uint8_t* Pixels, int32_t SizeX, int32_t
 }
 }
 
-void UViewport::SaveScreenShot(const char* Filename, int32_t BitsPerPixel)
+UBOOL UViewport::SaveScreenShot(const char* Filename, int32_t BitsPerPixel)
 {
     FMemoryMark Mark(GMem);
     uint8_t* Pixels = GMem.PushBytes(SizeX * SizeY * READ_BYTES_PER_PIXEL, alignof(FColor));
     RenDev->ReadPixels(reinterpret_cast<FColor*>(Pixels));
+    UBOOL Written = 0;
     if (FArchive* Ar = GFileManager->CreateFileWriter(Filename, 0, GNull))
     {
         WriteScreenShot(*Ar, Pixels, SizeX, SizeY, BitsPerPixel != 16);
+        Written = Ar->Close();
         delete Ar;
     }
     Mark.Pop();
+    return Written;
 }

@@ -38,7 +38,11 @@ public:
             Pixels[i] = FColor(static_cast<uint8_t>(i), static_cast<uint8_t>(Reads), 0, 255);
         Reads++;
     }
-    void SaveScreenShot(const char* File) override { Noted.push_back(std::string("shot ") + File); }
+    UBOOL SaveScreenShot(const char* File) override
+    {
+        Noted.push_back(std::string("shot ") + File);
+        return bSaves;
+    }
     void Key(int32_t Character) override { Noted.push_back("key " + std::to_string(Character)); }
     void InputEvent(int32_t Key, int32_t Action, float Delta) override
     {
@@ -55,6 +59,7 @@ public:
 
     ULevel* Level = nullptr;
     UBOOL bViewport = 1;
+    UBOOL bSaves = 1; // whether a screenshot's file is written
     int32_t SizeX = 4;
     int32_t SizeY = 3;
     int32_t Reads = 0;
@@ -253,6 +258,8 @@ HARNESS_TEST(ShotsDrawFromTheirCameraAndEndTheRun)
     EXPECT_TRUE(GRun->Logged("Harness: screenshot Shots\\First.bmp at frame 2"));
     EXPECT_TRUE(GIsRequestingExit);
 
+    EXPECT_EQ(H.Harness.ExitCode(), 0);
+
     // A frame limit ends the run; a missing shot list makes the harness choose cameras.
     GIsRequestingExit = 0;
     FHarnessRun Limited;
@@ -265,6 +272,28 @@ HARNESS_TEST(ShotsDrawFromTheirCameraAndEndTheRun)
     Limited.Harness.Step();
     Limited.Harness.Capture(None);
     EXPECT_TRUE(GIsRequestingExit);
+}
+
+// A screenshot whose file was not written (its folder is missing, the disk is full) is logged
+// as a failure; the run still ends after its last shot, and its exit code says it failed.
+HARNESS_TEST(AShotThatWasNotWrittenFailsTheRun)
+{
+    FHarnessRun H;
+    WriteFileBytes(H.Path("shots.txt"), "shot 1 First 0 0 0 0 0 0\r\nshot 2 Second 0 0 0 0 0 0\r\n");
+    H.Harness.ParseOptions((H.Option("HARNESSSHOTS", "shots.txt") + " -HARNESSSHOTDIR=Missing").c_str());
+    FFakeView View;
+    View.bSaves = 0;
+    for (int32_t Frame = 1; Frame <= 2; Frame++)
+    {
+        H.Harness.Step();
+        H.Harness.Capture(View);
+    }
+    EXPECT_TRUE(GRun->Logged("Harness: can't write screenshot Missing\\First.bmp at frame 1"));
+    EXPECT_FALSE(GRun->Logged("Harness: screenshot Missing\\First.bmp at frame 1"));
+    EXPECT_TRUE(GIsRequestingExit);
+    H.Harness.Stop();
+    EXPECT_TRUE(GRun->Logged("Harness: 2 of 2 screenshots were not written"));
+    EXPECT_EQ(H.Harness.ExitCode(), 1);
 }
 
 HARNESS_TEST(TheVideoHoldsEveryFrame)
@@ -404,18 +433,23 @@ FRESH_ENGINE_TEST(TestHarness, TheChooserPicksSpreadSpotsAtFrameSixty)
     ASSERT_EQ(Harness.Shots.Num(), 2);
 }
 
-// A shot count of 0 or less chooses no camera: the list holds only its heading.
-FRESH_ENGINE_TEST(TestHarness, ACountOfNoShotsWritesAnEmptyList)
+// A shot count of 0 or less chooses no camera: the list holds only its heading, and with no
+// shot left to take the run ends at the frame that chose.
+FRESH_ENGINE_TEST(TestHarness, ACountOfNoShotsWritesAnEmptyListAndEndsTheRun)
 {
     FHarnessLevel Map;
     Map.Level->Actors.AddItem(Map.Make<ANavigationPoint>("NavigationPoint0"));
     for (const char* Count : {"0", "-1"})
     {
         SCOPED_TRACE(Count);
+        GIsRequestingExit = 0;
         FTestHarness Harness;
         EXPECT_EQ(ChooseCamerasOver(Map, Harness, Count),
                   "# Cameras chosen by the harness on HarnessMap at frame 60.\r\n");
         EXPECT_EQ(Harness.Shots.Num(), 0);
+        EXPECT_TRUE(GIsRequestingExit);
+        EXPECT_EQ(Harness.ExitCode(), 0);
     }
+    GIsRequestingExit = 0;
 }
 }

@@ -317,5 +317,7 @@ void FTestHarness::Stop()
     VideoBuffer = nullptr;
     if (bActive)
         GLog->Logf(NAME_Exit, "Harness: stopped after frame %i", Frame);
+    if (ShotsFailed)
+        GLog->Logf(NAME_Exit, "Harness: %i of %i screenshots were not written", ShotsFailed, ShotsTaken);
     GFixedClockOn = 0;
 }

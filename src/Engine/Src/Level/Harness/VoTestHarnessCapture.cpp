@@ -49,7 +49,7 @@ public:
     }
     UBOOL CanReadPixels() override { return Viewport()->RenDev != nullptr; }
     void ReadPixels(FColor* Pixels) override { Viewport()->RenDev->ReadPixels(Pixels); }
-    void SaveScreenShot(const char* Filename) override { Viewport()->SaveScreenShot(Filename); }
+    UBOOL SaveScreenShot(const char* Filename) override { return Viewport()->SaveScreenShot(Filename); }
     // A replay's recorded input goes where live input would have gone.
     void Key(int32_t Character) override { Engine->Key(Viewport(), static_cast<uint8_t>(Character)); }
     void InputEvent(int32_t Key, int32_t Action, float Delta) override
@@ -155,9 +155,15 @@ void FTestHarness::Capture(FHarnessView& View)
     {
         const bool Separated = ShotDir.Len() == 0 || (*ShotDir)[ShotDir.Len() - 1] == '\\';
         const FString File = FString::Printf(Separated ? "%s%s.bmp" : "%s\\%s.bmp", *ShotDir, Shot->Name);
-        View.SaveScreenShot(*File);
+        const UBOOL Written = View.SaveScreenShot(*File);
         ShotsTaken++;
-        GLog->Logf("Harness: screenshot %s at frame %i", *File, Frame);
+        if (Written)
+            GLog->Logf("Harness: screenshot %s at frame %i", *File, Frame);
+        else
+        {
+            ShotsFailed++;
+            GLog->Logf(NAME_Warning, "Harness: can't write screenshot %s at frame %i", *File, Frame);
+        }
     }
     if (RecordFile)
         RecordFile->Flush();
@@ -174,7 +180,8 @@ UBOOL FTestHarness::IsRunComplete() const
         return 1;
     if (bReplaying && EndFrame != 0 && Frame >= EndFrame)
         return 1;
-    return ShotListPath.Len() && !bReplaying && MaxFrames == 0 && Shots.Num() && ShotsTaken >= Shots.Num();
+    return ShotListPath.Len() && !bReplaying && MaxFrames == 0 && (Shots.Num() || bCamerasChosen) &&
+           ShotsTaken >= Shots.Num();
 }
 
 void FTestHarness::WriteStateLog(ULevel* Level)
@@ -281,5 +288,6 @@ void FTestHarness::ChooseCameras(ULevel* Level)
     }
     delete List;
     bChooseCameras = 0;
+    bCamerasChosen = 1;
     GLog->Logf("Harness: chose %i cameras, written to %s", Chosen.Num(), *ShotListPath);
 }
