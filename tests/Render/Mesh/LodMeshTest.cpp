@@ -1,7 +1,9 @@
 // The level-of-detail draw: the vertex count the settings and the view choose, damaged
 // collapse chains, and particle meshes without a texture.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "../MeshRenderSupport.h"
 #include "VoPawnClasses.h"
@@ -124,31 +126,82 @@ RENDER_TEST(LodMesh, AParticleMeshWithoutATextureDrawsNothing)
     EXPECT_EQ(Scene.Scene().Device->RecordsOf("DrawTile").size(), 9u);
 }
 
-RENDER_TEST(LodMesh, MorphingMovesVerticesPastTheStartTowardTheirCollapseTargets)
+namespace
 {
-    FMeshScene Scene(Game);
-    ULodMesh* Mesh = Scene.LodMesh();
+// The grid's nine model vertices as posed for the eye, and whether a drawn corner sits on a point.
+struct FMorphDraw
+{
+    std::vector<FVector> Posed = std::vector<FVector>(9);
+    std::vector<FVector> Corners;
+
+    bool Drawn(const FVector& P) const
+    {
+        return std::any_of(Corners.begin(), Corners.end(), [&](const FVector& C) { return (C - P).Size() < 1e-3f; });
+    }
+};
+
+FMorphDraw DrawWithMorphing(FMeshScene& Scene)
+{
+    ULodMesh* Mesh = static_cast<ULodMesh*>(Scene.Actor->Mesh);
     Scene.Actor->Rotation = LOD_FACING_EYE;
     Scene.Scene().Render->ShapeLodMode = 1; // bit 0: morphing
     Mesh->LodSwitch = 0.5f;
-    Mesh->LodRadius = 1000.0f; // A clamped to the full 9: T = round(4.5) = 4, G = 1 / 4.5
-    std::vector<FVector> Posed(9);
+    FMorphDraw Out;
+    Scene.Drawn.clear();
     Scene.InFrame([&](FSceneFrame& Frame) {
         FCoords Coords = Frame.WorldToView;
         int32_t Request = 9;
-        Mesh->GetCachedFrame(Posed.data(), sizeof(FVector), Coords, Scene.Actor, Request);
+        Mesh->GetCachedFrame(Out.Posed.data(), sizeof(FVector), Coords, Scene.Actor, Request);
         Scene.Scene().Render->RenderMeshActor(nullptr, &Frame, Scene.Actor, nullptr, &Frame.WorldToView, nullptr,
                                               nullptr, 0x4000 | 0x400000);
     });
-    const auto Drawn = [&](const FVector& P) {
-        for (const auto& Poly : Scene.Drawn)
-            for (const FTransVertex& C : Poly.Corners)
-                if ((C.ViewPoint - P).Size() < 1e-3f)
-                    return true;
-        return false;
-    };
+    for (const auto& Poly : Scene.Drawn)
+        for (const FTransVertex& C : Poly.Corners)
+            Out.Corners.push_back(C.ViewPoint);
+    return Out;
+}
+} // namespace
+
+RENDER_TEST(LodMesh, AFarActorMorphsVerticesPastTheStartTowardTheirCollapseTargets)
+{
+    FMeshScene Scene(Game);
+    ULodMesh* Mesh = Scene.LodMesh();
+    Mesh->LodRadius = 1e-4f;
+    Mesh->LodMinVerts = 9; // A = 9 from the minimum: T = round(4.5) = 4, G = 1 / 4.5
+    const FMorphDraw Draw = DrawWithMorphing(Scene);
+    const std::vector<FVector>& Posed = Draw.Posed;
     // Vertex 5 (T + 1) moves 1 / 4.5 of the way to vertex 2; vertex 8, 4 / 4.5 of the way to 5.
-    EXPECT_TRUE(Drawn(Posed[5] + (Posed[2] - Posed[5]) * (1.0f / 4.5f)));
-    EXPECT_TRUE(Drawn(Posed[8] + (Posed[5] - Posed[8]) * std::min(1.0f, 4.0f * (1.0f / 4.5f))));
-    EXPECT_TRUE(Drawn(Posed[4])); // T itself stays
+    EXPECT_TRUE(Draw.Drawn(Posed[5] + (Posed[2] - Posed[5]) * (1.0f / 4.5f)));
+    EXPECT_TRUE(Draw.Drawn(Posed[8] + (Posed[5] - Posed[8]) * std::min(1.0f, 4.0f * (1.0f / 4.5f))));
+    EXPECT_TRUE(Draw.Drawn(Posed[4])); // T itself stays
+    EXPECT_FALSE(Draw.Drawn(Posed[5]));
+}
+
+// Close up, A lies far above the full count and so does the morph's start: the full mesh is drawn
+// as posed. Settings that give no share at all draw it so too.
+RENDER_TEST(LodMesh, ANearActorOrNoShareDrawsTheFullMeshUnmorphed)
+{
+    struct FCase
+    {
+        const char* Name;
+        float LodRadius;
+        float LodPressure;
+    };
+    const FCase Cases[] = {
+        {"near", 1000.0f, 1.0f},
+        {"near, past any integer", 1e30f, 1.0f},
+        {"no pressure: an infinite share", 1.0f, 0.0f},
+        {"no size, no pressure: no number", 0.0f, 0.0f},
+        {"a negative size", -1.0f, 1.0f},
+    };
+    FMeshScene Scene(Game);
+    ULodMesh* Mesh = Scene.LodMesh();
+    for (const FCase& Case : Cases)
+    {
+        Mesh->LodRadius = Case.LodRadius;
+        Scene.Scene().Render->LodPressure = Case.LodPressure;
+        const FMorphDraw Draw = DrawWithMorphing(Scene);
+        for (int32_t i = 0; i < 9; i++)
+            EXPECT_TRUE(Draw.Drawn(Draw.Posed[i])) << Case.Name << ": vertex " << i;
+    }
 }

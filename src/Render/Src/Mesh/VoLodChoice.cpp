@@ -48,10 +48,15 @@ int32_t ChooseLodVertCount(const URender& Render, FSceneFrame* Frame, AActor& Ow
     Morphing = (Render.ShapeLodMode & 1) && Mesh.LodSwitch > 0.0f;
     LodUsed = true;
     const float S = LodShare(Render, *Frame, Owner, Mesh, Coords);
-    // Settings come from ini files: a share that is no number, or none at all, draws in full.
+    // Settings come from ini files: a share that is no number, or none at all, draws in full,
+    // with nothing pulled toward its collapse target.
     if (!std::isfinite(S) || !(S > 0.0f))
+    {
+        Morphing = false;
         return Full;
+    }
+    // A is left above the full count for a near actor: the morph starts at a share of A, so
+    // such an actor starts it past its last vertex and is drawn unmorphed.
     A = std::max(static_cast<float>(Mesh.LodMinVerts), Full * S);
-    A = Clamp(A, static_cast<float>(std::min(Mesh.LodMinVerts, Full)), static_cast<float>(Full));
-    return std::min(Full, appRoundHalfEven(A));
+    return A < static_cast<float>(Full) ? appRoundHalfEven(A) : Full;
 }

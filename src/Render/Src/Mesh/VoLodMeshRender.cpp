@@ -49,7 +49,9 @@ void MorphVertices(FLodDraw& Draw, float A)
     // A damaged switch share past 1 would start the morph before the first vertex: it starts
     // at vertex 0 then, which never moves.
     const float Start = (1.0f - Draw.Mesh.LodSwitch) * A;
-    Draw.MorphStart = Start > 0.0f ? appRoundHalfEven(Start) : 0;
+    // A near actor's start lies past the last vertex, maybe past what an integer holds: it is
+    // bounded by the count before rounding, which leaves it switched off all the same.
+    Draw.MorphStart = Start > 0.0f ? appRoundHalfEven(std::min(Start, static_cast<float>(Draw.Count))) : 0;
     if (Draw.MorphStart >= Draw.Count)
     {
         Draw.Morphing = false;

@@ -267,7 +267,8 @@ bool ShadowAfterPass(AActor& Owner, const FMeshPasses& Passes);
 
 // Level-of-detail mesh draw.
 // The vertex count the renderer's LOD choice picks for the owner seen through Coords; A receives the
-// unrounded count, LodUsed whether the choice is on, Morphing whether vertices morph.
+// unrounded count (above the full count for a near actor), LodUsed whether the choice is on,
+// Morphing whether vertices may morph.
 int32_t ChooseLodVertCount(const URender& Render, FSceneFrame* Frame, AActor& Owner, ULodMesh& Mesh, const FCoords& Coords, float& A,
                            bool& LodUsed, bool& Morphing);
 
