@@ -267,3 +267,58 @@ TEST(PointTransform, TheFastPathMatchesTheEnginesTransform)
         ASSERT_EQ(Out.ViewPoint.Z, Expected.Z);
     }
 }
+
+// A nearly level edge crosses a line boundary moving thousands of pixels a line: its 16.16 start
+// and step lie far outside 32 bits, yet each line it writes must take the column the edge has
+// there. Line L takes the edge's column at Y = L + 1 (pixel centres one unit past their index),
+// exact to the float roundings of the start and the step.
+TEST(Raster, NearlyLevelEdgesTakeTheirExactColumns)
+{
+    constexpr int32_t HEIGHT = 100;
+    FRasterScope Scope(HEIGHT);
+    struct FEdge
+    {
+        float X0, Y0, X1, Y1; // from the upper end to the lower
+    };
+    const FEdge Edges[] = {
+        {10.0f, 5.999f, 900.0f, 6.001f}, // line 5 at column 455
+        {900.0f, 5.999f, 10.0f, 6.001f},
+        {0.0f, 10.9999f, 1900.0f, 11.0001f},
+        {1500.0f, 20.99f, 20.0f, 21.02f},
+        {1999.0f, 50.9995f, 1.0f, 51.0005f},
+        {5.0f, 30.9f, 1995.0f, 33.1f}, // steep enough for 32 bits: as before
+        {300.0f, 60.2f, 340.0f, 64.9f},
+    };
+    for (const FEdge& Edge : Edges)
+    {
+        const FTransformedPoint Top = ScreenPoint(Edge.X0, Edge.Y0), Bottom = ScreenPoint(Edge.X1, Edge.Y1);
+        const FTransformedPoint Far = ScreenPoint((Edge.X0 + Edge.X1) * 0.5f, Edge.Y1 + 30.0f);
+        ASSERT_LT(Top.PixelLine, Bottom.PixelLine);
+        const long double Slope =
+            (static_cast<long double>(Edge.X1) - Edge.X0) / (static_cast<long double>(Edge.Y1) - Edge.Y0);
+        // The start and the step are rounded to float in 16.16 units: half an ulp each, twice over.
+        const long double Tolerance = (2.5L * std::fabs(Slope) + std::fabs(Edge.X0)) * 0x1p-23L + 1e-3L;
+        for (bool RightSide : {true, false})
+        {
+            // Running down in point order the edge gives each line's X2, running up its X1.
+            std::vector<FTransformedPoint> Triangle = {Top, Bottom, Far};
+            if (!RightSide)
+                std::swap(Triangle[0], Triangle[1]);
+            std::vector<FTransformedPoint*> Pointers = PointersTo(Triangle);
+            ASSERT_TRUE(RasterizePolygon(Pointers.data(), 3, nullptr, HEIGHT));
+            for (int32_t Line = Top.PixelLine; Line < Bottom.PixelLine; Line++)
+            {
+                const long double Exact = Edge.X0 + (Line + 1.0L - Edge.Y0) * Slope;
+                const int32_t Column = RightSide ? GRasterLines[Line].X2 : GRasterLines[Line].X1;
+                EXPECT_GE(Exact, Column - Tolerance) << Edge.X0 << "," << Edge.Y0 << " line " << Line;
+                EXPECT_LT(Exact, Column + 1 + Tolerance) << Edge.X0 << "," << Edge.Y0 << " line " << Line;
+            }
+        }
+    }
+    std::vector<FTransformedPoint> Example = {ScreenPoint(10.0f, 5.999f), ScreenPoint(900.0f, 6.001f),
+                                              ScreenPoint(500.0f, 40.0f)};
+    std::vector<FTransformedPoint*> Pointers = PointersTo(Example);
+    ASSERT_TRUE(RasterizePolygon(Pointers.data(), 3, nullptr, HEIGHT));
+    EXPECT_EQ(GRasterLines[5].X1, 10);
+    EXPECT_EQ(GRasterLines[5].X2, 455);
+}

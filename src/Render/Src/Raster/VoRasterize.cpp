@@ -2,6 +2,8 @@
 // stepped in 16.16 fixed point.
 #include <algorithm>
 
+#include <emmintrin.h>
+
 #include "Span/VoSpanCoverage.h"
 #include "VoOutputDevice.h"
 #include "State/VoRenderStats.h"
@@ -41,6 +43,14 @@ void ClampToFrame(FTransformedPoint* const* Pts, int32_t NumPts, int32_t FrameY)
     }
 }
 
+// The nearest 16.16 value, halves to even. 64 bits: a nearly level edge moves by more than
+// 32768 pixels a line, and its start lies as far beyond the point it starts from, though every
+// line it writes falls between its ends.
+int64_t FixedPoint(float Value)
+{
+    return _mm_cvtsd_si64(_mm_set_sd(static_cast<double>(Value) - 0.5));
+}
+
 // Writes one side of the lines an edge spans: X2 for an edge running down, X1 for one
 // running up. The column is stepped before each line is written, so the first line already
 // gets one step.
@@ -50,8 +60,8 @@ void RasterizeEdge(const FTransformedPoint& Top, const FTransformedPoint& Bottom
                          (static_cast<double>(Bottom.PixelY) - Top.PixelY);
     const double Start = static_cast<double>(static_cast<float>(Top.PixelLine) - Top.PixelY) * Slope +
                          static_cast<double>(Top.PixelX) * 65536.0;
-    int32_t X = appRoundHalfEven(static_cast<double>(static_cast<float>(Start)) - 0.5);
-    const int32_t Step = appRoundHalfEven(static_cast<double>(static_cast<float>(Slope)) - 0.5);
+    int64_t X = FixedPoint(static_cast<float>(Start));
+    const int64_t Step = FixedPoint(static_cast<float>(Slope));
     FRasterLine* Line = GRasterLines + Top.PixelLine;
     for (int32_t Count = Bottom.PixelLine - Top.PixelLine; Count > 0; Count--, Line++)
     {
