@@ -2,6 +2,7 @@
 // random polygons checked against a numpy recomputation of the view clip.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -107,6 +108,35 @@ TEST(ClipPolygon, KeepsAPointAtPlusZeroAndDropsOneAtMinusZero)
         const FTransformedPoint* Eye = GStampedPoints[0].Point;
         EXPECT_EQ(std::signbit(Eye->ViewPoint.X), Negative);
         EXPECT_EQ(std::find(Points.begin(), Points.end(), Eye) != Points.end(), !Negative);
+    }
+}
+
+// An edge from the eye along the eye's own plane has zero distances of both signs to a side
+// slope: the clip keeps it without dividing zero by zero, and no point it hands on, nor any
+// later plane's crossing made from one, is no number.
+TEST(ClipPolygon, AnEdgeWithZeroDistancesOfBothSignsIsKeptWithoutDividing)
+{
+    FRenderMemoryScope Memory;
+    FSceneFrame Frame = MakeFrame(640, 480);
+    Frame.WorldToView.Origin = FVector(0.0f, 0.0f, 0.0f);
+    Frame.WorldToView.XAxis = FVector(0.0f, 1.0f, 0.0f);
+    Frame.WorldToView.YAxis = FVector(0.0f, 0.0f, -1.0f);
+    Frame.WorldToView.ZAxis = FVector(1.0f, 0.0f, 0.0f);
+    FTestModel Model;
+    // The eye (+0.0 to every slope); a point of the eye's plane at view (-0, 50, -0): -0.0 to the
+    // left slope, below the bottom one; one point inside.
+    const int32_t Node = Model.AddNode({FVector(0.0f, 0.0f, 0.0f), FVector(-0.0f, -0.0f, -50.0f), World(5, 5, 20)});
+    Model.Use(Frame);
+    NextTraversal();
+    std::vector<FTransformedPoint*> Points;
+    EXPECT_EQ(Clip(Node, &Points), 4); // the bottom's crossing, the inside point, the eye twice
+    const FVector Below = GStampedPoints[1].Point->ViewPoint;
+    ASSERT_TRUE(std::signbit(Below.X) && std::signbit(Below.Z) && Below.Y == 50.0f);
+    for (const FTransformedPoint* Point : Points)
+    {
+        const FVector& V = Point->ViewPoint;
+        EXPECT_TRUE(std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z)) << V.X << " " << V.Y << " " << V.Z;
+        EXPECT_GE(V.Z * Frame.SlopeBottom - V.Y, -1e-3f);
     }
 }
 

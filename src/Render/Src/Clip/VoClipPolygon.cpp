@@ -38,8 +38,18 @@ FTransformedPoint* NewCrossing(const FSceneFrame& Frame, const FTransformedPoint
                                float DistA, float DistB)
 {
     auto* Point = new (GRenderItemStack.PushBytes(sizeof(FTransformedPoint), 8)) FTransformedPoint;
-    const float T = DistA / (DistA - DistB);
-    Point->ViewPoint = A.ViewPoint + (B.ViewPoint - A.ViewPoint) * T;
+    if (DistA == DistB)
+    {
+        // Zeros of both signs: the edge lies in the plane (it runs from the eye along the eye's
+        // own plane). The end the sign drops is put back, so the edge stays whole and nothing
+        // divides zero by zero.
+        Point->ViewPoint = std::signbit(DistA) ? A.ViewPoint : B.ViewPoint;
+    }
+    else
+    {
+        const float T = DistA / (DistA - DistB);
+        Point->ViewPoint = A.ViewPoint + (B.ViewPoint - A.ViewPoint) * T;
+    }
     Point->Outcode = 0;
     Point->ProjScale = Frame.Projection.Z / Point->ViewPoint.Z;
     ProjectTransformedPoint(Frame, *Point);
