@@ -1,5 +1,5 @@
-// The polygon clip: which planes it runs, what it keeps on a plane, the point cache, and
-// random polygons checked against a numpy recomputation of the view clip.
+// The polygon clip: which planes it runs, what it keeps on a plane, whether it leaves anything,
+// the point cache, and random polygons checked against a numpy recomputation of the view clip.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +26,18 @@ int32_t Clip(int32_t Node, std::vector<FTransformedPoint*>* Points = nullptr)
     if (Points)
         Points->assign(Out, Out + Count);
     return Count;
+}
+
+// A 640 x 480 frame at the origin whose view axes are exactly world Y, -Z and X, so that the
+// view coordinates of a zero keep its sign.
+FSceneFrame ExactAxesFrame()
+{
+    FSceneFrame Frame = MakeFrame(640, 480);
+    Frame.WorldToView.Origin = FVector(0.0f, 0.0f, 0.0f);
+    Frame.WorldToView.XAxis = FVector(0.0f, 1.0f, 0.0f);
+    Frame.WorldToView.YAxis = FVector(0.0f, 0.0f, -1.0f);
+    Frame.WorldToView.ZAxis = FVector(1.0f, 0.0f, 0.0f);
+    return Frame;
 }
 
 // A new traversal: every cached point goes stale.
@@ -57,6 +69,9 @@ TEST(ClipPolygon, ClipsOnlyAgainstThePlanesItsPointsCross)
         {"depth plane cuts", {World(-30, -10, 100), World(20, -10, 300), World(0, 10, 300)}, {}, {0, 0, -1, -200}, 3, 1},
         {"depth plane passes", {World(-30, -10, 100), World(20, -10, 150), World(0, 10, 150)}, {}, {0, 0, -1, -200}, 3, 1},
         {"behind the portal", {World(-30, -10, 100), World(20, -10, 100), World(0, 10, 100)}, {1, 0, 0, 50}, {}, 0, 1},
+        {"around the view", {World(-300, -300, 100), World(300, -300, 100), World(300, 300, 100), World(-300, 300, 100)},
+         {}, {}, 4, 1},
+        {"past a corner", {World(-150, -50, 100), World(-90, -150, 100), World(-150, -150, 100)}, {}, {}, 0, 1},
     };
     for (const FCase& Case : Cases)
     {
@@ -80,6 +95,17 @@ TEST(ClipPolygon, ClipsOnlyAgainstThePlanesItsPointsCross)
             EXPECT_TRUE(Case.PortalPlane.W == 0.0f || PortalDistance >= -1e-3f);
             EXPECT_TRUE(Case.DepthClip.W == 0.0f || Point->ViewPoint.Z <= -Case.DepthClip.W + 1e-3f);
         }
+        // Whether anything is left, counted alike, without the clip when a point is sure to stay.
+        FPixelRect Rect;
+        bool PointInView = false;
+        PolygonReach(Node, Rect, PointInView);
+        for (const bool InView : {false, PointInView})
+        {
+            ResetRenderStats();
+            EXPECT_EQ(ClipLeavesPoints(Node, InView), Case.Count > 0) << InView;
+            EXPECT_EQ(GRenderStats.Transforms, 1);
+            EXPECT_EQ(GRenderStats.Clips, Case.Clips);
+        }
     }
 }
 
@@ -91,11 +117,7 @@ TEST(ClipPolygon, KeepsAPointAtPlusZeroAndDropsOneAtMinusZero)
     {
         SCOPED_TRACE(Negative ? "-0.0" : "+0.0");
         FRenderMemoryScope Memory;
-        FSceneFrame Frame = MakeFrame(640, 480);
-        Frame.WorldToView.Origin = FVector(0.0f, 0.0f, 0.0f);
-        Frame.WorldToView.XAxis = FVector(0.0f, 1.0f, 0.0f);
-        Frame.WorldToView.YAxis = FVector(0.0f, 0.0f, -1.0f);
-        Frame.WorldToView.ZAxis = FVector(1.0f, 0.0f, 0.0f);
+        FSceneFrame Frame = ExactAxesFrame();
         const float Zero = Negative ? -0.0f : 0.0f;
         FTestModel Model;
         // The eye itself, a point past the left slope (so that the left clip runs), two inside.
@@ -117,11 +139,7 @@ TEST(ClipPolygon, KeepsAPointAtPlusZeroAndDropsOneAtMinusZero)
 TEST(ClipPolygon, AnEdgeWithZeroDistancesOfBothSignsIsKeptWithoutDividing)
 {
     FRenderMemoryScope Memory;
-    FSceneFrame Frame = MakeFrame(640, 480);
-    Frame.WorldToView.Origin = FVector(0.0f, 0.0f, 0.0f);
-    Frame.WorldToView.XAxis = FVector(0.0f, 1.0f, 0.0f);
-    Frame.WorldToView.YAxis = FVector(0.0f, 0.0f, -1.0f);
-    Frame.WorldToView.ZAxis = FVector(1.0f, 0.0f, 0.0f);
+    FSceneFrame Frame = ExactAxesFrame();
     FTestModel Model;
     // The eye (+0.0 to every slope); a point of the eye's plane at view (-0, 50, -0): -0.0 to the
     // left slope, below the bottom one; one point inside.

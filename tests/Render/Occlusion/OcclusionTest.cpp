@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../RenderTestSupport.h"
@@ -329,12 +330,14 @@ RENDER_TEST(Occlusion, VisibleBoxesAreRetestedOneFrameInSixteenHiddenOnesEveryFr
     EXPECT_TRUE(Hidden(Node));
 }
 
-// The traversal rejects a surface by its points' screen rectangle before clipping it; that test
-// must never reject what the exact path (clip, raster, occlusion) would list. From random eyes
-// in a hall of pillars, above and among them, the lists are the same with it on and off, and
-// for a device that draws from spans every entry's pixels too. Each eye is seen on and off in
-// turn, so the hidden marks either way leaves on the nodes are met by the other.
-RENDER_TEST(Occlusion, RejectingBeforeTheClipListsWhatTheExactPathLists)
+// The traversal rejects a surface by its points' screen rectangle before its raster; that test
+// must never change what the exact path (clip, raster, occlusion) gives: from random eyes in a
+// hall of pillars, above and among them, the lists are the same with it on and off, for a
+// device that draws from spans every entry's pixels too, and so are the marks left on the
+// nodes and the counts of the statistics pages. A polygon the clip removes entirely reaches no
+// raster and is never marked hidden. Each eye is seen on and off from the same node marks,
+// which carry over from eye to eye.
+RENDER_TEST(Occlusion, RejectingBeforeTheRasterChangesNothingTheExactPathGives)
 {
     FBspRoom Room = PillarHall(300);
     Room.VisibleFacesOnly = true;
@@ -345,16 +348,29 @@ RENDER_TEST(Occlusion, RejectingBeforeTheClipListsWhatTheExactPathLists)
     std::uniform_int_distribution<int32_t> Row(0, static_cast<int32_t>(-Min.Y / 128.0f) - 1);
     std::uniform_real_distribution<float> InAisle(-20.0f, 20.0f), Height(-100.0f, 110.0f);
     std::uniform_int_distribution<int32_t> Yaw(0, 65535), Pitch(-6000, 6000);
+    constexpr int32_t FRenderStats::*COUNTS[] = {
+        &FRenderStats::NodesVisited, &FRenderStats::RasterAccepted, &FRenderStats::RasterRejected,
+        &FRenderStats::Transforms,   &FRenderStats::Clips,          &FRenderStats::PointsTransformed,
+        &FRenderStats::BoxChecks,    &FRenderStats::BoxSpanOcc,     &FRenderStats::ZonesVisible};
     struct FSeen
     {
         std::vector<std::string> Entries;
-        int32_t Clipped = 0;
+        std::vector<int32_t> Counts;
+        std::vector<uint8_t> NodeFlags;
     };
-    const auto See = [&](bool Early) {
-        GRejectBeforeClip = Early;
+    UModel& Model = Scene.Model();
+    const auto NodeFlags = [&] {
+        std::vector<uint8_t> Flags;
+        for (int32_t i = 0; i < Model.Nodes.Num(); i++)
+            Flags.push_back(Model.Nodes(i).NodeFlags);
+        return Flags;
+    };
+    const auto See = [&](bool Early, const std::vector<uint8_t>& StartFlags) {
+        for (int32_t i = 0; i < Model.Nodes.Num(); i++)
+            Model.Nodes(i).NodeFlags = StartFlags[i];
+        GRejectBeforeRaster = Early;
         FSceneFrame* Frame = Traverse(Scene);
         FSeen Seen;
-        Seen.Clipped = GRenderStats.Transforms;
         for (const FSeenSurface& Entry : FRenderScene::EntriesOf(*Frame))
             Seen.Entries.push_back(::testing::PrintToString(std::vector<int32_t>{
                 Entry.List, Entry.Surf, Entry.Zone, static_cast<int32_t>(Entry.PolyFlags), Entry.SavedPolys}));
@@ -362,29 +378,50 @@ RENDER_TEST(Occlusion, RejectingBeforeTheClipListsWhatTheExactPathLists)
             for (const FDrawListEntry* Entry = Frame->DrawLists[List]; Entry; Entry = Entry->Next)
                 if (Scene.Device->CapabilityWords[0])
                     Seen.Entries.push_back(::testing::PrintToString(RunsOf(Entry->Spans)));
+        for (const auto Count : COUNTS)
+            Seen.Counts.push_back(GRenderStats.*Count);
+        Seen.Counts.push_back(Scene.Render->NodesDrawn);
+        Seen.Counts.push_back(Scene.Render->PolysDrawn);
+        Seen.NodeFlags = NodeFlags();
         EXPECT_TRUE(ChildrenOf(*Frame).empty());
         Scene.Render->FinishMasterFrame();
         return Seen;
     };
-    int32_t EarlyClipped = 0, ExactClipped = 0, Listed = 0;
+    // Rolled views that put a pillar's face past a corner of the frame: every point lies beyond
+    // some slope, no slope has them all, and the clip removes the polygon entirely. Seen first,
+    // while no node is marked.
+    const std::pair<FVector, FRotator> CORNER_EYES[] = {
+        {{-410.5819091796875f, -1214.046875f, -56.416618347167969f}, {607, 23319, 6451}},
+        {{96.4786376953125f, -937.4166259765625f, -53.025501251220703f}, {3668, 34494, 24133}},
+        {{-1288.29052734375f, -950.6229248046875f, 20.998207092285156f}, {-1860, 63697, 27588}},
+        {{615.7158203125f, -1447.7716064453125f, 47.647415161132812f}, {4607, 21706, 21628}},
+    };
+    int32_t Listed = 0, Rejected = 0;
     for (int32_t SpanDevice = 0; SpanDevice < 2; SpanDevice++)
     {
         Scene.Device->CapabilityWords[0] = SpanDevice;
-        for (int32_t Eye = 0; Eye < 30; Eye++)
+        for (int32_t Eye = 0; Eye < 34; Eye++)
         {
             const float Y = Min.Y + 72.0f + 256.0f * static_cast<float>(Row(Random) / 2) + InAisle(Random);
             Scene.Eye = FVector(AlongX(Random), Y, Height(Random));
             Scene.Rotation = FRotator(Pitch(Random), Yaw(Random), 0);
+            if (SpanDevice == 0 && Eye < 4)
+                std::tie(Scene.Eye, Scene.Rotation) = CORNER_EYES[Eye];
             Scene.Player->Location = Scene.Eye;
             Scene.Player->ViewRotation = Scene.Rotation;
-            const FSeen Early = See(true), Exact = See(false);
+            const std::vector<uint8_t> StartFlags = NodeFlags();
+            const FSeen Early = See(true, StartFlags), Exact = See(false, StartFlags);
             EXPECT_EQ(Early.Entries, Exact.Entries) << "eye " << Eye << " with a span device " << SpanDevice;
-            EarlyClipped += Early.Clipped;
-            ExactClipped += Exact.Clipped;
+            EXPECT_EQ(Early.Counts, Exact.Counts) << "eye " << Eye << " with a span device " << SpanDevice;
+            int32_t MarkedOtherwise = 0;
+            for (size_t i = 0; i < Exact.NodeFlags.size(); i++)
+                MarkedOtherwise += Early.NodeFlags[i] != Exact.NodeFlags[i];
+            EXPECT_EQ(MarkedOtherwise, 0) << "eye " << Eye << " with a span device " << SpanDevice;
             Listed += static_cast<int32_t>(Exact.Entries.size());
+            Rejected += Exact.Counts[2];
         }
     }
-    GRejectBeforeClip = true;
+    GRejectBeforeRaster = true;
     EXPECT_GT(Listed, 60 * 3) << "the eyes see something";
-    EXPECT_LT(EarlyClipped * 2, ExactClipped) << "most hidden polygons are never clipped";
+    EXPECT_GT(Rejected, 100) << "the eyes meet polygons hidden at their last test";
 }

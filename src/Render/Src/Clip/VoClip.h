@@ -43,6 +43,11 @@ void SetClipModel(const FSceneFrame& Frame, const UModel& Model);
 // count, 0 when nothing is left. Clipping makes new points on GRenderItemStack.
 int32_t ClipPolygon(int32_t iNode, FTransformedPoint**& Out);
 
+// Whether ClipPolygon would leave any point of node iNode, counted in the statistics as that
+// clip: the clip itself runs only when no point is sure to outlast it. PointInView: a point of
+// the node lies inside every side slope, as PolygonReach tells.
+bool ClipLeavesPoints(int32_t iNode, bool PointInView);
+
 // What a node's polygon can reach on the screen, read from its transformed points before the
 // clip (PolygonReach).
 enum class EPolygonReach
@@ -64,7 +69,8 @@ struct FPixelRect
 // Node iNode's polygon before it is clipped, through the same cached transforms ClipPolygon
 // uses. With every point in front of the eye the clipped polygon projects inside the points'
 // own projections, so their bounds, widened past any rounding of the raster, hold its pixels.
-EPolygonReach PolygonReach(int32_t iNode, FPixelRect& Rect);
+// PointInView: some point lies inside every side slope.
+EPolygonReach PolygonReach(int32_t iNode, FPixelRect& Rect, bool& PointInView);
 
 // What the decal clip needs of a decal on a surface.
 struct FDecalQuad

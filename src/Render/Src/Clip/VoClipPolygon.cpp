@@ -130,7 +130,7 @@ void SetClipModel(const FSceneFrame& Frame, const UModel& Model)
                             Model.Points.Num()});
 }
 
-EPolygonReach PolygonReach(int32_t iNode, FPixelRect& Rect)
+EPolygonReach PolygonReach(int32_t iNode, FPixelRect& Rect, bool& PointInView)
 {
     // Beyond this a projection is not worth bounding (a point almost at the eye's plane); the
     // float sums below stay exact enough for the margins well inside it.
@@ -141,12 +141,14 @@ EPolygonReach PolygonReach(int32_t iNode, FPixelRect& Rect)
     const FBspNode& Node = GClipModel.Nodes[iNode];
     const FSceneFrame& Frame = *GClipModel.Frame;
     uint8_t AllOut = OUT_AllSides;
+    PointInView = false;
     bool Bounded = true;
     float MinX = FAR_PIXELS, MaxX = -FAR_PIXELS, MinY = FAR_PIXELS, MaxY = -FAR_PIXELS;
     for (int32_t i = 0; i < Node.NumVertices; i++)
     {
         const FTransformedPoint& P = *CachedPoint(GClipModel.Verts[Node.VertPool + i].PointIndex);
         AllOut &= P.Outcode;
+        PointInView |= P.Outcode == 0;
         const float X = P.ProjScale * P.ViewPoint.X + Frame.PixelCenterX;
         const float Y = P.ProjScale * P.ViewPoint.Y + Frame.PixelCenterY;
         // Written so that NaN leaves it unbounded too.
@@ -165,26 +167,29 @@ EPolygonReach PolygonReach(int32_t iNode, FPixelRect& Rect)
     return EPolygonReach::Bounded;
 }
 
-int32_t ClipPolygon(int32_t iNode, FTransformedPoint**& Out)
+namespace
 {
-    GRenderStats.Transforms++;
+// The node's points into the first work list, with the AND and the OR of their outcodes.
+int32_t GatherPoints(int32_t iNode, uint8_t& AllOut, uint8_t& AnyOut)
+{
     const FBspNode& Node = GClipModel.Nodes[iNode];
-    int32_t Count = Node.NumVertices;
-    if (Count == 0)
-        return 0;
-
     FTransformedPoint** List = GClipLists[0];
-    uint8_t AllOut = OUT_AllSides, AnyOut = 0;
-    for (int32_t i = 0; i < Count; i++)
+    AllOut = OUT_AllSides;
+    AnyOut = 0;
+    for (int32_t i = 0; i < Node.NumVertices; i++)
     {
         List[i] = CachedPoint(GClipModel.Verts[Node.VertPool + i].PointIndex);
         AllOut &= List[i]->Outcode;
         AnyOut |= List[i]->Outcode;
     }
-    if (AllOut)
-        return 0;
+    return Node.NumVertices;
+}
 
-    GRenderStats.Clips++;
+// The gathered points clipped against the side slopes they cross, then the frame's portal and
+// depth planes when set.
+int32_t ClipGathered(int32_t Count, uint8_t AnyOut, FTransformedPoint**& Out)
+{
+    FTransformedPoint** List = GClipLists[0];
     int32_t Next = 1;
     const auto ClipInto = [&] {
         FTransformedPoint** Clipped = GClipLists[Next++];
@@ -206,4 +211,54 @@ int32_t ClipPolygon(int32_t iNode, FTransformedPoint**& Out)
             return 0;
     Out = List;
     return Count;
+}
+
+// Whether a plane, when set, keeps the point in a clip against it.
+bool PlaneKeeps(const FPlane& Plane, const FVector& V)
+{
+    return Plane.W == 0.0f || !std::signbit(V.X * Plane.X + V.Y * Plane.Y + V.Z * Plane.Z - Plane.W);
+}
+
+// Whether a gathered point is sure to outlast every clip: inside all four slopes, and on the
+// kept side of the portal and depth planes.
+bool KeepsAGatheredPoint(int32_t Count)
+{
+    const FSceneFrame& Frame = *GClipModel.Frame;
+    for (int32_t i = 0; i < Count; i++)
+    {
+        const FTransformedPoint& P = *GClipLists[0][i];
+        if (P.Outcode == 0 && PlaneKeeps(Frame.PortalPlane, P.ViewPoint) && PlaneKeeps(Frame.DepthClip, P.ViewPoint))
+            return true;
+    }
+    return false;
+}
+}
+
+int32_t ClipPolygon(int32_t iNode, FTransformedPoint**& Out)
+{
+    GRenderStats.Transforms++;
+    uint8_t AllOut, AnyOut;
+    const int32_t Count = GatherPoints(iNode, AllOut, AnyOut);
+    if (Count == 0 || AllOut)
+        return 0;
+    GRenderStats.Clips++;
+    return ClipGathered(Count, AnyOut, Out);
+}
+
+bool ClipLeavesPoints(int32_t iNode, bool PointInView)
+{
+    GRenderStats.Transforms++;
+    const FSceneFrame& Frame = *GClipModel.Frame;
+    if (PointInView && Frame.PortalPlane.W == 0.0f && Frame.DepthClip.W == 0.0f)
+    {
+        GRenderStats.Clips++;
+        return true;
+    }
+    uint8_t AllOut, AnyOut;
+    const int32_t Count = GatherPoints(iNode, AllOut, AnyOut);
+    if (Count == 0 || AllOut)
+        return false;
+    GRenderStats.Clips++;
+    FTransformedPoint** Out = nullptr;
+    return KeepsAGatheredPoint(Count) || ClipGathered(Count, AnyOut, Out) > 0;
 }

@@ -55,6 +55,20 @@ FSavedPolygon* SavePolygon(FTransformedPoint** Points, int32_t NumPts, FSavedPol
     return Poly;
 }
 
+// What the raster and the span test settle for a clipped polygon within a closed rectangle:
+// one hidden at its last test is rejected by its rectangle; any other is rasterised, found
+// hidden and marked so, that its next frames test its rectangle first.
+void SettleClosedPolygon(FBspNode& Node)
+{
+    if (Node.NodeFlags & NODE_PolyHidden)
+    {
+        GRenderStats.RasterRejected++;
+        return;
+    }
+    GRenderStats.RasterAccepted++;
+    Node.NodeFlags |= NODE_PolyHidden;
+}
+
 bool HasLight(const FLightLink* Links, const AActor* Light)
 {
     for (; Links; Links = Links->Next)
@@ -83,17 +97,19 @@ void FOcclusionPass::ProcessSurface(int32_t iNode, bool Forced)
         return;
 
     GRenderStats.NodesVisited++;
-    if (IsHiddenBeforeClip(iNode, Zone))
+    bool PointInView = false;
+    if (IsClosedBeforeRaster(iNode, Zone, PointInView))
+    {
+        // Its clipped points are never needed, only whether any are left; mostly no clip runs.
+        if (WithSurfaceDepthClip(Flags, [&] { return ClipLeavesPoints(iNode, PointInView); }))
+            SettleClosedPolygon(Node);
         return;
+    }
     FTransformedPoint** Points = nullptr;
     int32_t NumPts = 0;
     {
         FRenderTimer Timer(GRenderStats.OccClipTime);
-        const float DepthW = Frame.DepthClip.W;
-        if (Flags & PF_FakeBackdrop)
-            Frame.DepthClip.W = 0.0f;
-        NumPts = ClipPolygon(iNode, Points);
-        Frame.DepthClip.W = DepthW;
+        NumPts = WithSurfaceDepthClip(Flags, [&] { return ClipPolygon(iNode, Points); });
     }
     if (NumPts == 0)
         return;
@@ -209,21 +225,16 @@ void FOcclusionPass::ProcessSurface(int32_t iNode, bool Forced)
     DropZoneIfFull(Zone);
 }
 
-// Most surfaces the walk meets end hidden; this settles most of them from their points alone.
-// A polygon rejected here is marked hidden as the exact path would have marked it, so that its
-// next frames test its rectangle first there too.
-bool FOcclusionPass::IsHiddenBeforeClip(int32_t iNode, int32_t Zone)
+// Most surfaces the walk meets end hidden; this finds most of them from their points alone,
+// before their raster. Only the clip tells whether anything of the polygon is in view, so it
+// still runs for them.
+bool FOcclusionPass::IsClosedBeforeRaster(int32_t iNode, int32_t Zone, bool& PointInView)
 {
-    if (!GRejectBeforeClip)
+    if (!GRejectBeforeRaster)
         return false;
     FPixelRect Rect;
-    const EPolygonReach Reach = PolygonReach(iNode, Rect);
-    if (Reach != EPolygonReach::Bounded)
-        return Reach == EPolygonReach::Outside;
-    if (ZoneCoverage[Zone].RectVisible(Rect.X1, Rect.Y1, Rect.X2, Rect.Y2))
-        return false;
-    Model.Nodes(iNode).NodeFlags |= NODE_PolyHidden;
-    return true;
+    return PolygonReach(iNode, Rect, PointInView) == EPolygonReach::Bounded &&
+           !ZoneCoverage[Zone].RectVisible(Rect.X1, Rect.Y1, Rect.X2, Rect.Y2);
 }
 
 void FOcclusionPass::AddVolumeLights(FLightLink*& Lights, FTransformedPoint** Points, int32_t NumPts, bool SkipKnown)

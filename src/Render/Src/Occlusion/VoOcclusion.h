@@ -46,10 +46,11 @@ enum EOcclusionPolyFlags : uint32_t
 inline constexpr uint8_t NODE_PolyHidden = NF_PolyOccluded; // the polygon was hidden at its last test
 inline constexpr uint8_t NODE_BoxHidden = NF_BoxOccluded;   // the subtree's box was hidden at its last test
 
-// Whether the traversal rejects a surface by its points' screen rectangle before clipping it.
-// The test is conservative, so the lists are the same either way; off, every surface takes the
-// exact path, which is what the test of that promise compares against.
-extern bool GRejectBeforeClip;
+// Whether the traversal rejects a surface by its points' screen rectangle before its raster.
+// The test is conservative, so the lists, the node marks and the counts are the same either way;
+// off, every surface takes the exact path, which is what the test of that promise compares
+// against.
+extern bool GRejectBeforeRaster;
 
 // How deep portals nest: frames of depth 3 open none.
 inline constexpr int32_t MAX_PORTAL_DEPTH = 3;

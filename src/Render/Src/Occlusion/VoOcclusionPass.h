@@ -49,9 +49,19 @@ private:
     // sky opens. Otherwise its entry's buffer is given back at once, and occluding needs only
     // to close the pixels and count the runs.
     bool KeepsRuns(uint32_t Flags) const { return SpanDevice || (Flags & (PF_FakeBackdrop | PF_Mirrored | PF_Portal)); }
-    // Whether the surface's polygon is hidden before any clip or raster: out of view, or its
-    // points' rectangle closed in the zone. False whenever the points give no verdict.
-    bool IsHiddenBeforeClip(int32_t iNode, int32_t Zone);
+    // Whether the surface's polygon is hidden before its raster: its points' rectangle is closed
+    // in the zone. False whenever the points give no verdict. PointInView as PolygonReach.
+    bool IsClosedBeforeRaster(int32_t iNode, int32_t Zone, bool& PointInView);
+    // Clip(), with the frame's depth plane unset for a fake backdrop: fog never cuts the sky.
+    template <class TClip> auto WithSurfaceDepthClip(uint32_t Flags, TClip&& Clip)
+    {
+        const float DepthW = Frame.DepthClip.W;
+        if (Flags & PF_FakeBackdrop)
+            Frame.DepthClip.W = 0.0f;
+        const auto Result = Clip();
+        Frame.DepthClip.W = DepthW;
+        return Result;
+    }
     void AddDrawEntry(int32_t iNode, FTransformedPoint** Points, int32_t NumPts, FDrawListEntry* Merge, uint32_t Flags,
                       int32_t List);
     void AddVolumeLights(FLightLink*& Lights, FTransformedPoint** Points, int32_t NumPts, bool SkipKnown);

@@ -10,7 +10,7 @@
 
 FDynamicsCacheEntry* GDynamicsCache = nullptr;
 int32_t GWorldDrawCount = 0;
-bool GRejectBeforeClip = true;
+bool GRejectBeforeRaster = true;
 FLightLink** GSurfLights = nullptr;
 int32_t GSurfLightsMax = 0;
 FVolumetricLink** GLeafLights = nullptr;
