@@ -2,15 +2,18 @@
 // a pixel of a 160 x 120 frame at the map's polygons, through the corner the occlusion raster
 // samples (tests/tools/ray_cast_oracle.py).
 // Both must name the same surfaces, apart from surfaces of fewer than 3 pixels, which pixel
-// rounding may give to either side.
+// rounding may give to either side. The surfaces gathered from a point in six views are held to
+// the rays of the same six views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "../Renderer/RenderSceneSupport.h"
 #include "FileTestSupport.h"
+#include "State/VoRenderMemory.h"
 #include "ToolSupport.h"
 
 namespace
@@ -156,4 +159,64 @@ RENDER_TEST(OcclusionOracle, TwoZonesThroughADoorway)
 RENDER_TEST(OcclusionOracle, APillarHall)
 {
     ExpectRaysSeeTheListedSurfaces(Game, "OracleHall", PillarHall(200), 1, FVector(-600, -100, 0), FRotator(0, 2000, 0));
+}
+
+// GatherVisibleFromPoint looks up, down and four ways around from the viewport actor's place.
+// From the first of two zones it gathers once each what the rays of the six views see (through
+// the portal into the second zone too, and behind the eye), adds to what the array held, and
+// leaves the actor facing the last view, the device's volumetric switch and the stacks as it
+// found them.
+RENDER_TEST(OcclusionOracle, GatheringFromAPointSeesWhatTheSixViewsSee)
+{
+    const FRotator VIEWS[] = {{16384, 0, 0}, {49152, 0, 0}, {0, 0, 0}, {0, 32768, 0}, {0, 49152, 0}, {0, 16384, 0}};
+    FFileTestFolder Folder;
+    const FVector Eye(-300, 20, 10);
+    FRenderScene Scene(Game, RoomMap("OracleGather", OpenTwoZoneRoom(), 2), Eye);
+    Scene.Viewport->SizeX = ORACLE_X;
+    Scene.Viewport->SizeY = ORACLE_Y;
+    std::map<int32_t, int32_t> Seen; // the most pixels of a surface in any view
+    for (const FRotator& View : VIEWS)
+    {
+        const FSceneFrame* Frame = Scene.Render->CreateMasterFrame(Scene.Viewport, Eye, View, nullptr);
+        const std::filesystem::path File = Folder / "Gather.txt";
+        WriteScene(File, *Frame, Scene.Model());
+        for (const auto& [Surf, Pixels] : OraclePixels(File))
+            Seen[Surf] = std::max(Seen[Surf], Pixels);
+        Scene.Render->FinishMasterFrame();
+    }
+    const int32_t FarWall = Scene.SurfaceAt(FVector(-1, 0, 0), FVector(512, 0, 0));
+    const int32_t WallBehind = Scene.SurfaceAt(FVector(1, 0, 0), FVector(-512, 0, 0));
+    ASSERT_GE(Seen[FarWall], MIN_PIXELS) << "the second zone's far wall shows through the portal";
+    ASSERT_GE(Seen[WallBehind], MIN_PIXELS);
+
+    Scene.Device->VolumetricLighting = 1;
+    const int32_t PointBytes = GRenderPointStack.GetByteCount(), FrameBytes = GRenderFrameStack.GetByteCount();
+    TArray<int32_t> Gathered;
+    Gathered.AddItem(WallBehind); // already held: not added again
+    Scene.Render->GatherVisibleFromPoint(Scene.Viewport, Gathered);
+
+    std::map<int32_t, int32_t> Times;
+    for (int32_t i = 0; i < Gathered.Num(); i++)
+        Times[Gathered(i)]++;
+    for (const auto& [Surf, Count] : Times)
+    {
+        EXPECT_EQ(Count, 1) << "surface " << Surf;
+        EXPECT_GT(Seen.count(Surf) ? Seen[Surf] : 0, 0) << "surface " << Surf << " is gathered but never seen";
+    }
+    for (const auto& [Surf, Pixels] : Seen)
+    {
+        if (Pixels >= MIN_PIXELS)
+        {
+            EXPECT_EQ(Times.count(Surf), 1u) << "surface " << Surf << " is seen but not gathered";
+        }
+    }
+    EXPECT_EQ(Gathered(0), WallBehind);
+    const FRotator Last = Scene.Player->ViewRotation;
+    EXPECT_EQ(Last.Pitch, VIEWS[5].Pitch);
+    EXPECT_EQ(Last.Yaw, VIEWS[5].Yaw);
+    EXPECT_EQ(Last.Roll, VIEWS[5].Roll);
+    EXPECT_EQ(Scene.Device->VolumetricLighting, 1);
+    EXPECT_EQ(Scene.Render->SceneCount, 0);
+    EXPECT_EQ(GRenderPointStack.GetByteCount(), PointBytes);
+    EXPECT_EQ(GRenderFrameStack.GetByteCount(), FrameBytes);
 }
