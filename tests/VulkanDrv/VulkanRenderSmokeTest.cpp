@@ -12,6 +12,27 @@
 
 namespace
 {
+// What the window shows, captured again until CountWrong finds nothing wrong in it or twenty
+// tries have passed (the X server shows a presented frame a little later); the last count, or
+// -1 when the capture failed.
+template<class TCountWrong>
+int32_t WrongUntilShown(SDL_Window* Window, int32_t Width, int32_t Height, TCountWrong CountWrong)
+{
+    int32_t Wrong = -1;
+    for (int32_t Try = 0; Try < 20 && Wrong != 0; Try++)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Try * 50));
+        const std::vector<uint8_t> Shown = CaptureWindow(Window, Width, Height);
+        if (Shown.size() != size_t(Width) * size_t(Height) * 3)
+        {
+            ADD_FAILURE() << "xwd (x11-apps) and convert (imagemagick) are needed";
+            return -1;
+        }
+        Wrong = CountWrong(Shown);
+    }
+    return Wrong;
+}
+
 // Frames of the scene with a clear; every tenth with a red flash.
 void DrawSmokeFrames(FVulkanFrameScene& Vulkan, FSmokeTextures& Textures, int32_t First, int32_t Count)
 {
@@ -67,18 +88,15 @@ VULKAN_FRAME_TEST(RenderSmoke, ReadPixelsEqualsWhatTheWindowShows, "")
     std::vector<FColor> Pixels(640 * 480);
     Device.ReadPixels(Pixels.data());
     const auto* Bytes = reinterpret_cast<const uint8_t*>(Pixels.data()); // blue, green, red, alpha
-    int32_t Wrong = -1;
-    for (int32_t Try = 0; Try < 20 && Wrong != 0; Try++)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(Try * 50));
-        const std::vector<uint8_t> Shown = CaptureWindow(Vulkan.Viewport->Window, 640, 480);
-        ASSERT_EQ(Shown.size(), 640u * 480u * 3u) << "xwd (x11-apps) and convert (imagemagick) are needed";
-        Wrong = 0;
-        for (size_t i = 0; i < Pixels.size(); i++)
-            Wrong += Bytes[i * 4 + 2] != Shown[i * 3] || Bytes[i * 4 + 1] != Shown[i * 3 + 1] ||
-                     Bytes[i * 4] != Shown[i * 3 + 2];
-    }
-    EXPECT_EQ(Wrong, 0);
+    EXPECT_EQ(WrongUntilShown(Vulkan.Viewport->Window, 640, 480,
+                              [&](const std::vector<uint8_t>& Shown) {
+                                  int32_t Wrong = 0;
+                                  for (size_t i = 0; i < Pixels.size(); i++)
+                                      Wrong += Bytes[i * 4 + 2] != Shown[i * 3] ||
+                                               Bytes[i * 4 + 1] != Shown[i * 3 + 1] || Bytes[i * 4] != Shown[i * 3 + 2];
+                                  return Wrong;
+                              }),
+              0);
     GTestHarness.bActive = 0;
 }
 
@@ -102,17 +120,14 @@ VULKAN_FRAME_TEST(RenderSmoke, ABrightnessOfZeroPresentsAVisibleFrame, "")
     for (size_t i = 0; i < Shot.size(); i++)
         WrongInShot += !Dark(ShotBytes[i * 4]) || !Dark(ShotBytes[i * 4 + 1]) || !Dark(ShotBytes[i * 4 + 2]);
     EXPECT_EQ(WrongInShot, 0) << "the first pixel's red " << int(ShotBytes[2]);
-    int32_t WrongShown = -1;
-    for (int32_t Try = 0; Try < 20 && WrongShown != 0; Try++)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(Try * 50));
-        const std::vector<uint8_t> Shown = CaptureWindow(Vulkan.Viewport->Window, 640, 480);
-        ASSERT_EQ(Shown.size(), 640u * 480u * 3u) << "xwd (x11-apps) and convert (imagemagick) are needed";
-        WrongShown = 0;
-        for (uint8_t Value : Shown)
-            WrongShown += !Dark(Value);
-    }
-    EXPECT_EQ(WrongShown, 0);
+    EXPECT_EQ(WrongUntilShown(Vulkan.Viewport->Window, 640, 480,
+                              [&](const std::vector<uint8_t>& Shown) {
+                                  int32_t Wrong = 0;
+                                  for (uint8_t Value : Shown)
+                                      Wrong += !Dark(Value);
+                                  return Wrong;
+                              }),
+              0);
 }
 
 // A 1600 x 900 frame in a 1920 x 1200 window fills 1920 x 1080 from row 60, black above and below.
@@ -136,19 +151,16 @@ VULKAN_FRAME_TEST(RenderSmoke, AWiderWindowLetterboxesTheFrame, "")
     Device.BackendWaitIdle();
     ASSERT_EQ(Device.SwapchainWidth, 1920u);
     ASSERT_EQ(Device.SwapchainHeight, 1200u);
-    int32_t Wrong = -1;
-    for (int32_t Try = 0; Try < 20 && Wrong != 0; Try++)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(Try * 50));
-        const std::vector<uint8_t> Shown = CaptureWindow(Vulkan.Viewport->Window, 1920, 1200);
-        ASSERT_EQ(Shown.size(), 1920u * 1200u * 3u);
-        Wrong = 0;
-        for (int32_t y = 0; y < 1200; y++)
-        {
-            const uint8_t Expected = y >= 60 && y < 1140 ? 255 : 0;
-            for (int32_t x = 0; x < 1920 * 3; x++)
-                Wrong += Shown[size_t(y) * 1920 * 3 + x] != Expected;
-        }
-    }
-    EXPECT_EQ(Wrong, 0);
+    EXPECT_EQ(WrongUntilShown(Vulkan.Viewport->Window, 1920, 1200,
+                              [](const std::vector<uint8_t>& Shown) {
+                                  int32_t Wrong = 0;
+                                  for (int32_t y = 0; y < 1200; y++)
+                                  {
+                                      const uint8_t Expected = y >= 60 && y < 1140 ? 255 : 0;
+                                      for (int32_t x = 0; x < 1920 * 3; x++)
+                                          Wrong += Shown[size_t(y) * 1920 * 3 + x] != Expected;
+                                  }
+                                  return Wrong;
+                              }),
+              0);
 }
