@@ -2,12 +2,25 @@
 // tick in each tick type, owners before what they own, and the AI time profile.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "../../Anim/MeshTestSupport.h"
 #include "../../FixtureTickSupport.h"
 #include "VoPlatform.h"
+#include "VoTestHostClasses.h"
 
 namespace
 {
 constexpr float TOLERANCE = 1e-5f;
+
+// The axis the player's PlayerInput saw, frame by frame.
+UFloatProperty* GSeenAxis = nullptr;
+std::vector<float> GAxisSeen;
+
+void NoteAxis(UObject* Context, FFrame&, void*)
+{
+    GAxisSeen.push_back(*reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(Context) + GSeenAxis->Offset));
+}
 }
 
 FRESH_ENGINE_TEST(LevelTick, ClocksRunDilatedAndActorsGetTheirTimeHeldTo5msAnd400ms)
@@ -141,4 +154,39 @@ FRESH_ENGINE_TEST(LevelTick, TheAIProfileCountsTheActorPassShareOfTheFrame)
         const double Milliseconds = 1000 * GSecondsPerCycle * (Case.Frame == 0.f ? 1000 : Case.Share * Case.Frame / GSecondsPerCycle);
         EXPECT_NEAR(Scene.Info->AvgAITime, 0.05 * Milliseconds, 0.01);
     }
+}
+
+// A local player's held key drives its axis by the same rate every frame: the frame's read
+// turns the hold into a rate for PlayerInput, and the axes come to rest after PlayerTick.
+FRESH_ENGINE_TEST(LevelTick, AHeldKeysAxisReachesPlayerInputAtTheSameRateEveryFrame)
+{
+    FTestCache Cache; // the input property lists live in the resource cache
+    FTickScene Scene;
+    UClass* Class = Scene.Plain(Scene.PlayerClass, "AxisPlayer");
+    GSeenAxis = Scene.Builder.Property<UFloatProperty>(Class, "aWalk", 0x4);
+    UFunction* Input = Scene.Builder.Function(Class, "PlayerInput");
+    Scene.Builder.Parm<UFloatProperty>(Input, "DeltaSeconds");
+    Scene.Builder.Finish(Input, FScriptAssembler().Return().Nothing());
+    Input->Func = NoteAxis;
+    Scene.Builder.LinkClass(Class);
+    APlayerPawn* Player = Scene.SpawnPlayer("Player", Class);
+    auto* Client = MakeTestHostObject<UTestClient>(UObject::GetTransientPackage(), "Client");
+    auto* Viewport = MakeTestHostObject<UTestViewport>(Client, "Viewport");
+    Viewport->Input = MakeFixtureObject<UInput>("Input");
+    Viewport->Input->Viewport = Viewport;
+    Viewport->Actor = Player;
+    Player->Player = Viewport;
+    Viewport->Input->Bindings['W'] = "Axis aWalk Speed=2";
+    Viewport->Input->KeyDown['W'] = 1;
+    GAxisSeen.clear();
+    GIsRunning = 1;
+    for (int32_t Frame = 0; Frame < 3; Frame++)
+        Scene.Level->Tick(TICKTYPE_All, 0.1f);
+    GIsRunning = 0;
+    Player->Player = nullptr;
+    ASSERT_EQ(GAxisSeen.size(), 3u);
+    for (const float Seen : GAxisSeen)
+        EXPECT_NEAR(Seen, 2.0f * 20.0f, TOLERANCE) << "a speed of 2 held over a frame is 2 per 1/20 second";
+    EXPECT_EQ(*reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(Player) + GSeenAxis->Offset), 0.0f)
+        << "after the frame the axis rests";
 }

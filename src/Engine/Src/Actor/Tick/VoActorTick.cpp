@@ -23,6 +23,8 @@ constexpr int32_t SHOW_PlayerCtrl = 0x800;
 // A life span this close to 0 has run out.
 constexpr float LIFE_SPAN_END = 0.0001f;
 constexpr float PAIN_TIME_END = 0.001f;
+// The input read that asks for no frame: it runs no held keys and zeroes the axes.
+constexpr float NO_INPUT_FRAME = -1.0f;
 // The probe bit of the "Tick" event: hard-coded names from 300 on are probe events.
 constexpr uint64_t PROBE_Tick = uint64_t(1) << (NAME_Tick - 300);
 // A simulated player falls unless it stands on ground this steep at most.
@@ -118,7 +120,10 @@ void TickPlayer(APlayerPawn* Pawn, float DeltaSeconds)
     ReadPlayerInput(Pawn, DeltaSeconds);
     Pawn->OldLocation = Pawn->Location;
     SendDeltaEvent(Pawn, ENGINE_PlayerTick, DeltaSeconds);
-    Pawn->Player->ReadInput(DeltaSeconds);
+    // The frame's axes are spent: reading with no frame zeroes them for the next frame. Reading
+    // this frame again would run its held keys a second time and scale the sum once more, so a
+    // held key's axis would grow by 20 / DeltaSeconds times every frame.
+    Pawn->Player->ReadInput(NO_INPUT_FRAME);
     if (Pawn->XLevel->DemoRecDriver)
     {
         Pawn->DemoViewPitch = static_cast<float>(Pawn->ViewRotation.Pitch);
