@@ -865,6 +865,30 @@ void BuildRoomModel(UModel& Model, const FBspRoom& Room)
     Model.BoundingBox = Room.World;
 }
 
+void GiveLeavesZoneLights(UModel& Model, const std::vector<std::vector<AActor*>>& ZoneLights)
+{
+    std::vector<int32_t> Runs(ZoneLights.size(), -1);
+    for (size_t Zone = 1; Zone < ZoneLights.size(); Zone++)
+    {
+        if (ZoneLights[Zone].empty())
+            continue;
+        Runs[Zone] = Model.Lights.Num();
+        for (AActor* Light : ZoneLights[Zone])
+            Model.Lights.AddItem(Light);
+        Model.Lights.AddItem(nullptr);
+    }
+    const auto Give = [&](int32_t Leaf, uint8_t Zone) {
+        if (Leaf >= 0 && Zone < Runs.size())
+            Model.Leaves(Leaf).ActorLights = Runs[Zone];
+    };
+    for (int32_t i = 0; i < Model.Nodes.Num(); i++)
+    {
+        const FBspNode& Node = Model.Nodes(i);
+        Give(Node.FrontLeaf, Node.FrontZone);
+        Give(Node.BackLeaf, Node.BackZone);
+    }
+}
+
 void BuildConvexSolidModel(UModel& Model, const std::vector<FPlane>& Planes, const FBox& Box)
 {
     Model.ClearModel(1, 0);

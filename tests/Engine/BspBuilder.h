@@ -64,6 +64,11 @@ struct FBspRoom
 // Fills Model with the room's tree; NumZones covers every zone used.
 void BuildRoomModel(UModel& Model, const FBspRoom& Room);
 
+// Gives every empty leaf of zone z (1 and up) the run of ZoneLights[z] in the model's Lights,
+// ended by a null entry: the static lights that light actors standing in that zone. A zone
+// without lights keeps leaves without a run.
+void GiveLeavesZoneLights(UModel& Model, const std::vector<std::vector<AActor*>>& ZoneLights);
+
 // Fills Model with a convex solid in empty space: one node per plane (normals facing out),
 // each behind the one before, the last one's back the solid leaf whose hull lists every
 // plane. Box is the solid's box (the hull's box).

@@ -241,6 +241,7 @@ void WriteCore(const std::filesystem::path& System)
     MarkForSave(Subsystem);
     BuildCommandlet(Script);
     BuildPackageMap(Script);
+    PublishCoreImports();
     Save(UObject::StaticClass()->GetOuter(), System / "Core.u");
 }
 
@@ -331,25 +332,65 @@ template<class T> T& DefaultOf(UClass* Class, const char* Name)
     return *reinterpret_cast<T*>(Class->Defaults.GetData() + Property->Offset);
 }
 
-// The actor class's key enumeration EInputKey, IK_MAX names (chosen: the codes of the keys a
-// keyboard names the same everywhere): letters, digits, function keys, space, enter and escape
-// at their character codes; the other codes are unnamed.
+// The names of the key codes that are no letter, digit or function key: every code the SDL
+// viewport delivers (keyboard keys at their Windows virtual-key numbers, the mouse's buttons,
+// motion and wheel, a joystick's or gamepad's buttons, axes and point of view) and the left
+// and right modifiers its keyboard poll marks.
+struct FKeyName
+{
+    int32_t Key;
+    const char* Name;
+};
+constexpr FKeyName KEY_NAMES[] = {
+    {0x01, "LeftMouse"},   {0x02, "RightMouse"},   {0x04, "MiddleMouse"},  {0x08, "Backspace"},
+    {0x09, "Tab"},         {0x0D, "Enter"},        {0x10, "Shift"},        {0x11, "Ctrl"},
+    {0x12, "Alt"},         {0x13, "Pause"},        {0x14, "CapsLock"},     {0x1B, "Escape"},
+    {0x20, "Space"},       {0x21, "PageUp"},       {0x22, "PageDown"},     {0x23, "End"},
+    {0x24, "Home"},        {0x25, "Left"},         {0x26, "Up"},           {0x27, "Right"},
+    {0x28, "Down"},        {0x2C, "PrintScreen"},  {0x2D, "Insert"},       {0x2E, "Delete"},
+    {0x5B, "LeftSystem"},  {0x5C, "RightSystem"},  {0x5D, "Menu"},         {0x6A, "PadStar"},
+    {0x6B, "PadPlus"},     {0x6D, "PadMinus"},     {0x6E, "PadPeriod"},    {0x6F, "PadSlash"},
+    {0x90, "NumLock"},     {0x91, "ScrollLock"},   {0xA0, "LeftShift"},    {0xA1, "RightShift"},
+    {0xA2, "LeftCtrl"},    {0xA3, "RightCtrl"},    {0xA4, "LeftAlt"},      {0xA5, "RightAlt"},
+    {0xBA, "Semicolon"},   {0xBB, "Equals"},       {0xBC, "Comma"},        {0xBD, "Minus"},
+    {0xBE, "Period"},      {0xBF, "Slash"},        {0xC0, "Tilde"},        {0xDB, "LeftBracket"},
+    {0xDC, "Backslash"},   {0xDD, "RightBracket"}, {0xDE, "Quote"},        {0xE0, "JoyX"},
+    {0xE1, "JoyY"},        {0xE2, "JoyZ"},         {0xE3, "JoyR"},         {0xE4, "MouseX"},
+    {0xE5, "MouseY"},      {0xE7, "MouseWheel"},   {0xE8, "JoyU"},         {0xE9, "JoyV"},
+    {0xEC, "WheelUp"},     {0xED, "WheelDown"},    {0xF0, "PovUp"},        {0xF1, "PovDown"},
+    {0xF2, "PovLeft"},     {0xF3, "PovRight"},
+};
+constexpr int32_t KEY_PAD_0 = 0x60, KEY_F1 = 0x70, KEY_F24 = 0x87, KEY_JOY_1 = 0xC8, KEY_JOY_16 = 0xD7;
+
+// The name of a key code without "IK_", empty for a code no input delivers.
+std::string KeyName(int32_t Key)
+{
+    if (Key == 0)
+        return "None";
+    if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z'))
+        return std::string(1, static_cast<char>(Key));
+    if (Key >= KEY_PAD_0 && Key < KEY_PAD_0 + 10)
+        return "Pad" + std::to_string(Key - KEY_PAD_0);
+    if (Key >= KEY_F1 && Key <= KEY_F24)
+        return "F" + std::to_string(Key - KEY_F1 + 1);
+    if (Key >= KEY_JOY_1 && Key <= KEY_JOY_16)
+        return "Joy" + std::to_string(Key - KEY_JOY_1 + 1);
+    for (const FKeyName& Named : KEY_NAMES)
+        if (Named.Key == Key)
+            return Named.Name;
+    return "";
+}
+
+// The actor class's key enumeration EInputKey, IK_MAX names: "IK_" and each code's name above;
+// the codes no input delivers are unnamed.
 void BuildInputKeys()
 {
     auto* Keys = static_cast<UEnum*>(UObject::ConstructObject(UEnum::StaticClass(), AActor::StaticClass(),
                                                               FName("EInputKey"), RF_Public, nullptr, GError));
     for (int32_t Key = 0; Key < IK_MAX; Key++)
     {
-        char Name[16] = "";
-        if (Key == 0)
-            std::snprintf(Name, sizeof(Name), "IK_None");
-        else if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z'))
-            std::snprintf(Name, sizeof(Name), "IK_%c", Key);
-        else if (Key >= 0x70 && Key <= 0x87)
-            std::snprintf(Name, sizeof(Name), "IK_F%i", Key - 0x6F);
-        else if (Key == 0x20 || Key == 0x0D || Key == 0x1B)
-            std::snprintf(Name, sizeof(Name), Key == 0x20 ? "IK_Space" : Key == 0x0D ? "IK_Enter" : "IK_Escape");
-        Keys->Names.AddItem(Name[0] ? FName(Name) : FName());
+        const std::string Name = KeyName(Key);
+        Keys->Names.AddItem(Name.empty() ? FName() : FName(("IK_" + Name).c_str()));
     }
     // Last among the class's fields: a test that declares its own enumeration of that name
     // replaces this one in place, which leaves it without a next field.
@@ -436,6 +477,7 @@ void WriteEngine(const std::filesystem::path& System)
         MarkForSave(Class);
     }
     BuildInputKeys();
+    PrepareEngineImports();
     BuildActorReplication(Script);
     WriteSpectators(Script);
     MarkForSave(AActor::StaticClass());

@@ -91,6 +91,11 @@ constexpr float ROOM_HALF_HEIGHT = 256.0f;
 constexpr float WORLD_HALF_SIZE = 2048.0f;
 constexpr float TIMER_SECONDS = 0.5f;
 constexpr float LOOPER_ANIM_RATE = 0.5f;
+constexpr float SAMPLE_ROOM_GRAVITY = -950.0f;
+constexpr float SAMPLE_ROOM_TERMINAL_SPEED = 2500.0f;
+constexpr float SAMPLE_ROOM_GROUND_FRICTION = 8.0f;
+constexpr float SAMPLE_ROOM_FLUID_FRICTION = 1.2f;
+constexpr uint8_t SAMPLE_ROOM_AMBIENT = 24;
 // Surface flags the sample room sets: an invisible portal, a mirror.
 constexpr uint32_t PF_Invisible = 0x00000001;
 constexpr uint32_t PF_Portal = 0x04000000;
@@ -679,6 +684,15 @@ void WriteSampleRoom(const std::filesystem::path& Game)
     const FSampleRoomTextures Textures(Map);
     BuildRoomModel(*Map.Level->Model, SampleRoomShape(Textures.Named("Mirror")));
     Map.Info->Brightness = 1.0f;
+    // A world to walk in: things fall, and a walker stops when its keys let go.
+    Map.Info->ZoneGravity = FVector(0.0f, 0.0f, SAMPLE_ROOM_GRAVITY);
+    Map.Info->ZoneTerminalVelocity = SAMPLE_ROOM_TERMINAL_SPEED;
+    Map.Info->ZoneGroundFriction = SAMPLE_ROOM_GROUND_FRICTION;
+    Map.Info->ZoneFluidFriction = SAMPLE_ROOM_FLUID_FRICTION;
+    // A little white ambient light in both zones: an actor's side away from the lights is dim,
+    // not black.
+    Map.Info->AmbientBrightness = SAMPLE_ROOM_AMBIENT;
+    Map.Info->AmbientSaturation = 255;
     auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-576.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
     Start->bAnyPortal = 1;
     Start->Player = SampleClass("SamplePawn");
@@ -687,17 +701,22 @@ void WriteSampleRoom(const std::filesystem::path& Game)
     ALight* First = AddSampleLight(Map, "Light0", FVector(-576.0f, 0.0f, 160.0f), 20, 180);
     ALight* Second = AddSampleLight(Map, "Light1", FVector(576.0f, 0.0f, 96.0f), 150, 160);
     DressSampleRoom(*Map.Level->Model, Textures, First, Second);
+    // Actors standing in a zone take its light.
+    GiveLeavesZoneLights(*Map.Level->Model, {{}, {First}, {Second}});
+    // The sprite shows its texture as it is (its colour filter white, its glow full); the mesh
+    // takes its zone's light at full glow.
     auto* Sprite = Map.AddActor<AActor>("Sprite0", FVector(-448.0f, 224.0f, -128.0f));
     Sprite->DrawType = 1; // a sprite
     Sprite->Style = 1;
     Sprite->Texture = Textures.Named("Sprite");
-    Sprite->DrawScale = 1.0f;
+    Sprite->DrawScale = Sprite->ScaleGlow = 1.0f;
+    Sprite->ColorFilter = FVector(1.0f, 1.0f, 1.0f);
     Sprite->RenderDetail = SAMPLE_ROOM_ACTOR_DETAIL;
     auto* Decoration = Map.AddActor<ADecoration>("Decoration0", FVector(-512.0f, -256.0f, -ROOM_HALF_HEIGHT + 48.0f));
     Decoration->DrawType = 2; // its mesh
     Decoration->Style = 1;
     Decoration->Mesh = SampleCubeMesh(Map, Textures.Named("MeshSkin"), 48);
-    Decoration->DrawScale = 1.0f;
+    Decoration->DrawScale = Decoration->ScaleGlow = 1.0f;
     Decoration->AxisScale = FVector(1.0f, 1.0f, 1.0f);
     Decoration->RenderDetail = SAMPLE_ROOM_ACTOR_DETAIL;
     Map.Save(Game / "Maps" / "SampleRoom.vxm");

@@ -1,9 +1,7 @@
 #include "VoSampleGame.h"
-
-#include <utility>
+#include "VoSampleScript.h"
 
 #include "CoreGlobals.h"
-#include "VoClientClasses.h"
 #include "VoEngineNatives.h"
 #include "VoGameEngineEvents.h"
 #include "VoInfoClasses.h"
@@ -13,14 +11,6 @@
 
 namespace
 {
-UProperty* PropertyNamed(UStruct* Outer, const char* Name)
-{
-    auto* Found = static_cast<UProperty*>(UObject::FindObject(UProperty::StaticClass(), Outer, Name));
-    if (!Found)
-        GError->Logf("%s has no property %s", Outer->GetName(), Name);
-    return Found;
-}
-
 UObjectProperty* ActorLocal(FFixtureScript& Script, UFunction* Function, const char* Name, UClass* ActorClass)
 {
     auto* Local = Script.Builder.Property<UObjectProperty>(Function, Name);
@@ -96,38 +86,8 @@ UClass* BuildGameInfo(FFixtureScript& Script)
     Script.Link(Game);
     // Nobody sees the game info, so it would fall asleep after a few seconds and ping only when
     // it woke; it runs the game, and ticks throughout.
-    auto* NeverDormant = static_cast<UBoolProperty*>(Game->FindPropertyByName("bNeverDormant"));
-    *reinterpret_cast<uint32_t*>(Game->Defaults.GetData() + NeverDormant->Offset) |= NeverDormant->BitMask;
+    SetDefaultBool(Game, "bNeverDormant");
     return Game;
-}
-
-UClass* BuildPawn(FFixtureScript& Script)
-{
-    UClass* Pawn = Script.Builder.Class("SamplePawn", AZETH_PlayerPawn::StaticClass());
-    Script.Link(Pawn);
-    for (const auto& [Name, Value] : {std::pair{"ShowFlags", SAMPLE_SHOW_FLAGS}, std::pair{"RendMap", SAMPLE_REND_MAP}})
-        *reinterpret_cast<int32_t*>(Pawn->Defaults.GetData() + Pawn->FindPropertyByName(Name)->Offset) = Value;
-    // The view's field of view: without it the renderer takes its narrowest, and a frame shows
-    // a pinhole's worth of the map.
-    for (const char* Name : {"FovAngle", "DesiredFOV", "DefaultFOV"})
-        *reinterpret_cast<float*>(Pawn->Defaults.GetData() + Pawn->FindPropertyByName(Name)->Offset) = SAMPLE_FOV;
-    return Pawn;
-}
-
-// class SampleConsole extends Console;
-// event Message(Object Sender, string Msg, Object Related, name Type) { Log(Msg); }
-// What commands print to the player reaches the log, where a run without a window shows it.
-UClass* BuildConsole(FFixtureScript& Script)
-{
-    UClass* Console = Script.Builder.Class("SampleConsole", UConsole::StaticClass());
-    UFunction* Message = Script.Builder.Function(Console, "Message");
-    Script.Properties(Message, MakeStructSchema<FConsoleMessageParms>());
-    FScriptAssembler Code;
-    Code.Native(OBJECT_NATIVE_Log).Local(PropertyNamed(Message, "Msg")).EndParms();
-    Code.Return().Nothing();
-    Script.Builder.Finish(Message, Code);
-    Script.Link(Console);
-    return Console;
 }
 
 // State "Stepping": Begin: Move(vect(SAMPLE_MOVER_STEP, 0, 0)); Sleep(0.0); goto Begin.
@@ -143,16 +103,15 @@ UClass* BuildMover(FFixtureScript& Script)
     Script.Link(Mover);
     // The copy that a client spawns from the class takes the locations the server sends: the
     // level moves no actor that is not movable, and the map's own setting does not travel.
-    auto* Movable = static_cast<UBoolProperty*>(Mover->FindPropertyByName("bMovable"));
-    *reinterpret_cast<uint32_t*>(Mover->Defaults.GetData() + Movable->Offset) |= Movable->BitMask;
+    SetDefaultBool(Mover, "bMovable");
     return Mover;
 }
 }
 
 std::vector<UClass*> BuildSampleGame(FFixtureScript& Script)
 {
-    std::vector<UClass*> Classes = {BuildGameInfo(Script), BuildPawn(Script), BuildMover(Script),
-                                    BuildConsole(Script)};
+    std::vector<UClass*> Classes = {BuildGameInfo(Script), BuildSamplePawn(Script), BuildMover(Script),
+                                    BuildSampleConsole(Script)};
     for (UClass* Class : Classes)
         Class->SetFlags(RF_Public); // maps and ini keys name them
     return Classes;

@@ -28,7 +28,16 @@ inline constexpr float SAMPLE_FOV = 90.0f;
 
 // Builds SampleGameInfo (its Login spawns the asked player class at the map's player start; its
 // state code logs the players' pings), SamplePawn (the game's player pawn with the view above as
-// defaults), SampleMover (its state code moves it by SAMPLE_MOVER_STEP through the engine's Move
-// and sleeps for no time, once a tick) and SampleConsole (the engine's console, which also logs
-// every message) in the script's package; the classes to save.
+// defaults, which walks, turns and looks by its input axes and logs the engine's messages to
+// it), SampleMover (its state code moves it by SAMPLE_MOVER_STEP through the engine's Move and
+// sleeps for no time, once a tick) and SampleConsole (the engine's console with a line to type
+// commands in, which also logs every message) in the script's package; the classes to save.
 std::vector<UClass*> BuildSampleGame(FFixtureScript& Script);
+UClass* BuildSamplePawn(FFixtureScript& Script);
+UClass* BuildSampleConsole(FFixtureScript& Script);
+// What the sample game's script reads of other packages, public as a script compiler's imports
+// make it: the Core's rotator members (called before Core.u is written), and the engine's
+// player and console variables, with the player's axes flagged as input variables that key
+// bindings drive (called before Engine.u is written).
+void PublishCoreImports();
+void PrepareEngineImports();

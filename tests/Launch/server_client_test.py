@@ -3,8 +3,9 @@
 
     server_client_test.py TARVEX FIXTURE
 
-Folder A serves SampleMap (`SampleMap -server -PORT=<free port>`) with IpDrv.TcpNetDriver as
-its network device and TestDownload among its ServerPackages; folder B, without TestDownload.u,
+Folder A serves SampleMap (`SampleMap -server -PORT=<free port>`) with the network device and its
+settings that the sample game's ini names (IpDrv.TcpNetDriver) and TestDownload added to its
+ServerPackages; folder B, without TestDownload.u,
 runs the client (`127.0.0.1:<port>`), both under the harness in real time for a fixed number of
 frames with a state log. Once the client has joined, replayed key presses run the commands
 that folder B's user ini binds to them: SOCKETS, then DEMOREC. The sample game's info on the
@@ -42,7 +43,7 @@ import packet  # noqa: E402
 import sample_game  # noqa: E402
 from vopackage.reader import read_package  # noqa: E402
 from udp_login_test import add_ini_lines, expect_lines, finish, log_of, report, start  # noqa: E402
-from udp_server_test import DRIVER_SETTINGS, MAX_PACKET, free_port, greeting  # noqa: E402
+from udp_server_test import MAX_PACKET, free_port, greeting  # noqa: E402
 
 SERVER_FRAMES = 900
 # The server outlasts the client, whose login takes frames of its own.
@@ -71,22 +72,18 @@ CHTYPE_FILE = 3
 
 
 def game_folder(game, program, fixture):
-    """A sample game folder whose ini names the UDP network device."""
-    system = sample_game.lay_out(game, program, fixture, extra_packages=("IpDrv.u",))
-    add_ini_lines(game, "Engine.Engine", ["NetworkDevice=IpDrv.TcpNetDriver"])
-    ini = system / "Default.ini"
-    ini.write_bytes(ini.read_bytes() + b"\r\n" + DRIVER_SETTINGS.encode("latin-1"))
-    (game / "Tests").mkdir(exist_ok=True)
+    """A sample game folder as it comes: its ini names the UDP network device and its settings."""
+    sample_game.lay_out(game, program, fixture)
     return game
 
 
 def bind_keys(game):
-    """The user ini template binds F1 to SOCKETS and F2 to DEMOREC m3; the sample game's console,
-    which logs what the commands print to it, takes the engine's place."""
+    """The user ini template binds F1 to SOCKETS and F2 to DEMOREC m3 beside the sample game's own
+    bindings; the sample game's console logs what the commands print to it."""
     ini = game / "System" / "DefUser.ini"
-    ini.write_bytes(ini.read_bytes() + b"\r\n[Engine.Input]\r\nF1=SOCKETS\r\nF2=DEMOREC m3\r\n")
-    ini = game / "System" / "Default.ini"
-    ini.write_bytes(ini.read_bytes().replace(b"Console=Engine.Console", b"Console=SampleGame.SampleConsole"))
+    text = ini.read_bytes()
+    assert b"[Engine.Input]\r\n" in text
+    ini.write_bytes(text.replace(b"[Engine.Input]\r\n", b"[Engine.Input]\r\nF1=SOCKETS\r\nF2=DEMOREC m3\r\n"))
 
 
 def key_presses():

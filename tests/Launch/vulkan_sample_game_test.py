@@ -46,6 +46,8 @@ from sample_game_test import (Failures, check_clean_run, check_same_states, copy
 
 MIN_SOLID_COLOURS = 3
 MIN_LIT_SURFACES = 1  # a shot of the lit room without one compares nothing lit
+ACTORS_SHOT = "Room"  # the camera that sees the sprite and the mesh
+MIN_ACTOR_LIGHT = 40  # of 255: the brightest channel of a lit actor's colour
 # The layer's settings file, as vulkan_test.sh writes it for render_smoke.
 SYNC_VALIDATION = "khronos_validation.enables = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n"
 RECORDING = b"SetRenderDevice TestGame.TestRenderDevice\r\n"
@@ -199,6 +201,22 @@ def check_lit_surfaces(failures, shot, record):
     failures.check(lit >= MIN_LIT_SURFACES, "mode 5: %s: %d lit surfaces to compare" % (shot.name, lit))
 
 
+def check_lit_actors(failures, shot, base):
+    """The room shot's sprite and mesh: each region's mean against its texture times its light
+    (the draw file's colour), and none drawn black."""
+    record, draw = base.parent / (base.name + ".surfaces"), base.parent / (base.name + ".mvg")
+    differences, compared = lit_surface_oracle.check_actors(shot, record, draw)
+    for text in differences:
+        failures.check(False, "mode 5: %s: %s" % (shot.name, text))
+    for kind, what in (("tile", "sprite"), ("gouraud", "mesh")):
+        failures.check(compared[kind] >= 1, "mode 5: %s: no %s to compare" % (shot.name, what))
+    actors = [colour for thing, colour in zip(lit_surface_oracle.read_record(record),
+                                              lit_surface_oracle.fill_colours(draw))
+              if thing["kind"] in ("tile", "gouraud")]
+    dark = [colour.tolist() for colour in actors if colour.max() < MIN_ACTOR_LIGHT]
+    failures.check(not dark, "mode 5: %s: actors drawn (nearly) black: %s" % (shot.name, dark[:6]))
+
+
 def record_shots(failures, host, names, mode, start_up):
     """Runs a copy of the test host on the recording device; the folder of its shots and draw files."""
     name = "recording host, %s" % mode
@@ -266,6 +284,8 @@ def main(arguments):
                         check_against_draw_file(failures, name, bitmap, recorded / shot, work)
                     else:
                         check_lit_surfaces(failures, bitmap, recorded / (shot + ".surfaces"))
+                        if shot == ACTORS_SHOT:
+                            check_lit_actors(failures, bitmap, recorded / shot)
 
             check_traced_options_change_nothing(failures, vulkan, names, settings)
             check_clean_run(failures, "null device", null, run_on_null_device(null, STATE_RUN))

@@ -24,6 +24,7 @@ alone and are left out (their regions still hide what lies behind them).
 
 Exits with 1 and names each surface whose mean differs by more than the tolerance.
 """
+import re
 import sys
 
 import numpy as np
@@ -31,6 +32,8 @@ from PIL import Image
 
 WIDTH, HEIGHT = 640, 480
 TOLERANCE = 4.0  # per channel, of 255
+# A mesh triangle's light varies over it; its draw-file colour takes its corners' mean.
+GOURAUD_TOLERANCE = 12.0
 MIN_REGION = 16  # pixels: a smaller region's mean says little
 SAMPLE_OFFSET = 0.5  # the record's position of pixel i's middle, less i
 # PolyFlags of a surface that blends with what lies behind it or is alpha-tested: Masked,
@@ -191,6 +194,40 @@ def check(shot_path, record_path):
                 index, thing["flags"], len(rows), "" if thing["lightmap"] is not None else ", unlit",
                 np.round(got, 2).tolist(), np.round(want, 2).tolist()))
     return failures, lit
+
+
+def fill_colours(draw_path):
+    """Each thing's colour in the draw file (its "fill" line), in the record's order, 0..255."""
+    return [np.array([float(v) for v in re.findall(r"\d+", line)], dtype=np.float64)
+            for line in open(draw_path).read().splitlines() if line.startswith("fill rgb(")]
+
+
+def check_actors(shot_path, record_path, draw_path):
+    """(failure texts, the number of sprite tiles and mesh triangles compared) for one shot: each
+    actor's region mean against its colour in the draw file, its texture's colour times its light
+    (a tile's colour, a triangle's mean vertex light). Only one-colour textures are compared."""
+    with Image.open(shot_path) as image:
+        shot = np.asarray(image.convert("RGB"), dtype=np.float64)
+    things = read_record(record_path)
+    colours = fill_colours(draw_path)
+    ids = visible_things(things)
+    failures, compared = [], {"tile": 0, "gouraud": 0}
+    for index, thing in enumerate(things):
+        texture = thing["texture"]
+        if thing["kind"] not in compared or thing["flags"] & NOT_ALONE or texture is None:
+            continue
+        if len(np.unique(texture.reshape(-1, 3), axis=0)) != 1:
+            continue
+        region = inner_region(ids, index)
+        if region.sum() < MIN_REGION:
+            continue
+        want, got = colours[index], shot[region].mean(axis=0)
+        compared[thing["kind"]] += 1
+        tolerance = TOLERANCE if thing["kind"] == "tile" else GOURAUD_TOLERANCE
+        if np.abs(want - got).max() > tolerance:
+            failures.append("%s %d (%d pixels): the shot's mean %s, its colour %s" % (
+                thing["kind"], index, int(region.sum()), np.round(got, 2).tolist(), want.tolist()))
+    return failures, compared
 
 
 def main(arguments):

@@ -4,7 +4,8 @@ in Windows-1252, encoded by Python's own codec (so a long dash and an ellipsis a
 0x97 and 0x85), with CR LF line ends.
 
 make_dialog_seeds.py corpus FOLDER   the fuzz target's seeds, one file per case
-make_dialog_seeds.py game FILE       the shared database of the sample game
+make_dialog_seeds.py game FILE       the shared database of the test game, its oddities included
+make_dialog_seeds.py sample FILE     the sample game's: the hails with a listener, every line well formed
 """
 import os
 import sys
@@ -37,6 +38,10 @@ def hails():
         record("HCL001", "M01", "HCL", "DRV", "SLK", "001", '"Go ""now"", then."'),
         record("HOP002", "M01", "HOP", "JAK", "", "002", "Nobody hears."),
     ]
+
+
+# The hails before the one that nobody hears.
+SPOKEN_TO = 3
 
 
 def links_and_conditions():
@@ -84,6 +89,9 @@ def main():
     elif sys.argv[1] == "game":
         with open(sys.argv[2], "wb") as handle:
             handle.write(database(hails() + links_and_conditions()))
+    elif sys.argv[1] == "sample":
+        with open(sys.argv[2], "wb") as handle:
+            handle.write(database(hails()[:SPOKEN_TO]))
     else:
         sys.exit("unknown command " + sys.argv[1])
 

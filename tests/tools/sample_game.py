@@ -4,14 +4,15 @@
     sample_game.py GAME PROGRAM FIXTURE [--stand-ins] [--vulkan]
 
 GAME is made afresh: System holds PROGRAM as "Tarvex", the fixture tool's packages of the sample
-game (FIXTURE is the test build's tests/Fixture), the ini templates and localisation files of
-tests/Fixture/Sample and the install marker; Maps holds Entry, SampleMap and SampleRoom; Tests
-holds SampleRoom's shot list (roomshots.txt) and its "RMODE 3" start-up file (flat.txt); Logs
-and Save are empty. With --stand-ins the folder is for the test host instead: TestGame.u (with IpDrv.u, whose
-links its classes use) joins the packages and the client, renderer and console keys name the test package's stand-ins, as the host's own
-sample game has them. With --vulkan both render device keys name the Vulkan device, and its
-section asks for one sample, no anisotropy, no VSync and no traced shadows, so that what it
-draws can be recomputed.
+game and of the UDP network device, which its server and clients use (FIXTURE is the test build's
+tests/Fixture), the ini templates and localisation files of tests/Fixture/Sample and the install
+marker; Maps holds Entry, SampleMap and SampleRoom; Tests holds SampleRoom's shot list
+(roomshots.txt) and its "RMODE 3" start-up file (flat.txt); int holds the dialog database
+(GEN_Dialogue.txt); Logs and Save are empty. With --stand-ins the folder is for the test host
+instead: TestGame.u joins the packages and the client, renderer and console keys name the test
+package's stand-ins, as the host's own sample game has them. With --vulkan both render device keys
+name the Vulkan device, and its section asks for one sample, no anisotropy, no VSync and no traced
+shadows, so that what it draws can be recomputed.
 
 Other scripts and tests import lay_out (scripts/demo, the sample game's run test, HarnessBench).
 """
@@ -21,15 +22,17 @@ import sys
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[1] / "Fixture" / "Sample"
-PACKAGES = ("Core.u", "Engine.u", "Render.u", "ZivAru.u", "NullDrv.u", "Miles.u", "SampleGame.u")
-STAND_IN_PACKAGES = ("IpDrv.u", "TestGame.u")
+PACKAGES = ("Core.u", "Engine.u", "Render.u", "ZivAru.u", "NullDrv.u", "Miles.u", "IpDrv.u", "SampleGame.u")
+STAND_IN_PACKAGES = ("TestGame.u",)
 MAPS = ("Entry.vxm", "SampleMap.vxm", "SampleRoom.vxm")
 TESTS = ("roomshots.txt", "flat.txt")
+# The dialog database every map's dialog engine loads from int (the fixture's Dialog/Sample).
+DIALOG = "GEN_Dialogue.txt"
 INSTALL_MARKER = b"disc-v1.0\n"
 STAND_IN_KEYS = (
     (b"ViewportManager=ZivAru.WindowsClient", b"ViewportManager=TestGame.TestClient"),
     (b"Render=Render.Render", b"Render=TestGame.TestRender"),
-    (b"Console=Engine.Console", b"Console=TestGame.TestConsole"),
+    (b"Console=SampleGame.SampleConsole", b"Console=TestGame.TestConsole"),
 )
 STAND_IN_CLIENT = b"\r\n[TestGame.TestClient]\r\nGameDetail=1\r\n"
 NULL_DEVICE = b"NullDrv.NullRenderDevice"
@@ -72,11 +75,11 @@ def lay_out(game, program, fixture, stand_ins=False, extra_packages=(), on_vulka
     game, fixture = Path(game), Path(fixture) / "Game"
     shutil.rmtree(game, ignore_errors=True)
     system = game / "System"
-    for folder in ("System", "Maps", "Logs", "Save", "Tests"):
+    for folder in ("System", "Maps", "Logs", "Save", "Tests", "int"):
         (game / folder).mkdir(parents=True)
     install_program(program, system / "Tarvex")
     packages = PACKAGES + tuple(extra_packages) + (STAND_IN_PACKAGES if stand_ins else ())
-    for package in packages:
+    for package in dict.fromkeys(packages):
         shutil.copyfile(fixture / "System" / package, system / package)
     for template in SOURCE.iterdir():
         shutil.copyfile(template, system / template.name)
@@ -84,6 +87,7 @@ def lay_out(game, program, fixture, stand_ins=False, extra_packages=(), on_vulka
         shutil.copyfile(fixture / "Maps" / level, game / "Maps" / level)
     for name in TESTS:
         shutil.copyfile(fixture / "Tests" / name, game / "Tests" / name)
+    shutil.copyfile(fixture.parent / "Dialog" / "Sample" / DIALOG, game / "int" / DIALOG)
     (system / "Installed.sha1").write_bytes(INSTALL_MARKER)
     if stand_ins:
         use_stand_ins(system / "Default.ini")

@@ -247,10 +247,18 @@ FRESH_ENGINE_TEST(Input, TheInputPropertiesOfAClassAreCachedInOrder)
     EXPECT_NE(Scene.Input->FindAxisName(Scene.Player, "aAxes"), nullptr);
     uint8_t* Data = GCache.Get(Id, Item, 8);
     ASSERT_NE(Data, nullptr);
-    EXPECT_EQ(*reinterpret_cast<int32_t*>(Data), 2) << "aAxes of the class, then bFire of its base";
+    // The engine's player pawn declares input axes of its own, last in the list.
+    std::vector<UProperty*> PlayerInputs;
+    for (UField* Field = APlayerPawn::StaticClass()->Children; Field; Field = Field->Next)
+        if (auto* Property = Cast<UProperty>(Field); Property && (Property->PropertyFlags & FDrivenActor::CPF_Input))
+            PlayerInputs.push_back(Property);
+    ASSERT_EQ(*reinterpret_cast<int32_t*>(Data), 2 + static_cast<int32_t>(PlayerInputs.size()))
+        << "aAxes of the class, then bFire of its base, then its base's base's";
     auto** Properties = reinterpret_cast<UProperty**>(Data + 8);
     EXPECT_EQ(Properties[0], Scene.Driven.aAxes);
     EXPECT_EQ(Properties[1], Scene.Driven.bFire);
+    for (size_t i = 0; i < PlayerInputs.size(); i++)
+        EXPECT_EQ(Properties[2 + i], PlayerInputs[i]);
     Item->Unlock();
 }
 

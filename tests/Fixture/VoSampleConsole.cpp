@@ -1,0 +1,155 @@
+// SampleConsole: the sample game's console. Tab or the tilde key opens its line, typed
+// characters go into it (TypedStr), Backspace takes the last one off, Enter runs the line as a
+// console command, Escape, Tab or the tilde key close it; while the line is open it takes
+// every key from the bindings. What commands print to it reaches the log.
+#include "VoSampleGame.h"
+#include "VoSampleScript.h"
+
+#include "VoClientClasses.h"
+#include "VoGameEngineEvents.h"
+#include "VoNativeTable.h"
+
+namespace
+{
+constexpr int32_t KEY_BACKSPACE = 0x08, KEY_TAB = 0x09, KEY_ENTER = 0x0D, KEY_ESCAPE = 0x1B, KEY_TILDE = 0xC0;
+// The characters the line takes: printable ASCII but the grave and the tilde (0x7E, the last),
+// which open and close it.
+constexpr int32_t FIRST_TAKEN = 0x20, LAST_TAKEN = 0x7D, GRAVE = 0x60;
+
+// The console's script-only switch that says the line is open.
+UProperty* OpenSwitch(UClass* Console)
+{
+    return Console->FindPropertyByName("bScriptSwitch0");
+}
+
+// if (<Key byte> == Value) goto Target; as a jump past the test when it fails.
+void JumpUnlessKey(FScriptAssembler& Code, UProperty* Key, int32_t Value, FScriptAssembler::FLabel Next)
+{
+    Code.JumpIfNot(Next).Native(OBJECT_NATIVE_EqualEqual_IntInt).Op(EX_ByteToInt).Local(Key).IntConst(Value);
+    Code.EndParms();
+}
+
+// Either of two keys: if (!(Key == A || Key == B)) goto Next.
+void JumpUnlessEitherKey(FScriptAssembler& Code, UProperty* Key, int32_t A, int32_t B, FScriptAssembler::FLabel Next)
+{
+    Code.JumpIfNot(Next).Native(OBJECT_NATIVE_OrOr_BoolBool);
+    Code.Native(OBJECT_NATIVE_EqualEqual_IntInt).Op(EX_ByteToInt).Local(Key).IntConst(A).EndParms();
+    // The second operand of || is skipped when the first holds: its length, with the
+    // operator's end token, comes first.
+    Code.Op(EX_Skip);
+    const FScriptAssembler::FSkip Second = Code.SkipWord();
+    Code.Native(OBJECT_NATIVE_EqualEqual_IntInt).Op(EX_ByteToInt).Local(Key).IntConst(B).EndParms();
+    Code.EndParms().EndSkip(Second);
+}
+
+// bScriptSwitch0 = Open; TypedStr = "";
+void SetLine(FScriptAssembler& Code, UClass* Console, bool Open)
+{
+    Code.LetBool().Instance(OpenSwitch(Console));
+    Open ? Code.True() : Code.False();
+    Code.Let().Instance(Console->FindPropertyByName("TypedStr")).StringConst("");
+}
+
+// event bool KeyEvent(byte Key, byte Action, float Delta)
+// {
+//     local string Line;
+//     if (bScriptSwitch0)
+//     {
+//         if (Action != IST_Press) return true;
+//         if (Key == Enter) { Line = TypedStr; close; Log("> " $ Line); ConsoleCommand(Line); return true; }
+//         if (Key == Escape || Key == Tab) { close; return true; }
+//         if (Key == Tilde) { close; return true; }
+//         if (Key == Backspace) TypedStr = Left(TypedStr, Len(TypedStr) - 1);
+//         return true;
+//     }
+//     if (Action == IST_Press && (Key == Tab || Key == Tilde)) { open; return true; }
+//     return false;
+// }
+void BuildKeyEvent(FFixtureScript& Script, UClass* Console)
+{
+    UFunction* Event = Script.Builder.Function(Console, "KeyEvent");
+    Script.Properties(Event, MakeStructSchema<FConsoleKeyEventParms>());
+    UProperty* Line = Script.Builder.Property<UStrProperty>(Event, "Line");
+    UProperty *Key = PropertyNamed(Event, "Key"), *Action = PropertyNamed(Event, "Action");
+    UProperty* Typed = Console->FindPropertyByName("TypedStr");
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Closed = Code.NewLabel(), Pressed = Code.NewLabel(), NotEnter = Code.NewLabel(),
+                                   NotClosing = Code.NewLabel(), NotTilde = Code.NewLabel(), Done = Code.NewLabel(),
+                                   NotOpening = Code.NewLabel(), NotOpeningKey = Code.NewLabel();
+    Code.JumpIfNot(Closed).Instance(OpenSwitch(Console));
+    Code.JumpIfNot(Pressed).Native(OBJECT_NATIVE_NotEqual_IntInt).Op(EX_ByteToInt).Local(Action);
+    Code.IntConst(IST_Press).EndParms();
+    Code.Return().True();
+    Code.Mark(Pressed);
+    JumpUnlessKey(Code, Key, KEY_ENTER, NotEnter);
+    Code.Let().Local(Line).Instance(Typed);
+    SetLine(Code, Console, false);
+    Code.Native(OBJECT_NATIVE_Log).Native(OBJECT_NATIVE_Concat_StringString).StringConst("> ").Local(Line);
+    Code.EndParms().EndParms();
+    Code.VirtualFunction(FName("ConsoleCommand")).Local(Line).EndParms();
+    Code.Return().True();
+    Code.Mark(NotEnter);
+    JumpUnlessEitherKey(Code, Key, KEY_ESCAPE, KEY_TAB, NotClosing);
+    SetLine(Code, Console, false);
+    Code.Return().True();
+    Code.Mark(NotClosing);
+    JumpUnlessKey(Code, Key, KEY_TILDE, NotTilde);
+    SetLine(Code, Console, false);
+    Code.Return().True();
+    Code.Mark(NotTilde);
+    JumpUnlessKey(Code, Key, KEY_BACKSPACE, Done);
+    Code.Let().Instance(Typed).Native(OBJECT_NATIVE_Left).Instance(Typed);
+    Code.Native(OBJECT_NATIVE_Subtract_IntInt).Native(OBJECT_NATIVE_Len).Instance(Typed).EndParms().IntOne();
+    Code.EndParms().EndParms();
+    Code.Mark(Done).Return().True();
+    Code.Mark(Closed);
+    Code.JumpIfNot(NotOpening).Native(OBJECT_NATIVE_EqualEqual_IntInt).Op(EX_ByteToInt).Local(Action);
+    Code.IntConst(IST_Press).EndParms();
+    JumpUnlessEitherKey(Code, Key, KEY_TAB, KEY_TILDE, NotOpeningKey);
+    SetLine(Code, Console, true);
+    Code.Return().True();
+    Code.Mark(NotOpening).Mark(NotOpeningKey);
+    Code.Return().False();
+    Script.Builder.Finish(Event, Code);
+}
+
+// event bool KeyType(byte Key)
+// {
+//     if (!bScriptSwitch0) return false;
+//     if (Key >= 0x20 && Key <= 0x7D && Key != 0x60) TypedStr = TypedStr $ Chr(Key);
+//     return true;
+// }
+// The character of the key that opened the line arrives after it and is left out.
+void BuildKeyType(FFixtureScript& Script, UClass* Console)
+{
+    UFunction* Event = Script.Builder.Function(Console, "KeyType");
+    Script.Properties(Event, MakeStructSchema<FConsoleKeyTypeParms>());
+    UProperty* Key = PropertyNamed(Event, "Key");
+    UProperty* Typed = Console->FindPropertyByName("TypedStr");
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Open = Code.NewLabel(), Taken = Code.NewLabel();
+    Code.JumpIfNot(Open).Instance(OpenSwitch(Console));
+    const auto Test = [&](int32_t Native, int32_t Value) {
+        Code.JumpIfNot(Taken).Native(Native).Op(EX_ByteToInt).Local(Key).IntConst(Value).EndParms();
+    };
+    Test(OBJECT_NATIVE_GreaterEqual_IntInt, FIRST_TAKEN);
+    Test(OBJECT_NATIVE_LessEqual_IntInt, LAST_TAKEN);
+    Test(OBJECT_NATIVE_NotEqual_IntInt, GRAVE);
+    Code.Let().Instance(Typed).Native(OBJECT_NATIVE_Concat_StringString).Instance(Typed);
+    Code.Native(OBJECT_NATIVE_Chr).Op(EX_ByteToInt).Local(Key).EndParms().EndParms();
+    Code.Mark(Taken).Return().True();
+    Code.Mark(Open).Return().False();
+    Script.Builder.Finish(Event, Code);
+}
+}
+
+UClass* BuildSampleConsole(FFixtureScript& Script)
+{
+    UClass* Console = Script.Builder.Class("SampleConsole", UConsole::StaticClass());
+    // What commands print to the player reaches the log, where a run without a window shows it.
+    BuildLoggingEvent(Script, Console, "Message", MakeStructSchema<FConsoleMessageParms>(), "Msg");
+    BuildKeyEvent(Script, Console);
+    BuildKeyType(Script, Console);
+    Script.Link(Console);
+    return Console;
+}

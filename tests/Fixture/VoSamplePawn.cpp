@@ -1,0 +1,185 @@
+// SamplePawn: the sample game's player. Its script turns the input axes that the user ini's
+// bindings drive into a turn, a look and a walk, which the engine's walking physics carries
+// out; its view is its eyes' and its rotation's; it logs the messages the engine sends it.
+#include "VoSampleGame.h"
+#include "VoSampleScript.h"
+
+#include <utility>
+
+#include "CoreGlobals.h"
+#include "VoActor.h"
+#include "VoClientClasses.h"
+#include "VoGameEngineEvents.h"
+#include "VoNativeTable.h"
+#include "VoPawnClasses.h"
+
+namespace
+{
+// The input properties of the player: the axes the sample game's bindings fill.
+constexpr const char* SAMPLE_INPUT_AXES[] = {"aBaseX", "aBaseY", "aMouseX", "aMouseY", "aStrafe", "aLookUp"};
+// A script variable that key bindings drive (the input property flag).
+constexpr uint32_t CPF_Input = 0x00000004;
+
+// Yaw and pitch units a second for an axis of 1 (the axes hold amounts per 1/20 second).
+constexpr float SAMPLE_TURN_RATE = 900.0f;
+// Acceleration along the walk for an axis of 1.
+constexpr float SAMPLE_WALK_ACCELERATION = 100.0f;
+// A quarter turn: the strafe's direction from the walk's.
+constexpr int32_t QUARTER_TURN = 16384;
+// How far the view may look up or down.
+constexpr int32_t SAMPLE_MAX_PITCH = 15000;
+constexpr float SAMPLE_EYE_HEIGHT = 30.0f;
+
+// <Rotator>.<Member> of an instance variable, as an expression or a place to write.
+void RotatorMember(FScriptAssembler& Code, UClass* Pawn, const char* Rotator, const char* Member)
+{
+    Code.Op(EX_StructMember).Object(StructMemberNamed("Rotator", Member));
+    Code.Instance(Pawn->FindPropertyByName(Rotator));
+}
+
+// ViewRotation.<Member> += int((<First> + <Second>) * DeltaTime * SAMPLE_TURN_RATE);
+void TurnBy(FScriptAssembler& Code, UClass* Pawn, UProperty* DeltaTime, const char* Member, const char* First,
+            const char* Second)
+{
+    Code.Native(OBJECT_NATIVE_AddEqual_IntInt);
+    RotatorMember(Code, Pawn, "ViewRotation", Member);
+    Code.Op(EX_FloatToInt).Native(OBJECT_NATIVE_Multiply_FloatFloat);
+    Code.Native(OBJECT_NATIVE_Add_FloatFloat).Instance(Pawn->FindPropertyByName(First));
+    Code.Instance(Pawn->FindPropertyByName(Second)).EndParms();
+    Code.Native(OBJECT_NATIVE_Multiply_FloatFloat).Local(DeltaTime).FloatConst(SAMPLE_TURN_RATE).EndParms();
+    Code.EndParms().EndParms();
+}
+
+// event PlayerInput(float DeltaTime)
+// {
+//     ViewRotation.Yaw += int((aBaseX + aMouseX) * DeltaTime * SAMPLE_TURN_RATE);
+//     ViewRotation.Pitch += int((aLookUp + aMouseY) * DeltaTime * SAMPLE_TURN_RATE);
+//     ViewRotation.Pitch = Clamp(ViewRotation.Pitch, -SAMPLE_MAX_PITCH, SAMPLE_MAX_PITCH);
+//     Rotation.Yaw = ViewRotation.Yaw;
+//     Acceleration = (vector(Rotation) * aBaseY + vector(Rotation + rot(0, 16384, 0)) * aStrafe)
+//                    * SAMPLE_WALK_ACCELERATION;
+// }
+// The walking physics turns the acceleration into a walk along the floor and into the walls.
+void BuildPlayerInput(FFixtureScript& Script, UClass* Pawn)
+{
+    UFunction* Input = Script.Builder.Function(Pawn, "PlayerInput");
+    Script.Properties(Input, MakeStructSchema<FDeltaEventParms>());
+    UProperty* DeltaTime = PropertyNamed(Input, "DeltaSeconds");
+    FScriptAssembler Code;
+    TurnBy(Code, Pawn, DeltaTime, "Yaw", "aBaseX", "aMouseX");
+    TurnBy(Code, Pawn, DeltaTime, "Pitch", "aLookUp", "aMouseY");
+    Code.Let();
+    RotatorMember(Code, Pawn, "ViewRotation", "Pitch");
+    Code.Native(OBJECT_NATIVE_Clamp);
+    RotatorMember(Code, Pawn, "ViewRotation", "Pitch");
+    Code.IntConst(-SAMPLE_MAX_PITCH).IntConst(SAMPLE_MAX_PITCH).EndParms();
+    Code.Let();
+    RotatorMember(Code, Pawn, "Rotation", "Yaw");
+    RotatorMember(Code, Pawn, "ViewRotation", "Yaw");
+    UProperty* Rotation = Pawn->FindPropertyByName("Rotation");
+    Code.Let().Instance(Pawn->FindPropertyByName("Acceleration"));
+    Code.Native(OBJECT_NATIVE_Multiply_VectorFloat).Native(OBJECT_NATIVE_Add_VectorVector);
+    Code.Native(OBJECT_NATIVE_Multiply_VectorFloat).Op(EX_RotatorToVector).Instance(Rotation);
+    Code.Instance(Pawn->FindPropertyByName("aBaseY")).EndParms();
+    Code.Native(OBJECT_NATIVE_Multiply_VectorFloat).Op(EX_RotatorToVector);
+    Code.Native(OBJECT_NATIVE_Add_RotatorRotator).Instance(Rotation).RotationConst(0, QUARTER_TURN, 0).EndParms();
+    Code.Instance(Pawn->FindPropertyByName("aStrafe")).EndParms();
+    Code.EndParms().FloatConst(SAMPLE_WALK_ACCELERATION).EndParms();
+    Code.Return().Nothing();
+    Script.Builder.Finish(Input, Code);
+}
+
+// event PlayerCalcView(out Actor ViewActor, out vector CameraLocation, out rotator CameraRotation)
+// {
+//     CameraLocation = Location + vect(0, 0, SAMPLE_EYE_HEIGHT);
+//     CameraRotation = ViewRotation;
+// }
+void BuildCalcView(FFixtureScript& Script, UClass* Pawn)
+{
+    UFunction* CalcView = Script.Builder.Function(Pawn, "PlayerCalcView");
+    Script.Properties(CalcView, MakeStructSchema<FPlayerCalcViewParms>());
+    FScriptAssembler Code;
+    Code.Let().Local(PropertyNamed(CalcView, "CameraLocation")).Native(OBJECT_NATIVE_Add_VectorVector);
+    Code.Instance(Pawn->FindPropertyByName("Location")).VectorConst(0.0f, 0.0f, SAMPLE_EYE_HEIGHT).EndParms();
+    Code.Let().Local(PropertyNamed(CalcView, "CameraRotation")).Instance(Pawn->FindPropertyByName("ViewRotation"));
+    Code.Return().Nothing();
+    Script.Builder.Finish(CalcView, Code);
+}
+
+// event bool EncroachingOn(Actor Other) { return false; }
+// event Bump2(Actor Other, vector HitLocation, vector HitNormal) {}
+// What the engine sends a pawn that moves into others: a player neither refuses a place nor
+// minds a bump.
+void BuildCollisionEvents(FFixtureScript& Script, UClass* Pawn)
+{
+    UFunction* Encroaching = Script.Builder.Function(Pawn, "EncroachingOn");
+    Script.Builder.Parm<UObjectProperty>(Encroaching, "Other")->PropertyClass = AActor::StaticClass();
+    Script.Builder.Parm<UBoolProperty>(Encroaching, "ReturnValue", CPF_OutParm | CPF_ReturnParm);
+    Script.Builder.Finish(Encroaching, FScriptAssembler().Return().False());
+    UFunction* Bump = Script.Builder.Function(Pawn, "Bump2");
+    Script.Builder.Parm<UObjectProperty>(Bump, "Other")->PropertyClass = AActor::StaticClass();
+    for (const char* Name : {"HitLocation", "HitNormal"})
+        Script.Builder.Parm<UStructProperty>(Bump, Name)->Struct = StructNamed("Vector");
+    Script.Builder.Finish(Bump, FScriptAssembler().Return().Nothing());
+}
+
+// A pawn that walks: on the floor, at a person's size and pace, stopped by the walls.
+void GiveWalkingDefaults(UClass* Pawn)
+{
+    SetDefault<uint8_t>(Pawn, "Physics", PHYS_Walking);
+    for (const auto& [Name, Value] : {std::pair{"GroundSpeed", 320.0f}, std::pair{"AccelRate", 2048.0f},
+                                      std::pair{"AirSpeed", 320.0f}, std::pair{"CollisionRadius", 17.0f},
+                                      std::pair{"CollisionHeight", 39.0f}, std::pair{"Mass", 100.0f},
+                                      std::pair{"BaseEyeHeight", SAMPLE_EYE_HEIGHT},
+                                      std::pair{"EyeHeight", SAMPLE_EYE_HEIGHT}})
+        SetDefault<float>(Pawn, Name, Value);
+    // It collides with the world's walls and floors alone: players pass through each other and
+    // the room's actors.
+    for (const char* Name : {"bMovable", "bCollideWorld"})
+        SetDefaultBool(Pawn, Name);
+    // A pawn, and the player's: the actor tick reads its input and runs its physics.
+    for (const char* Name : {"bPawnActor", "bIsPlayer"})
+        SetDefaultBool(Pawn, Name);
+    // The player's own pawn is never drawn in its view: unseen, it would fall asleep at once
+    // and neither walk nor turn.
+    SetDefaultBool(Pawn, "bNeverDormant");
+}
+}
+
+void PublishCoreImports()
+{
+    for (const char* Member : {"Pitch", "Yaw"})
+        StructMemberNamed("Rotator", Member)->SetFlags(RF_Public);
+}
+
+void PrepareEngineImports()
+{
+    UClass* Player = APlayerPawn::StaticClass();
+    for (const char* Name : SAMPLE_INPUT_AXES)
+        Player->FindPropertyByName(Name)->PropertyFlags |= CPF_Input;
+    for (const char* Name : SAMPLE_INPUT_AXES)
+        Player->FindPropertyByName(Name)->SetFlags(RF_Public);
+    for (const char* Name : {"ViewRotation", "Rotation", "Acceleration", "Location"})
+        Player->FindPropertyByName(Name)->SetFlags(RF_Public);
+    for (const char* Name : {"TypedStr", "bScriptSwitch0"})
+        UConsole::StaticClass()->FindPropertyByName(Name)->SetFlags(RF_Public);
+}
+
+UClass* BuildSamplePawn(FFixtureScript& Script)
+{
+    UClass* Pawn = Script.Builder.Class("SamplePawn", AZETH_PlayerPawn::StaticClass());
+    BuildPlayerInput(Script, Pawn);
+    BuildCalcView(Script, Pawn);
+    // The engine's replies to the player (a brightness step, a server's line) reach the log.
+    BuildLoggingEvent(Script, Pawn, "ClientMessage", MakeStructSchema<FClientMessageParms>(), "S");
+    BuildCollisionEvents(Script, Pawn);
+    Script.Link(Pawn);
+    for (const auto& [Name, Value] : {std::pair{"ShowFlags", SAMPLE_SHOW_FLAGS}, std::pair{"RendMap", SAMPLE_REND_MAP}})
+        SetDefault<int32_t>(Pawn, Name, Value);
+    // The view's field of view: without it the renderer takes its narrowest, and a frame shows
+    // a pinhole's worth of the map.
+    for (const char* Name : {"FovAngle", "DesiredFOV", "DefaultFOV"})
+        SetDefault<float>(Pawn, Name, SAMPLE_FOV);
+    GiveWalkingDefaults(Pawn);
+    return Pawn;
+}

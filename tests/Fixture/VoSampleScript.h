@@ -1,0 +1,61 @@
+// What the sample game's class builders share: finding the fields their script names and
+// setting their classes' defaults.
+#pragma once
+
+#include <cstdint>
+
+#include "CoreGlobals.h"
+#include "VoFixtureScript.h"
+#include "VoNativeTable.h"
+
+// A property declared in Outer (a class, structure or function); a missing one is fatal.
+inline UProperty* PropertyNamed(UStruct* Outer, const char* Name)
+{
+    auto* Found = static_cast<UProperty*>(UObject::FindObject(UProperty::StaticClass(), Outer, Name));
+    if (!Found)
+        GError->Logf("%s has no property %s", Outer->GetName(), Name);
+    return Found;
+}
+
+// One of the Core's script structures (Vector, Rotator, ...).
+inline UStruct* StructNamed(const char* Struct)
+{
+    auto* Found = static_cast<UStruct*>(UObject::FindObject(UStruct::StaticClass(), UObject::StaticClass(), Struct));
+    if (!Found)
+        GError->Logf("the Core has no structure %s", Struct);
+    return Found;
+}
+
+inline UProperty* StructMemberNamed(const char* Struct, const char* Member)
+{
+    return PropertyNamed(StructNamed(Struct), Member);
+}
+
+// The class's default of a property it declares or inherits.
+template<class T> void SetDefault(UClass* Class, const char* Name, T Value)
+{
+    UProperty* Property = Class->FindPropertyByName(Name);
+    if (!Property)
+        GError->Logf("%s has no property %s", Class->GetName(), Name);
+    *reinterpret_cast<T*>(Class->Defaults.GetData() + Property->Offset) = Value;
+}
+
+inline void SetDefaultBool(UClass* Class, const char* Name)
+{
+    auto* Property = Cast<UBoolProperty>(Class->FindPropertyByName(Name));
+    if (!Property)
+        GError->Logf("%s has no bool %s", Class->GetName(), Name);
+    *reinterpret_cast<uint32_t*>(Class->Defaults.GetData() + Property->Offset) |= Property->BitMask;
+}
+
+// event <Name>(<Parms>) { Log(<Text>); }: a string parameter of the event reaches the log.
+inline void BuildLoggingEvent(FFixtureScript& Script, UClass* Class, const char* Name, const FClassSchema& Parms,
+                              const char* Text)
+{
+    UFunction* Event = Script.Builder.Function(Class, Name);
+    Script.Properties(Event, Parms);
+    FScriptAssembler Code;
+    Code.Native(OBJECT_NATIVE_Log).Local(PropertyNamed(Event, Text)).EndParms();
+    Code.Return().Nothing();
+    Script.Builder.Finish(Event, Code);
+}
