@@ -2,13 +2,16 @@
 //
 // - Loop: while (I < Count) I = I + 1; ten tokens dispatched per iteration (JumpIfNot,
 //   Less_IntInt, two LocalVariable, Let, LocalVariable, Add_IntInt, LocalVariable, IntOne,
-//   Jump), reported as ns per token.
+//   Jump), reported as ns per token. The interpreter's best case: one int sum a turn.
+// - Arithmetic loop: the loop with F = F + 0.5 and J = J * 3 in each turn as well, one float
+//   add and one int multiply beside the count.
 // - Calls: the loop with I = Sum(I, 1), a two-parameter script function, per iteration.
 // - Events: CallEvent of a two-parameter event from native code.
 // - Empty events: CallEvent of a one-parameter event whose body only returns, what idle actors
-//   receive every tick.
-// After the Google Benchmarks, main compares each with Lua 5.4 doing the same, CPU time
-// against CPU time (see BenchSupport.h): the loop and the calling loop in the lua5.4
+//   receive every tick. The engine skips such an event without running it, so it has no Lua
+//   peer (a Lua call is really made): it is printed alone, as the cost of the skip.
+// After the Google Benchmarks, main compares the others with Lua 5.4 doing the same, CPU time
+// against CPU time (see BenchSupport.h): the loops and the calling loop in the lua5.4
 // interpreter, and the events against a native loop in this process calling a Lua function
 // that stores its first argument into a table, through Lua's C API with the same arguments.
 // Every allocation goes through a counting allocator: a call without string parameters
@@ -67,6 +70,7 @@ struct FScripts
 {
     UObject* Object = nullptr;
     UFunction* Loop = nullptr;
+    UFunction* ArithmeticLoop = nullptr;
     UFunction* CallLoop = nullptr;
     UFunction* Ping = nullptr;
     UFunction* Idle = nullptr;
@@ -86,6 +90,7 @@ struct FScripts
         Builder.Finish(Sum, SumCode);
 
         Loop = MakeLoop(Builder, Class, "Loop", nullptr);
+        ArithmeticLoop = MakeArithmeticLoop(Builder, Class);
         CallLoop = MakeLoop(Builder, Class, "CallLoop", Sum);
 
         Ping = Builder.Function(Class, "Ping");
@@ -124,6 +129,26 @@ struct FScripts
         return Function;
     }
 
+    // while (I < Count) { F = F + 0.5; J = J * 3; I = I + 1; }
+    static UFunction* MakeArithmeticLoop(FScriptBuilder& Builder, UClass* Class)
+    {
+        UFunction* Function = Builder.Function(Class, "ArithmeticLoop");
+        auto* Count = Builder.Parm<UIntProperty>(Function, "Count");
+        auto* I = Builder.Property<UIntProperty>(Function, "I");
+        auto* F = Builder.Property<UFloatProperty>(Function, "F");
+        auto* J = Builder.Property<UIntProperty>(Function, "J");
+        FScriptAssembler Code;
+        const auto Top = Code.NewLabel(), Done = Code.NewLabel();
+        Code.Let().Local(J).IntOne();
+        Code.Mark(Top).JumpIfNot(Done).Native(OBJECT_NATIVE_Less_IntInt).Local(I).Local(Count).EndParms();
+        Code.Let().Local(F).Native(OBJECT_NATIVE_Add_FloatFloat).Local(F).FloatConst(0.5f).EndParms();
+        Code.Let().Local(J).Native(OBJECT_NATIVE_Multiply_IntInt).Local(J).IntConstByte(3).EndParms();
+        Code.Let().Local(I).Native(OBJECT_NATIVE_Add_IntInt).Local(I).IntOne().EndParms();
+        Code.Jump(Top).Mark(Done).Return().Nothing();
+        Builder.Finish(Function, Code);
+        return Function;
+    }
+
     void Run(UFunction* Function, int32_t Count)
     {
         UObject::ResetScriptLimits();
@@ -154,6 +179,15 @@ void BM_ScriptLoop(benchmark::State& State)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptArithmeticLoop(benchmark::State& State)
+{
+    for (auto _ : State)
+        Scripts().Run(Scripts().ArithmeticLoop, LOOP_COUNT);
+    State.counters["ns/iteration"] = benchmark::Counter(static_cast<double>(State.iterations()) * LOOP_COUNT,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ScriptArithmeticLoop)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptCalls(benchmark::State& State)
 {
@@ -193,13 +227,10 @@ public:
     FLuaPing() : State(luaL_newstate())
     {
         luaL_openlibs(State);
-        if (luaL_dostring(State, "function ping(self, first, second) self.hits = first end "
-                                 "function idle(self, delta) end") != LUA_OK)
+        if (luaL_dostring(State, "function ping(self, first, second) self.hits = first end") != LUA_OK)
             std::abort();
         lua_getglobal(State, "ping");
         Ping = luaL_ref(State, LUA_REGISTRYINDEX);
-        lua_getglobal(State, "idle");
-        Idle = luaL_ref(State, LUA_REGISTRYINDEX);
         lua_newtable(State);
         Self = luaL_ref(State, LUA_REGISTRYINDEX);
     }
@@ -220,22 +251,9 @@ public:
         }
     }
 
-    // A native loop of Count calls idle(self, 1/30).
-    void RunIdle(int32_t Count)
-    {
-        for (int32_t i = 0; i < Count; i++)
-        {
-            lua_rawgeti(State, LUA_REGISTRYINDEX, Idle);
-            lua_rawgeti(State, LUA_REGISTRYINDEX, Self);
-            lua_pushnumber(State, 1.0 / 30.0);
-            lua_call(State, 2, 0);
-        }
-    }
-
 private:
     lua_State* State;
     int Ping = LUA_NOREF;
-    int Idle = LUA_NOREF;
     int Self = LUA_NOREF;
 };
 
@@ -252,6 +270,10 @@ void CompareWithLua()
     const auto Lua = [](std::string Program) { return [Program] { return LuaSeconds(Program); }; };
     CompareInTurn("loop", [] { return CpuSecondsOf([] { Scripts().Run(Scripts().Loop, LOOP_COUNT); }); }, "lua5.4",
                   Lua(LuaLoop("", "i = i + 1", LOOP_COUNT)), PerLoop, "ns/iteration");
+    CompareInTurn("arithmetic loop",
+                  [] { return CpuSecondsOf([] { Scripts().Run(Scripts().ArithmeticLoop, LOOP_COUNT); }); }, "lua5.4",
+                  Lua(LuaLoop("local f, j = 0.0, 1", "f = f + 0.5 j = j * 3 i = i + 1", LOOP_COUNT)), PerLoop,
+                  "ns/iteration");
     CompareInTurn("calls", [] { return CpuSecondsOf([] { Scripts().Run(Scripts().CallLoop, CALL_COUNT); }); },
                   "lua5.4", Lua(LuaLoop("local function sum(a, b) return a + b end", "i = sum(i, 1)", CALL_COUNT)),
                   PerCall, "ns/call");
@@ -264,15 +286,13 @@ void CompareWithLua()
                   },
                   "Lua C API", [] { return CpuSecondsOf([] { LuaPing().Run(CALL_COUNT); }); }, PerCall,
                   "ns/event");
-    CompareInTurn("empty events",
-                  [] {
-                      return CpuSecondsOf([] {
-                          for (int32_t i = 0; i < CALL_COUNT; i++)
-                              Scripts().IdleEvent(1.0f / 30.0f);
-                      });
-                  },
-                  "Lua C API", [] { return CpuSecondsOf([] { LuaPing().RunIdle(CALL_COUNT); }); }, PerCall,
-                  "ns/event");
+    // No peer: the event is skipped, not run, and a Lua call would be one really made.
+    const FSpread Skip = CpuSpread([] {
+        for (int32_t i = 0; i < CALL_COUNT; i++)
+            Scripts().IdleEvent(1.0f / 30.0f);
+    });
+    std::printf("empty events, skipped (the body only returns, no Lua peer): min %.3f median %.3f ns/event\n",
+                Skip.Min * PerCall, Skip.Median * PerCall);
 }
 } // namespace
 

@@ -3,7 +3,9 @@
 // member values, the same warnings and the same fatal text.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Script/VoScriptCode.h"
@@ -367,6 +369,74 @@ TEST_F(ScriptTranslation, FusedJumpsAndSumsOverLocalsMembersAndConstants)
         EXPECT_EQ(Sums, 4) << Functions[Row]->GetName();
         EXPECT_EQ(Copies, 2) << Functions[Row]->GetName();
         EXPECT_EQ(Chained, 1) << Functions[Row]->GetName();
+    }
+}
+
+// Assignments of an int product and of float sums, differences and products over two simple
+// operands (a local, a member, a constant) run as one fused statement each, to the walk's bits:
+// the product wraps, and the floats round at every step as single-precision arithmetic does.
+TEST_F(ScriptTranslation, FusedProductsAndFloatArithmetic)
+{
+    struct FCase
+    {
+        int32_t Native;
+        EScriptOp Fused;
+        float (*Float)(float, float); // null for the int product
+    };
+    const FCase Cases[] = {
+        {OBJECT_NATIVE_Multiply_IntInt, EScriptOp::LetMultiplyInt, nullptr},
+        {OBJECT_NATIVE_Add_FloatFloat, EScriptOp::LetAddFloat, [](float A, float B) { return A + B; }},
+        {OBJECT_NATIVE_Subtract_FloatFloat, EScriptOp::LetSubtractFloat, [](float A, float B) { return A - B; }},
+        {OBJECT_NATIVE_Multiply_FloatFloat, EScriptOp::LetMultiplyFloat, [](float A, float B) { return A * B; }},
+    };
+    for (const FCase& Case : Cases)
+    {
+        UIntProperty* I;
+        UFunction* Function = IntFunction(("Arithmetic" + std::to_string(Case.Native)).c_str(), &I);
+        auto* F = B->Property<UFloatProperty>(Function, "F");
+        FScriptAssembler Code;
+        const auto Top = Code.NewLabel(), Done = Code.NewLabel();
+        Code.Let().Instance(IntMember).IntConst(3);
+        Code.Let().Local(F).FloatConst(0.3f);
+        Code.Let().Instance(FloatMember).FloatConst(1.7f);
+        Code.Mark(Top).JumpIfNot(Done).Native(OBJECT_NATIVE_Less_IntInt).Local(I).IntConst(10).EndParms();
+        Code.Let().Local(I).Native(OBJECT_NATIVE_Add_IntInt).Local(I).IntOne().EndParms();
+        if (Case.Float)
+        {
+            Code.Let().Local(F).Native(Case.Native).Local(F).FloatConst(1.1f).EndParms();
+            Code.Let().Instance(FloatMember).Native(Case.Native).Instance(FloatMember).Local(F).EndParms();
+        }
+        else
+        {
+            Code.Let().Instance(IntMember).Native(Case.Native).Instance(IntMember).IntConst(1000).EndParms();
+            Code.Let().Instance(Flags[0]).Native(Case.Native).Local(I).Instance(IntMember).EndParms();
+        }
+        Code.Jump(Top).Mark(Done).Return().Local(I);
+        B->Finish(Function, Code);
+
+        EXPECT_EQ(RunBothWays(Function).Parms, "ReturnValue=10;");
+        uint32_t Product = 3, Flag = 0;
+        float Local = 0.3f, Member = 1.7f;
+        for (uint32_t Turn = 1; Turn <= 10; Turn++)
+        {
+            Product *= 1000;
+            Flag = Turn * Product;
+            if (Case.Float)
+            {
+                Local = Case.Float(Local, 1.1f);
+                Member = Case.Float(Member, Local);
+            }
+        }
+        if (Case.Float)
+            EXPECT_EQ(std::bit_cast<uint32_t>(Value<float>(FloatMember)), std::bit_cast<uint32_t>(Member));
+        else
+            EXPECT_EQ(std::make_pair(Value<uint32_t>(IntMember), Value<uint32_t>(Flags[0])),
+                      std::make_pair(Product, Flag));
+        int32_t Fused = 0;
+        const FScriptCode* Translated = FindScriptCode(Function);
+        for (int32_t i = 0; Translated && i < Translated->Ops.Num(); i++)
+            Fused += Translated->Ops(i).Kind == Case.Fused;
+        EXPECT_EQ(Fused, 2) << Function->GetName();
     }
 }
 

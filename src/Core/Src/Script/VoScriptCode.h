@@ -48,15 +48,17 @@
 // the return with its value, a nothing, and the end that the code must not run into.
 #define VO_SCRIPT_STATEMENTS(X) X(Statement) X(Let) X(Jump) X(JumpIfNot) X(Return) X(Nothing) X(RunsOff)
 
-// X(Name, Operator) for the int comparisons and the int sums, by their expression operation,
-// that a statement takes in itself when both operands are simple (a 4-byte variable or a
-// constant).
+// X(Name, Operator) for the int comparisons, and X(Name, Type, Operator) for the int and float
+// arithmetic, by their expression operation, that a statement takes in itself when both
+// operands are simple (a 4-byte variable or a constant).
 #define VO_SCRIPT_FUSED_COMPARES(X)                                                                            \
     X(LessInt, <) X(LessEqualInt, <=) X(GreaterInt, >) X(GreaterEqualInt, >=) X(EqualInt, ==) X(NotEqualInt, !=)
-#define VO_SCRIPT_FUSED_SUMS(X) X(AddInt, +) X(SubtractInt, -)
+#define VO_SCRIPT_FUSED_SUMS(X)                                                                                \
+    X(AddInt, int32_t, +) X(SubtractInt, int32_t, -) X(MultiplyInt, int32_t, *)                               \
+    X(AddFloat, float, +) X(SubtractFloat, float, -) X(MultiplyFloat, float, *)
 
-// Statements fused with their expression: a JumpIfNot on such a comparison, a Let of such a
-// sum, and a Let of a simple operand itself (LetSimple). A loop's head and its step are these,
+// Statements fused with their expression: a JumpIfNot on such a comparison, a Let of such
+// arithmetic, and a Let of a simple operand itself (LetSimple). A loop's head and its step are these,
 // as is an event that stores its parameter, and dispatching their operands one by one was most
 // of a tight loop's time. The expression's operations stay in place after the statement, so
 // offsets, jump targets and operands read exactly as before; the statement reads its operands
@@ -65,7 +67,8 @@
 // dispatch of its own (JumpToJumpIfNot...): it counts its jump, then the JumpIfNot counts its.
 #define VO_SCRIPT_FUSED(X)                                                                                     \
     X(JumpIfNotLessInt) X(JumpIfNotLessEqualInt) X(JumpIfNotGreaterInt) X(JumpIfNotGreaterEqualInt)           \
-    X(JumpIfNotEqualInt) X(JumpIfNotNotEqualInt) X(LetAddInt) X(LetSubtractInt) X(LetSimple)                  \
+    X(JumpIfNotEqualInt) X(JumpIfNotNotEqualInt) X(LetAddInt) X(LetSubtractInt) X(LetMultiplyInt)             \
+    X(LetAddFloat) X(LetSubtractFloat) X(LetMultiplyFloat) X(LetSimple)                                        \
     X(JumpToJumpIfNotLessInt) X(JumpToJumpIfNotLessEqualInt) X(JumpToJumpIfNotGreaterInt)                      \
     X(JumpToJumpIfNotGreaterEqualInt) X(JumpToJumpIfNotEqualInt) X(JumpToJumpIfNotNotEqualInt)
 

@@ -85,16 +85,17 @@ struct FSimpleOperands
     uint8_t* const Object;
 
     uint8_t* Variable(const FScriptOp* Op) const { return (Op->Count ? Object : Locals) + Op->Value; }
-    // A constant, or a 4-byte variable.
-    int32_t Read(const FScriptOp* Op) const
+    // A constant, or a 4-byte variable, as an int or a float.
+    template<class T = int32_t> T Read(const FScriptOp* Op) const
     {
+        T Value;
         if (Op->Kind == EScriptOp::Const4)
-            return Op->Value;
-        int32_t Value;
-        appMemcpy(&Value, Variable(Op), 4);
+            appMemcpy(&Value, &Op->Value, 4);
+        else
+            appMemcpy(&Value, Variable(Op), 4);
         return Value;
     }
-    void Write(const FScriptOp* Op, int32_t Value) const { appMemcpy(Variable(Op), &Value, 4); }
+    template<class T> void Write(const FScriptOp* Op, T Value) const { appMemcpy(Variable(Op), &Value, 4); }
 };
 
 class FScriptRunner
@@ -485,9 +486,9 @@ OpJumpIfNot:
     VO_SCRIPT_FUSED_COMPARES(VO_CHAINED_JUMP)
 #undef VO_CHAINED_JUMP
 
-#define VO_FUSED_LET(Name, Operator)                                                                           \
+#define VO_FUSED_LET(Name, Type, Operator)                                                                     \
     OpLet##Name:                                                                                               \
-    Simple.Write(Op, Simple.Read(Op + 2) Operator Simple.Read(Op + 3));                                        \
+    Simple.Write(Op, Type(Simple.Read<Type>(Op + 2) Operator Simple.Read<Type>(Op + 3)));                      \
     Op += 4;                                                                                                   \
     VO_DISPATCH;
     VO_SCRIPT_FUSED_SUMS(VO_FUSED_LET)

@@ -521,7 +521,8 @@ bool FTranslator::SkipOperands(uint8_t Token)
 
 namespace
 {
-bool IsSimpleInt(const FScriptOp& Op)
+// A 4-byte variable or constant, an int or a float.
+bool IsSimple(const FScriptOp& Op)
 {
     return Op.Kind == EScriptOp::Local4 || Op.Kind == EScriptOp::Member4 || Op.Kind == EScriptOp::Const4;
 }
@@ -532,7 +533,7 @@ EScriptOp FusedKind(EScriptOp Statement, EScriptOp Expression)
 #define VO_FUSED_JUMP_CASE(Name, Operator)                                                                     \
     if (Expression == EScriptOp::Name)                                                                         \
         return EScriptOp::JumpIfNot##Name;
-#define VO_FUSED_LET_CASE(Name, Operator)                                                                      \
+#define VO_FUSED_LET_CASE(Name, Type, Operator)                                                                \
     if (Expression == EScriptOp::Name)                                                                         \
         return EScriptOp::Let##Name;
     if (Statement == EScriptOp::JumpIfNot)
@@ -548,7 +549,7 @@ EScriptOp FusedKind(EScriptOp Statement, EScriptOp Expression)
     return Statement;
 }
 
-// Jumps on an int comparison and assignments of an int sum whose operands are both simple,
+// Jumps on an int comparison and assignments of int or float arithmetic whose operands are both simple,
 // and assignments of a simple operand, become the fused statements (VoScriptCode.h); jump
 // targets are final by now.
 void FuseStatements(FScriptCode& Code)
@@ -556,9 +557,9 @@ void FuseStatements(FScriptCode& Code)
     for (int32_t i = 0; i + 1 < Code.Ops.Num(); i++)
     {
         FScriptOp& Statement = Code.Ops(i);
-        if (Statement.Kind == EScriptOp::Let && IsSimpleInt(Code.Ops(i + 1)))
+        if (Statement.Kind == EScriptOp::Let && IsSimple(Code.Ops(i + 1)))
             Statement.Kind = EScriptOp::LetSimple;
-        else if (i + 3 < Code.Ops.Num() && IsSimpleInt(Code.Ops(i + 2)) && IsSimpleInt(Code.Ops(i + 3)))
+        else if (i + 3 < Code.Ops.Num() && IsSimple(Code.Ops(i + 2)) && IsSimple(Code.Ops(i + 3)))
             Statement.Kind = FusedKind(Statement.Kind, Code.Ops(i + 1).Kind);
     }
 }
