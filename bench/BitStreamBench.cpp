@@ -6,6 +6,8 @@
 // in the same bit order, CPU time against CPU time, five rounds each in turn (see
 // BenchSupport.h); the peer's bytes are checked against ours first. A memcpy of the payload is
 // printed as a floor, not a peer: it moves the bytes without placing a single bit.
+// The pieces are then measured beside a second floor, the one our streams' form sets: the
+// accumulator's word access with its state kept where an archive keeps it (FArchiveShapedStream).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -198,6 +200,91 @@ struct FPeerStreams
     }
 };
 
+// The floor that the streams' form sets for 13-bit pieces, not a peer: the accumulator's word
+// access, with the state where an archive keeps it. A writer's bits are in its buffer after
+// every call (ORed into zeroed bytes, as a mark may take them back at any bit and the buffer is
+// read at any time) and its count is a member; a reader checks every read against its count
+// (packets are outside input) and hands the bits over through the caller's bytes, as the
+// archive's SerializeBits does. A call that does not fit goes out of line with the object, so
+// the count stays in memory from call to call, as an archive's members do. A reader reads from
+// a private copy of its bytes, as ours does.
+class FArchiveShapedStream
+{
+public:
+    FArchiveShapedStream(uint8_t* InData, int32_t InBytes, int32_t InBits) : Data(InData), Bytes(InBytes), Bits(InBits)
+    {
+    }
+
+    void Write(const uint8_t* Src, int32_t Count)
+    {
+        if (Num + Count > Bits || (Num >> 3) + 8 > Bytes)
+            return Fail();
+        uint16_t Two;
+        std::memcpy(&Two, Src, 2);
+        uint8_t* At = Data + (Num >> 3);
+        const uint64_t Word = uint64_t{*At} | uint64_t(Two & ((1u << Count) - 1)) << (Num & 7);
+        std::memcpy(At, &Word, 8);
+        Num += Count;
+    }
+
+    void Read(uint8_t* Dest, int32_t Count)
+    {
+        if (Num + Count > Bits || (Num >> 3) + 8 > Bytes)
+            return Fail();
+        uint64_t Word;
+        std::memcpy(&Word, Data + (Num >> 3), 8);
+        const auto Two = static_cast<uint16_t>((Word >> (Num & 7)) & ((1u << Count) - 1));
+        std::memcpy(Dest, &Two, 2);
+        Num += Count;
+    }
+
+    bool IsError() const { return Error; }
+
+private:
+    [[gnu::noipa]] void Fail() { Error = true; }
+
+    uint8_t* Data;
+    int32_t Bytes;
+    int32_t Bits;
+    int32_t Num = 0; // bits written or read
+    bool Error = false;
+};
+
+struct FFloorStreams
+{
+    std::vector<uint8_t> From = Source(PayloadBits / 8 + 8);
+    std::vector<uint8_t> Pieces = std::vector<uint8_t>(PayloadBits / 8 + 8);
+
+    void WritePieces()
+    {
+        std::memset(Pieces.data(), 0, Pieces.size());
+        FArchiveShapedStream Writer(Pieces.data(), int32_t(Pieces.size()), PayloadBits);
+        const uint8_t Head = 0x5;
+        Writer.Write(&Head, 3);
+        for (int32_t i = 0; i < ::Pieces; i++)
+            Writer.Write(From.data() + (i * PieceBits >> 3), PieceBits);
+        benchmark::DoNotOptimize(Writer.IsError());
+        benchmark::DoNotOptimize(Pieces.data());
+    }
+
+    // From a copy of its own, made first, as a reader holds a private copy of what it reads.
+    uint32_t ReadPieces()
+    {
+        std::vector<uint8_t> Copy(Pieces);
+        FArchiveShapedStream Reader(Copy.data(), int32_t(Copy.size()), PayloadBits);
+        uint8_t Head[2];
+        Reader.Read(Head, 3);
+        uint32_t Sum = Head[0];
+        for (int32_t i = 0; i < ::Pieces; i++)
+        {
+            uint8_t Piece[2];
+            Reader.Read(Piece, PieceBits);
+            Sum += uint32_t(Piece[0]) | uint32_t(Piece[1]) << 8;
+        }
+        return Sum + Reader.IsError();
+    }
+};
+
 // Ours, as the Google Benchmarks run them.
 struct FOurStreams
 {
@@ -296,16 +383,35 @@ void CompareWithAccumulator()
                   },
                   Peer64, [] { return RepeatedSeconds([] { benchmark::DoNotOptimize(Peer.ReadInts()); }); },
                   IntScale, "ns/int");
+    static FFloorStreams Floor;
+    Floor.WritePieces();
+    if (!SameBytes(Ours.PieceWriter.GetData(), Floor.Pieces, Ours.PieceWriter.GetNumBits()))
+    {
+        std::printf("the archive-shaped floor's bytes differ from ours: no floor\n");
+        return;
+    }
+    const char* FloorName = "floor of the streams' form";
+    CompareInTurn("write 13-bit pieces", [] { return RepeatedSeconds([] { Ours.WritePieces(); }); }, FloorName,
+                  [] { return RepeatedSeconds([] { Floor.WritePieces(); }); }, PieceScale, "ns/piece");
+    CompareInTurn("read 13-bit pieces",
+                  [] {
+                      return RepeatedSeconds([] {
+                          FBitReader Reader(Ours.PieceWriter.GetData(), Ours.PieceWriter.GetNumBits());
+                          benchmark::DoNotOptimize(Ours.ReadPieces(Reader));
+                      });
+                  },
+                  FloorName, [] { return RepeatedSeconds([] { benchmark::DoNotOptimize(Floor.ReadPieces()); }); },
+                  PieceScale, "ns/piece");
     std::vector<uint8_t> To(Peer.From.size());
-    const FSpread Floor = CpuSpread([&] {
+    const FSpread Copy = CpuSpread([&] {
         for (int32_t i = 0; i < ROUND_REPEATS; i++)
         {
             std::memcpy(To.data(), Peer.From.data(), To.size());
             benchmark::DoNotOptimize(To.data());
         }
     });
-    std::printf("floor, not a peer: memcpy of the 1 MB payload min %.3f median %.3f ns/piece\n", Floor.Min * PieceScale,
-                Floor.Median * PieceScale);
+    std::printf("floor, not a peer: memcpy of the 1 MB payload min %.3f median %.3f ns/piece\n", Copy.Min * PieceScale,
+                Copy.Median * PieceScale);
 }
 } // namespace
 

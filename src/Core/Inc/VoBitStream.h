@@ -13,11 +13,94 @@
 // while writing or reading, only when a stream is made, in `SetData` and when it goes.
 #pragma once
 
+#include <cstring>
+
 #include "VoTemplate.h"
 
 // The version every bit stream carries: the network version with bit 31 set, negative as a
 // signed number.
 inline constexpr uint32_t BIT_STREAM_VERSION = static_cast<uint32_t>(ENGINE_VERSION) | 0x80000000u;
+
+// The word operations of the streams' short pieces: a piece of up to 56 bits at any bit
+// offset lies in one 64-bit word, which is read or ORed in one access where the buffer holds
+// the whole word, so the commonest operations of a packet run in line.
+struct FBitWords
+{
+    // The longest piece that fits one word at any bit offset.
+    static constexpr int32_t SMALL_PIECE_BITS = 56;
+
+    // The low Count bits set, for Count from 0 to 63.
+    static uint64_t LowBits(int32_t Count) { return (uint64_t{1} << Count) - 1; }
+
+    static uint64_t LoadWord(const uint8_t* Bytes)
+    {
+        uint64_t Word;
+        std::memcpy(&Word, Bytes, sizeof(Word));
+        return Word;
+    }
+
+    static void StoreWord(uint8_t* Bytes, uint64_t Word) { std::memcpy(Bytes, &Word, sizeof(Word)); }
+
+    // The first Count (0 to 8) bytes at Bytes, the first the lowest.
+    static uint64_t LoadBytes(const uint8_t* Bytes, int32_t Count)
+    {
+        if (Count == 8)
+            return LoadWord(Bytes);
+        uint64_t Word = 0;
+        int32_t Shift = 0;
+        if (Count & 4)
+        {
+            uint32_t Four;
+            std::memcpy(&Four, Bytes, 4);
+            Word = Four;
+            Bytes += 4;
+            Shift = 32;
+        }
+        if (Count & 2)
+        {
+            uint16_t Two;
+            std::memcpy(&Two, Bytes, 2);
+            Word |= uint64_t{Two} << Shift;
+            Bytes += 2;
+            Shift += 16;
+        }
+        if (Count & 1)
+            Word |= uint64_t{*Bytes} << Shift;
+        return Word;
+    }
+
+    // Stores the low Count (0 to 8) bytes of Word at Bytes, the lowest first.
+    static void StoreBytes(uint8_t* Bytes, uint64_t Word, int32_t Count)
+    {
+        if (Count == 8)
+            return StoreWord(Bytes, Word);
+        if (Count & 4)
+        {
+            const auto Four = static_cast<uint32_t>(Word);
+            std::memcpy(Bytes, &Four, 4);
+            Bytes += 4;
+            Word >>= 32;
+        }
+        if (Count & 2)
+        {
+            const auto Two = static_cast<uint16_t>(Word);
+            std::memcpy(Bytes, &Two, 2);
+            Bytes += 2;
+            Word >>= 16;
+        }
+        if (Count & 1)
+            *Bytes = static_cast<uint8_t>(Word);
+    }
+
+    // Whether a piece of Count bits at bit At is short, ends by bit Limit, and a whole word of
+    // a buffer of Bytes bytes lies at its first byte. In 32 bits, as the stream keeps its
+    // counts: a count widened on every call was loaded afresh where the processor could have
+    // forwarded the last call's store.
+    static bool InOneWord(int32_t At, int32_t Count, int32_t Limit, int32_t Bytes)
+    {
+        return Count > 0 && Count <= SMALL_PIECE_BITS && At <= Limit - Count && (At >> 3) + 8 <= Bytes;
+    }
+};
 
 class FBitWriter : public FArchive
 {
@@ -25,10 +108,19 @@ public:
     // Capacity InMaxBits bits; 0 is allowed.
     explicit FBitWriter(int32_t InMaxBits);
 
-    void Serialize(void* Src, int32_t LengthBytes) override;
-    void SerializeBits(void* Src, int32_t LengthBits) override;
+    void Serialize(void* Src, int32_t LengthBytes) final;
+    void SerializeBits(void* Src, int32_t LengthBits) final
+    {
+        if (FBitWords::InOneWord(Num, LengthBits, Max, Buffer.Num()))
+        {
+            const uint64_t Bits = FBitWords::LoadBytes(static_cast<const uint8_t*>(Src), (LengthBits + 7) >> 3);
+            OrInWord(Bits & FBitWords::LowBits(LengthBits), LengthBits);
+            return;
+        }
+        SerializeBitsAnyLength(Src, LengthBits);
+    }
     // Value below Max, lowest bit first, while a bit can still matter.
-    void SerializeInt(uint32_t& Value, uint32_t Max) override;
+    void SerializeInt(uint32_t& Value, uint32_t Max) final;
 
     void WriteBit(uint8_t In);
     void WriteInt(uint32_t Value, uint32_t Max);
@@ -46,6 +138,17 @@ private:
 
     // Appends the low Count bits of Src (Count fits: checked by the caller).
     void AppendBits(const uint8_t* Src, int32_t Count);
+    // Appends Bits, Count of them with nothing above, where a whole word of the buffer lies.
+    // Every bit from Num on is zero, so only the byte Num is in holds bits to keep: reading it
+    // alone, not the word, lets the processor forward it from the last piece's store, where a
+    // word overlapping that store only in part would wait for the store to reach the cache.
+    void OrInWord(uint64_t Bits, int32_t Count)
+    {
+        uint8_t* At = Buffer.GetData() + (Num >> 3);
+        FBitWords::StoreWord(At, uint64_t{*At} | Bits << (Num & 7));
+        Num += Count;
+    }
+    void SerializeBitsAnyLength(void* Src, int32_t LengthBits);
     // Whether Count more bits fit; sets the error flag when not.
     bool HasRoomFor(int64_t Count);
 
@@ -74,13 +177,24 @@ public:
     // Copies CountBits bits from Src; a null Src leaves the (zeroed) buffer to the caller.
     explicit FBitReader(const uint8_t* Src = nullptr, int32_t CountBits = 0);
 
-    void Serialize(void* Dest, int32_t LengthBytes) override;
-    // Zeroes the destination's bytes, then reads; a read past the end leaves them zero, Pos
-    // where it was and the error flag set.
-    void SerializeBits(void* Dest, int32_t LengthBits) override;
+    void Serialize(void* Dest, int32_t LengthBytes) final;
+    // Writes every byte of the destination's (LengthBits + 7) / 8, the bits past LengthBits as
+    // zero; a read past the end leaves them zero, Pos where it was and the error flag set.
+    void SerializeBits(void* Dest, int32_t LengthBits) final
+    {
+        if (FBitWords::InOneWord(Pos, LengthBits, Num, Buffer.Num()))
+        {
+            const uint64_t Word = FBitWords::LoadWord(Buffer.GetData() + (Pos >> 3)) >> (Pos & 7);
+            FBitWords::StoreBytes(static_cast<uint8_t*>(Dest), Word & FBitWords::LowBits(LengthBits),
+                                  (LengthBits + 7) >> 3);
+            Pos += LengthBits;
+            return;
+        }
+        SerializeBitsAnyLength(Dest, LengthBits);
+    }
     // A value below Max. Running out of bits midway sets the error flag and keeps the value
     // of the bits read, with Pos at the end.
-    void SerializeInt(uint32_t& Value, uint32_t Max) override;
+    void SerializeInt(uint32_t& Value, uint32_t Max) final;
     UBOOL AtEnd() override { return Error || Pos == Num; }
     // The position and size in whole bytes, so that a count read from a packet (of a string
     // or an array) is checked against the bytes the packet still holds before anything is
@@ -102,6 +216,8 @@ public:
     int32_t GetPosBits() const { return Pos; }
 
 private:
+    void SerializeBitsAnyLength(void* Dest, int32_t LengthBits);
+
     TArray<uint8_t> Buffer;
     int32_t Num;
     int32_t Pos = 0;

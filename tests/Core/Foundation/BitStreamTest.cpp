@@ -317,6 +317,54 @@ TEST(BitStream, PiecesMatchTheBitByBitDefinition)
     }
 }
 
+// Short pieces go through one word where the buffer holds a whole word at their place, and
+// byte by byte in a stream's last bytes: pieces of every short length fill streams of every
+// small capacity up to the last bit, match the definition, and the piece that no longer fits
+// fails alone, on both sides.
+TEST(BitStream, ShortPiecesUpToTheLastBit)
+{
+    for (int32_t Capacity = 1; Capacity <= 160; Capacity++)
+    {
+        for (int32_t Length = 1; Length <= 57; Length++)
+        {
+            FBitWriter Writer(Capacity);
+            FReferenceBits Reference;
+            std::vector<uint8_t> Piece((Length + 7) / 8);
+            for (int32_t Written = 0; Written + Length <= Capacity; Written += Length)
+            {
+                for (uint8_t& Byte : Piece)
+                    Byte = static_cast<uint8_t>(Written * 37 + Byte * 5 + 1);
+                Writer.SerializeBits(Piece.data(), Length);
+                Reference.Append(Piece.data(), Length);
+            }
+            const int32_t Full = Writer.GetNumBits();
+            ASSERT_FALSE(Writer.IsError()) << Capacity << " " << Length;
+            Writer.SerializeBits(Piece.data(), Length);
+            ASSERT_TRUE(Writer.IsError());
+            ASSERT_EQ(Writer.GetNumBits(), Full);
+            ASSERT_EQ(BytesOf(Writer.GetData(), (Capacity + 7) / 8), [&] {
+                std::vector<uint8_t> Bytes = Reference.Bytes();
+                Bytes.resize((Capacity + 7) / 8);
+                return Bytes;
+            }()) << Capacity << " " << Length;
+
+            FBitReader Reader(Writer.GetData(), Full);
+            for (int32_t Pos = 0; Pos < Full; Pos += Length)
+            {
+                std::vector<uint8_t> Dest((Length + 7) / 8, 0xFF);
+                Reader.SerializeBits(Dest.data(), Length);
+                ASSERT_EQ(Dest, Reference.Read(Pos, Length)) << Capacity << " " << Length << " at " << Pos;
+            }
+            ASSERT_FALSE(Reader.IsError());
+            std::vector<uint8_t> Past((Length + 7) / 8, 0xFF);
+            Reader.SerializeBits(Past.data(), Length);
+            EXPECT_TRUE(Reader.IsError());
+            EXPECT_EQ(Past, std::vector<uint8_t>(Past.size(), 0));
+            EXPECT_EQ(Reader.GetPosBits(), Full);
+        }
+    }
+}
+
 // The integer encoding as defined, one bit at a time: the bits of Value below Max.
 std::vector<int> DefinedIntBits(uint32_t Value, uint32_t Max)
 {

@@ -1,5 +1,6 @@
 // Bit streams. Pieces of up to 56 bits (integers, flags, short fields: most of a packet) go
-// through one 64-bit register; longer ones move in 64-bit words with a byte-wise tail. Every
+// through one 64-bit register, in line where the buffer holds the word (VoBitStream.h);
+// longer ones move in 64-bit words with a tail in register-sized pieces. Every
 // path gives exactly the bits of the one-bit-at-a-time definition, and no access reaches past
 // the bytes that the bits themselves occupy.
 #include "VoBitStream.h"
@@ -12,36 +13,13 @@
 
 namespace
 {
-// The longest piece that fits one register at any bit offset, in whole bytes.
-constexpr int32_t SmallPieceBits = 56;
-
-uint64_t LoadWord(const uint8_t* Bytes)
-{
-    uint64_t Word;
-    std::memcpy(&Word, Bytes, sizeof(Word));
-    return Word;
-}
-
-void StoreWord(uint8_t* Bytes, uint64_t Word)
-{
-    std::memcpy(Bytes, &Word, sizeof(Word));
-}
-
-// The low Count bits set, for Count from 0 to 63.
-uint64_t LowBits(int32_t Count)
-{
-    return (uint64_t{1} << Count) - 1;
-}
+constexpr int32_t SmallPieceBits = FBitWords::SMALL_PIECE_BITS;
 
 // The Count (at most SmallPieceBits) bits of Src from bit SrcBit on.
 uint64_t PeekSmall(const uint8_t* Src, int64_t SrcBit, int32_t Count)
 {
-    const uint8_t* In = Src + (SrcBit >> 3);
     const int32_t Shift = static_cast<int32_t>(SrcBit & 7);
-    uint64_t Word = 0;
-    for (int32_t k = 0; k < (Shift + Count + 7) >> 3; k++)
-        Word |= static_cast<uint64_t>(In[k]) << (8 * k);
-    return (Word >> Shift) & LowBits(Count);
+    return (FBitWords::LoadBytes(Src + (SrcBit >> 3), (Shift + Count + 7) >> 3) >> Shift) & FBitWords::LowBits(Count);
 }
 
 // ORs the Count (at most SmallPieceBits) low bits of Bits into Dest from bit DestBit on.
@@ -49,9 +27,8 @@ void OrSmall(uint8_t* Dest, int64_t DestBit, uint64_t Bits, int32_t Count)
 {
     uint8_t* Out = Dest + (DestBit >> 3);
     const int32_t Shift = static_cast<int32_t>(DestBit & 7);
-    const uint64_t Word = (Bits & LowBits(Count)) << Shift;
-    for (int32_t k = 0; k < (Shift + Count + 7) >> 3; k++)
-        Out[k] |= static_cast<uint8_t>(Word >> (8 * k));
+    const int32_t Bytes = (Shift + Count + 7) >> 3;
+    FBitWords::StoreBytes(Out, FBitWords::LoadBytes(Out, Bytes) | (Bits & FBitWords::LowBits(Count)) << Shift, Bytes);
 }
 
 // ORs the first Count bits of Src into Dest from bit DestBit on; Dest is zero from there.
@@ -75,8 +52,8 @@ void OrBitsAt(uint8_t* Dest, int64_t DestBit, const uint8_t* Src, int32_t Count)
     // A word shifted by Shift spans nine bytes, the ninth still inside the bits written.
     for (; Count >= 64; Count -= 64, Src += 8, Out += 8)
     {
-        const uint64_t Word = LoadWord(Src);
-        StoreWord(Out, LoadWord(Out) | (Word << Shift));
+        const uint64_t Word = FBitWords::LoadWord(Src);
+        FBitWords::StoreWord(Out, FBitWords::LoadWord(Out) | (Word << Shift));
         Out[8] |= static_cast<uint8_t>(Word >> (64 - Shift));
     }
     // The rest in register-sized pieces of whole bytes.
@@ -90,8 +67,7 @@ void OrBitsAt(uint8_t* Dest, int64_t DestBit, const uint8_t* Src, int32_t Count)
 // Stores the Count low bits of Bits in the first (Count + 7) / 8 bytes of Dest.
 void StoreSmall(uint8_t* Dest, uint64_t Bits, int32_t Count)
 {
-    for (int32_t k = 0; k < (Count + 7) >> 3; k++)
-        Dest[k] = static_cast<uint8_t>(Bits >> (8 * k));
+    FBitWords::StoreBytes(Dest, Bits, (Count + 7) >> 3);
 }
 
 // Copies Count bits of Src from bit SrcBit on to the start of Dest, writing each of its first
@@ -114,7 +90,7 @@ void CopyBitsFrom(uint8_t* Dest, const uint8_t* Src, int64_t SrcBit, int32_t Cou
         Count &= 7;
     }
     for (; Count >= 64; Count -= 64, In += 8, Dest += 8)
-        StoreWord(Dest, (LoadWord(In) >> Shift) | (static_cast<uint64_t>(In[8]) << (64 - Shift)));
+        FBitWords::StoreWord(Dest, (FBitWords::LoadWord(In) >> Shift) | (static_cast<uint64_t>(In[8]) << (64 - Shift)));
     for (; Count > 0; Count -= SmallPieceBits, In += SmallPieceBits / 8, Dest += SmallPieceBits / 8)
     {
         const int32_t Piece = Count < SmallPieceBits ? Count : SmallPieceBits;
@@ -174,7 +150,7 @@ void FBitWriter::Serialize(void* Src, int32_t LengthBytes)
         AppendBits(static_cast<const uint8_t*>(Src), LengthBytes * 8);
 }
 
-void FBitWriter::SerializeBits(void* Src, int32_t LengthBits)
+void FBitWriter::SerializeBitsAnyLength(void* Src, int32_t LengthBits)
 {
     if (HasRoomFor(LengthBits))
         AppendBits(static_cast<const uint8_t*>(Src), LengthBits);
@@ -209,7 +185,7 @@ void FBitWriterPosition::Restore(FBitWriter& Writer) const
     check(Num >= 0 && Num <= Writer.Max);
     uint8_t* Bytes = Writer.Buffer.GetData();
     if (Num & 7)
-        Bytes[Num >> 3] &= static_cast<uint8_t>(LowBits(Num & 7));
+        Bytes[Num >> 3] &= static_cast<uint8_t>(FBitWords::LowBits(Num & 7));
     const int32_t Kept = (Num + 7) >> 3;
     const int32_t Used = (Writer.Num + 7) >> 3;
     if (Used > Kept)
@@ -221,10 +197,14 @@ void FBitWriterPosition::Restore(FBitWriter& Writer) const
 FBitReader::FBitReader(const uint8_t* Src, int32_t CountBits) : Num(CountBits)
 {
     check(CountBits >= 0);
-    Buffer.Empty((CountBits + 7) >> 3);
-    Buffer.AddZeroed((CountBits + 7) >> 3);
-    if (Src && Buffer.Num())
-        std::memcpy(Buffer.GetData(), Src, static_cast<size_t>(Buffer.Num()));
+    // A reader of no bits (every received bunch's, until SetData) asks the allocator for nothing.
+    if (const int32_t Bytes = (CountBits + 7) >> 3)
+    {
+        Buffer.Empty(Bytes);
+        Buffer.AddZeroed(Bytes);
+        if (Src)
+            std::memcpy(Buffer.GetData(), Src, static_cast<size_t>(Bytes));
+    }
     NetVersion = static_cast<int32_t>(BIT_STREAM_VERSION);
     Loading = 1;
     Persistent = 1;
@@ -242,7 +222,7 @@ void FBitReader::Serialize(void* Dest, int32_t LengthBytes)
     SerializeBits(Dest, LengthBytes * 8);
 }
 
-void FBitReader::SerializeBits(void* Dest, int32_t LengthBits)
+void FBitReader::SerializeBitsAnyLength(void* Dest, int32_t LengthBits)
 {
     if (LengthBits <= 0)
     {
@@ -266,7 +246,7 @@ void FBitReader::SerializeInt(uint32_t& Value, uint32_t MaxValue)
     {
         const uint64_t Bits = Room ? PeekSmall(Buffer.GetData(), Pos, Room) : 0;
         const int32_t Count = IntBitCount(static_cast<uint32_t>(Bits), MaxValue);
-        Value = static_cast<uint32_t>(Bits & LowBits(Count));
+        Value = static_cast<uint32_t>(Bits & FBitWords::LowBits(Count));
         Pos += Count;
         return;
     }
