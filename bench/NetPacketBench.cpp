@@ -8,6 +8,9 @@
 // peer, in turn on one processor by CPU time (BenchSupport.h): a bit writer and reader over a
 // 64-bit accumulator (BitAccumulator.h) writing and reading the same fields and payloads, whose
 // datagram must be ours byte for byte. A memcpy of the packet's 512 bytes is a floor, not a peer.
+// Parsing is then measured beside a second floor, the one the packet's form sets: the same
+// accumulator reads with the copies and allocations that receiving a packet cannot go without
+// (FAccumulatorPackets::ReadAsReceived).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -234,6 +237,55 @@ struct FAccumulatorPackets
         }
         return Sum;
     }
+
+    // The floor of receiving the packet, not a peer: the reads of Read, with what the form of a
+    // received packet fixes beside them. The reader holds a private copy of the datagram; each
+    // bunch is a reader of its own holding a copy of its payload; and the payload of a control
+    // channel's bunch is its messages, each a count (a packed index, checked against the bytes
+    // left) and that many characters copied into a string of its own, until one does not fit.
+    // Here the payload holds two messages and the head of a third that does not fit.
+    // Kept apart from Read, whose loop stays the peer's own: shared, the peer ran slower.
+    uint32_t ReadAsReceived() const
+    {
+        const std::vector<uint8_t> Copy(Datagram);
+        FAccumulatorReader Reader(Copy.data());
+        uint32_t Sum = Reader.Read(PeerIntBits(0, MAX_PACKETID));
+        for (int32_t i = 0; i < Channels; i++)
+        {
+            Sum += Reader.Read(3);
+            Sum += Reader.Read(PeerIntBits(0, MAX_CHANNELS));
+            const int32_t Bits = static_cast<int32_t>(Reader.Read(PeerIntBits(0, 512 * 8)));
+            std::vector<uint32_t> Bunch(size_t(Bits + 31) / 32);
+            for (int32_t Bit = 0, Word = 0; Bit < Bits; Bit += 32, Word++)
+                Bunch[size_t(Word)] = Reader.Read(std::min(32, Bits - Bit));
+            Sum += ReadMessages(reinterpret_cast<const uint8_t*>(Bunch.data()), (Bits + 7) / 8);
+        }
+        return Sum;
+    }
+
+    // The messages of a control bunch of Size bytes: the number read.
+    static uint32_t ReadMessages(const uint8_t* Bytes, int32_t Size)
+    {
+        uint32_t Messages = 0;
+        for (int32_t At = 0; At < Size;)
+        {
+            int32_t Count = 0;
+            for (int32_t Shift = 0, Limit = At + 5; At < Size && At < Limit; Shift += Shift ? 7 : 6)
+            {
+                const uint8_t Byte = Bytes[At++];
+                Count |= (Shift ? Byte & 0x7F : Byte & 0x3F) << Shift;
+                if (!(Byte & (Shift ? 0x80 : 0x40)))
+                    break;
+            }
+            if (Count > Size - At)
+                break;
+            std::vector<char> Text(Bytes + At, Bytes + At + Count);
+            benchmark::DoNotOptimize(Text.data());
+            At += Count;
+            Messages++;
+        }
+        return Messages;
+    }
 };
 
 template<class TRun> double PacketRoundSeconds(TRun Run)
@@ -270,6 +322,14 @@ void CompareWithAccumulator()
             benchmark::DoNotOptimize(Receiver->HighestInPacket);
         });
     }, PeerName, [&] { return PacketRoundSeconds([&] { benchmark::DoNotOptimize(Peer.Read()); }); }, PerPacket, "us");
+    CompareInTurn("parse a 512-byte packet", [&] {
+        return PacketRoundSeconds([&] {
+            Receiver->ProcessRawPacket(Ours.data(), static_cast<int32_t>(Ours.size()));
+            benchmark::DoNotOptimize(Receiver->HighestInPacket);
+        });
+    }, "floor of a received packet's form", [&] {
+        return PacketRoundSeconds([&] { benchmark::DoNotOptimize(Peer.ReadAsReceived()); });
+    }, PerPacket, "us");
     std::vector<uint8_t> To(Ours.size());
     const FSpread Floor = CpuSpread([&] {
         for (int32_t i = 0; i < PEER_ROUND_PACKETS; i++)
