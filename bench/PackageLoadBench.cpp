@@ -1,5 +1,6 @@
 // Loading a package of 20000 exports (11 MB), and one of as many exports with long strings
-// (101 MB), against reading the same file into memory in this process.
+// (101 MB), against reading the same file into memory in this process; and a series of
+// packages of one shape, 2,000, 20,000 and 200,000 exports, for how the load grows.
 //
 // The packages are written once by the python3 package tool (tests/tools/vopackage.py, found
 // through TARVEX_TOOLS or beside the source tree) into a folder under /tmp. Each export is
@@ -8,20 +9,29 @@
 // post-loads it. The objects and the reader are thrown away between iterations, outside the
 // timing.
 // After the Google Benchmarks, main compares CPU time against CPU time, five rounds each in
-// turn: the load's user and system time against that of read() of the whole file into a new
-// buffer in this process (the peer: what a load cannot do without). A cat process that copies
-// the small file to /dev/null is a second line only: starting the process is most of its time.
-// A last line shows how the load grows with the file: the large package's time per byte over
-// the small one's.
+// turn: the load's user and system time against that of read() of the same file in this
+// process (the peer: what a load cannot do without), given its fastest way: the faster of one
+// read into a buffer of the whole file and reads of 128 KB pieces, as the load makes. Both
+// sides are measured warm (the file's pages cached) and cold (the pages dropped before each
+// side's round): dropping them slows read() far more than the load, so each condition is
+// printed with its own ratio rather than one of them standing for the load. A cat process
+// that copies the small file to /dev/null is a line of its own: starting the process is most
+// of its time. The last lines show how the load grows: the large package's time per byte over
+// the small one's (different shapes: longer strings), and the series' time per export at
+// 20,000 and 200,000 exports over that at 2,000 (one shape), warm, each beside the floor that
+// the object hash sets (HashFloorSeconds): the load looks every export up before it makes it.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 #include <string>
 
@@ -37,17 +47,20 @@
 
 namespace
 {
-constexpr int32_t EXPORT_COUNT = 20000;
 const std::filesystem::path Folder = "/tmp/PackageLoadBench";
 
-// A package of the benchmark: its name and the length of every export's string.
+// A package of the benchmark: its name, its export count and the length of every export's
+// string.
 struct FBenchPackage
 {
     const char* Name;
+    int32_t ExportCount;
     int32_t TextLength;
 };
-constexpr FBenchPackage SmallPackage{"BenchLevel", 500};
-constexpr FBenchPackage LargePackage{"BenchLongLevel", 5000};
+constexpr FBenchPackage SmallPackage{"BenchLevel", 20000, 500};
+constexpr FBenchPackage LargePackage{"BenchLongLevel", 20000, 5000};
+// The series of one shape; the small package is its middle.
+constexpr FBenchPackage SeriesPackages[] = {{"BenchLevel2k", 2000, 500}, SmallPackage, {"BenchLevel200k", 200000, 500}};
 
 std::filesystem::path PathOf(const FBenchPackage& Package)
 {
@@ -128,7 +141,7 @@ void WritePackage(const FBenchPackage& Package)
         return;
     std::string Exports;
     const std::string Text(size_t(Package.TextLength), 'x');
-    for (int32_t i = 0; i < EXPORT_COUNT; i++)
+    for (int32_t i = 0; i < Package.ExportCount; i++)
     {
         Exports += (i ? ", " : "") + std::string(R"({"class": -4, "name": "Thing)") + std::to_string(i)
                    + R"(", "flags": 458756, "properties": [{"name": "Health", "type": "int", "value": )"
@@ -143,6 +156,17 @@ void WritePackage(const FBenchPackage& Package)
              PathOf(Package).filename().c_str());
 }
 
+// Drops the file's pages from the page cache.
+void DropPages(const std::filesystem::path& Path)
+{
+    const int File = open(Path.c_str(), O_RDONLY);
+    if (File < 0)
+        std::abort();
+    fdatasync(File);
+    posix_fadvise(File, 0, 0, POSIX_FADV_DONTNEED);
+    close(File);
+}
+
 // Drops the file's pages from the page cache and reads it back once, so that every run reads
 // pages just read in. How fast read() copies a file depends on the pages that hold it: on the
 // development machine, a virtual one, a file written a day before read at a third of the speed
@@ -151,11 +175,10 @@ void WritePackage(const FBenchPackage& Package)
 // fresh one).
 void RefreshPageCache(const std::filesystem::path& Path)
 {
+    DropPages(Path);
     const int File = open(Path.c_str(), O_RDONLY);
     if (File < 0)
         std::abort();
-    fdatasync(File);
-    posix_fadvise(File, 0, 0, POSIX_FADV_DONTNEED);
     std::vector<char> Block(1 << 20);
     while (read(File, Block.data(), Block.size()) > 0)
     {
@@ -169,10 +192,13 @@ void WritePackages()
     const std::string Empty = R"({"version": 73, "names": ["None"]})";
     Generate(Empty, "Core.u");
     Generate(Empty, "Bench.u");
-    WritePackage(SmallPackage);
     WritePackage(LargePackage);
-    RefreshPageCache(PathOf(SmallPackage));
     RefreshPageCache(PathOf(LargePackage));
+    for (const FBenchPackage& Package : SeriesPackages)
+    {
+        WritePackage(Package);
+        RefreshPageCache(PathOf(Package));
+    }
 }
 
 // Destroys the loaded level's objects and every reader.
@@ -204,10 +230,13 @@ void BM_LoadPackage(benchmark::State& State, FBenchPackage Package)
         State.ResumeTiming();
     }
     State.SetBytesProcessed(State.iterations() * Bytes);
-    State.counters["exports"] = EXPORT_COUNT;
+    State.counters["exports"] = Package.ExportCount;
 }
 BENCHMARK_CAPTURE(BM_LoadPackage, 11MB, SmallPackage)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadPackage, 101MB, LargePackage)->Unit(benchmark::kMillisecond);
+
+// The size of the pieces the load reads its file in.
+constexpr size_t LOAD_PIECE_BYTES = 128 * 1024;
 
 // The whole file read into Buffer, which holds as many bytes; false when it could not be read.
 // The buffer is made once, outside the timing: a load too finds its pages kept from the one
@@ -228,6 +257,23 @@ bool ReadWholeFile(const std::filesystem::path& Path, std::vector<char>& Buffer)
     close(File);
     benchmark::DoNotOptimize(Buffer.data());
     return Done == Buffer.size();
+}
+
+// The file read in 128 KB pieces into one piece-sized buffer, as the load reads it.
+bool ReadFileInPieces(const std::filesystem::path& Path, std::vector<char>& Piece)
+{
+    const int File = open(Path.c_str(), O_RDONLY);
+    if (File < 0)
+        return false;
+    ssize_t Read = 0;
+    uintmax_t Done = 0;
+    while ((Read = read(File, Piece.data(), Piece.size())) > 0)
+    {
+        benchmark::DoNotOptimize(Piece.data());
+        Done += uintmax_t(Read);
+    }
+    close(File);
+    return Read == 0 && Done == std::filesystem::file_size(Path);
 }
 
 std::vector<char> BufferFor(const FBenchPackage& Package)
@@ -274,18 +320,54 @@ double CatSeconds()
     return Ran ? RusageSeconds(RUSAGE_CHILDREN) - Before : -1.0;
 }
 
-// The CPU seconds of one read of the package's file into Buffer; -1 when it failed.
-double ReadSeconds(const FBenchPackage& Package, std::vector<char>& Buffer)
+// Whether each side's round starts with the file's pages dropped from the page cache.
+enum class EPages
 {
+    Warm,
+    Cold
+};
+
+// The CPU seconds of one read of the package's file by Read; -1 when it failed.
+template<class TRead> double ReadSeconds(const FBenchPackage& Package, EPages Pages, TRead Read)
+{
+    if (Pages == EPages::Cold)
+        DropPages(PathOf(Package));
     const double Before = RusageSeconds(RUSAGE_SELF);
-    const bool Read = ReadWholeFile(PathOf(Package), Buffer);
+    const bool Done = Read(PathOf(Package));
     const double Seconds = RusageSeconds(RUSAGE_SELF) - Before;
-    return Read ? Seconds : -1.0;
+    return Done ? Seconds : -1.0;
 }
 
-// The CPU seconds of one load of the package; the unload is not counted.
-double LoadSeconds(const FBenchPackage& Package)
+// The peer's round: the faster of read() into a buffer of the whole file and read() of 128 KB
+// pieces, each measured on its own (both with the pages dropped first when cold).
+class FFastestRead
 {
+public:
+    explicit FFastestRead(const FBenchPackage& InPackage)
+        : Package(InPackage), Whole(std::filesystem::file_size(PathOf(InPackage)), 1), Piece(LOAD_PIECE_BYTES, 1)
+    {
+    }
+
+    double operator()(EPages Pages)
+    {
+        const double OneBuffer =
+            ReadSeconds(Package, Pages, [&](const std::filesystem::path& Path) { return ReadWholeFile(Path, Whole); });
+        const double Pieces =
+            ReadSeconds(Package, Pages, [&](const std::filesystem::path& Path) { return ReadFileInPieces(Path, Piece); });
+        return OneBuffer < 0.0 || Pieces < 0.0 ? -1.0 : std::min(OneBuffer, Pieces);
+    }
+
+private:
+    const FBenchPackage& Package;
+    std::vector<char> Whole;
+    std::vector<char> Piece;
+};
+
+// The CPU seconds of one load of the package; the unload is not counted.
+double LoadSeconds(const FBenchPackage& Package, EPages Pages = EPages::Warm)
+{
+    if (Pages == EPages::Cold)
+        DropPages(PathOf(Package));
     const double Before = RusageSeconds(RUSAGE_SELF);
     UObject* Level = UObject::LoadPackage(nullptr, Package.Name, LOAD_None);
     const double Seconds = RusageSeconds(RUSAGE_SELF) - Before;
@@ -295,22 +377,86 @@ double LoadSeconds(const FBenchPackage& Package)
     return Seconds;
 }
 
+// The load of Package against the peer's fastest read, warm, then cold.
+void CompareWithRead(const FBenchPackage& Package, const char* Size)
+{
+    FFastestRead Read(Package);
+    const std::string Peer = "read() (the faster of one buffer and 128 KB pieces)";
+    for (const EPages Pages : {EPages::Warm, EPages::Cold})
+    {
+        const std::string What = std::string("package load ") + Size + (Pages == EPages::Warm ? ", warm" : ", cold");
+        CompareInTurn(What.c_str(), [&] { return LoadSeconds(Package, Pages); }, Peer.c_str(),
+                      [&] { return Read(Pages); }, 1e3, "ms");
+    }
+    // A last read leaves the pages cached for what follows.
+    RefreshPageCache(PathOf(Package));
+}
+
+// An object as the object hash sees it: its name and outer, the next in its bin, and the rest
+// of the object, which a walk of a bin steps over.
+struct FHashedObject
+{
+    int32_t Name;
+    int32_t Outer;
+    FHashedObject* Next;
+    uint8_t Rest[sizeof(UObject) - 16];
+};
+
+// The floor that the object hash sets, not a peer: its fixed 4096 bins, chained, new objects
+// at the head, and a look-up of every new object's name and outer before it is made, which
+// walks the whole of its bin. With Count objects each look-up walks Count / 4096 of them on
+// average, so the time per object grows with the count however the load is written. Count
+// objects of one outer in objects of their own size, looked up and hashed as a load does.
+double HashFloorSeconds(int32_t Count)
+{
+    constexpr int32_t Bins = 4096, Outer = 7;
+    std::vector<FHashedObject*> Bin(Bins, nullptr);
+    std::vector<std::unique_ptr<FHashedObject>> Objects(static_cast<size_t>(Count));
+    for (auto& Object : Objects)
+        Object = std::make_unique<FHashedObject>();
+    return CpuSecondsOf([&] {
+        for (int32_t i = 0; i < Count; i++)
+        {
+            const int32_t Name = 1000 + i;
+            FHashedObject*& Head = Bin[size_t((Name ^ Outer) & (Bins - 1))];
+            for (FHashedObject* Known = Head; Known; Known = Known->Next)
+                if (Known->Name == Name && Known->Outer == Outer)
+                    std::abort();
+            FHashedObject& Made = *Objects[size_t(i)];
+            Made.Name = Name;
+            Made.Outer = Outer;
+            Made.Next = Head;
+            Head = &Made;
+        }
+    });
+}
+
 void CompareWithPeers()
 {
-    auto LoadSmall = [] { return LoadSeconds(SmallPackage); };
-    auto LoadLarge = [] { return LoadSeconds(LargePackage); };
-    std::vector<char> SmallBuffer = BufferFor(SmallPackage);
-    std::vector<char> LargeBuffer = BufferFor(LargePackage);
-    CompareInTurn("package load 11 MB", LoadSmall, "read()", [&] { return ReadSeconds(SmallPackage, SmallBuffer); },
-                  1e3, "ms");
-    CompareInTurn("package load 101 MB", LoadLarge, "read()", [&] { return ReadSeconds(LargePackage, LargeBuffer); },
-                  1e3, "ms");
-    CompareInTurn("package load 11 MB", LoadSmall, "cat (with its process start)", CatSeconds, 1e3, "ms");
-    // Per byte, so that a load linear in bytes reads as a ratio of 1.
-    const double SmallBytes = double(std::filesystem::file_size(PathOf(SmallPackage)));
-    const double LargeBytes = double(std::filesystem::file_size(PathOf(LargePackage)));
-    CompareInTurn("package load per byte, 101 MB", [&] { return LoadLarge() / LargeBytes; }, "11 MB",
-                  [&] { return LoadSmall() / SmallBytes; }, 1e9, "ns");
+    CompareWithRead(SmallPackage, "11 MB");
+    CompareWithRead(LargePackage, "101 MB");
+    CompareInTurn("package load 11 MB", [] { return LoadSeconds(SmallPackage); }, "cat (with its process start)",
+                  CatSeconds, 1e3, "ms");
+    // Per byte and per export, so that a load linear in either reads as a ratio of 1.
+    const auto PerByte = [](const FBenchPackage& Package) {
+        return LoadSeconds(Package) / double(std::filesystem::file_size(PathOf(Package)));
+    };
+    CompareInTurn("package load per byte, 101 MB", [&] { return PerByte(LargePackage); }, "11 MB",
+                  [&] { return PerByte(SmallPackage); }, 1e9, "ns");
+    const FBenchPackage& First = SeriesPackages[0];
+    const auto PerExport = [](const FBenchPackage& Package) { return LoadSeconds(Package) / Package.ExportCount; };
+    for (const FBenchPackage& Package : SeriesPackages)
+    {
+        if (&Package == &First)
+            continue;
+        const std::string What = "package load per export, " + std::to_string(Package.ExportCount) + " exports";
+        const std::string Other = std::to_string(First.ExportCount) + " exports";
+        CompareInTurn(What.c_str(), [&] { return PerExport(Package); }, Other.c_str(), [&] { return PerExport(First); },
+                      1e9, "ns");
+        const std::string Floor = "object hash floor per export, " + std::to_string(Package.ExportCount) + " exports";
+        CompareInTurn(Floor.c_str(), [&] { return HashFloorSeconds(Package.ExportCount) / Package.ExportCount; },
+                      Other.c_str(), [&] { return HashFloorSeconds(First.ExportCount) / First.ExportCount; }, 1e9, "ns");
+    }
 }
 } // namespace
 

@@ -60,19 +60,22 @@ class Namer:
     def __init__(self, declared, schema):
         self.entries = []
         self.schema = schema
+        # The first position of each text: a package of 200,000 exports has as many names,
+        # which a search of the list for each took hours to place.
+        self.positions = {}
         for entry in declared:
             if isinstance(entry, str):
                 entry = {"text": entry}
+            self.positions.setdefault(entry["text"], len(self.entries))
             self.entries.append({"flags": DEFAULT_NAME_FLAGS, **entry})
 
     def index(self, name):
         if isinstance(name, int):
             return name
-        for position, entry in enumerate(self.entries):
-            if entry["text"] == name:
-                return position
-        self.entries.append({"text": name, "flags": DEFAULT_NAME_FLAGS})
-        return len(self.entries) - 1
+        if name not in self.positions:
+            self.positions[name] = len(self.entries)
+            self.entries.append({"text": name, "flags": DEFAULT_NAME_FLAGS})
+        return self.positions[name]
 
 
 class DataBuilder:
