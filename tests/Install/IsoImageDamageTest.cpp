@@ -148,6 +148,42 @@ TEST_F(IsoImageDamageTest, MalformedRecordsAndExtentsDamageTheDirectory)
     }
 }
 
+// A download or copy that stopped early: the directory points past the end, and the text
+// says how much of what the volume claims is there. A volume that claims more than an intact
+// image holds still opens: only the records decide whether anything is missing.
+TEST_F(IsoImageDamageTest, ImagesCutShortSayHowMuchIsThere)
+{
+    const std::filesystem::path Image = MakeSmallImage();
+    FImageBytes Original{ReadWholeFile(Image)};
+    const uint64_t Claimed = uint64_t(Original.Get32(PrimaryDescriptor + 80)) * (Original.At(PrimaryDescriptor + 128) | (Original.At(PrimaryDescriptor + 129) << 8));
+    ASSERT_EQ(Claimed, Original.Bytes.size()) << "genisoimage -no-pad writes exactly the volume";
+    const auto FolderSectors = IsoinfoFolderSectors(Image, false);
+    const uint64_t RootStart = FolderSectors.at("") * SectorSize;
+    const uint64_t FileStart = Original.Get32(Original.RecordOffset(FolderSectors.at(""), "FILE.TXT;1") + RecordSector) * SectorSize;
+    const struct
+    {
+        const char* What;
+        uint64_t Size;
+    } Cuts[] = {
+        {"inside the root folder", RootStart + 100},
+        {"after the root folder", RootStart + SectorSize},
+        {"inside a file", FileStart + 1000},
+        {"before a file's last byte", FileStart + 2999},
+    };
+    for (const auto& Cut : Cuts)
+    {
+        FImageBytes Short = Original;
+        Short.Bytes.resize(Cut.Size);
+        EXPECT_EQ(OpenError(Short), " is shorter than its volume claims (" + std::to_string(Cut.Size) + " of " + std::to_string(Claimed)
+                                        + " bytes): it was cut short, so copy or download it again")
+            << Cut.What;
+    }
+
+    FImageBytes Overclaimed = Original;
+    Overclaimed.PutBoth32(PrimaryDescriptor + 80, Original.SectorCount() + 100);
+    EXPECT_EQ(OpenError(Overclaimed), "");
+}
+
 TEST_F(IsoImageDamageTest, MoreThan100000RecordsDamageTheDirectory)
 {
     const std::filesystem::path Image = MakeSmallImage();

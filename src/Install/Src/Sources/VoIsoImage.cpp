@@ -18,7 +18,9 @@ constexpr uint8_t PrimaryDescriptor = 1;
 constexpr uint8_t SupplementaryDescriptor = 2;
 constexpr uint8_t TerminatorDescriptor = 255;
 constexpr size_t DescriptorIdOffset = 1; // "CD001"
+constexpr size_t VolumeSpaceSizeOffset = 80; // logical blocks in the volume
 constexpr size_t EscapeSequenceOffset = 88;
+constexpr size_t LogicalBlockSizeOffset = 128;
 constexpr size_t RootRecordOffset = 156;
 
 constexpr size_t RecordSectorOffset = 2;
@@ -32,6 +34,11 @@ constexpr uint8_t FlagContinues = 0x80;
 constexpr uint32_t MaxDepth = 32;
 constexpr uint64_t MaxDirectorySize = 16777216;
 constexpr uint64_t MaxRecords = 100000;
+
+uint16_t LoadLittleEndian16(const uint8_t* Bytes)
+{
+    return uint16_t(Bytes[0] | (Bytes[1] << 8));
+}
 
 uint32_t LoadLittleEndian32(const uint8_t* Bytes)
 {
@@ -151,10 +158,18 @@ bool FIsoImage::Open(std::string& ErrorText)
     DirectoryBytesLeft = ImageSize;
     if (!ReadDirectory(Root, 0))
     {
-        ErrorText = "has a damaged directory";
+        ErrorText = ImageSize < VolumeSize ? ShortImageText() : "has a damaged directory";
         return false;
     }
     return true;
+}
+
+// A download or copy that stopped early leaves the directory pointing past the image's end:
+// that is worth telling apart from a directory that is itself damaged.
+std::string FIsoImage::ShortImageText() const
+{
+    return "is shorter than its volume claims (" + std::to_string(ImageSize) + " of " + std::to_string(VolumeSize)
+        + " bytes): it was cut short, so copy or download it again";
 }
 
 // The root folder of the Joliet tree when there is one, else of the primary tree, from the
@@ -169,7 +184,11 @@ bool FIsoImage::FindRootExtent(FIsoExtent& RootExtent)
             || std::memcmp(Sector.data() + DescriptorIdOffset, "CD001", 5) != 0 || Sector[0] == TerminatorDescriptor)
             break;
         if (Sector[0] == PrimaryDescriptor && !PrimaryRoot)
+        {
             PrimaryRoot = RecordExtent(Sector.data() + RootRecordOffset);
+            VolumeSize = uint64_t(LoadLittleEndian32(Sector.data() + VolumeSpaceSizeOffset))
+                * LoadLittleEndian16(Sector.data() + LogicalBlockSizeOffset);
+        }
         else if (Sector[0] == SupplementaryDescriptor && !JolietRoot && HasJolietEscape(Sector.data()))
             JolietRoot = RecordExtent(Sector.data() + RootRecordOffset);
     }

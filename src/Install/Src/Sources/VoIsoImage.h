@@ -58,6 +58,7 @@ private:
     std::unique_ptr<std::istream> Stream;
     std::mutex StreamMutex;
     uint64_t ImageSize = 0;
+    uint64_t VolumeSize = 0; // what the primary descriptor says the whole volume takes
     FIsoNode Root;
     bool bJoliet = false;
     uint64_t RecordCount = 0;
@@ -67,6 +68,7 @@ private:
     uint64_t ReadAt(uint64_t Offset, void* Buffer, uint64_t Count);
     uint64_t ReadImageSize();
     bool FindRootExtent(FIsoExtent& RootExtent);
+    std::string ShortImageText() const;
     bool ReadDirectory(FIsoNode& Node, uint32_t Depth);
     bool ReadRecords(FIsoNode& Node, const std::vector<uint8_t>& Bytes);
     std::string DecodeName(const uint8_t* Bytes, size_t Length) const;
