@@ -94,6 +94,7 @@ protected:
     FScopedHint Driver{SDL_HINT_VIDEO_DRIVER, "dummy"};
     std::vector<FMessageBox> Boxes;
     std::string Output; // standard output of the last run
+    std::string Errors; // its standard error
 
     void SetUp() override
     {
@@ -115,7 +116,9 @@ protected:
         Boxes.clear();
         FInstallEntryContext Context{System, Manifest, [this](uint32_t Flags, const std::string& Text) { Boxes.push_back({Flags, Text}); }};
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         bool bInstalled = EnsureGameDataInstalled(Context, int(Strings.size()), ArgV.data());
+        Errors = testing::internal::GetCapturedStderr();
         Output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(GInstallLog, nullptr);
         return bInstalled;
@@ -127,12 +130,16 @@ protected:
 
     std::string LogText() const { return ReadWholeFile(System / "Install.log"); }
 
-    // The one box of a failed run, whose text is also the last message of the log.
+    // The one box of a failed run, whose text is also the last message of the log and, as a
+    // fatal error's, on standard error alone; nothing before it sounds like success.
     void ExpectFailure(uint32_t Flags, const std::string& Text)
     {
         EXPECT_EQ(Boxes, (std::vector<FMessageBox>{{Flags, Text}}));
         EXPECT_THAT(LogText(), testing::EndsWith(Text + "\n"));
-        EXPECT_THAT(Output, testing::EndsWith("Install: " + Text + "\n"));
+        EXPECT_EQ(Errors, "Install: " + Text + "\n");
+        EXPECT_THAT(Output, Not(HasSubstr(Text)));
+        for (const char* Success : {"Installed and checked", "The install took"})
+            EXPECT_THAT(LogText(), Not(HasSubstr(Success)));
     }
 
     // "<path> is not there", the failure of a candidate that doesn't exist.
@@ -205,6 +212,7 @@ TEST_P(InstallOptionTest, ChoosesTheInstallPath)
     {
         EXPECT_TRUE(bInstalled);
         EXPECT_EQ(Output, "");
+        EXPECT_EQ(Errors, "");
         return;
     }
     EXPECT_FALSE(bInstalled);
@@ -296,9 +304,41 @@ TEST_F(InstallEntryTest, FailedRunLeavesNoMarker)
 TEST_F(InstallEntryTest, MarkerThatCantBeWrittenFailsTheInstall)
 {
     WriteWholeFile(Marker / "in-the-way", "a folder where the marker goes");
+    WriteWholeFile(System / "Install.log", "the log of an earlier attempt\n");
+    const std::vector<std::string> Before = ListTree(Game);
     EXPECT_FALSE(Run({"-install=" + Disc.Path().string()}));
-    ExpectFailure(ErrorBox, "The game's data could not be installed.\n\nCan't write " + Marker.string() + ".");
+    // The files were installed and checked before the marker failed: the one success line stays.
+    EXPECT_EQ(Boxes, (std::vector<FMessageBox>{{ErrorBox, "The game's data could not be installed.\n\nCan't write " + Marker.string() + "."}}));
+    EXPECT_EQ(Errors, "Install: " + Boxes.at(0).Text + "\n");
+    EXPECT_THAT(LogText(), Not(HasSubstr("The install took")));
     EXPECT_FALSE(IsGameDataInstalled(Marker));
+    EXPECT_EQ(ListTree(Game), Before);
+}
+
+// A run that fails late takes away every file and folder it made and leaves what the game
+// folder held: the folders it found, a file it found (replaced by the checked copy) and files
+// of its own.
+TEST_F(InstallEntryTest, FailedRunLeavesNothingItMade)
+{
+    FTestDisc Late(Temp.Path() / "Late");
+    Late.Add("help/ReadMe.htm", "<html></html>");
+    Late.Add("Maps/Entry.vxm", RandomBytes(3000, 1));
+    Late.Add("Maps/Deep/Er/Inner.vxm", RandomBytes(300, 4));
+    Late.Add("Music/Ambient/Song.umx", RandomBytes(5000, 5));
+    Late.Add("System/Core.tpk", RandomBytes(70000, 2));
+    const std::string Manifest = Late.Manifest();
+    WriteWholeFile(Late.Path() / "System/Core.tpk", "another version of the file"); // the last to be copied
+    WriteWholeFile(Game / "Maps/Mine.vxm", "the user's own map");
+    WriteWholeFile(Game / "help/ReadMe.htm", "an older read-me");
+    WriteWholeFile(System / "Install.log", "the log of an earlier attempt\n");
+    const std::vector<std::string> Before = ListTree(Game);
+
+    EXPECT_FALSE(Run({"-install=" + Late.Path().string()}, Manifest));
+    ASSERT_EQ(Boxes.size(), 1u);
+    ExpectFailure(ErrorBox, Boxes[0].Text);
+    EXPECT_EQ(ListTree(Game), Before);
+    EXPECT_EQ(ReadWholeFile(Game / "Maps/Mine.vxm"), "the user's own map");
+    EXPECT_EQ(ReadWholeFile(Game / "help/ReadMe.htm"), "<html></html>");
 }
 
 TEST_F(InstallEntryTest, LogThatCantBeOpenedLeavesStandardOutput)
@@ -309,12 +349,20 @@ TEST_F(InstallEntryTest, LogThatCantBeOpenedLeavesStandardOutput)
     EXPECT_TRUE(IsGameDataInstalled(Marker));
 }
 
-TEST_F(InstallEntryTest, RunWithoutManifestFailsSayingSo)
+// A build without a manifest says so first, whatever else is missing, and touches nothing.
+TEST_F(InstallEntryTest, RunWithoutManifestSaysSoFirst)
 {
-    EXPECT_FALSE(Run({"-install=" + Disc.Path().string()}, ""));
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_THAT(Boxes[0].Text, testing::StartsWith("The game's data could not be installed.\n\nThis build carries no manifest"));
-    EXPECT_FALSE(std::filesystem::exists(Marker));
+    const std::vector<std::vector<std::string>> Runs = {{}, {"-install=" + Disc.Path().string()}, {"-install=" + (Temp.Path() / "Missing.iso").string()}};
+    WriteWholeFile(System / "Install.log", "the log of an earlier attempt\n");
+    for (const std::vector<std::string>& Arguments : Runs)
+    {
+        const std::vector<std::string> Before = ListTree(Game);
+        EXPECT_FALSE(Run(Arguments, "no manifest line\n"));
+        ExpectFailure(ErrorBox, std::string("The game's data can't be installed.\n\n") + InstallNoManifestText);
+        EXPECT_EQ(LogText(), Boxes.at(0).Text + "\n");
+        EXPECT_EQ(ListTree(Game), Before);
+    }
+    EXPECT_THAT(InstallNoManifestText, HasSubstr("-DTARVEX_INSTALL_MANIFEST=<file>"));
 }
 
 // The user closes the window before the install is through. The only file goes into a named
@@ -346,5 +394,6 @@ TEST_F(InstallEntryTest, ClosingTheWindowCancelsTheInstall)
     EXPECT_THAT(LogText(), testing::StartsWith("Installing 1 files (0 MB) from "));
     EXPECT_FALSE(std::filesystem::exists(Marker));
     EXPECT_FALSE(std::filesystem::exists(Game / "Maps/Entry.vxm"));
+    EXPECT_TRUE(std::filesystem::exists(Game / "Maps")); // the test's own
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +29,15 @@ std::string ReadWholeFile(const std::filesystem::path& Path)
 {
     std::ifstream Stream(Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> ListTree(const std::filesystem::path& Root)
+{
+    std::vector<std::string> Entries;
+    for (const std::filesystem::directory_entry& Entry : std::filesystem::recursive_directory_iterator(Root))
+        Entries.push_back(Entry.path().lexically_relative(Root).string() + (Entry.is_directory() ? "/" : ""));
+    std::sort(Entries.begin(), Entries.end());
+    return Entries;
 }
 
 void WriteWholeFile(const std::filesystem::path& Path, std::string_view Bytes)

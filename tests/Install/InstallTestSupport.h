@@ -29,6 +29,9 @@ private:
 std::string ReadWholeFile(const std::filesystem::path& Path);
 void WriteWholeFile(const std::filesystem::path& Path, std::string_view Bytes);
 
+// Every file and folder under Root, relative to it, sorted; a folder ends with "/".
+std::vector<std::string> ListTree(const std::filesystem::path& Root);
+
 // Deterministic bytes of every value, so that misplaced reads show.
 std::string RandomBytes(size_t Count, uint32_t Seed);
 

@@ -9,7 +9,9 @@
 #include <functional>
 #include <stdexcept>
 
+using testing::HasSubstr;
 using testing::MatchesRegex;
+using testing::Not;
 
 namespace
 {
@@ -207,6 +209,7 @@ protected:
     std::unique_ptr<FInstallSource> Source;
     std::string Described; // the source's description, also once a wrapper owns it
     std::string Log;
+    double Seconds = -1.0;
 
     void SetUp() override
     {
@@ -221,18 +224,18 @@ protected:
     void Run(FInstall& Install)
     {
         testing::internal::CaptureStdout();
-        RunInstallWithProgress(Install);
+        Seconds = RunInstallWithProgress(Install);
         Log = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(Install.bDone);
     }
 
-    // The messages before the last one, which must give the duration.
-    std::string LogBeforeDuration() const
+    // What the run logged: the entry logs the duration once the marker is written, so the run
+    // itself never claims to be through.
+    std::string Messages() const
     {
-        size_t Last = Log.size() < 2 ? std::string::npos : Log.rfind('\n', Log.size() - 2);
-        Last = Last == std::string::npos ? 0 : Last + 1;
-        EXPECT_THAT(Log.substr(Last), MatchesRegex("Install: The install took [0-9]+\\.[0-9]{6} seconds\n"));
-        return Log.substr(0, Last);
+        EXPECT_GE(Seconds, 0.0);
+        EXPECT_THAT(Log, Not(HasSubstr("The install took")));
+        return Log;
     }
 
     std::string Installed() const
@@ -255,7 +258,7 @@ TEST_F(ProgressRunTest, InstallsBehindTheWindow)
     FInstall Install(Source.get(), Game, Disc.Manifest());
     Run(Install);
     ExpectInstalled(Install);
-    EXPECT_EQ(LogBeforeDuration(), Installed());
+    EXPECT_EQ(Messages(), Installed());
 }
 
 TEST_F(ProgressRunTest, WithoutADisplayInstallsAllTheSame)
@@ -264,7 +267,7 @@ TEST_F(ProgressRunTest, WithoutADisplayInstallsAllTheSame)
     FInstall Install(Source.get(), Game, Disc.Manifest());
     Run(Install);
     ExpectInstalled(Install);
-    EXPECT_EQ(LogBeforeDuration(), Installed());
+    EXPECT_EQ(Messages(), Installed());
 }
 
 TEST_F(ProgressRunTest, WithoutARendererLogsItAndInstalls)
@@ -274,9 +277,9 @@ TEST_F(ProgressRunTest, WithoutARendererLogsItAndInstalls)
     FInstall Install(Source.get(), Game, Disc.Manifest());
     Run(Install);
     ExpectInstalled(Install);
-    std::string Messages = LogBeforeDuration();
-    EXPECT_THAT(Messages, MatchesRegex("Install: No progress window: [^\n]+\n.*"));
-    EXPECT_THAT(Messages, testing::EndsWith("\n" + Installed()));
+    const std::string Logged = Messages();
+    EXPECT_THAT(Logged, MatchesRegex("Install: No progress window: [^\n]+\n.*"));
+    EXPECT_THAT(Logged, testing::EndsWith("\n" + Installed()));
 }
 
 struct FEventCase
@@ -308,7 +311,7 @@ TEST_P(ProgressEventTest, QuitAndCloseRequestCancelOtherEventsDont)
     EXPECT_EQ(bCancelSeen, GetParam().bCancels);
     EXPECT_EQ(Install.bResult, !GetParam().bCancels);
     EXPECT_EQ(Install.Error, GetParam().bCancels ? "The installation was stopped." : "");
-    EXPECT_EQ(LogBeforeDuration(), GetParam().bCancels ? Installed().substr(0, Installed().find('\n') + 1) : Installed());
+    EXPECT_EQ(Messages(), GetParam().bCancels ? Installed().substr(0, Installed().find('\n') + 1) : Installed());
     EXPECT_FALSE(std::filesystem::exists(Game / "Maps/Entry.vxm.part"));
 }
 
@@ -334,6 +337,6 @@ TEST_F(ProgressRunTest, AnExceptionOfTheRunFailsIt)
     Run(Install);
     EXPECT_FALSE(Install.bResult);
     EXPECT_EQ(Install.Error, "The installation failed: the drive went away.");
-    EXPECT_EQ(LogBeforeDuration(), "");
+    EXPECT_EQ(Messages(), "");
 }
 } // namespace

@@ -8,8 +8,9 @@
 // when an installation starts and written only when one has succeeded, so a failed or
 // cancelled run leaves the data counted as not installed.
 //
-// Every failure is written to the log and shown in a message box, then returned as false: the
-// installer never ends the process itself.
+// A build without a manifest says so before anything else. Every failure is written to the log
+// and standard error and shown in a message box, then returned as false: the installer never
+// ends the process itself. A failed run takes away the files and folders it made.
 #pragma once
 
 #include <cstdint>

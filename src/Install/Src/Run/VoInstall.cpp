@@ -9,10 +9,26 @@ namespace
 {
 constexpr uint64_t BytesPerMegabyte = 1048576;
 
-const char NoManifestText[] =
-    "This build carries no manifest of the game's disc, so it can't check or install the game's data. "
-    "Build it with -DTARVEX_INSTALL_MANIFEST=<file>, a sha1sum listing of the disc's files.";
+// Calls Visit with the digest and the path of each line; a line without two blanks is passed over.
+template <typename FVisit>
+void ForEachManifestLine(std::string_view Manifest, FVisit&& Visit)
+{
+    for (size_t Start = 0; Start < Manifest.size();)
+    {
+        size_t End = std::min(Manifest.find('\n', Start), Manifest.size());
+        std::string_view Line = Manifest.substr(Start, End - Start);
+        Start = End + 1;
+        size_t Blanks = Line.find("  ");
+        if (Line.size() <= 1 || Blanks == std::string_view::npos)
+            continue;
+        Visit(Line.substr(0, Blanks), Line.substr(Blanks + 2));
+    }
+}
 } // namespace
+
+const char InstallNoManifestText[] =
+    "This build carries no manifest of the game's disc, so it can't check or install the game's data. "
+    "Configure it with -DTARVEX_INSTALL_MANIFEST=<file>, a sha1sum listing of the disc's files, and build it again.";
 
 std::string InstallManifestText()
 {
@@ -47,7 +63,7 @@ bool FInstall::Install()
     FManifestIndex Index = ParseManifest();
     if (Index.empty())
     {
-        Error = NoManifestText;
+        Error = InstallNoManifestText;
         return false;
     }
     std::set<std::string> Found;
@@ -78,18 +94,17 @@ bool FInstall::Install()
 FInstall::FManifestIndex FInstall::ParseManifest() const
 {
     FManifestIndex Index;
-    for (size_t Start = 0; Start < Manifest.size();)
-    {
-        size_t End = std::min(Manifest.find('\n', Start), Manifest.size());
-        std::string_view Line = std::string_view(Manifest).substr(Start, End - Start);
-        Start = End + 1;
-        size_t Blanks = Line.find("  ");
-        if (Line.size() <= 1 || Blanks == std::string_view::npos)
-            continue;
-        std::string Path(Line.substr(Blanks + 2));
-        Index[LowerAscii(Path)] = FManifestEntry{Path, std::string(Line.substr(0, Blanks))};
-    }
+    ForEachManifestLine(Manifest, [&Index](std::string_view Sha1, std::string_view Path) {
+        Index[LowerAscii(Path)] = FManifestEntry{std::string(Path), std::string(Sha1)};
+    });
     return Index;
+}
+
+bool ManifestListsFiles(const std::string& ManifestText)
+{
+    bool bListed = false;
+    ForEachManifestLine(ManifestText, [&bListed](std::string_view, std::string_view) { bListed = true; });
+    return bListed;
 }
 
 void FInstall::FindPlainFiles(const FManifestIndex& Index, std::set<std::string>& Found, std::vector<FInstallItem>& Items)

@@ -9,6 +9,8 @@
 // "<name>.part" while its SHA-1 is computed and gets its final name only when the digest
 // matches, so a file on disk is either absent, complete and checked, or a ".part" of the file
 // being copied. Folders and files that the game folder already holds keep their spelling.
+// The run notes the files and folders it makes where there were none, so that a failed run
+// can take them away again; a file it replaced is the checked file and stays.
 //
 // Threads: `Install` runs on the worker thread. The main thread may meanwhile read
 // `BytesCopied`, `BytesTotal`, `Status` (under `StatusMutex`) and `bDone`, and set `bCancel`;
@@ -32,6 +34,12 @@ extern const char* const InstallManifest[];
 
 // The built-in manifest as one text.
 std::string InstallManifestText();
+
+// Whether a manifest text lists any file; a build without the disc's listing lists none.
+bool ManifestListsFiles(const std::string& ManifestText);
+
+// What a run without a manifest says, with what to do about it.
+extern const char InstallNoManifestText[];
 
 struct FInstallItem
 {
@@ -68,6 +76,10 @@ public:
     // Installs one item with the bytes the producer delivers.
     bool WriteFile(const FInstallItem& Item, const FInstallProducer& Producer);
 
+    // After a failure: removes the files and folders the run made, newest first. Call it
+    // only once the worker has been joined.
+    void RemoveWhatWasMade();
+
     void SetStatus(const std::string& Text);
 
 private:
@@ -79,6 +91,10 @@ private:
     using FManifestIndex = std::map<std::string, FManifestEntry>; // by folded path
 
     std::string Manifest;
+    std::vector<std::filesystem::path> MadeFiles;
+    std::vector<std::filesystem::path> MadeFolders; // each after the folder it is in
+
+    void MakeFolders(const std::filesystem::path& Folder);
 
     FManifestIndex ParseManifest() const;
     void FindPlainFiles(const FManifestIndex& Index, std::set<std::string>& Found, std::vector<FInstallItem>& Items);

@@ -9,6 +9,7 @@
 #include <SDL3/SDL_stdinc.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -54,10 +55,18 @@ std::vector<std::filesystem::path> InstallCandidates(std::string InstallPath, co
     return {Utf8ToPath(InstallPath)};
 }
 
+// A refusal ends the program, so its text goes to standard error as a fatal error's does.
 void Report(const FInstallEntryContext& Context, uint32_t Flags, const std::string& Text)
 {
-    InstallLog(Text);
+    InstallLogFailure(Text);
     Context.ShowMessageBox(Flags, Text);
+}
+
+void LogInstallTime(double Seconds)
+{
+    char Took[64];
+    std::snprintf(Took, sizeof(Took), "The install took %f seconds", Seconds);
+    InstallLog(Took);
 }
 
 // The first candidate that opens; the error texts of those that don't, a line each.
@@ -76,6 +85,11 @@ std::unique_ptr<FInstallSource> OpenFirstSource(const std::vector<std::filesyste
 // Everything from finding the source to writing the marker; the log is open throughout.
 bool InstallGameData(const FInstallEntryContext& Context, const std::string& InstallPath, const std::filesystem::path& MarkerPath)
 {
+    if (!ManifestListsFiles(Context.ManifestText))
+    {
+        Report(Context, SDL_MESSAGEBOX_ERROR, std::string("The game's data can't be installed.\n\n") + InstallNoManifestText);
+        return false;
+    }
     const std::filesystem::path GameDir = Context.BaseDir.parent_path();
     const std::vector<std::filesystem::path> Candidates = InstallCandidates(InstallPath, GameDir);
     if (Candidates.empty())
@@ -96,9 +110,13 @@ bool InstallGameData(const FInstallEntryContext& Context, const std::string& Ins
     std::error_code Ignored; // a missing marker is what we want
     std::filesystem::remove(MarkerPath, Ignored);
     FInstall Install(Source.get(), GameDir, Context.ManifestText);
-    RunInstallWithProgress(Install);
+    const double Seconds = RunInstallWithProgress(Install);
     if (Install.bResult && WriteInstallMarker(MarkerPath, Install.StampLines))
+    {
+        LogInstallTime(Seconds);
         return true;
+    }
+    Install.RemoveWhatWasMade();
     const std::string Reason = !Install.Error.empty() ? Install.Error : "Can't write " + PathToUtf8(MarkerPath) + ".";
     Report(Context, SDL_MESSAGEBOX_ERROR, "The game's data could not be installed.\n\n" + Reason);
     return false;

@@ -2,15 +2,28 @@
 
 FILE* GInstallLog = nullptr;
 
-void InstallLog(const std::string& Text)
+namespace
 {
-    std::printf("Install: %s\n", Text.c_str());
-    std::fflush(stdout);
+void InstallLogTo(FILE* Terminal, const std::string& Text)
+{
+    std::fprintf(Terminal, "Install: %s\n", Text.c_str());
+    std::fflush(Terminal);
     if (GInstallLog)
     {
         std::fprintf(GInstallLog, "%s\n", Text.c_str());
         std::fflush(GInstallLog);
     }
+}
+} // namespace
+
+void InstallLog(const std::string& Text)
+{
+    InstallLogTo(stdout, Text);
+}
+
+void InstallLogFailure(const std::string& Text)
+{
+    InstallLogTo(stderr, Text);
 }
 
 void OpenInstallLog(const std::filesystem::path& Path)

@@ -59,8 +59,7 @@ bool FInstall::WriteFile(const FInstallItem& Item, const FInstallProducer& Produ
     std::filesystem::path FinalPath = ResolveInstallPath(GameDir, Item.Path);
     std::filesystem::path PartPath = FinalPath;
     PartPath += ".part";
-    std::error_code Ignored; // a folder that can't be made shows when the file can't be
-    std::filesystem::create_directories(FinalPath.parent_path(), Ignored);
+    MakeFolders(FinalPath.parent_path());
 
     std::ofstream Stream(PartPath, std::ios::binary | std::ios::trunc);
     if (!Stream)
@@ -94,6 +93,8 @@ bool FInstall::WriteFile(const FInstallItem& Item, const FInstallProducer& Produ
                 ", not " + Item.Sha1 + "). The image may be damaged, or of another version of the disc, which isn't supported yet.";
         return false;
     }
+    std::error_code ExistsError;
+    const bool bReplacing = std::filesystem::exists(FinalPath, ExistsError);
     std::error_code RenameError;
     std::filesystem::rename(PartPath, FinalPath, RenameError);
     if (RenameError)
@@ -102,8 +103,33 @@ bool FInstall::WriteFile(const FInstallItem& Item, const FInstallProducer& Produ
         Error = "Can't write " + PathToUtf8(FinalPath) + ".";
         return false;
     }
+    if (!bReplacing)
+        MadeFiles.push_back(FinalPath);
     StampLines.push_back(Sha1 + "  " + StampPath(FinalPath));
     return true;
+}
+
+// Each missing folder from the outermost in, noted as made; a folder that can't be made shows
+// when the file in it can't be written.
+void FInstall::MakeFolders(const std::filesystem::path& Folder)
+{
+    std::error_code Error;
+    if (Folder.empty() || std::filesystem::exists(Folder, Error) || Error)
+        return;
+    MakeFolders(Folder.parent_path());
+    if (std::filesystem::create_directory(Folder, Error))
+        MadeFolders.push_back(Folder);
+}
+
+void FInstall::RemoveWhatWasMade()
+{
+    std::error_code Ignored; // what can't be removed stays; the failure is reported already
+    for (auto File = MadeFiles.rbegin(); File != MadeFiles.rend(); ++File)
+        std::filesystem::remove(*File, Ignored);
+    for (auto Folder = MadeFolders.rbegin(); Folder != MadeFolders.rend(); ++Folder)
+        std::filesystem::remove(*Folder, Ignored);
+    MadeFiles.clear();
+    MadeFolders.clear();
 }
 
 std::string FInstall::StampPath(const std::filesystem::path& FinalPath) const

@@ -147,7 +147,7 @@ void DrawProgressFrame(SDL_Renderer* Renderer, FInstall& Install)
     SDL_RenderPresent(Renderer);
 }
 
-void RunInstallWithProgress(FInstall& Install)
+double RunInstallWithProgress(FInstall& Install)
 {
     FProgressWindow Window;
     const uint64_t StartTicks = SDL_GetTicks();
@@ -161,8 +161,5 @@ void RunInstallWithProgress(FInstall& Install)
     } while (!Install.bDone);
     if (Worker.joinable())
         Worker.join();
-
-    char Took[64];
-    std::snprintf(Took, sizeof(Took), "The install took %f seconds", double(SDL_GetTicks() - StartTicks) / 1000.0);
-    InstallLog(Took);
+    return double(SDL_GetTicks() - StartTicks) / 1000.0;
 }

@@ -16,8 +16,8 @@
 struct SDL_Renderer;
 
 // Runs the install on a worker thread behind the window; returns after the worker has been
-// joined, with `bResult` and `Error` set.
-void RunInstallWithProgress(FInstall& Install);
+// joined, with `bResult` and `Error` set, the seconds the run took.
+double RunInstallWithProgress(FInstall& Install);
 
 // The worker's body: the run, its result, the text of a cancel, then `bDone`.
 void InstallWorker(FInstall& Install);
