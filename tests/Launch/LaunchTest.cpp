@@ -1436,7 +1436,8 @@ size_t CountOf(const std::string& Text, const std::string& Needle)
 }
 
 // A fatal error reaches the terminal through standard error, once, whether it comes before the
-// log is echoed (the ini templates, the harness's options) or after.
+// log is echoed (the ini templates, the harness's options) or after, under the English title
+// when the game has no Window.int; the missing template's text names the file.
 TEST_F(Launch, AFatalErrorReachesStandardErrorOnce)
 {
     struct FCase
@@ -1447,7 +1448,7 @@ TEST_F(Launch, AFatalErrorReachesStandardErrorOnce)
         std::string Text;
     };
     const FCase Cases[] = {
-        {"missing template", false, {}, "MisingIni"},
+        {"missing template", false, {}, "MisingIni: " + (System() / "Default.ini").string()},
         {"missing replay", true, {"-HARNESSREPLAY=..\\Missing.rec"}, "Harness: can't read ..\\Missing.rec"},
         {"obsolete make", true, {"-MAKE"}, "'Tarvex -make' is obsolete, use 'txc make' now"},
     };
@@ -1463,6 +1464,7 @@ TEST_F(Launch, AFatalErrorReachesStandardErrorOnce)
         EXPECT_EQ(Run(Case.Args), 1);
         const std::string Errors = ReadBytes(Game / "stderr.txt");
         EXPECT_EQ(CountOf(Errors, Case.Text), 1u) << Errors;
+        EXPECT_THAT(Errors, StartsWith("Critical Error At Startup: " + Case.Text));
         EXPECT_EQ(CountOf(ReadBytes(Game / "stdout.txt"), Case.Text), 0u) << "the text reaches the terminal once";
     }
 }
@@ -1476,12 +1478,28 @@ TEST_F(Launch, EveryLogLineReachesTheTerminalOnce)
     const std::string Terminal = ReadBytes(Game / "stdout.txt") + ReadBytes(Game / "stderr.txt");
     const std::string Log = LogText();
     EXPECT_EQ(CountOf(Terminal, "Init: Game engine initialized"), 1u) << Terminal;
+    EXPECT_EQ(CountOf(Terminal, "Log: LoadMap: "), CountOf(Log, "Log: LoadMap: ")) << "start-up map loads that succeed show their lines";
+    EXPECT_GE(CountOf(Log, "Log: LoadMap: "), 4u) << Log;
     for (const std::string& Line : LinesOf(Terminal))
     {
         if (Line.empty())
             continue;
         EXPECT_LE(CountOf(Terminal, Line + "\r\n"), CountOf(Log, Line + "\r\n")) << Line;
     }
+}
+
+// A start map that is not there ends the run with its cause on the terminal once, in the fatal
+// error's text on standard error; the log file keeps every report of it.
+TEST_F(Launch, AMissingMapsCauseReachesTheTerminalOnce)
+{
+    InstallSampleGame();
+    EXPECT_EQ(Run({"NoSuchMap", "-HARNESS", "-HARNESSFRAMES=10"}), 1);
+    const std::string Errors = ReadBytes(Game / "stderr.txt");
+    const std::string Terminal = ReadBytes(Game / "stdout.txt") + Errors;
+    const std::string Cause = "Can't find file 'NoSuchMap'";
+    EXPECT_EQ(CountOf(Terminal, Cause), 1u) << Terminal;
+    EXPECT_THAT(Errors, StartsWith("Critical Error At Startup: Failed to enter NoSuchMap: " + Cause + "\n"));
+    EXPECT_GE(CountOf(LogText(), Cause), 3u) << LogText();
 }
 
 // The SDL client of ZivAru in place of the stand-in, under SDL's dummy video driver with the

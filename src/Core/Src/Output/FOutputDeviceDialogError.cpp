@@ -28,8 +28,11 @@ void FOutputDeviceDialogError::Serialize(const char* Msg, FName Event)
     appRequestExit(1);
 }
 
+// The terminal's echo of the log ends here: the error's text reaches standard error in
+// HandleError, and once is enough.
 void FOutputDeviceDialogError::BeginError(const char* Msg, FName Event)
 {
+    GLogHook = nullptr;
     GIsCriticalError = 1;
     ErrorType = Event;
     GLog->Log(NAME_Critical, "appError called:");
@@ -39,10 +42,19 @@ void FOutputDeviceDialogError::BeginError(const char* Msg, FName Event)
     ErrorPos = appStrlen(GErrorHist);
 }
 
-static const char* CriticalErrorTitle()
+namespace
 {
-    return GConfig ? LocalizeError("Critical", "Window") : "Critical Error At Startup";
+const char StartupErrorTitle[] = "Critical Error At Startup";
+
+// A game folder without Window.int still gets an English title, never the lookup's marker.
+const FLocalizeFallbackText WindowErrorTexts[] = {{"Errors", "Critical", StartupErrorTitle}};
+TLocalizeFallbackTable WindowTexts("Window", WindowErrorTexts);
+
+const char* CriticalErrorTitle()
+{
+    return GConfig ? LocalizeError("Critical", "Window") : StartupErrorTitle;
 }
+} // namespace
 
 // Runs after an error unwound anything at all, so nothing may escape from here: main must
 // always reach its return.

@@ -50,14 +50,15 @@ void LogBanner()
 }
 
 // A missing ini starts as a copy of its template; a missing template is fatal, an empty one
-// makes no file.
+// makes no file. No localisation file is read yet, so the error's text is its key, which
+// names no file: the template's whole path follows it.
 void CreateIniFromTemplate(const char* IniName, const char* TemplateName)
 {
     if (GFileManager->FileSize(IniName) >= 0)
         return;
     FString Text;
     if (!appLoadFileToString(Text, TemplateName, GFileManager))
-        appErrorf(Localize("Errors", "MisingIni", "Core"), TemplateName);
+        appErrorf("%s: %s%s", Localize("Errors", "MisingIni", "Core"), appBaseDir(), TemplateName);
     appSaveStringToFile(Text, IniName, GFileManager);
 }
 }

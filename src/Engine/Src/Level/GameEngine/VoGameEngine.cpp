@@ -9,6 +9,7 @@
 #include "VoCmdLine.h"
 #include "VoEngineEvents.h"
 #include "VoFrameTimeStats.h"
+#include "VoHeldLogEcho.h"
 #include "VoNetClasses.h"
 #include "VoLevel.h"
 #include "VoLinker.h"
@@ -69,8 +70,10 @@ void UGameEngine::Init()
         Render = ConstructConfigured<URenderBase>("ini:Engine.Engine.Render");
         Render->Init(this);
         FString Error;
+        FHeldLogEcho Held;
         if (!LoadMap(FTravelURL("Entry"), nullptr, nullptr, Error))
             appErrorf(LocalizeError("FailedBrowse", "Engine"), "Entry", *Error);
+        Held.Release();
         std::swap(GLevel, GEntry);
     }
     FTravelURL DefaultURL;
@@ -80,6 +83,7 @@ void UGameEngine::Init()
     if (!StartURL.Valid)
         appErrorf(LocalizeError("InvalidUrl", "Engine"), *StartText);
     FString Error;
+    FHeldLogEcho Held;
     if (!Browse(StartURL, nullptr, Error))
     {
         const bool Fallback = !Error.Len() && StartText != FTravelURL::DefaultLocalMap;
@@ -87,6 +91,7 @@ void UGameEngine::Init()
             !Browse(FTravelURL(&DefaultURL, *FTravelURL::DefaultLocalMap, TRAVEL_KeepOptions), nullptr, Error))
             appErrorf(LocalizeError("FailedBrowse", "Engine"), *StartText, *Error);
     }
+    Held.Release();
     if (GIsClient)
     {
         UInput::StaticInitInput();
