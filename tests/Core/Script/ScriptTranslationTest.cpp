@@ -189,6 +189,28 @@ TEST_F(ScriptTranslation, ArithmeticConversionsAndVariablesOfEveryWidth)
     EXPECT_EQ(Outcome.Parms, "ReturnValue=177;");
 }
 
+// Code from a package may hand a byte conversion an int variable or constant, which the
+// translated form copies in line as 4 bytes: the conversion's operand holds them, and the byte
+// is the value's first (lowest) one.
+TEST_F(ScriptTranslation, ByteConversionOfAWiderOperandStaysInItsOperand)
+{
+    UIntProperty* I;
+    UFunction* Function = IntFunction("WideByte", &I);
+    FScriptAssembler Code;
+    Code.Let().Local(I).IntConst(0x12345678);
+    Code.Let().Instance(IntMember).IntConst(0x0BADF00D);
+    Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Local(I).Op(EX_ByteToInt).Local(I).EndParms();
+    Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Local(I).Op(EX_ByteToInt).Instance(IntMember).EndParms();
+    Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Local(I).Op(EX_ByteToInt).IntConst(0x2A01).EndParms();
+    Code.Return().Local(I);
+    B->Finish(Function, Code);
+    B->LinkClass(Thing);
+    Instantiated = true;
+    const FOutcome Outcome = Run(Function, true);
+    ASSERT_NE(FindScriptCode(Function), nullptr);
+    EXPECT_EQ(Outcome.Parms, "ReturnValue=" + std::to_string(0x12345678 + 0x78 + 0x0D + 0x01) + ";");
+}
+
 TEST_F(ScriptTranslation, StringsReadInPlaceAssignedToThemselvesAndDiscarded)
 {
     UFunction* Function = B->Function(Thing, "Strings");

@@ -98,6 +98,21 @@ struct FSimpleOperands
     template<class T> void Write(const FScriptOp* Op, T Value) const { appMemcpy(Variable(Op), &Value, 4); }
 };
 
+// Where an operand of type T is evaluated. Operand copies a 4-byte variable or constant in line
+// whatever type the token expects, and code from a package may hand a byte conversion an int
+// variable: the slot is never smaller than that copy, and T is read from its first bytes.
+template<class T> struct TOperandSlot
+{
+    alignas(T) alignas(int32_t) uint8_t Bytes[sizeof(T) < sizeof(int32_t) ? sizeof(int32_t) : sizeof(T)] = {};
+
+    T Value() const
+    {
+        T Read;
+        appMemcpy(&Read, Bytes, sizeof(T));
+        return Read;
+    }
+};
+
 class FScriptRunner
 {
 public:
@@ -364,8 +379,9 @@ OpEmpty:
 #define VO_UNARY_OP(Name, Type, ResultType, Expression)                                                        \
     Op##Name:                                                                                                  \
     {                                                                                                          \
-        Type A{};                                                                                              \
-        const FScriptOp* Next = Operand(Op + 1, &A);                                                           \
+        TOperandSlot<Type> Slot;                                                                               \
+        const FScriptOp* Next = Operand(Op + 1, Slot.Bytes);                                                   \
+        const Type A = Slot.Value();                                                                           \
         *static_cast<ResultType*>(Result) = (Expression);                                                      \
         return Next;                                                                                           \
     }
