@@ -2,10 +2,18 @@
 # to install, so a missing piece never shows up as a link error later.
 find_package(PkgConfig REQUIRED)
 
-list(APPEND CMAKE_PREFIX_PATH /opt/tarvex-deps/sdl3)
+# scripts/setup builds what Debian 12 lacks into the prefix TARVEX_DEPS names (its environment
+# variable, as setup reads it, or /opt/tarvex-deps); the program finds SDL3 there by its run path.
+if(DEFINED ENV{TARVEX_DEPS} AND NOT "$ENV{TARVEX_DEPS}" STREQUAL "")
+    set(tarvex_default_deps "$ENV{TARVEX_DEPS}")
+else()
+    set(tarvex_default_deps /opt/tarvex-deps)
+endif()
+set(TARVEX_DEPS "${tarvex_default_deps}" CACHE PATH "The prefix scripts/setup builds SDL3 into")
+list(APPEND CMAKE_PREFIX_PATH ${TARVEX_DEPS}/sdl3)
 find_package(SDL3 3.2 CONFIG)
 if(NOT SDL3_FOUND)
-    message(FATAL_ERROR "SDL3 not found: run scripts/setup (it builds SDL3 into /opt/tarvex-deps)")
+    message(FATAL_ERROR "SDL3 not found in ${TARVEX_DEPS}/sdl3: run scripts/setup (it builds SDL3 into TARVEX_DEPS, /opt/tarvex-deps unless the variable names another prefix)")
 endif()
 
 find_package(ZLIB REQUIRED)
