@@ -964,13 +964,16 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     Save(TestGame, System / "TestGame.u");
 }
 
-// SampleGame.u: the sample game's classes, which need no native code of their own.
+// SampleGame.u: the sample game's classes, which need no native code of their own, and the
+// font of its HUD.
 void WriteSampleGame(const std::filesystem::path& System)
 {
     UPackage* Sample = UObject::FindOrCreatePackage(nullptr, SAMPLE_GAME_PACKAGE);
     FFixtureScript Script(Sample);
-    for (UClass* Class : BuildSampleGame(Script))
-        MarkForSave(Class);
+    BuildSampleGame(Script);
+    for (FObjectIterator It; It; ++It)
+        if (It->GetOuter() == Sample)
+            MarkForSave(*It);
     Save(Sample, System / "SampleGame.u");
 }
 

@@ -26,6 +26,10 @@ inline constexpr int32_t SAMPLE_REND_MAP = 5;
 // Degrees across the player's view.
 inline constexpr float SAMPLE_FOV = 90.0f;
 
+// The line the player's HUD shows at the view's top left, in this colour (red, green, blue).
+inline constexpr const char* SAMPLE_HUD_LINE = "WASD WALK - MOUSE LOOK - TAB CONSOLE - ESC QUIT";
+inline constexpr uint8_t SAMPLE_HUD_COLOR[3] = {255, 255, 0};
+
 // Builds SampleGameInfo (its Login spawns the asked player class at the map's player start; its
 // state code logs the players' pings), SamplePawn (the game's player pawn with the view above as
 // defaults, which walks, turns and looks by its input axes and logs the engine's messages to
@@ -34,6 +38,8 @@ inline constexpr float SAMPLE_FOV = 90.0f;
 // commands in, which also logs every message) in the script's package; the classes to save.
 std::vector<UClass*> BuildSampleGame(FFixtureScript& Script);
 UClass* BuildSamplePawn(FFixtureScript& Script);
+// The sample game's font (SampleFont, with its page texture and palette) in the package.
+UFont* BuildSampleFont(UObject* Package);
 UClass* BuildSampleConsole(FFixtureScript& Script);
 // What the sample game's script reads of other packages, public as a script compiler's imports
 // make it: the Core's rotator members (called before Core.u is written), and the engine's

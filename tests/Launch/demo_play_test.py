@@ -5,8 +5,9 @@ and xdotool's key presses in the program's window.
     python3 tests/Launch/demo_play_test.py PROGRAM FIXTURE-FOLDER
 
 The script runs from a copy of the tree whose build step does nothing (demo_test.py's). Once
-the window shows the room, the test grabs the screen, holds the forward key, then the right
-arrow, and grabs it again: the view changed (pixels differ over a good part of the window).
+the window shows the room, the test grabs the screen: the HUD line's yellow text shows; it holds
+the forward key, then the right arrow, and grabs it again: the view changed (pixels differ over
+a good part of the window).
 It opens the console with Tab, types "stat fps" and Enter: the log shows the line the console
 ran. It opens the console with the tilde key and types "brightness": the player's message
 ("Brightness level n/10") reaches the log; then "exit": the program ends with exit code 0,
@@ -30,6 +31,8 @@ START_SECONDS = 240
 HOLD_SECONDS = 1.5
 # A changed view: this share of the screen's pixels differ by more than a hair.
 MIN_CHANGED = 0.05
+# The HUD line's glyphs cover some hundreds of pixels.
+MIN_HUD_PIXELS = 200
 
 
 def xdotool(display, *arguments):
@@ -53,6 +56,15 @@ def changed_share(first, second):
     window = (one.max(axis=2) > 0) | (other.max(axis=2) > 0)
     changed = np.abs(one - other).max(axis=2) > 8
     return float(changed.sum()) / max(1, int(window.sum()))
+
+
+def hud_pixels(path):
+    """The pixels of the HUD line's yellow (the room shows no such colour)."""
+    import numpy as np
+    from PIL import Image
+    with Image.open(path) as image:
+        pixels = np.asarray(image.convert("RGB"), dtype=np.int32)
+    return int(((pixels[:, :, 0] > 200) & (pixels[:, :, 1] > 200) & (pixels[:, :, 2] < 80)).sum())
 
 
 def hold(display, key, seconds):
@@ -83,6 +95,9 @@ def play(tree, build, tools, work, failures):
             xdotool(screen.display, "windowfocus", "--sync", windows[0])
             time.sleep(2.0)
             grab(screen.display, work / "before.png")
+            hud = hud_pixels(work / "before.png")
+            if hud < MIN_HUD_PIXELS:
+                failures.append("the HUD line shows %d of its yellow pixels" % hud)
             hold(screen.display, "w", HOLD_SECONDS)
             hold(screen.display, "Right", HOLD_SECONDS)
             time.sleep(0.5)
