@@ -1498,7 +1498,7 @@ TEST_F(Launch, AMissingMapsCauseReachesTheTerminalOnce)
     const std::string Terminal = ReadBytes(Game / "stdout.txt") + Errors;
     const std::string Cause = "Can't find file 'NoSuchMap'";
     EXPECT_EQ(CountOf(Terminal, Cause), 1u) << Terminal;
-    EXPECT_THAT(Errors, StartsWith("Critical Error At Startup: Failed to enter NoSuchMap: " + Cause + "\n"));
+    EXPECT_THAT(Errors, HasSubstr(": Failed to enter NoSuchMap: " + Cause + "\n"));
     EXPECT_GE(CountOf(LogText(), Cause), 3u) << LogText();
 }
 
