@@ -4,6 +4,10 @@
 The program can install only a disc whose manifest it was built with, so this test makes a
 small disc, builds the program with that disc's manifest in a build folder of its own, and
 runs it without a display (SDL's dummy video driver: the window exists, nothing is shown).
+Beside installs that succeed, start again and are cancelled, it checks the refusals on
+standard error, a failed install that takes away what it made, a cut-short image, and
+scripts/run over this build (tests/Launch/run_script_test.py): its hint, and an install into
+the game folder it names, outside the build folder.
 
     python3 tests/Install/install_process_test.py [BUILD-FOLDER]
 
@@ -22,6 +26,9 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "Launch"))
+
+import run_script_test  # noqa: E402
 BUILD = Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else ROOT / "build" / "install-process"
 
 # The disc's files; the second is large enough that the window is up for a while.
@@ -88,6 +95,17 @@ def run(game, *arguments):
     return process.returncode, output.decode("utf-8", "replace")
 
 
+def run_apart(game, *arguments):
+    """Runs the program; its exit code, standard output and standard error."""
+    process = subprocess.run([str(game / "System" / "Tarvex"), *arguments], cwd=game, env=environment(),
+                             capture_output=True, timeout=300)
+    return process.returncode, process.stdout.decode("utf-8", "replace"), process.stderr.decode("utf-8", "replace")
+
+
+def tree_of(folder):
+    return sorted(str(p.relative_to(folder)) for p in folder.rglob("*"))
+
+
 # The disc carries no script packages, so the engine start stops at its engine class, named by
 # a key that this folder's ini does not have.
 def reached_engine_start(system):
@@ -131,13 +149,65 @@ def test_install_then_start_again(work, image):
 def test_no_image(work):
     game = game_folder(work, "empty")
     system = game / "System"
-    code, output = run(game)
-    check("without data and without an image the program exits 1", code == 1, output)
+    code, output, errors = run_apart(game)
+    check("without data and without an image the program exits 1", code == 1, output + errors)
     text = ("The game's data has to be installed from your retail CD-ROM first.\n\nPut an image of the disc (a .iso file) in "
             f"{game} and start the game again, or start it with -install=<path>, the path of the image, of the disc's "
             "drive, or of a copy of its files.")
     check("it asks for an image in the log", (system / "Install.log").read_text() == text + "\n")
+    check("it asks on standard error alone, as a fatal error", errors == "Install: " + text + "\n" and text not in output,
+          output + errors)
     check("the engine never started", not (system / "Tarvex.log").exists())
+
+
+# An image whose last file is damaged: the files before it were installed, and the failed run
+# takes them and the folders it made away again.
+def test_failed_install_leaves_nothing(work, image):
+    game = game_folder(work, "failed")
+    system = game / "System"
+    damaged = work / "damaged.iso"
+    data = bytearray(image.read_bytes())
+    at = data.find(DISC["System/Core.tpk"][:4096])
+    data[at + 5000] ^= 0xFF
+    damaged.write_bytes(data)
+    before = tree_of(game)
+    code, output, errors = run_apart(game, "-install=" + str(damaged))
+    check("a damaged image fails the install", code == 1 and "is not the file of retail disc" in errors, output + errors)
+    check("no line before the failure sounds like success", "The install took" not in output + errors, output)
+    check("the failed run leaves no file or folder it made",
+          tree_of(game) == sorted(before + ["System/Install.log"]), str(tree_of(game)))
+
+    cut = work / "cut.iso"
+    cut.write_bytes(image.read_bytes()[:len(data) // 2])
+    code, output, errors = run_apart(game, "-install=" + str(cut))
+    check("a cut-short image says so", code == 1 and f"{cut} is shorter than its volume claims (" in errors, errors)
+
+
+# scripts/run over this build: the program's request for a disc, then the script's hint; then
+# an install through the script lands in the game folder it names, outside the build.
+def test_run_script(work, image):
+    script_work = work / "script"
+    script_work.mkdir()
+    game = script_work / "Game"
+    manifest = work / "manifest.sha1"
+    code, output, errors, build = run_script_test.run_script(script_work, BUILD / "System" / "Tarvex", manifest, game)
+    check("scripts/run without data exits 1", code == 1, output + errors)
+    check("scripts/run: the program asks for the disc first", errors.startswith(run_script_test.ASKS_FOR_DISC), errors)
+    check("scripts/run: the hint says how to install from an image or a folder",
+          "scripts/run -install=/path/to/disc.iso" in errors and "scripts/run -install=/path/to/disc-files" in errors, errors)
+    check("scripts/run: the hint names no manifest", "TARVEX_INSTALL_MANIFEST" not in errors, errors)
+    run_script_test.check_hint(errors, game)
+
+    shutil.rmtree(script_work)
+    script_work.mkdir()
+    code, output, errors, build = run_script_test.run_script(script_work, BUILD / "System" / "Tarvex", manifest, game,
+                                                             "-install=" + os.path.relpath(image, script_work))
+    check("scripts/run -install= with a path from the working folder installs into the game folder",
+          all((game / p).read_bytes() == d for p, d in DISC.items()) and (game / "System" / "Installed.sha1").exists(),
+          output + errors)
+    check("scripts/run gives no hint once the data is in place", "scripts/run:" not in errors, errors)
+    run_script_test.check_game_folder_apart(game, build)
+    results.extend(run_script_test.results)
 
 
 # What the program has written until Text appears, or until the time is up.
@@ -190,7 +260,9 @@ def main():
         image = build(work)
         test_install_then_start_again(work, image)
         test_no_image(work)
+        test_failed_install_leaves_nothing(work, image)
         test_cancel(work, image)
+        test_run_script(work, image)
     failed = results.count(False)
     print(f"{len(results) - failed} passed, {failed} failed")
     sys.exit(1 if failed else 0)
