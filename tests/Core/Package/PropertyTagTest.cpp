@@ -1,5 +1,6 @@
 // Property tags and tagged serialisation: the stored bytes of each tag form, and reading
 // them back past unknown, mismatching and damaged tags.
+#include <algorithm>
 #include <cstring>
 
 #include "Package/VoPropTag.h"
@@ -233,8 +234,9 @@ TEST_F(PropertyTag, LargeValuesTakeTheWideSizeCodes)
         Archive = FTableArchive();
         At<FString>(Data, Text) = FString(std::string(Case.Characters, 'L').c_str());
         Save();
-        FBytes Tag = {Case.Info};
-        Tag.insert(Tag.end(), Case.Size.begin(), Case.Size.end());
+        // Sized at once: GCC 12 takes a one-byte vector's insert for a copy past its end.
+        FBytes Tag(1 + Case.Size.size(), Case.Info);
+        std::copy(Case.Size.begin(), Case.Size.end(), Tag.begin() + 1);
         EXPECT_EQ(Archive.AfterName(Tag.size()), Tag) << Case.Characters;
         EXPECT_EQ(At<FString>(Data, Text).Len(), Case.Characters);
         std::vector<uint8_t> Loaded = Load();

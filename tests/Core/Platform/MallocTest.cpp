@@ -567,7 +567,8 @@ TEST_F(FMallocWindowsTest, SlotsAreOwnedFromCommitUntilRelease)
 {
     void* Pooled = Malloc.Malloc(100, "Test");
     void* Large = Malloc.Malloc(40000, "Test");
-    void* Heap = malloc(100);
+    // Zeroed: a pointer to uninitialised bytes handed on as const is a warning of its own.
+    void* Heap = calloc(1, 100);
     const uintptr_t PoolSlot = Address(Pooled) & ~(SLOT - 1);
     // The last slot of a reservation is held whole, even past its last page.
     for (uintptr_t Inside : {PoolSlot, PoolSlot + SLOT - 1, Address(Large), Address(Large) + SLOT - 1})

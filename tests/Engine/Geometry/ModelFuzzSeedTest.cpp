@@ -5,6 +5,7 @@
 // (fuzz/Model/corpus when the builder changes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,8 +83,9 @@ std::vector<uint8_t> SeedBytes(const FSeed& Seed)
     // records before it, the table's first five objects.
     for (uint8_t i = 0; Old && i < 5; i++)
         Ar.Bytes[Ar.NoneAt[i]] = i + 1;
-    std::vector<uint8_t> Bytes{Seed.Options};
-    Bytes.insert(Bytes.end(), Ar.Bytes.begin(), Ar.Bytes.end());
+    // Sized at once: GCC 12 takes a one-byte vector's insert for a copy past its end.
+    std::vector<uint8_t> Bytes(1 + Ar.Bytes.size(), Seed.Options);
+    std::copy(Ar.Bytes.begin(), Ar.Bytes.end(), Bytes.begin() + 1);
     return Bytes;
 }
 

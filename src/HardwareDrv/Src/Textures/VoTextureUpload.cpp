@@ -120,7 +120,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ExpandByPlanes(uint8
         int32_t x = 0;
         for (; x + BLOCK <= Width; x += BLOCK)
         {
-            const __m512i Index = _mm512_permutexvar_epi8(Order, _mm512_loadu_si512(SourceLine + x));
+            // The zero-masked form, all lanes on: the plain one passes GCC an undefined vector it
+            // then warns of as uninitialised.
+            const __m512i Index = _mm512_maskz_permutexvar_epi8(~__mmask64(0), Order, _mm512_loadu_si512(SourceLine + x));
             const __mmask64 Upper = _mm512_movepi8_mask(Index);
             __m512i Bytes[4];
             for (int32_t Channel = 0; Channel < 4; Channel++)

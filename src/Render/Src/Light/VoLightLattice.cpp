@@ -132,8 +132,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t AddBlocks(const u
     int32_t i = 0;
     for (; i + BLOCK <= n; i += BLOCK)
     {
+        // The zero-masked form, all lanes on: the plain one passes GCC an undefined vector it then
+        // warns of as uninitialised (as in Fill).
         const __m512i Index =
-            _mm512_permutexvar_epi8(Order, _mm512_adds_epu8(_mm512_loadu_si512(Row + i), Dither));
+            _mm512_maskz_permutexvar_epi8(~__mmask64(0), Order, _mm512_adds_epu8(_mm512_loadu_si512(Row + i), Dither));
         const __mmask64 Upper = _mm512_movepi8_mask(Index);
         __m512i Bytes[4];
         for (int32_t c = 0; c < 4; c++)
