@@ -15,6 +15,8 @@ constexpr int32_t KEY_BACKSPACE = 0x08, KEY_TAB = 0x09, KEY_ENTER = 0x0D, KEY_ES
 // The characters the line takes: printable ASCII but the grave and the tilde (0x7E, the last),
 // which open and close it.
 constexpr int32_t FIRST_TAKEN = 0x20, LAST_TAKEN = 0x7D, GRAVE = 0x60;
+// Where the open line shows: under the HUD line.
+constexpr float LINE_X = 8.0f, LINE_Y = 20.0f;
 
 // The console's script-only switch that says the line is open.
 UProperty* OpenSwitch(UClass* Console)
@@ -141,11 +143,28 @@ void BuildKeyType(FFixtureScript& Script, UClass* Console)
     Code.Mark(Open).Return().False();
     Script.Builder.Finish(Event, Code);
 }
+
+// event PostRender(Canvas Canvas) { if (bScriptSwitch0) <"> " $ TypedStr under the HUD line>; }
+void BuildLine(FFixtureScript& Script, UClass* Console, UFont* Font)
+{
+    UFunction* Render = Script.Builder.Function(Console, "PostRender");
+    Script.Properties(Render, MakeStructSchema<FCanvasEventParms>());
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Closed = Code.NewLabel();
+    Code.JumpIfNot(Closed).Instance(OpenSwitch(Console));
+    EmitCanvasText(Code, PropertyNamed(Render, "Canvas"), Font, LINE_X, LINE_Y, [&] {
+        Code.Native(OBJECT_NATIVE_Concat_StringString).StringConst("> ");
+        Code.Instance(Console->FindPropertyByName("TypedStr")).EndParms();
+    });
+    Code.Mark(Closed).Return().Nothing();
+    Script.Builder.Finish(Render, Code);
+}
 }
 
-UClass* BuildSampleConsole(FFixtureScript& Script)
+UClass* BuildSampleConsole(FFixtureScript& Script, UFont* Font)
 {
     UClass* Console = Script.Builder.Class("SampleConsole", UConsole::StaticClass());
+    BuildLine(Script, Console, Font);
     // What commands print to the player reaches the log, where a run without a window shows it.
     BuildLoggingEvent(Script, Console, "Message", MakeStructSchema<FConsoleMessageParms>(), "Msg");
     BuildKeyEvent(Script, Console);

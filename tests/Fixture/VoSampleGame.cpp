@@ -110,8 +110,9 @@ UClass* BuildMover(FFixtureScript& Script)
 
 std::vector<UClass*> BuildSampleGame(FFixtureScript& Script)
 {
-    std::vector<UClass*> Classes = {BuildGameInfo(Script), BuildSamplePawn(Script), BuildMover(Script),
-                                    BuildSampleConsole(Script)};
+    UFont* Font = BuildSampleFont(UObject::FindOrCreatePackage(nullptr, SAMPLE_GAME_PACKAGE));
+    std::vector<UClass*> Classes = {BuildGameInfo(Script), BuildSamplePawn(Script, Font), BuildMover(Script),
+                                    BuildSampleConsole(Script, Font)};
     for (UClass* Class : Classes)
         Class->SetFlags(RF_Public); // maps and ini keys name them
     return Classes;

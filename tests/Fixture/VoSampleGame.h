@@ -3,6 +3,7 @@
 // game's by the fixture tool; mkmap builds SampleMap from it.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "VoFixtureScript.h"
@@ -37,10 +38,14 @@ inline constexpr uint8_t SAMPLE_HUD_COLOR[3] = {255, 255, 0};
 // sleeps for no time, once a tick) and SampleConsole (the engine's console with a line to type
 // commands in, which also logs every message) in the script's package; the classes to save.
 std::vector<UClass*> BuildSampleGame(FFixtureScript& Script);
-UClass* BuildSamplePawn(FFixtureScript& Script);
 // The sample game's font (SampleFont, with its page texture and palette) in the package.
 UFont* BuildSampleFont(UObject* Package);
-UClass* BuildSampleConsole(FFixtureScript& Script);
+UClass* BuildSamplePawn(FFixtureScript& Script, UFont* Font);
+UClass* BuildSampleConsole(FFixtureScript& Script, UFont* Font);
+// Canvas.Font = Font, masked, in SAMPLE_HUD_COLOR, the pen at (X, Y) in front of the world, then
+// Canvas.DrawText(<Text>, false): Text emits the string, Canvas is the function's canvas local.
+void EmitCanvasText(FScriptAssembler& Code, UProperty* Canvas, UFont* Font, float X, float Y,
+                    const std::function<void()>& Text);
 // What the sample game's script reads of other packages, public as a script compiler's imports
 // make it: the Core's rotator members (called before Core.u is written), and the engine's
 // player and console variables, with the player's axes flagged as input variables that key

@@ -9,8 +9,6 @@
 #include "CoreGlobals.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
-#include "VoEngineNatives.h"
-#include "VoFont.h"
 #include "VoGameEngineEvents.h"
 #include "VoNativeTable.h"
 #include "VoPawnClasses.h"
@@ -31,11 +29,8 @@ constexpr int32_t QUARTER_TURN = 16384;
 // How far the view may look up or down.
 constexpr int32_t SAMPLE_MAX_PITCH = 15000;
 constexpr float SAMPLE_EYE_HEIGHT = 30.0f;
-// The HUD line: masked glyphs of the sample font at the view's top left.
-constexpr uint8_t SAMPLE_HUD_STYLE = 2;
+// The HUD line's place: the view's top left.
 constexpr float SAMPLE_HUD_X = 8.0f, SAMPLE_HUD_Y = 8.0f;
-// The text's depth: in front of the world (a tile at depth 0 would be nowhere).
-constexpr float SAMPLE_HUD_DEPTH = 1.0f;
 
 // <Rotator>.<Member> of an instance variable, as an expression or a place to write.
 void RotatorMember(FScriptAssembler& Code, UClass* Pawn, const char* Rotator, const char* Member)
@@ -113,53 +108,14 @@ void BuildCalcView(FFixtureScript& Script, UClass* Pawn)
     Script.Builder.Finish(CalcView, Code);
 }
 
-// Canvas.<Member> in a function whose local Canvas holds the canvas, as a place to write.
-void CanvasMember(FScriptAssembler& Code, UProperty* Canvas, UProperty* Member, const char* Part = nullptr)
-{
-    Code.Context().Local(Canvas);
-    const FScriptAssembler::FSkip Skip = Code.ContextMember(static_cast<uint8_t>(Member->ElementSize));
-    if (Part)
-        Code.Op(EX_StructMember).Object(StructMemberNamed("Color", Part));
-    Code.Instance(Member).EndSkip(Skip);
-}
-
-// event PostRender(Canvas Canvas)
-// {
-//     Canvas.Font = SampleFont; Canvas.DrawStyle = 2 (masked); Canvas.TintColor = (SAMPLE_HUD_COLOR);
-//     Canvas.PenX = SAMPLE_HUD_X; Canvas.PenY = SAMPLE_HUD_Y; Canvas.Depth = SAMPLE_HUD_DEPTH;
-//     Canvas.DrawText(SAMPLE_HUD_LINE, false);
-// }
+// event PostRender(Canvas Canvas) { <SAMPLE_HUD_LINE at SAMPLE_HUD_X, SAMPLE_HUD_Y> }
 void BuildHud(FFixtureScript& Script, UClass* Pawn, UFont* Font)
 {
     UFunction* Render = Script.Builder.Function(Pawn, "PostRender");
     Script.Properties(Render, MakeStructSchema<FCanvasEventParms>());
-    UProperty* Canvas = PropertyNamed(Render, "Canvas");
-    UClass* CanvasClass = UCanvas::StaticClass();
     FScriptAssembler Code;
-    Code.Let();
-    CanvasMember(Code, Canvas, CanvasClass->FindPropertyByName("Font"));
-    Code.ObjectConst(Font);
-    Code.Let();
-    CanvasMember(Code, Canvas, CanvasClass->FindPropertyByName("DrawStyle"));
-    Code.ByteConst(SAMPLE_HUD_STYLE);
-    const uint8_t Colour[] = {SAMPLE_HUD_COLOR[0], SAMPLE_HUD_COLOR[1], SAMPLE_HUD_COLOR[2], 255};
-    const char* Parts[] = {"R", "G", "B", "A"};
-    for (int32_t i = 0; i < 4; i++)
-    {
-        Code.Let();
-        CanvasMember(Code, Canvas, CanvasClass->FindPropertyByName("TintColor"), Parts[i]);
-        Code.ByteConst(Colour[i]);
-    }
-    for (const auto& [Name, Value] :
-         {std::pair{"PenX", SAMPLE_HUD_X}, std::pair{"PenY", SAMPLE_HUD_Y}, std::pair{"Depth", SAMPLE_HUD_DEPTH}})
-    {
-        Code.Let();
-        CanvasMember(Code, Canvas, CanvasClass->FindPropertyByName(Name));
-        Code.FloatConst(Value);
-    }
-    Code.Context().Local(Canvas);
-    const FScriptAssembler::FSkip Call = Code.ContextMember(0);
-    Code.Native(ENGINE_NATIVE_UCanvas_DrawText).StringConst(SAMPLE_HUD_LINE).False().EndParms().EndSkip(Call);
+    EmitCanvasText(Code, PropertyNamed(Render, "Canvas"), Font, SAMPLE_HUD_X, SAMPLE_HUD_Y,
+                   [&] { Code.StringConst(SAMPLE_HUD_LINE); });
     Code.Return().Nothing();
     Script.Builder.Finish(Render, Code);
 }
@@ -227,7 +183,7 @@ void PrepareEngineImports()
         UCanvas::StaticClass()->FindPropertyByName(Name)->SetFlags(RF_Public);
 }
 
-UClass* BuildSamplePawn(FFixtureScript& Script)
+UClass* BuildSamplePawn(FFixtureScript& Script, UFont* Font)
 {
     UClass* Pawn = Script.Builder.Class("SamplePawn", AZETH_PlayerPawn::StaticClass());
     BuildPlayerInput(Script, Pawn);
@@ -235,7 +191,7 @@ UClass* BuildSamplePawn(FFixtureScript& Script)
     // The engine's replies to the player (a brightness step, a server's line) reach the log.
     BuildLoggingEvent(Script, Pawn, "ClientMessage", MakeStructSchema<FClientMessageParms>(), "S");
     BuildCollisionEvents(Script, Pawn);
-    BuildHud(Script, Pawn, BuildSampleFont(Pawn->GetOuter()));
+    BuildHud(Script, Pawn, Font);
     Script.Link(Pawn);
     for (const auto& [Name, Value] : {std::pair{"ShowFlags", SAMPLE_SHOW_FLAGS}, std::pair{"RendMap", SAMPLE_REND_MAP}})
         SetDefault<int32_t>(Pawn, Name, Value);

@@ -8,8 +8,8 @@ The script runs from a copy of the tree whose build step does nothing (demo_test
 the window shows the room, the test grabs the screen: the HUD line's yellow text shows; it holds
 the forward key, then the right arrow, and grabs it again: the view changed (pixels differ over
 a good part of the window).
-It opens the console with Tab, types "stat fps" and Enter: the log shows the line the console
-ran. It opens the console with the tilde key and types "brightness": the player's message
+It opens the console with Tab and types "stat fps": the open line shows under the HUD line;
+Enter: the log shows the line the console ran. It opens the console with the tilde key and types "brightness": the player's message
 ("Brightness level n/10") reaches the log; then "exit": the program ends with exit code 0,
 removes Running.ini and logs no Critical line.
 A missing part of the set-up fails the test, named by the Debian package that brings it.
@@ -31,8 +31,10 @@ START_SECONDS = 240
 HOLD_SECONDS = 1.5
 # A changed view: this share of the screen's pixels differ by more than a hair.
 MIN_CHANGED = 0.05
-# The HUD line's glyphs cover some hundreds of pixels.
+# The HUD line's glyphs cover some hundreds of pixels; the console's open line "> stat fps"
+# some dozens more.
 MIN_HUD_PIXELS = 200
+MIN_LINE_PIXELS = 60
 
 
 def xdotool(display, *arguments):
@@ -73,10 +75,14 @@ def hold(display, key, seconds):
     xdotool(display, "keyup", key)
 
 
-def console_line(display, opener, text):
+def type_line(display, opener, text):
     xdotool(display, "key", opener)
     time.sleep(0.5)
     xdotool(display, "type", "--delay", "60", text)
+
+
+def console_line(display, opener, text):
+    type_line(display, opener, text)
     xdotool(display, "key", "Return")
 
 
@@ -105,7 +111,13 @@ def play(tree, build, tools, work, failures):
             share = changed_share(work / "before.png", work / "after.png")
             if share < MIN_CHANGED:
                 failures.append("walking and turning changed %.3f of the view" % share)
-            console_line(screen.display, "Tab", "stat fps")
+            type_line(screen.display, "Tab", "stat fps")
+            time.sleep(0.5)
+            grab(screen.display, work / "typing.png")
+            typed = hud_pixels(work / "typing.png") - hud
+            if typed < MIN_LINE_PIXELS:
+                failures.append("the console's open line shows %d yellow pixels more than the HUD" % typed)
+            xdotool(screen.display, "key", "Return")
             if not wait_for(lambda: demo.has(r"^\S+: > stat fps$"), 30):
                 failures.append("the console did not run \"stat fps\":\n%s" % demo.output()[-3000:])
             console_line(screen.display, "grave", "brightness")
