@@ -23,6 +23,10 @@ a hair). Surfaces that blend with what lies behind them or are alpha-tested are 
 alone and are left out (their regions still hide what lies behind them).
 
 Exits with 1 and names each surface whose mean differs by more than the tolerance.
+
+check_actors compares the actors of a shot, a sprite's tile and a mesh's triangles of one-colour
+textures, with their colours in the draw file beside the record: the texture's colour times the
+tile's colour or the triangle's mean vertex light.
 """
 import re
 import sys
