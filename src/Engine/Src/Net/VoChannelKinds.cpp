@@ -18,9 +18,11 @@ FString UControlChannel::Describe()
 void UControlChannel::ProcessBunch(FInBunch& Bunch)
 {
     check(!Closing);
+    // One string for every message of the bunch: each read replaces the last, in its storage
+    // when that fits, where a string of its own each time was an allocation and a free a message.
+    FString Text;
     while (!Bunch.AtEnd() && Connection->State != USOCK_Closed)
     {
-        FString Text;
         Bunch << Text;
         if (Bunch.IsError())
         {
