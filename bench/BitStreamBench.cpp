@@ -361,17 +361,19 @@ void CompareWithAccumulator()
     const double PieceScale = 1e9 / (double(ROUND_REPEATS) * Pieces);
     const double IntScale = 1e9 / (double(ROUND_REPEATS) * IntCount);
     const char* Peer64 = "64-bit accumulator";
-    CompareInTurn("write 13-bit pieces", [] { return RepeatedSeconds([] { Ours.WritePieces(); }); }, Peer64,
+    // Our pieces' rounds, measured beside the accumulator and again beside the floor.
+    const auto OursWritePieces = [] { return RepeatedSeconds([] { Ours.WritePieces(); }); };
+    const auto OursReadPieces = [] {
+        return RepeatedSeconds([] {
+            FBitReader Reader(Ours.PieceWriter.GetData(), Ours.PieceWriter.GetNumBits());
+            benchmark::DoNotOptimize(Ours.ReadPieces(Reader));
+        });
+    };
+    CompareInTurn("write 13-bit pieces", OursWritePieces, Peer64,
                   [] { return RepeatedSeconds([] { Peer.WritePieces(); }); }, PieceScale, "ns/piece");
-    CompareInTurn("read 13-bit pieces",
-                  [] {
-                      return RepeatedSeconds([] {
-                          FBitReader Reader(Ours.PieceWriter.GetData(), Ours.PieceWriter.GetNumBits());
-                          benchmark::DoNotOptimize(Ours.ReadPieces(Reader));
-                      });
-                  },
-                  Peer64, [] { return RepeatedSeconds([] { benchmark::DoNotOptimize(Peer.ReadPieces()); }); },
-                  PieceScale, "ns/piece");
+    CompareInTurn("read 13-bit pieces", OursReadPieces, Peer64,
+                  [] { return RepeatedSeconds([] { benchmark::DoNotOptimize(Peer.ReadPieces()); }); }, PieceScale,
+                  "ns/piece");
     CompareInTurn("write ints below 1023", [] { return RepeatedSeconds([] { Ours.WriteInts(); }); }, Peer64,
                   [] { return RepeatedSeconds([] { Peer.WriteInts(); }); }, IntScale, "ns/int");
     CompareInTurn("read ints below 1023",
@@ -391,17 +393,11 @@ void CompareWithAccumulator()
         return;
     }
     const char* FloorName = "floor of the streams' form";
-    CompareInTurn("write 13-bit pieces", [] { return RepeatedSeconds([] { Ours.WritePieces(); }); }, FloorName,
+    CompareInTurn("write 13-bit pieces", OursWritePieces, FloorName,
                   [] { return RepeatedSeconds([] { Floor.WritePieces(); }); }, PieceScale, "ns/piece");
-    CompareInTurn("read 13-bit pieces",
-                  [] {
-                      return RepeatedSeconds([] {
-                          FBitReader Reader(Ours.PieceWriter.GetData(), Ours.PieceWriter.GetNumBits());
-                          benchmark::DoNotOptimize(Ours.ReadPieces(Reader));
-                      });
-                  },
-                  FloorName, [] { return RepeatedSeconds([] { benchmark::DoNotOptimize(Floor.ReadPieces()); }); },
-                  PieceScale, "ns/piece");
+    CompareInTurn("read 13-bit pieces", OursReadPieces, FloorName,
+                  [] { return RepeatedSeconds([] { benchmark::DoNotOptimize(Floor.ReadPieces()); }); }, PieceScale,
+                  "ns/piece");
     std::vector<uint8_t> To(Peer.From.size());
     const FSpread Copy = CpuSpread([&] {
         for (int32_t i = 0; i < ROUND_REPEATS; i++)
