@@ -142,3 +142,7 @@ char* appUnicodeToAnsi(const char16_t* Str);
 // that Windows-1252 (or the input) lacks becomes '?'.
 char* appUtf8ToAnsi(const char* Utf8, char* Buffer, int32_t Size);
 char* appAnsiToUtf8(const char* Ansi, char* Buffer, int32_t Size);
+// The text as a log line or a terminal may show it: every control character, and a C1 control
+// written in UTF-8 (0xC2 followed by 0x80 to 0x9F), becomes "\xNN". Text from a peer or a file
+// can then neither start a line of its own nor send the terminal commands.
+FString appEscapeControls(const char* Text);

@@ -503,3 +503,27 @@ TEST(Text, UnicodeToAnsiNarrowsIntoRotatingBuffers)
     EXPECT_NE(First, Cut);
     EXPECT_STREQ(First, "Az\xE9\x7F!") << "the earlier buffer is still valid";
 }
+
+// Text for a log line: control characters, and C1 controls in UTF-8, become visible escapes;
+// printable Windows-1252 text, the euro sign and UTF-8 letters included, stays as it is.
+TEST(Text, EscapeControlsMakesControlCharactersVisible)
+{
+    struct FCase
+    {
+        const char* Text;
+        const char* Escaped;
+    };
+    const FCase Cases[] = {
+        {"", ""},
+        {"plain text, \\ and all", "plain text, \\ and all"},
+        {"\x1b]0;owned\x07\x1b[2J\r\nLog: forged line", "\\x1b]0;owned\\x07\\x1b[2J\\x0d\\x0aLog: forged line"},
+        {"tab\there", "tab\\x09here"},
+        {"del\x7f", "del\\x7f"},
+        {"\x01", "\\x01"},
+        {"caf\xe9 \x80 \xc3\xa9", "caf\xe9 \x80 \xc3\xa9"},
+        {"csi \xc2\x9b" "31m", "csi \xc2\\x9b" "31m"},
+        {"\xc2\xa0 and \x9b", "\xc2\xa0 and \x9b"},
+    };
+    for (const FCase& Case : Cases)
+        EXPECT_STREQ(*appEscapeControls(Case.Text), Case.Escaped) << Case.Text;
+}

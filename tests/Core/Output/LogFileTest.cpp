@@ -95,7 +95,7 @@ TEST_F(LogFile, AbsLogNamesTheWholePathAndLinesEndWithCrLf)
     EXPECT_PRED2(IsStampedLine, Lines[0], "Log: Log file open, ");
     EXPECT_EQ(Lines[1], "Log: first");
     EXPECT_EQ(Lines[2], "Warning: careful");
-    EXPECT_EQ(Lines[3], "Init: text\nwith a line feed");
+    EXPECT_EQ(Lines[3], "Init: text\\x0awith a line feed") << "a text's own line feed ends no line";
     EXPECT_PRED2(IsStampedLine, Lines[4], "Log: Log file closed, ");
 }
 

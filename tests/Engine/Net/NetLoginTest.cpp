@@ -292,13 +292,20 @@ FRESH_ENGINE_TEST(NetLogin, ConnectionsChannelsAndFiles)
     Scene.ServerDriver->ServerConnection = nullptr;
 }
 
+// A JOIN that skips the LOGIN is refused and its connection closed, as a bad login is.
+FRESH_ENGINE_TEST(NetLogin, AJoinBeforeTheLoginIsRefused)
+{
+    FJoinScene Scene;
+    UTestConnection* Server = Scene.Net.Server;
+    EXPECT_EQ(Scene.Net.Say("JOIN"), FLines{"FAILURE JOIN BEFORE LOGIN"});
+    EXPECT_EQ(Server->Actor, nullptr);
+    EXPECT_EQ(Server->State, USOCK_Closed);
+}
+
 FRESH_ENGINE_TEST(NetLogin, JoinSpawnsTheWelcomedPlayerOnce)
 {
     FJoinScene Scene;
     UTestConnection* Server = Scene.Net.Server;
-    EXPECT_EQ(Scene.Net.Say("JOIN"), FLines{});
-    EXPECT_EQ(Server->Actor, nullptr) << "a join before the login is ignored";
-
     Server->LoginURL = "Map?Name=Kim";
     Scene.Level->WelcomePlayer(Server);
     Scene.Net.Say("JOIN");

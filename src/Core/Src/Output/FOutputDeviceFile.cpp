@@ -48,10 +48,13 @@ void FOutputDeviceFile::Serialize(const char* Data, FName Event)
         return;
     if (!LogAr && !Dead)
         Open();
+    // A line may quote a peer, a file or a script: its control characters would end the line
+    // early or steer the terminal the hook writes to.
+    const FString Line = appEscapeControls(Data);
     if (LogAr && Event != NAME_Title)
-        WriteLine(*Event, Data);
+        WriteLine(*Event, *Line);
     if (GLogHook)
-        GLogHook->Serialize(Data, Event);
+        GLogHook->Serialize(*Line, Event);
 }
 
 void FOutputDeviceFile::Open()

@@ -130,14 +130,15 @@ void ReceiveLogin(ULevel* Level, UNetConnection* Connection, const char* Text)
 }
 
 // A client joins once, and only once it was welcomed: a JOIN that skips the LOGIN would pass
-// by the challenge and the game's PreLogin.
+// by the challenge and the game's PreLogin, so it is refused like a bad login.
 void ReceiveJoin(ULevel* Level, UNetConnection* Connection)
 {
     if (Connection->Actor)
         return;
     if (!Connection->bWelcomed)
     {
-        GLog->Logf(NAME_DevNet, "Join request before login: ignored");
+        GLog->Logf(NAME_DevNet, "Join request before login: refused");
+        Refuse(Connection, "FAILURE JOIN BEFORE LOGIN");
         return;
     }
     Connection->PackageMap->Compute();

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""The program as a dedicated server on 127.0.0.1 against peers that do what a server operator
+cannot prevent: one case a run.
+
+    server_peers_test.py TARVEX FIXTURE CASE
+
+login  Scripted peers (tests/tools/game_peer.py) log in to `SampleMap -server`: one whose URL
+       holds escape sequences, CR/LF and a forged log line, and joins; one that sends JOIN after
+       HELLO and before LOGIN. The server's standard output and Tarvex.log hold no control
+       character but their line ends, no forged line, and the peer's text escaped as "\\x1b";
+       the early JOIN is answered FAILURE and its connection is gone (a LOGIN after it finds
+       none).
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "tools"))
+sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
+sys.path.insert(0, str(ROOT / "tests" / "Launch"))
+
+import game_peer  # noqa: E402
+from server_client_test import PLAYER_CLASS, game_folder  # noqa: E402
+from udp_login_test import expect_lines, finish, log_of, report, start  # noqa: E402
+from udp_server_test import free_port  # noqa: E402
+
+HOSTILE_NAME = "\x1b]0;owned\x07\x1b[2J\r\nLog: forged line"
+ESCAPED_NAME = r"\x1b]0;owned\x07\x1b[2J\x0d\x0aLog: forged line"
+SERVER_FRAMES = {"login": 300}
+
+
+class Server:
+    """The program serving SampleMap, its standard output (and error) read line by line as bytes:
+    a text reader would turn a lone CR into a line end."""
+
+    def __init__(self, game, port, frames):
+        env = dict(os.environ, SDL_VIDEO_DRIVER="dummy")
+        env.pop("DISPLAY", None)
+        self.process = subprocess.Popen(
+            [str(game / "System" / "Tarvex"), "SampleMap", "-server", "-PORT=%i" % port,
+             "-HARNESSFRAMES=%i" % frames, "-HARNESSSTATE=..\\Logs\\server.txt", "-HARNESS", "-HARNESSREALTIME"],
+            cwd=game / "System", env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.output = []
+        self.listening = threading.Event()
+        self.reader = threading.Thread(target=self.read)
+        self.reader.start()
+
+    def read(self):
+        for line in self.process.stdout:
+            self.output.append(line)
+            if b"TcpNetDriver on port" in line:
+                self.listening.set()
+
+    def wait_for(self, text, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            if any(text in line for line in self.output):
+                return True
+            time.sleep(0.1)
+        return False
+
+    def finish(self, name, failures):
+        try:
+            self.process.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            failures.append("the %s did not end" % name)
+        self.reader.join()
+        output = b"".join(self.output)
+        if self.process.returncode != 0:
+            failures.append("the %s ended with %s: %r" % (name, self.process.returncode, output[-2000:]))
+        return output
+
+
+def raw_control_characters(text):
+    """The lines of text that hold a control character besides their CR LF end."""
+    bad = []
+    for line in text.split(b"\n"):
+        line = line[:-1] if line.endswith(b"\r") else line
+        if any(byte < 0x20 or byte == 0x7F for byte in line):
+            bad.append(line)
+    return bad
+
+
+def check_terminal_text(name, text, failures):
+    bad = raw_control_characters(text)
+    if bad:
+        failures.append("the server's %s holds control characters: %r" % (name, bad[:3]))
+    if re.search(rb"^Log: forged line", text, re.MULTILINE):
+        failures.append("the server's %s holds the peer's forged line" % name)
+    if ESCAPED_NAME.encode() not in text:
+        failures.append("the server's %s lacks the peer's text escaped" % name)
+
+
+def case_login(program, fixture, folder, failures):
+    game = game_folder(Path(folder) / "A", program, fixture)
+    port = free_port()
+    server = Server(game, port, SERVER_FRAMES["login"])
+    hostile = game_peer.Peer(port)
+    early = game_peer.Peer(port)
+    try:
+        if not hostile.log_in("SampleMap?Name=%s?Class=%s" % (HOSTILE_NAME, PLAYER_CLASS), 60):
+            failures.append("the peer with the hostile name was not welcomed: %r" % hostile.lines)
+        hostile.say("JOIN")
+        hostile.pump(2.0)
+        challenge = early.greet()
+        early.say("JOIN")
+        if not early.wait_line(r"FAILURE .*", 5.0):
+            failures.append("a JOIN before the login got %r, no FAILURE" % early.lines)
+        early.say('LOGIN RESPONSE=%i URL="SampleMap"' % game_peer.answer(challenge or 0))
+        if early.wait_line(r"WELCOME .*", 2.0):
+            failures.append("the connection of the early JOIN logged in after it")
+    finally:
+        hostile.close()
+        early.close()
+    output = server.finish("server", failures)
+    log = log_of(game)
+    expect_lines(log, "server", [
+        r"^DevNet: Login request: SampleMap\?Name=%s" % re.escape(ESCAPED_NAME),
+        r"^DevNet: Join request before login: refused$",
+    ], failures)
+    check_terminal_text("standard output", output, failures)
+    check_terminal_text("Tarvex.log", (game / "System" / "Tarvex.log").read_bytes(), failures)
+    return log, output.decode("latin-1")
+
+
+CASES = {"login": case_login}
+
+
+def main():
+    program, fixture, case = sys.argv[1], sys.argv[2], sys.argv[3]
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="VoServerPeers-") as folder:
+        first, second = CASES[case](program, fixture, folder, failures)
+        return report(first, second, failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
