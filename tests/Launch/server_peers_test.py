@@ -10,9 +10,12 @@ login  Scripted peers (tests/tools/game_peer.py) log in to `SampleMap -server`: 
        character but their line ends, no forged line, and the peer's text escaped as "\\x1b";
        the early JOIN is answered FAILURE and its connection is gone (a LOGIN after it finds
        none).
+port   A second server on the port of a running one fails as a server on a port that another
+       program holds does: exit 1 with the binding error, the first server serving on.
 """
 import os
 import re
+import socket
 import subprocess
 import sys
 import tempfile
@@ -32,7 +35,7 @@ from udp_server_test import free_port  # noqa: E402
 
 HOSTILE_NAME = "\x1b]0;owned\x07\x1b[2J\r\nLog: forged line"
 ESCAPED_NAME = r"\x1b]0;owned\x07\x1b[2J\x0d\x0aLog: forged line"
-SERVER_FRAMES = {"login": 300}
+SERVER_FRAMES = {"login": 300, "port": 240}
 
 
 class Server:
@@ -131,7 +134,49 @@ def case_login(program, fixture, folder, failures):
     return log, output.decode("latin-1")
 
 
-CASES = {"login": case_login}
+def binding_failure(game, port, failures, name):
+    """The exit code and the binding error of a server started on a port in use."""
+    process = start(game, ["SampleMap", "-server", "-PORT=%i" % port, "-HARNESSFRAMES=30"])
+    try:
+        _, errors = process.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        failures.append("the %s did not end" % name)
+        return None, ""
+    found = re.search(r"binding to port (\d+) failed \((\w+)\)", log_of(game) + errors)
+    text = found.group(0).replace(found.group(1), "N") if found else ""
+    return process.returncode, text
+
+
+def case_port(program, fixture, folder, failures):
+    first = game_folder(Path(folder) / "A", program, fixture)
+    second = game_folder(Path(folder) / "B", program, fixture)
+    held_port = free_port()
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as holder:
+        holder.bind(("0.0.0.0", held_port))
+        held_code, held_text = binding_failure(second, held_port, failures, "server on a held port")
+    if held_code != 1 or not held_text:
+        failures.append("a server on a held port ended with %r, %r" % (held_code, held_text))
+    port = free_port()
+    server = Server(first, port, SERVER_FRAMES["port"])
+    if not server.listening.wait(120):
+        failures.append("the first server never listened")
+    code, text = binding_failure(second, port, failures, "second server")
+    if (code, text) != (held_code, held_text):
+        failures.append("the second server on port %i ended with %r, %r; on a held port %r, %r" %
+                        (port, code, text, held_code, held_text))
+    peer = game_peer.Peer(port)
+    if peer.greet(10) is None:
+        failures.append("the first server no longer answers a greeting")
+    peer.close()
+    server.finish("first server", failures)
+    log = log_of(first)
+    expect_lines(log, "first server", [r"^DevNet: TcpNetDriver on port %i$" % port], failures)
+    return log, log_of(second)
+
+
+CASES = {"login": case_login, "port": case_port}
 
 
 def main():

@@ -73,8 +73,8 @@ UBOOL UTcpNetDriver::InitSocket(UBOOL Connecting, FNetworkNotify*, FTravelURL& U
         Error = FString::Printf("%s: setsockopt SO_BROADCAST failed (%s)", "WinSock", FSocketLayer::ErrorName());
         return 0;
     }
-    if (!SetIntOption(Socket, SO_REUSEADDR, 1))
-        GLog->Logf("setsockopt with SO_REUSEADDR failed");
+    // The port is this driver's alone: with address reuse a second server would bind a port
+    // in use without a word, and the two would share its datagrams.
     const int32_t Queue = Connecting ? CLIENT_QUEUE_BYTES : SERVER_QUEUE_BYTES;
     SetIntOption(Socket, SO_RCVBUF, Queue);
     SetIntOption(Socket, SO_SNDBUF, Queue);
