@@ -189,8 +189,9 @@ def joined_frame(state_path):
     return 0
 
 
-def check_mover(server_state, client_state, failures):
-    """The client's mover keeps moving to the end of its run, every location one of the server's."""
+def check_mover(server_state, client_state, failures, frames=CLIENT_FRAMES):
+    """The client's mover keeps moving to the end of its run of frames, every location one of the
+    server's."""
     server = {place for _, place in mover_places(server_state)}
     rounded = {tuple(float(round(c)) for c in place) for place in server}
     client = mover_places(client_state, joined_frame(client_state))
@@ -201,7 +202,7 @@ def check_mover(server_state, client_state, failures):
         if place not in server and place not in rounded:
             failures.append("client frame %i: the mover at %r, where the server never had it" % (frame, place))
             return
-    last = [place for frame, place in client if frame > CLIENT_FRAMES - LAST_FRAMES]
+    last = [place for frame, place in client if frame > frames - LAST_FRAMES]
     if len(set(last)) < 2:
         failures.append("the client's mover stands still at the end: %r" % client[-1:])
 

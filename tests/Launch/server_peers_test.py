@@ -12,6 +12,12 @@ login  Scripted peers (tests/tools/game_peer.py) log in to `SampleMap -server`: 
        none).
 port   A second server on the port of a running one fails as a server on a port that another
        program holds does: exit 1 with the binding error, the first server serving on.
+flood  While the real client of a second game folder logs in, one HELLO is sent from an address
+       that never answers, and HELLOs from many ports of 127.0.0.2; once the client has joined,
+       HELLOs from many addresses. The silent sender and each flooding one get a few datagrams
+       and (past the first reply) no more bytes than they sent; the connections the server
+       opens for them stay within a bound per address and in all; the drops are logged at most
+       once a second; the client joins and its mover keeps moving to the end of its run.
 """
 import os
 import re
@@ -29,13 +35,23 @@ sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import game_peer  # noqa: E402
-from server_client_test import PLAYER_CLASS, game_folder  # noqa: E402
+from server_client_test import PLAYER_CLASS, check_mover, game_folder  # noqa: E402
 from udp_login_test import expect_lines, finish, log_of, report, start  # noqa: E402
 from udp_server_test import free_port  # noqa: E402
 
 HOSTILE_NAME = "\x1b]0;owned\x07\x1b[2J\r\nLog: forged line"
 ESCAPED_NAME = r"\x1b]0;owned\x07\x1b[2J\x0d\x0aLog: forged line"
-SERVER_FRAMES = {"login": 300, "port": 240}
+# A few datagrams for a peer that never answered its challenge: the first reply and resends.
+MAX_DATAGRAMS_BEFORE_LOGIN = 4
+# What the server holds for peers that await their login, from one address and in all.
+MAX_AWAITING_PER_ADDRESS = 8
+MAX_AWAITING = 128
+FLOOD_PORTS = 200
+FLOOD_ADDRESSES = ["127.0.0.%i" % host for host in range(3, 43)]
+FLOOD_PORTS_PER_ADDRESS = 8
+SILENT_SECONDS = 4.0
+SERVER_FRAMES = {"login": 300, "port": 240, "flood": 750}
+CLIENT_FRAMES = 540
 
 
 class Server:
@@ -176,7 +192,109 @@ def case_port(program, fixture, folder, failures):
     return log, log_of(second)
 
 
-CASES = {"login": case_login, "port": case_port}
+def silent_hello(port, found):
+    """One HELLO from a socket that never answers: what came back over a few seconds."""
+    peer = game_peer.Peer(port)
+    sent = len(peer.say(game_peer.HELLO))
+    sizes = []
+    end = time.time() + SILENT_SECONDS
+    while time.time() < end:
+        try:
+            sizes.append(len(peer.sock.recv(4096)))
+        except (socket.timeout, OSError):
+            pass
+    peer.close()
+    found["silent"] = (sent, sizes)
+
+
+def flood(port, sources, found, key):
+    """A HELLO from each (address, port) source; then what each got back over a second."""
+    peers = []
+    for address, count in sources:
+        for _ in range(count):
+            peer = game_peer.Peer(port, address)
+            peer.say(game_peer.HELLO)
+            peers.append(peer)
+            time.sleep(0.002)
+    sizes = [[] for _ in peers]
+    end = time.time() + 1.0
+    while time.time() < end:
+        for peer, got in zip(peers, sizes):
+            peer.sock.settimeout(0)
+            try:
+                while True:
+                    got.append(len(peer.sock.recv(4096)))
+            except (BlockingIOError, OSError):
+                pass
+        time.sleep(0.05)
+    found[key] = [(peer.bytes_out, got) for peer, got in zip(peers, sizes)]
+    for peer in peers:
+        peer.close()
+
+
+def answered_fairly(sent, sizes):
+    """A few datagrams, and past the first reply (whose size the protocol sets) no more bytes
+    than the peer sent."""
+    return len(sizes) <= MAX_DATAGRAMS_BEFORE_LOGIN and sum(sizes[1:]) <= sent
+
+
+def check_replies(name, replies, failures):
+    for sent, sizes in replies:
+        if not answered_fairly(sent, sizes):
+            failures.append("%s of %i bytes drew datagrams of %r bytes" % (name, sent, sizes))
+            return
+
+
+def opened_from(log, addresses):
+    pattern = re.compile(r"^NetComeGo: Open \S+ .* (127\.0\.0\.\d+):\d+$", re.MULTILINE)
+    return [address for address in pattern.findall(log) if address in addresses]
+
+
+def case_flood(program, fixture, folder, failures):
+    server_game = game_folder(Path(folder) / "A", program, fixture)
+    client_game = game_folder(Path(folder) / "B", program, fixture)
+    port = free_port()
+    server = Server(server_game, port, SERVER_FRAMES["flood"])
+    if not server.listening.wait(120):
+        failures.append("the server never listened")
+    found = {}
+    threads = [threading.Thread(target=silent_hello, args=(port, found)),
+               threading.Thread(target=flood, args=(port, [("127.0.0.2", FLOOD_PORTS)], found, "ports"))]
+    for thread in threads:
+        thread.start()
+    client = start(client_game, ["127.0.0.1:%i?Class=%s" % (port, PLAYER_CLASS), "-HARNESSFRAMES=%i" % CLIENT_FRAMES,
+                                 "-HARNESSSTATE=..\\Logs\\client.txt"])
+    for thread in threads:
+        thread.join()
+    if not server.wait_for(b"Join succeeded", 90):
+        failures.append("the client did not join while the server was flooded")
+    flood(port, [(address, FLOOD_PORTS_PER_ADDRESS) for address in FLOOD_ADDRESSES], found, "addresses")
+    finish(client, "client", failures)
+    server.finish("server", failures)
+    server_log, client_log = log_of(server_game), log_of(client_game)
+
+    sent, sizes = found["silent"]
+    if not sizes or not answered_fairly(sent, sizes):
+        failures.append("one silent HELLO of %i bytes drew datagrams of %r bytes" % (sent, sizes))
+    check_replies("a HELLO from 127.0.0.2", found["ports"], failures)
+    check_replies("a HELLO from many addresses", found["addresses"], failures)
+    from_port_flood = opened_from(server_log, ["127.0.0.2"])
+    if not 1 <= len(from_port_flood) <= MAX_AWAITING_PER_ADDRESS:
+        failures.append("%i connections opened for 127.0.0.2's %i ports" % (len(from_port_flood), FLOOD_PORTS))
+    from_addresses = opened_from(server_log, FLOOD_ADDRESSES)
+    if not 1 <= len(from_addresses) <= MAX_AWAITING:
+        failures.append("%i connections opened for %i senders" % (len(from_addresses), len(found["addresses"])))
+    drops = re.findall(r"^DevNet: Dropped (\d+) new connections", server_log, re.MULTILINE)
+    seconds = SERVER_FRAMES["flood"] / 30.0
+    if not drops or len(drops) > seconds + 1:
+        failures.append("%i lines reported the dropped connections in %.0f seconds" % (len(drops), seconds))
+    expect_lines(client_log, "client", [r"^Log: Possessed PlayerPawn: SamplePawn"], failures)
+    check_mover(server_game / "Logs" / "server.txt", client_game / "Logs" / "client.txt", failures,
+                frames=CLIENT_FRAMES)
+    return server_log, client_log
+
+
+CASES = {"login": case_login, "port": case_port, "flood": case_flood}
 
 
 def main():

@@ -225,14 +225,24 @@ public:
 
     // Largest datagram read.
     static constexpr int32_t MAX_DATAGRAM = 576;
+    // Clients that await their login, from one address and in all: a new sender past either is
+    // dropped, so that a flood of greetings holds a bounded memory and time.
+    static constexpr int32_t MAX_AWAITING_LOGIN_PER_ADDRESS = 8;
+    static constexpr int32_t MAX_AWAITING_LOGIN = 128;
 
 private:
     // The connection whose peer sent from Address, or null.
     UNetConnection* FindConnection(const FSocketAddress& Address);
+    // Whether one more client from Address may await its login; a refusal is counted and
+    // reported at most once a second.
+    bool RoomToAwaitLogin(const FSocketAddress& Address);
     // A new connection for an unknown sender whose datagram opens the control channel, when the
     // level accepts it; else null.
     UNetConnection* AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count);
     UBOOL BindSocket(int32_t FirstPort, int32_t Attempts, FString& Error);
+
+    double LastDropReport = -1.0;  // driver time of the last report of dropped senders
+    int32_t DropsUnreported = 0;
 };
 VO_CLASS_SCHEMA_OF(UTcpNetDriver, VO_NO_PROPERTIES)
 
@@ -257,15 +267,35 @@ public:
     FString GetRemoteAddressText() override;
     FString DescribeLink() override;
     void SendPacketBytes(uint8_t* Data, int32_t Count) override;
+    // Before its login, a client accepted here gets no keep-alives.
+    void FlushPacket() override;
+
+    // A datagram of the peer's, before it reaches the connection.
+    void NoteReceived(int32_t Count);
+    // On a server, a client that has not answered its challenge with a welcomed login: its
+    // address may be forged.
+    bool AwaitsLogin() const { return !OpenedLocally && !bWelcomed; }
 
     FSocketAddress RemoteAddr;
     FSocketHandle Socket = INVALID_SOCKET_HANDLE;
     UBOOL OpenedLocally = 0;
     FResolveInfo* ResolveInfo = nullptr;
 
+    // Datagrams a client awaiting its login is sent at most: the challenge and a few resends.
+    static constexpr int32_t MAX_PACKETS_BEFORE_LOGIN = 4;
+
 private:
     // Whether the peer's address is known; takes a finished lookup's result (or closes).
     bool AddressReady();
+    // Whether a packet of Count bytes may go to a client awaiting its login (below).
+    bool MaySendBeforeLogin(int32_t Count) const;
+
+    // What a client awaiting its login sent and was sent, and whether a datagram of its came
+    // since the last packet went (the next one answers it).
+    int32_t BytesInBeforeLogin = 0;
+    int32_t BytesOutBeforeLogin = 0;
+    int32_t PacketsOutBeforeLogin = 0;
+    bool AnswerDue = false;
 };
 VO_CLASS_SCHEMA_OF(UTcpipConnection, VO_NO_PROPERTIES)
 

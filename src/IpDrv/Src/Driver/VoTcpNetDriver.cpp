@@ -74,12 +74,38 @@ UNetConnection* UTcpNetDriver::FindConnection(const FSocketAddress& Address)
     return nullptr;
 }
 
+bool UTcpNetDriver::RoomToAwaitLogin(const FSocketAddress& Address)
+{
+    int32_t Awaiting = 0;
+    int32_t FromAddress = 0;
+    for (int32_t i = 0; i < ClientConnections.Num(); i++)
+    {
+        const auto* Connection = static_cast<UTcpipConnection*>(ClientConnections(i));
+        if (!Connection->AwaitsLogin() || Connection->State == USOCK_Closed)
+            continue;
+        Awaiting++;
+        FromAddress += Connection->RemoteAddr.AddrNetOrder == Address.AddrNetOrder;
+    }
+    if (Awaiting < MAX_AWAITING_LOGIN && FromAddress < MAX_AWAITING_LOGIN_PER_ADDRESS)
+        return true;
+    DropsUnreported++;
+    if (Time - LastDropReport >= 1.0)
+    {
+        GLog->Logf(NAME_DevNet, "Dropped %i new connections, the last from %s: %i clients await their login",
+                   DropsUnreported, *FSocketLayer::AddressText(Address.AddrNetOrder), Awaiting);
+        LastDropReport = Time;
+        DropsUnreported = 0;
+    }
+    return false;
+}
+
 // Stray bytes, a packet of a connection long gone or a flood of made-up senders would each
 // cost a connection with its channel tables until it timed out: only a packet that opens the
-// control channel (a client's greeting, or its resend) is offered to the level.
+// control channel (a client's greeting, or its resend) is offered to the level, and only while
+// the clients that await their login are few.
 UNetConnection* UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count)
 {
-    if (!OpensControlChannel(Data, Count, UTcpipConnection::MAX_PACKET))
+    if (!OpensControlChannel(Data, Count, UTcpipConnection::MAX_PACKET) || !RoomToAwaitLogin(Address))
         return nullptr;
     if (!Notify || Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
         return nullptr;
@@ -120,7 +146,9 @@ void UTcpNetDriver::TickReceive(float DeltaSeconds)
         UNetConnection* Connection = FindConnection(Sender);
         if (!Connection)
             Connection = AcceptConnection(Sender, Data, static_cast<int32_t>(Count));
-        if (Connection)
-            Connection->ProcessRawPacket(Data, static_cast<int32_t>(Count));
+        if (!Connection)
+            continue;
+        static_cast<UTcpipConnection*>(Connection)->NoteReceived(static_cast<int32_t>(Count));
+        Connection->ProcessRawPacket(Data, static_cast<int32_t>(Count));
     }
 }

@@ -98,11 +98,48 @@ bool UTcpipConnection::AddressReady()
     return Found;
 }
 
+// A sender's address costs nothing to forge: until a client has answered its challenge, the
+// server answers what it receives, one packet each, and sends nothing of its own accord (a
+// resend) beyond the bytes it received; a few packets in all. A forged HELLO so draws one
+// CHALLENGE to the address it names, not a stream until the connection times out.
+bool UTcpipConnection::MaySendBeforeLogin(int32_t Count) const
+{
+    if (PacketsOutBeforeLogin >= MAX_PACKETS_BEFORE_LOGIN)
+        return false;
+    return AnswerDue || BytesOutBeforeLogin + Count <= BytesInBeforeLogin;
+}
+
+void UTcpipConnection::NoteReceived(int32_t Count)
+{
+    if (!AwaitsLogin())
+        return;
+    BytesInBeforeLogin += Count;
+    AnswerDue = true;
+}
+
+void UTcpipConnection::FlushPacket()
+{
+    if (AwaitsLogin() && !Out.GetNumBits())
+    {
+        FlushThisTick = 0;
+        return;
+    }
+    UNetConnection::FlushPacket();
+}
+
 // A peer of address 0 is none: the platform would send such a packet to this machine.
 void UTcpipConnection::SendPacketBytes(uint8_t* Data, int32_t Count)
 {
     if (!AddressReady())
         return;
+    if (AwaitsLogin())
+    {
+        if (!MaySendBeforeLogin(Count))
+            return;
+        BytesOutBeforeLogin += Count;
+        PacketsOutBeforeLogin++;
+        AnswerDue = false;
+    }
     const sockaddr_in To = ToPlatformAddress(RemoteAddr);
     const ssize_t Sent = RemoteAddr.AddrNetOrder
                              ? sendto(Socket, Data, static_cast<size_t>(Count), MSG_NOSIGNAL,
