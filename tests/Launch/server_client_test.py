@@ -11,11 +11,14 @@ frames with a state log. Once the client has joined, replayed key presses run th
 that folder B's user ini binds to them: SOCKETS, then DEMOREC. The sample game's info on the
 server logs every player's GETPING answer. While both run, a hostile sender fires bounded
 garbage at the server: random bytes, truncated and cut-off packets, a login before its
-greeting and a join without a login, and file requests for Core.u's GUID and for GUIDs nobody
-offers.
+greeting and a join without a login; and a scripted peer that logs in asks for files it may
+not have: a package on the server's disk that the server does not list, 16 bytes that spell a
+path with separators and "..", and TestDownload again on a second channel while its first
+request is served and on the first channel once more.
 
 Checked: every run exits 0 with no Critical line and no sanitizer report; the login lines of
-both sides; the cached download equals the server's package (sha1sum); the server's pings
+both sides; each of the peer's bad requests closes its channel with no file byte sent, and
+the server sends TestDownload to the client and to the peer's first request alone; the cached download equals the server's package (sha1sum); the server's pings
 are under a second; SOCKETS lists the server connection with its control channel and the
 mover's actor channel; the server's mover reaches the client and moves there to the end, at
 the server's locations; the demo file reads to its exact end as records (int32 frame, double
@@ -39,6 +42,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "tools"))
 sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 
+import game_peer  # noqa: E402
 import packet  # noqa: E402
 import sample_game  # noqa: E402
 from vopackage.reader import read_package  # noqa: E402
@@ -67,8 +71,6 @@ MAX_PING_MS = 1000
 LAST_FRAMES = 30
 # The player's class: the demo's URL carries it, as the start URL carries the user's defaults.
 PLAYER_CLASS = "SampleGame.SamplePawn"
-# The channel type of a file transfer.
-CHTYPE_FILE = 3
 
 
 def game_folder(game, program, fixture):
@@ -99,17 +101,50 @@ def bunch_packet(bunch, **extra):
     return packet.encode(dict({"number": 1, "items": [["bunch", bunch]]}, **extra), MAX_PACKET)
 
 
-def file_request(channel, guid):
-    """A file channel opened to ask for the package of this GUID (four 32-bit words)."""
-    return bunch_packet({"open": 1, "reliable": 1, "ch": channel, "seq": 1, "type": CHTYPE_FILE,
-                         "data": struct.pack("<4I", *guid).hex()})
-
-
 def package_guid(path):
-    return read_package(path.read_bytes(), None).to_json()["guid"]
+    """The package's GUID as the USES lines print it."""
+    return "".join("%08X" % word for word in read_package(path.read_bytes(), None).to_json()["guid"])
 
 
-def hostile_datagrams(rng, core_guid):
+def probe_files(port, system, found):
+    """A peer logs in and asks for what it may not have, each on a file channel of its own
+    (TestDownload's repeats aside); found["channels"] maps each bad request to its channel."""
+    peer = game_peer.Peer(port)
+    try:
+        if not peer.log_in("SampleMap?Name=Prober", 120):
+            found["error"] = "the probing peer was not welcomed: %r" % peer.lines[-3:]
+            return
+        listed = peer.uses()
+        unlisted = [path for path in sorted(system.glob("*.u")) if package_guid(path) not in listed.values()]
+        if "TestDownload" not in listed or not unlisted:
+            found["error"] = "the server lists %r of %r" % (sorted(listed), sorted(p.name for p in system.glob("*.u")))
+            return
+        offered = game_peer.guid_bytes(listed["TestDownload"])
+        found["channels"] = {"an unlisted " + unlisted[0].name: 2, "a path": 3, "a second file at once": 5,
+                             "a second request on a channel": 4}
+        peer.request_file(2, game_peer.guid_bytes(package_guid(unlisted[0])))
+        peer.request_file(3, b"..\\System\\Core.u")
+        # One packet: the first is served, the others arrive while it is.
+        peer.send([peer.bunch(4, game_peer.CHTYPE_FILE, offered), peer.bunch(5, game_peer.CHTYPE_FILE, offered),
+                   peer.bunch(4, game_peer.CHTYPE_FILE, offered)])
+        peer.pump(3.0, lambda: peer.closed >= set(found["channels"].values()))
+        found["closed"], found["file_bytes"] = peer.closed, peer.file_bytes
+    finally:
+        peer.close()
+
+
+def check_probe(found, failures):
+    if "error" in found:
+        failures.append(found["error"])
+        return
+    for request, channel in found.get("channels", {}).items():
+        if channel not in found["closed"]:
+            failures.append("the server left the channel of %s open" % request)
+        if found["file_bytes"].get(channel):
+            failures.append("the server sent %i bytes for %s" % (found["file_bytes"][channel], request))
+
+
+def hostile_datagrams(rng):
     """Bounded garbage for the server: each kind many times over, in a seeded order."""
     hello = greeting("HELLO REVISION=0 MINVER=338 VER=338")
     kinds = [
@@ -124,9 +159,6 @@ def hostile_datagrams(rng, core_guid):
         lambda: greeting("LOGIN RESPONSE=1 URL=SampleMap?Name=\x01\x07?Class=%s?Listen" % PLAYER_CLASS),
         lambda: greeting("JOIN"),
         lambda: bunch_packet({"open": 1, "reliable": 1, "ch": 0, "seq": 1, "type": 1, "data": "00"}, cut=9),
-        # A package the server has but never offers, and one nobody has.
-        lambda: file_request(rng.randrange(2, 1000), core_guid),
-        lambda: file_request(rng.randrange(2, 1000), [rng.getrandbits(32) for _ in range(4)]),
     ]
     return [rng.choice(kinds)() for _ in range(HOSTILE_DATAGRAMS)]
 
@@ -242,12 +274,14 @@ def check_sockets(client_log, port, failures):
 
 
 def check_files_sent(server_log, failures):
-    """The hostile file requests were refused: the server sent the client's download alone."""
-    if not re.search(r"^DevNet: Received invalid file request$", server_log, re.MULTILINE):
-        failures.append("the server refused no file request")
+    """The peer's four bad file requests were refused; the server began to send TestDownload to
+    the client and to the peer's first request, nothing else."""
+    refused = re.findall(r"^DevNet: Received invalid file request$", server_log, re.MULTILINE)
+    if len(refused) < 4:
+        failures.append("the server refused %i file requests, not 4" % len(refused))
     sent = re.findall(r"^DevNet: Sending '([^']*)'$", server_log, re.MULTILINE)
-    if sent != ["TestDownload.u"]:
-        failures.append("the server sent %r, not TestDownload.u alone" % sent)
+    if sent != ["TestDownload.u"] * 2:
+        failures.append("the server sent %r, not TestDownload.u twice" % sent)
 
 
 def check_pings(server_log, failures):
@@ -305,13 +339,17 @@ def main():
         server = start(server_game, ["SampleMap", "-server", "-PORT=%i" % port, "-HARNESSFRAMES=%i" % SERVER_FRAMES,
                                      "-HARNESSSTATE=..\\Logs\\server.txt"])
         stop = threading.Event()
-        hostile = threading.Thread(target=send_hostile, args=(port, hostile_datagrams(random.Random(3), package_guid(Path(fixture) / "Game" / "System" / "Core.u")), stop))
+        hostile = threading.Thread(target=send_hostile, args=(port, hostile_datagrams(random.Random(3)), stop))
         hostile.start()
+        probed = {}
+        prober = threading.Thread(target=probe_files, args=(port, server_game / "System", probed))
+        prober.start()
         client = start(client_game, ["127.0.0.1:%i" % port, "-HARNESSFRAMES=%i" % CLIENT_FRAMES,
                                      "-HARNESSSTATE=..\\Logs\\client.txt", "-HARNESSREPLAY=..\\Tests\\m3keys.txt"])
         finish(client, "client", failures)
         stop.set()
         hostile.join()
+        prober.join()
         finish(server, "server", failures)
         server_log, client_log = log_of(server_game), log_of(client_game)
         expect_lines(client_log, "client", [
@@ -334,6 +372,7 @@ def main():
         check_no_critical("client", client_log, failures)
         check_pings(server_log, failures)
         check_files_sent(server_log, failures)
+        check_probe(probed, failures)
         check_sockets(client_log, port, failures)
         cached = sorted((client_game / "Cache").glob("*.txx")) if (client_game / "Cache").exists() else []
         if len(cached) != 1:
