@@ -1,9 +1,11 @@
 // The level's console commands: its drivers' own first, then recording a demo of the level and
 // playing one back.
 #include "CoreGlobals.h"
+#include "Gameplay/VoPlayerLogin.h"
 #include "Net/VoLevelDrivers.h"
 #include "VoEngine.h"
 #include "VoLevel.h"
+#include "VoLocalizedText.h"
 #include "VoNetClasses.h"
 #include "VoOutputDevice.h"
 #include "VoParse.h"
@@ -36,6 +38,14 @@ FTravelURL DemoURL(const char* Token)
     URL.Map = WithDemoExtension(FString(static_cast<int32_t>(Options - Token), Token));
     URL.Valid = 1; // options alone parse as incomplete; with the name the URL is whole
     return URL;
+}
+
+// The viewer of a playback is spawned in the entry level, as a network client's is, with the
+// demo's URL: a command that names no class the entry level can find is refused here, where
+// the map's load would find none and end the program.
+bool HasViewerClass(UGameEngine* Engine, const FTravelURL& URL)
+{
+    return !Engine->Client || !Engine->GEntry || FindPawnClass(*Engine->GEntry, URL, nullptr);
 }
 
 void RecordDemo(ULevel* Level, const char* Str, FOutputDevice& Ar)
@@ -74,12 +84,15 @@ void PlayDemo(ULevel* Level, const char* Str, FOutputDevice& Ar)
     UGameEngine* Engine = CastEngineToGameEngine(Level->Engine);
     Engine->CancelPending();
     UDemoPlayPendingLevel* Pending = UDemoPlayPendingLevel::Create(Engine, URL);
-    if (Pending->DemoRecDriver)
+    if (!Pending->DemoRecDriver)
+        Ar.Logf("Demo playback failed: %s", *Pending->FailureText);
+    else if (!HasViewerClass(Engine, URL))
+        Ar.Logf("Demo playback failed: %s", LocalizeError("LoadPlayerClass", "Engine"));
+    else
     {
         Engine->GPendingLevel = Pending;
         return;
     }
-    Ar.Logf("Demo playback failed: %s", *Pending->FailureText);
     delete Pending;
 }
 }

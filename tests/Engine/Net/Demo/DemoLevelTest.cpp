@@ -192,6 +192,15 @@ TEST(DemoLevel, TheDemoCommandsAnswerWhileADemoRuns)
         EXPECT_EQ(Scene.LevelExec("DEMOPLAY Gone"),
                   "Demo playback failed: Couldn't open demo file Gone.dem for reading");
         EXPECT_EQ(Scene.Engine->GPendingLevel, nullptr);
+
+        // A playback whose URL names no class for the viewer, which the entry level's starts do
+        // not name either, is refused: the program plays on.
+        EXPECT_EQ(Scene.LevelExec("DEMOPLAY Duel?noframecap"),
+                  std::string("Demo playback failed: ") + LocalizeError("LoadPlayerClass", "Engine"));
+        EXPECT_EQ(Scene.Engine->GPendingLevel, nullptr);
+        for (int32_t i = 0; i < 10; i++)
+            Scene.Engine->Tick(FRAME_SECONDS);
+        EXPECT_EQ(Scene.LevelName(), "TestMap");
     });
 }
 
