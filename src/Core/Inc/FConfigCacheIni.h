@@ -19,6 +19,10 @@
 class FConfigFile : public TMap<FString, FConfigSection>
 {
 public:
+    using TMap<FString, FConfigSection>::Find;
+    // The section of that name, asked by text: no string is made for the name.
+    FConfigSection* Find(const char* Section);
+
     // Replaces the contents with the file's; a missing or unreadable file reads as empty.
     void Read(const char* Filename);
     // Saves the file when it is dirty and may be saved. 0 when the save failed; the file
@@ -65,6 +69,10 @@ public:
 private:
     // The section of a cached or existing file, or null; creates nothing.
     FConfigSection* FindExistingSection(const char* Section, const char* Filename, FConfigFile*& File);
+    // The cached file stored under that name, asked by text.
+    FConfigFile* FindCached(const char* DiskName);
+    // The value of a key of an existing section, or null; creates nothing.
+    const FString* FindExistingValue(const char* Section, const char* Key, const char* Filename);
 
     FString SystemIni; // what a null name and "System" stand for
     FString UserIni;   // what "User" stands for

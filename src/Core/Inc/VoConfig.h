@@ -19,6 +19,11 @@ class FOutputDevice;
 // One section: key/value pairs in file order, used as a multi-map (a key may repeat).
 class FConfigSection : public TMap<FString, FString>
 {
+public:
+    using TMap<FString, FString>::Find;
+    // The value of Key's last occurrence, asked by text: no string is made for the key. A
+    // null Key is the empty key.
+    FString* Find(const char* Key);
 };
 
 class FConfigCache

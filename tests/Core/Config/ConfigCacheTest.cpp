@@ -157,6 +157,37 @@ TEST_F(ConfigCache, MissingKeysLeaveNumbersAndGiveEmptyTexts)
     EXPECT_FALSE(std::filesystem::exists(PathOf("NoSuchFile.ini")));
 }
 
+// Sections and keys are found by their whole names without case: never one whose name only
+// begins like the name asked for, or that the name asked for only begins like, whatever the
+// length (short names, and long ones compared eight bytes a step).
+TEST_F(ConfigCache, LookupsMatchWholeNamesWithoutCase)
+{
+    std::string Ini = MakeFile("Names.ini", "[Engine.Section1]\nSetting1=a\nSetting12=b\n"
+                                            "[Engine.Section12]\nSetting1=c\nA long key of several words=d\n"
+                                            "[]\n=e\n");
+    struct FCase
+    {
+        const char* Section;
+        const char* Key;
+        const char* Expected; // null: not found
+    };
+    const FCase Cases[] = {
+        {"engine.section1", "SETTING1", "a"}, {"Engine.Section1", "setting12", "b"},
+        {"ENGINE.SECTION12", "Setting1", "c"}, {"Engine.Section12", "Setting12", nullptr},
+        {"Engine.Section", "Setting1", nullptr}, {"Engine.Section123", "Setting1", nullptr},
+        {"Engine.Section1", "Setting", nullptr}, {"Engine.Section1", "Setting123", nullptr},
+        {"engine.section12", "a LONG key of several WORDS", "d"}, {"Engine.Section12", "A long key of several word", nullptr},
+        {"", "", "e"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        char Value[64];
+        EXPECT_EQ(Config().GetString(Case.Section, Case.Key, Value, sizeof(Value), Ini.c_str()), Case.Expected != nullptr)
+            << Case.Section << " " << Case.Key;
+        EXPECT_STREQ(Value, Case.Expected ? Case.Expected : "") << Case.Section << " " << Case.Key;
+    }
+}
+
 TEST_F(ConfigCache, ValuesAreCutToTheCallersBuffer)
 {
     const std::string Ini = PathOf("Cut.ini");
@@ -164,6 +195,16 @@ TEST_F(ConfigCache, ValuesAreCutToTheCallersBuffer)
     char Buffer[5];
     EXPECT_TRUE(Config().GetString("S", "Long", Buffer, sizeof(Buffer), Ini.c_str()));
     EXPECT_STREQ(Buffer, "abcd");
+
+    // A string receives what a buffer of 4096 characters holds.
+    for (const size_t Length : {size_t(4095), size_t(4096), size_t(5000)})
+    {
+        const std::string Value(Length, 'v');
+        Config().SetString("S", "Longer", Value.c_str(), Ini.c_str());
+        FString Text;
+        EXPECT_TRUE(Config().GetString("S", "Longer", Text, Ini.c_str()));
+        EXPECT_EQ(std::string(*Text), Value.substr(0, 4095)) << Length;
+    }
 }
 
 TEST_F(ConfigCache, NumbersAndBooleansAreStoredAsText)

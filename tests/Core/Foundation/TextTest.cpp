@@ -13,6 +13,7 @@
 
 #include "Foundation/VoCrc.h"
 #include "Foundation/VoNameBatch.h"
+#include "Foundation/VoTextMatch.h"
 #include "VoTemplate.h"
 #include "VoText.h"
 
@@ -141,6 +142,42 @@ TEST(Text, CaseInsensitiveCompareFoldsAsciiOnly)
 
     char Text[] = "mixed Case 1\xE4";
     EXPECT_STREQ(appStrupr(Text), "MIXED CASE 1\xE4");
+}
+
+// The eight-byte compare of texts of a known length must say what appStricmp says of them:
+// every byte value against its own folds and neighbours, at every place of texts of every
+// length up to three steps of eight bytes.
+TEST(Text, TextsMatchWithinALengthAsStricmpDoes)
+{
+    const std::string Filler = "aZ_9q`{@[Mz0x~Ab7";
+    for (int32_t Length = 0; Length <= 24; Length++)
+    {
+        std::string Base;
+        for (int32_t i = 0; i < Length; i++)
+            Base += Filler[size_t(i * 5 + Length) % Filler.size()];
+        EXPECT_TRUE(appTextsMatchWithin(Base.c_str(), Base.c_str(), Length)) << Length;
+        for (int32_t Place = 0; Place < Length; Place++)
+        {
+            for (int32_t ByteA = 1; ByteA < 256; ByteA++)
+            {
+                for (const int32_t Shift : {0, 1, 32, -32, 128})
+                {
+                    const int32_t ByteB = (ByteA + Shift) & 0xFF;
+                    if (ByteB == 0)
+                        continue;
+                    std::string A = Base;
+                    std::string B = Base;
+                    A[size_t(Place)] = static_cast<char>(ByteA);
+                    B[size_t(Place)] = static_cast<char>(ByteB);
+                    ASSERT_EQ(appTextsMatchWithin(A.c_str(), B.c_str(), Length), appStricmp(A.c_str(), B.c_str()) == 0)
+                        << Length << " " << Place << " " << ByteA << " " << ByteB;
+                }
+            }
+        }
+    }
+    // Only the bytes within the length are compared.
+    EXPECT_TRUE(appTextsMatchWithin("Section12", "SECTION44", 7));
+    EXPECT_FALSE(appTextsMatchWithin("Section12", "SECTION44", 8));
 }
 
 TEST(Text, StrfindMatchesOnlyAtWordStarts)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Foundation/VoNameBatch.h"
+#include "Foundation/VoTextMatch.h"
 #include "VoFile.h"
 #include "VoOutputDevice.h"
 
@@ -26,6 +28,27 @@ UBOOL MakeIniFileName(const char* Filename, char (&Name)[IniNameSize])
     return 1;
 }
 
+// The index of the newest pair of a string-keyed map whose key matches Text without case,
+// hashed and compared as the map's own lookup does, without a string made for the text. A
+// stored key is made from a text (the maps add texts), so its count is its text's length: a
+// key of another length is passed over at a glance, one of Text's length compared eight bytes
+// a step.
+template<class TPairs>
+int32_t FindTextIndex(const TPairs& Pairs, const int32_t* Hash, int32_t HashSize, const char* Text)
+{
+    if (!Text)
+        Text = "";
+    const int32_t Length = appStrlen(Text);
+    for (int32_t i = Hash[appStrCrcCapsWithin(Text, Length) & uint32_t(HashSize - 1)]; i != INDEX_NONE;
+         i = Pairs(i).HashNext)
+    {
+        const FString& Key = Pairs(i).Key;
+        if (Key.Len() == Length && appTextsMatchWithin(*Key, Text, Length))
+            return i;
+    }
+    return INDEX_NONE;
+}
+
 // A value in double quotes loses them; a lone quote becomes the empty value.
 FString UnquoteValue(const char* Start, const char* End)
 {
@@ -36,6 +59,24 @@ FString UnquoteValue(const char* Start, const char* End)
     }
     return FString(static_cast<int32_t>(End - Start), Start);
 }
+}
+
+FString* FConfigSection::Find(const char* Key)
+{
+    const int32_t Index = FindTextIndex(Pairs, Hash, HashSize, Key);
+    return Index == INDEX_NONE ? nullptr : &Pairs(Index).Value;
+}
+
+FConfigSection* FConfigFile::Find(const char* Section)
+{
+    const int32_t Index = FindTextIndex(Pairs, Hash, HashSize, Section);
+    return Index == INDEX_NONE ? nullptr : &Pairs(Index).Value;
+}
+
+FConfigFile* FConfigCacheIni::FindCached(const char* DiskName)
+{
+    const int32_t Index = FindTextIndex(Pairs, Hash, HashSize, DiskName);
+    return Index == INDEX_NONE ? nullptr : &Pairs(Index).Value;
 }
 
 void FConfigFile::Read(const char* Filename)
@@ -125,7 +166,7 @@ FConfigFile* FConfigCacheIni::Find(const char* Filename, UBOOL CreateIfNotFound)
     else if (appStricmp(Name, "System.ini") == 0)
         DiskName = *SystemIni;
 
-    if (FConfigFile* File = TMap<FString, FConfigFile>::Find(FString(DiskName)))
+    if (FConfigFile* File = FindCached(DiskName))
         return File;
     if (!CreateIfNotFound && GFileManager->FileSize(DiskName) < 0)
         return nullptr;
@@ -137,7 +178,14 @@ FConfigFile* FConfigCacheIni::Find(const char* Filename, UBOOL CreateIfNotFound)
 FConfigSection* FConfigCacheIni::FindExistingSection(const char* Section, const char* Filename, FConfigFile*& File)
 {
     File = Find(Filename, 0);
-    return File ? File->Find(FString(Section)) : nullptr;
+    return File ? File->Find(Section) : nullptr;
+}
+
+const FString* FConfigCacheIni::FindExistingValue(const char* Section, const char* Key, const char* Filename)
+{
+    FConfigFile* File;
+    FConfigSection* Found = FindExistingSection(Section, Filename, File);
+    return Found ? Found->Find(Key) : nullptr;
 }
 
 UBOOL FConfigCacheIni::GetString(const char* Section, const char* Key, char* Value, int32_t Size,
@@ -145,21 +193,27 @@ UBOOL FConfigCacheIni::GetString(const char* Section, const char* Key, char* Val
 {
     if (Size > 0)
         Value[0] = 0;
-    FConfigFile* File;
-    FConfigSection* Found = FindExistingSection(Section, Filename, File);
-    const FString* Text = Found ? Found->Find(FString(Key)) : nullptr;
+    const FString* Text = FindExistingValue(Section, Key, Filename);
     if (!Text)
         return 0;
     appStrncpy(Value, **Text, Size);
     return 1;
 }
 
+// As if read through a buffer of 4096 characters: a longer value keeps its first 4095, and a
+// missing one leaves Value empty. Taken from the value itself, since filling and reading such
+// a buffer cost more than the lookup.
 UBOOL FConfigCacheIni::GetString(const char* Section, const char* Key, FString& Value, const char* Filename)
 {
-    char Text[4096];
-    UBOOL Found = GetString(Section, Key, Text, sizeof(Text), Filename);
-    Value = Text;
-    return Found;
+    constexpr int32_t MaxCharacters = 4095;
+    const FString* Text = FindExistingValue(Section, Key, Filename);
+    if (!Text)
+        Value = "";
+    else if (Text->Len() > MaxCharacters)
+        Value = FString(MaxCharacters, **Text);
+    else
+        Value = **Text;
+    return Text != nullptr;
 }
 
 const char* FConfigCacheIni::GetStr(const char* Section, const char* Key, const char* Filename)
@@ -230,7 +284,7 @@ FConfigSection* FConfigCacheIni::FindSection(const char* Section, UBOOL Force, U
     FConfigFile* File = Find(Filename, Force);
     if (!File)
         return nullptr;
-    FConfigSection* Found = File->Find(FString(Section));
+    FConfigSection* Found = File->Find(Section);
     if (!Found && Force)
         Found = File->Add(Section, FConfigSection());
     // The caller may change the section through the pointer.
@@ -255,10 +309,10 @@ void FConfigCacheIni::SetString(const char* Section, const char* Key, const char
     FConfigFile* File = Find(Filename, 1);
     if (!File)
         return;
-    FConfigSection* Found = File->Find(FString(Section));
+    FConfigSection* Found = File->Find(Section);
     if (!Found)
         Found = File->Add(Section, FConfigSection());
-    FString* Stored = Found->Find(FString(Key));
+    FString* Stored = Found->Find(Key);
     if (!Stored)
     {
         Found->Add(Key, Value);

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "Foundation/VoNameBatch.h"
+#include "Foundation/VoTextMatch.h"
 #include "VoCrc.h"
 #include "VoTemplate.h"
 
@@ -285,6 +286,40 @@ uint32_t appStrCrcCaps(const char* Str)
 uint32_t appStrCrcCapsWithin(const char* Text, int32_t Length)
 {
     return CrcCapsUpTo(Text, size_t(std::max(Length, 0)));
+}
+
+namespace
+{
+// Each byte of Word from A to Z made lower case, every other byte as it was: a byte with its
+// top bit clear is a letter when adding 0x3F carries it past 0x7F and adding 0x25 does not.
+uint64_t FoldLowerEight(uint64_t Word)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    const uint64_t Low = Word & (0x7F * Ones);
+    const uint64_t AtLeastA = Low + (0x80 - 'A') * Ones;
+    const uint64_t PastZ = Low + (0x7F - 'Z') * Ones;
+    const uint64_t Letters = (AtLeastA ^ PastZ) & ~Word & (0x80 * Ones);
+    return Word | (Letters >> 2);
+}
+}
+
+bool appTextsMatchWithin(const char* A, const char* B, int32_t Length)
+{
+    for (; Length >= 8; Length -= 8, A += 8, B += 8)
+    {
+        uint64_t WordA = 0;
+        uint64_t WordB = 0;
+        std::memcpy(&WordA, A, sizeof(WordA));
+        std::memcpy(&WordB, B, sizeof(WordB));
+        if (WordA != WordB && FoldLowerEight(WordA) != FoldLowerEight(WordB))
+            return false;
+    }
+    for (; Length > 0; Length--, A++, B++)
+    {
+        if (FoldLower(*A) != FoldLower(*B))
+            return false;
+    }
+    return true;
 }
 
 uint32_t appStrCrcCaps(const FString& Str)
