@@ -94,6 +94,7 @@ void UObject::PurgeGarbage()
     int32_t CountPurged = 0;
     for (int32_t i = 0; i < GObjObjects.Num(); i++)
     {
+        PrefetchFlagsOfSlotAhead(i);
         UObject* Object = GObjObjects(i);
         if (!Object)
             continue;
@@ -110,6 +111,7 @@ void UObject::PurgeGarbage()
         ScriptCodeChanged();
     for (int32_t i = 0; i < GObjObjects.Num(); i++)
     {
+        PrefetchFlagsOfSlotAhead(i);
         UObject* Object = GObjObjects(i);
         if (Object && (Object->ObjectFlags & RF_Unreachable) && !(Object->ObjectFlags & RF_Native))
             delete Object;

@@ -64,6 +64,9 @@ private:
         TArray<UObject**> Blocks;
     };
 
+    // How many notes ahead of the one met next a frame asks the memory for their objects.
+    static constexpr int32_t MEET_AHEAD = 8;
+
     void Visit(UObject* Object, UObject* Referencer, int32_t Depth);
     void Drain();
 

@@ -3,6 +3,32 @@
 #include "VoObjPrivate.h"
 
 #include "VoClass.h"
+#include "VoProp.h"
+
+namespace
+{
+// Each object a reference leads to is read (its flags) as the reference is passed, one after
+// another. Asked for together before the object serialises, the objects its reference
+// properties hold arrive side by side. A class object's values are not walked (its class is
+// Class), nor native properties: nothing to ask for there.
+void PrefetchReferencedObjects(const UObject* Object)
+{
+    if (Object->GetClass() == UClass::StaticClass())
+        return;
+    const uint8_t* Data = reinterpret_cast<const uint8_t*>(Object);
+    for (const UObjectProperty* Property = Object->GetClass()->RefLink; Property; Property = Property->NextReference)
+    {
+        if (Property->PropertyFlags & CPF_Native) // native code serialises these, as it likes
+            continue;
+        const uint8_t* Value = Data + Property->Offset;
+        for (int32_t i = 0; i < Property->ArrayDim; i++, Value += Property->ElementSize)
+        {
+            if (const UObject* Target = *reinterpret_cast<UObject* const*>(Value))
+                PrefetchObjectFlags(Target);
+        }
+    }
+}
+}
 
 FArchiveReferenceWalk::FNotedStack::~FNotedStack()
 {
@@ -69,6 +95,10 @@ void FArchiveReferenceWalk::Drain()
             FrameCount--;
             continue;
         }
+        // Met long after it was noted, an object is mostly out of the caches again: the ones
+        // this frame meets next are asked for ahead.
+        if (Top.Next + MEET_AHEAD < Top.End)
+            PrefetchObjectFlags(Noted(Top.Next + MEET_AHEAD));
         UObject* Referenced = Noted(Top.Next++);
         Visit(Referenced, Top.Object, Top.Depth); // may grow Frames: Top is not used after
     }
@@ -84,6 +114,7 @@ void FArchiveTagUsed::MarkAllUnreachable()
 {
     for (int32_t i = 0; i < GObjObjects.Num(); i++)
     {
+        PrefetchFlagsOfSlotAhead(i);
         if (GObjObjects(i))
             GObjObjects(i)->SetFlags(RF_Unreachable | RF_GarbageTag);
     }
@@ -115,7 +146,10 @@ bool FArchiveTagUsed::Meet(UObject* Object, UObject* Referencer, int32_t)
         return false;
     Object->ClearFlags(RF_Unreachable | RF_SerializeReached);
     if (Object->GetFlags() & RF_GarbageTag)
+    {
+        PrefetchReferencedObjects(Object);
         return true;
+    }
     GNull->Logf("%s is referenced by %s", Object->GetQualifiedName(), UObject::QualifiedNameOf(Referencer));
     return false;
 }

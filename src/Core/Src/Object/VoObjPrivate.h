@@ -51,6 +51,28 @@ extern int32_t GNoGarbagePurge;         // the "NOGC" switch: collections tag bu
 extern int32_t GPurgeNatives;           // the shutdown purge destroys compiled-in objects too
 extern int32_t GGarbageRefs;            // object references visited by the last tagging
 
+// Asks the memory for an object's flags, what the collector reads first of every object it
+// meets (where they lie, 56 bytes in, is fixed by the package format): a collection waits
+// mostly on memory, and waits asked for together overlap.
+inline void PrefetchObjectFlags(const UObject* Object)
+{
+    constexpr size_t FLAGS_OFFSET = 56;
+    __builtin_prefetch(reinterpret_cast<const uint8_t*>(Object) + FLAGS_OFFSET);
+}
+
+// A pass over the whole object table that reads each object's flags waits on each object in
+// turn: the objects lie apart in memory, more of them than the caches hold. At each slot it
+// asks for the flags of the object a few slots on.
+inline void PrefetchFlagsOfSlotAhead(int32_t Slot)
+{
+    constexpr int32_t SLOTS_AHEAD = 16;
+    if (Slot + SLOTS_AHEAD < GObjObjects.Num())
+    {
+        if (const UObject* Ahead = GObjObjects(Slot + SLOTS_AHEAD))
+            PrefetchObjectFlags(Ahead);
+    }
+}
+
 // Stress builds (TARVEX_GC_STRESS) collect garbage at every script function call and every
 // object construction, so that an object that native code uses without a reference the
 // collector sees is freed at once, and its next use caught by the sanitizers. The switch is
