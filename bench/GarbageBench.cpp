@@ -8,7 +8,16 @@
 // population lives at a time: a collection walks every object there is. The Lua program
 // builds the same graph of tables, keeps only the first, and times collectgarbage('collect')
 // with os.clock; main compares the two CPU time against CPU time (see BenchSupport.h).
+//
+// The collector's passes are fixed: every object's and every name's flags set first, the
+// walk from the roots reading each reference's object, two passes over every object and one
+// over every name to purge. A collection is then compared with its floor, those passes done
+// as plain loops over the same objects and names: flags set, the graph walked from the root
+// with a stack (each reference's object read and, when first met, its flags and its name's
+// flag cleared), and every object's flags read twice and every name's once. Lua touches a
+// table once to mark it and once to sweep it, and has no names to keep.
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "FMallocWindows.h"
@@ -83,6 +92,8 @@ public:
         Root = Objects[0];
         UObject::AddRootObject(Root);
     }
+    UObject* GetRoot() const { return Root; }
+
     ~FPopulation()
     {
         UObject::RemoveRootObject(Root);
@@ -118,6 +129,83 @@ void BM_FullCollection(benchmark::State& State)
 BENCHMARK(BM_FullCollection)->Arg(POPULATION_SIZES[0])->Arg(POPULATION_SIZES[1])->Arg(POPULATION_SIZES[2])
     ->Unit(benchmark::kMillisecond);
 
+FNameEntry* EntryOf(const UObject* Object)
+{
+    return FName::GetEntry(Object->GetFName().GetIndex());
+}
+
+// Flags every object and every name as a collection starts; returns the object slots.
+void FlagAllAsUnreached()
+{
+    for (int32_t i = 0; i < GObjObjects.Num(); i++)
+    {
+        if (UObject* Object = GObjObjects(i))
+            Object->SetFlags(RF_Unreachable | RF_GarbageTag);
+    }
+    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
+    {
+        if (FNameEntry* Entry = FName::GetEntry(i))
+            Entry->Flags |= RF_Unreachable;
+    }
+}
+
+// Clears the flags of what the root reaches, depth first with a stack of objects to walk.
+void WalkFrom(UObject* Root, std::vector<UObject*>& Stack)
+{
+    Root->ClearFlags(RF_Unreachable);
+    Stack.assign(1, Root);
+    while (!Stack.empty())
+    {
+        UObject* Object = Stack.back();
+        Stack.pop_back();
+        EntryOf(Object)->Flags &= ~uint32_t(RF_Unreachable);
+        for (int32_t k = 0; k < REFERENCES_PER_OBJECT; k++)
+        {
+            UObject* Referenced = Linked().Reference(Object, k);
+            if (Referenced && (Referenced->GetFlags() & RF_Unreachable))
+            {
+                Referenced->ClearFlags(RF_Unreachable);
+                Stack.push_back(Referenced);
+            }
+        }
+    }
+}
+
+// The unreached objects (read twice, as the purge's two passes do) and names.
+int32_t CountUnreached()
+{
+    int32_t Count = 0;
+    for (int32_t Pass = 0; Pass < 2; Pass++)
+    {
+        for (int32_t i = 0; i < GObjObjects.Num(); i++)
+        {
+            const UObject* Object = GObjObjects(i);
+            Count += Object && (Object->GetFlags() & RF_Unreachable) && !(Object->GetFlags() & RF_Native);
+        }
+    }
+    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
+    {
+        const FNameEntry* Entry = FName::GetEntry(i);
+        Count += Entry && (Entry->Flags & RF_Unreachable) && !(Entry->Flags & RF_Native);
+    }
+    return Count;
+}
+
+// The CPU seconds of the floor of one collection of the population.
+double FloorSeconds(UObject* Root)
+{
+    std::vector<UObject*> Stack;
+    Stack.reserve(size_t(GObjObjects.Num()));
+    int32_t Unreached = 0;
+    const double Seconds = CpuSecondsOf([&] {
+        FlagAllAsUnreached();
+        WalkFrom(Root, Stack);
+        Unreached = CountUnreached();
+    });
+    benchmark::DoNotOptimize(Unreached);
+    return Seconds;
+}
+
 // The same graph of Count tables in Lua; the program writes the seconds of one full collection.
 std::string LuaCollectionProgram(int32_t Count)
 {
@@ -136,9 +224,11 @@ void CompareWithLua()
     {
         const FPopulation Population(Count);
         const std::string What = "full collection of " + std::to_string(Count) + " objects";
-        CompareInTurn(What.c_str(), [] { return CpuSecondsOf([] { UObject::GarbageCollect(RF_Native); }); },
-                      "lua5.4", [Count] { return LuaSeconds(LuaCollectionProgram(Count)); }, 1e9 / Count,
-                      "ns/object");
+        const auto Ours = [] { return CpuSecondsOf([] { UObject::GarbageCollect(RF_Native); }); };
+        CompareInTurn(What.c_str(), Ours, "lua5.4", [Count] { return LuaSeconds(LuaCollectionProgram(Count)); },
+                      1e9 / Count, "ns/object");
+        CompareInTurn(What.c_str(), Ours, "its floor", [&Population] { return FloorSeconds(Population.GetRoot()); },
+                      1e9 / Count, "ns/object");
     }
 }
 } // namespace
