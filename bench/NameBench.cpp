@@ -3,12 +3,20 @@
 // asked the same way (its find-only lookup finds without adding, as FNAME_Find does). The quark
 // table is case-sensitive and is asked with the texts as they were added; the name table also
 // folds case, which its figures include.
+//
+// The name table's layout is fixed: 4096 bins, each a chain of entries, the newest at its
+// head, so the hard-coded names lie at the ends of their chains once many names have been
+// added. The crowded lookup is printed beside its floor, the same chains walked link by link
+// to the same entries, each entry looked at once and nothing more (HashChainFloor.h): with
+// 100,000 names a bin holds about 25, each link a wait on memory, where the quark table's
+// open hash reads one or two places.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
 #include "FMallocAnsi.h"
+#include "HashChainFloor.h"
 #include "Peers/QuarkPeer.h"
 #include "VoName.h"
 
@@ -40,19 +48,54 @@ void BM_NameFromTextMissing(benchmark::State& State)
 }
 BENCHMARK(BM_NameFromTextMissing);
 
-// Lookup with Range(0) names added beyond the hard-coded ones, as after loading many packages.
+// Names added beyond the hard-coded ones, as after loading many packages: Count of them, kept
+// while the benchmarks that ask for as many run, so that a lookup and its floor walk the
+// same entries where they lie.
+void CrowdTheTable(int32_t Count)
+{
+    static int32_t Crowd = 0;
+    if (Count == Crowd)
+        return;
+    for (int32_t i = 0; i < Crowd; i++)
+        FName::DeleteEntry(FName(("Crowd" + std::to_string(i)).c_str(), FNAME_Find).GetIndex());
+    for (int32_t i = 0; i < Count; i++)
+        FName(("Crowd" + std::to_string(i)).c_str());
+    Crowd = Count;
+}
+
+// Lookup with Range(0) names added beyond the hard-coded ones.
 void BM_NameFromTextCrowded(benchmark::State& State)
 {
-    const int32_t Added = int32_t(State.range(0));
-    for (int32_t i = 0; i < Added; i++)
-        FName(("Crowd" + std::to_string(i)).c_str());
+    CrowdTheTable(int32_t(State.range(0)));
     size_t Counter = 0;
     for (auto _ : State)
         benchmark::DoNotOptimize(FName(Next(ExistingTexts, Counter), FNAME_Find));
-    for (int32_t i = 0; i < Added; i++)
-        FName::DeleteEntry(FName(("Crowd" + std::to_string(i)).c_str(), FNAME_Find).GetIndex());
 }
-BENCHMARK(BM_NameFromTextCrowded)->Arg(10000)->Arg(100000);
+
+// The floor of the crowded lookup: each text's bin walked to its entry.
+void BM_FloorNameChainCrowded(benchmark::State& State)
+{
+    CrowdTheTable(int32_t(State.range(0)));
+    const FNameBinHeads Heads;
+    constexpr size_t TextCount = std::size(ExistingTexts);
+    const FNameEntry* Targets[TextCount];
+    for (size_t i = 0; i < TextCount; i++)
+        Targets[i] = FName::GetEntry(FName(ExistingTexts[i], FNAME_Find).GetIndex());
+    size_t Counter = 0;
+    uint32_t Seen = 0;
+    for (auto _ : State)
+    {
+        const size_t i = Counter++ % TextCount;
+        benchmark::DoNotOptimize(Heads.WalkTo(ExistingTexts[i], Targets[i], Seen)->Index);
+    }
+    benchmark::DoNotOptimize(Seen);
+}
+
+// Each crowd's lookup and floor in turn; the last crowd stays until the table is freed.
+BENCHMARK(BM_NameFromTextCrowded)->Arg(10000);
+BENCHMARK(BM_FloorNameChainCrowded)->Arg(10000);
+BENCHMARK(BM_NameFromTextCrowded)->Arg(100000);
+BENCHMARK(BM_FloorNameChainCrowded)->Arg(100000);
 
 void BM_NameCompare(benchmark::State& State)
 {
@@ -128,7 +171,7 @@ BENCHMARK(BM_PeerQuarkCompare);
 int main(int argc, char** argv)
 {
     std::printf("peer: GLib's quark table, asked for the same texts (case as added; the name table also folds "
-                "case).\n");
+                "case); floor: the name table's chains walked to the same entries.\n");
     static FMallocAnsi Malloc;
     Malloc.Init();
     GMalloc = &Malloc;

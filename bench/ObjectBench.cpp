@@ -4,13 +4,22 @@
 // entered by name, taken out and freed. The scan for an object in any outer has no peer.
 //
 // The objects lie in 100 groups of 1000 in one package, as a loaded level's do; the object
-// hash has 4096 bins, so its chains hold about 25 objects each.
+// hash has 4096 bins, so its chains hold about 25 objects each, and more where the bin of an
+// object, (name index XOR outer index) & 0xFFF, gathers them: names and objects made together
+// have indices that rise together, and the XOR cancels much of both. That hash and its chains
+// (newest first), like the name table's 4096 chained bins, are the system's fixed layout, so
+// each lookup is printed beside its floor (HashChainFloor.h): the name's bin and the object's
+// bucket walked link by link to what the lookup finds, each member looked at once; for a
+// missing name the name's bin to its end; for making and destroying an object, its bucket
+// walked to the end (the search for a namesake) and the allocator's block of its size taken
+// and given back.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "FMallocWindows.h"
+#include "HashChainFloor.h"
 #include "Peers/ObjectPeer.h"
 #include "VoClass.h"
 #include "VoPackage.h"
@@ -110,13 +119,20 @@ void BM_FindObjectInAnyOuter(benchmark::State& State)
 }
 BENCHMARK(BM_FindObjectInAnyOuter);
 
+// The 1024 names that the objects made and destroyed take in turn.
+std::vector<FName> TempNames()
+{
+    std::vector<FName> Names;
+    for (int32_t i = 0; i < 1024; i++)
+        Names.push_back(FName(("Temp" + std::to_string(i)).c_str()));
+    return Names;
+}
+
 // One object made and destroyed per iteration, among the 100000, reusing 1024 names.
 void BM_ConstructAndDestroy(benchmark::State& State)
 {
     const FPopulation& Objects = Population();
-    std::vector<FName> Names;
-    for (int32_t i = 0; i < 1024; i++)
-        Names.push_back(FName(("Temp" + std::to_string(i)).c_str()));
+    const std::vector<FName> Names = TempNames();
     size_t Counter = 0;
     for (auto _ : State)
     {
@@ -127,6 +143,120 @@ void BM_ConstructAndDestroy(benchmark::State& State)
     State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_ConstructAndDestroy);
+
+// What the floors walk to: each object's name entry and the object itself, and for each
+// dotted path its three parts' texts, entries and objects.
+struct FFloorTargets
+{
+    FNameBinHeads NameHeads;
+    std::vector<const FNameEntry*> Entries;
+    std::vector<const UObject*> Objects;
+    const FNameEntry* PackageEntry = nullptr;
+    std::vector<const FNameEntry*> GroupEntries;
+};
+
+const FFloorTargets& FloorTargets()
+{
+    static const FFloorTargets Made = [] {
+        const FPopulation& Objects = Population();
+        FFloorTargets Result;
+        for (size_t i = 0; i < Objects.Names.size(); i++)
+        {
+            Result.Entries.push_back(FName::GetEntry(FName(Objects.Names[i].c_str(), FNAME_Find).GetIndex()));
+            Result.Objects.push_back(
+                UObject::FindObject(Objects.Class, Objects.Groups[i / GROUP_SIZE], Objects.Names[i].c_str()));
+        }
+        Result.PackageEntry = FName::GetEntry(Objects.Package->GetFName().GetIndex());
+        for (const UPackage* Group : Objects.Groups)
+            Result.GroupEntries.push_back(FName::GetEntry(Group->GetFName().GetIndex()));
+        return Result;
+    }();
+    return Made;
+}
+
+const UObject* BucketHead(const FNameEntry* Entry, const UObject* Outer)
+{
+    return GObjHash[ObjectHashBin(FName(EName(Entry->Index)), Outer ? Outer->GetIndex() : 0)];
+}
+
+// A name looked up and its object found in its outer, as the walks of the chains.
+const UObject* WalkToObject(const char* Text, const FNameEntry* Entry, const UObject* Outer, const UObject* Object,
+                            uint32_t& Seen)
+{
+    FloorTargets().NameHeads.WalkTo(Text, Entry, Seen);
+    return WalkObjectChainTo(BucketHead(Entry, Outer), Object, Seen);
+}
+
+void BM_FloorFindObjectInItsOuter(benchmark::State& State)
+{
+    const FPopulation& Objects = Population();
+    const FFloorTargets& Targets = FloorTargets();
+    size_t Counter = 0;
+    uint32_t Seen = 0;
+    for (auto _ : State)
+    {
+        const size_t i = Pick(Counter);
+        benchmark::DoNotOptimize(WalkToObject(Objects.Names[i].c_str(), Targets.Entries[i],
+                                              Objects.Groups[i / GROUP_SIZE], Targets.Objects[i], Seen));
+    }
+    benchmark::DoNotOptimize(Seen);
+}
+BENCHMARK(BM_FloorFindObjectInItsOuter);
+
+// The package, the group and the object in turn; the texts of the first two are as short as
+// the path's parts, which a lookup copies out of the path before it hashes them.
+void BM_FloorFindObjectByDottedPath(benchmark::State& State)
+{
+    const FPopulation& Objects = Population();
+    const FFloorTargets& Targets = FloorTargets();
+    std::vector<std::string> GroupTexts;
+    for (const UPackage* Group : Objects.Groups)
+        GroupTexts.push_back(Group->GetName());
+    size_t Counter = 0;
+    uint32_t Seen = 0;
+    for (auto _ : State)
+    {
+        const size_t i = Pick(Counter);
+        const size_t Group = i / GROUP_SIZE;
+        WalkToObject("Bench", Targets.PackageEntry, nullptr, Objects.Package, Seen);
+        WalkToObject(GroupTexts[Group].c_str(), Targets.GroupEntries[Group], Objects.Package, Objects.Groups[Group],
+                     Seen);
+        benchmark::DoNotOptimize(
+            WalkToObject(Objects.Names[i].c_str(), Targets.Entries[i], Objects.Groups[Group], Targets.Objects[i], Seen));
+    }
+    benchmark::DoNotOptimize(Seen);
+}
+BENCHMARK(BM_FloorFindObjectByDottedPath);
+
+void BM_FloorFindObjectMissingName(benchmark::State& State)
+{
+    const FFloorTargets& Targets = FloorTargets();
+    uint32_t Seen = 0;
+    for (auto _ : State)
+        benchmark::DoNotOptimize(Targets.NameHeads.WalkTo("NoSuchThing", nullptr, Seen));
+    benchmark::DoNotOptimize(Seen);
+}
+BENCHMARK(BM_FloorFindObjectMissingName);
+
+void BM_FloorConstructAndDestroy(benchmark::State& State)
+{
+    const FPopulation& Objects = Population();
+    const std::vector<FName> Names = TempNames();
+    const uint32_t Size = uint32_t(Objects.Class->GetPropertiesSize());
+    size_t Counter = 0;
+    uint32_t Seen = 0;
+    for (auto _ : State)
+    {
+        const FName Name = Names[Counter++ % Names.size()];
+        WalkObjectChainTo(GObjHash[ObjectHashBin(Name, Objects.Package->GetIndex())], nullptr, Seen);
+        void* Block = appMalloc(Size, *Name);
+        benchmark::DoNotOptimize(Block);
+        appFree(Block);
+    }
+    benchmark::DoNotOptimize(Seen);
+    State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_FloorConstructAndDestroy);
 
 FObjectPeer& Peer()
 {
@@ -178,7 +308,8 @@ BENCHMARK(BM_PeerMakeAndFreeGObject);
 
 int main(int argc, char** argv)
 {
-    std::printf("peer: GLib's hash tables holding the same objects, and GObject's making and freeing of an object.\n");
+    std::printf("peer: GLib's hash tables holding the same objects, and GObject's making and freeing of an object; "
+                "floor: the name table's and the object hash's chains walked to the same entries and objects.\n");
     static FMallocWindows Malloc;
     Malloc.Init();
     GMalloc = &Malloc;
