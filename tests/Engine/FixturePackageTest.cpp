@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "CompiledInOnlySupport.h"
 #include "CoreGlobals.h"
 #include "FixtureGameSupport.h"
 #include "VoClassSchema.h"
@@ -49,7 +50,8 @@ TEST(FixturePackages, EngineLoadsBoundAndEveryClassMatchesItsNativeLayout)
         for (int32_t i = 0; i < GEngineClassCount; i++)
         {
             EXPECT_FALSE(GEngineClassSchemas[i].StaticClass()->GetFlags() & RF_NeedLoad);
-            ExpectScriptLayout(GEngineClassSchemas[i]);
+            if (!IsCompiledInOnly(GEngineClassSchemas[i].StaticClass()))
+                ExpectScriptLayout(GEngineClassSchemas[i]);
         }
     });
 }

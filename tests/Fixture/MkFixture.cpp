@@ -38,6 +38,7 @@
 #include "Viewport/VoSDLViewport.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
+#include "CompiledInOnlySupport.h"
 #include "VoFixtureScript.h"
 #include "VoNativeTable.h"
 #include "VoPackage.h"
@@ -268,7 +269,7 @@ void NoteSettingLayout(UClass* Class)
 
 // The layout that the native classes give, for an independent reader to compare with the
 // packages: each class's native size, each property's offset (a bool's word and mask), and
-// every script slot size record.
+// every script slot size record; of a class that no package declares only its size.
 void WriteLayout(const std::filesystem::path& File)
 {
     std::FILE* Out = std::fopen(File.c_str(), "w");
@@ -288,6 +289,11 @@ void WriteLayout(const std::filesystem::path& File)
     for (const FClassSchema& Schema : Schemas)
     {
         const char* Name = Schema.StaticClass()->GetName();
+        if (IsCompiledInOnly(Schema.StaticClass()))
+        {
+            std::fprintf(Out, "native %s %d\n", Name, Schema.NativeSize);
+            continue;
+        }
         std::fprintf(Out, "size %s %d\n", Name, Schema.NativeSize);
         for (int32_t j = 0; j < Schema.Count; j++)
         {
@@ -471,6 +477,8 @@ void WriteEngine(const std::filesystem::path& System)
         Script.Struct(GEngineStructSchemas[i].Owner(), GEngineStructSchemas[i].Name, *GEngineStructSchemas[i].Schema);
     for (int32_t i = 0; i < GEngineClassCount; i++)
     {
+        if (IsCompiledInOnly(GEngineClassSchemas[i].StaticClass()))
+            continue;
         UClass* Class = Script.Class(GEngineClassSchemas[i], GEngineFunctionSchemas, GEngineFunctionCount);
         if (Class->IsChildOf(AActor::StaticClass()))
             GiveActorDefaults(Class);
@@ -518,20 +526,12 @@ void WriteRender(const std::filesystem::path& System)
     Save(Render, System / "Render.u");
 }
 
-// The NullDrv package: the null render device over Engine's RenderDevice, with the capability
-// words its static constructor gives it as its script defaults.
+// The NullDrv package: the null render device over Engine's RenderDevice.
 void WriteNullDrv(const std::filesystem::path& System)
 {
     UPackage* NullDrv = UObject::FindOrCreatePackage(nullptr, GNullDrvPackage);
     FFixtureScript Script(NullDrv);
-    UClass* Class = UNullRenderDevice::StaticClass();
-    const UProperty* Words = Class->FindPropertyByName("CapabilityWords");
-    const int32_t Size = Words->ElementSize * Words->ArrayDim;
-    const std::vector<uint8_t> Static(Class->Defaults.GetData() + Words->Offset,
-                                      Class->Defaults.GetData() + Words->Offset + Size);
-    Script.Class(MakeClassSchema<UNullRenderDevice>(), nullptr, 0);
-    appMemcpy(Class->Defaults.GetData() + Words->Offset, Static.data(), Size);
-    MarkForSave(Class);
+    MarkForSave(Script.Class(MakeClassSchema<UNullRenderDevice>(), nullptr, 0));
     Save(NullDrv, System / "NullDrv.u");
 }
 

@@ -1601,6 +1601,44 @@ TEST_F(Launch, TheSdlClientAtGameDetailZeroKeepsTheLevelInfo)
     })) << LogText();
 }
 
+// The keys of one section of an ini text and their last values.
+std::map<std::string, std::string> IniSection(const std::string& Text, const std::string& Section)
+{
+    std::map<std::string, std::string> Keys;
+    std::istringstream Stream(Text);
+    bool Inside = false;
+    for (std::string Line; std::getline(Stream, Line);)
+    {
+        if (!Line.empty() && Line.back() == '\r')
+            Line.pop_back();
+        if (Line.starts_with("["))
+            Inside = Line == "[" + Section + "]";
+        else if (const size_t Equals = Line.find('='); Inside && Equals != std::string::npos)
+            Keys[Line.substr(0, Equals)] = Line.substr(Equals + 1);
+    }
+    return Keys;
+}
+
+// The first run saves the client's settings once its window is open: each switch the template
+// leaves out with its class default, each as True or False, and those the template gives (in
+// either form) as given.
+TEST_F(Launch, TheFirstRunSavesTheClientsSwitchesAsBoolsWithTheirDefaults)
+{
+    InstallSampleGame();
+    UseSdlClient("Decals=True\r\nCaptureMouse=1\r\nDistanceFogging=0\r\nGameDetail=1");
+    ASSERT_EQ(Run({"TestMap", "-HARNESS", "-HARNESSFRAMES=5"}), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+    const std::string Saved = ReadBytes(System() / "Tarvex.ini");
+    std::map<std::string, std::string> Keys = IniSection(Saved, "ZivAru.WindowsClient");
+    const std::map<std::string, std::string> Expected = {
+        {"CaptureMouse", "True"},      {"CurvedSurfaces", "False"},     {"ScreenFlashes", "False"},
+        {"NoLighting", "False"},       {"Decals", "True"},              {"ProjectedShadows", "False"},
+        {"GameDetail", "True"},        {"ForceTextureReduce", "False"}, {"DistanceFogging", "False"},
+        {"HorPlusFOV", "True"},        {"MenusAt4By3", "True"},
+    };
+    for (const auto& [Key, Value] : Expected)
+        EXPECT_EQ(Keys[Key], Value) << Key << "\n" << Saved;
+}
+
 // The dialog scene of map M01Talk (tests/TestGame/VoTestTalkClasses.h), its lines in the
 // test's own "int/M01_Dialogue.txt" and its conversation in "int/VX3_Conversations.int".
 // The state line's words of an actor: its AnimSequence and Health are the last two.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,9 +31,12 @@ UNullRenderDevice* LoadNullDevice(FViewportScene& Scene, UBOOL Fullscreen = 0)
 // of values at the class's offsets rather than a C++ object.
 std::vector<int32_t> CapabilityWordsOf(UObject* Object)
 {
-    const UProperty* Words = Object->GetClass()->FindPropertyByName("CapabilityWords");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr size_t Words = offsetof(URenderDevice, CapabilityWords);
+#pragma GCC diagnostic pop
     std::vector<int32_t> Values(4);
-    appMemcpy(Values.data(), reinterpret_cast<uint8_t*>(Object) + Words->Offset, 4 * sizeof(int32_t));
+    appMemcpy(Values.data(), reinterpret_cast<uint8_t*>(Object) + Words, 4 * sizeof(int32_t));
     return Values;
 }
 }
@@ -194,9 +198,9 @@ FRESH_ENGINE_TEST(NullDevice, ToggleDetailTexturesSavesInItsSection)
     const int32_t Before = Device->DetailTextures;
     EXPECT_EQ(Device->Exec("ToggleDetailTextures", Scene.Out), 1);
     EXPECT_EQ(Device->DetailTextures, !Before);
-    int32_t Saved = -1;
-    EXPECT_TRUE(GConfig->GetInt("NullDrv.NullRenderDevice", "DetailTextures", Saved, nullptr));
-    EXPECT_EQ(Saved, !Before);
+    FString Saved;
+    EXPECT_TRUE(GConfig->GetString("NullDrv.NullRenderDevice", "DetailTextures", Saved, nullptr));
+    EXPECT_STREQ(*Saved, Before ? "False" : "True");
     Scene.Out.Texts.clear();
     EXPECT_EQ(Device->Exec("GetDetailTextures", Scene.Out), 1);
     EXPECT_EQ(Scene.Out.Texts, std::vector<std::string>{std::to_string(!Before)});

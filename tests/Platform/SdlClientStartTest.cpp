@@ -34,7 +34,7 @@ SDL_CLIENT_TEST(SdlClientStart, LogsTheDriverTheDisplaysAndTheSettings,
     EXPECT_NE(Display.find(", 1024x768 at "), std::string::npos) << Display;
     EXPECT_TRUE(Display.ends_with(", scale 1.00, primary")) << Display;
     EXPECT_EQ(LineStarting(Texts, "Client: "),
-              "Client: windowed, windowed 640x480, full screen 800x600, brightness 0.8, HorPlusFOV=0 MenusAt4By3=0 "
+              "Client: windowed, windowed 640x480, full screen 800x600, brightness 0.8, HorPlusFOV=1 MenusAt4By3=1 "
               "MaxFrameRate=0 OptionsScale=0 UseGamepad=0 UseJoystick=1 RawMouse=1 Metrics=Off");
     EXPECT_TRUE(Logged(Texts, "Client initialized"));
     EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));

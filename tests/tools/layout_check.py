@@ -4,7 +4,9 @@
     layout_check.py LAYOUT.txt PACKAGE.u...
 
 LAYOUT.txt lists what the native classes give ("size Class Bytes", "prop Class Name Offset",
-"bool Class Name Offset Mask", "slot Class Name Bytes Alignment"). The packages are read with
+"bool Class Name Offset Mask", "slot Class Name Bytes Alignment", and "native Class Bytes" for
+a compiled-in class that no package declares, whose size its subclasses start from, at the
+alignment of 8 every compiled-in class has). The packages are read with
 the package reader of vopackage; each structure and class is laid out from its declared
 properties by the object system's rules, written out here again:
 
@@ -32,6 +34,7 @@ from vopackage.codec import Cursor  # noqa: E402
 from vopackage.reader import read_package  # noqa: E402
 
 RF_NATIVE = 0x04000000
+NATIVE_ALIGNMENT = 8
 CPF_NET = 0x20
 SIZES = {"ByteProperty": (1, 1), "IntProperty": (4, 4), "BoolProperty": (4, 4), "FloatProperty": (4, 4),
          "NameProperty": (4, 4), "StrProperty": (16, 8), "ObjectProperty": (8, 8), "ClassProperty": (8, 8),
@@ -78,10 +81,11 @@ class Field:
 
 
 class Layout:
-    def __init__(self, slots):
+    def __init__(self, slots, natives):
         self.fields = {}
         self.structs = {}  # path -> Field of a class or structure
         self.slots = slots
+        self.natives = natives  # name -> size of a class no package declares
         self.laid = {}     # path -> (size, alignment, {property: (offset, mask)})
         self.faults = []
 
@@ -110,7 +114,10 @@ class Layout:
             return self.laid[path]
         owner = self.structs[path]
         size, alignment, places = 0, 1, {}
-        if owner.super:
+        compiled_in = owner.super.split(".")[-1] if owner.super else None
+        if owner.super and owner.super not in self.structs and compiled_in in self.natives:
+            size, alignment = round_up(self.natives[compiled_in], 4), NATIVE_ALIGNMENT
+        elif owner.super:
             super_size, super_alignment, _ = self.lay_out(owner.super)
             size, alignment = round_up(super_size, 4), super_alignment
         previous = None
@@ -151,15 +158,17 @@ def main(arguments):
     if len(arguments) < 2:
         print(__doc__)
         return 2
-    expected, slots = [], {}
+    expected, slots, natives = [], {}, {}
     with open(arguments[0], encoding="utf-8") as stream:
         for line in stream:
             words = line.split()
             if words and words[0] == "slot":
                 slots.setdefault((words[1].lower(), words[2].lower()), (int(words[3]), int(words[4])))
+            elif words and words[0] == "native":
+                natives[words[1]] = int(words[2])
             elif words:
                 expected.append(words)
-    layout = Layout(slots)
+    layout = Layout(slots, natives)
     for path in arguments[1:]:
         with open(path, "rb") as stream:
             package = read_package(stream.read())

@@ -230,18 +230,19 @@ VO_CLASS_SCHEMA_OF(URenderBase, VO_NO_PROPERTIES)
 
 using KViewportObject = KObject<UViewport, FCppName{"UViewport"}>;
 
-// The client's display settings. The bool switches are a 32-bit word each, which script bools
-// (packed into shared words) cannot give, so script declares them as ints (chosen): their ini
-// values are 0 and 1.
+// The client's display settings. Each switch is a 32-bit word with its bool in bit 0, which the
+// static constructor declares as a bool setting (ini values True and False). A package lays a
+// run of bools out in one word, so no package declares this class: it stays compiled-in, with
+// the settings and defaults of its static constructor.
 #define VO_PROPERTIES_UClient(V, B, BOOLS)                                                                     \
     V(Object, UEngine, Engine, 1, 0, N)                                                                        \
     V(Array, KViewportObject, Viewports, 1, 0, N)                                                              \
     V(Int, _, BlitCycles, 1, 0, N)                                                                             \
-    V(Int, _, CaptureMouse, 1, CPF_Config, N) /* chosen */                                                     \
-    V(Int, _, CurvedSurfaces, 1, CPF_Config, N) /* chosen */                                                   \
-    V(Int, _, ScreenFlashes, 1, CPF_Config, N) /* chosen */                                                    \
-    V(Int, _, NoLighting, 1, CPF_Config, N) /* chosen */                                                       \
-    V(Int, _, Decals, 1, CPF_Config, N) /* chosen */                                                           \
+    V(Int, _, CaptureMouse, 1, CPF_Config, N)                                                                  \
+    V(Int, _, CurvedSurfaces, 1, CPF_Config, N)                                                                \
+    V(Int, _, ScreenFlashes, 1, CPF_Config, N)                                                                 \
+    V(Int, _, NoLighting, 1, CPF_Config, N)                                                                    \
+    V(Int, _, Decals, 1, CPF_Config, N)                                                                        \
     V(Int, _, WindowedViewportX, 1, CPF_Config, N)                                                             \
     V(Int, _, WindowedViewportY, 1, CPF_Config, N)                                                             \
     V(Int, _, WindowedColorBits, 1, CPF_Config, N)                                                             \
@@ -253,12 +254,12 @@ using KViewportObject = KObject<UViewport, FCppName{"UViewport"}>;
     V(Byte, _, TextureDetail, 1, CPF_Config, N)                                                                \
     V(Byte, _, SkinDetail, 1, CPF_Config, N)                                                                   \
     V(Float, _, MinDesiredFrameRate, 1, CPF_Config, N)                                                         \
-    V(Int, _, ProjectedShadows, 1, CPF_Config, N) /* chosen */                                                 \
-    V(Int, _, GameDetail, 1, CPF_Config, N) /* chosen */                                                       \
-    V(Int, _, ForceTextureReduce, 1, CPF_Config, N) /* chosen */                                               \
-    V(Int, _, DistanceFogging, 1, CPF_Config, N) /* chosen */                                                  \
-    V(Int, _, HorPlusFOV, 1, CPF_Config, N) /* chosen */                                                       \
-    V(Int, _, MenusAt4By3, 1, CPF_Config, N) /* chosen */                                                      \
+    V(Int, _, ProjectedShadows, 1, CPF_Config, N)                                                              \
+    V(Int, _, GameDetail, 1, CPF_Config, N)                                                                    \
+    V(Int, _, ForceTextureReduce, 1, CPF_Config, N)                                                            \
+    V(Int, _, DistanceFogging, 1, CPF_Config, N)                                                               \
+    V(Int, _, HorPlusFOV, 1, CPF_Config, N)                                                                    \
+    V(Int, _, MenusAt4By3, 1, CPF_Config, N)                                                                   \
     V(Float, _, MaxFrameRate, 1, CPF_Config, N)                                                                \
     V(Int, _, OptionsScale, 1, CPF_Config, N)                                                                  \
     V(Byte, _, Metrics, 1, CPF_Config, N)

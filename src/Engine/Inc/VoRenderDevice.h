@@ -18,22 +18,24 @@ struct FTraceSurfaceLight;
 struct FTraceTriangle;
 struct FTraceMeshLighting;
 
-// The detail switches are one 32-bit word each, which script bools (packed into shared words)
-// cannot give; script declares them as ints, so their ini values are 0 and 1.
+// Each detail switch is a 32-bit word with its bool in bit 0, which the static constructor
+// declares as a bool setting (ini values True and False). A package lays a run of bools out in
+// one word, so no package declares this class: it stays compiled-in, and the device classes of
+// the driver packages derive from it.
 #define VO_PROPERTIES_URenderDevice(V, B, BOOLS)                                                                \
     V(Object, UViewport, Viewport, 1, 0, N)                                                                     \
     V(Str, _, Description, 1, CPF_Config, N)                                                                    \
     V(Int, _, DescFlags, 1, CPF_Config, N)                                                                      \
     V(Int, _, CapabilityWords, 4, 0, N) /* chosen: read by the renderer and the viewport */                     \
-    V(Int, _, VolumetricLighting, 1, CPF_Config, N) /* chosen */                                                \
-    V(Int, _, ShinySurfaces, 1, CPF_Config, N) /* chosen */                                                     \
-    V(Int, _, Coronas, 1, CPF_Config, N) /* chosen */                                                           \
-    V(Int, _, HighDetailActors, 1, CPF_Config, N) /* chosen */                                                  \
+    V(Int, _, VolumetricLighting, 1, CPF_Config, N)                                                             \
+    V(Int, _, ShinySurfaces, 1, CPF_Config, N)                                                                  \
+    V(Int, _, Coronas, 1, CPF_Config, N)                                                                        \
+    V(Int, _, HighDetailActors, 1, CPF_Config, N)                                                               \
     V(Int, _, CompressedTextures, 1, 0, N)                                                                      \
     V(Int, _, PrecacheOnFlush, 1, 0, N)                                                                         \
     V(Int, _, RendererWord, 1, 0, N) /* chosen: its meaning belongs to the renderer */                          \
     V(Int, _, LoadsTextureData, 1, 0, N) /* chosen: non-zero, the device loads mip data itself */               \
-    V(Int, _, DetailTextures, 1, CPF_Config, N) /* chosen */                                                    \
+    V(Int, _, DetailTextures, 1, CPF_Config, N)                                                                 \
     V(Int, _, MinLOD, 1, 0, N) /* chosen: the smallest first mip a texture lock may use */                      \
     V(Int, _, DeviceReserved, 16, 0, N) /* chosen: the device's words nobody reads, to its 232 bytes */
 

@@ -6,20 +6,6 @@
 #include "VoClientClasses.h"
 #include "VoText.h"
 
-// The default object is a block of values at the class's offsets, reached by offset.
-void UNullRenderDevice::StaticConstructor(UObject* DefaultObject)
-{
-    static constexpr FClassSchema Schema = MakeClassSchema<URenderDevice>();
-    const int32_t Words[] = {0, 0, 1, 0};
-    for (int32_t i = 0; i < Schema.Count; i++)
-    {
-        if (appStricmp(Schema.Properties[i].Name, "CapabilityWords") != 0)
-            continue;
-        for (int32_t Word = 0; Word < 4; Word++)
-            DefaultValueAt<int32_t>(DefaultObject, Schema.Properties[i].Offset + Word * sizeof(int32_t)) = Words[Word];
-    }
-}
-
 UBOOL UNullRenderDevice::Init(UViewport* InViewport, int32_t NewX, int32_t NewY, int32_t NewColorBytes,
                               UBOOL Fullscreen)
 {

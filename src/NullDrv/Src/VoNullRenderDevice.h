@@ -9,7 +9,7 @@
 class UNullRenderDevice;
 
 // C(Class, Super, ClassFlags, Within, Config, StaticConstructor), as VO_ENGINE_CLASSES.
-#define VO_NULLDRV_CLASSES(C) C(UNullRenderDevice, URenderDevice, CLASS_Config, UObject, System, Own)
+#define VO_NULLDRV_CLASSES(C) C(UNullRenderDevice, URenderDevice, CLASS_Config, UObject, System, Default)
 
 // The package name text of every record of the NullDrv package.
 extern char GNullDrvPackage[];
@@ -20,9 +20,6 @@ class UNullRenderDevice : public URenderDevice
 
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
-
-    // The capability words every device of the program starts with: 0, 0, 1, 0.
-    static void StaticConstructor(UObject* DefaultObject);
 
     // Keeps the viewport, says that nothing is drawn, and sizes the viewport through SetRes.
     UBOOL Init(UViewport* InViewport, int32_t NewX, int32_t NewY, int32_t NewColorBytes, UBOOL Fullscreen) override;

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "FixtureGameSupport.h"
 #include "ViewportTestSupport.h"
 #include "VoEngineEvents.h"
+#include "VoRenderDevice.h"
 #include "VoTestRecorderClasses.h"
 
 namespace
@@ -56,13 +58,82 @@ void ExpectClientSettings()
 
 }
 
-// The static constructor's own declarations, before any package brings the script's.
+// The static constructor's own declarations, which no package replaces.
 TEST(Client, TheClassDeclaresItsSettingsInOrder)
 {
     RunInFreshProcess([] {
         FObjectSystemRun Run;
         UObject::InitObjectSubsystem();
         ExpectClientSettings();
+    });
+    RunInFreshProcess([] {
+        FFixtureGame Game("Game");
+        ASSERT_EQ(Game.Load("Engine"), "");
+        ExpectClientSettings();
+        EXPECT_EQ(UObject::FindObject(UClass::StaticClass(), OUTER_ANY, "Engine.Client", 1), UClient::StaticClass());
+    });
+}
+
+// The switches of the client and of the render device are bools in bit 0 of a word each: the
+// ini gives them as True and False or as 1 and 0, and saving writes True and False. Engine.u
+// leaves both classes as their static constructors made them, so the client's two switches
+// that are on by default stay on until the ini says otherwise.
+TEST(Client, SwitchesReadEitherFormAndSaveAsBools)
+{
+    struct FCase
+    {
+        const char* Section;
+        const char* Name;
+        const char* Ini; // null: not in the ini
+        bool Want;
+    };
+    const FCase Cases[] = {
+        {"Engine.Client", "CaptureMouse", "True", true},
+        {"Engine.Client", "CurvedSurfaces", "1", true},
+        {"Engine.Client", "ScreenFlashes", "true", true},
+        {"Engine.Client", "NoLighting", "0", false},
+        {"Engine.Client", "Decals", "True", true},
+        {"Engine.Client", "ProjectedShadows", "1", true},
+        {"Engine.Client", "GameDetail", nullptr, false},
+        {"Engine.Client", "ForceTextureReduce", "False", false},
+        {"Engine.Client", "DistanceFogging", "1", true},
+        {"Engine.Client", "HorPlusFOV", "False", false},
+        {"Engine.Client", "MenusAt4By3", nullptr, true},
+        {"Engine.RenderDevice", "VolumetricLighting", "True", true},
+        {"Engine.RenderDevice", "ShinySurfaces", "1", true},
+        {"Engine.RenderDevice", "Coronas", "False", false},
+        {"Engine.RenderDevice", "HighDetailActors", "TRUE", true},
+        {"Engine.RenderDevice", "DetailTextures", "1", true},
+    };
+    std::string Ini;
+    for (const char* Section : {"Engine.Client", "Engine.RenderDevice"})
+    {
+        Ini += std::string("[") + Section + "]\r\n";
+        for (const FCase& Case : Cases)
+            if (Case.Ini && std::string(Case.Section) == Section)
+                Ini += std::string(Case.Name) + "=" + Case.Ini + "\r\n";
+    }
+    RunInFreshProcess([&] {
+        FFixtureGame Game("Game", Ini);
+        ASSERT_EQ(Game.Load("Engine"), "");
+        for (UClass* Class : {UClient::StaticClass(), URenderDevice::StaticClass()})
+        {
+            Class->GetDefaultObject()->LoadConfig();
+            Class->GetDefaultObject()->SaveConfig();
+        }
+        for (const FCase& Case : Cases)
+        {
+            UClass* Class = std::string(Case.Section) == "Engine.Client" ? UClient::StaticClass()
+                                                                          : URenderDevice::StaticClass();
+            auto* Switch = Cast<UBoolProperty>(Class->FindPropertyByName(Case.Name));
+            ASSERT_NE(Switch, nullptr) << Case.Name << " is no bool";
+            EXPECT_EQ(Switch->BitMask, 1u) << Case.Name;
+            const uint32_t Word = DefaultValueAt<uint32_t>(Class->GetDefaultObject(), Switch->Offset);
+            EXPECT_EQ(Word, Case.Want ? 1u : 0u) << Case.Name << " in a word of its own";
+            FString Saved;
+            EXPECT_TRUE(GConfig->GetString(Case.Section, Case.Name, Saved)) << Case.Name;
+            EXPECT_STRCASEEQ(*Saved, Case.Want ? "True" : "False") << Case.Name;
+        }
     });
 }
 

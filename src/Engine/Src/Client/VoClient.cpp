@@ -26,6 +26,7 @@ constexpr const char* METRICS_NAMES[] = {"Off", "Normal", "High"};
 enum class ESettingKind
 {
     Int,
+    Bool,    // a bool in bit 0 of a word of its own
     Float,
     Detail,  // a byte of the enumeration "Details"
     Metrics, // a byte of the enumeration "MetricsLevels"
@@ -44,13 +45,13 @@ constexpr FClientSetting SETTINGS[] = {
     {"WindowedColorBits", ESettingKind::Int, CLIENT},   {"FullscreenViewportX", ESettingKind::Int, CLIENT},
     {"FullscreenViewportY", ESettingKind::Int, CLIENT}, {"FullscreenColorBits", ESettingKind::Int, CLIENT},
     {"MipFactor", ESettingKind::Float, CLIENT},         {"Brightness", ESettingKind::Float, DISPLAY},
-    {"CaptureMouse", ESettingKind::Int, DISPLAY},       {"CurvedSurfaces", ESettingKind::Int, DISPLAY},
+    {"CaptureMouse", ESettingKind::Bool, DISPLAY},      {"CurvedSurfaces", ESettingKind::Bool, DISPLAY},
     {"TextureDetail", ESettingKind::Detail, DISPLAY},   {"SkinDetail", ESettingKind::Detail, DISPLAY},
-    {"ScreenFlashes", ESettingKind::Int, DISPLAY},      {"NoLighting", ESettingKind::Int, DISPLAY},
-    {"MinDesiredFrameRate", ESettingKind::Float, DISPLAY}, {"Decals", ESettingKind::Int, DISPLAY},
-    {"ProjectedShadows", ESettingKind::Int, DISPLAY},   {"GameDetail", ESettingKind::Int, DISPLAY},
-    {"ForceTextureReduce", ESettingKind::Int, DISPLAY}, {"DistanceFogging", ESettingKind::Int, DISPLAY},
-    {"HorPlusFOV", ESettingKind::Int, DISPLAY},         {"MenusAt4By3", ESettingKind::Int, DISPLAY},
+    {"ScreenFlashes", ESettingKind::Bool, DISPLAY},     {"NoLighting", ESettingKind::Bool, DISPLAY},
+    {"MinDesiredFrameRate", ESettingKind::Float, DISPLAY}, {"Decals", ESettingKind::Bool, DISPLAY},
+    {"ProjectedShadows", ESettingKind::Bool, DISPLAY},  {"GameDetail", ESettingKind::Bool, DISPLAY},
+    {"ForceTextureReduce", ESettingKind::Bool, DISPLAY}, {"DistanceFogging", ESettingKind::Bool, DISPLAY},
+    {"HorPlusFOV", ESettingKind::Bool, DISPLAY},        {"MenusAt4By3", ESettingKind::Bool, DISPLAY},
     {"MaxFrameRate", ESettingKind::Float, DISPLAY},     {"OptionsScale", ESettingKind::Int, DISPLAY},
     {"Metrics", ESettingKind::Metrics, DISPLAY},
 };
@@ -75,6 +76,9 @@ void DeclareSetting(UClass* Class, const FClientSetting& Setting, UEnum* Details
     {
     case ESettingKind::Int:
         DeclareCppProperty<UIntProperty>(Class, Name, Offset, Setting.Category, CONFIG_FLAGS);
+        break;
+    case ESettingKind::Bool:
+        DeclareCppProperty<UBoolProperty>(Class, Name, Offset, Setting.Category, CONFIG_FLAGS)->BitMask = 1;
         break;
     case ESettingKind::Float:
         DeclareCppProperty<UFloatProperty>(Class, Name, Offset, Setting.Category, CONFIG_FLAGS);
