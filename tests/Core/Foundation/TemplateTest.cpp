@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CountingMalloc.h"
 #include "VoOutputDevice.h"
 #include "VoTemplate.h"
 
@@ -194,6 +195,21 @@ TEST(FString, AssignmentsReallocateExactly)
     EXPECT_EQ(Long.Max(), 4);
     Long = Long;
     EXPECT_STREQ(*Long, "xyz");
+}
+
+// An empty string holds no block: making, emptying and dropping one never calls the allocator,
+// so script code that passes an empty text each frame stays off the heap.
+TEST(FString, EmptyStringsNeverCallTheAllocator)
+{
+    FCountingMallocScope Counting;
+    {
+        FString Empty("");
+        FString None(nullptr);
+        Empty = "";
+        None.Empty();
+        EXPECT_EQ(Empty.Num(), 0);
+    }
+    EXPECT_EQ(Counting.Calls, 0);
 }
 
 // Texts that lie in the string's own storage must be copied before that storage changes.

@@ -93,6 +93,10 @@ void FArray::Empty(int32_t ElementSize, int32_t Slack)
 {
     ArrayNum = 0;
     ArrayMax = Slack;
+    // An array that holds no block and asks for none has nothing to hand the allocator: an
+    // empty string made in a hot loop costs no call.
+    if (!Data && Slack == 0)
+        return;
     Realloc(ElementSize);
 }
 
