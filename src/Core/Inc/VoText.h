@@ -144,5 +144,6 @@ char* appUtf8ToAnsi(const char* Utf8, char* Buffer, int32_t Size);
 char* appAnsiToUtf8(const char* Ansi, char* Buffer, int32_t Size);
 // The text as a log line or a terminal may show it: every control character, and a C1 control
 // written in UTF-8 (0xC2 followed by 0x80 to 0x9F), becomes "\xNN". Text from a peer or a file
-// can then neither start a line of its own nor send the terminal commands.
-FString appEscapeControls(const char* Text);
+// can then neither start a line of its own nor send the terminal commands. Returns Text itself
+// when it holds none (the common case costs no copy), else the escaped copy kept in Escaped.
+const char* appEscapeControls(const char* Text, FString& Escaped);

@@ -562,5 +562,8 @@ TEST(Text, EscapeControlsMakesControlCharactersVisible)
         {"\xc2\xa0 and \x9b", "\xc2\xa0 and \x9b"},
     };
     for (const FCase& Case : Cases)
-        EXPECT_STREQ(*appEscapeControls(Case.Text), Case.Escaped) << Case.Text;
+    {
+        FString Escaped;
+        EXPECT_STREQ(appEscapeControls(Case.Text, Escaped), Case.Escaped) << Case.Text;
+    }
 }

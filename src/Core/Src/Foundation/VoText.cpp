@@ -397,9 +397,9 @@ bool IsControl(const char* At, const char* Start)
 }
 } // namespace
 
-FString appEscapeControls(const char* Text)
+const char* appEscapeControls(const char* Text, FString& Escaped)
 {
-    FString Escaped;
+    Escaped = "";
     const char* Plain = Text;
     for (const char* At = Text; *At; At++)
     {
@@ -412,9 +412,9 @@ FString appEscapeControls(const char* Text)
         Plain = At + 1;
     }
     if (Plain == Text)
-        return FString(Text);
+        return Text;
     Escaped += Plain;
-    return Escaped;
+    return *Escaped;
 }
 
 void appRandSeed(int32_t Seed)

@@ -50,11 +50,12 @@ void FOutputDeviceFile::Serialize(const char* Data, FName Event)
         Open();
     // A line may quote a peer, a file or a script: its control characters would end the line
     // early or steer the terminal the hook writes to.
-    const FString Line = appEscapeControls(Data);
+    FString Escaped;
+    const char* Line = appEscapeControls(Data, Escaped);
     if (LogAr && Event != NAME_Title)
-        WriteLine(*Event, *Line);
+        WriteLine(*Event, Line);
     if (GLogHook)
-        GLogHook->Serialize(*Line, Event);
+        GLogHook->Serialize(Line, Event);
 }
 
 void FOutputDeviceFile::Open()
