@@ -259,8 +259,8 @@ struct FFloorStreams
     {
         std::memset(Pieces.data(), 0, Pieces.size());
         FArchiveShapedStream Writer(Pieces.data(), int32_t(Pieces.size()), PayloadBits);
-        const uint8_t Head = 0x5;
-        Writer.Write(&Head, 3);
+        const uint8_t Head[2] = {0x5, 0}; // Write reads two bytes
+        Writer.Write(Head, 3);
         for (int32_t i = 0; i < ::Pieces; i++)
             Writer.Write(From.data() + (i * PieceBits >> 3), PieceBits);
         benchmark::DoNotOptimize(Writer.IsError());
