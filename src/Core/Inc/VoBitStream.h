@@ -109,15 +109,18 @@ public:
     explicit FBitWriter(int32_t InMaxBits);
 
     void Serialize(void* Src, int32_t LengthBytes) final;
+    // Num is read once and stored last on both paths, as FBitReader::SerializeBits does Pos.
     void SerializeBits(void* Src, int32_t LengthBits) final
     {
-        if (FBitWords::InOneWord(Num, LengthBits, Max, Buffer.Num()))
+        const int32_t At = Num;
+        if (FBitWords::InOneWord(At, LengthBits, Max, Buffer.Num()))
         {
             const uint64_t Bits = FBitWords::LoadBytes(static_cast<const uint8_t*>(Src), (LengthBits + 7) >> 3);
-            OrInWord(Bits & FBitWords::LowBits(LengthBits), LengthBits);
+            OrInWord(At, Bits & FBitWords::LowBits(LengthBits));
+            Num = At + LengthBits;
             return;
         }
-        SerializeBitsAnyLength(Src, LengthBits);
+        Num = NumAfterAnyLength(Src, LengthBits);
     }
     // Value below Max, lowest bit first, while a bit can still matter.
     void SerializeInt(uint32_t& Value, uint32_t Max) final;
@@ -138,23 +141,25 @@ private:
 
     // Appends the low Count bits of Src (Count fits: checked by the caller).
     void AppendBits(const uint8_t* Src, int32_t Count);
-    // Appends Bits, Count of them with nothing above, where a whole word of the buffer lies.
-    // Every bit from Num on is zero, so only the byte Num is in holds bits to keep: reading it
-    // alone, not the word, lets the processor forward it from the last piece's store, where a
-    // word overlapping that store only in part would wait for the store to reach the cache.
-    void OrInWord(uint64_t Bits, int32_t Count)
+    // ORs Bits, with nothing above the piece, in at bit At, where a whole word of the buffer
+    // lies. Every bit from At on is zero, so only the byte At is in holds bits to keep: reading
+    // it alone, not the word, lets the processor forward it from the last piece's store, where
+    // a word overlapping that store only in part would wait for the store to reach the cache.
+    void OrInWord(int32_t At, uint64_t Bits)
     {
-        uint8_t* At = Buffer.GetData() + (Num >> 3);
-        FBitWords::StoreWord(At, uint64_t{*At} | Bits << (Num & 7));
-        Num += Count;
+        uint8_t* Byte = Buffer.GetData() + (At >> 3);
+        FBitWords::StoreWord(Byte, uint64_t{*Byte} | Bits << (At & 7));
     }
-    void SerializeBitsAnyLength(void* Src, int32_t LengthBits);
+    // Writes LengthBits bits of any length, as SerializeBits does, and returns the bit count
+    // the writer then has, leaving Num to the caller.
+    int32_t NumAfterAnyLength(void* Src, int32_t LengthBits);
     // Whether Count more bits fit; sets the error flag when not.
     bool HasRoomFor(int64_t Count);
 
     TArray<uint8_t> Buffer;
-    int32_t Num = 0;
     int32_t Max;
+    // Stored by every write; see FBitReader::Pos.
+    alignas(8) int32_t Num = 0;
 };
 
 // A mark in a writer, to take back what was written after it.
@@ -180,17 +185,21 @@ public:
     void Serialize(void* Dest, int32_t LengthBytes) final;
     // Writes every byte of the destination's (LengthBits + 7) / 8, the bits past LengthBits as
     // zero; a read past the end leaves them zero, Pos where it was and the error flag set.
+    // Pos is read once and stored last on both paths, the long one handing it back rather than
+    // storing it: a caller's run of reads then keeps it in a register from one read to the next
+    // instead of loading what the last read has just stored.
     void SerializeBits(void* Dest, int32_t LengthBits) final
     {
-        if (FBitWords::InOneWord(Pos, LengthBits, Num, Buffer.Num()))
+        const int32_t At = Pos;
+        if (FBitWords::InOneWord(At, LengthBits, Num, Buffer.Num()))
         {
-            const uint64_t Word = FBitWords::LoadWord(Buffer.GetData() + (Pos >> 3)) >> (Pos & 7);
+            const uint64_t Word = FBitWords::LoadWord(Buffer.GetData() + (At >> 3)) >> (At & 7);
             FBitWords::StoreBytes(static_cast<uint8_t*>(Dest), Word & FBitWords::LowBits(LengthBits),
                                   (LengthBits + 7) >> 3);
-            Pos += LengthBits;
+            Pos = At + LengthBits;
             return;
         }
-        SerializeBitsAnyLength(Dest, LengthBits);
+        Pos = PosAfterAnyLength(Dest, LengthBits);
     }
     // A value below Max. Running out of bits midway sets the error flag and keeps the value
     // of the bits read, with Pos at the end.
@@ -216,9 +225,14 @@ public:
     int32_t GetPosBits() const { return Pos; }
 
 private:
-    void SerializeBitsAnyLength(void* Dest, int32_t LengthBits);
+    // Reads LengthBits bits of any length, as SerializeBits does, and returns where the reader
+    // then stands, leaving Pos to the caller.
+    int32_t PosAfterAnyLength(void* Dest, int32_t LengthBits);
 
     TArray<uint8_t> Buffer;
     int32_t Num;
-    int32_t Pos = 0;
+    // Stored by every read. It has eight bytes to itself: a load of Num from the eight bytes a
+    // pending store of Pos touches is not forwarded and waits for that store to reach the cache,
+    // which doubled the time of a short read.
+    alignas(8) int32_t Pos = 0;
 };

@@ -150,10 +150,12 @@ void FBitWriter::Serialize(void* Src, int32_t LengthBytes)
         AppendBits(static_cast<const uint8_t*>(Src), LengthBytes * 8);
 }
 
-void FBitWriter::SerializeBitsAnyLength(void* Src, int32_t LengthBits)
+int32_t FBitWriter::NumAfterAnyLength(void* Src, int32_t LengthBits)
 {
-    if (HasRoomFor(LengthBits))
-        AppendBits(static_cast<const uint8_t*>(Src), LengthBits);
+    if (!HasRoomFor(LengthBits))
+        return Num;
+    OrBitsAt(Buffer.GetData(), Num, static_cast<const uint8_t*>(Src), LengthBits);
+    return Num + LengthBits;
 }
 
 void FBitWriter::SerializeInt(uint32_t& Value, uint32_t MaxValue)
@@ -222,22 +224,22 @@ void FBitReader::Serialize(void* Dest, int32_t LengthBytes)
     SerializeBits(Dest, LengthBytes * 8);
 }
 
-void FBitReader::SerializeBitsAnyLength(void* Dest, int32_t LengthBits)
+int32_t FBitReader::PosAfterAnyLength(void* Dest, int32_t LengthBits)
 {
     if (LengthBits <= 0)
     {
         Error |= LengthBits < 0;
-        return;
+        return Pos;
     }
     if (int64_t{Pos} + LengthBits > Num)
     {
         std::memset(Dest, 0, static_cast<size_t>((int64_t{LengthBits} + 7) >> 3));
         Error = 1;
-        return;
+        return Pos;
     }
     // The copy writes every byte of the destination, the bits past LengthBits as zero.
     CopyBitsFrom(static_cast<uint8_t*>(Dest), Buffer.GetData(), Pos, LengthBits);
-    Pos += LengthBits;
+    return Pos + LengthBits;
 }
 
 void FBitReader::SerializeInt(uint32_t& Value, uint32_t MaxValue)
