@@ -2,8 +2,6 @@
 // that the destruction of a gameplay object must give back.
 #include <gtest/gtest.h>
 
-#include <sanitizer/lsan_interface.h>
-
 #include <string>
 
 #include "FixtureGameSupport.h"
@@ -11,6 +9,10 @@
 #include "ObjectTestSupport.h"
 #include "VoGameplayClasses.h"
 #include "VoMarkerClasses.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace
 {
@@ -68,6 +70,9 @@ FRESH_ENGINE_TEST(GameplayDestruction, FilledStringsAreGivenBack)
         UClass* Class;
         int32_t OwnStrings;
     };
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a build without LeakSanitizer cannot look for unreachable blocks";
+#else
     ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0) << "nothing leaked before the objects were made";
     for (const FCase& Case : {FCase{AZETH_Document::StaticClass(), 2 * DOCUMENT_LIST_SIZE + 3},
                               FCase{AHUD::StaticClass(), 1}, FCase{AZETH_ProbewandInfo::StaticClass(), 8},
@@ -86,4 +91,5 @@ FRESH_ENGINE_TEST(GameplayDestruction, FilledStringsAreGivenBack)
         EXPECT_EQ(UObject::FindObject(Case.Class, UObject::GetTransientPackage(), "Filled"), nullptr);
         EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
     }
+#endif
 }
