@@ -20,6 +20,9 @@
 // the small one's (different shapes: longer strings), and the series' time per export at
 // 20,000 and 200,000 exports over that at 2,000 (one shape), warm, each beside the floor that
 // the object hash sets (HashFloorSeconds): the load looks every export up before it makes it.
+// Each package's load is also printed beside the floor of the work that the package format
+// and the steps of a load fix (PackageLoadFloor.h), warm and cold: read() alone leaves out
+// the objects, their names and their values, which no load can do without.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -40,6 +43,7 @@
 #include "FFileManagerStd.h"
 #include "FMallocWindows.h"
 #include "Object/VoObjPrivate.h"
+#include "PackageLoadFloor.h"
 #include "VoLinker.h"
 #include "VoPackage.h"
 #include "VoProp.h"
@@ -107,6 +111,12 @@ void MakeClass()
     FArchive Plain;
     Class->Link(Plain, 1);
     Class->Defaults.AddZeroed(Class->PropertiesSize);
+}
+
+UClass* FindBenchClass()
+{
+    return static_cast<UClass*>(
+        UObject::FindObject(UClass::StaticClass(), UObject::FindOrCreatePackage(nullptr, "Bench"), "BenchThing"));
 }
 
 std::string ToolsFolder()
@@ -377,16 +387,32 @@ double LoadSeconds(const FBenchPackage& Package, EPages Pages = EPages::Warm)
     return Seconds;
 }
 
-// The load of Package against the peer's fastest read, warm, then cold.
+// The load of Package against the peer's fastest read, warm, then cold; then against the
+// floor of the format's and the load's own work (PackageLoadFloor.h), warm, then cold.
 void CompareWithRead(const FBenchPackage& Package, const char* Size)
 {
     FFastestRead Read(Package);
     const std::string Peer = "read() (the faster of one buffer and 128 KB pieces)";
+    const auto What = [&](EPages Pages) {
+        return std::string("package load ") + Size + (Pages == EPages::Warm ? ", warm" : ", cold");
+    };
     for (const EPages Pages : {EPages::Warm, EPages::Cold})
     {
-        const std::string What = std::string("package load ") + Size + (Pages == EPages::Warm ? ", warm" : ", cold");
-        CompareInTurn(What.c_str(), [&] { return LoadSeconds(Package, Pages); }, Peer.c_str(),
+        CompareInTurn(What(Pages).c_str(), [&] { return LoadSeconds(Package, Pages); }, Peer.c_str(),
                       [&] { return Read(Pages); }, 1e3, "ms");
+    }
+    // The floor walks to the entries and bins that a load of the package leaves.
+    LoadSeconds(Package);
+    FPackageLoadFloor Floor(PathOf(Package), FindBenchClass(), UObject::FindOrCreatePackage(nullptr, Package.Name));
+    const auto FloorSeconds = [&](EPages Pages) {
+        if (Pages == EPages::Cold)
+            DropPages(PathOf(Package));
+        return Floor.Seconds();
+    };
+    for (const EPages Pages : {EPages::Warm, EPages::Cold})
+    {
+        CompareInTurn(What(Pages).c_str(), [&] { return LoadSeconds(Package, Pages); },
+                      "floor, the format's and the load's own work", [&] { return FloorSeconds(Pages); }, 1e3, "ms");
     }
     // A last read leaves the pages cached for what follows.
     RefreshPageCache(PathOf(Package));
