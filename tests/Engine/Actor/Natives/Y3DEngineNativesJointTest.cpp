@@ -359,9 +359,9 @@ FRESH_ENGINE_TEST(Y3DEngineNativesJoint, IkSettersKeepOneRecordPerChain)
                                                         "Y3DClearIkTarget: Ik Chain 'Grab' not active."}));
 }
 
-// A traced actor's attach and IK setter natives write their line after their work and after
-// each of their messages too: detail the host's name or the chain.
-FRESH_ENGINE_TEST(Y3DEngineNativesJoint, AttachAndIkSettersTraceAfterAMessageToo)
+// A traced actor's attach, rotation and IK setter natives write their line after their work and
+// after each of their messages too: detail the host's name, the bone or the chain.
+FRESH_ENGINE_TEST(Y3DEngineNativesJoint, AttachRotationAndIkSettersTraceAfterAMessageToo)
 {
     FY3DNativeScene Scene;
     AActor* Child = Scene.Spawn(Scene.AnimActor, FVector(0, 10, 0));
@@ -386,6 +386,30 @@ FRESH_ENGINE_TEST(Y3DEngineNativesJoint, AttachAndIkSettersTraceAfterAMessageToo
         Code.Native(Native).NameConst(FName(Chain));
         Rest(Code);
         return Code.EndParms();
+    };
+    auto Rotate = [](const char* Bone, const char* Axis) {
+        return FScriptAssembler()
+            .Native(ENGINE_NATIVE_AActor_Y3DApplyRotation)
+            .NameConst(FName(Bone))
+            .NameConst(FName(Axis))
+            .FloatConst(90)
+            .EndParms();
+    };
+    auto RotateWorld = [](const char* Bone) {
+        return FScriptAssembler()
+            .Native(ENGINE_NATIVE_AActor_Y3DApplyWorldRotation)
+            .NameConst(FName(Bone))
+            .RotationConst(0, 16384, 0)
+            .EndParms();
+    };
+    auto Unrotate = [](const char* Bone) {
+        return FScriptAssembler()
+            .Native(ENGINE_NATIVE_AActor_Y3DRemoveRotation)
+            .NameConst(FName(Bone))
+            .True()
+            .False()
+            .False()
+            .EndParms();
     };
     auto Follow = [&](FScriptAssembler& C) { C.ObjectConst(Scene.Dancer).VectorConst(1, 2, 3); };
     auto Nobody = [](FScriptAssembler& C) { C.NoObject().VectorConst(1, 2, 3); };
@@ -412,6 +436,20 @@ FRESH_ENGINE_TEST(Y3DEngineNativesJoint, AttachAndIkSettersTraceAfterAMessageToo
         {Child, Detach(Scene.Dancer), "execY3Detach (" + Dancer + ")", ""},
         {Child, Detach(Scene.Plain), "execY3Detach (" + Plain + ")", "Y3DDetach: Actor is not a Y3D mesh"},
         {Child, Detach(nullptr), "execY3Detach (None)", "Y3DDetach: Actor is not a Y3D mesh"},
+        {Scene.Dancer, Rotate("Spine", "Yaw"), "execY3DApplyRotation (Spine)", ""},
+        {Scene.Plain, Rotate("Spine", "Yaw"), "execY3DApplyRotation (Spine)",
+         "Y3DApplyRotation: This Actor is not a Y3D mesh"},
+        {Scene.Dancer, Rotate("Tail", "Yaw"), "execY3DApplyRotation (Tail)", "Y3DApplyRotation: Bone doesn't exist."},
+        {Scene.Dancer, Rotate("Spine", "Twist"), "execY3DApplyRotation (Spine)", "Y3DApplyRotation: Invalid axis."},
+        {Scene.Dancer, RotateWorld("Spine"), "execY3DApplyWorldRotation (Spine)", ""},
+        {Scene.Plain, RotateWorld("Spine"), "execY3DApplyWorldRotation (Spine)",
+         "Y3DApplyWorldRotation: This Actor is not a Y3D mesh"},
+        {Scene.Dancer, RotateWorld("Tail"), "execY3DApplyWorldRotation (Tail)",
+         "Y3DApplyWorldRotation: Bone doesn't exist."},
+        {Scene.Dancer, Unrotate("Spine"), "execY3DRemoveRotation (Spine)", ""},
+        {Scene.Plain, Unrotate("Spine"), "execY3DRemoveRotation (Spine)",
+         "Y3DRemoveRotation: This Actor is not a Y3D mesh"},
+        {Scene.Dancer, Unrotate("Tail"), "execY3DRemoveRotation (Tail)", "Y3DRemoveRotation: Bone doesn't exist."},
         {Child, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetPosition, "Reach", Follow), "execY3DSetIkTargetPosition (Reach)",
          ""},
         {Scene.Plain, Ik(ENGINE_NATIVE_AActor_Y3DSetIkTargetPosition, "Reach", Follow),

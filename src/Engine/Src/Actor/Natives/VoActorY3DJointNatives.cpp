@@ -225,15 +225,14 @@ VO_ENGINE_NATIVE(AActor, Y3DGetNumAttachPts)
 namespace
 {
 // A turn of the named bone: Turn changes its node (false: it did not, after its own message);
-// a bone turned asks for a new pose and traces.
+// a bone turned asks for a new pose. The line is traced after a message too.
 template<class FTurn>
 void TurnBone(AActor* Actor, FFrame& Stack, const char* Native, const char* Label, FName Bone, FTurn Turn)
 {
     const FNativeTrace Trace(Actor);
     Y3DBONENODE* Node = RotatedBone(Actor, Stack, Native, Bone);
-    if (!Node || !Turn(*Node))
-        return;
-    Actor->Y3DOurMeshState->NeedsRepose = 1;
+    if (Node && Turn(*Node))
+        Actor->Y3DOurMeshState->NeedsRepose = 1;
     Trace.Finish(Label, *Bone);
 }
 } // namespace
