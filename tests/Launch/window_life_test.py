@@ -12,7 +12,11 @@ Each run plays SampleMap in a copy of the sample game folder (tests/tools/sample
 - fatal: a start-up file gives the command DEBUG CRASH, a fatal error raised on the running device.
   The error's message box is closed the same way; the run exits 1, shows the error's own text
   once on standard error, logs it, shuts down after the error without a second fault and logs
-  to its last line.
+  to its last line;
+- display lost (null device): the same error, but the X server of its own goes while the box is
+  up. The box is shown from a child process that Xlib then ends: the run still ends as a fatal
+  one does, and nothing of the child's end reaches the log or standard error (no sanitizer
+  report, one closing line).
 A missing part of the set-up fails the test, named by the Debian package that brings it.
 """
 import ctypes
@@ -168,6 +172,51 @@ def check_fatal(failures, name, system, code):
     check_log_complete(failures, name, system, lines)
 
 
+def box_up(env, process, ready):
+    """Waits for ready() and a shown window (the box); whether both came before the process ended."""
+    deadline = time.monotonic() + WAIT_SECONDS
+    while process.poll() is None and time.monotonic() < deadline:
+        if ready() and shown_windows(env):
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def run_and_lose_display(system):
+    """Runs to the error's box on an X server of its own, ends that server; the exit code."""
+    server = XServer()
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER")}
+    env.update(DISPLAY=server.display, ASAN_OPTIONS="detect_leaks=0")
+    try:
+        with open(system.parent / "stdout.txt", "wb") as out, open(system.parent / "stderr.txt", "wb") as err:
+            process = subprocess.Popen([str(system / "Tarvex")] + RUN + [CRASH_FILE], cwd=system, env=env,
+                                       stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+            if not box_up(env, process, lambda: error_logged(log_lines(system))):
+                process.kill()
+                process.wait()
+                return "no box"
+            time.sleep(0.5)
+            server.close()
+            try:
+                return process.wait(WAIT_SECONDS)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+                return "hung"
+    finally:
+        if server.process.poll() is None:
+            server.close()
+
+
+def check_display_lost(failures, name, system, code):
+    check_fatal(failures, name, system, code)
+    errors = (system.parent / "stderr.txt").read_text(errors="replace")
+    failures.check("Sanitizer" not in errors, "%s: standard error holds a sanitizer report:\n%s" % (
+        name, errors[:3000]))
+    closings = [line for line in log_lines(system) if "Log file closed, " in line]
+    failures.check(len(closings) == 1, "%s: %d closing lines in the log" % (name, len(closings)))
+
+
 def engine_up(lines):
     return "Init: Game engine initialized" in lines
 
@@ -198,6 +247,10 @@ def main(arguments):
                 system = copy_of(game, name.replace(" ", "-"))
                 code = run_and_close(system, server.display, RUN + [CRASH_FILE], error_logged)
                 check_fatal(failures, name, system, code)
+                if not on_vulkan:
+                    name = "display lost on the " + device
+                    system = copy_of(game, name.replace(" ", "-"))
+                    check_display_lost(failures, name, system, run_and_lose_display(system))
             report(failures, work, "VoWindowLifeKept-")
     finally:
         server.close()

@@ -5,7 +5,7 @@
 // "ABSLOG=", or else the folder, the program's name and ".log". The first line is
 // "Log file open, " and the time; destroying the device (at static destruction: the
 // start-up module holds one static instance) writes "Log file closed, " and the time and
-// closes the file. A file that cannot be created is never tried again; lines then reach
+// closes the file; a process forked from the one that opened it writes no closing line. A file that cannot be created is never tried again; lines then reach
 // only `GLogHook`, which also receives every line written (the Title category included,
 // which the file itself leaves out). The file is written through: each line reaches it in one
 // write as it is logged, so that a crash or a kill leaves every line before it. While a fatal
@@ -36,4 +36,5 @@ private:
     char Filename[1024] = "";
     UBOOL Opened = 0;          // the file was opened once: reopening appends
     UBOOL Dead = 0;            // opening failed
+    int32_t OpenedBy = 0;      // the process that opened the file
 };

@@ -42,6 +42,16 @@ TArray<int32_t> Available;
 FNameEntry* NameHash[NameHashBins];
 UBOOL Initialized = 0;
 
+// A process that exits without StaticExit (one that Xlib ends when its display goes, such as
+// the child a message box is shown from) destroys the table with its other statics while it
+// still counts as initialised; a line logged by a static destroyed after it then looked up
+// its category in the freed table, which failed an assertion whose own log line failed again,
+// without end. Made after the table, this goes before it and marks it uninitialised.
+struct FNamesAtExit
+{
+    ~FNamesAtExit() { Initialized = 0; }
+} NamesAtExit;
+
 FNameEntry*& BinOf(uint32_t Key)
 {
     return NameHash[Key & (NameHashBins - 1)];

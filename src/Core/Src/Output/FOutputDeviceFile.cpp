@@ -1,5 +1,7 @@
 #include "FOutputDeviceFile.h"
 
+#include <unistd.h>
+
 #include "CoreGlobals.h"
 #include "VoArchive.h"
 #include "VoCmdLine.h"
@@ -23,7 +25,10 @@ FOutputDeviceFile::~FOutputDeviceFile()
 {
     if (LogAr)
     {
-        Logf(NAME_Log, "Log file closed, %s", appTimestamp());
+        // A child forked from the run (a message box is shown from one) ends with a copy of this
+        // device: its end is not the run's.
+        if (getpid() == OpenedBy)
+            Logf(NAME_Log, "Log file closed, %s", appTimestamp());
         delete LogAr;
         LogAr = nullptr;
     }
@@ -69,6 +74,7 @@ void FOutputDeviceFile::Open()
         return;
     }
     Opened = 1;
+    OpenedBy = getpid();
     Logf(NAME_Log, "Log file open, %s", appTimestamp());
 }
 
