@@ -278,3 +278,32 @@ PHYSICS_TEST(PlayerWalkGamePawn, AStepDownOntoNormalZ072IsKept)
     }
 }
 }
+
+// A zone of no terminal speed holds the player still, at rest or not, walking or falling with
+// no pull: where it stands, never NaN (a still move scaled by 0 / 0 was).
+PHYSICS_TEST(PlayerWalk, AZoneOfNoTerminalSpeedHoldsThePlayerStill)
+{
+    for (const uint8_t Mode : {PHYS_Walking, PHYS_Falling})
+    {
+        for (const float Speed : {0.0f, 320.0f})
+        {
+            FPhysicsLevel Map(Game, StepMap(400.0f));
+            auto* Player = WalkingPlayer(Map, -200.0f, 0.0f);
+            AZoneInfo* Zone = Player->Region.Zone;
+            ASSERT_NE(Zone, nullptr);
+            Zone->ZoneTerminalVelocity = 0.0f;
+            Zone->ZoneGravity = FVector();
+            Player->SetPhysics(Mode);
+            Player->Velocity = FVector(Speed, 0, 0);
+            Player->Acceleration = FVector();
+            const FVector Start = Player->Location;
+            if (Mode == PHYS_Walking)
+                Player->PhysicsWalking(TICK, 0);
+            else
+                Player->PhysicsFalling(TICK, 0);
+            EXPECT_TRUE(IsFiniteVector(Player->Location)) << int32_t{Mode} << " at " << Speed;
+            EXPECT_NEAR(Player->Location.X, Start.X, 0.01f) << int32_t{Mode} << " at " << Speed;
+            EXPECT_NEAR(Player->Location.Y, Start.Y, 0.01f) << int32_t{Mode} << " at " << Speed;
+        }
+    }
+}

@@ -49,10 +49,7 @@ void Accelerate(AZETH_PlayerPawn& Player, float DeltaTime)
         const double Damping = std::clamp(1.0 - 2.2 * DeltaTime, 0.5, 1.0);
         Player.Velocity = Player.Velocity + Pull * static_cast<float>(Damping * DeltaTime);
     }
-    const float Terminal = Zone->ZoneTerminalVelocity;
-    const float Speed = Player.Velocity.Size();
-    if (Speed >= Terminal)
-        Player.Velocity = Player.Velocity * (Terminal / Speed);
+    Player.Velocity = CappedAtTerminal(Player.Velocity, Zone->ZoneTerminalVelocity);
 }
 
 // Whether a wall in front fits the reach: level geometry, upright, not behind the pawn.

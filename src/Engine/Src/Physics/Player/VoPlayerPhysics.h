@@ -41,3 +41,11 @@ inline float PlayerTickTime(float DeltaTime)
 {
     return DeltaTime > 0.0f ? DeltaTime : 0.0f;
 }
+
+// V brought down to the zone's terminal speed when it reaches it. A zone of no terminal speed
+// holds every move still: a still V stays as it is, where scaling it by 0 / 0 made it NaN.
+inline FVector CappedAtTerminal(const FVector& V, float Terminal)
+{
+    const float Speed = V.Size();
+    return Speed >= Terminal && Speed > 0.0f ? V * (Terminal / Speed) : V;
+}

@@ -7,6 +7,7 @@
 #include "VoNavigationClasses.h"
 #include "Physics/VoPawnMoves.h"
 #include "Physics/VoPhysicsPrivate.h"
+#include "VoPlayerPhysics.h"
 #include "VoPlayerProbes.h"
 
 namespace
@@ -55,10 +56,7 @@ bool GuideAlongAssists(AZETH_PlayerPawn& Player, float DeltaTime)
 FVector WalkDelta(AZETH_PlayerPawn& Player, float DeltaTime)
 {
     const AZoneInfo* Zone = ZoneOf(Player);
-    FVector Move = Player.Velocity + Zone->ZoneVelocity;
-    const float Speed = Move.Size();
-    if (Speed >= Zone->ZoneTerminalVelocity)
-        Move = Move * (Zone->ZoneTerminalVelocity / Speed);
+    const FVector Move = CappedAtTerminal(Player.Velocity + Zone->ZoneVelocity, Zone->ZoneTerminalVelocity);
     FVector Delta = Move * DeltaTime;
     return Delta - Player.FloorNormal * DotOf(Delta, Player.FloorNormal);
 }
