@@ -192,9 +192,20 @@ void BuildRoomWithStart(FMapBuilder& Map, UClass* Player)
     Start->Player = Player;
 }
 
-// TestMap's room and actors, with the given player and mover classes. A served map's mover
-// goes to clients as a dumb proxy and never falls asleep on a dedicated server, which sees nothing.
-void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* Player, UClass* Mover, bool bServed)
+// A world to walk in: things fall, and a walker stops when its keys let go. A zone left at no
+// terminal speed holds every walker still.
+void MakeWalkable(ALevelInfo& Info)
+{
+    Info.ZoneGravity = FVector(0.0f, 0.0f, SAMPLE_ROOM_GRAVITY);
+    Info.ZoneTerminalVelocity = SAMPLE_ROOM_TERMINAL_SPEED;
+    Info.ZoneGroundFriction = SAMPLE_ROOM_GROUND_FRICTION;
+    Info.ZoneFluidFriction = SAMPLE_ROOM_FLUID_FRICTION;
+}
+
+// TestMap's room and actors, with the given player and mover classes. The sample game's map is
+// served: its mover goes to clients as a dumb proxy and never falls asleep on a dedicated
+// server, which sees nothing; and its players walk.
+void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* Player, UClass* Mover, bool bSample)
 {
     FMapBuilder Map(Name);
     BuildRoomWithStart(Map, Player);
@@ -208,10 +219,11 @@ void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* 
         UObject::ConstructObject(Mover, Map.Package, FName(MoverName.c_str()), RF_Public, nullptr, GError));
     Moving->Location = FVector(-128.0f, -256.0f, 0.0f);
     Moving->bMovable = 1;
-    if (bServed)
+    if (bSample)
     {
         Moving->RemoteRole = ROLE_DumbProxy;
         Moving->bNeverDormant = 1;
+        MakeWalkable(*Map.Info);
     }
     Map.Add(Moving);
     Map.Save(File);
@@ -684,11 +696,7 @@ void WriteSampleRoom(const std::filesystem::path& Game)
     const FSampleRoomTextures Textures(Map);
     BuildRoomModel(*Map.Level->Model, SampleRoomShape(Textures.Named("Mirror")));
     Map.Info->Brightness = 1.0f;
-    // A world to walk in: things fall, and a walker stops when its keys let go.
-    Map.Info->ZoneGravity = FVector(0.0f, 0.0f, SAMPLE_ROOM_GRAVITY);
-    Map.Info->ZoneTerminalVelocity = SAMPLE_ROOM_TERMINAL_SPEED;
-    Map.Info->ZoneGroundFriction = SAMPLE_ROOM_GROUND_FRICTION;
-    Map.Info->ZoneFluidFriction = SAMPLE_ROOM_FLUID_FRICTION;
+    MakeWalkable(*Map.Info);
     // A little white ambient light in both zones: an actor's side away from the lights is dim,
     // not black.
     Map.Info->AmbientBrightness = SAMPLE_ROOM_AMBIENT;

@@ -6,7 +6,8 @@
 Each run starts in a copy of one sample game folder (tests/tools/sample_game.py), working
 directory System, without a display:
 - the reference: the test host on its stand-ins, SampleMap for 120 frames under the harness
-  with a state log;
+  with a state log in which every float is a finite number (the pawn stands and falls in the
+  room's zone);
 - the program with SDL's dummy video driver twice and its offscreen driver once, the same
   arguments: every run exits 0, removes Running.ini, logs the start-up and shutdown of the SDL
   client, the renderer and the null device around the first map's lines, and writes the
@@ -118,6 +119,17 @@ def first_difference(expected, actual):
     return "one log ends at line %d, the other goes on" % min(len(left), len(right))
 
 
+def first_unsound_value(state):
+    """The first state line holding a float (eight hex digits of its bits) that is no finite
+    number, with the value; None when every value is one."""
+    for line in state.split(b"\n"):
+        for token in line.split():
+            is_float = len(token) == 8 and all(c in b"0123456789abcdef" for c in token)
+            if is_float and int(token, 16) & 0x7f800000 == 0x7f800000:
+                return "%r: %s" % (line, token.decode())
+    return None
+
+
 def copy_of(source, name):
     target = source.parent.parent / name
     shutil.copytree(source.parent, target, symlinks=False)
@@ -209,6 +221,8 @@ def main(arguments):
         expected = (reference.parent / "Logs" / "state.txt").read_bytes()
         failures.check(expected.count(b"\nF ") + expected.startswith(b"F ") == FRAMES,
                        "reference: the state log lacks frames")
+        unsound = first_unsound_value(expected)
+        failures.check(unsound is None, "reference: a value of the state log is no number: %s" % unsound)
 
         states = {}
         for name, driver in (("dummy", "dummy"), ("dummy again", "dummy"), ("offscreen", "offscreen")):
