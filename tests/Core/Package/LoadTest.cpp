@@ -409,6 +409,33 @@ TEST_F(Loading, AClassThatIsItsOwnSuperFailsTheLoad)
     EXPECT_EQ(GObjBeginLoadCount, 0);
 }
 
+// An export whose class leads back to it, at once or through the export it is making first,
+// would be made again while it is being made, for ever.
+TEST_F(Loading, AnExportWhoseClassLeadsBackToItFailsTheLoad)
+{
+    struct FCase
+    {
+        const char* Package;
+        const char* Exports;
+        const char* Error;
+    };
+    const FCase Cases[] = {
+        {"SelfClass", R"({"class": 1, "name": "Self", "flags": 458756, "properties": []})",
+         "SelfClass.Self leads back to it"},
+        {"PairClass",
+         R"({"class": 2, "name": "First", "flags": 458756, "properties": []},
+            {"class": 1, "name": "Second", "flags": 458756, "properties": []})",
+         "PairClass.First leads back to it"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        Generate(PackageOf(Case.Exports), (std::string(Case.Package) + ".u").c_str());
+        EXPECT_EQ(UObject::LoadPackage(nullptr, Case.Package, LOAD_NoWarnDevice), nullptr) << Case.Package;
+        EXPECT_TRUE(Logged(Case.Error)) << Log.Texts.back();
+        EXPECT_EQ(GObjBeginLoadCount, 0) << Case.Package;
+    }
+}
+
 TEST_F(Loading, ADottedPathMakesItsGroupsAndLoadsTheObject)
 {
     UObject* First = UObject::LoadObject(Counted, nullptr, "Stuff.Group.First", nullptr, LOAD_None, nullptr);

@@ -1,10 +1,6 @@
 // The package reader's objects: creating exports, resolving package indices, reading an
 // export's data, lazy arrays, and letting go of objects and the file.
-#include <utility>
-#include <vector>
-
 #include "CoreGlobals.h"
-#include "FStringOutputDevice.h"
 #include "Object/VoObjPrivate.h"
 #include "VoClass.h"
 #include "VoLinkerPrivate.h"
@@ -37,29 +33,47 @@ private:
     int32_t OuterLimit;
 };
 
-// The exports being made, innermost last, of every reader. Initialised before anything runs:
-// a function's own static would test its guard twice for every export.
-constinit std::vector<std::pair<ULinkerLoad*, int32_t>> GExportsBeingMade;
-
 // Marks an export as being made until its object exists. Making it needs its class and
 // outer first; in a damaged package these may lead back to the export itself, which would
-// recurse for ever, so coming back to an export being made is a load error.
+// recurse for ever, so coming back to an export being made is a load error. The exports being
+// made, of every reader, are a chain of these scopes on the stack, innermost first: entering
+// and leaving one costs a store, where a list with room of its own cost a tenth of making a
+// plain object.
 class FExportMakingScope
 {
 public:
-    FExportMakingScope(ULinkerLoad& Linker, int32_t Index)
+    FExportMakingScope(ULinkerLoad& InLinker, int32_t InIndex) : Linker(InLinker), Index(InIndex), Outer(Innermost)
     {
-        for (const auto& [Maker, Made] : GExportsBeingMade)
+        for (const FExportMakingScope* Making = Outer; Making; Making = Making->Outer)
         {
-            if (Maker == &Linker && Made == Index)
+            if (&Making->Linker == &Linker && Making->Index == Index)
                 appThrowCorruptPackage(*Linker.Filename, "the class or outer of %s leads back to it",
                                        Linker.ExportFullName(Index));
         }
-        GExportsBeingMade.emplace_back(&Linker, Index);
+        Innermost = this;
     }
-    ~FExportMakingScope() { GExportsBeingMade.pop_back(); }
+    ~FExportMakingScope() { Innermost = Outer; }
     FExportMakingScope(const FExportMakingScope&) = delete;
     FExportMakingScope& operator=(const FExportMakingScope&) = delete;
+
+private:
+    static inline const FExportMakingScope* Innermost = nullptr;
+
+    ULinkerLoad& Linker;
+    const int32_t Index;
+    const FExportMakingScope* const Outer;
+};
+
+// What the object system says when it refuses to make an export, for the load error that
+// names the export. Made for every export and almost never written to: nothing is allocated
+// or freed unless it is, where a device holding a string cost two calls to free nothing.
+class FRefusal final : public FOutputDevice
+{
+public:
+    FRefusal() { Text[0] = 0; }
+    void Serialize(const char* V, FName) override { appStrncat(Text, V, sizeof(Text)); }
+
+    char Text[1024];
 };
 
 // IndexToObject in line for an import already resolved, what an export's class is for nearly
@@ -112,12 +126,12 @@ UObject* ULinkerLoad::CreateExport(int32_t i)
     // What the object system refuses to make (an abstract class, an outer of the wrong kind,
     // an object in the place of one of a subclass) is the file's fault here: a load error
     // naming the export, not the fatal error.
-    FStringOutputDevice Refusal;
+    FRefusal Refusal;
     UObject* Object = ConstructObject(LoadClass, ThisParent, Export.ObjectName,
                                       (Export.ObjectFlags & RF_LoadMask) | RF_NeedLoad | RF_NeedPostLoad, nullptr,
                                       &Refusal);
     if (!Object)
-        appThrowCorruptPackage(*Filename, "%s not created: %s", ExportFullName(i), *Refusal);
+        appThrowCorruptPackage(*Filename, "%s not created: %s", ExportFullName(i), Refusal.Text);
     ExportMap(i)._Object = Object;
     Object->SetLinker(this, i);
     GObjLoaded.AddItem(Object);
