@@ -121,15 +121,19 @@ void BuildHud(FFixtureScript& Script, UClass* Pawn, UFont* Font)
 }
 
 // event bool EncroachingOn(Actor Other) { return false; }
+// event EncroachedBy(Actor Other) {}
 // event Bump2(Actor Other, vector HitLocation, vector HitNormal) {}
-// What the engine sends a pawn that moves into others: a player neither refuses a place nor
-// minds a bump.
+// What the engine sends a pawn that moves into others or that another is placed on: a player
+// neither refuses a place, nor minds one taken on it, nor a bump.
 void BuildCollisionEvents(FFixtureScript& Script, UClass* Pawn)
 {
     UFunction* Encroaching = Script.Builder.Function(Pawn, "EncroachingOn");
     Script.Builder.Parm<UObjectProperty>(Encroaching, "Other")->PropertyClass = AActor::StaticClass();
     Script.Builder.Parm<UBoolProperty>(Encroaching, "ReturnValue", CPF_OutParm | CPF_ReturnParm);
     Script.Builder.Finish(Encroaching, FScriptAssembler().Return().False());
+    UFunction* Encroached = Script.Builder.Function(Pawn, "EncroachedBy");
+    Script.Builder.Parm<UObjectProperty>(Encroached, "Other")->PropertyClass = AActor::StaticClass();
+    Script.Builder.Finish(Encroached, FScriptAssembler().Return().Nothing());
     UFunction* Bump = Script.Builder.Function(Pawn, "Bump2");
     Script.Builder.Parm<UObjectProperty>(Bump, "Other")->PropertyClass = AActor::StaticClass();
     for (const char* Name : {"HitLocation", "HitNormal"})
@@ -147,9 +151,9 @@ void GiveWalkingDefaults(UClass* Pawn)
                                       std::pair{"BaseEyeHeight", SAMPLE_EYE_HEIGHT},
                                       std::pair{"EyeHeight", SAMPLE_EYE_HEIGHT}})
         SetDefault<float>(Pawn, Name, Value);
-    // It collides with the world's walls and floors alone: players pass through each other and
-    // the room's actors.
-    for (const char* Name : {"bMovable", "bCollideWorld"})
+    // It collides with the world's walls and floors, and with the room's actors and other
+    // players, which block it.
+    for (const char* Name : {"bMovable", "bCollideWorld", "bCollideActors", "bBlockActors", "bBlockPlayers"})
         SetDefaultBool(Pawn, Name);
     // A pawn, and the player's: the actor tick reads its input and runs its physics.
     for (const char* Name : {"bPawnActor", "bIsPlayer"})
