@@ -11,6 +11,7 @@
 #pragma once
 
 #include "VoBitStream.h"
+#include "VoBitStreamString.h"
 
 class UChannel;
 class UNetConnection;
