@@ -79,6 +79,9 @@ template<class TArchive> void LoadStringCharacters(TArchive& Ar, FString& String
     int32_t Count = !Wide ? StoredCount : StoredCount == INT_MIN ? INDEX_NONE : -StoredCount;
     if (!Ar.IsLoadedCountSound(Count, Wide ? 2 : 1))
         Count = 0;
+    // The old characters are not kept: freed first, the block comes from the allocator's
+    // ready ones, where a reallocation would move them to the new block.
+    String.Empty();
     String.Empty(Count);
     String.Add(Count);
     if (Wide)
