@@ -27,7 +27,8 @@ public:
             Free(Ptr);
             return nullptr;
         }
-        void* Result = realloc(Ptr, NewCount);
+        // A new block straight from malloc: realloc would only pass it on.
+        void* Result = Ptr ? realloc(Ptr, NewCount) : malloc(NewCount);
         if (!Result)
             appErrorOutOfMemory();
         return Result;
