@@ -116,7 +116,10 @@ void UNetConnection::ResendQueuedAcks()
 {
     for (int32_t i = 0; i < AcksToRepeat.Num(); i++)
         SendAck(AcksToRepeat(i), 0);
-    AcksToRepeat.Empty(32);
+    // Every received packet comes here: a list already empty with its room is left as it is,
+    // where emptying it again would be a reallocation to the same size.
+    if (AcksToRepeat.Num() || AcksToRepeat.Max() != 32)
+        AcksToRepeat.Empty(32);
 }
 
 void UNetConnection::PreSend(int32_t Bits)
