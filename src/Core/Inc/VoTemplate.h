@@ -84,7 +84,9 @@ template<class T> class TArray : public FArray
 public:
     TArray() = default;
     TArray(const TArray& Other) { CopyFrom(Other); }
-    ~TArray() { Remove(0, ArrayNum); }
+    // Removing every element ends in the shrink rule freeing the block: FArray's destructor
+    // frees it without the removal's move and shrink test on the way.
+    ~TArray() { std::destroy(GetData(), GetData() + ArrayNum); }
 
     TArray& operator=(const TArray& Other)
     {
