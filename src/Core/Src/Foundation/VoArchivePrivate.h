@@ -80,17 +80,21 @@ template<class TArchive> void LoadStringCharacters(TArchive& Ar, FString& String
     if (!Ar.IsLoadedCountSound(Count, Wide ? 2 : 1))
         Count = 0;
     // The old characters are not kept: freed first, the block comes from the allocator's
-    // ready ones, where a reallocation would move them to the new block.
-    String.Empty();
+    // ready ones, where a reallocation would move them to the new block. An empty string and
+    // a count of 0 ask the allocator for nothing: a control bunch is a row of short lines.
+    if (String.GetData())
+        String.Empty();
+    if (!Count)
+        return;
     String.Empty(Count);
     String.Add(Count);
     if (Wide)
         LoadWideCharacters(Ar, String.GetData(), Count);
-    else if (Count)
+    else
         Ar.Serialize(String.GetData(), Count);
     if (Count == 1)
         String.Empty();
-    else if (Count)
+    else
         String(Count - 1) = 0; // damaged data must not leave the text unterminated
 }
 
