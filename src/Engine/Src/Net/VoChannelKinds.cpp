@@ -14,21 +14,17 @@ FString UControlChannel::Describe()
     return FString("Text ") + Super::Describe();
 }
 
-// Every line of the bunch, until its end or a line that does not parse.
+// Every line of the bunch, until its end or a line that does not parse. A line cut off by the
+// end of the payload ends the bunch as its end does: nothing is logged, as for any packet fault.
 void UControlChannel::ProcessBunch(FInBunch& Bunch)
 {
     check(!Closing);
-    // One string for every message of the bunch: each read replaces the last, in its storage
-    // when that fits, where a string of its own each time was an allocation and a free a message.
     FString Text;
     while (!Bunch.AtEnd() && Connection->State != USOCK_Closed)
     {
         Bunch << Text;
         if (Bunch.IsError())
-        {
-            GLog->Logf(NAME_DevNet, "Control channel bunch overflowed");
             break;
-        }
         Connection->Driver->Notify->NotifyReceivedText(Connection, *Text);
     }
 }
