@@ -9,7 +9,8 @@
 // 64-bit accumulator (BitAccumulator.h) writing and reading the same fields and payloads, whose
 // datagram must be ours byte for byte. A memcpy of the packet's 512 bytes is a floor, not a peer.
 // Parsing is then measured beside a second floor, the one the packet's form sets: the same
-// accumulator reads with the copies and allocations that receiving a packet cannot go without
+// accumulator reads with the copies, the allocations (from the engine's allocator), the
+// acknowledgement and the calls of the notify that receiving a packet cannot go without
 // (FAccumulatorPackets::ReadAsReceived).
 #include <algorithm>
 #include <cstdio>
@@ -240,31 +241,42 @@ struct FAccumulatorPackets
 
     // The floor of receiving the packet, not a peer: the reads of Read, with what the form of a
     // received packet fixes beside them. The reader holds a private copy of the datagram; each
-    // bunch is a reader of its own holding a copy of its payload; and the payload of a control
-    // channel's bunch is its messages, each a count (a packed index, checked against the bytes
-    // left) and that many characters copied into a string of its own, until one does not fit.
+    // bunch is a reader of its own holding a copy of its payload (zeroed, then filled); and the
+    // payload of a control channel's bunch is its messages, each a count (a packed index,
+    // checked against the bytes left) and that many characters copied into a string of its own,
+    // handed on to the driver's notify, until one does not fit. Every block comes from the
+    // engine's allocator, through which all storage goes. The packet is acknowledged at once: an
+    // ack item in the outgoing packet, its number kept with the packet's others.
     // Here the payload holds two messages and the head of a third that does not fit.
     // Kept apart from Read, whose loop stays the peer's own: shared, the peer ran slower.
-    uint32_t ReadAsReceived() const
+    uint32_t ReadAsReceived()
     {
-        const std::vector<uint8_t> Copy(Datagram);
-        FAccumulatorReader Reader(Copy.data());
-        uint32_t Sum = Reader.Read(PeerIntBits(0, MAX_PACKETID));
+        const FEngineBlock Copy(Datagram.size());
+        std::memcpy(Copy.Data, Datagram.data(), Datagram.size());
+        FAccumulatorReader Reader(Copy.Data);
+        const uint32_t PacketNumber = Reader.Read(PeerIntBits(0, MAX_PACKETID));
+        Acks.Acknowledge(PacketNumber);
+        uint32_t Sum = PacketNumber;
         for (int32_t i = 0; i < Channels; i++)
         {
             Sum += Reader.Read(3);
             Sum += Reader.Read(PeerIntBits(0, MAX_CHANNELS));
             const int32_t Bits = static_cast<int32_t>(Reader.Read(PeerIntBits(0, 512 * 8)));
-            std::vector<uint32_t> Bunch(size_t(Bits + 31) / 32);
+            const size_t Words = size_t(Bits + 31) / 32;
+            const FEngineBlock Bunch(Words * 4);
+            std::memset(Bunch.Data, 0, Words * 4);
             for (int32_t Bit = 0, Word = 0; Bit < Bits; Bit += 32, Word++)
-                Bunch[size_t(Word)] = Reader.Read(std::min(32, Bits - Bit));
-            Sum += ReadMessages(reinterpret_cast<const uint8_t*>(Bunch.data()), (Bits + 7) / 8);
+            {
+                const uint32_t Bunched = Reader.Read(std::min(32, Bits - Bit));
+                std::memcpy(Bunch.Data + Word * 4, &Bunched, 4);
+            }
+            Sum += ReadMessages(Bunch.Data, (Bits + 7) / 8);
         }
         return Sum;
     }
 
     // The messages of a control bunch of Size bytes: the number read.
-    static uint32_t ReadMessages(const uint8_t* Bytes, int32_t Size)
+    uint32_t ReadMessages(const uint8_t* Bytes, int32_t Size)
     {
         uint32_t Messages = 0;
         for (int32_t At = 0; At < Size;)
@@ -279,13 +291,70 @@ struct FAccumulatorPackets
             }
             if (Count > Size - At)
                 break;
-            std::vector<char> Text(Bytes + At, Bytes + At + Count);
-            benchmark::DoNotOptimize(Text.data());
+            const FEngineBlock Text{static_cast<size_t>(Count)};
+            std::memcpy(Text.Data, Bytes + At, size_t(Count));
+            benchmark::DoNotOptimize(Hear);
+            Hear(reinterpret_cast<const char*>(Text.Data));
             At += Count;
             Messages++;
         }
         return Messages;
     }
+
+    // A block of the engine's allocator, as a container's storage takes it and gives it back.
+    struct FEngineBlock
+    {
+        explicit FEngineBlock(size_t Bytes)
+            : Data(static_cast<uint8_t*>(GMalloc->Realloc(nullptr, static_cast<uint32_t>(Bytes), "FArray")))
+        {
+        }
+        FEngineBlock(const FEngineBlock&) = delete;
+        FEngineBlock& operator=(const FEngineBlock&) = delete;
+        ~FEngineBlock() { GMalloc->Free(Data); }
+
+        uint8_t* Data;
+    };
+
+    // The acknowledgements of the received packets, in the outgoing packet as ack items.
+    struct FAckPacket
+    {
+        static constexpr int32_t ItemBits = 1 + 14;
+
+        void Acknowledge(uint32_t PacketNumber)
+        {
+            // Room for the item and the end bit, or the packet goes and a new one starts.
+            if (Bits + ItemBits + 1 > 512 * 8)
+            {
+                Writer.Flush();
+                benchmark::DoNotOptimize(Out);
+                Writer = FAccumulatorWriter(Out);
+                Bits = 0;
+                Count = 0;
+            }
+            if (Bits == 0)
+            {
+                Writer.Write(Sent++ % MAX_PACKETID, PeerIntBits(0, MAX_PACKETID));
+                Bits = PeerIntBits(0, MAX_PACKETID);
+            }
+            Writer.Write(1, 1);
+            Writer.Write(PacketNumber, PeerIntBits(0, MAX_PACKETID));
+            Bits += ItemBits;
+            Numbers[Count++] = PacketNumber;
+        }
+
+        uint8_t Out[512 + 8] = {};
+        FAccumulatorWriter Writer{Out};
+        int32_t Bits = 0;
+        uint32_t Sent = 0;
+        uint32_t Numbers[512 * 8 / ItemBits] = {};
+        int32_t Count = 0;
+    };
+
+    // The driver's notify, which hears each line (and does nothing with it, as the benchmark's).
+    static void HearLine(const char* Line) { benchmark::DoNotOptimize(Line); }
+
+    FAckPacket Acks;
+    void (*Hear)(const char*) = HearLine;
 };
 
 template<class TRun> double PacketRoundSeconds(TRun Run)
