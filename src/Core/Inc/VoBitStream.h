@@ -13,6 +13,7 @@
 // while writing or reading, only when a stream is made, in `SetData` and when it goes.
 #pragma once
 
+#include <bit>
 #include <cstring>
 
 #include "VoTemplate.h"
@@ -90,6 +91,22 @@ struct FBitWords
         }
         if (Count & 1)
             *Bytes = static_cast<uint8_t>(Word);
+    }
+
+    // The bits an integer below Max may need: ceil(log2(Max)), 0 for a Max of 0 or 1.
+    static int32_t IntRoom(uint32_t Max) { return Max <= 1 ? 0 : std::bit_width(Max - 1); }
+
+    // How many bits of a value travel below Max. The definition sends bits from the lowest up
+    // while the bits sent so far plus the next bit's weight stay below Max: every bit below the
+    // room's top always passes (2^(Room-1) < Max), and the top bit goes only when the low bits
+    // (Low) leave it room.
+    static int32_t IntBitCount(uint32_t Low, uint32_t Max)
+    {
+        const int32_t Room = IntRoom(Max);
+        if (!Room)
+            return 0;
+        const uint64_t Top = uint64_t{1} << (Room - 1);
+        return (Low & (Top - 1)) + Top < Max ? Room : Room - 1;
     }
 
     // Whether a piece of Count bits at bit At is short, ends by bit Limit, and a whole word of
@@ -202,8 +219,21 @@ public:
         Pos = PosAfterAnyLength(Dest, LengthBits);
     }
     // A value below Max. Running out of bits midway sets the error flag and keeps the value
-    // of the bits read, with Pos at the end.
-    void SerializeInt(uint32_t& Value, uint32_t Max) final;
+    // of the bits read, with Pos at the end. In line, as SerializeBits.
+    void SerializeInt(uint32_t& Value, uint32_t Max) final
+    {
+        const int32_t At = Pos;
+        const int32_t Room = FBitWords::IntRoom(Max);
+        if (FBitWords::InOneWord(At, Room, Num, Buffer.Num()))
+        {
+            const uint64_t Bits = FBitWords::LoadWord(Buffer.GetData() + (At >> 3)) >> (At & 7);
+            const int32_t Count = FBitWords::IntBitCount(static_cast<uint32_t>(Bits), Max);
+            Value = static_cast<uint32_t>(Bits & FBitWords::LowBits(Count));
+            Pos = At + Count;
+            return;
+        }
+        Pos = PosAfterIntAnyWhere(Value, Max);
+    }
     UBOOL AtEnd() override { return Error || Pos == Num; }
     // The position and size in whole bytes, so that a count read from a packet (of a string
     // or an array) is checked against the bytes the packet still holds before anything is
@@ -212,8 +242,24 @@ public:
     int32_t Tell() override { return Pos >> 3; }
     int32_t TotalSize() override { return (Num + 7) >> 3; }
 
-    uint8_t ReadBit();
-    uint32_t ReadInt(uint32_t Max);
+    // A packet's acknowledgements are a bit and an int each, hundreds to a packet: both in line.
+    uint8_t ReadBit()
+    {
+        const int32_t At = Pos;
+        if (At >= Num)
+        {
+            Error = 1;
+            return 0;
+        }
+        Pos = At + 1;
+        return (Buffer.GetData()[At >> 3] >> (At & 7)) & 1;
+    }
+    uint32_t ReadInt(uint32_t Max)
+    {
+        uint32_t Value = 0;
+        FBitReader::SerializeInt(Value, Max);
+        return Value;
+    }
     // Takes the next CountBits bits of Src as this reader's whole stream, from the start and
     // without error; Src's error flag is set when it holds too few (this stream stays zero).
     void SetData(FBitReader& Src, int32_t CountBits);
@@ -228,6 +274,11 @@ private:
     // Reads LengthBits bits of any length, as SerializeBits does, and returns where the reader
     // then stands, leaving Pos to the caller.
     int32_t PosAfterAnyLength(void* Dest, int32_t LengthBits);
+    // Reads an integer below Max where its room is not one word of the buffer (near the end, or
+    // a Max of 0 or 1), as SerializeInt does, and returns where the reader then stands.
+    int32_t PosAfterIntAnyWhere(uint32_t& Value, uint32_t Max);
+    // Makes the buffer Bytes long; the caller writes every byte.
+    void ResizeBuffer(int32_t Bytes);
 
     TArray<uint8_t> Buffer;
     int32_t Num;

@@ -5,7 +5,6 @@
 // the bytes that the bits themselves occupy.
 #include "VoBitStream.h"
 
-#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -97,25 +96,6 @@ void CopyBitsFrom(uint8_t* Dest, const uint8_t* Src, int64_t SrcBit, int32_t Cou
         StoreSmall(Dest, PeekSmall(In, Shift, Piece), Piece);
     }
 }
-
-// The bits an integer below Max may need: ceil(log2(Max)), 0 for a Max of 0 or 1.
-int32_t IntRoom(uint32_t Max)
-{
-    return Max <= 1 ? 0 : std::bit_width(Max - 1);
-}
-
-// How many bits of a value travel below Max. The definition sends bits from the lowest up
-// while the bits sent so far plus the next bit's weight stay below Max: every bit below the
-// room's top always passes (2^(Room-1) < Max), and the top bit goes only when the low bits
-// (Low) leave it room.
-int32_t IntBitCount(uint32_t Low, uint32_t Max)
-{
-    const int32_t Room = IntRoom(Max);
-    if (!Room)
-        return 0;
-    const uint64_t Top = uint64_t{1} << (Room - 1);
-    return (Low & (Top - 1)) + Top < Max ? Room : Room - 1;
-}
 }
 
 FBitWriter::FBitWriter(int32_t InMaxBits) : Max(InMaxBits)
@@ -161,9 +141,9 @@ int32_t FBitWriter::NumAfterAnyLength(void* Src, int32_t LengthBits)
 void FBitWriter::SerializeInt(uint32_t& Value, uint32_t MaxValue)
 {
     // The room is what the maximum needs, even when this value takes a bit less.
-    if (!HasRoomFor(IntRoom(MaxValue)))
+    if (!HasRoomFor(FBitWords::IntRoom(MaxValue)))
         return;
-    const int32_t Count = IntBitCount(Value, MaxValue);
+    const int32_t Count = FBitWords::IntBitCount(Value, MaxValue);
     OrSmall(Buffer.GetData(), Num, Value, Count);
     Num += Count;
 }
@@ -202,10 +182,11 @@ FBitReader::FBitReader(const uint8_t* Src, int32_t CountBits) : Num(CountBits)
     // A reader of no bits (every received bunch's, until SetData) asks the allocator for nothing.
     if (const int32_t Bytes = (CountBits + 7) >> 3)
     {
-        Buffer.Empty(Bytes);
-        Buffer.AddZeroed(Bytes);
+        ResizeBuffer(Bytes);
         if (Src)
             std::memcpy(Buffer.GetData(), Src, static_cast<size_t>(Bytes));
+        else
+            std::memset(Buffer.GetData(), 0, static_cast<size_t>(Bytes));
     }
     NetVersion = static_cast<int32_t>(BIT_STREAM_VERSION);
     Loading = 1;
@@ -242,51 +223,37 @@ int32_t FBitReader::PosAfterAnyLength(void* Dest, int32_t LengthBits)
     return Pos + LengthBits;
 }
 
-void FBitReader::SerializeInt(uint32_t& Value, uint32_t MaxValue)
+int32_t FBitReader::PosAfterIntAnyWhere(uint32_t& Value, uint32_t MaxValue)
 {
-    if (const int32_t Room = IntRoom(MaxValue); int64_t{Pos} + Room <= Num)
+    if (const int32_t Room = FBitWords::IntRoom(MaxValue); int64_t{Pos} + Room <= Num)
     {
         const uint64_t Bits = Room ? PeekSmall(Buffer.GetData(), Pos, Room) : 0;
-        const int32_t Count = IntBitCount(static_cast<uint32_t>(Bits), MaxValue);
+        const int32_t Count = FBitWords::IntBitCount(static_cast<uint32_t>(Bits), MaxValue);
         Value = static_cast<uint32_t>(Bits & FBitWords::LowBits(Count));
-        Pos += Count;
-        return;
+        return Pos + Count;
     }
     // Near the end: bit by bit, keeping what was read when the bits run out.
     uint32_t Result = 0;
+    int32_t At = Pos;
     for (uint32_t Mask = 1; Mask && Result + Mask < MaxValue; Mask <<= 1)
     {
-        if (Pos >= Num)
+        if (At >= Num)
         {
             Error = 1;
             break;
         }
-        if (Buffer(Pos >> 3) & (1u << (Pos & 7)))
+        if (Buffer(At >> 3) & (1u << (At & 7)))
             Result |= Mask;
-        Pos++;
+        At++;
     }
     Value = Result;
+    return At;
 }
 
-// A packet's acknowledgements are a bit and an int each, hundreds to a packet: both read the
-// reader's own bits straight, with what SerializeBits and SerializeInt do at the end.
-uint8_t FBitReader::ReadBit()
+void FBitReader::ResizeBuffer(int32_t Bytes)
 {
-    if (Pos >= Num)
-    {
-        Error = 1;
-        return 0;
-    }
-    const uint8_t Bit = (Buffer.GetData()[Pos >> 3] >> (Pos & 7)) & 1;
-    Pos++;
-    return Bit;
-}
-
-uint32_t FBitReader::ReadInt(uint32_t MaxValue)
-{
-    uint32_t Value = 0;
-    FBitReader::SerializeInt(Value, MaxValue);
-    return Value;
+    Buffer.Empty(Bytes);
+    Buffer.Add(Bytes);
 }
 
 void FBitReader::SetData(FBitReader& Src, int32_t CountBits)
@@ -295,7 +262,7 @@ void FBitReader::SetData(FBitReader& Src, int32_t CountBits)
     Num = CountBits;
     Pos = 0;
     Error = 0;
-    Buffer.Empty((CountBits + 7) >> 3);
-    Buffer.AddZeroed((CountBits + 7) >> 3);
+    // The read writes every byte of the buffer, zero past what Src holds.
+    ResizeBuffer((CountBits + 7) >> 3);
     Src.SerializeBits(Buffer.GetData(), CountBits);
 }
