@@ -132,15 +132,19 @@ bool UNetConnection::ReceiveBunch(FBitReader& Reader, int32_t PacketId)
     const int32_t StartPos = Reader.GetPosBits();
     FInBunch Bunch(this);
     Bunch.PacketNumber = PacketId;
+    // The flags are tested as read, not from the bunch: the compiler tests two of its byte
+    // fields with one load, which waits for both bytes' stores to reach the cache.
     const uint8_t bControl = Reader.ReadBit();
-    Bunch.bOpen = bControl ? Reader.ReadBit() : 0;
+    const uint8_t bOpen = bControl ? Reader.ReadBit() : 0;
+    Bunch.bOpen = bOpen;
     Bunch.bClose = bControl ? Reader.ReadBit() : 0;
-    Bunch.bReliable = Reader.ReadBit();
+    const uint8_t bReliable = Reader.ReadBit();
+    Bunch.bReliable = bReliable;
     Bunch.ChIndex = static_cast<int32_t>(Reader.ReadInt(MAX_CHANNELS));
-    if (Bunch.bReliable)
+    if (bReliable)
         Bunch.ChSequence = WidenNumber(static_cast<int32_t>(Reader.ReadInt(MAX_CHSEQUENCE)), InReliable[Bunch.ChIndex],
                                        MAX_CHSEQUENCE);
-    Bunch.ChType = Bunch.bReliable || Bunch.bOpen ? static_cast<int32_t>(Reader.ReadInt(CHTYPE_MAX)) : CHTYPE_None;
+    Bunch.ChType = bReliable || bOpen ? static_cast<int32_t>(Reader.ReadInt(CHTYPE_MAX)) : CHTYPE_None;
     const int32_t DataBits = static_cast<int32_t>(Reader.ReadInt(MaxPacket * 8));
     const int32_t HeaderPos = Reader.GetPosBits();
     if (Reader.IsError())
