@@ -63,6 +63,8 @@ public:
     // Closes the gap of Count elements at Index, then applies the shrink rule.
     void Remove(int32_t Index, int32_t Count, int32_t ElementSize);
     void Empty(int32_t ElementSize, int32_t Slack = 0);
+    // Lets the block go and takes one of exactly Count uninitialised elements.
+    void ResetUninitialised(int32_t Count, int32_t ElementSize);
     void Shrink(int32_t ElementSize);
     // Makes room for Count more elements without adding them.
     void Reserve(int32_t Count, int32_t ElementSize);
@@ -170,6 +172,15 @@ public:
     {
         std::destroy(GetData(), GetData() + ArrayNum);
         FArray::Empty(sizeof(T), Slack);
+    }
+
+    // Destroys every element and holds exactly Count uninitialised ones in a block of their own:
+    // what a value read whole takes (a loaded string, a bunch's bits), in one call where
+    // emptying, sizing and adding were three.
+    void ResetUninitialised(int32_t Count)
+    {
+        std::destroy(GetData(), GetData() + ArrayNum);
+        FArray::ResetUninitialised(Count, sizeof(T));
     }
 
     void Shrink() { FArray::Shrink(sizeof(T)); }

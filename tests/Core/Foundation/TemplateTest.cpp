@@ -115,6 +115,31 @@ TEST(TArray, CopiesAllocateExactlyTheirCount)
     EXPECT_STREQ(*Target(0), "x");
 }
 
+// A reset destroys every element and holds exactly the count asked for, in a block of its own
+// (none for a count of 0): the elements' blocks and the array's are freed, and one is taken.
+TEST(TArray, ResetHoldsExactlyItsCountInAFreshBlock)
+{
+    constexpr int32_t Held = 5;
+    for (const int32_t Count : {0, 1, 40})
+    {
+        TArray<FString> Array;
+        for (int32_t i = 0; i < Held; i++)
+            Array.AddItem("long enough to live on the heap");
+        int64_t Calls = 0;
+        {
+            FCountingMallocScope Counting;
+            Array.ResetUninitialised(Count);
+            Calls = Counting.Calls;
+        }
+        EXPECT_EQ(Calls, Held + 1 + (Count > 0)) << Count;
+        EXPECT_EQ(Array.Num(), Count);
+        EXPECT_EQ(Array.Max(), Count);
+        EXPECT_EQ(Array.GetData() == nullptr, Count == 0) << Count;
+        for (int32_t i = 0; i < Count; i++)
+            new (&Array(i)) FString("new");
+    }
+}
+
 // Adding a copy of one of its own elements must survive the reallocation it causes.
 TEST(TArray, AddItemOfOwnElementAtFullCapacity)
 {

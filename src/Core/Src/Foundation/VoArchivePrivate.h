@@ -82,12 +82,13 @@ template<class TArchive> void LoadStringCharacters(TArchive& Ar, FString& String
     // The old characters are not kept: freed first, the block comes from the allocator's
     // ready ones, where a reallocation would move them to the new block. An empty string and
     // a count of 0 ask the allocator for nothing: a control bunch is a row of short lines.
-    if (String.GetData())
-        String.Empty();
     if (!Count)
+    {
+        if (String.GetData())
+            String.Empty();
         return;
-    String.Empty(Count);
-    String.Add(Count);
+    }
+    String.ResetUninitialised(Count);
     if (Wide)
         LoadWideCharacters(Ar, String.GetData(), Count);
     else

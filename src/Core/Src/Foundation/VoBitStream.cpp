@@ -252,8 +252,7 @@ int32_t FBitReader::PosAfterIntAnyWhere(uint32_t& Value, uint32_t MaxValue)
 
 void FBitReader::ResizeBuffer(int32_t Bytes)
 {
-    Buffer.Empty(Bytes);
-    Buffer.Add(Bytes);
+    Buffer.ResetUninitialised(Bytes);
 }
 
 void FBitReader::SetData(FBitReader& Src, int32_t CountBits)

@@ -100,6 +100,19 @@ void FArray::Empty(int32_t ElementSize, int32_t Slack)
     Realloc(ElementSize);
 }
 
+void FArray::ResetUninitialised(int32_t Count, int32_t ElementSize)
+{
+    if (Data)
+    {
+        appFree(Data);
+        Data = nullptr;
+    }
+    ArrayNum = Count;
+    ArrayMax = Count;
+    if (Count)
+        Realloc(ElementSize);
+}
+
 void FArray::Shrink(int32_t ElementSize)
 {
     if (ArrayMax != ArrayNum)
