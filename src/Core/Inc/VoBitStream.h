@@ -277,8 +277,6 @@ private:
     // Reads an integer below Max where its room is not one word of the buffer (near the end, or
     // a Max of 0 or 1), as SerializeInt does, and returns where the reader then stands.
     int32_t PosAfterIntAnyWhere(uint32_t& Value, uint32_t Max);
-    // Makes the buffer Bytes long; the caller writes every byte.
-    void ResizeBuffer(int32_t Bytes);
 
     TArray<uint8_t> Buffer;
     int32_t Num;

@@ -132,10 +132,9 @@ void FBitWriter::Serialize(void* Src, int32_t LengthBytes)
 
 int32_t FBitWriter::NumAfterAnyLength(void* Src, int32_t LengthBits)
 {
-    if (!HasRoomFor(LengthBits))
-        return Num;
-    OrBitsAt(Buffer.GetData(), Num, static_cast<const uint8_t*>(Src), LengthBits);
-    return Num + LengthBits;
+    if (HasRoomFor(LengthBits))
+        AppendBits(static_cast<const uint8_t*>(Src), LengthBits);
+    return Num;
 }
 
 void FBitWriter::SerializeInt(uint32_t& Value, uint32_t MaxValue)
@@ -182,7 +181,7 @@ FBitReader::FBitReader(const uint8_t* Src, int32_t CountBits) : Num(CountBits)
     // A reader of no bits (every received bunch's, until SetData) asks the allocator for nothing.
     if (const int32_t Bytes = (CountBits + 7) >> 3)
     {
-        ResizeBuffer(Bytes);
+        Buffer.ResetUninitialised(Bytes);
         if (Src)
             std::memcpy(Buffer.GetData(), Src, static_cast<size_t>(Bytes));
         else
@@ -250,11 +249,6 @@ int32_t FBitReader::PosAfterIntAnyWhere(uint32_t& Value, uint32_t MaxValue)
     return At;
 }
 
-void FBitReader::ResizeBuffer(int32_t Bytes)
-{
-    Buffer.ResetUninitialised(Bytes);
-}
-
 void FBitReader::SetData(FBitReader& Src, int32_t CountBits)
 {
     check(CountBits >= 0);
@@ -262,6 +256,6 @@ void FBitReader::SetData(FBitReader& Src, int32_t CountBits)
     Pos = 0;
     Error = 0;
     // The read writes every byte of the buffer, zero past what Src holds.
-    ResizeBuffer((CountBits + 7) >> 3);
+    Buffer.ResetUninitialised((CountBits + 7) >> 3);
     Src.SerializeBits(Buffer.GetData(), CountBits);
 }
