@@ -84,8 +84,7 @@ template<class TArchive> void LoadStringCharacters(TArchive& Ar, FString& String
     // a count of 0 ask the allocator for nothing: a control bunch is a row of short lines.
     if (!Count)
     {
-        if (String.GetData())
-            String.Empty();
+        String.Empty();
         return;
     }
     String.ResetUninitialised(Count);
