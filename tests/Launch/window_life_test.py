@@ -129,13 +129,24 @@ def close_windows_until_exit(env, display, process, ready):
     return process.returncode
 
 
-def run_and_close(system, display, args, ready):
+def program_env(display):
+    """The program's environment on the test's X server: lavapipe alone, no leak report."""
     env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER")}
     env.update(DISPLAY=display, VK_ICD_FILENAMES=LAVAPIPE, VK_DRIVER_FILES=LAVAPIPE, ASAN_OPTIONS="detect_leaks=0")
+    return env
+
+
+def start(system, env, args):
+    """The program started in System with args, its output in the run folder's two files."""
     with open(system.parent / "stdout.txt", "wb") as out, open(system.parent / "stderr.txt", "wb") as err:
-        process = subprocess.Popen([str(system / "Tarvex")] + args, cwd=system, env=env, stdout=out, stderr=err,
-                                   stdin=subprocess.DEVNULL)
-        return close_windows_until_exit(env, display, process, lambda: ready(log_lines(system)))
+        return subprocess.Popen([str(system / "Tarvex")] + args, cwd=system, env=env, stdout=out, stderr=err,
+                                stdin=subprocess.DEVNULL)
+
+
+def run_and_close(system, display, args, ready):
+    env = program_env(display)
+    process = start(system, env, args)
+    return close_windows_until_exit(env, display, process, lambda: ready(log_lines(system)))
 
 
 def check_log_complete(failures, name, system, lines):
@@ -185,24 +196,21 @@ def box_up(env, process, ready):
 def run_and_lose_display(system):
     """Runs to the error's box on an X server of its own, ends that server; the exit code."""
     server = XServer()
-    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER")}
-    env.update(DISPLAY=server.display, ASAN_OPTIONS="detect_leaks=0")
+    env = program_env(server.display)
     try:
-        with open(system.parent / "stdout.txt", "wb") as out, open(system.parent / "stderr.txt", "wb") as err:
-            process = subprocess.Popen([str(system / "Tarvex")] + RUN + [CRASH_FILE], cwd=system, env=env,
-                                       stdout=out, stderr=err, stdin=subprocess.DEVNULL)
-            if not box_up(env, process, lambda: error_logged(log_lines(system))):
-                process.kill()
-                process.wait()
-                return "no box"
-            time.sleep(0.5)
-            server.close()
-            try:
-                return process.wait(WAIT_SECONDS)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-                return "hung"
+        process = start(system, env, RUN + [CRASH_FILE])
+        if not box_up(env, process, lambda: error_logged(log_lines(system))):
+            process.kill()
+            process.wait()
+            return "no box"
+        time.sleep(0.5)
+        server.close()
+        try:
+            return process.wait(WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            return "hung"
     finally:
         if server.process.poll() is None:
             server.close()
