@@ -23,16 +23,12 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "tools"))
 
+from free_port import free_port  # noqa: E402
+
 import master_validation  # noqa: E402
 
 GAME_KEY = b"Tarvex"
 CHALLENGE = re.compile(rb"\\basic\\\\secure\\[1-9B-Zc-{]{6}")
-
-
-def free_port(kind):
-    with socket.socket(socket.AF_INET, kind) as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def game_folder(work, host, fixture):

@@ -25,6 +25,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "tools"))
 
+from free_port import free_port  # noqa: E402,F401 (also used by the tests importing it from here)
+
 import packet  # noqa: E402
 
 MAX_PACKET = 512
@@ -33,12 +35,6 @@ DRIVER_SETTINGS = (
     "RelevantTimeout=5.0\r\nSpawnPrioritySeconds=1.0\r\nServerTravelPause=4.0\r\nMaxClientRate=25000\r\n"
     "NetServerMaxTickRate=20\r\nLanServerMaxTickRate=35\r\nAllowDownloads=True\r\n"
 )
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def game_folder(work, host, fixture):

@@ -27,7 +27,6 @@ import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -36,6 +35,10 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "tools"))
+
+from free_port import free_port  # noqa: E402
+
 LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
 FRAMES = "3"
 DRAWN_FRAMES = "60"
@@ -177,12 +180,6 @@ def check_shots(tree, build, tools, failures):
                 failures.append("--video: the raw video is missing or black")
         elif raw.exists():
             failures.append("the run without --video left %s" % raw)
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def wait_for(condition, seconds):
