@@ -83,6 +83,42 @@ TEST(NetChannel, EarlyReliableBunchesWaitForTheMissingOne)
     });
 }
 
+// Each received packet and bunch is traced to the null device: a device installed there hears
+// every line, and a suppressed category reaches nobody.
+TEST(NetChannel, ReceivedPacketsAndBunchesAreTracedToTheNullDevice)
+{
+    RunInFreshProcess([] {
+        FOpenChannelPair Pair;
+        std::vector<std::string>& Traced = Pair.Run->Null.Texts;
+        const auto Lines = [&](const std::string& Start) {
+            return std::count_if(Traced.begin(), Traced.end(),
+                                 [&](const std::string& Line) { return Line.starts_with(Start); });
+        };
+        for (const bool bSuppressed : {false, true})
+        {
+            SCOPED_TRACE(bSuppressed ? "suppressed" : "heard");
+            if (bSuppressed)
+                FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
+            FOutBunch Reliable = FConnectionPair::MakeBunch(Pair.Sender, true, {0x11});
+            Pair.Sender->SendBunch(&Reliable, 0);
+            FOutBunch Unreliable = FConnectionPair::MakeBunch(Pair.Sender, false, {0x22});
+            Pair.Sender->SendBunch(&Unreliable, 0);
+            Pair.Client->FlushPacket();
+            const FDatagram Datagram = Pair.Client->InFlight.back();
+            Pair.Client->InFlight.clear();
+            Traced.clear();
+            Pair.Receive(Datagram);
+            const std::string Received = ": Received " + std::to_string(Datagram.size());
+            const auto ReceivedLines = std::count_if(Traced.begin(), Traced.end(), [&](const std::string& Line) {
+                return Line.size() == Received.size() + 3 && Line.ends_with(Received);
+            });
+            EXPECT_EQ(ReceivedLines, bSuppressed ? 0 : 1);
+            EXPECT_EQ(Lines("   Reliable Bunch, Channel 1 Sequence "), bSuppressed ? 0 : 1);
+            EXPECT_EQ(Lines("   Unreliable Bunch, Channel 1: Size "), bSuppressed ? 0 : 1);
+        }
+    });
+}
+
 // An honest peer keeps at most 127 reliable bunches unacknowledged; one that sends further
 // ahead fills the queue, and what comes beyond is dropped instead of ending the program.
 TEST(NetChannel, AFullQueueDropsFurtherEarlyBunches)

@@ -7,13 +7,31 @@
 #include "VoNetworkNotify.h"
 #include "VoPacketFraming.h"
 
+namespace
+{
+// A received bunch's channel (with its sequence when reliable) and its header and data in bytes.
+void TraceReceivedBunch(const FInBunch& Bunch, int32_t HeaderBits, int32_t DataBits)
+{
+    if (Bunch.bReliable)
+        GNull->Logf(NAME_DevNetTraffic, "   Reliable Bunch, Channel %i Sequence %i: Size %.1f+%.1f", Bunch.ChIndex,
+                    Bunch.ChSequence, HeaderBits / 8.0, DataBits / 8.0);
+    else
+        GNull->Logf(NAME_DevNetTraffic, "   Unreliable Bunch, Channel %i: Size %.1f+%.1f", Bunch.ChIndex,
+                    HeaderBits / 8.0, DataBits / 8.0);
+}
+}
+
 void UNetConnection::ProcessRawPacket(const uint8_t* Data, int32_t Count)
 {
     InByteCount += Count + PacketOverhead;
     InPacketCount++;
-    // The clock's milliseconds in 64 bits: in 32 they overflow once the clock passes 24.8 days.
-    GNull->Logf(NAME_DevNetTraffic, "%03i: Received %i",
-                static_cast<int32_t>(static_cast<int64_t>(Driver->Time * 1000.0) % 1000), Count);
+    // The traffic traces of every packet and bunch are asked for first: where nobody hears them
+    // (the built-in null device, a suppressed category), their calls alone would cost a quiet
+    // parse some 5%. The clock's milliseconds in 64 bits: in 32 they overflow once the clock
+    // passes 24.8 days.
+    if (appIsLogHeard(GNull, NAME_DevNetTraffic))
+        GNull->Logf(NAME_DevNetTraffic, "%03i: Received %i",
+                    static_cast<int32_t>(static_cast<int64_t>(Driver->Time * 1000.0) % 1000), Count);
     if (Count <= 0)
     {
         GNull->Logf(NAME_DevNet, "Received zero-size packet");
@@ -159,12 +177,8 @@ bool UNetConnection::ReceiveBunch(FBitReader& Reader, int32_t PacketId)
                     Reader.GetNumBits());
         return false;
     }
-    if (Bunch.bReliable)
-        GNull->Logf(NAME_DevNetTraffic, "   Reliable Bunch, Channel %i Sequence %i: Size %.1f+%.1f", Bunch.ChIndex,
-                    Bunch.ChSequence, (HeaderPos - StartPos) / 8.0, DataBits / 8.0);
-    else
-        GNull->Logf(NAME_DevNetTraffic, "   Unreliable Bunch, Channel %i: Size %.1f+%.1f", Bunch.ChIndex,
-                    (HeaderPos - StartPos) / 8.0, DataBits / 8.0);
+    if (appIsLogHeard(GNull, NAME_DevNetTraffic))
+        TraceReceivedBunch(Bunch, HeaderPos - StartPos, DataBits);
 
     UChannel* Channel = Channels[Bunch.ChIndex];
     if (!Channel && !Channels[0] && (Bunch.ChIndex != 0 || Bunch.ChType != CHTYPE_Control))
