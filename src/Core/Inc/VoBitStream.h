@@ -260,6 +260,10 @@ public:
         FBitReader::SerializeInt(Value, Max);
         return Value;
     }
+    // The packed index at the position (the count in front of a string or an array), as read
+    // byte by byte: where the buffer holds the longest index whole, its bytes come out of one
+    // word, the position loaded and stored once. Defined with the string loader, its caller.
+    int32_t ReadPackedIndex();
     // Takes the next CountBits bits of Src as this reader's whole stream, from the start and
     // without error; Src's error flag is set when it holds too few (this stream stays zero).
     void SetData(FBitReader& Src, int32_t CountBits);

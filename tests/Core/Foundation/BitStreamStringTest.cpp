@@ -9,14 +9,16 @@ namespace
 {
 using FBytes = std::vector<uint8_t>;
 
-// A stored string's bytes behind HeadBits bits of something else, as a bunch carries them.
-FBitWriter Stored(const FBytes& Bytes, int32_t HeadBits)
+// A stored string's bytes behind HeadBits bits of something else, as a bunch carries them,
+// and TailBytes bytes of what follows it.
+FBitWriter Stored(FBytes Bytes, int32_t HeadBits, int32_t TailBytes = 0)
 {
+    Bytes.resize(Bytes.size() + TailBytes, 0xA5);
     FBitWriter Writer(HeadBits + static_cast<int32_t>(Bytes.size()) * 8);
     uint8_t Head = 0x5A;
     Writer.SerializeBits(&Head, HeadBits);
     if (!Bytes.empty())
-        Writer.Serialize(const_cast<uint8_t*>(Bytes.data()), static_cast<int32_t>(Bytes.size()));
+        Writer.Serialize(Bytes.data(), static_cast<int32_t>(Bytes.size()));
     return Writer;
 }
 
@@ -54,7 +56,8 @@ FStringRead ReadString(const FBitWriter& Writer, int32_t HeadBits, const char* P
 
 // A string read from a bit reader is the archive's string to the byte: the characters, the
 // exact storage, the error flag and where the reader stops, for good and damaged forms alike,
-// at every bit offset and over a string that held text before.
+// at every bit offset, over a string that held text before, and with its count near the end
+// of the stream or followed by a word's worth of bytes, which the count is read from at once.
 TEST(BitStreamString, ReadsAsTheArchiveFormDoes)
 {
     FBytes Long{0x40 | (70 & 0x3F), 70 >> 6};
@@ -80,12 +83,15 @@ TEST(BitStreamString, ReadsAsTheArchiveFormDoes)
     };
     for (const auto& Case : Cases)
         for (int32_t HeadBits : {0, 3, 7})
-            for (const char* Previous : {"", "held before"})
-            {
-                SCOPED_TRACE(testing::Message() << Case.Name << ", head " << HeadBits << ", over \"" << Previous << "\"");
-                const FBitWriter Writer = Stored(Case.Bytes, HeadBits);
-                EXPECT_EQ(ReadString(Writer, HeadBits, Previous, false), ReadString(Writer, HeadBits, Previous, true));
-            }
+            for (int32_t TailBytes : {0, 3, 8})
+                for (const char* Previous : {"", "held before"})
+                {
+                    SCOPED_TRACE(testing::Message() << Case.Name << ", head " << HeadBits << ", tail " << TailBytes
+                                                    << ", over \"" << Previous << "\"");
+                    const FBitWriter Writer = Stored(Case.Bytes, HeadBits, TailBytes);
+                    EXPECT_EQ(ReadString(Writer, HeadBits, Previous, false),
+                              ReadString(Writer, HeadBits, Previous, true));
+                }
 }
 
 // The lines of a control bunch follow one another; the line that does not fit ends the reading

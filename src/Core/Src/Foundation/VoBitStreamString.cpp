@@ -14,15 +14,7 @@ public:
 
     void Serialize(void* Dest, int32_t Length) { Reader.Serialize(Dest, Length); }
 
-    // A byte past the end reads as 0, which ends the index, and sets the error flag.
-    void SerializePackedIndex(int32_t& Value)
-    {
-        Value = DecodePackedIndex([this] {
-            uint8_t Byte = 0;
-            Reader.SerializeBits(&Byte, 8);
-            return Byte;
-        });
-    }
+    void SerializePackedIndex(int32_t& Value) { Value = Reader.ReadPackedIndex(); }
 
     bool IsLoadedCountSound(int32_t Count, int32_t BytesPerItem)
     {
@@ -42,6 +34,29 @@ public:
 private:
     FBitReader& Reader;
 };
+}
+
+int32_t FBitReader::ReadPackedIndex()
+{
+    const int32_t At = Pos;
+    if (FBitWords::InOneWord(At, MaxPackedIndexBytes * 8, Num, Buffer.Num()))
+    {
+        const uint64_t Word = FBitWords::LoadWord(Buffer.GetData() + (At >> 3)) >> (At & 7);
+        int32_t Used = 0;
+        const int32_t Value = DecodePackedIndex([&] {
+            const auto Byte = static_cast<uint8_t>(Word >> Used);
+            Used += 8;
+            return Byte;
+        });
+        Pos = At + Used;
+        return Value;
+    }
+    // Near the end: a byte past it reads as 0, which ends the index, and sets the error flag.
+    return DecodePackedIndex([this] {
+        uint8_t Byte = 0;
+        SerializeBits(&Byte, 8);
+        return Byte;
+    });
 }
 
 FArchive& operator<<(FBitReader& Reader, FString& String)
