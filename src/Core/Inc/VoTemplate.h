@@ -70,6 +70,12 @@ public:
     void Reserve(int32_t Count, int32_t ElementSize);
 
 protected:
+    // Sets the capacity to Max elements and reallocates the storage to it, as Realloc does.
+    // The capacity comes as a value rather than read back: callers set the count beside it
+    // first, the compiler merges the two stores into one, and the processor cannot forward a
+    // load from half of a store still on its way, which then waits for it to reach the cache.
+    void SetCapacity(int32_t Max, int32_t ElementSize);
+
     uint8_t* ElementAt(int32_t Index, int32_t ElementSize) const
     {
         return static_cast<uint8_t*>(Data) + static_cast<size_t>(Index) * ElementSize;
@@ -208,8 +214,7 @@ protected:
     {
         std::destroy(GetData(), GetData() + ArrayNum);
         ArrayNum = 0;
-        ArrayMax = Other.ArrayNum;
-        Realloc(sizeof(T));
+        SetCapacity(Other.ArrayNum, sizeof(T));
         if constexpr (std::is_trivially_copyable_v<T>)
         {
             if (Other.ArrayNum)

@@ -28,9 +28,15 @@ FArray::~FArray()
 
 void FArray::Realloc(int32_t ElementSize)
 {
+    SetCapacity(ArrayMax, ElementSize);
+}
+
+void FArray::SetCapacity(int32_t Max, int32_t ElementSize)
+{
+    ArrayMax = Max;
     // A size of 2 GB or more, or a capacity that wrapped, must not be cut into a small block.
-    uint64_t Bytes = static_cast<uint64_t>(std::max(ArrayMax, 0)) * static_cast<uint64_t>(ElementSize);
-    if (ArrayMax < 0 || Bytes >= 0x80000000u)
+    uint64_t Bytes = static_cast<uint64_t>(std::max(Max, 0)) * static_cast<uint64_t>(ElementSize);
+    if (Max < 0 || Bytes >= 0x80000000u)
         appErrorOutOfMemory();
     Data = appRealloc(Data, static_cast<uint32_t>(Bytes), "FArray");
 }
@@ -40,10 +46,7 @@ int32_t FArray::Add(int32_t Count, int32_t ElementSize)
     int32_t Index = ArrayNum;
     ArrayNum += Count;
     if (ArrayNum > ArrayMax)
-    {
-        ArrayMax = ArrayNum + 3 * ArrayNum / 8 + 32;
-        Realloc(ElementSize);
-    }
+        SetCapacity(ArrayNum + 3 * ArrayNum / 8 + 32, ElementSize);
     return Index;
 }
 
@@ -74,30 +77,26 @@ void FArray::Remove(int32_t Index, int32_t Count, int32_t ElementSize)
     int32_t Slack = ArrayMax - ArrayNum;
     bool Wasteful = 3 * ArrayNum < 2 * ArrayMax || static_cast<int64_t>(Slack) * ElementSize >= 16384;
     if (Wasteful && (Slack > 64 || ArrayNum == 0))
-    {
-        ArrayMax = ArrayNum;
-        Realloc(ElementSize);
-    }
+        SetCapacity(ArrayNum, ElementSize);
 }
 
 void FArray::Reserve(int32_t Count, int32_t ElementSize)
 {
     if (Count > ArrayMax - ArrayNum)
-    {
-        ArrayMax = ArrayNum + Count;
-        Realloc(ElementSize);
-    }
+        SetCapacity(ArrayNum + Count, ElementSize);
 }
 
 void FArray::Empty(int32_t ElementSize, int32_t Slack)
 {
     ArrayNum = 0;
-    ArrayMax = Slack;
     // An array that holds no block and asks for none has nothing to hand the allocator: an
     // empty string made in a hot loop costs no call.
     if (!Data && Slack == 0)
+    {
+        ArrayMax = 0;
         return;
-    Realloc(ElementSize);
+    }
+    SetCapacity(Slack, ElementSize);
 }
 
 void FArray::ResetUninitialised(int32_t Count, int32_t ElementSize)
@@ -108,18 +107,16 @@ void FArray::ResetUninitialised(int32_t Count, int32_t ElementSize)
         Data = nullptr;
     }
     ArrayNum = Count;
-    ArrayMax = Count;
     if (Count)
-        Realloc(ElementSize);
+        SetCapacity(Count, ElementSize);
+    else
+        ArrayMax = 0;
 }
 
 void FArray::Shrink(int32_t ElementSize)
 {
     if (ArrayMax != ArrayNum)
-    {
-        ArrayMax = ArrayNum;
-        Realloc(ElementSize);
-    }
+        SetCapacity(ArrayNum, ElementSize);
 }
 
 FString::FString(const char* In)
