@@ -58,6 +58,8 @@ private:
     bool CanPlay();
     // Points the player at the first mip and the palette.
     void AttachPlayer();
+    // Points the player at nothing, so that the next tick attaches it and starts again.
+    void DetachPlayer();
     bool PlayerAttached();
     void DecodeFrames(int32_t Count);
 };

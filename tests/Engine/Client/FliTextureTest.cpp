@@ -156,17 +156,69 @@ TEST_F(FFliTextureTest, PlayOnceStopsHoldingOrWrapping)
     }
 }
 
+// The allocator beneath, except that it keeps one block when it is freed and hands it to the
+// next request of its size, as a heap's cache of freed blocks does.
+class FReusingMalloc : public FMalloc
+{
+public:
+    FReusingMalloc(FMalloc& InInner, void* InBlock, uint32_t InBytes)
+        : Inner(InInner), Block(InBlock), Bytes(InBytes)
+    {
+    }
+
+    void* Malloc(uint32_t Count, const char* Tag) override { return Realloc(nullptr, Count, Tag); }
+    void* Realloc(void* Ptr, uint32_t Count, const char* Tag) override
+    {
+        if (!Ptr && Kept && Count == Bytes)
+        {
+            Kept = false;
+            return Block;
+        }
+        if (Ptr == Block && Count == 0)
+        {
+            Kept = true;
+            return nullptr;
+        }
+        return Inner.Realloc(Ptr, Count, Tag);
+    }
+    void Free(void* Ptr) override { Realloc(Ptr, 0, "Free"); }
+    void DumpAllocs() override { Inner.DumpAllocs(); }
+    void HeapCheck() override { Inner.HeapCheck(); }
+    void Init() override {}
+    void Exit() override {}
+    int32_t GetCurrentUsed() override { return Inner.GetCurrentUsed(); }
+
+private:
+    FMalloc& Inner;
+    void* Block;
+    uint32_t Bytes;
+    bool Kept = false;
+};
+
+// New mips start the animation again, in a block of their own or in the one the old first mip
+// had, which a heap gives back as often as not.
 TEST_F(FFliTextureTest, NewMipsRewindTheAnimation)
 {
-    UFliTexture* Texture = Loaded(4, 8, 8);
-    Texture->Tick(0.0f);
-    Texture->Tick(0.07f);
-    EXPECT_EQ(Shown(Texture), 3);
-    Texture->Init(8, 8);
-    Texture->Tick(0.0f);
-    EXPECT_EQ(Texture->LastFrame, 1);
-    EXPECT_EQ(Shown(Texture), 1);
-    EXPECT_TRUE(Texture->TextureFlags & TF_Changed);
+    for (const bool bSameBlock : {false, true})
+    {
+        SCOPED_TRACE(bSameBlock ? "in the old first mip's block" : "in a block of their own");
+        UFliTexture* Texture = Loaded(4, 8, 8);
+        Texture->Tick(0.0f);
+        Texture->Tick(0.07f);
+        EXPECT_EQ(Shown(Texture), 3);
+        uint8_t* const OldTexels = Texture->Mips(0).Data.GetData();
+        FMalloc* const Heap = GMalloc;
+        FReusingMalloc Reusing(*Heap, OldTexels, static_cast<uint32_t>(Texture->Mips(0).Data.Max()));
+        if (bSameBlock)
+            GMalloc = &Reusing;
+        Texture->Init(8, 8);
+        GMalloc = Heap;
+        EXPECT_EQ(Texture->Mips(0).Data.GetData() == OldTexels, bSameBlock);
+        Texture->Tick(0.0f);
+        EXPECT_EQ(Texture->LastFrame, 1);
+        EXPECT_EQ(Shown(Texture), 1);
+        EXPECT_TRUE(Texture->TextureFlags & TF_Changed);
+    }
 }
 
 // An animation over the largest side would be written past the first mip; one without frames

@@ -57,6 +57,11 @@ void UFliTexture::Init(int32_t InUSize, int32_t InVSize)
     Super::Init(InUSize, InVSize);
     const uint16_t Frames = Flic ? Flic->Flic.FrameCount : 0;
     Duration = static_cast<float>(Frames * (1.0 / FRAMES_PER_SECOND));
+    // The player's frame buffer was the old first mip, freed with it. The tick tells new mips
+    // by their address, which the heap may give the new first mip again: the player would go
+    // on from its last frame, drawing only what changed since, over the cleared texels.
+    if (Flic)
+        DetachPlayer();
 }
 
 void UFliTexture::PostLoad()
@@ -83,6 +88,11 @@ void UFliTexture::AttachPlayer()
 {
     Flic->Flic.SetBuffers(Y3DFLIC_CallerBuffer, Mips(0).Data.GetData(), USize, Y3DFLIC_CallerBuffer,
         reinterpret_cast<uint8_t*>(Palette->Colors.GetData()));
+}
+
+void UFliTexture::DetachPlayer()
+{
+    Flic->Flic.SetBuffers(Y3DFLIC_CallerBuffer, nullptr, USize, Y3DFLIC_CallerBuffer, nullptr);
 }
 
 bool UFliTexture::PlayerAttached()
