@@ -139,9 +139,14 @@ public:
 private:
     static bool FitsInArchive(FArchive& Ar, int32_t Slots, int32_t MinBytes);
 
+    // Storage for Slots (at least 1) elements. The count goes to new[] unsigned: as a signed
+    // number it would give the compiler a negative count's path to check, whose size of
+    // SIZE_MAX it warns about.
+    static T* NewStorage(int32_t Slots) { return new T[static_cast<uint32_t>(Slots)]; }
+
     void Allocate(int32_t Slots)
     {
-        Data = new T[Slots];
+        Data = NewStorage(Slots);
         Capacity = Slots;
     }
 
@@ -150,7 +155,7 @@ private:
     void Grow(const T& Element)
     {
         T* Old = Data;
-        Data = new T[Capacity + (GrowBy > 0 ? GrowBy : 1)];
+        Data = NewStorage(Capacity + (GrowBy > 0 ? GrowBy : 1));
         Data[Count] = Element;
         for (int32_t i = 0; i < Count; i++)
             Data[i] = Old[i];
@@ -161,7 +166,7 @@ private:
     void MoveInto(int32_t Slots)
     {
         T* Old = Data;
-        Data = new T[Slots];
+        Data = NewStorage(Slots);
         for (int32_t i = 0; i < Count; i++)
             Data[i] = Old[i];
         Capacity = Slots;
