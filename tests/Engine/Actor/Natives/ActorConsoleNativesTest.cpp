@@ -227,7 +227,13 @@ TEST(ActorConsoleNatives, TheClipboardIsTheDesktopsThroughSDL)
             FNativeCaller Caller;
             Caller.Call(Player.Pawn, "intAPlayerPawnexecCopyToClipboard",
                         FScriptAssembler().StringConst("Gr\xFC\xDF" "e 5"));
-            EXPECT_EQ(WhilePumping("timeout 30 xclip -o -selection clipboard"), "Gr\xC3\xBC\xC3\x9F" "e 5");
+            // The X server may hear that SDL owns the clipboard a moment after the call: under
+            // load xclip can ask first and find no text ("target STRING not available").
+            std::string Copied;
+            const auto CopyDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (Copied != "Gr\xC3\xBC\xC3\x9F" "e 5" && std::chrono::steady_clock::now() < CopyDeadline)
+                Copied = WhilePumping("timeout 30 xclip -o -selection clipboard 2>/dev/null");
+            EXPECT_EQ(Copied, "Gr\xC3\xBC\xC3\x9F" "e 5");
 
             WhilePumping("printf 'from xclip' | timeout 30 xclip -i -selection clipboard >/dev/null 2>&1");
             // xclip serves the selection from a background copy of itself: SDL hears that it lost the
