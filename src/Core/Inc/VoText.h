@@ -53,9 +53,21 @@ float appAtof(const char* Str);
 // null) receives the end of the digits.
 uint32_t appStrtoul(const char* Str, char** End, int32_t Base);
 
-inline int32_t appMemcmp(const void* A, const void* B, int32_t Count) { return std::memcmp(A, B, Count); }
-inline void* appMemcpy(void* Dest, const void* Src, int32_t Count) { return std::memcpy(Dest, Src, Count); }
-inline void* appMemset(void* Dest, int32_t Value, int32_t Count) { return std::memset(Dest, Value, Count); }
+// Always in line, so that a count known where they are called becomes a move or two: the
+// link-time optimiser otherwise makes a copy of each for its commonest count and calls that,
+// which more than doubled the time of a script event.
+[[gnu::always_inline]] inline int32_t appMemcmp(const void* A, const void* B, int32_t Count)
+{
+    return std::memcmp(A, B, Count);
+}
+[[gnu::always_inline]] inline void* appMemcpy(void* Dest, const void* Src, int32_t Count)
+{
+    return std::memcpy(Dest, Src, Count);
+}
+[[gnu::always_inline]] inline void* appMemset(void* Dest, int32_t Value, int32_t Count)
+{
+    return std::memset(Dest, Value, Count);
+}
 // Exchanges two blocks of Size bytes; the blocks must not overlap.
 void appMemswap(void* A, void* B, int32_t Size);
 

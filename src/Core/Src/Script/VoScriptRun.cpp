@@ -144,7 +144,7 @@ public:
             appMemcpy(Result, &Op->Value, 4);
             return Op + 1;
         default:
-            return Jumps([&] { return Eval(Op, Result); });
+            return Jumps([&]() __attribute__((always_inline)) { return Eval(Op, Result); });
         }
     }
     // Operand, with the int natives over such operands also in line: what statements evaluate.
@@ -171,7 +171,7 @@ public:
             VO_INLINE_INT_OP(NotEqualInt, UBOOL, A != B)
 #undef VO_INLINE_INT_OP
         case EScriptOp::Call:
-            return Jumps([&] { return Call(Op, Result); });
+            return Jumps([&]() __attribute__((always_inline)) { return Call(Op, Result); });
         default:
             return Operand(Op, Result, Jumps);
         }
