@@ -130,8 +130,11 @@ UPackage* UObject::FindOrCreatePackage(UObject* InOuter, const char* PackageName
 UBOOL UObject::ResolvePath(UObject*& InOuter, const char*& InName, UBOOL Create, UBOOL Throw)
 {
     check(InName);
-    const bool ConfigReference = (appStrnicmp(InName, "ini:", 4) == 0 || appStrnicmp(InName, "usr:", 4) == 0)
-                                 && appStrlen(InName) < 1024 && appStrchr(InName, '.');
+    // Both prefixes end in the fourth character: a name without a colon there, every name a
+    // lookup meets but these, is told without comparing either.
+    const bool ConfigPrefix = InName[0] && InName[1] && InName[2] && InName[3] == ':'
+                              && (appStrnicmp(InName, "ini:", 4) == 0 || appStrnicmp(InName, "usr:", 4) == 0);
+    const bool ConfigReference = ConfigPrefix && appStrlen(InName) < 1024 && appStrchr(InName, '.');
     if (ConfigReference && !ResolveConfigReference(InName, Throw))
         return 0;
     while (const char* Dot = appStrchr(InName, '.'))
