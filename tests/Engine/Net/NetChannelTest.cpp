@@ -90,9 +90,9 @@ TEST(NetChannel, ReceivedPacketsAndBunchesAreTracedToTheNullDevice)
     RunInFreshProcess([] {
         FOpenChannelPair Pair;
         std::vector<std::string>& Traced = Pair.Run->Null.Texts;
-        const auto Lines = [&](const std::string& Start) {
-            return std::count_if(Traced.begin(), Traced.end(),
-                                 [&](const std::string& Line) { return Line.starts_with(Start); });
+        const auto Lines = [&](auto Matches) { return std::count_if(Traced.begin(), Traced.end(), Matches); };
+        const auto Starting = [](std::string Start) {
+            return [Start](const std::string& Line) { return Line.starts_with(Start); };
         };
         for (const bool bSuppressed : {false, true})
         {
@@ -109,12 +109,12 @@ TEST(NetChannel, ReceivedPacketsAndBunchesAreTracedToTheNullDevice)
             Traced.clear();
             Pair.Receive(Datagram);
             const std::string Received = ": Received " + std::to_string(Datagram.size());
-            const auto ReceivedLines = std::count_if(Traced.begin(), Traced.end(), [&](const std::string& Line) {
+            const auto ReceivedLine = [&](const std::string& Line) {
                 return Line.size() == Received.size() + 3 && Line.ends_with(Received);
-            });
-            EXPECT_EQ(ReceivedLines, bSuppressed ? 0 : 1);
-            EXPECT_EQ(Lines("   Reliable Bunch, Channel 1 Sequence "), bSuppressed ? 0 : 1);
-            EXPECT_EQ(Lines("   Unreliable Bunch, Channel 1: Size "), bSuppressed ? 0 : 1);
+            };
+            EXPECT_EQ(Lines(ReceivedLine), bSuppressed ? 0 : 1);
+            EXPECT_EQ(Lines(Starting("   Reliable Bunch, Channel 1 Sequence ")), bSuppressed ? 0 : 1);
+            EXPECT_EQ(Lines(Starting("   Unreliable Bunch, Channel 1: Size ")), bSuppressed ? 0 : 1);
         }
     });
 }
