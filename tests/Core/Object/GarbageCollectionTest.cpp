@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -203,6 +205,45 @@ TEST_F(GarbageCollection, ALongChainIsWalkedWithoutDeepRecursion)
         ASSERT_EQ(Route.Num(), Length);
         EXPECT_EQ(Route(0), Head);
         EXPECT_EQ(Route(Length - 1), Tail);
+    });
+}
+
+// A graph wider than the walk looks ahead, with cycles and several references to most objects:
+// everything reached stays, everything else goes, and each reached object serialises into the
+// collection once, passing its outer, class, linker and two references.
+TEST_F(GarbageCollection, EveryReachedObjectIsWalkedOnce)
+{
+    RunInFreshProcess([] {
+        FNodeWorld World;
+        UObject::GarbageCollect(RF_Native);
+        const int32_t RefsBefore = GGarbageRefs;
+
+        constexpr int32_t Reached = 200;
+        constexpr int32_t Loose = 30;
+        std::vector<UObject*> Graph;
+        for (int32_t i = 0; i < Reached; i++)
+            Graph.push_back(World.Make(nullptr));
+        for (int32_t i = 0; i < Reached; i++)
+        {
+            FNodeWorld::Ref(Graph[i], World.Next) = Graph[(i + 1) % Reached];
+            FNodeWorld::Ref(Graph[i], World.Other) = Graph[(i * 37 + 11) % Reached];
+        }
+        std::vector<int32_t> LooseIndices;
+        for (int32_t i = 0; i < Loose; i++)
+        {
+            UObject* Object = World.Make(nullptr);
+            FNodeWorld::Ref(Object, World.Next) = Graph[i];
+            LooseIndices.push_back(Object->GetIndex());
+        }
+        UObject::AddRootObject(Graph[0]);
+
+        UObject::GarbageCollect(RF_Native);
+        for (int32_t i = 0; i < Reached; i++)
+            EXPECT_EQ(GObjObjects(Graph[i]->GetIndex()), Graph[i]) << i;
+        for (const int32_t Index : LooseIndices)
+            EXPECT_EQ(GObjObjects(Index), nullptr) << Index;
+        EXPECT_EQ(GGarbageRefs - RefsBefore, 1 + Reached * 5); // the new root, then each object's
+        UObject::ExitObjectSubsystem();
     });
 }
 

@@ -2,34 +2,73 @@
 // Serialize hands its name, outer, class, linker and every reference and name of its values.
 //
 // The collector's tagger and the route tracer walk the reference graph depth first. They do
-// it without recursion, so that a long chain of references cannot exhaust the stack: while
-// an object serialises into them they only note the references it passes, and a work stack
-// of those notes gives the same visiting order as a recursive walk would. A reference is
-// still seen (and may be cleared) at the moment its object passes it. The other archives
-// look at one object's references at a time. Main thread only.
+// it without recursion, so that a long chain of references cannot exhaust the stack: an
+// object met while another serialises waits on a work stack for its own turn. The other
+// archives look at one object's references at a time. Main thread only.
 #pragma once
 
 #include "VoObjBas.h"
 
-// The depth-first walk shared by the tagger and the route tracer.
-class FArchiveReferenceWalk : public FArchive
+// Tags what the references reach: clears RF_Unreachable and walks objects that carry
+// RF_GarbageTag; clears the unreferenced flag of every name passed; cuts references to
+// objects with RF_PendingDelete.
+//
+// An object is tagged the moment a reference to it is passed, and one to walk waits on a
+// stack: each is met once, as a recursive walk meets it, and serialises once. Only the order
+// in which they serialise differs from a recursive walk's, and with it which referencer the
+// null device's line names for an object that is reached but not walked.
+class FArchiveTagUsed : public FArchive
 {
 public:
-    FArchiveReferenceWalk();
-    FArchive& operator<<(UObject*& Object) override;
+    // Starts a collection: MarkAllUnreachable.
+    FArchiveTagUsed();
 
-protected:
-    // Every reference, when its object passes it: may clear it (null ends there). False when
-    // meeting the object could change nothing, so that the walk need not note it.
-    virtual bool Pass(UObject*& Object) = 0;
-    // Every non-null reference in walking order, with the object that passed it (null for a
-    // reference passed from outside any walk) and that object's depth plus one (0 from
-    // outside). True when the object's own references are to be walked.
-    virtual bool Meet(UObject* Object, UObject* Referencer, int32_t Depth) = 0;
-    // After the object has serialised into the walk.
-    virtual void Walked(UObject* /*Object*/) {}
+    // Flags every object RF_Unreachable and RF_GarbageTag and every name unreferenced; a
+    // purge after this alone (the shutdown's) destroys everything.
+    static void MarkAllUnreachable();
+
+    FArchive& operator<<(UObject*& Object) override;
+    FArchive& operator<<(FName& Name) override;
 
 private:
+    // How far down the stack the walk asks for an object's own memory, and how far for what
+    // that memory leads to: by then it has come.
+    static constexpr int32_t LINES_AHEAD = 8;
+    static constexpr int32_t TARGETS_AHEAD = 4;
+
+    // Serialises every object on the stack into the tagger, and what they reach in turn.
+    void WalkReached();
+    void PrefetchWaiting() const;
+
+    // Tagged and waiting to serialise. Each object is tagged once, so the stack never holds
+    // more than all the objects: room for them from the start spares every copy.
+    TArray<UObject*> Reached;
+    int32_t ReachedCount = 0;
+    UObject* Context = nullptr; // serialising into the tagger
+};
+
+// The shortest chain of references from the roots to an object.
+//
+// Each object's depth is the one a recursive walk meets it at, so the tracer meets objects
+// in that walk's order: while an object serialises it only notes the references it passes,
+// and a stack of frames of those notes meets them in turn, before the references noted
+// before them.
+class FArchiveTraceRoute : public FArchive
+{
+public:
+    // The chain from a root-level object down to Object; empty when nothing reaches it.
+    static TArray<UObject*> RouteTo(UObject* Object);
+
+    FArchive& operator<<(UObject*& Object) override;
+
+private:
+    struct FRouteRecord
+    {
+        UObject* Object;
+        int32_t Depth;        // the smallest depth at which it was met
+        UObject* Referencer;  // who met it at that depth; null for a root
+    };
+
     struct FWalkFrame
     {
         UObject* Object;
@@ -56,71 +95,28 @@ private:
         int32_t Count = 0; // in use; a frame that ends drops its own by lowering it
 
     private:
-        // 32 KB blocks: the largest the pooled allocator serves, so that a collection maps
-        // and unmaps no memory of its own.
+        // 32 KB blocks: the largest the pooled allocator serves.
         static constexpr int32_t BLOCK_BITS = 12;
         static constexpr int32_t BLOCK_SIZE = 1 << BLOCK_BITS;
 
         TArray<UObject**> Blocks;
     };
 
-    // How many notes ahead of the one met next a frame asks the memory for their objects.
-    static constexpr int32_t MEET_AHEAD = 8;
+    explicit FArchiveTraceRoute(TMap<UObject*, FRouteRecord>& InRoutes);
 
+    // Records the object's depth and referencer, and serialises it into the tracer when it has
+    // not been walked yet; its references are noted in a frame of its own.
     void Visit(UObject* Object, UObject* Referencer, int32_t Depth);
+    // Meets the noted references, the newest frame's first.
     void Drain();
 
+    TMap<UObject*, FRouteRecord>& Routes;
     // The frames keep their storage while they shrink (the count says how much is in use): an
     // array that gave memory back on every pop would copy itself over and over.
     TArray<FWalkFrame> Frames;
     FNotedStack Noted;
     int32_t FrameCount = 0;
     bool Serializing = false;
-};
-
-// Tags what the references reach: clears RF_Unreachable and walks objects that carry
-// RF_GarbageTag; clears the unreferenced flag of every name passed; cuts references to
-// objects with RF_PendingDelete.
-class FArchiveTagUsed : public FArchiveReferenceWalk
-{
-public:
-    // Starts a collection: MarkAllUnreachable.
-    FArchiveTagUsed();
-
-    // Flags every object RF_Unreachable and RF_GarbageTag and every name unreferenced; a
-    // purge after this alone (the shutdown's) destroys everything.
-    static void MarkAllUnreachable();
-
-    FArchive& operator<<(FName& Name) override;
-
-protected:
-    bool Pass(UObject*& Object) override;
-    bool Meet(UObject* Object, UObject* Referencer, int32_t Depth) override;
-    void Walked(UObject* Object) override;
-};
-
-// The shortest chain of references from the roots to an object.
-class FArchiveTraceRoute : public FArchiveReferenceWalk
-{
-public:
-    // The chain from a root-level object down to Object; empty when nothing reaches it.
-    static TArray<UObject*> RouteTo(UObject* Object);
-
-    struct FRouteRecord
-    {
-        UObject* Object;
-        int32_t Depth;        // the smallest depth at which it was met
-        UObject* Referencer;  // who met it at that depth; null for a root
-    };
-
-protected:
-    bool Pass(UObject*& /*Object*/) override { return true; }
-    bool Meet(UObject* Object, UObject* Referencer, int32_t Depth) override;
-
-private:
-    explicit FArchiveTraceRoute(TMap<UObject*, FRouteRecord>& InRoutes);
-
-    TMap<UObject*, FRouteRecord>& Routes;
 };
 
 // Counts the references to one object.

@@ -7,6 +7,17 @@
 
 namespace
 {
+// What the walk reads of an object before its values: its flags and name (side by side), and
+// then its values' first lines.
+void PrefetchObjectLines(const UObject* Object)
+{
+    constexpr size_t LINE = 64;
+    const uint8_t* Data = reinterpret_cast<const uint8_t*>(Object);
+    PrefetchObjectFlags(Object);
+    __builtin_prefetch(Data + sizeof(UObject));
+    __builtin_prefetch(Data + sizeof(UObject) + LINE);
+}
+
 // Each object a reference leads to is read (its flags) as the reference is passed, one after
 // another. Asked for together before the object serialises, the objects its reference
 // properties hold arrive side by side. A class object's values are not walked (its class is
@@ -30,84 +41,12 @@ void PrefetchReferencedObjects(const UObject* Object)
 }
 }
 
-FArchiveReferenceWalk::FNotedStack::~FNotedStack()
-{
-    for (int32_t i = 0; i < Blocks.Num(); i++)
-        delete[] Blocks(i);
-}
-
-void FArchiveReferenceWalk::FNotedStack::Push(UObject* Object)
-{
-    if (Count >> BLOCK_BITS == Blocks.Num())
-        Blocks.AddItem(new UObject*[BLOCK_SIZE]);
-    Blocks(Count >> BLOCK_BITS)[Count & (BLOCK_SIZE - 1)] = Object;
-    Count++;
-}
-
-// Each object is walked once, so the frames never outnumber the objects: room for them all
-// from the start spares every copy as the walk deepens.
-FArchiveReferenceWalk::FArchiveReferenceWalk()
-{
-    Frames.Empty(GObjObjects.Num());
-}
-
-FArchive& FArchiveReferenceWalk::operator<<(UObject*& Object)
-{
-    if (!Pass(Object) || !Object)
-        return *this;
-    if (Serializing)
-        Noted.Push(Object);
-    else
-    {
-        Visit(Object, nullptr, 0);
-        Drain();
-    }
-    return *this;
-}
-
-// A met object to be walked serialises into the walk at once; what it passes is noted in a
-// frame of its own and met later, in order, before the references noted before it.
-void FArchiveReferenceWalk::Visit(UObject* Object, UObject* Referencer, int32_t Depth)
-{
-    if (!Meet(Object, Referencer, Depth))
-        return;
-    const int32_t First = Noted.Count;
-    Serializing = true;
-    Object->Serialize(*this);
-    Serializing = false;
-    const FWalkFrame Frame{Object, Depth + 1, First, First, Noted.Count};
-    if (FrameCount < Frames.Num())
-        Frames(FrameCount) = Frame;
-    else
-        Frames.AddItem(Frame);
-    FrameCount++;
-    Walked(Object);
-}
-
-void FArchiveReferenceWalk::Drain()
-{
-    while (FrameCount)
-    {
-        FWalkFrame& Top = Frames(FrameCount - 1);
-        if (Top.Next == Top.End)
-        {
-            Noted.Count = Top.First;
-            FrameCount--;
-            continue;
-        }
-        // Met long after it was noted, an object is mostly out of the caches again: the ones
-        // this frame meets next are asked for ahead.
-        if (Top.Next + MEET_AHEAD < Top.End)
-            PrefetchObjectFlags(Noted(Top.Next + MEET_AHEAD));
-        UObject* Referenced = Noted(Top.Next++);
-        Visit(Referenced, Top.Object, Top.Depth); // may grow Frames: Top is not used after
-    }
-}
-
+// Each object is tagged once, so the stack never holds more objects than there are.
 FArchiveTagUsed::FArchiveTagUsed()
 {
     MarkAllUnreachable();
     GGarbageRefs = 0;
+    Reached.Add(GObjObjects.Num());
 }
 
 void FArchiveTagUsed::MarkAllUnreachable()
@@ -125,43 +64,92 @@ void FArchiveTagUsed::MarkAllUnreachable()
     }
 }
 
+FArchive& FArchiveTagUsed::operator<<(UObject*& Object)
+{
+    GGarbageRefs++;
+    if (!Object)
+        return *this;
+    const uint32_t Flags = Object->GetFlags();
+    if (Flags & RF_PendingDelete)
+    {
+        Object = nullptr;
+        return *this;
+    }
+    if (!(Flags & RF_Unreachable))
+        return *this;
+    Object->ClearFlags(RF_Unreachable | RF_SerializeReached);
+    if (!(Flags & RF_GarbageTag))
+    {
+        GNull->Logf("%s is referenced by %s", Object->GetQualifiedName(), UObject::QualifiedNameOf(Context));
+        return *this;
+    }
+    if (ReachedCount == Reached.Num()) // made while the walk runs
+        Reached.Add(1);
+    Reached.GetData()[ReachedCount++] = Object;
+    if (!Context)
+        WalkReached();
+    return *this;
+}
+
 FArchive& FArchiveTagUsed::operator<<(FName& Name)
 {
     Name.ClearFlags(RF_Unreachable);
     return *this;
 }
 
-// An object already reached stays reached, so meeting it again would do nothing.
-bool FArchiveTagUsed::Pass(UObject*& Object)
+// The newest object on the stack goes first: its memory was read as it was tagged, and is
+// likely still in the caches.
+void FArchiveTagUsed::WalkReached()
 {
-    GGarbageRefs++;
-    if (Object && (Object->GetFlags() & RF_PendingDelete))
-        Object = nullptr;
-    return Object && (Object->GetFlags() & RF_Unreachable);
-}
-
-bool FArchiveTagUsed::Meet(UObject* Object, UObject* Referencer, int32_t)
-{
-    if (!(Object->GetFlags() & RF_Unreachable))
-        return false;
-    Object->ClearFlags(RF_Unreachable | RF_SerializeReached);
-    if (Object->GetFlags() & RF_GarbageTag)
+    while (ReachedCount)
     {
+        UObject* Object = Reached.GetData()[--ReachedCount];
+        PrefetchWaiting();
         PrefetchReferencedObjects(Object);
-        return true;
+        Context = Object;
+        Object->Serialize(*this);
+        if (!(Object->GetFlags() & RF_SerializeReached))
+            appErrorf("%s failed to route Serialize", Object->GetQualifiedName());
     }
-    GNull->Logf("%s is referenced by %s", Object->GetQualifiedName(), UObject::QualifiedNameOf(Referencer));
-    return false;
+    Context = nullptr;
 }
 
-void FArchiveTagUsed::Walked(UObject* Object)
+// An object long on the stack has left the caches, and what the walk reads of it comes in
+// two steps: its flags, name and first values, then the name's entry and the objects its
+// references lead to. Each is asked for a few objects down the stack, where the walk will
+// soon be once objects stop reaching new ones.
+void FArchiveTagUsed::PrefetchWaiting() const
 {
-    if (!(Object->GetFlags() & RF_SerializeReached))
-        appErrorf("%s failed to route Serialize", Object->GetQualifiedName());
+    const UObject* const* Waiting = Reached.GetData();
+    if (ReachedCount >= LINES_AHEAD)
+        PrefetchObjectLines(Waiting[ReachedCount - LINES_AHEAD]);
+    if (ReachedCount >= TARGETS_AHEAD)
+    {
+        const UObject* Object = Waiting[ReachedCount - TARGETS_AHEAD];
+        __builtin_prefetch(FName::GetEntry(Object->GetFName().GetIndex()));
+        PrefetchReferencedObjects(Object);
+    }
 }
 
+FArchiveTraceRoute::FNotedStack::~FNotedStack()
+{
+    for (int32_t i = 0; i < Blocks.Num(); i++)
+        delete[] Blocks(i);
+}
+
+void FArchiveTraceRoute::FNotedStack::Push(UObject* Object)
+{
+    if (Count >> BLOCK_BITS == Blocks.Num())
+        Blocks.AddItem(new UObject*[BLOCK_SIZE]);
+    Blocks(Count >> BLOCK_BITS)[Count & (BLOCK_SIZE - 1)] = Object;
+    Count++;
+}
+
+// Each object is walked once, so the frames never outnumber the objects: room for them all
+// from the start spares every copy as the walk deepens.
 FArchiveTraceRoute::FArchiveTraceRoute(TMap<UObject*, FRouteRecord>& InRoutes) : Routes(InRoutes)
 {
+    Frames.Empty(GObjObjects.Num());
     for (int32_t i = 0; i < GObjObjects.Num(); i++)
     {
         if (GObjObjects(i))
@@ -175,7 +163,21 @@ FArchiveTraceRoute::FArchiveTraceRoute(TMap<UObject*, FRouteRecord>& InRoutes) :
     }
 }
 
-bool FArchiveTraceRoute::Meet(UObject* Object, UObject* Referencer, int32_t Depth)
+FArchive& FArchiveTraceRoute::operator<<(UObject*& Object)
+{
+    if (!Object)
+        return *this;
+    if (Serializing)
+        Noted.Push(Object);
+    else
+    {
+        Visit(Object, nullptr, 0);
+        Drain();
+    }
+    return *this;
+}
+
+void FArchiveTraceRoute::Visit(UObject* Object, UObject* Referencer, int32_t Depth)
 {
     FRouteRecord* Record = Routes.Find(Object);
     if (!Record)
@@ -186,9 +188,34 @@ bool FArchiveTraceRoute::Meet(UObject* Object, UObject* Referencer, int32_t Dept
         Record->Referencer = Referencer;
     }
     if (!(Object->GetFlags() & RF_SaveExport))
-        return false;
+        return;
     Object->ClearFlags(RF_SaveExport);
-    return true;
+    const int32_t First = Noted.Count;
+    Serializing = true;
+    Object->Serialize(*this);
+    Serializing = false;
+    const FWalkFrame Frame{Object, Depth + 1, First, First, Noted.Count};
+    if (FrameCount < Frames.Num())
+        Frames(FrameCount) = Frame;
+    else
+        Frames.AddItem(Frame);
+    FrameCount++;
+}
+
+void FArchiveTraceRoute::Drain()
+{
+    while (FrameCount)
+    {
+        FWalkFrame& Top = Frames(FrameCount - 1);
+        if (Top.Next == Top.End)
+        {
+            Noted.Count = Top.First;
+            FrameCount--;
+            continue;
+        }
+        UObject* Referenced = Noted(Top.Next++);
+        Visit(Referenced, Top.Object, Top.Depth); // may grow Frames: Top is not used after
+    }
 }
 
 TArray<UObject*> FArchiveTraceRoute::RouteTo(UObject* Object)
