@@ -125,8 +125,11 @@ public:
     {
     }
 
-    const FScriptOp* Statements(uint8_t* Scratch);
-    const FScriptOp* Eval(const FScriptOp* Op, void* Result);
+    // The runner's three hot functions start on a cache line (as Call does below): placed
+    // wherever the link put them, a change elsewhere in the program once took a script call
+    // from 24 to 44 ns, with not a byte of their own code changed.
+    [[gnu::aligned(64)]] const FScriptOp* Statements(uint8_t* Scratch);
+    [[gnu::aligned(64)]] const FScriptOp* Eval(const FScriptOp* Op, void* Result);
     // Eval with the commonest operands, 4-byte variables and constants, read in line. Jumps
     // says where the runaway count lives while code outside the runner may run (see FLocalJumps).
     template<class TJumps = FGlobalJumps>
@@ -194,7 +197,7 @@ private:
         Jumps = GScriptJumpCount;
     }
     static const FScriptOp* Target(const FScriptOp* Jump) { return static_cast<const FScriptOp*>(Jump->Pointer); }
-    [[gnu::noinline]] const FScriptOp* Call(const FScriptOp* Op, void* Result);
+    [[gnu::noinline, gnu::aligned(64)]] const FScriptOp* Call(const FScriptOp* Op, void* Result);
     FScriptCode* CalleeCode(const FScriptOp* Op);
     const FString& StringOperand(const FScriptOp*& Op, FString& Temporary, bool InPlace);
     // Two string operands: the first is read in place only when the second is a variable or a
