@@ -13,10 +13,10 @@
 // RF_GarbageTag; clears the unreferenced flag of every name passed; cuts references to
 // objects with RF_PendingDelete.
 //
-// An object is tagged the moment a reference to it is passed, and one to walk waits on a
-// stack: each is met once, as a recursive walk meets it, and serialises once. Only the order
-// in which they serialise differs from a recursive walk's, and with it which referencer the
-// null device's line names for an object that is reached but not walked.
+// An object is tagged the moment a reference to it is passed, as in a recursive walk, and one
+// to be walked then waits on a stack for its turn to serialise, once. Only the order in which
+// objects serialise differs from a recursive walk's, and with it which referencer the null
+// device's line names for an object that is reached but not walked.
 class FArchiveTagUsed : public FArchive
 {
 public:
