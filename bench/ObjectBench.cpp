@@ -12,7 +12,8 @@
 // bucket walked link by link to what the lookup finds, each member looked at once; for a
 // missing name the name's bin to its end; for making and destroying an object, its bucket
 // walked to the end (the search for a namesake) and the allocator's block of its size taken
-// and given back.
+// and given back. After the benchmarks, each lookup is timed again in rounds taken in turn
+// with its floor's, which give the ratio.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -79,33 +80,48 @@ size_t Pick(size_t& Counter)
     return (Counter++ * 7919) % (GROUP_COUNT * GROUP_SIZE);
 }
 
-void BM_FindObjectInItsOuter(benchmark::State& State)
+const UObject* FindInItsOuter(size_t i)
 {
     const FPopulation& Objects = Population();
+    return UObject::FindObject(Objects.Class, Objects.Groups[i / GROUP_SIZE], Objects.Names[i].c_str());
+}
+
+const UObject* FindByDottedPath(size_t i)
+{
+    const FPopulation& Objects = Population();
+    return UObject::FindObject(Objects.Class, nullptr, Objects.Paths[i].c_str());
+}
+
+const UObject* FindMissingName(size_t /*i*/)
+{
+    const FPopulation& Objects = Population();
+    return UObject::FindObject(Objects.Class, Objects.Groups[0], "NoSuchThing");
+}
+
+// A lookup of the objects in Pick's order, one per iteration.
+template<class TLookup> void RunLookups(benchmark::State& State, TLookup Lookup)
+{
+    Population();
     size_t Counter = 0;
     for (auto _ : State)
-    {
-        const size_t i = Pick(Counter);
-        benchmark::DoNotOptimize(
-            UObject::FindObject(Objects.Class, Objects.Groups[i / GROUP_SIZE], Objects.Names[i].c_str()));
-    }
+        benchmark::DoNotOptimize(Lookup(Pick(Counter)));
+}
+
+void BM_FindObjectInItsOuter(benchmark::State& State)
+{
+    RunLookups(State, FindInItsOuter);
 }
 BENCHMARK(BM_FindObjectInItsOuter);
 
 void BM_FindObjectByDottedPath(benchmark::State& State)
 {
-    const FPopulation& Objects = Population();
-    size_t Counter = 0;
-    for (auto _ : State)
-        benchmark::DoNotOptimize(UObject::FindObject(Objects.Class, nullptr, Objects.Paths[Pick(Counter)].c_str()));
+    RunLookups(State, FindByDottedPath);
 }
 BENCHMARK(BM_FindObjectByDottedPath);
 
 void BM_FindObjectMissingName(benchmark::State& State)
 {
-    const FPopulation& Objects = Population();
-    for (auto _ : State)
-        benchmark::DoNotOptimize(UObject::FindObject(Objects.Class, Objects.Groups[0], "NoSuchThing"));
+    RunLookups(State, FindMissingName);
 }
 BENCHMARK(BM_FindObjectMissingName);
 
@@ -153,6 +169,7 @@ struct FFloorTargets
     std::vector<const UObject*> Objects;
     const FNameEntry* PackageEntry = nullptr;
     std::vector<const FNameEntry*> GroupEntries;
+    std::vector<std::string> GroupTexts;
 };
 
 const FFloorTargets& FloorTargets()
@@ -168,7 +185,10 @@ const FFloorTargets& FloorTargets()
         }
         Result.PackageEntry = FName::GetEntry(Objects.Package->GetFName().GetIndex());
         for (const UPackage* Group : Objects.Groups)
+        {
             Result.GroupEntries.push_back(FName::GetEntry(Group->GetFName().GetIndex()));
+            Result.GroupTexts.push_back(Group->GetName());
+        }
         return Result;
     }();
     return Made;
@@ -187,54 +207,58 @@ const UObject* WalkToObject(const char* Text, const FNameEntry* Entry, const UOb
     return WalkObjectChainTo(BucketHead(Entry, Outer), Object, Seen);
 }
 
-void BM_FloorFindObjectInItsOuter(benchmark::State& State)
+const UObject* FloorFindInItsOuter(size_t i, uint32_t& Seen)
 {
     const FPopulation& Objects = Population();
     const FFloorTargets& Targets = FloorTargets();
-    size_t Counter = 0;
-    uint32_t Seen = 0;
-    for (auto _ : State)
-    {
-        const size_t i = Pick(Counter);
-        benchmark::DoNotOptimize(WalkToObject(Objects.Names[i].c_str(), Targets.Entries[i],
-                                              Objects.Groups[i / GROUP_SIZE], Targets.Objects[i], Seen));
-    }
-    benchmark::DoNotOptimize(Seen);
+    return WalkToObject(Objects.Names[i].c_str(), Targets.Entries[i], Objects.Groups[i / GROUP_SIZE],
+                        Targets.Objects[i], Seen);
 }
-BENCHMARK(BM_FloorFindObjectInItsOuter);
 
 // The package, the group and the object in turn; the texts of the first two are as short as
 // the path's parts, which a lookup copies out of the path before it hashes them.
-void BM_FloorFindObjectByDottedPath(benchmark::State& State)
+const UObject* FloorFindByDottedPath(size_t i, uint32_t& Seen)
 {
     const FPopulation& Objects = Population();
     const FFloorTargets& Targets = FloorTargets();
-    std::vector<std::string> GroupTexts;
-    for (const UPackage* Group : Objects.Groups)
-        GroupTexts.push_back(Group->GetName());
+    const size_t Group = i / GROUP_SIZE;
+    WalkToObject("Bench", Targets.PackageEntry, nullptr, Objects.Package, Seen);
+    WalkToObject(Targets.GroupTexts[Group].c_str(), Targets.GroupEntries[Group], Objects.Package,
+                 Objects.Groups[Group], Seen);
+    return WalkToObject(Objects.Names[i].c_str(), Targets.Entries[i], Objects.Groups[Group], Targets.Objects[i], Seen);
+}
+
+const FNameEntry* FloorFindMissingName(size_t /*i*/, uint32_t& Seen)
+{
+    return FloorTargets().NameHeads.WalkTo("NoSuchThing", nullptr, Seen);
+}
+
+// A floor's walks in Pick's order, one per iteration.
+template<class TFloor> void RunFloor(benchmark::State& State, TFloor Floor)
+{
+    FloorTargets();
     size_t Counter = 0;
     uint32_t Seen = 0;
     for (auto _ : State)
-    {
-        const size_t i = Pick(Counter);
-        const size_t Group = i / GROUP_SIZE;
-        WalkToObject("Bench", Targets.PackageEntry, nullptr, Objects.Package, Seen);
-        WalkToObject(GroupTexts[Group].c_str(), Targets.GroupEntries[Group], Objects.Package, Objects.Groups[Group],
-                     Seen);
-        benchmark::DoNotOptimize(
-            WalkToObject(Objects.Names[i].c_str(), Targets.Entries[i], Objects.Groups[Group], Targets.Objects[i], Seen));
-    }
+        benchmark::DoNotOptimize(Floor(Pick(Counter), Seen));
     benchmark::DoNotOptimize(Seen);
+}
+
+void BM_FloorFindObjectInItsOuter(benchmark::State& State)
+{
+    RunFloor(State, FloorFindInItsOuter);
+}
+BENCHMARK(BM_FloorFindObjectInItsOuter);
+
+void BM_FloorFindObjectByDottedPath(benchmark::State& State)
+{
+    RunFloor(State, FloorFindByDottedPath);
 }
 BENCHMARK(BM_FloorFindObjectByDottedPath);
 
 void BM_FloorFindObjectMissingName(benchmark::State& State)
 {
-    const FFloorTargets& Targets = FloorTargets();
-    uint32_t Seen = 0;
-    for (auto _ : State)
-        benchmark::DoNotOptimize(Targets.NameHeads.WalkTo("NoSuchThing", nullptr, Seen));
-    benchmark::DoNotOptimize(Seen);
+    RunFloor(State, FloorFindMissingName);
 }
 BENCHMARK(BM_FloorFindObjectMissingName);
 
@@ -304,6 +328,32 @@ void BM_PeerMakeAndFreeGObject(benchmark::State& State)
 }
 BENCHMARK(BM_PeerMakeAndFreeGObject);
 
+// The lookups' chains are memory-bound: figures taken one benchmark after another swing with
+// what the caches and the memory held at the time. Each lookup is also timed in rounds taken
+// in turn with its floor's, a round asking for every object once.
+constexpr int32_t LOOKUPS = GROUP_COUNT * GROUP_SIZE;
+
+template<class TLookup> double LookupRound(TLookup Lookup)
+{
+    return CpuSecondsOf([&] {
+        size_t Counter = 0;
+        for (int32_t n = 0; n < LOOKUPS; n++)
+            benchmark::DoNotOptimize(Lookup(Pick(Counter)));
+    });
+}
+
+void CompareLookupsWithFloors()
+{
+    uint32_t Seen = 0;
+    const auto InTurn = [&Seen](const char* What, auto Lookup, auto Floor) {
+        CompareInTurn(What, [&] { return LookupRound(Lookup); }, "its floor",
+                      [&] { return LookupRound([&](size_t i) { return Floor(i, Seen); }); }, 1e9 / LOOKUPS, "ns");
+    };
+    InTurn("find an object in its outer", FindInItsOuter, FloorFindInItsOuter);
+    InTurn("find an object by dotted path", FindByDottedPath, FloorFindByDottedPath);
+    InTurn("find a missing name", FindMissingName, FloorFindMissingName);
+    benchmark::DoNotOptimize(Seen);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -315,5 +365,6 @@ int main(int argc, char** argv)
     GMalloc = &Malloc;
     StartCompiledInObjects();
     RunRegisteredBenchmarks(argc, argv);
+    CompareLookupsWithFloors();
     return 0;
 }
