@@ -15,6 +15,7 @@
 // and given back. After the benchmarks, each lookup is timed again in rounds taken in turn
 // with its floor's, which give the ratio.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -216,7 +217,8 @@ const UObject* FloorFindInItsOuter(size_t i, uint32_t& Seen)
 }
 
 // The package, the group and the object in turn; the texts of the first two are as short as
-// the path's parts, which a lookup copies out of the path before it hashes them.
+// the path's parts, which a lookup copies out of the path before it hashes them. The last part
+// is hashed where it lies in the path, as a lookup hashes it: the path is what it is given.
 const UObject* FloorFindByDottedPath(size_t i, uint32_t& Seen)
 {
     const FPopulation& Objects = Population();
@@ -225,7 +227,8 @@ const UObject* FloorFindByDottedPath(size_t i, uint32_t& Seen)
     WalkToObject("Bench", Targets.PackageEntry, nullptr, Objects.Package, Seen);
     WalkToObject(Targets.GroupTexts[Group].c_str(), Targets.GroupEntries[Group], Objects.Package,
                  Objects.Groups[Group], Seen);
-    return WalkToObject(Objects.Names[i].c_str(), Targets.Entries[i], Objects.Groups[Group], Targets.Objects[i], Seen);
+    const char* Name = std::strrchr(Objects.Paths[i].c_str(), '.') + 1;
+    return WalkToObject(Name, Targets.Entries[i], Objects.Groups[Group], Targets.Objects[i], Seen);
 }
 
 const FNameEntry* FloorFindMissingName(size_t /*i*/, uint32_t& Seen)
