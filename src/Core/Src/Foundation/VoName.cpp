@@ -80,20 +80,20 @@ void LinkIntoBin(FNameEntry* Entry, uint32_t Key)
     Head = Entry;
 }
 
-FNameEntry* FindInBin(const char* Text, uint32_t Key)
-{
-    for (FNameEntry* Entry = BinOf(Key); Entry; Entry = Entry->HashNext)
-        if (Entry->Hash == Key && appStricmp(Entry->Name, Text) == 0)
-            return Entry;
-    return nullptr;
-}
-
 // Whether two texts match without case. A package's names are mostly spelt as their entries:
 // the runtime's byte compare, a few instructions for a whole short text, settles those, where
 // the case-folding compare takes several a character.
 bool SameText(const char* EntryText, const char* Text)
 {
     return std::strcmp(EntryText, Text) == 0 || appStricmp(EntryText, Text) == 0;
+}
+
+FNameEntry* FindInBin(const char* Text, uint32_t Key)
+{
+    for (FNameEntry* Entry = BinOf(Key); Entry; Entry = Entry->HashNext)
+        if (Entry->Hash == Key && SameText(Entry->Name, Text))
+            return Entry;
+    return nullptr;
 }
 
 // How many lookups walk their bins side by side. A bin of a loaded game holds several names,
