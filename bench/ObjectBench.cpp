@@ -349,8 +349,14 @@ void CompareLookupsWithFloors()
 {
     uint32_t Seen = 0;
     const auto InTurn = [&Seen](const char* What, auto Lookup, auto Floor) {
-        CompareInTurn(What, [&] { return LookupRound(Lookup); }, "its floor",
-                      [&] { return LookupRound([&](size_t i) { return Floor(i, Seen); }); }, 1e9 / LOOKUPS, "ns");
+        const auto Ours = [&] { return LookupRound(Lookup); };
+        const auto Floors = [&] { return LookupRound([&](size_t i) { return Floor(i, Seen); }); };
+        // A round of each first, not counted: the first rounds of a lookup meet its objects,
+        // names and texts out of the caches, which later rounds do not, and took up to half
+        // as long again as those.
+        Ours();
+        Floors();
+        CompareInTurn(What, Ours, "its floor", Floors, 1e9 / LOOKUPS, "ns");
     };
     InTurn("find an object in its outer", FindInItsOuter, FloorFindInItsOuter);
     InTurn("find an object by dotted path", FindByDottedPath, FloorFindByDottedPath);
