@@ -140,6 +140,35 @@ void BM_LowerBoundAndFilter(benchmark::State& State)
     }
 }
 BENCHMARK(BM_LowerBoundAndFilter)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark::kMicrosecond);
+
+constexpr int32_t LINKS_A_ROUND = 10;
+
+// The CPU seconds of LINKS_A_ROUND links of a freshly filled database, the filling untimed.
+double LinkRound(const std::vector<std::string>& Keys)
+{
+    double Seconds = 0.0;
+    for (int32_t i = 0; i < LINKS_A_ROUND; i++)
+    {
+        auto* Engine = new FDialogEngine;
+        FillEngine(*Engine, Keys);
+        Seconds += CpuSecondsOf([&] { Engine->Init(nullptr); });
+        delete Engine;
+    }
+    return Seconds;
+}
+
+// The same for std::stable_sort of a fresh copy of the keys.
+double StableSortRound(const std::vector<std::string>& Keys)
+{
+    double Seconds = 0.0;
+    for (int32_t i = 0; i < LINKS_A_ROUND; i++)
+    {
+        std::vector<std::string> Sorted = Keys;
+        Seconds += CpuSecondsOf([&] { std::stable_sort(Sorted.begin(), Sorted.end()); });
+        benchmark::DoNotOptimize(Sorted.data());
+    }
+    return Seconds;
+}
 }
 
 int main(int argc, char** argv)
@@ -149,5 +178,8 @@ int main(int argc, char** argv)
     StartQuietBench(Malloc);
     StartCompiledInObjects();
     RunRegisteredBenchmarks(argc, argv);
+    const std::vector<std::string> Keys = MakeKeys();
+    CompareInTurn("dialog database link, 30,000 lines", [&] { return LinkRound(Keys); }, "std::stable_sort of the keys",
+                  [&] { return StableSortRound(Keys); }, 1e3 / LINKS_A_ROUND, "ms");
     return 0;
 }

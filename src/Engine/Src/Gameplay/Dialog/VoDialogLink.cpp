@@ -94,34 +94,83 @@ void LinkNumberedSuccessors(FDialogEngine& Engine)
     }
 }
 
+// Puts Entries(Order[i]) at i for every i, cycle by cycle, each entry moved as its bytes: an
+// array's elements move so whenever it grows, and copying each entry's strings twice over was
+// most of a large database's link.
+void MoveIntoOrder(TArray<FDialogEntry>& Entries, const std::vector<int32_t>& Order)
+{
+    const int32_t Count = Entries.Num();
+    std::vector<bool> Placed(Count, false);
+    alignas(FDialogEntry) unsigned char Held[sizeof(FDialogEntry)];
+    for (int32_t Start = 0; Start < Count; Start++)
+    {
+        if (Placed[Start] || Order[Start] == Start)
+            continue;
+        std::memcpy(Held, &Entries(Start), sizeof(FDialogEntry));
+        int32_t Slot = Start;
+        while (Order[Slot] != Start)
+        {
+            std::memcpy(static_cast<void*>(&Entries(Slot)), &Entries(Order[Slot]), sizeof(FDialogEntry));
+            Placed[Slot] = true;
+            Slot = Order[Slot];
+        }
+        std::memcpy(static_cast<void*>(&Entries(Slot)), Held, sizeof(FDialogEntry));
+        Placed[Slot] = true;
+    }
+}
+
+// The first fifteen characters of a key as two words that compare as strncmp compares them:
+// the bytes in order, unsigned, the end of a shorter key as zeros.
+struct FSortKey
+{
+    uint64_t High = 0;
+    uint64_t Low = 0;
+    int32_t Entry = 0;
+
+    FSortKey(const char* Key, int32_t InEntry) : Entry(InEntry)
+    {
+        unsigned char Bytes[16] = {};
+        for (int32_t i = 0; i < DIALOG_KEY_LENGTH && Key[i]; i++)
+            Bytes[i] = static_cast<unsigned char>(Key[i]);
+        for (int32_t i = 0; i < 8; i++)
+        {
+            High = High << 8 | Bytes[i];
+            Low = Low << 8 | Bytes[8 + i];
+        }
+    }
+
+    bool operator<(const FSortKey& Other) const
+    {
+        return High != Other.High ? High < Other.High : Low < Other.Low;
+    }
+    bool SameKey(const FSortKey& Other) const { return High == Other.High && Low == Other.Low; }
+};
+
 // Sorts the entries by the first fifteen characters of their keys, keeping equal keys in load
 // order, and reports each equal pair of neighbours. The new position of each load position.
 std::vector<int32_t> SortByKey(FDialogEngine& Engine)
 {
     const int32_t Count = Engine.Entries.Num();
+    std::vector<FSortKey> Keys;
+    Keys.reserve(Count);
+    for (int32_t i = 0; i < Count; i++)
+        Keys.emplace_back(*Engine.Entries(i).Key, i);
+    std::stable_sort(Keys.begin(), Keys.end());
     std::vector<int32_t> Order(Count);
     for (int32_t i = 0; i < Count; i++)
-        Order[i] = i;
-    const auto KeyOf = [&](int32_t i) { return *Engine.Entries(i).Key; };
-    std::stable_sort(Order.begin(), Order.end(), [&](int32_t A, int32_t B) {
-        return std::strncmp(KeyOf(A), KeyOf(B), DIALOG_KEY_LENGTH) < 0;
-    });
+        Order[i] = Keys[i].Entry;
     for (int32_t i = 0; i + 1 < Count; i++)
     {
-        if (std::strncmp(KeyOf(Order[i]), KeyOf(Order[i + 1]), DIALOG_KEY_LENGTH) == 0)
+        if (Keys[i].SameKey(Keys[i + 1]))
             GLog->Logf("ERROR: DIALOG ENGINE - Line %d ID is a duplicate of line %d ID (%s)",
                        Engine.Entries(Order[i]).LineNumber, Engine.Entries(Order[i + 1]).LineNumber,
-                       KeyOf(Order[i]));
+                       *Engine.Entries(Order[i]).Key);
     }
-    TArray<FDialogEntry> Sorted;
-    Sorted.Reserve(Count);
     std::vector<int32_t> NewPosition(Count);
     for (int32_t i = 0; i < Count; i++)
-    {
-        new (Sorted) FDialogEntry(Engine.Entries(Order[i]));
         NewPosition[Order[i]] = i;
-    }
-    Engine.Entries = Sorted; // a copy at exactly its count
+    MoveIntoOrder(Engine.Entries, Order);
+    Engine.Entries.Shrink(); // exactly its count, as a linked database is kept
     return NewPosition;
 }
 
@@ -130,6 +179,10 @@ std::vector<int32_t> SortByKey(FDialogEngine& Engine)
 // closing line.
 void LinkHail(FDialogEngine& Engine, FDialogEntry& Entry)
 {
+    const bool bHailLine = std::strncmp(*Entry.Key, "HOP", DIALOG_CODE_LENGTH) == 0 ||
+                           std::strncmp(*Entry.Key, "HBO", DIALOG_CODE_LENGTH) == 0;
+    if (!bHailLine)
+        return; // nothing to link, and no strings to make for it
     const FString Type = Entry.Key.Left(DIALOG_CODE_LENGTH);
     const FString Speaker = Entry.Key.Mid(DIALOG_KEY_SPEAKER, DIALOG_CODE_LENGTH);
     const FString Listener = Entry.Key.Mid(DIALOG_KEY_LISTENER, DIALOG_CODE_LENGTH);
