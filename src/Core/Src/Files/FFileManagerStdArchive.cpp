@@ -66,6 +66,13 @@ void FArchiveStdReader::operator delete(void* Ptr)
 
 void FArchiveStdReader::Serialize(void* V, int32_t Length)
 {
+    // Most reads are small fields that the buffer holds: one test and a copy.
+    if (Length > 0 && Length <= BufferBase + BufferCount - Pos)
+    {
+        appMemcpy(V, Buffer + (Pos - BufferBase), Length);
+        Pos += Length;
+        return;
+    }
     auto* Dest = static_cast<uint8_t*>(V);
     while (Length > 0)
     {
