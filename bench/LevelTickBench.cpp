@@ -2,12 +2,14 @@
 // beside the reference of sending the same actors only their script "Tick" event, the one piece
 // of script every idle actor runs. The "xRealTime" counter says how many times faster than real
 // time at 30 frames a second the level ticks (by the steady clock); the goal for 10,000 idle
-// actors is 10.
+// actors is 10. Then the idle tick from 1,000 to 100,000 actors, taken in turn with the events
+// alone, per actor: how the tick's cost grows with the level.
 //
 // The actors are of the fixture game's Engine package (its events are empty script functions),
 // loaded from the fixture folder a test build writes (target FixturePackages): this build's, or
 // the one the environment variable TARVEX_FIXTURE_DIR names. Idle actors are awake for good and
 // have begun play, so every tick sends each its "Tick".
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +130,28 @@ void BM_TickEventsOnly(benchmark::State& State)
     });
 }
 BENCHMARK(BM_TickEventsOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// About a million actor ticks a round, whatever the level's size.
+constexpr int32_t ACTOR_TICKS_A_ROUND = 1000000;
+
+void CompareTickAgainstEventsAlone(int32_t Count)
+{
+    FBenchLevel& Bench = LevelOf(Count, false);
+    const int32_t Frames = std::max(1, ACTOR_TICKS_A_ROUND / Count);
+    float DeltaSeconds = FRAME_SECONDS;
+    char What[64];
+    std::snprintf(What, sizeof(What), "level tick, %d idle actors", Count);
+    CompareInTurn(
+        What, [&] { return CpuSecondsOfRounds(Frames, [&] { Bench.Level->Tick(TICKTYPE_All, FRAME_SECONDS); }); },
+        "Tick events alone",
+        [&] {
+            return CpuSecondsOfRounds(Frames, [&] {
+                for (AActor* Actor : Bench.Actors)
+                    Actor->CallEvent(Actor->FindFunctionOrFail(ENGINE_Tick), &DeltaSeconds);
+            });
+        },
+        1e9 / (static_cast<double>(Frames) * Count), "ns an actor");
+}
 }
 
 int main(int argc, char** argv)
@@ -136,5 +160,7 @@ int main(int argc, char** argv)
                 "actors' Tick events alone.\n");
     StartFixtureEngine();
     RunRegisteredBenchmarks(argc, argv);
+    for (int32_t Count : {1000, 3000, 10000, 30000, 100000})
+        CompareTickAgainstEventsAlone(Count);
     return 0;
 }
