@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "FMallocAnsi.h"
 #include "VoActor.h"
 #include "VoCollisionHash.h"
@@ -82,24 +83,37 @@ void PerItem(benchmark::State& State, int64_t Items, const char* Counter)
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Every actor steps once an iteration, back and forth so that the world stays as it was.
-void HashMove(benchmark::State& State)
+// A step of up to STEP along each axis for every actor.
+std::vector<FVector> MakeSteps(FWorld& W)
 {
-    FWorld& W = World();
     std::uniform_real_distribution<float> Step(-STEP, STEP);
     std::vector<FVector> Steps(ACTORS);
     for (FVector& Each : Steps)
         Each = FVector(Step(W.Random), Step(W.Random), Step(W.Random));
+    return Steps;
+}
+
+// Every actor steps once, by Sign times its step.
+void HashMoveAll(FWorld& W, const std::vector<FVector>& Steps, float Sign)
+{
+    for (int32_t i = 0; i < ACTORS; i++)
+    {
+        AActor* Actor = W.Actors[i];
+        W.Hash->UnhashActor(Actor);
+        Actor->Location = Actor->Location + Steps[i] * Sign;
+        W.Hash->HashActor(Actor);
+    }
+}
+
+// Every actor steps once an iteration, back and forth so that the world stays as it was.
+void HashMove(benchmark::State& State)
+{
+    FWorld& W = World();
+    const std::vector<FVector> Steps = MakeSteps(W);
     float Sign = 1.0f;
     for (auto _ : State)
     {
-        for (int32_t i = 0; i < ACTORS; i++)
-        {
-            AActor* Actor = W.Actors[i];
-            W.Hash->UnhashActor(Actor);
-            Actor->Location = Actor->Location + Steps[i] * Sign;
-            W.Hash->HashActor(Actor);
-        }
+        HashMoveAll(W, Steps, Sign);
         Sign = -Sign;
     }
     PerItem(State, ACTORS, "ns/move");
@@ -113,20 +127,25 @@ int32_t Count(const FCollisionHit* Hit)
     return Result;
 }
 
+// Every query once; how many actors they found.
+int64_t HashQueryAll(FWorld& W)
+{
+    int64_t Found = 0;
+    for (const FVector& Point : W.QueryPoints)
+    {
+        FMemoryMark Mark(GMem);
+        Found += Count(W.Hash->RadiusQuery(GMem, Point, QUERY_RADIUS));
+        Mark.Pop();
+    }
+    return Found;
+}
+
 void HashRadiusQuery(benchmark::State& State)
 {
     FWorld& W = World();
     int64_t Found = 0;
     for (auto _ : State)
-    {
-        Found = 0;
-        for (const FVector& Point : W.QueryPoints)
-        {
-            FMemoryMark Mark(GMem);
-            Found += Count(W.Hash->RadiusQuery(GMem, Point, QUERY_RADIUS));
-            Mark.Pop();
-        }
-    }
+        Found = HashQueryAll(W);
     PerItem(State, QUERIES, "ns/query");
     State.counters["found"] = static_cast<double>(Found);
 }
@@ -230,54 +249,96 @@ FBulletIndex& BulletIndex()
     return Made;
 }
 
-// The same steps as HashMove, each a new box for the actor's proxy (the actors stay put).
+// The places the peer's proxies have moved to (the actors stay put).
+std::vector<FVector>& BulletPlaces()
+{
+    static std::vector<FVector> Places = [] {
+        std::vector<FVector> Made;
+        for (AActor* Actor : World().Actors)
+            Made.push_back(Actor->Location);
+        return Made;
+    }();
+    return Places;
+}
+
+// The same steps as HashMoveAll, each a new box for the actor's proxy.
+void BulletMoveAll(FWorld& W, const std::vector<FVector>& Steps, float Sign)
+{
+    FBulletIndex& Index = BulletIndex();
+    std::vector<FVector>& Places = BulletPlaces();
+    for (int32_t i = 0; i < ACTORS; i++)
+    {
+        Places[i] = Places[i] + Steps[i] * Sign;
+        btVector3 Min, Max;
+        FBulletIndex::BoxOf(W.Actors[i], Places[i], Min, Max);
+        Index.Broadphase.setAabb(Index.Proxies[i], Min, Max, nullptr);
+    }
+}
+
 void BulletBroadphaseMove(benchmark::State& State)
 {
     FWorld& W = World();
-    FBulletIndex& Index = BulletIndex();
-    std::uniform_real_distribution<float> Step(-STEP, STEP);
-    std::vector<FVector> Places, Steps(ACTORS);
-    for (int32_t i = 0; i < ACTORS; i++)
-    {
-        Places.push_back(W.Actors[i]->Location);
-        Steps[i] = FVector(Step(W.Random), Step(W.Random), Step(W.Random));
-    }
+    const std::vector<FVector> Steps = MakeSteps(W);
     float Sign = 1.0f;
     for (auto _ : State)
     {
-        for (int32_t i = 0; i < ACTORS; i++)
-        {
-            Places[i] = Places[i] + Steps[i] * Sign;
-            btVector3 Min, Max;
-            FBulletIndex::BoxOf(W.Actors[i], Places[i], Min, Max);
-            Index.Broadphase.setAabb(Index.Proxies[i], Min, Max, nullptr);
-        }
+        BulletMoveAll(W, Steps, Sign);
         Sign = -Sign;
     }
     PerItem(State, ACTORS, "ns/move");
 }
 
+// Every query once through the peer's tree; how many actors they found.
+int64_t BulletQueryAll(FWorld& W)
+{
+    FBulletIndex& Index = BulletIndex();
+    static FSphereCallback Query;
+    Query.RadiusSquared = QUERY_RADIUS * QUERY_RADIUS;
+    int64_t Found = 0;
+    for (const FVector& Point : W.QueryPoints)
+    {
+        Query.Center = Point;
+        Query.Found.clear();
+        const btVector3 Center(Point.X, Point.Y, Point.Z), Reach(QUERY_RADIUS, QUERY_RADIUS, QUERY_RADIUS);
+        Index.Broadphase.aabbTest(Center - Reach, Center + Reach, Query);
+        Found += static_cast<int64_t>(Query.Found.size());
+    }
+    return Found;
+}
+
 void BulletBroadphaseRadiusQuery(benchmark::State& State)
 {
     FWorld& W = World();
-    FBulletIndex& Index = BulletIndex();
-    FSphereCallback Query;
-    Query.RadiusSquared = QUERY_RADIUS * QUERY_RADIUS;
     int64_t Found = 0;
     for (auto _ : State)
-    {
-        Found = 0;
-        for (const FVector& Point : W.QueryPoints)
-        {
-            Query.Center = Point;
-            Query.Found.clear();
-            const btVector3 Center(Point.X, Point.Y, Point.Z), Reach(QUERY_RADIUS, QUERY_RADIUS, QUERY_RADIUS);
-            Index.Broadphase.aabbTest(Center - Reach, Center + Reach, Query);
-            Found += static_cast<int64_t>(Query.Found.size());
-        }
-    }
+        Found = BulletQueryAll(W);
     PerItem(State, QUERIES, "ns/query");
     State.counters["found"] = static_cast<double>(Found);
+}
+
+constexpr int32_t SWEEPS_A_ROUND = 20;
+
+// The moves and the queries, each taken in turn with the peer's.
+void CompareWithThePeer()
+{
+    FWorld& W = World();
+    const std::vector<FVector> Steps = MakeSteps(W);
+    // Out and back: an even number of steps leaves every actor, and every proxy, where it was.
+    const auto Moves = [&](auto MoveAll) {
+        return CpuSecondsOfRounds(SWEEPS_A_ROUND, [&, Sign = 1.0f]() mutable {
+            MoveAll(W, Steps, Sign);
+            Sign = -Sign;
+        });
+    };
+    CompareInTurn("collision hash move, 10,000 actors", [&] { return Moves(HashMoveAll); },
+                  "Bullet's broadphase", [&] { return Moves(BulletMoveAll); },
+                  1e9 / (static_cast<double>(SWEEPS_A_ROUND) * ACTORS), "ns a move");
+    const auto Queries = [&](auto QueryAll) {
+        return CpuSecondsOfRounds(SWEEPS_A_ROUND, [&] { benchmark::DoNotOptimize(QueryAll(W)); });
+    };
+    CompareInTurn("collision hash radius query, 10,000 actors", [&] { return Queries(HashQueryAll); },
+                  "Bullet's broadphase", [&] { return Queries(BulletQueryAll); },
+                  1e9 / (static_cast<double>(SWEEPS_A_ROUND) * QUERIES), "ns a query");
 }
 }
 
@@ -287,4 +348,10 @@ BENCHMARK(BruteForceMove)->Repetitions(5)->ReportAggregatesOnly(false);
 BENCHMARK(HashRadiusQuery)->Repetitions(5)->ReportAggregatesOnly(false);
 BENCHMARK(BulletBroadphaseRadiusQuery)->Repetitions(5)->ReportAggregatesOnly(false);
 BENCHMARK(BruteForceRadiusQuery)->Repetitions(5)->ReportAggregatesOnly(false);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    RunRegisteredBenchmarks(argc, argv);
+    CompareWithThePeer();
+    return 0;
+}

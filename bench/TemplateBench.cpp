@@ -3,8 +3,10 @@
 // appends, which grow the same way.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "FMallocAnsi.h"
 #include "FMallocWindows.h"
 #include "VoTemplate.h"
@@ -58,14 +60,49 @@ void BM_FStringAppend(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * Count);
 }
 BENCHMARK(BM_FStringAppend)->Arg(16)->Arg(1024);
+
+constexpr int32_t ITEMS_A_ROUND = 1 << 24;
+
+// Arrays of Count items each, built one add at a time, ITEMS_A_ROUND items in all.
+template<class TFill> double FillRound(int32_t Count, TFill Fill)
+{
+    return CpuSecondsOfRounds(ITEMS_A_ROUND / Count, [&] { Fill(Count); });
+}
+
+void CompareWithVector(int32_t Count)
+{
+    GMalloc = &PooledMalloc;
+    char What[64];
+    std::snprintf(What, sizeof(What), "TArray adds, %d items, pooled allocator", Count);
+    CompareInTurn(
+        What,
+        [&] {
+            return FillRound(Count, [](int32_t Items) {
+                TArray<int32_t> Array;
+                for (int32_t i = 0; i < Items; i++)
+                    Array.AddItem(i);
+                benchmark::DoNotOptimize(Array.GetData());
+            });
+        },
+        "std::vector push_back on glibc",
+        [&] {
+            return FillRound(Count, [](int32_t Items) {
+                std::vector<int32_t> Vector;
+                for (int32_t i = 0; i < Items; i++)
+                    Vector.push_back(i);
+                benchmark::DoNotOptimize(Vector.data());
+            });
+        },
+        1e9 / static_cast<double>(ITEMS_A_ROUND / Count * Count), "ns an item");
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     PooledMalloc.Init();
     GMalloc = &PooledMalloc;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunRegisteredBenchmarks(argc, argv);
+    for (int32_t Count : {16, 1024, 65536})
+        CompareWithVector(Count);
     return 0;
 }
