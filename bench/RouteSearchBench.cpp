@@ -4,7 +4,8 @@
 // The yardstick, timed alike in the same run: a binary-heap Dijkstra over the same links and
 // costs, from the same end node back to the same marked node, on arrays built once. Both sides
 // start from a reset network (the nodes' search state; the Dijkstra's distance array) and their
-// least costs must agree. Then FindPathToward through its native, end to end with the level
+// least costs must agree. Beside it the floor that the search's own form sets: its cost-ordered
+// open list with a middle pointer, as plain code over the same arrays. Then FindPathToward through its native, end to end with the level
 // queries that tie the pawn and the goal to the network, and the level's "Path" counter that
 // the native adds its cycles to, against the benchmark's own steady clock.
 #include <chrono>
@@ -60,6 +61,47 @@ struct FReverseGraph
     std::vector<int32_t> First;  // per node, its first entry in Into; one more at the end
     std::vector<int32_t> Into;
     std::vector<int32_t> Weight;
+};
+
+// The open list of the floor: per node its cost and its neighbours in cost order.
+struct FOrderedList
+{
+    std::vector<int32_t> Cost, Next, Prev;
+
+    // N takes NewCost and its place in cost order, searched from the middle or from Node; how
+    // the count of nodes past the middle changes.
+    int32_t Place(int32_t Node, int32_t N, int32_t NewCost, int32_t& Middle)
+    {
+        int32_t Change = 0;
+        if (Prev[N] >= 0)
+        {
+            Next[Prev[N]] = Next[N];
+            if (Next[N] >= 0)
+                Prev[Next[N]] = Prev[N];
+            if (Middle == N)
+            {
+                if (Cost[Prev[N]] > NewCost)
+                    Middle = Prev[N];
+            }
+            else if (Cost[N] > Cost[Middle] && NewCost < Cost[Middle])
+                Change = -1;
+        }
+        else
+            Change = NewCost > Cost[Middle] ? 1 : -1;
+        Cost[N] = NewCost;
+        int32_t At = Cost[Middle] < NewCost ? Middle : Node;
+        while (Next[At] >= 0 && Cost[Next[At]] < NewCost)
+            At = Next[At];
+        if (Next[At] != N)
+        {
+            Next[N] = Next[At];
+            if (Next[N] >= 0)
+                Prev[Next[N]] = N;
+            Next[At] = N;
+            Prev[N] = At;
+        }
+        return Change;
+    }
 };
 
 struct FRouteHall
@@ -225,6 +267,37 @@ struct FRouteHall
         return -1;
     }
 
+    // The floor that the search's form sets: the same open list, ordered by cost with a pointer
+    // kept at its middle, grown and walked as the backward search does, over the arrays.
+    int32_t OrderedListSearch(int32_t Start, int32_t End, FOrderedList& List) const
+    {
+        const int32_t Count = static_cast<int32_t>(Nodes.size());
+        List.Cost.assign(Count, UNREACHED);
+        List.Next.assign(Count, -1);
+        List.Prev.assign(Count, -1);
+        List.Cost[End] = 0;
+        int32_t Middle = End, Listed = 1, Advanced = 0;
+        for (int32_t Node = End; Node >= 0; Node = List.Next[Node])
+        {
+            if (Node == Start)
+                return List.Cost[Node];
+            for (int32_t i = Graph.First[Node]; i < Graph.First[Node + 1]; i++)
+            {
+                const int32_t N = Graph.Into[i], NewCost = List.Cost[Node] + Graph.Weight[i];
+                if (List.Cost[N] > NewCost)
+                    Listed += List.Place(Node, N, NewCost, Middle);
+            }
+            Listed++;
+            while (Advanced < Listed / 2)
+            {
+                Advanced++;
+                if (List.Next[Middle] >= 0)
+                    Middle = List.Next[Middle];
+            }
+        }
+        return -1;
+    }
+
     // FindPathToward the far row's middle node through the native; the node it gives.
     AActor* FindPathToward()
     {
@@ -251,17 +324,21 @@ int main()
     std::printf("least cost across half the grid: backward search %d, Dijkstra %d (%s)\n", EngineCost, DijkstraCost,
                 EngineCost == DijkstraCost ? "agree" : "DIFFER");
 
+    FOrderedList List;
+    const int32_t FloorCost = Hall.OrderedListSearch(Start, End, List);
+    std::printf("the floor's ordered list gives %d (%s)\n", FloorCost, FloorCost == EngineCost ? "agree" : "DIFFER");
+
     int32_t Sink = 0;
-    const FSpread Searches = CpuSpread([&] {
-        for (int32_t i = 0; i < SEARCHES; i++)
-            Sink += Hall.EngineSearch(Start, End);
-    });
-    const FSpread Dijkstras = CpuSpread([&] {
-        for (int32_t i = 0; i < SEARCHES; i++)
-            Sink += Hall.DijkstraSearch(Start, End, Cost);
-    });
-    PrintComparison("backward search, 1,000-node grid, half across", Searches, "binary-heap Dijkstra", Dijkstras,
-                    1e6 / SEARCHES, "us");
+    const auto Searches = [&] {
+        return CpuSecondsOfRounds(SEARCHES, [&] { Sink += Hall.EngineSearch(Start, End); });
+    };
+    CompareInTurn("backward search, 1,000-node grid, half across", Searches, "binary-heap Dijkstra", [&] {
+        return CpuSecondsOfRounds(SEARCHES, [&] { Sink += Hall.DijkstraSearch(Start, End, Cost); });
+    }, 1e6 / SEARCHES, "us");
+    CompareInTurn("backward search, 1,000-node grid, half across", Searches, "its floor, the same ordered list on "
+                  "arrays", [&] {
+        return CpuSecondsOfRounds(SEARCHES, [&] { Sink += Hall.OrderedListSearch(Start, End, List); });
+    }, 1e6 / SEARCHES, "us");
 
     AActor* First = Hall.FindPathToward();
     std::printf("FindPathToward gives %s\n", First ? First->GetName() : "None");
