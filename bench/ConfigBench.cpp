@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
 #include "FMallocAnsi.h"
@@ -122,6 +123,41 @@ void BM_PeerKeyFileGetValue(benchmark::State& State)
 }
 BENCHMARK(BM_PeerKeyFileGetValue);
 
+constexpr int32_t LOOKUPS_A_ROUND = 2000000;
+
+// Every lookup in turn, LOOKUPS_A_ROUND in all, each through Get.
+template<class TGet> double LookupRound(const FIniFixture& Ini, TGet Get)
+{
+    return CpuSecondsOf([&] {
+        for (int32_t i = 0; i < LOOKUPS_A_ROUND; i++)
+        {
+            const FLookup& Lookup = Ini.Lookups[static_cast<size_t>(i) % Ini.Lookups.size()];
+            benchmark::DoNotOptimize(Get(Lookup.Section.c_str(), Lookup.Key.c_str()));
+        }
+    });
+}
+
+void CompareWithTheKeyFile()
+{
+    FIniFixture Ini;
+    FConfigCache& Config = Ini.Cache;
+    const FKeyFilePeer Peer("Tarvex.ini");
+    char Value[1024];
+    CompareInTurn(
+        "setting read that hits",
+        [&] {
+            return LookupRound(Ini, [&](const char* Section, const char* Key) {
+                return Config.GetString(Section, Key, Value, sizeof(Value));
+            });
+        },
+        "GLib's key file",
+        [&] {
+            return LookupRound(Ini, [&](const char* Section, const char* Key) {
+                return Peer.GetString(Section, Key, Value, sizeof(Value));
+            });
+        },
+        1e9 / LOOKUPS_A_ROUND, "ns");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,8 +167,7 @@ int main(int argc, char** argv)
     Malloc.Init();
     GMalloc = &Malloc;
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunRegisteredBenchmarks(argc, argv);
+    CompareWithTheKeyFile();
     return 0;
 }

@@ -248,9 +248,8 @@ int main()
         Piece = {FVector(0.0f, 0.0f, 0.0f), FVector(Between(-30.0f, 30.0f), 0.0f, 40.0f), FVector(0.0f, 0.0f, -20.0f),
                  Between(1.0f, 3.0f)};
     const FSpread PlainSpread = CpuSpread([&] { PlainRound(Plain); });
-    const double PlainScale = 1e9 / (static_cast<double>(Plain.size()) * TICKS_PER_ROUND);
-    std::printf("plain integrate: min %.3f median %.3f ns per piece per tick\n", PlainSpread.Min * PlainScale,
-                PlainSpread.Median * PlainScale);
+    const double PiecesARound = static_cast<double>(Plain.size()) * TICKS_PER_ROUND;
+    const FSpread PlainPerPiece{PlainSpread.Min / PiecesARound, PlainSpread.Median / PiecesARound};
 
     const struct
     {
@@ -267,18 +266,14 @@ int main()
         WarmRounds(Field, Tick);
         const FMeasuredRounds Measured = MeasureRounds(Field, Tick);
         const FSpread& Spread = Measured.PerPiece;
-        std::printf("%s: min %.3f median %.3f ns per piece per tick, ratio to plain min %.2f median %.2f; "
-                    "allocator calls in %d warm ticks: %lld\n",
-                    Mode.Name, Spread.Min * 1e9, Spread.Median * 1e9, Spread.Min * 1e9 / (PlainSpread.Min * PlainScale),
-                    Spread.Median * 1e9 / (PlainSpread.Median * PlainScale), COMPARISON_ROUNDS * TICKS_PER_ROUND,
+        PrintComparison(Mode.Name, Spread, "plain integrate", PlainPerPiece, 1e9, "ns per piece per tick");
+        std::printf("%s: allocator calls in %d warm ticks: %lld\n", Mode.Name, COMPARISON_ROUNDS * TICKS_PER_ROUND,
                     static_cast<long long>(Measured.AllocatorCalls));
 
         WarmRounds(Field, WalkWithPlainStep);
         const FSpread Floor = MeasureRounds(Field, WalkWithPlainStep).PerPiece;
-        std::printf("  floor, its pieces walked with the plain step alone: min %.3f median %.3f ns, ratio to plain "
-                    "min %.2f median %.2f\n",
-                    Floor.Min * 1e9, Floor.Median * 1e9, Floor.Min * 1e9 / (PlainSpread.Min * PlainScale),
-                    Floor.Median * 1e9 / (PlainSpread.Median * PlainScale));
+        PrintComparison(Mode.Name, Spread, "its floor, its pieces walked with the plain step alone", Floor, 1e9,
+                        "ns per piece per tick");
     }
     return 0;
 }

@@ -4,9 +4,11 @@
 // whole frame: the same pushes, then a release back to the buffer's start.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory_resource>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "CountingMalloc.h"
 #include "FMallocAnsi.h"
 #include "VoMem.h"
@@ -54,11 +56,48 @@ static void BM_PeerPmrArena(benchmark::State& State)
 }
 BENCHMARK(BM_PeerPmrArena)->Arg(16)->Arg(1024)->Arg(4096);
 
+namespace
+{
+constexpr int32_t PUSHES_A_ROUND = 1 << 24;
+
+// Frames of Pushes pushes each, PUSHES_A_ROUND pushes in all, on the stack and on the arena.
+void CompareWithTheArena(int32_t Pushes)
+{
+    const int32_t Frames = PUSHES_A_ROUND / Pushes;
+    FMemoryStack Stack;
+    Stack.Init(65536);
+    std::vector<std::byte> Buffer(static_cast<size_t>(Pushes) * 96);
+    std::pmr::monotonic_buffer_resource Arena(Buffer.data(), Buffer.size(), std::pmr::null_memory_resource());
+    char What[64];
+    std::snprintf(What, sizeof(What), "memory stack frame, %d pushes", Pushes);
+    CompareInTurn(
+        What,
+        [&] {
+            return CpuSecondsOfRounds(Frames, [&] {
+                FMemoryMark Mark(Stack);
+                for (int32_t i = 0; i < Pushes; i++)
+                    benchmark::DoNotOptimize(Stack.PushBytes(96, 8));
+                Mark.Pop();
+            });
+        },
+        "std::pmr::monotonic_buffer_resource",
+        [&] {
+            return CpuSecondsOfRounds(Frames, [&] {
+                for (int32_t i = 0; i < Pushes; i++)
+                    benchmark::DoNotOptimize(Arena.allocate(96, 8));
+                Arena.release();
+            });
+        },
+        1e9 / (static_cast<double>(Frames) * Pushes), "ns a push");
+    Stack.Exit();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     GMalloc = &CountingMalloc;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunRegisteredBenchmarks(argc, argv);
+    for (int32_t Pushes : {16, 1024, 4096})
+        CompareWithTheArena(Pushes);
     return 0;
 }

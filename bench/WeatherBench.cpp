@@ -156,14 +156,11 @@ int main()
     const FSpread Spread = SpreadOf(PerDrop);
 
     const FSpread PlainSpread = CpuSpread([&] { PlainRound(*Weather, DropsPerRound); });
-    const double PlainScale = 1e9 / static_cast<double>(DropsPerRound);
-    std::printf("plain drop writes: min %.3f median %.3f ns per drop\n", PlainSpread.Min * PlainScale,
-                PlainSpread.Median * PlainScale);
-    std::printf("WeatherTick: min %.3f median %.3f ns per emitted drop (%lld drops a round), ratio to plain min %.2f "
-                "median %.2f; allocator calls in %d warm ticks: %lld\n",
-                Spread.Min * 1e9, Spread.Median * 1e9, static_cast<long long>(DropsPerRound),
-                Spread.Min * 1e9 / (PlainSpread.Min * PlainScale),
-                Spread.Median * 1e9 / (PlainSpread.Median * PlainScale), COMPARISON_ROUNDS * TICKS_PER_ROUND,
+    const double DropsARound = static_cast<double>(DropsPerRound);
+    const FSpread PlainPerDrop{PlainSpread.Min / DropsARound, PlainSpread.Median / DropsARound};
+    PrintComparison("WeatherTick, per emitted drop", Spread, "plain drop writes", PlainPerDrop, 1e9, "ns");
+    std::printf("WeatherTick: %lld drops a round; allocator calls in %d warm ticks: %lld\n",
+                static_cast<long long>(DropsPerRound), COMPARISON_ROUNDS * TICKS_PER_ROUND,
                 static_cast<long long>(Calls));
     return 0;
 }
