@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "VoActor.h"
 #include "VoPrimitive.h"
 
@@ -85,15 +86,31 @@ template<class TCheck> void RunChecks(benchmark::State& State, TCheck Check)
     Report(State, Hits);
 }
 
-void LineChecks(benchmark::State& State, const FVector& Extent)
+// The cylinder's line check of a segment with Extent: 1 for a hit.
+int32_t LineCheck(const FSegment& Segment, const FVector& Extent)
 {
     FScene& S = Scene();
-    RunChecks(State, [&](const FSegment& Segment) {
-        FCollisionHit Hit;
-        const UBOOL Missed = S.Primitive->LineCheck(Hit, S.Owner, Segment.End, Segment.Start, Extent, 0);
-        benchmark::DoNotOptimize(Hit);
-        return Missed ? 0 : 1;
-    });
+    FCollisionHit Hit;
+    const UBOOL Missed = S.Primitive->LineCheck(Hit, S.Owner, Segment.End, Segment.Start, Extent, 0);
+    benchmark::DoNotOptimize(Hit);
+    return Missed ? 0 : 1;
+}
+
+const FVector BOX_EXTENT(20.0f, 20.0f, 30.0f);
+
+// The cylinder's point check of a box at the segment's start: 1 for a hit.
+int32_t PointCheck(const FSegment& Segment)
+{
+    FScene& S = Scene();
+    FCollisionHit Hit;
+    const UBOOL Missed = S.Primitive->PointCheck(Hit, S.Owner, Segment.Start, BOX_EXTENT, 0);
+    benchmark::DoNotOptimize(Hit);
+    return Missed ? 0 : 1;
+}
+
+void LineChecks(benchmark::State& State, const FVector& Extent)
+{
+    RunChecks(State, [&](const FSegment& Segment) { return LineCheck(Segment, Extent); });
 }
 
 void BM_CylinderLineCheck(benchmark::State& State)
@@ -104,20 +121,13 @@ BENCHMARK(BM_CylinderLineCheck)->Unit(benchmark::kMillisecond);
 
 void BM_CylinderBoxLineCheck(benchmark::State& State)
 {
-    LineChecks(State, FVector(20.0f, 20.0f, 30.0f));
+    LineChecks(State, BOX_EXTENT);
 }
 BENCHMARK(BM_CylinderBoxLineCheck)->Unit(benchmark::kMillisecond);
 
 void BM_CylinderPointCheck(benchmark::State& State)
 {
-    FScene& S = Scene();
-    const FVector Extent(20.0f, 20.0f, 30.0f);
-    RunChecks(State, [&](const FSegment& Segment) {
-        FCollisionHit Hit;
-        const UBOOL Missed = S.Primitive->PointCheck(Hit, S.Owner, Segment.Start, Extent, 0);
-        benchmark::DoNotOptimize(Hit);
-        return Missed ? 0 : 1;
-    });
+    RunChecks(State, PointCheck);
 }
 BENCHMARK(BM_CylinderPointCheck)->Unit(benchmark::kMillisecond);
 
@@ -207,14 +217,48 @@ void BM_FloorBoxSlabTest(benchmark::State& State)
     });
 }
 BENCHMARK(BM_FloorBoxSlabTest)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t SWEEPS_A_ROUND = 2;
+
+// The CPU seconds of SWEEPS_A_ROUND runs of Check over every segment.
+template<class TCheck> double CheckRound(TCheck Check)
+{
+    return CpuSecondsOf([&] {
+        int32_t Hits = 0;
+        for (int32_t i = 0; i < SWEEPS_A_ROUND; i++)
+        {
+            for (const FSegment& Segment : Segments())
+                Hits += Check(Segment);
+        }
+        benchmark::DoNotOptimize(Hits);
+    });
+}
+
+void CompareWithBullet()
+{
+    const double Scale = 1e9 / (static_cast<double>(SWEEPS_A_ROUND) * SEGMENTS);
+    const FVector Zero(0.0f, 0.0f, 0.0f);
+    CompareInTurn("cylinder line check",
+                  [&] { return CheckRound([&](const FSegment& S) { return LineCheck(S, Zero); }); },
+                  "Bullet's ray test",
+                  [] { return CheckRound([](const FSegment& S) { return Peer().RayHits(S) ? 1 : 0; }); }, Scale,
+                  "ns a check");
+    CompareInTurn("cylinder box line check",
+                  [] { return CheckRound([](const FSegment& S) { return LineCheck(S, BOX_EXTENT); }); },
+                  "Bullet's box sweep",
+                  [] { return CheckRound([](const FSegment& S) { return Peer().BoxSweepHits(S) ? 1 : 0; }); }, Scale,
+                  "ns a check");
+    CompareInTurn("cylinder point check", [] { return CheckRound(PointCheck); }, "Bullet's GJK box overlap",
+                  [] { return CheckRound([](const FSegment& S) { return Peer().BoxOverlaps(S.Start) ? 1 : 0; }); },
+                  Scale, "ns a check");
+}
 }
 
 int main(int argc, char** argv)
 {
     std::printf("peer: Bullet's ray test, box sweep and GJK overlap on a cylinder of the same size; floor: the slab "
                 "test of the cylinder's box.\n");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunRegisteredBenchmarks(argc, argv);
+    CompareWithBullet();
     return 0;
 }
