@@ -83,37 +83,77 @@ void BM_SplineEvaluateThousandLaps(benchmark::State& State)
 }
 BENCHMARK(BM_SplineEvaluateThousandLaps);
 
-// The reference: the Hermite point of one segment from end points and tangents at hand.
+// The Hermite point of one segment from end points and tangents at hand.
+struct FHermiteSegment
+{
+    FVector P0, T0, P1, T1;
+
+    FVector At(float Alpha) const
+    {
+        const float A2 = Alpha * Alpha;
+        const float A3 = A2 * Alpha;
+        return P0 * (2.0f * A3 - 3.0f * A2 + 1.0f) + T0 * (A3 - 2.0f * A2 + Alpha) + P1 * (3.0f * A2 - 2.0f * A3) +
+               T1 * (A3 - A2);
+    }
+};
+
+// The open path's tenth segment.
+FHermiteSegment TenthSegment()
+{
+    const FPath& Path = OpenPath();
+    return {Path.Points[9]->Location, Path.Points[9]->Tangent, Path.Points[10]->Location, Path.Points[10]->Tangent};
+}
+
+// The reference: the tenth segment's point by the formula alone.
 void BM_ReferenceHermitePoint(benchmark::State& State)
 {
-    struct FSegment
-    {
-        FVector P0, T0, P1, T1;
-    };
-    std::vector<FSegment> Segments;
-    const FPath& Path = OpenPath();
-    for (int32_t i = 0; i + 1 < POINTS; i++)
-        Segments.push_back({Path.Points[i]->Location, Path.Points[i]->Tangent, Path.Points[i + 1]->Location,
-                            Path.Points[i + 1]->Tangent});
-    const FSegment& S = Segments[9];
+    const FHermiteSegment S = TenthSegment();
     float Alpha = TENTH_SEGMENT_TIME - 9.0f;
     for (auto _ : State)
     {
         benchmark::DoNotOptimize(Alpha);
-        const float A2 = Alpha * Alpha;
-        const float A3 = A2 * Alpha;
-        FVector Point = S.P0 * (2.0f * A3 - 3.0f * A2 + 1.0f) + S.T0 * (A3 - 2.0f * A2 + Alpha) +
-                        S.P1 * (3.0f * A2 - 2.0f * A3) + S.T1 * (A3 - A2);
+        FVector Point = S.At(Alpha);
         benchmark::DoNotOptimize(Point);
     }
     PerCall(State);
 }
 BENCHMARK(BM_ReferenceHermitePoint);
+
+constexpr int32_t CALLS_A_ROUND = 1 << 20;
+constexpr int32_t LAP_CALLS_A_ROUND = 1 << 10; // each walks a thousand laps of points
+
+void CompareWithTheFormula()
+{
+    const FHermiteSegment S = TenthSegment();
+    const auto Formula = [&](int32_t Calls) {
+        return CpuSecondsOfRounds(Calls, [&] {
+            float Alpha = TENTH_SEGMENT_TIME - 9.0f;
+            benchmark::DoNotOptimize(Alpha);
+            FVector Point = S.At(Alpha);
+            benchmark::DoNotOptimize(Point);
+        });
+    };
+    const auto Evaluations = [](int32_t Calls, FPath& Path, float Time) {
+        return CpuSecondsOfRounds(Calls, [&] {
+            FSplineSample Sample = Path.Points[0]->Evaluate(Time);
+            benchmark::DoNotOptimize(Sample);
+        });
+    };
+    CompareInTurn(
+        "spline point, tenth segment", [&] { return Evaluations(CALLS_A_ROUND, OpenPath(), TENTH_SEGMENT_TIME); },
+        "the Hermite formula", [&] { return Formula(CALLS_A_ROUND); }, 1e9 / CALLS_A_ROUND, "ns");
+    CompareInTurn(
+        "spline point, a thousand laps on",
+        [&] { return Evaluations(LAP_CALLS_A_ROUND, LoopedPath(), LAPS * POINTS + TENTH_SEGMENT_TIME); },
+        "the Hermite formula", [&] { return Formula(LAP_CALLS_A_ROUND); }, 1e9 / LAP_CALLS_A_ROUND, "ns");
+}
 }
 
 int main(int argc, char** argv)
 {
     std::printf("no peer: the cinematic path is the game's own; the yardstick is the Hermite formula in a plain "
                 "loop.\n");
-    return RunOnPlainAllocator(argc, argv);
+    const int Result = RunOnPlainAllocator(argc, argv);
+    CompareWithTheFormula();
+    return Result;
 }
