@@ -140,14 +140,20 @@ int64_t HashQueryAll(FWorld& W)
     return Found;
 }
 
-void HashRadiusQuery(benchmark::State& State)
+// Runs QueryAll (every query once, the actors found) an iteration.
+template<class TQueryAll> void RadiusQueries(benchmark::State& State, TQueryAll QueryAll)
 {
     FWorld& W = World();
     int64_t Found = 0;
     for (auto _ : State)
-        Found = HashQueryAll(W);
+        Found = QueryAll(W);
     PerItem(State, QUERIES, "ns/query");
     State.counters["found"] = static_cast<double>(Found);
+}
+
+void HashRadiusQuery(benchmark::State& State)
+{
+    RadiusQueries(State, HashQueryAll);
 }
 
 // The same answers by testing every actor, into the same kind of list.
@@ -308,12 +314,7 @@ int64_t BulletQueryAll(FWorld& W)
 
 void BulletBroadphaseRadiusQuery(benchmark::State& State)
 {
-    FWorld& W = World();
-    int64_t Found = 0;
-    for (auto _ : State)
-        Found = BulletQueryAll(W);
-    PerItem(State, QUERIES, "ns/query");
-    State.counters["found"] = static_cast<double>(Found);
+    RadiusQueries(State, BulletQueryAll);
 }
 
 constexpr int32_t SWEEPS_A_ROUND = 20;
