@@ -13,10 +13,12 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "ObjectTestSupport.h"
+#include "Script/VoBytecodeVerify.h"
 #include "VoClass.h"
 #include "VoProp.h"
 #include "VoScript.h"
@@ -285,9 +287,48 @@ public:
         Target->LabelTableOffset = LabelTable;
     }
 
-    // Lays the class out, builds the function hashes of the class and its states, and the
-    // default object. States are linked before the class, supers before their children.
+    // Lays the class out (LinkUnverified), then verifies the code of the class, its states
+    // and their functions as a load does: code that a test builds is what a compiler emits,
+    // and a refusal of it fails the test.
     void LinkClass(UClass* Target)
+    {
+        LinkUnverified(Target);
+        for (const std::string& Refusal : Refusals(Target))
+            ADD_FAILURE() << "bytecode refused: " << Refusal;
+    }
+
+    // The verifier's refusals of the code of a linked class, its states and their functions,
+    // each as "<path> at <offset>: <reason>".
+    static std::vector<std::string> Refusals(UClass* Target)
+    {
+        std::vector<std::string> Found;
+        auto Verify = [&Found](UStruct* Struct) {
+            FString Reason;
+            int32_t Offset = 0;
+            if (Struct->Script.Num() && !VerifyBytecode(Struct, Reason, Offset))
+                Found.push_back(std::string(Struct->GetPathText()) + " at " + std::to_string(Offset) + ": " + *Reason);
+        };
+        Verify(Target);
+        for (UField* Field = Target->Children; Field; Field = Field->Next)
+        {
+            if (auto* Function = Cast<UFunction>(Field))
+                Verify(Function);
+            auto* State = Cast<UState>(Field);
+            if (!State)
+                continue;
+            Verify(State);
+            for (UField* Inner = State->Children; Inner; Inner = Inner->Next)
+            {
+                if (auto* Function = Cast<UFunction>(Inner))
+                    Verify(Function);
+            }
+        }
+        return Found;
+    }
+
+    // LinkClass without the verification: for tests of what the interpreter does with code
+    // no load would let through.
+    void LinkUnverified(UClass* Target)
     {
         FArchive Plain;
         for (UField* Field = Target->Children; Field; Field = Field->Next)

@@ -110,7 +110,8 @@ VO_OBJECT_NATIVE(ArrayElement)
 
 // An element of a dynamic array: the element's property and address become the addressed
 // variable. An index outside the array is clamped with a warning; an empty array has no
-// element to stand in, which is a fatal script error.
+// element to stand in: a warning, and nothing is addressed, as through None. The array
+// operand is a dynamic array variable in verified code.
 VO_OBJECT_NATIVE(DynArrayElement)
 {
     P_GET_INT(Index);
@@ -124,12 +125,15 @@ VO_OBJECT_NATIVE(DynArrayElement)
             GProperty = Skipped->Inner;
         return;
     }
-    check(GProperty);
-    check(GProperty->IsA(UArrayProperty::StaticClass()));
     UProperty* Inner = static_cast<UArrayProperty*>(GProperty)->Inner;
     auto* Array = reinterpret_cast<FArray*>(GPropertyAddress);
     if (Array->Num() == 0)
-        Stack.Fatalf("Accessed array out of bounds (%i/%i)", Index, 0);
+    {
+        Stack.Logf("Accessed array out of bounds (%i/%i)", Index, 0);
+        GProperty = Inner;
+        GPropertyAddress = nullptr;
+        return;
+    }
     Index = ClampIndex(Stack, Index, Array->Num());
     Address(Stack, Result, Inner, static_cast<uint8_t*>(Array->GetData()) + Index * Inner->ElementSize);
 }
