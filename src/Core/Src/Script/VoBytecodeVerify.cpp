@@ -23,6 +23,9 @@ struct FSignature
     TArray<uint8_t> Out;      // per operand: 1 for an out operand
     int32_t SkipBefore = -1;  // the operand before which the short-circuit operators' skip lies
     bool ScriptBody = false;  // arguments go into a script function's parameters
+    // A compiled-in native declared without its parameters (its handler alone reads them):
+    // its arguments are verified as expressions of their own, its value only discarded.
+    bool Undeclared = false;
 };
 
 FValueType LetterType(char Letter)
@@ -91,6 +94,16 @@ const FCoreSignatures& CoreSignatures()
     return Signatures;
 }
 
+bool IsCompiledIn(UFunction* Function)
+{
+    for (UObject* Outer = Function->GetOuter(); Outer; Outer = Outer->GetOuter())
+    {
+        if (auto* Class = Cast<UClass>(Outer))
+            return Class->NativeSize != 0;
+    }
+    return false;
+}
+
 // The signature a function declares. A native's handler reads the parameters but the return
 // value; a script function's arguments fill its leading parameters in their order, so a
 // return value declared before other parameters takes an argument as well.
@@ -114,6 +127,7 @@ FSignature DeclaredSignature(UFunction* Function, bool ScriptBody)
         if (!IsReturn)
             Operands = Signature.Operands.Num();
     }
+    Signature.Undeclared = !ScriptBody && !Function->Children && IsCompiledIn(Function);
     // A trailing return value takes no argument.
     while (Signature.Operands.Num() > Operands)
     {
@@ -123,15 +137,6 @@ FSignature DeclaredSignature(UFunction* Function, bool ScriptBody)
     return Signature;
 }
 
-bool IsCompiledIn(UFunction* Function)
-{
-    for (UObject* Outer = Function->GetOuter(); Outer; Outer = Outer->GetOuter())
-    {
-        if (auto* Class = Cast<UClass>(Outer))
-            return Class->NativeSize != 0;
-    }
-    return false;
-}
 
 // The function of a compiled-in class that declares native Number, or null: a package's own
 // declaration of a number says nothing about what the handler reads. The object table is
@@ -248,6 +253,7 @@ struct FExpr
     FValueType Type;
     UProperty* Variable = nullptr;
     uint8_t Token = 0;
+    int32_t At = 0; // where the expression starts
 };
 
 struct FRefusal
@@ -490,7 +496,10 @@ void FVerifier::CheckTargets()
 void FVerifier::Expect(const FExpr& Value, const FValueType& Type, EValueUse Use, const char* What)
 {
     if (!ValueFits(Value.Type, Type, Use))
+    {
+        TokenAt = Value.At;
         Refuse("%s is %s, not %s", What, *DescribeValueType(Value.Type), *DescribeValueType(Type));
+    }
 }
 
 void FVerifier::Statement()
@@ -640,6 +649,7 @@ FExpr FVerifier::Expression(UClass* Context)
         Refuse("expressions nest deeper than %i", SCRIPT_MAX_TOKEN_DEPTH);
     Need(1);
     TokenAt = Pos;
+    const int32_t Start = Pos;
     const uint8_t Token = Code[Pos++];
     FExpr Result;
     if (Token >= EX_ExtendedNative && Token < EX_FirstNative)
@@ -828,6 +838,7 @@ FExpr FVerifier::Expression(UClass* Context)
         }
     }
     Result.Token = Token;
+    Result.At = Start;
     Depth--;
     return Result;
 }
@@ -979,6 +990,15 @@ FExpr FVerifier::Conversion(uint8_t Token)
 FExpr FVerifier::Call(const FSignature& Signature, const char* What)
 {
     const int32_t At = TokenAt;
+    if (Signature.Undeclared)
+    {
+        while (Pos < Size && Code[Pos] != EX_EndFunctionParms)
+            Expression(Frame);
+        TokenAt = At;
+        Need(1);
+        Pos++;
+        return FExpr{};
+    }
     for (int32_t i = 0; i < Signature.Operands.Num(); i++)
     {
         if (Pos < Size && Code[Pos] == EX_EndFunctionParms && i != Signature.SkipBefore)
@@ -1005,6 +1025,7 @@ FExpr FVerifier::Call(const FSignature& Signature, const char* What)
                                 ValueFits(Operand, Argument.Type, EValueUse::Assign);
             const bool Both = ValueFits(Argument.Type, Operand, EValueUse::Assign) &&
                               ValueFits(Operand, Argument.Type, EValueUse::Assign);
+            TokenAt = Argument.At;
             if (!(Signature.ScriptBody ? Both : Either) || (!Argument.Variable && !IsConstantToken(Argument.Token)))
                 Refuse("out %s is %s%s, not a variable of %s", Text, *DescribeValueType(Argument.Type),
                        Argument.Variable ? "" : " (no variable)", *DescribeValueType(Operand));
