@@ -8,6 +8,7 @@
 // cases, label tables, loop ends) must land on statements that the walk verified, so that no
 // jump reaches bytes that were read as operands.
 #include <cstdarg>
+#include <utility>
 
 #include "VoBytecodeSignatures.h"
 #include "VoBytecodeVerify.h"
@@ -369,12 +370,12 @@ private:
     void Target(int32_t At, uint8_t Token) { Targets.AddItem(FTarget{At, TokenAt, Token}); }
     FExpr Expression(UClass* Context);
     FExpr Variable(uint8_t Token, UClass* Context);
-    FExpr Member(uint8_t Token, UClass* Context);
+    FExpr Member(uint8_t Token, UClass* Context, bool Discarded);
     FExpr Call(const FSignature& Signature, const char* What);
     FExpr Native(int32_t Number);
     FExpr CallFunction(UFunction* Callee);
     FExpr Conversion(uint8_t Token);
-    FExpr MemberOf(UClass* Context);
+    FExpr MemberOf(UClass* Context, bool Discarded);
     void Expect(const FExpr& Value, const FValueType& Type, EValueUse Use, const char* What);
     void Text(int32_t Unit);
 
@@ -388,6 +389,9 @@ private:
     int32_t Pos = 0;
     int32_t TokenAt = 0;
     int32_t Depth = 0;
+    // The next expression runs with no result (an assignment's variable, an array operand):
+    // a context's member through None then zeroes nothing, whatever its size byte says.
+    bool NoResult = false;
     uint8_t LastStatement = EX_Nothing; // the last statement that is no padding
     bool EndsInCondition = false;       // the code ends in a replication condition, never stepped into
     TArray<uint8_t> Statements; // 1 at each verified statement's offset
@@ -614,6 +618,7 @@ void FVerifier::Statement()
     }
     case EX_Let:
     {
+        NoResult = true;
         const FExpr Variable = Expression(Frame);
         if (!Variable.Variable)
             Refuse("an assignment to an expression that is no variable");
@@ -624,8 +629,10 @@ void FVerifier::Statement()
     }
     case EX_LetBool:
     {
+        NoResult = true;
         const FExpr Variable = Expression(Frame);
-        if (Variable.Token != EX_BoolVariable)
+        // The bit is set in the word the variable addresses, under the mask of its property.
+        if (!Cast<UBoolProperty>(Variable.Variable) || Variable.Type.Kind != EValueKind::Bool)
             Refuse("a bool assignment to %s", *DescribeValueType(Variable.Type));
         Expect(Expression(Frame), {EValueKind::Bool}, EValueUse::Operand, "the value assigned");
         break;
@@ -651,6 +658,7 @@ FExpr FVerifier::Expression(UClass* Context)
     TokenAt = Pos;
     const int32_t Start = Pos;
     const uint8_t Token = Code[Pos++];
+    const bool Discarded = std::exchange(NoResult, false);
     FExpr Result;
     if (Token >= EX_ExtendedNative && Token < EX_FirstNative)
     {
@@ -678,7 +686,7 @@ FExpr FVerifier::Expression(UClass* Context)
         case EX_StructMember:
         case EX_Context:
         case EX_ClassContext:
-            Result = Member(Token, Context);
+            Result = Member(Token, Context, Discarded);
             break;
         case EX_IntConst:
             Int();
@@ -874,7 +882,7 @@ FExpr FVerifier::Variable(uint8_t Token, UClass* Context)
 }
 
 // The context of a member: what an object or class expression names.
-FExpr FVerifier::MemberOf(UClass* Context)
+FExpr FVerifier::MemberOf(UClass* Context, bool Discarded)
 {
     const int32_t MemberSkip = Word();
     const uint8_t ZeroSize = Byte();
@@ -885,12 +893,14 @@ FExpr FVerifier::MemberOf(UClass* Context)
     if (Pos - Start != MemberSkip)
         Refuse("the member skip of %i bytes is not the member's %i", MemberSkip, Pos - Start);
     const int32_t MemberSize = ValueTypeSize(Member.Type);
+    if (Member.Type.Kind == EValueKind::Undeclared || Discarded)
+        return Member;
     if (ZeroSize > MemberSize || (ZeroSize && ZeroSize != MemberSize && OwnsMemory(Member.Type)))
         Refuse("the member's size %i is not its value's %i", ZeroSize, MemberSize);
     return Member;
 }
 
-FExpr FVerifier::Member(uint8_t Token, UClass* Context)
+FExpr FVerifier::Member(uint8_t Token, UClass* Context, bool Discarded)
 {
     const int32_t At = TokenAt;
     switch (Token)
@@ -901,6 +911,7 @@ FExpr FVerifier::Member(uint8_t Token, UClass* Context)
         if (Next != EX_LocalVariable && Next != EX_InstanceVariable && Next != EX_DefaultVariable &&
             Next != EX_StructMember)
             Refuse("a bool variable token without its variable");
+        NoResult = true;
         const FExpr Inner = Expression(Context);
         auto* Bool = Cast<UBoolProperty>(Inner.Variable);
         if (!Bool || Bool->ArrayDim != 1)
@@ -914,6 +925,7 @@ FExpr FVerifier::Member(uint8_t Token, UClass* Context)
     case EX_DynArrayElement:
     {
         Expect(Expression(Frame), {EValueKind::Int}, EValueUse::Operand, "the index");
+        NoResult = true;
         const FExpr Array = Expression(Context);
         TokenAt = At;
         if (!Array.Variable)
@@ -947,11 +959,14 @@ FExpr FVerifier::Member(uint8_t Token, UClass* Context)
     {
         const FExpr Object = Expression(Context);
         TokenAt = At;
-        if (Object.Type.Kind != EValueKind::Object && Object.Type.Kind != EValueKind::Class)
+        if (Object.Type.Kind != EValueKind::Object && Object.Type.Kind != EValueKind::Class &&
+            Object.Type.Kind != EValueKind::Undeclared)
             Refuse("a context of %s", *DescribeValueType(Object.Type));
-        UClass* Member = Object.Type.Kind == EValueKind::Class ? UClass::StaticClass()
-                                                                : static_cast<UClass*>(Object.Type.Detail);
-        return MemberOf(Member ? Member : UObject::StaticClass());
+        // What an undeclared native yields is known to be no more than an object.
+        UClass* Member = Object.Type.Kind == EValueKind::Class        ? UClass::StaticClass()
+                         : Object.Type.Kind == EValueKind::Undeclared ? UObject::StaticClass()
+                                                                      : static_cast<UClass*>(Object.Type.Detail);
+        return MemberOf(Member ? Member : UObject::StaticClass(), Discarded);
     }
     default: // EX_ClassContext
     {
@@ -959,7 +974,8 @@ FExpr FVerifier::Member(uint8_t Token, UClass* Context)
         TokenAt = At;
         if (Class.Type.Kind != EValueKind::Class)
             Refuse("a class context of %s", *DescribeValueType(Class.Type));
-        return MemberOf(Class.Type.Detail ? static_cast<UClass*>(Class.Type.Detail) : UObject::StaticClass());
+        return MemberOf(Class.Type.Detail ? static_cast<UClass*>(Class.Type.Detail) : UObject::StaticClass(),
+                        Discarded);
     }
     }
 }
@@ -997,7 +1013,7 @@ FExpr FVerifier::Call(const FSignature& Signature, const char* What)
         TokenAt = At;
         Need(1);
         Pos++;
-        return FExpr{};
+        return FExpr{{EValueKind::Undeclared}};
     }
     for (int32_t i = 0; i < Signature.Operands.Num(); i++)
     {

@@ -30,6 +30,9 @@ enum class EValueKind : uint8_t
     Struct, // Detail: the structure
     Array,  // Detail: the dynamic array property
     Opaque, // Detail: the property (fixed arrays, maps): only the same property fits
+    // The value of a compiled-in native declared without its parameters (the other packages'
+    // natives, whose handlers alone know them): taken wherever a value goes.
+    Undeclared,
 };
 
 struct FValueType

@@ -77,9 +77,9 @@ bool ObjectFits(const FValueType& Value, const FValueType& Target)
         return true;
     if (Target.Kind == EValueKind::Object)
     {
-        UClass* ValueClass = Value.Kind == EValueKind::Class ? UClass::StaticClass() : ClassOrObject(Value.Detail);
-        return (Value.Kind == EValueKind::Object || Value.Kind == EValueKind::Class) &&
-               ValueClass->IsChildOf(ClassOrObject(Target.Detail));
+        if (Value.Kind == EValueKind::Class)
+            return UClass::StaticClass()->IsChildOf(ClassOrObject(Target.Detail));
+        return Value.Kind == EValueKind::Object && ClassOrObject(Value.Detail)->IsChildOf(ClassOrObject(Target.Detail));
     }
     return Value.Kind == EValueKind::Class && ClassOrObject(Value.Detail)->IsChildOf(ClassOrObject(Target.Detail));
 }
@@ -168,12 +168,16 @@ int32_t ValueTypeSize(const FValueType& Type)
     case EValueKind::Opaque:
         Size = static_cast<UProperty*>(Type.Detail)->ElementSize;
         break;
+    case EValueKind::Undeclared:
+        return 0;
     }
     return Size * Type.Dim;
 }
 
 bool ValueFits(const FValueType& Value, const FValueType& Target, EValueUse Use)
 {
+    if (Value.Kind == EValueKind::Undeclared)
+        return Target.Kind != EValueKind::Void;
     if (Value.Dim != Target.Dim)
         return false;
     switch (Target.Kind)
@@ -226,7 +230,8 @@ FString DescribeValueType(const FValueType& Type)
 {
     static const char* const Names[] = {"no value", "None",   "byte",     "int",    "bool",
                                         "float",    "name",   "string",   "vector", "rotator",
-                                        "object",   "class",  "struct",   "dynamic array", "value"};
+                                        "object",   "class",  "struct",   "dynamic array", "value",
+                                        "an undeclared native's value"};
     FString Text = Names[static_cast<int32_t>(Type.Kind)];
     if ((Type.Kind == EValueKind::Object || Type.Kind == EValueKind::Class) && Type.Detail)
         Text = FString::Printf("%s of %s", *Text, Type.Detail->GetName());
