@@ -370,6 +370,9 @@ TEST_F(ScriptVerify, EachRefusedFormNamesItsReason)
              C.Native(OBJECT_NATIVE_AndAnd_BoolBool).True().Op(EX_Skip).Word(1).True().EndParms();
          },
          "the skip of native 130 is not its last operand's"},
+        {"a short-circuit operand left out before its skip",
+         [&](FScriptAssembler& C, const FBuilt&, bool) { C.Native(OBJECT_NATIVE_OrOr_BoolBool).EndParms(); },
+         "operand 1 of native 132 is left out before its skip"},
         {"a switch of strings by bytes",
          [&](FScriptAssembler& C, const FBuilt& F, bool L) {
              C.Switch(4);

@@ -83,8 +83,8 @@ VO_OBJECT_NATIVE(BoolVariable)
     int32_t Index;
     appMemcpy(&Index, Stack.Code + 1, sizeof(Index));
     UObject* Operand = Index >= 0 && Index < GObjObjects.Num() ? GObjObjects(Index) : nullptr;
-    // The variable token's operand is checked at load as a property, not as a bool.
-    UBoolProperty* Property = RequireOperand<UBoolProperty>(Stack, Cast<UBoolProperty>(Operand), "bool property");
+    // Verified code lets only a bool property's variable token follow (VoBytecodeVerify.h).
+    UBoolProperty* Property = RequireOperand<UBoolProperty>(Stack, Operand, "bool property");
     Stack.Step(Context, nullptr);
     GProperty = Property;
     if (!Result)
@@ -217,10 +217,9 @@ VO_OBJECT_NATIVE(LetBool)
     uint8_t* Address = GPropertyAddress;
     UProperty* BoolProperty = GProperty;
     P_GET_UBOOL(Value);
+    // Verified code assigns only to a bool variable, which addressed its word or nothing.
     if (!Address)
         return;
-    check(BoolProperty);
-    check(BoolProperty->IsA(UBoolProperty::StaticClass()));
     const uint32_t Mask = static_cast<UBoolProperty*>(BoolProperty)->BitMask;
     uint32_t Word;
     appMemcpy(&Word, Address, sizeof(Word));

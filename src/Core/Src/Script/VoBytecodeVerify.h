@@ -58,6 +58,30 @@ bool ValueFits(const FValueType& Value, const FValueType& Target, EValueUse Use)
 // The text that names a type in a refusal ("int", "string", "struct Plane", "object of Actor").
 FString DescribeValueType(const FValueType& Type);
 
+// A signature of a native or function: its value, its operands and which are out operands.
+struct FSignature
+{
+    FValueType Value;
+    TArray<FValueType> Operands;
+    TArray<uint8_t> Out;      // per operand: 1 for an out operand
+    int32_t SkipBefore = -1;  // the operand before which the short-circuit operators' skip lies
+    bool ScriptBody = false;  // arguments go into a script function's parameters
+    // A compiled-in native declared without its parameters (its handler alone reads them):
+    // its arguments are verified as expressions of their own, its value only discarded.
+    bool Undeclared = false;
+};
+
+// What a native of the base object class reads and yields, by number; null for a number
+// that is none of them (VoBytecodeSignatures.h).
+const FSignature* CoreNativeSignature(int32_t Number);
+// The signature a function declares; a script body's arguments fill its parameters in order.
+FSignature DeclaredSignature(UFunction* Function, bool ScriptBody);
+// The function of a compiled-in class (or of a class made in memory) that declares native
+// Number, or null.
+UFunction* NativeDeclaration(int32_t Number);
+// Whether a function belongs to a compiled-in class.
+bool IsCompiledIn(UFunction* Function);
+
 // Whether a structure is a plain one of three floats (a vector) or three ints (a rotator).
 bool IsPlainTriple(UStruct* Struct, UClass* MemberClass);
 
