@@ -416,6 +416,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GIsScriptable = 1;
     GWorld = new FWorld;
     GNativesToCall = new std::vector<FNative>(CallableNatives());
+    // Binding Core's functions marks the natives whose value is a string, so that a statement
+    // releases what one leaves in the scratch; there is no Core package here to bind.
+    for (const FNative& Native : *GNativesToCall)
+        GStringNatives[Native.Number] |= *Native.Value == 's';
     return 0;
 }
 

@@ -373,6 +373,9 @@ TEST_F(ScriptVerify, EachRefusedFormNamesItsReason)
         {"a short-circuit operand left out before its skip",
          [&](FScriptAssembler& C, const FBuilt&, bool) { C.Native(OBJECT_NATIVE_OrOr_BoolBool).EndParms(); },
          "operand 1 of native 132 is left out before its skip"},
+        {"a statement of a string that nothing releases",
+         [&](FScriptAssembler& C, const FBuilt& F, bool L) { C.Op(EX_IntToString); Var(C, F, L, 'i'); },
+         "a statement's string that nothing releases"},
         {"a switch of strings by bytes",
          [&](FScriptAssembler& C, const FBuilt& F, bool L) {
              C.Switch(4);
@@ -417,8 +420,10 @@ TEST_F(ScriptVerify, OffsetsLandOnStatementsAndNothingRunsOffTheCode)
     const std::vector<FCase> Cases = {
         {"a jump outside the code", [](FScriptAssembler& C) { C.Op(EX_Jump).Word(500); }, "code offset 500 is no statement"},
         {"a jump into an operand",
-         [](FScriptAssembler& C) { C.Op(EX_Jump).Word(4).Op(EX_StringConst).Text("\x0f\x01\x02").Return().Nothing(); },
-         "code offset 4 is no statement"},
+         [](FScriptAssembler& C) {
+             C.Op(EX_Jump).Word(5).Native(OBJECT_NATIVE_Len).StringConst("\x0f\x01\x02").EndParms().Return().Nothing();
+         },
+         "code offset 5 is no statement"},
         {"a body without a return", [](FScriptAssembler& C) { C.Nothing(); }, "the last statement runs past the end"},
         {"a stop in a function", [](FScriptAssembler& C) { C.Stop().Return().Nothing(); }, "a stop in a function"},
         {"a text that runs past the end", [](FScriptAssembler& C) { C.Return().Op(EX_StringConst).Byte('a'); },

@@ -98,7 +98,8 @@ struct FExpr
     FValueType Type;
     UProperty* Variable = nullptr;
     uint8_t Token = 0;
-    int32_t At = 0; // where the expression starts
+    int32_t At = 0;         // where the expression starts
+    bool FromCall = false;  // the value is a call's, which the call's own rules release
 };
 
 struct FRefusal
@@ -487,6 +488,10 @@ void FVerifier::Statement()
         const FExpr Value = Expression(Frame);
         if (ValueTypeSize(Value.Type) > SCRIPT_SCRATCH_SIZE)
             Refuse("a statement's value of %i bytes", ValueTypeSize(Value.Type));
+        // The scratch releases only what a call left there; a compiler emits no other
+        // statement whose value owns memory ("has no effect").
+        if (OwnsMemory(Value.Type) && !Value.FromCall)
+            Refuse("a statement's %s that nothing releases", *DescribeValueType(Value.Type));
         break;
     }
     }
@@ -857,7 +862,9 @@ FExpr FVerifier::Call(const FSignature& Signature, const char* What)
         TokenAt = At;
         Need(1);
         Pos++;
-        return FExpr{{EValueKind::Undeclared}};
+        FExpr Result{{EValueKind::Undeclared}};
+        Result.FromCall = true;
+        return Result;
     }
     for (int32_t i = 0; i < Signature.Operands.Num(); i++)
     {
@@ -905,7 +912,9 @@ FExpr FVerifier::Call(const FSignature& Signature, const char* What)
     if (Pos >= Size || Code[Pos] != EX_EndFunctionParms)
         Refuse("%s has more arguments than its %i operands", What, Signature.Operands.Num());
     Pos++;
-    return FExpr{Signature.Value};
+    FExpr Result{Signature.Value};
+    Result.FromCall = true;
+    return Result;
 }
 
 FExpr FVerifier::Native(int32_t Number)
