@@ -357,7 +357,10 @@ void FVerifier::Statement()
     Statements(Pos) = 1;
     if (Conditions(Pos))
     {
-        Expect(Expression(Frame), {EValueKind::Bool}, EValueUse::Operand, "the replication condition");
+        // The network reads the condition as a 32-bit truth value, which an int is as well.
+        const FExpr Condition = Expression(Frame);
+        if (!ValueFits(Condition.Type, {EValueKind::Int}, EValueUse::Operand))
+            Expect(Condition, {EValueKind::Bool}, EValueUse::Operand, "the replication condition");
         EndsInCondition = true;
         return;
     }
@@ -924,9 +927,14 @@ FExpr FVerifier::Native(int32_t Number)
     if (const FSignature* Core = CoreNativeSignature(Number))
         return Call(*Core, What);
     UFunction* Declaration = NativeDeclaration(Number);
-    if (!Declaration)
-        Refuse("native %i has no declaration", Number);
-    return Call(DeclaredSignature(Declaration, false), What);
+    if (Declaration)
+        return Call(DeclaredSignature(Declaration, false), What);
+    if (GNatives[Number] == &UndefinedNative)
+        Refuse("native %i is not registered", Number);
+    // A handler that a package registered without declaring it: as undeclared natives are.
+    FSignature Undeclared;
+    Undeclared.Undeclared = true;
+    return Call(Undeclared, What);
 }
 
 FExpr FVerifier::CallFunction(UFunction* Callee)
@@ -942,7 +950,8 @@ FExpr FVerifier::CallFunction(UFunction* Callee)
             Refuse("native %i of %s has no declaration", Callee->iNative, Callee->GetName());
         return Call(DeclaredSignature(Declaration, false), What);
     }
-    if ((Callee->FunctionFlags & FUNC_Native) && !IsCompiledIn(Callee))
+    // A package's own class has no natives; one made in memory (a test's) binds its own.
+    if ((Callee->FunctionFlags & FUNC_Native) && !IsCompiledIn(Callee) && Callee->GetLinker())
         Refuse("native function %s of a class that is not compiled in", Callee->GetName());
     return Call(DeclaredSignature(Callee, !(Callee->FunctionFlags & FUNC_Native)), What);
 }
