@@ -20,6 +20,7 @@
 // the small one's (different shapes: longer strings), and the series' time per export at
 // 20,000 and 200,000 exports over that at 2,000 (one shape), warm, each beside the floor that
 // the object hash sets (HashFloorSeconds): the load looks every export up before it makes it.
+// A line after them gives the small package's load with and without its bytecode verification.
 // Each package's load is also printed beside the floor of the work that the package format
 // and the steps of a load fix (PackageLoadFloor.h), warm and cold: read() alone leaves out
 // the objects, their names and their values, which no load can do without.
@@ -44,6 +45,7 @@
 #include "FMallocWindows.h"
 #include "Object/VoObjPrivate.h"
 #include "PackageLoadFloor.h"
+#include "Script/VoBytecodeVerify.h"
 #include "VoLinker.h"
 #include "VoPackage.h"
 #include "VoProp.h"
@@ -486,6 +488,31 @@ void CompareWithPeers()
 }
 } // namespace
 
+// The small package's load with its bytecode verification and without it: the verifier's
+// time over every object the load read, measured on its own after a load, is taken off the
+// load's. Five rounds, the fastest of each.
+void CompareVerification()
+{
+    double Load = 1e9, Verify = 1e9;
+    for (int32_t Round = 0; Round < 5; Round++)
+    {
+        Load = std::min(Load, LoadSeconds(SmallPackage));
+        UObject* Level = UObject::LoadPackage(nullptr, SmallPackage.Name, LOAD_None);
+        TArray<UObject*> Read;
+        for (FObjectIterator It; It; ++It)
+        {
+            if (It->GetOuter() == Level)
+                Read.AddItem(*It);
+        }
+        const double Before = RusageSeconds(RUSAGE_SELF);
+        VerifyLoadedBytecode(Read);
+        Verify = std::min(Verify, RusageSeconds(RUSAGE_SELF) - Before);
+        Unload(Level);
+    }
+    std::printf("Load of 11MB with bytecode verification %.1f ms, without %.1f ms (verification %.2f%%)\n",
+                Load * 1e3, (Load - Verify) * 1e3, 100.0 * Verify / Load);
+}
+
 int main(int argc, char** argv)
 {
     static FMallocWindows Malloc;
@@ -496,5 +523,6 @@ int main(int argc, char** argv)
     WritePackages();
     RunRegisteredBenchmarks(argc, argv);
     CompareWithPeers();
+    CompareVerification();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -262,6 +263,19 @@ TEST(VectorRotation, MatchesPython)
         EXPECT_EQ(R.Pitch, Expected.Pitch) << V.X << "," << V.Y << "," << V.Z;
         EXPECT_EQ(R.Yaw, Expected.Yaw) << V.X << "," << V.Y << "," << V.Z;
     }
+}
+
+// Script can make a vector of NaNs (a division by zero of a zero vector): its rotation is
+// INT32_MIN on each turned axis, as script's float-to-int conversion gives, never an
+// undefined conversion.
+TEST(VectorRotation, NaNComponentsGiveTheFloatToIntNaNValue)
+{
+    const float NaN = std::numeric_limits<float>::quiet_NaN();
+    const FRotator R = FVector(NaN, 1.0f, 2.0f).Rotation();
+    EXPECT_EQ(R.Pitch, INT32_MIN);
+    EXPECT_EQ(R.Yaw, INT32_MIN);
+    EXPECT_EQ(R.Roll, 0);
+    EXPECT_EQ(FVector(1.0f, 0.0f, NaN).Rotation().Yaw, 0);
 }
 
 TEST(VectorSafeNormal, ThresholdIsComparedInDoublePrecision)

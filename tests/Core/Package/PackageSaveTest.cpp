@@ -397,10 +397,41 @@ protected:
         FScriptAssembler Body;
         Body.Return().Native(146).Op(EX_StringToInt).Local(Parms).IntOne().EndParms();
         Builder.Finish(Main, Body);
+        BuildVerifiedForms(Builder, Class);
         Builder.LinkClass(Class);
         FKeepingDevice Errors;
         EXPECT_TRUE(UObject::SavePackage(Package, nullptr, RF_Public, Path, &Errors, nullptr))
             << (Errors.Texts.empty() ? "" : Errors.Texts[0]);
+    }
+
+    // A function of the class with the forms of well-typed code whose operands a package
+    // stores as objects, names, texts, offsets and skips: the verifier passes it once the
+    // saved package is loaded again, as it passed it when the class was linked.
+    static void BuildVerifiedForms(FScriptBuilder& Builder, UClass* Class)
+    {
+        auto* Count = Builder.Property<UIntProperty>(Class, "Count");
+        auto* Flag = Builder.Property<UBoolProperty>(Class, "Flag");
+        auto* Self = Builder.Property<UObjectProperty>(Class, "Self");
+        Self->PropertyClass = Class;
+        UFunction* Forms = Builder.Function(Class, "Forms");
+        auto* Text = Builder.Parm<UStrProperty>(Forms, "Text", CPF_OutParm);
+        auto* Small = Builder.Property<UByteProperty>(Forms, "Small");
+        FScriptAssembler Code;
+        auto Next = Code.NewLabel(), End = Code.NewLabel(), Over = Code.NewLabel();
+        Code.Let().Instance(Self).Self();
+        Code.Let().Local(Small).ByteConst(3);
+        Code.Let().Instance(Count).Native(146).Op(EX_ByteToInt).Local(Small).IntConst(1).EndParms();
+        Code.LetBool().BoolVariable().Instance(Flag).Native(150).Instance(Count).IntConstByte(9).EndParms();
+        Code.Let().Local(Text).Native(112).Local(Text).Op(EX_NameToString).NameConst(FName("Saved")).EndParms();
+        Code.Native(161).Instance(Count).IntOne().EndParms();
+        Code.Context().Instance(Self);
+        auto Member = Code.ContextMember(4);
+        Code.Instance(Count).EndSkip(Member);
+        Code.Switch(4).Instance(Count).Case(Next).IntConst(5).Jump(End);
+        Code.Mark(Next).DefaultCase();
+        Code.JumpIfNot(Over).BoolVariable().Instance(Flag).Nothing().Mark(Over);
+        Code.Mark(End).Return().Nothing();
+        Builder.Finish(Forms, Code);
     }
 
     static void LoadAndRunIncrement(const char* Path)
@@ -411,6 +442,9 @@ protected:
         ASSERT_TRUE(Package);
         auto* Class = KeepForTest(static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), Package, "Increment")));
         ASSERT_TRUE(Class);
+        auto* Forms = static_cast<UFunction*>(UObject::FindObject(UFunction::StaticClass(), Class, "Forms"));
+        ASSERT_TRUE(Forms);
+        EXPECT_GT(Forms->Script.Num(), 0);
         auto* Commandlet = KeepForTest(static_cast<UCommandlet*>(
             UObject::ConstructObject(Class, UObject::GetTransientPackage(), FName("Run"), 0, nullptr, GError)));
         ASSERT_TRUE(Commandlet && Commandlet->IsA(UCommandlet::StaticClass()));

@@ -78,7 +78,7 @@ TEST_F(ScriptCall, UnknownTokenIsFatalWithObjectFunctionAndOffset)
     FScriptAssembler A;
     A.Nothing().Op(0x5A).Return().Nothing();
     B->Finish(Function, A);
-    Instantiate();
+    InstantiateRefused();
     EXPECT_EQ(FatalErrorOf([&] { Call(Function); }),
               "Thing ObjTest.Subject (Function ObjTest.Thing.Broken:0002) Unknown code token 5A");
 }
@@ -163,7 +163,7 @@ TEST_F(ScriptCall, JumpOutsideTheScriptIsFatal)
     FScriptAssembler A;
     A.Op(EX_Jump).Word(0x4000).Return().Nothing();
     B->Finish(Jumper, A);
-    Instantiate();
+    InstantiateRefused();
     EXPECT_NE(FatalErrorOf([&] { Call(Jumper); }).find("Code offset 16384 outside the script (5 bytes)"),
               std::string::npos);
 }
@@ -174,7 +174,7 @@ TEST_F(ScriptCall, BodyWithoutReturnIsFatalNotARunOffTheCode)
     FScriptAssembler A;
     A.Nothing().Stop();
     B->Finish(Function, A);
-    Instantiate();
+    InstantiateRefused();
     EXPECT_NE(FatalErrorOf([&] { Call(Function); }).find("Function Endless runs off its code"), std::string::npos);
 }
 
@@ -217,6 +217,13 @@ TEST_F(ScriptCall, OutParametersReachTheCallerLastFirstAndConstantsAreNotWritten
 
 TEST_F(ScriptCall, OmittedArgumentsKeepTheirPresetAndTheEndTokenIsReadOnce)
 {
+    // The natives the code calls by number, declared as a compiler finds them.
+    UFunction* Count = B->Function(Thing, "CountCall", FUNC_Native, NATIVE_COUNT);
+    B->Finish(Count, FScriptAssembler());
+    UFunction* OptionalOr42 = IntFunction("OptionalOr42", FUNC_Native);
+    OptionalOr42->iNative = NATIVE_OPTIONAL;
+    B->Parm<UIntProperty>(OptionalOr42, "Value", CPF_OptionalParm);
+    B->Finish(OptionalOr42, FScriptAssembler());
     UFunction* Function = IntFunction("Optional");
     FScriptAssembler A;
     A.Native(NATIVE_COUNT).EndParms();
@@ -299,7 +306,7 @@ TEST_F(ScriptCall, ArgumentWithoutAParameterIsFatal)
     FScriptAssembler A;
     A.FinalFunction(NoParms).IntOne().EndParms().Return().Nothing();
     B->Finish(Caller, A);
-    Instantiate();
+    InstantiateRefused();
     EXPECT_NE(FatalErrorOf([&] { Call(Caller); }).find("Missing parameter operand"), std::string::npos);
 }
 
@@ -309,7 +316,7 @@ TEST_F(ScriptCall, NullFunctionOperandIsFatalThroughTheFrame)
     FScriptAssembler A;
     A.Op(EX_FinalFunction).Int(-1).EndParms().Return().Nothing();
     B->Finish(Caller, A);
-    Instantiate();
+    InstantiateRefused();
     EXPECT_EQ(FatalErrorOf([&] { Call(Caller); }),
               "Thing ObjTest.Subject (Function ObjTest.Thing.CallsNothing:0005) Missing function operand");
 }

@@ -106,6 +106,11 @@ TEST_F(ScriptState, StateChangeInsideEndStateSendsNoSecondEndStateAndPreempts)
     UFunction* EndState = Cast<UFunction>(Idle->Children->Next);
     ASSERT_TRUE(EndState);
     auto* Answer = B->Property<UIntProperty>(Thing, "Answer");
+    // The native the code calls by number, declared as a compiler finds it.
+    UFunction* TestGotoState = B->Function(Thing, "TestGotoState", FUNC_Native, NATIVE_GOTO_STATE);
+    B->Parm<UNameProperty>(TestGotoState, "State");
+    B->Parm<UIntProperty>(TestGotoState, "ReturnValue", CPF_ReturnParm);
+    B->Finish(TestGotoState, FScriptAssembler());
     FScriptAssembler A;
     A.Let().Instance(Answer).Native(NATIVE_GOTO_STATE).NameConst(FName("Final")).EndParms();
     A.Let().Instance(Ends).IntConst(5).Return().Nothing();
@@ -161,7 +166,7 @@ TEST_F(ScriptState, LabelOffsetOutsideTheScriptIsFatal)
     Code.LabelEntry(NAME_Begin, Far).EndLabelTable();
     Code.Mark(Far);
     B->Finish(Idle, Code, Table);
-    Instantiate();
+    InstantiateRefused();
     Subject->GotoState(FName("Idle"));
     EXPECT_NE(FatalErrorOf([&] { Subject->GotoLabel(NAME_Begin); }).find("outside the script"), std::string::npos);
 }

@@ -240,9 +240,14 @@ TEST_F(ScriptToken, DynamicArrayElementsAreReadWrittenAndClamped)
     EXPECT_EQ(Evaluate<int32_t>(Read), 60);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Accessed array out of bounds (9/2)"});
 
+    // An empty array has no element to stand in: a warning, the value left at its preset,
+    // and an assignment through it goes nowhere, as through None.
     Array.Empty();
-    EXPECT_NE(FatalErrorOf([&] { Evaluate<int32_t>(Read); }).find("Accessed array out of bounds (9/0)"),
-              std::string::npos);
+    EXPECT_EQ(Evaluate<int32_t>(Read), 0);
+    EXPECT_EQ(Warnings().back(), "Accessed array out of bounds (9/0)");
+    Run(Write);
+    EXPECT_EQ(Array.Num(), 0);
+    EXPECT_EQ(Warnings().back(), "Attempt to assigned variable through None");
 }
 
 TEST_F(ScriptToken, BoolVariablesReadAndWriteTheirBitOnly)

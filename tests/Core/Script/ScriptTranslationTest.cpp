@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Script/VoBytecodeVerify.h"
 #include "Script/VoScriptCode.h"
 #include "ScriptTestSupport.h"
 #include "VoNativeTable.h"
@@ -182,7 +184,7 @@ TEST_F(ScriptTranslation, ArithmeticConversionsAndVariablesOfEveryWidth)
         Code.Let().Instance(Flags[6 + i]).Op(EX_BoolToInt).Native(OBJECT_NATIVE_Not_PreBool);
         Code.Native(FloatCompares[i]).Instance(FloatMember).Local(F).EndParms().EndParms();
     }
-    Code.Let().Instance(Slots).Op(EX_BoolToInt).Op(EX_IntToBool).Instance(Flags[0]);
+    Code.Let().Op(EX_ArrayElement).IntZero().Instance(Slots).Op(EX_BoolToInt).Op(EX_IntToBool).Instance(Flags[0]);
     Code.Return().Local(I);
     B->Finish(Function, Code);
     const FOutcome Outcome = RunBothWays(Function);
@@ -190,25 +192,36 @@ TEST_F(ScriptTranslation, ArithmeticConversionsAndVariablesOfEveryWidth)
 }
 
 // Code from a package may hand a byte conversion an int variable or constant, which the
-// translated form copies in line as 4 bytes: the conversion's operand holds them, and the byte
-// is the value's first (lowest) one.
-TEST_F(ScriptTranslation, ByteConversionOfAWiderOperandStaysInItsOperand)
+// translated form copies in line as 4 bytes into the conversion's 1-byte operand: such code
+// is refused before it can run, whatever holds the int.
+TEST_F(ScriptTranslation, ByteConversionOfAWiderOperandIsRefused)
 {
-    UIntProperty* I;
-    UFunction* Function = IntFunction("WideByte", &I);
-    FScriptAssembler Code;
-    Code.Let().Local(I).IntConst(0x12345678);
-    Code.Let().Instance(IntMember).IntConst(0x0BADF00D);
-    Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Local(I).Op(EX_ByteToInt).Local(I).EndParms();
-    Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Local(I).Op(EX_ByteToInt).Instance(IntMember).EndParms();
-    Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Local(I).Op(EX_ByteToInt).IntConst(0x2A01).EndParms();
-    Code.Return().Local(I);
-    B->Finish(Function, Code);
-    B->LinkClass(Thing);
-    Instantiated = true;
-    const FOutcome Outcome = Run(Function, true);
-    ASSERT_NE(FindScriptCode(Function), nullptr);
-    EXPECT_EQ(Outcome.Parms, "ReturnValue=" + std::to_string(0x12345678 + 0x78 + 0x0D + 0x01) + ";");
+    const std::vector<std::function<void(FScriptAssembler&, UProperty*)>> WideOperands = {
+        [](FScriptAssembler& Code, UProperty* Local) { Code.Local(Local); },
+        [this](FScriptAssembler& Code, UProperty*) { Code.Instance(IntMember); },
+        [](FScriptAssembler& Code, UProperty*) { Code.IntConst(0x2A01); },
+    };
+    std::vector<UFunction*> Functions;
+    for (size_t i = 0; i < WideOperands.size(); i++)
+    {
+        UIntProperty* I;
+        UFunction* Function = IntFunction(("WideByte" + std::to_string(i)).c_str(), &I);
+        FScriptAssembler Code;
+        Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Local(I).Op(EX_ByteToInt);
+        WideOperands[i](Code, I);
+        Code.EndParms().Return().Local(I);
+        B->Finish(Function, Code);
+        Functions.push_back(Function);
+    }
+    B->LinkUnverified(Thing);
+    for (UFunction* Function : Functions)
+    {
+        FString Reason;
+        int32_t Offset = -1;
+        EXPECT_FALSE(VerifyBytecode(Function, Reason, Offset)) << Function->GetName();
+        EXPECT_EQ(Offset, 6) << Function->GetName();
+        EXPECT_STREQ(*Reason, "conversion 3A of int, not byte") << Function->GetName();
+    }
 }
 
 TEST_F(ScriptTranslation, StringsReadInPlaceAssignedToThemselvesAndDiscarded)

@@ -11,6 +11,11 @@
 
 namespace
 {
+const bool RefusalsFailTheTest = [] {
+    GReportRefusedBytecode = [](const std::string& Refusal) { ADD_FAILURE() << "bytecode refused: " << Refusal; };
+    return true;
+}();
+
 // The names that registration added, by index. Registered objects keep their name indices
 // for the whole process, but the name table may be restarted between tests, which keeps only
 // the hard-coded names; these are then put back at the same indices.

@@ -36,6 +36,11 @@ void RegisterObjectsOnce();
 // The text of the fatal error that Call raises, or "" when it raises none.
 std::string FatalErrorOf(const std::function<void()>& Call);
 
+// How a refusal of code that a test or tool built is reported: a failure of the running test
+// in the test programs (ObjectTestSupport.cpp sets it), a fatal error in a tool that builds
+// fixture packages, which must never write code that a load refuses.
+inline void (*GReportRefusedBytecode)(const std::string& Refusal) = nullptr;
+
 // What a test makes through its fixtures, it holds in native variables, where the collector
 // of a stress build (TARVEX_GC_STRESS) cannot see it: there such an object is rooted, and the
 // fixture's TearDown lets it go again. Other builds make no roots.

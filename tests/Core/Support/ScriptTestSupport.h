@@ -45,6 +45,16 @@ protected:
         return Subject;
     }
 
+    // Instantiate for code that no load lets through: the verifier refuses it (checked here),
+    // and the test sees what the interpreter does when such code runs all the same.
+    UObject* InstantiateRefused()
+    {
+        B->LinkUnverified(Thing);
+        EXPECT_FALSE(FScriptBuilder::Refusals(Thing).empty()) << "the verifier let the code through";
+        Subject = B->Object(Thing, "Subject");
+        return Subject;
+    }
+
     // The value of a property of the subject.
     template<class T> T& Value(UProperty* Property, int32_t Element = 0)
     {

@@ -47,12 +47,21 @@ bool FVector::Normalize()
     return true;
 }
 
+namespace
+{
+// An angle in rotator units, toward zero; a NaN angle (of a vector with a NaN component,
+// which script can make) is INT32_MIN, as script's float-to-int conversion gives.
+int32_t AngleUnits(double Radians)
+{
+    const double Units = Radians * 65535.0 / (2.0 * PI);
+    return Units == Units ? static_cast<int32_t>(Units) : INT32_MIN;
+}
+}
+
 FRotator FVector::Rotation() const
 {
     // 65535 units per turn, one short of a rotator's turn: +Y gives a yaw of 16383.
-    const int32_t Yaw = static_cast<int32_t>(appAtan2(Y, X) * 65535.0 / (2.0 * PI));
-    const int32_t Pitch = static_cast<int32_t>(appAtan2(Z, Size2D()) * 65535.0 / (2.0 * PI));
-    return FRotator(Pitch, Yaw, 0);
+    return FRotator(AngleUnits(appAtan2(Z, Size2D())), AngleUnits(appAtan2(Y, X)), 0);
 }
 
 FVector RandomUnitVector()

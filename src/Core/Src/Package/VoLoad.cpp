@@ -10,6 +10,7 @@
 #include "Config/VoLocalizeFormat.h"
 #include "CoreGlobals.h"
 #include "Object/VoObjPrivate.h"
+#include "Script/VoBytecodeVerify.h"
 #include "VoClass.h"
 #include "VoLinker.h"
 #include "VoPackage.h"
@@ -180,6 +181,8 @@ void UObject::EndLoad()
                 Object->GetLinker()->Preload(Object);
             }
         }
+        // Nothing of the load has run yet: code that must not run goes before anything can.
+        VerifyLoadedBytecode(GObjLoaded);
         const int32_t OriginalNum = GObjLoaded.Num();
         for (int32_t i = 0; i < GObjLoaded.Num(); i++)
         {

@@ -83,8 +83,8 @@ VO_OBJECT_NATIVE(BoolVariable)
     int32_t Index;
     appMemcpy(&Index, Stack.Code + 1, sizeof(Index));
     UObject* Operand = Index >= 0 && Index < GObjObjects.Num() ? GObjObjects(Index) : nullptr;
-    // The variable token's operand is checked at load as a property, not as a bool.
-    UBoolProperty* Property = RequireOperand<UBoolProperty>(Stack, Cast<UBoolProperty>(Operand), "bool property");
+    // Verified code lets only a bool property's variable token follow (VoBytecodeVerify.h).
+    UBoolProperty* Property = RequireOperand<UBoolProperty>(Stack, Operand, "bool property");
     Stack.Step(Context, nullptr);
     GProperty = Property;
     if (!Result)
@@ -110,7 +110,8 @@ VO_OBJECT_NATIVE(ArrayElement)
 
 // An element of a dynamic array: the element's property and address become the addressed
 // variable. An index outside the array is clamped with a warning; an empty array has no
-// element to stand in, which is a fatal script error.
+// element to stand in: a warning, and nothing is addressed, as through None. The array
+// operand is a dynamic array variable in verified code.
 VO_OBJECT_NATIVE(DynArrayElement)
 {
     P_GET_INT(Index);
@@ -124,12 +125,15 @@ VO_OBJECT_NATIVE(DynArrayElement)
             GProperty = Skipped->Inner;
         return;
     }
-    check(GProperty);
-    check(GProperty->IsA(UArrayProperty::StaticClass()));
     UProperty* Inner = static_cast<UArrayProperty*>(GProperty)->Inner;
     auto* Array = reinterpret_cast<FArray*>(GPropertyAddress);
     if (Array->Num() == 0)
-        Stack.Fatalf("Accessed array out of bounds (%i/%i)", Index, 0);
+    {
+        Stack.Logf("Accessed array out of bounds (%i/%i)", Index, 0);
+        GProperty = Inner;
+        GPropertyAddress = nullptr;
+        return;
+    }
     Index = ClampIndex(Stack, Index, Array->Num());
     Address(Stack, Result, Inner, static_cast<uint8_t*>(Array->GetData()) + Index * Inner->ElementSize);
 }
@@ -213,10 +217,9 @@ VO_OBJECT_NATIVE(LetBool)
     uint8_t* Address = GPropertyAddress;
     UProperty* BoolProperty = GProperty;
     P_GET_UBOOL(Value);
+    // Verified code assigns only to a bool variable, which addressed its word or nothing.
     if (!Address)
         return;
-    check(BoolProperty);
-    check(BoolProperty->IsA(UBoolProperty::StaticClass()));
     const uint32_t Mask = static_cast<UBoolProperty*>(BoolProperty)->BitMask;
     uint32_t Word;
     appMemcpy(&Word, Address, sizeof(Word));

@@ -98,21 +98,6 @@ struct FSimpleOperands
     template<class T> void Write(const FScriptOp* Op, T Value) const { appMemcpy(Variable(Op), &Value, 4); }
 };
 
-// Where an operand of type T is evaluated. Operand copies a 4-byte variable or constant in line
-// whatever type the token expects, and code from a package may hand a byte conversion an int
-// variable: the slot is never smaller than that copy, and T is read from its first bytes.
-template<class T> struct TOperandSlot
-{
-    alignas(T) alignas(int32_t) uint8_t Bytes[sizeof(T) < sizeof(int32_t) ? sizeof(int32_t) : sizeof(T)] = {};
-
-    T Value() const
-    {
-        T Read;
-        appMemcpy(&Read, Bytes, sizeof(T));
-        return Read;
-    }
-};
-
 class FScriptRunner
 {
 public:
@@ -379,12 +364,13 @@ OpEmpty:
     VO_BINARY_OP(NotEqualFloat, float, UBOOL, A != B)
 #undef VO_BINARY_OP
 
+// The verifier let only operands of the operation's type through (VoBytecodeVerify.h): a
+// 1-byte operand is never a 4-byte variable or constant copied in line.
 #define VO_UNARY_OP(Name, Type, ResultType, Expression)                                                        \
     Op##Name:                                                                                                  \
     {                                                                                                          \
-        TOperandSlot<Type> Slot;                                                                               \
-        const FScriptOp* Next = Operand(Op + 1, Slot.Bytes);                                                   \
-        const Type A = Slot.Value();                                                                           \
+        Type A{};                                                                                              \
+        const FScriptOp* Next = Operand(Op + 1, &A);                                                           \
         *static_cast<ResultType*>(Result) = (Expression);                                                      \
         return Next;                                                                                           \
     }

@@ -340,7 +340,8 @@ bool FTranslator::Native(int32_t Number, int32_t OperandsAt)
     {
         bool Local;
         UProperty* Property;
-        if (!Variable(Pos, Local, Property) || !Property->IsA(UIntProperty::StaticClass()) || Property->ArrayDim != 1)
+        // Verified code hands them an int variable; only its token decides the form.
+        if (!Variable(Pos, Local, Property))
         {
             Rewind(Start, Ops, Parms);
             return Walk(Start);

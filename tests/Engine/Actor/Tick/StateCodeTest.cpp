@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../FixtureActorSupport.h"
+#include "Script/VoBytecodeVerify.h"
 #include "ScriptAssembler.h"
 #include "VoEngineNatives.h"
 #include "VoLevel.h"
@@ -61,11 +62,12 @@ struct FStateScene
         return Made;
     }
 
-    // An actor in the level running State's code; the class is linked before the first.
-    AActor* Spawn(const std::string& Name, UState* Entered)
+    // An actor in the level running State's code; the class is linked before the first
+    // (unverified when the test runs code that no load lets through).
+    AActor* Spawn(const std::string& Name, UState* Entered, bool Verified = true)
     {
         if (!Linked)
-            Builder.LinkClass(Class);
+            Verified ? Builder.LinkClass(Class) : Builder.LinkUnverified(Class);
         Linked = true;
         auto* Actor = static_cast<AActor*>(Builder.Object(Class, Name.c_str(), false));
         Actor->Level = Info;
@@ -264,13 +266,19 @@ FRESH_ENGINE_TEST(StateCode, ASimulatedCopyRunsOnlySimulatedStates)
     }
 }
 
-// A statement whose value is larger than the statement scratch is a fatal script error.
+// A statement whose value is larger than the statement scratch is refused at load; run all the
+// same, it is a fatal script error.
 FRESH_ENGINE_TEST(StateCode, AValueLargerThanTheScratchIsFatal)
 {
     FStateScene Scene;
     FScriptAssembler Code;
     Code.Instance(Scene.Big).Stop();
-    AActor* Actor = Scene.Spawn("Reader", Scene.State("Reading", Code));
+    UState* Reading = Scene.State("Reading", Code);
+    AActor* Actor = Scene.Spawn("Reader", Reading, false);
+    FString Reason;
+    int32_t Offset;
+    EXPECT_FALSE(VerifyBytecode(Reading, Reason, Offset));
+    EXPECT_STREQ(*Reason, "a statement's value of 1200 bytes");
     EXPECT_NE(FatalErrorOf([&] { Actor->RunStateCode(0.1f); }).find("exceeds the 1024-byte scratch"), std::string::npos);
 }
 

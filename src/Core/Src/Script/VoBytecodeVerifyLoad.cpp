@@ -1,0 +1,101 @@
+// Verification of the code a load brings in, before anything of the load can run it.
+#include "Package/VoLinkerPrivate.h"
+#include "VoBytecodeVerify.h"
+#include "VoScriptCode.h"
+
+namespace
+{
+bool TypesAgree(const FValueType& A, const FValueType& B)
+{
+    return A.Kind == B.Kind && ValueFits(A, B, EValueUse::Assign) && ValueFits(B, A, EValueUse::Assign);
+}
+
+// The function that Function overrides: the class's version for a state's function, the
+// super class's for a class's.
+UFunction* OverriddenFunction(UFunction* Function)
+{
+    UObject* Outer = Function->GetOuter();
+    UStruct* Scope = Cast<UClass>(Outer) ? static_cast<UClass*>(Outer)->GetSuperStruct() : nullptr;
+    if (Outer && !Cast<UClass>(Outer))
+        Scope = Cast<UClass>(Outer->GetOuter());
+    auto* State = Cast<UState>(Scope);
+    if (!State)
+        return nullptr;
+    for (UField* Field = State->FunctionHash[Function->GetFName().GetIndex() & (FUNCTION_HASH_SIZE - 1)]; Field;
+         Field = Field->FieldHashNext)
+    {
+        if (Field != Function && Field->GetFName() == Function->GetFName())
+        {
+            if (auto* Found = Cast<UFunction>(Field))
+                return Found;
+        }
+    }
+    return nullptr;
+}
+
+// A call by name reaches whichever version the object's class and state hold, with the
+// arguments typed for the version the caller's code names: every version takes the same.
+bool ParametersAgree(UFunction* A, UFunction* B)
+{
+    UField* Left = A->Children;
+    UField* Right = B->Children;
+    for (;; Left = Left->Next, Right = Right->Next)
+    {
+        auto* LeftParm = Left ? Cast<UProperty>(Left) : nullptr;
+        auto* RightParm = Right ? Cast<UProperty>(Right) : nullptr;
+        const bool LeftIs = LeftParm && (LeftParm->PropertyFlags & CPF_Parm);
+        const bool RightIs = RightParm && (RightParm->PropertyFlags & CPF_Parm);
+        if (!LeftIs || !RightIs)
+            return LeftIs == RightIs;
+        constexpr uint32_t Kinds = CPF_OutParm | CPF_ReturnParm;
+        if ((LeftParm->PropertyFlags & Kinds) != (RightParm->PropertyFlags & Kinds) ||
+            !TypesAgree(PropertyValueType(LeftParm), PropertyValueType(RightParm)))
+            return false;
+    }
+}
+
+// Why Struct must not run, or an empty text.
+FString Refusal(UStruct* Struct, int32_t& Offset)
+{
+    FString Reason;
+    Offset = 0;
+    if (auto* Function = Cast<UFunction>(Struct))
+    {
+        UFunction* Overridden = OverriddenFunction(Function);
+        if (Overridden && !ParametersAgree(Function, Overridden))
+            return FString::Printf("its parameters differ from those of %s", Overridden->GetPathText());
+    }
+    if (Struct->Script.Num() && !VerifyBytecode(Struct, Reason, Offset))
+        return Reason;
+    return FString();
+}
+}
+
+void VerifyLoadedBytecode(const TArray<UObject*>& Loaded)
+{
+    FString First;
+    UStruct* FirstStruct = nullptr;
+    int32_t FirstOffset = 0;
+    for (int32_t i = 0; i < Loaded.Num(); i++)
+    {
+        auto* Struct = Cast<UStruct>(Loaded(i));
+        if (!Struct || (!Struct->Script.Num() && !Cast<UFunction>(Struct)))
+            continue;
+        int32_t Offset;
+        const FString Reason = Refusal(Struct, Offset);
+        if (!Reason.Len())
+            continue;
+        Struct->Script.Empty();
+        if (!FirstStruct)
+        {
+            FirstStruct = Struct;
+            First = Reason;
+            FirstOffset = Offset;
+        }
+    }
+    if (FirstStruct)
+    {
+        ScriptCodeChanged();
+        appThrowCorruptObject(FirstStruct, "bytecode refused at offset %i: %s", FirstOffset, *First);
+    }
+}
