@@ -197,7 +197,7 @@ const FFloorTargets& FloorTargets()
 
 const UObject* BucketHead(const FNameEntry* Entry, const UObject* Outer)
 {
-    return GObjHash[ObjectHashBin(FName(EName(Entry->Index)), Outer ? Outer->GetIndex() : 0)];
+    return GObjHash.Head(FName(EName(Entry->Index)), Outer ? Outer->GetIndex() : 0);
 }
 
 // A name looked up and its object found in its outer, as the walks of the chains.
@@ -275,7 +275,7 @@ void BM_FloorConstructAndDestroy(benchmark::State& State)
     for (auto _ : State)
     {
         const FName Name = Names[Counter++ % Names.size()];
-        WalkObjectChainTo(GObjHash[ObjectHashBin(Name, Objects.Package->GetIndex())], nullptr, Seen);
+        WalkObjectChainTo(GObjHash.Head(Name, Objects.Package->GetIndex()), nullptr, Seen);
         void* Block = appMalloc(Size, *Name);
         benchmark::DoNotOptimize(Block);
         appFree(Block);

@@ -96,7 +96,10 @@ public:
     // The CPU seconds of one round; what it made is freed afterwards, outside the timing.
     double Seconds()
     {
-        std::memcpy(Hash, GObjHash, sizeof(Hash));
+        // The object hash as it stands, grown by the loads before: its bins are the floor's.
+        SplitBits = GObjHash.GetSplitBits();
+        const auto* Bins = reinterpret_cast<FHeader* const*>(GObjHash.GetBins());
+        Hash.assign(Bins, Bins + GObjHash.BinCount());
         const double Spent = CpuSecondsOf([&] { Load(); });
         Unload();
         return Spent;
@@ -328,7 +331,7 @@ private:
             || (Class->ClassFlags & CLASS_Abstract) || !IsChildOf(Outer->GetClass(), Class->ClassWithin)
             || GReportConflicts)
             std::abort();
-        const int32_t Bin = (Export.ObjectName ^ OuterIndex) & (OBJECT_HASH_BINS - 1);
+        const uint32_t Bin = FObjectHash::BinOf(Export.ObjectName, OuterIndex, SplitBits);
         WalkObjectChainTo(reinterpret_cast<const UObject*>(Hash[Bin]), nullptr, Seen);
         auto* Object = static_cast<FHeader*>(appMalloc(Size, "Object"));
         std::memcpy(Object, Class->Defaults.GetData(), Size);
@@ -493,7 +496,8 @@ private:
     std::vector<FImport> Imports;
     std::vector<FExport> Exports;
     int32_t ExportHash[256];
-    FHeader* Hash[OBJECT_HASH_BINS];
+    std::vector<FHeader*> Hash;
+    int32_t SplitBits = 0;
     std::vector<FHeader*> Table;
     std::vector<int32_t> Available;
     std::vector<FHeader*> Loaded;

@@ -76,7 +76,7 @@ void AppendPath(const UObject* Object, const UObject* StopOuter, char* Buffer, i
 
 UObject* UObject::FindInHash(UClass* InClass, UObject* InOuter, FName InName, UBOOL ExactClass)
 {
-    for (UObject* Hash = GObjHash[ObjectHashBin(InName, InOuter ? InOuter->Index : 0)]; Hash; Hash = Hash->HashNext)
+    for (UObject* Hash = GObjHash.Head(InName, InOuter ? InOuter->Index : 0); Hash; Hash = Hash->HashNext)
     {
         if (Hash->Name == InName && Hash->Outer == InOuter && HasFittingClass(Hash, InClass, ExactClass))
             return Hash;

@@ -1,0 +1,67 @@
+// The object hash: every object chained by its name and outer, newest first, in a table that
+// doubles as objects come, so that its chains stay short however many objects a game holds.
+//
+// A bin's low 12 bits are (name index XOR outer index) & 0xFFF, the bucket of the fixed
+// 4096-bucket table; the bits above split each such bucket further and come from the name
+// index alone, spread by a multiplicative hash (names and outers made together have indices
+// that rise together, which the XOR cancels). Objects of one name and outer always share a
+// bin, and growth keeps the order of every chain, so a lookup's first match, and whatever
+// walks a bin, meet the objects in the order the 4096 buckets would give them. Growth rehashes
+// from what an object's header holds: the name, and the low bits of the bin it lies in, never
+// the outer, which may be gone (a destroyed object stays hashed until it is deleted).
+#pragma once
+
+#include <cstdint>
+
+#include "VoObjBas.h"
+
+class FObjectHash
+{
+public:
+    // The bin of a name in the outer of that index (0 for none), in a table of
+    // OBJECT_HASH_BINS << SplitBits bins.
+    static uint32_t BinOf(int32_t NameIndex, int32_t OuterIndex, int32_t SplitBits)
+    {
+        return (uint32_t(NameIndex ^ OuterIndex) & (OBJECT_HASH_BINS - 1)) | SplitOf(NameIndex, SplitBits) << 12;
+    }
+
+    // The head of the bin of a name in the outer of that index.
+    UObject*& Head(FName Name, int32_t OuterIndex) { return Bins[BinOf(Name.GetIndex(), OuterIndex, SplitBits)]; }
+
+    // Makes room for one object more (the table doubles when it holds as many objects as
+    // bins); the object is then put at the head of its bin.
+    void AddOne()
+    {
+        if (++Count > BinCount() && SplitBits < MAX_SPLIT_BITS)
+            Grow();
+    }
+
+    void RemoveOne() { Count--; }
+
+    // No object and the first 4096 bins; a grown table goes back to the allocator.
+    void Empty();
+
+    int32_t BinCount() const { return OBJECT_HASH_BINS << SplitBits; }
+    int32_t GetSplitBits() const { return SplitBits; }
+    UObject* const* GetBins() const { return Bins; }
+
+private:
+    // 128 M bins, whose table of 1 GB is the most one allocation may take.
+    static constexpr int32_t MAX_SPLIT_BITS = 15;
+
+    // The top SplitBits bits of the name index's spread.
+    static uint32_t SplitOf(int32_t NameIndex, int32_t SplitBits)
+    {
+        const uint32_t Spread = uint32_t(NameIndex) * 0x9E3779B1u;
+        return uint32_t((uint64_t(Spread) << SplitBits) >> 32);
+    }
+
+    void Grow();
+
+    UObject** Bins = First;
+    int32_t SplitBits = 0;
+    int32_t Count = 0;
+    UObject* First[OBJECT_HASH_BINS] = {};
+};
+
+extern FObjectHash GObjHash;
