@@ -11,8 +11,7 @@
 //   constructors of every class must leave the script-visible values alone.
 // - Every object sits at its `Index` in `GObjObjects`; free slots are reused last-in
 //   first-out, so an index is stable for the object's life. `GObjHash` chains objects by
-//   (name index XOR outer index) & 0xFFF, newest first, each of those buckets split further
-//   as the objects grow in number.
+//   name and outer, newest first, in bins that double as the objects grow in number.
 // - Overrides of `Destroy`, `PostLoad`, `Serialize` and `ShutdownAfterError` call their base;
 //   callers use the route wrappers, which run each once and report a missing base call as a
 //   fatal error naming the object.

@@ -1,14 +1,17 @@
 // The object hash: every object chained by its name and outer, newest first, in a table that
 // doubles as objects come, so that its chains stay short however many objects a game holds.
 //
-// A bin's low 12 bits are (name index XOR outer index) & 0xFFF, the bucket of the fixed
-// 4096-bucket table; the bits above split each such bucket further and come from the name
-// index alone, spread by a multiplicative hash (names and outers made together have indices
-// that rise together, which the XOR cancels). Objects of one name and outer always share a
-// bin, and growth keeps the order of every chain, so a lookup's first match, and whatever
-// walks a bin, meet the objects in the order the 4096 buckets would give them. Growth rehashes
-// from what an object's header holds: the name, and the low bits of the bin it lies in, never
-// the outer, which may be gone (a destroyed object stays hashed until it is deleted).
+// The bucket (name index XOR outer index) & 0xFFF gathers objects made together: names and
+// outers made together have indices that rise together, and the XOR cancels much of both, so
+// that 100,000 objects in groups of a thousand piled into a few hundred of the 4096 buckets.
+// No order depends on which bin an object lies in, only on the order within one: so a bin's
+// low 12 bits are the outer index XOR the name index's spread (its multiplicative hash), and
+// the bits above, which split each of those 4096 bins as the table grows, come from the
+// spread alone. Objects of one name and outer always share a bin, and growth keeps the order
+// of every chain, so a lookup's first match, and whatever walks a bin, meet the objects in the
+// order they always did. Growth rehashes from what an object's header holds: its name and
+// the low bits of the bin it lies in, never the outer, which may be gone (a destroyed object
+// stays hashed until it is deleted).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +25,8 @@ public:
     // OBJECT_HASH_BINS << SplitBits bins.
     static uint32_t BinOf(int32_t NameIndex, int32_t OuterIndex, int32_t SplitBits)
     {
-        return (uint32_t(NameIndex ^ OuterIndex) & (OBJECT_HASH_BINS - 1)) | SplitOf(NameIndex, SplitBits) << 12;
+        return (((SpreadOf(NameIndex) >> 20) ^ uint32_t(OuterIndex)) & (OBJECT_HASH_BINS - 1))
+               | SplitOf(NameIndex, SplitBits) << 12;
     }
 
     // The head of the bin of a name in the outer of that index.
@@ -49,11 +53,13 @@ private:
     // 128 M bins, whose table of 1 GB is the most one allocation may take.
     static constexpr int32_t MAX_SPLIT_BITS = 15;
 
-    // The top SplitBits bits of the name index's spread.
+    // A multiplicative hash: its top bits depend on every bit of the index.
+    static uint32_t SpreadOf(int32_t NameIndex) { return uint32_t(NameIndex) * 0x9E3779B1u; }
+
+    // The SplitBits bits of the spread below its top 12.
     static uint32_t SplitOf(int32_t NameIndex, int32_t SplitBits)
     {
-        const uint32_t Spread = uint32_t(NameIndex) * 0x9E3779B1u;
-        return uint32_t((uint64_t(Spread) << SplitBits) >> 32);
+        return uint32_t((uint64_t(SpreadOf(NameIndex) << 12) << SplitBits) >> 32);
     }
 
     void Grow();
