@@ -194,7 +194,7 @@ const FFloorTargets& FloorTargets()
 
 const UObject* BucketHead(const FNameEntry* Entry, const UObject* Outer)
 {
-    return GObjHash.Head(FName(EName(Entry->Index)), Outer ? Outer->GetIndex() : 0);
+    return GObjHash.HeadOf(Entry->Hash, Outer ? Outer->GetIndex() : 0);
 }
 
 // A name looked up and its object found in its outer, as the walks of the chains.

@@ -448,7 +448,8 @@ double HashFloorSeconds(int32_t Count)
         for (int32_t i = 0; i < Count; i++)
         {
             const int32_t Name = 1000 + i;
-            FHashedObject*& Head = Bin[FObjectHash::BinOf(Name, Outer, SplitBits)];
+            // The multiplicative hash stands for the hash of the name's text.
+            FHashedObject*& Head = Bin[FObjectHash::BinOf(uint32_t(Name) * 0x9E3779B1u, Outer, SplitBits)];
             for (FHashedObject* Known = Head; Known; Known = Known->Next)
                 if (Known->Name == Name && Known->Outer == Outer)
                     std::abort();

@@ -267,6 +267,20 @@ FName::FName(const char* Name, EFindName FindType) : Index(NAME_None)
     Names(Index) = Entry;
 }
 
+FName FName::FindHashed(const char* Text, uint32_t Hash)
+{
+    VoNameCheck(Text);
+    if (!Initialized)
+        appErrorf("FName constructed before FName::StaticInit");
+    const FNameEntry* Found = Text && Text[0] ? FindInBin(Text, Hash) : nullptr;
+    return Found ? FName(EName(Found->Index)) : FName();
+}
+
+void FName::PrefetchBin(uint32_t Hash)
+{
+    __builtin_prefetch(&BinOf(Hash));
+}
+
 // A text not found goes through the constructor, which adds it, or finds it when an earlier
 // text of the same batch added it; so do all texts when a null one or no table makes it
 // report its error.

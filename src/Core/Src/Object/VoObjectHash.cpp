@@ -31,7 +31,7 @@ void FObjectHash::Grow()
         UObject** Tails[2] = {&NewBins[Kept], &NewBins[Kept | OBJECT_HASH_BINS]};
         for (UObject* Object = Bins[Bin]; Object; Object = Object->HashNext)
         {
-            const uint32_t To = Low | SplitOf(Object->Name.GetIndex(), NewSplitBits) << 12;
+            const uint32_t To = Low | SplitOf(HashOf(Object->Name), NewSplitBits) << 12;
             UObject**& Tail = Tails[(To >> 12) & 1];
             *Tail = Object;
             Tail = &Object->HashNext;
