@@ -72,11 +72,6 @@ public:
     // The names of Count texts, each as FName(Texts[i]) gives it, added in order: for a
     // package's name table, whose thousands of lookups each wait on memory one name at a time.
     static void MakeNames(const char* const* Texts, int32_t Count, FName* Names);
-    // The name of a text, found only, as FName(Text, FNAME_Find) gives it, from the text's hash
-    // (appStrCrcCaps) that the caller has made: for a lookup that hashes the text for more.
-    static FName FindHashed(const char* Text, uint32_t Hash);
-    // Asks the memory for the table's bin of a text's hash, ahead of a FindHashed.
-    static void PrefetchBin(uint32_t Hash);
 
     constexpr int32_t GetIndex() const { return Index; }
     constexpr bool operator==(const FName& Other) const { return Index == Other.Index; }

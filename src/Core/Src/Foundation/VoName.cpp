@@ -267,7 +267,7 @@ FName::FName(const char* Name, EFindName FindType) : Index(NAME_None)
     Names(Index) = Entry;
 }
 
-FName FName::FindHashed(const char* Text, uint32_t Hash)
+FName FindHashedName(const char* Text, uint32_t Hash)
 {
     VoNameCheck(Text);
     if (!Initialized)
@@ -276,7 +276,7 @@ FName FName::FindHashed(const char* Text, uint32_t Hash)
     return Found ? FName(EName(Found->Index)) : FName();
 }
 
-void FName::PrefetchBin(uint32_t Hash)
+void PrefetchNameBin(uint32_t Hash)
 {
     __builtin_prefetch(&BinOf(Hash));
 }

@@ -1,6 +1,7 @@
 // Finding objects: the hash lookup, dotted and configuration paths, packages, the text forms
 // of object names, and functions and states by name.
 #include "CoreGlobals.h"
+#include "Foundation/VoNameBatch.h"
 #include "VoClass.h"
 #include "VoConfig.h"
 #include "VoObjPrivate.h"
@@ -89,10 +90,10 @@ UObject* UObject::FindObject(UClass* InClass, UObject* InOuter, const char* InNa
     if (!ResolvePath(Scope, InName, 0, 0))
         return nullptr;
     const uint32_t Hash = appStrCrcCaps(InName);
-    FName::PrefetchBin(Hash);
+    PrefetchNameBin(Hash);
     UObject* Head = GObjHash.HeadOf(Hash, Scope ? Scope->Index : 0);
     __builtin_prefetch(Head);
-    const FName Wanted = FName::FindHashed(InName, Hash);
+    const FName Wanted = FindHashedName(InName, Hash);
     if (Wanted == NAME_None)
         return nullptr;
     if (UObject* Found = FObjectHash::FindInChain(Head, Wanted, Scope, [&](const UObject* Object) {
