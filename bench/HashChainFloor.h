@@ -1,5 +1,6 @@
-// The floor that the name table's and the object hash's layout set for a lookup: 4096 bins
-// each, every bin a chain linked through its members, newest first. A lookup cannot do
+// The floor that the name table's and the object hash's layout set for a lookup: chained bins
+// (4096 at first, doubling as entries come), every bin a chain linked through its members,
+// newest first. A lookup cannot do
 // without walking its bin's chain link by link up to what it finds (or to the end, for a
 // miss), each link a wait on memory, and looking at each member on the way to tell whether
 // it is the one. These walks do only that, told beforehand where to stop: they read each
@@ -7,9 +8,9 @@
 // link; an object's name and outer), and fold what they read into Seen so that the reads stay.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "VoName.h"
 #include "VoText.h"
@@ -21,9 +22,7 @@ class UObject;
 class FNameBinHeads
 {
 public:
-    static constexpr uint32_t BINS = 4096;
-
-    FNameBinHeads()
+    FNameBinHeads() : Mask(uint32_t(FName::GetHashBins()) - 1), Heads(size_t(Mask) + 1, nullptr)
     {
         std::unordered_set<const FNameEntry*> Linked;
         for (int32_t i = 0; i < FName::GetMaxNames(); i++)
@@ -31,19 +30,18 @@ public:
             if (const FNameEntry* Entry = FName::GetEntry(i))
                 Linked.insert(Entry->HashNext);
         }
-        Heads.fill(nullptr);
         for (int32_t i = 0; i < FName::GetMaxNames(); i++)
         {
             const FNameEntry* Entry = FName::GetEntry(i);
             if (Entry && !Linked.count(Entry))
-                Heads[appStrCrcCaps(Entry->Name) & (BINS - 1)] = Entry;
+                Heads[appStrCrcCaps(Entry->Name) & Mask] = Entry;
         }
     }
 
     // The bin of Text hashed as a lookup hashes it, walked to Target (null: to its end).
     const FNameEntry* WalkTo(const char* Text, const FNameEntry* Target, uint32_t& Seen) const
     {
-        const FNameEntry* Entry = Heads[appStrCrcCaps(Text) & (BINS - 1)];
+        const FNameEntry* Entry = Heads[appStrCrcCaps(Text) & Mask];
         uint32_t Read = 0;
         for (; Entry != Target; Entry = Entry->HashNext)
             Read ^= Entry->Hash;
@@ -52,7 +50,8 @@ public:
     }
 
 private:
-    std::array<const FNameEntry*, BINS> Heads;
+    uint32_t Mask;
+    std::vector<const FNameEntry*> Heads;
 };
 
 // An object bucket's chain walked from its head to Target (null: to its end). An object's

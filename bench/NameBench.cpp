@@ -4,12 +4,11 @@
 // table is case-sensitive and is asked with the texts as they were added; the name table also
 // folds case, which its figures include.
 //
-// The name table's layout is fixed: 4096 bins, each a chain of entries, the newest at its
-// head, so the hard-coded names lie at the ends of their chains once many names have been
-// added. The crowded lookup is printed beside its floor, the same chains walked link by link
-// to the same entries, each entry looked at once and nothing more (HashChainFloor.h): with
-// 100,000 names a bin holds about 25, each link a wait on memory, where the quark table's
-// open hash reads one or two places.
+// The name table is chained bins (4096 at first, doubling as names come), each a chain of
+// entries, the newest at its head. The crowded lookup is printed beside its floor, the same
+// chains walked link by link to the same entries, each entry looked at once and nothing more
+// (HashChainFloor.h): each link is a wait on memory, where the quark table's open hash reads
+// one or two places.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -3,17 +3,14 @@
 // holding the same objects by name in their group and by dotted path, and a GObject made,
 // entered by name, taken out and freed. The scan for an object in any outer has no peer.
 //
-// The objects lie in 100 groups of 1000 in one package, as a loaded level's do; the object
-// hash has 4096 bins, so its chains hold about 25 objects each, and more where the bin of an
-// object, (name index XOR outer index) & 0xFFF, gathers them: names and objects made together
-// have indices that rise together, and the XOR cancels much of both. That hash and its chains
-// (newest first), like the name table's 4096 chained bins, are the system's fixed layout, so
-// each lookup is printed beside its floor (HashChainFloor.h): the name's bin and the object's
-// bucket walked link by link to what the lookup finds, each member looked at once; for a
-// missing name the name's bin to its end; for making and destroying an object, its bucket
+// The objects lie in 100 groups of 1000 in one package, as a loaded level's do. The object
+// hash and the name table are chained bins (newest first) that double as entries come, so
+// each lookup is also printed beside its floor (HashChainFloor.h): the name's bin and the
+// object's bin walked link by link to what the lookup finds, each member looked at once; for
+// a missing name the name's bin to its end; for making and destroying an object, its bin
 // walked to the end (the search for a namesake) and the allocator's block of its size taken
 // and given back. After the benchmarks, each lookup is timed again in rounds taken in turn
-// with its floor's, which give the ratio.
+// with the peer's and with its floor's, which give the ratios.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -197,7 +194,7 @@ const FFloorTargets& FloorTargets()
 
 const UObject* BucketHead(const FNameEntry* Entry, const UObject* Outer)
 {
-    return GObjHash[ObjectHashBin(FName(EName(Entry->Index)), Outer ? Outer->GetIndex() : 0)];
+    return GObjHash.HeadOf(Entry->Hash, Outer ? Outer->GetIndex() : 0);
 }
 
 // A name looked up and its object found in its outer, as the walks of the chains.
@@ -275,7 +272,7 @@ void BM_FloorConstructAndDestroy(benchmark::State& State)
     for (auto _ : State)
     {
         const FName Name = Names[Counter++ % Names.size()];
-        WalkObjectChainTo(GObjHash[ObjectHashBin(Name, Objects.Package->GetIndex())], nullptr, Seen);
+        WalkObjectChainTo(GObjHash.Head(Name, Objects.Package->GetIndex()), nullptr, Seen);
         void* Block = appMalloc(Size, *Name);
         benchmark::DoNotOptimize(Block);
         appFree(Block);
@@ -345,22 +342,40 @@ template<class TLookup> double LookupRound(TLookup Lookup)
     });
 }
 
-void CompareLookupsWithFloors()
+const void* PeerFindInItsGroup(size_t i)
+{
+    return Peer().FindInGroup(i / GROUP_SIZE, Population().Names[i].c_str());
+}
+
+const void* PeerFindByDottedPath(size_t i)
+{
+    return Peer().FindByPath(Population().Paths[i].c_str());
+}
+
+const void* PeerFindMissingName(size_t /*i*/)
+{
+    return Peer().FindInGroup(0, "NoSuchThing");
+}
+
+void CompareLookupsWithPeersAndFloors()
 {
     uint32_t Seen = 0;
-    const auto InTurn = [&Seen](const char* What, auto Lookup, auto Floor) {
+    const auto InTurn = [&Seen](const char* What, auto Lookup, auto PeerLookup, auto Floor) {
         const auto Ours = [&] { return LookupRound(Lookup); };
+        const auto Peers = [&] { return LookupRound(PeerLookup); };
         const auto Floors = [&] { return LookupRound([&](size_t i) { return Floor(i, Seen); }); };
         // A round of each first, not counted: the first rounds of a lookup meet its objects,
         // names and texts out of the caches, which later rounds do not, and took up to half
         // as long again as those.
         Ours();
+        Peers();
         Floors();
+        CompareInTurn(What, Ours, "GLib hash table", Peers, 1e9 / LOOKUPS, "ns");
         CompareInTurn(What, Ours, "its floor", Floors, 1e9 / LOOKUPS, "ns");
     };
-    InTurn("find an object in its outer", FindInItsOuter, FloorFindInItsOuter);
-    InTurn("find an object by dotted path", FindByDottedPath, FloorFindByDottedPath);
-    InTurn("find a missing name", FindMissingName, FloorFindMissingName);
+    InTurn("find an object in its outer", FindInItsOuter, PeerFindInItsGroup, FloorFindInItsOuter);
+    InTurn("find an object by dotted path", FindByDottedPath, PeerFindByDottedPath, FloorFindByDottedPath);
+    InTurn("find a missing name", FindMissingName, PeerFindMissingName, FloorFindMissingName);
     benchmark::DoNotOptimize(Seen);
 }
 } // namespace
@@ -374,6 +389,6 @@ int main(int argc, char** argv)
     GMalloc = &Malloc;
     StartCompiledInObjects();
     RunRegisteredBenchmarks(argc, argv);
-    CompareLookupsWithFloors();
+    CompareLookupsWithPeersAndFloors();
     return 0;
 }

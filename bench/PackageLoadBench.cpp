@@ -430,15 +430,19 @@ struct FHashedObject
     uint8_t Rest[sizeof(UObject) - 16];
 };
 
-// The floor that the object hash sets, not a peer: its fixed 4096 bins, chained, new objects
-// at the head, and a look-up of every new object's name and outer before it is made, which
-// walks the whole of its bin. With Count objects each look-up walks Count / 4096 of them on
-// average, so the time per object grows with the count however the load is written. Count
-// objects of one outer in objects of their own size, looked up and hashed as a load does.
+// The floor that the object hash sets, not a peer: chained bins, new objects at the head, and
+// a look-up of every new object's name and outer before it is made, which walks the whole of
+// its bin. The hash doubles as objects come and keeps its bins when they go, so a load after
+// the first meets it grown to hold them: the floor's table has the bins the hash has with
+// Count objects. Count objects of one outer in objects of their own size, looked up and
+// hashed as a load does.
 double HashFloorSeconds(int32_t Count)
 {
-    constexpr int32_t Bins = 4096, Outer = 7;
-    std::vector<FHashedObject*> Bin(Bins, nullptr);
+    constexpr int32_t Outer = 7;
+    int32_t SplitBits = 0;
+    while ((OBJECT_HASH_BINS << SplitBits) < Count)
+        SplitBits++;
+    std::vector<FHashedObject*> Bin(size_t(OBJECT_HASH_BINS) << SplitBits, nullptr);
     std::vector<std::unique_ptr<FHashedObject>> Objects(static_cast<size_t>(Count));
     for (auto& Object : Objects)
         Object = std::make_unique<FHashedObject>();
@@ -446,7 +450,8 @@ double HashFloorSeconds(int32_t Count)
         for (int32_t i = 0; i < Count; i++)
         {
             const int32_t Name = 1000 + i;
-            FHashedObject*& Head = Bin[size_t((Name ^ Outer) & (Bins - 1))];
+            // The multiplicative hash stands for the hash of the name's text.
+            FHashedObject*& Head = Bin[FObjectHash::BinOf(uint32_t(Name) * 0x9E3779B1u, Outer, SplitBits)];
             for (FHashedObject* Known = Head; Known; Known = Known->Next)
                 if (Known->Name == Name && Known->Outer == Outer)
                     std::abort();

@@ -77,6 +77,7 @@ public:
         }
         NameTable.resize(size_t(Reader.At - Whole.data() - NameOffset()));
         NameMap.assign(size_t(NameCount()), NAME_None);
+        NameHashes.assign(size_t(NameCount()), 0);
         Reader.At = Whole.data() + ImportOffset();
         for (int32_t i = 0; i < ImportCount(); i++)
             ReadImport(Reader);
@@ -96,7 +97,10 @@ public:
     // The CPU seconds of one round; what it made is freed afterwards, outside the timing.
     double Seconds()
     {
-        std::memcpy(Hash, GObjHash, sizeof(Hash));
+        // The object hash as it stands, grown by the loads before: its bins are the floor's.
+        SplitBits = GObjHash.GetSplitBits();
+        const auto* Bins = reinterpret_cast<FHeader* const*>(GObjHash.GetBins());
+        Hash.assign(Bins, Bins + GObjHash.BinCount());
         const double Spent = CpuSecondsOf([&] { Load(); });
         Unload();
         return Spent;
@@ -153,6 +157,7 @@ private:
     struct FExport
     {
         int32_t ClassIndex, SuperIndex, PackageIndex, ObjectName;
+        uint32_t ObjectNameHash;
         uint32_t Flags;
         int32_t SerialSize, SerialOffset;
         int32_t HashNext;
@@ -234,7 +239,9 @@ private:
         Export.ClassIndex = Reader.Packed();
         Export.SuperIndex = Reader.Packed();
         Export.PackageIndex = Reader.Int();
-        Export.ObjectName = NameOf(Reader);
+        const size_t Name = size_t(Reader.Packed());
+        Export.ObjectName = NameMap[Name];
+        Export.ObjectNameHash = NameHashes[Name];
         Export.Flags = uint32_t(Reader.Int());
         Export.SerialSize = Reader.Packed();
         Export.SerialOffset = Export.SerialSize ? Reader.Packed() : 0;
@@ -281,6 +288,7 @@ private:
     {
         FReader Reader = ReadTable(NameTable, NameOffset());
         NameMap.clear();
+        NameHashes.clear();
         for (size_t i = 0, Count = size_t(NameCount()); i < Count; i++)
         {
             const char* Text = Reader.Text(Reader.Packed());
@@ -292,6 +300,7 @@ private:
                 Seen += uint32_t(strcasecmp(Entry->Name, Text));
             }
             NameMap.push_back(Entry ? Entry->Index : NAME_None);
+            NameHashes.push_back(Entry ? Entry->Hash : 0);
         }
     }
 
@@ -328,7 +337,7 @@ private:
             || (Class->ClassFlags & CLASS_Abstract) || !IsChildOf(Outer->GetClass(), Class->ClassWithin)
             || GReportConflicts)
             std::abort();
-        const int32_t Bin = (Export.ObjectName ^ OuterIndex) & (OBJECT_HASH_BINS - 1);
+        const uint32_t Bin = FObjectHash::BinOf(Export.ObjectNameHash, OuterIndex, SplitBits);
         WalkObjectChainTo(reinterpret_cast<const UObject*>(Hash[Bin]), nullptr, Seen);
         auto* Object = static_cast<FHeader*>(appMalloc(Size, "Object"));
         std::memcpy(Object, Class->Defaults.GetData(), Size);
@@ -490,10 +499,12 @@ private:
     std::vector<FProperty> Properties;
     std::vector<FOwning> Owning;
     std::vector<int32_t> NameMap;
+    std::vector<uint32_t> NameHashes;
     std::vector<FImport> Imports;
     std::vector<FExport> Exports;
     int32_t ExportHash[256];
-    FHeader* Hash[OBJECT_HASH_BINS];
+    std::vector<FHeader*> Hash;
+    int32_t SplitBits = 0;
     std::vector<FHeader*> Table;
     std::vector<int32_t> Available;
     std::vector<FHeader*> Loaded;

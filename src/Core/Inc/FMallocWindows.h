@@ -19,7 +19,17 @@
 //
 // Malloc and Free of pooled sizes are constant time. There is no locking: only the thread that
 // called Init may use it; operator new serves the others from the C runtime's heap.
+//
+// Under AddressSanitizer the sanitizer cannot see a pooled block freed (the pool keeps its
+// memory), so the allocator tells it: every byte of a pool or large block that is not in a
+// live allocation is poisoned, the free runs' headers included (the allocator lifts the poison
+// for the moment it reads or writes one), and an allocation is unpoisoned for exactly the bytes
+// asked for, so that the rest of its block stands as a red zone. A use after free, or past the
+// end into the block's slack, is then reported where it happens. Without the sanitizer the
+// calls are empty.
 #pragma once
+
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <cstring>
@@ -150,6 +160,9 @@ private:
     void CountPoolEvent();
     void TrimKeptPools();
     void FreePooled(FPoolInfo& Pool, void* Ptr);
+    static FFreeRun* WriteRun(void* At, FFreeRun* Next, uint32_t Blocks);
+    static FFreeRun ReadRun(const FFreeRun* Run);
+    static void KeepOnly(void* Ptr, uint32_t Count, uint32_t BlockBytes);
     void* MoveTo(void* Ptr, uint32_t NewCount, uint32_t KeptBytes, const char* Tag);
 
     FPoolInfo* FindOrAddPoolTable(const void* Address);
@@ -222,13 +235,41 @@ inline void FMallocWindows::Init()
     check(POOL_MAX-1==PoolTable[POOL_COUNT-1].BlockSize);
 }
 
+// Both kinds of block come out poisoned whole; the bytes asked for are lifted here.
 inline void* FMallocWindows::Malloc(uint32_t Count, const char* /*Tag*/)
 {
     if (Count == 0)
         return nullptr;
     CurrentAllocs++;
     TotalAllocs++;
-    return Count < POOL_MAX ? MallocPooled(*SizeToTable[Count]) : MallocLarge(Count);
+    void* Result = Count < POOL_MAX ? MallocPooled(*SizeToTable[Count]) : MallocLarge(Count);
+    ASAN_UNPOISON_MEMORY_REGION(Result, Count);
+    return Result;
+}
+
+// A free run's header, written into poisoned memory and left poisoned.
+inline FMallocWindows::FFreeRun* FMallocWindows::WriteRun(void* At, FFreeRun* Next, uint32_t Blocks)
+{
+    ASAN_UNPOISON_MEMORY_REGION(At, sizeof(FFreeRun));
+    auto* Run = new (At) FFreeRun{Next, Blocks};
+    ASAN_POISON_MEMORY_REGION(At, sizeof(FFreeRun));
+    return Run;
+}
+
+inline FMallocWindows::FFreeRun FMallocWindows::ReadRun(const FFreeRun* Run)
+{
+    ASAN_UNPOISON_MEMORY_REGION(Run, sizeof(FFreeRun));
+    const FFreeRun Copy = *Run;
+    ASAN_POISON_MEMORY_REGION(Run, sizeof(FFreeRun));
+    return Copy;
+}
+
+// Of a block of BlockBytes kept where it is, Count bytes stay usable and the rest is red zone.
+inline void FMallocWindows::KeepOnly([[maybe_unused]] void* Ptr, [[maybe_unused]] uint32_t Count,
+                                     [[maybe_unused]] uint32_t BlockBytes)
+{
+    ASAN_POISON_MEMORY_REGION(Ptr, BlockBytes);
+    ASAN_UNPOISON_MEMORY_REGION(Ptr, Count);
 }
 
 // A run is used from its end, so its header block goes last.
@@ -240,11 +281,14 @@ inline void* FMallocWindows::MallocPooled(FPoolTable& Table)
     Pool->Taken++;
 
     FFreeRun* Run = Pool->FirstMem;
-    Run->Blocks--;
-    void* Result = reinterpret_cast<uint8_t*>(Run) + Run->Blocks * Table.BlockSize;
-    if (Run->Blocks == 0)
+    const FFreeRun Left = ReadRun(Run);
+    const uint32_t Blocks = Left.Blocks - 1;
+    void* Result = reinterpret_cast<uint8_t*>(Run) + Blocks * Table.BlockSize;
+    if (Blocks > 0)
+        WriteRun(Run, Left.Next, Blocks);
+    else
     {
-        Pool->FirstMem = Run->Next;
+        Pool->FirstMem = Left.Next;
         if (!Pool->FirstMem)
         {
             Pool->Unlink();
@@ -268,7 +312,8 @@ inline void FMallocWindows::AddPool(FPoolTable& Table)
     Pool->SystemBytes = (Bytes + GPageSize - 1) & ~uint32_t(GPageSize - 1);
     Pool->Table = &Table;
     Pool->Taken = 0;
-    Pool->FirstMem = new (Base) FFreeRun{nullptr, Blocks};
+    ASAN_POISON_MEMORY_REGION(Base, Bytes);
+    Pool->FirstMem = WriteRun(Base, nullptr, Blocks);
     AddSystem(int32_t(Pool->SystemBytes));
 
     PoolsInUse++;
@@ -364,6 +409,7 @@ inline void* FMallocWindows::MallocLarge(uint32_t Count)
     Pool->Bytes = Count;
     Pool->SystemBytes = uint32_t(SystemSize);
     Pool->Table = &LargeTable;
+    ASAN_POISON_MEMORY_REGION(Base, SystemSize);
     AddSystem(int32_t(SystemSize));
     AddUsed(int32_t(Count));
     return Base;
@@ -444,6 +490,7 @@ inline void FMallocWindows::Free(void* Ptr)
     }
     UsedCurrent -= int32_t(Pool->Bytes);
     SystemCurrent -= int32_t(Pool->SystemBytes);
+    ASAN_POISON_MEMORY_REGION(Ptr, Pool->SystemBytes);
     KeepLarge(*Pool);
 }
 
@@ -457,7 +504,8 @@ inline void FMallocWindows::FreePooled(FPoolInfo& Pool, void* Ptr)
         Pool.Unlink();
         Pool.Link(Table.AvailablePools);
     }
-    Pool.FirstMem = new (Ptr) FFreeRun{Pool.FirstMem, 1};
+    ASAN_POISON_MEMORY_REGION(Ptr, Table.BlockSize);
+    Pool.FirstMem = WriteRun(Ptr, Pool.FirstMem, 1);
     UsedCurrent -= int32_t(Table.BlockSize);
 
     if (--Pool.Taken == 0)
@@ -487,21 +535,27 @@ inline void* FMallocWindows::Realloc(void* Ptr, uint32_t NewCount, const char* T
     {
         const uint32_t BlockSize = Pool->Table->BlockSize;
         if (NewCount <= BlockSize && SizeToTable[NewCount] == Pool->Table)
+        {
+            KeepOnly(Ptr, NewCount, BlockSize);
             return Ptr;
+        }
         return MoveTo(Ptr, NewCount, std::min(NewCount, BlockSize), Tag);
     }
     if (NewCount <= Pool->SystemBytes && 3 * NewCount >= 2 * Pool->SystemBytes)
     {
         AddUsed(int32_t(NewCount) - int32_t(Pool->Bytes));
         Pool->Bytes = NewCount;
+        KeepOnly(Ptr, NewCount, Pool->SystemBytes);
         return Ptr;
     }
     return MoveTo(Ptr, NewCount, std::min(NewCount, Pool->Bytes), Tag);
 }
 
+// A pooled block's kept bytes may reach into its red zone: they are copied whatever they hold.
 inline void* FMallocWindows::MoveTo(void* Ptr, uint32_t NewCount, uint32_t KeptBytes, const char* Tag)
 {
     void* New = Malloc(NewCount, Tag);
+    ASAN_UNPOISON_MEMORY_REGION(Ptr, KeptBytes);
     memcpy(New, Ptr, KeptBytes);
     Free(Ptr);
     return New;
@@ -562,9 +616,11 @@ inline void* FMallocWindows::AllocateFromSystem(uint32_t Bytes)
     return Ptr;
 }
 
+// The range may be mapped again by anyone: it leaves without poison.
 inline void FMallocWindows::ReleaseToSystem(void* Ptr, uint32_t Bytes)
 {
     PageReleases++;
+    ASAN_UNPOISON_MEMORY_REGION(Ptr, Bytes);
     if (!appVirtualFree(Ptr, Bytes))
         appFailAssert("VirtualFree( Ptr, 0, MEM_RELEASE )!=0", __FILE__, __LINE__);
 }
@@ -605,8 +661,13 @@ inline void FMallocWindows::HeapCheck()
             FPoolInfo* Pool = *PoolPtr;
             check(Pool->PrevLink==PoolPtr);
             check(Pool->FirstMem);
-            for (FFreeRun* Free = Pool->FirstMem; Free; Free = Free->Next)
+            for (const FFreeRun* Run = Pool->FirstMem; Run;)
+            {
+                const FFreeRun Header = ReadRun(Run);
+                const FFreeRun* Free = &Header;
                 check(Free->Blocks>0);
+                Run = Free->Next;
+            }
         }
         for (FPoolInfo** PoolPtr = &Table.FullPools; *PoolPtr; PoolPtr = &(*PoolPtr)->Next)
         {

@@ -94,6 +94,9 @@ public:
     static void Hardcode(FNameEntry* Entry);
     // Writes the hash bins' statistics.
     static void DisplayHash(FOutputDevice& Ar);
+    // The bins the table has now: 4096 at first, doubling as names come; a text's bin is its
+    // hash's low bits.
+    static int32_t GetHashBins();
 
     // The number of index slots, and the entry of a slot (null when empty).
     static int32_t GetMaxNames();

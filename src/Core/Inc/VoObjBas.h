@@ -11,7 +11,7 @@
 //   constructors of every class must leave the script-visible values alone.
 // - Every object sits at its `Index` in `GObjObjects`; free slots are reused last-in
 //   first-out, so an index is stable for the object's life. `GObjHash` chains objects by
-//   (name index XOR outer index) & 0xFFF, newest first.
+//   name and outer, newest first, in bins that double as the objects grow in number.
 // - Overrides of `Destroy`, `PostLoad`, `Serialize` and `ShutdownAfterError` call their base;
 //   callers use the route wrappers, which run each once and report a missing base call as a
 //   fatal error naming the object.
@@ -270,6 +270,7 @@ public:
 
 private:
     friend struct FObjectLayout;
+    friend class FObjectHash;
 
     // IsA past the object's own class: whether SomeBase is a base of it, or null.
     UBOOL IsAmongBases(const UClass* SomeBase) const;
@@ -281,7 +282,6 @@ private:
     void RemoveFromHash();
     void SerializeStateFrame(FArchive& Ar);
     void FreeStateFrame();
-    static int32_t HashBin(FName InName, int32_t OuterIndex);
     // The hash walk behind FindObject, for a name already resolved.
     static UObject* FindInHash(UClass* InClass, UObject* InOuter, FName InName, UBOOL ExactClass);
     static void ReportConflicts(UClass* InClass, UObject* InOuter, FName InName);

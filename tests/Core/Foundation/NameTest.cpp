@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -287,6 +288,37 @@ TEST_F(NameTable, DeletingUnlinksOnlyTheDeletedName)
         }
     }
     EXPECT_EQ(CountEntries(0), 265);
+}
+
+// The table grows past its first 4096 bins as names come. Every name stays findable in any
+// case and can be deleted, and the statistics still count the names and the first 4096 bins
+// in use: a bin of those is in use when some name's hash has its low 12 bits.
+TEST_F(NameTable, ManyNamesStayFindableAndCountedAsIn4096Bins)
+{
+    constexpr int32_t Count = 20000;
+    for (int32_t i = 0; i < Count; i++)
+        FName(("Many" + std::to_string(i)).c_str());
+    for (int32_t i = 0; i < Count; i += 7)
+    {
+        const FName Found(("MANY" + std::to_string(i)).c_str(), FNAME_Find);
+        ASSERT_NE(Found, FName(NAME_None)) << i;
+        EXPECT_EQ(std::string(*Found), "Many" + std::to_string(i));
+    }
+    for (int32_t i = 0; i < Count; i += 2)
+        FName::DeleteEntry(FName(("Many" + std::to_string(i)).c_str(), FNAME_Find).GetIndex());
+    for (int32_t i = 0; i < 40; i++)
+        EXPECT_EQ(FName(("many" + std::to_string(i)).c_str(), FNAME_Find) == FName(NAME_None), i % 2 == 0) << i;
+
+    std::vector<bool> Used(4096, false);
+    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
+        if (const FNameEntry* Entry = FName::GetEntry(i))
+            Used[appStrCrcCaps(Entry->Name) & 0xFFF] = true;
+    const std::string Expected = "Hash: " + std::to_string(265 + Count / 2) + " names, "
+                                 + std::to_string(std::count(Used.begin(), Used.end(), true)) + "/4096 hash bins";
+    FRecordingLog Hash;
+    FName::DisplayHash(Hash);
+    ASSERT_EQ(Hash.Lines.size(), 1u);
+    EXPECT_EQ(Hash.Lines[0].second, Expected);
 }
 
 TEST_F(NameTable, MisuseIsAFailureOfTheNameTable)

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
@@ -128,6 +129,34 @@ TEST_F(FindingObjects, ConfigurationReferencesReadTheirPathFromTheIniFiles)
     {
         EXPECT_STREQ(Thrown, "Can't find 'ini:Engine.Engine.Missing' in configuration");
     }
+}
+
+// The object hash doubles as objects come. Across its growth a lookup still meets the newest
+// object of a name and outer first, every object stays findable, and one destroyed after the
+// growth leaves its bin.
+TEST_F(FindingObjects, LookupsKeepTheirOrderWhileTheHashGrows)
+{
+    UClass* Sound = MakeClass("Sound", InternalConstructor<UThing>, sizeof(UThing));
+    UObject* Older = Make(Texture, "Twin", Bar);
+    UObject* Newer = Make(Sound, "Twin", Bar);
+    const int32_t BinsBefore = GObjHash.BinCount();
+    std::vector<UObject*> Crowd;
+    while (GObjHash.BinCount() == BinsBefore || Crowd.size() % 1000)
+        Crowd.push_back(Make(Texture, ("Crowd" + std::to_string(Crowd.size())).c_str(), Crowd.size() % 2 ? Bar : nullptr));
+
+    EXPECT_EQ(UObject::FindObject(nullptr, Bar, "Twin"), Newer);
+    EXPECT_EQ(UObject::FindObject(Texture, Bar, "Twin"), Older);
+    EXPECT_EQ(UObject::FindObject(Sound, Bar, "Twin"), Newer);
+    for (size_t i = 0; i < Crowd.size(); i++)
+        ASSERT_EQ(UObject::FindObject(Texture, i % 2 ? Bar : TestPackage, ("Crowd" + std::to_string(i)).c_str()),
+                  Crowd[i])
+            << i;
+
+    if (GGarbageStress)
+        UObject::RemoveRootObject(Newer);
+    Newer->RouteDestroy();
+    delete Newer;
+    EXPECT_EQ(UObject::FindObject(nullptr, Bar, "Twin"), Older);
 }
 
 TEST_F(FindingObjects, AMissIsFatalOnlyWhereAsked)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -42,6 +43,29 @@ bool IsResident(const void* Ptr)
     void* Page = reinterpret_cast<void*>(Address(Ptr) & ~uintptr_t(getpagesize() - 1));
     unsigned char State = 0;
     return mincore(Page, 1, &State) == 0 && (State & 1);
+}
+
+// Whether the build runs under AddressSanitizer, which the pooled allocator then tells of every
+// byte outside a live allocation.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
+// Copies bytes out of or into a free block, which the allocator keeps poisoned: lifted for the
+// copy, as the allocator lifts it to read its own free runs.
+void CopyFreeBytes(void* To, const void* From, size_t Count, const void* FreeBlock)
+{
+    ASAN_UNPOISON_MEMORY_REGION(FreeBlock, 16);
+    memcpy(To, From, Count);
+    ASAN_POISON_MEMORY_REGION(FreeBlock, 16);
 }
 
 struct FFatalError
@@ -510,10 +534,10 @@ TEST_F(FMallocWindowsTest, HeapWalkFindsABrokenFreeRun)
     Malloc.HeapCheck();
 
     uint32_t Blocks;
-    memcpy(&Blocks, static_cast<uint8_t*>(Freed) + 8, sizeof(Blocks));
+    CopyFreeBytes(&Blocks, static_cast<uint8_t*>(Freed) + 8, sizeof(Blocks), Freed);
     ASSERT_EQ(Blocks, 1u);
     const uint32_t Broken = 0;
-    memcpy(static_cast<uint8_t*>(Freed) + 8, &Broken, sizeof(Broken));
+    CopyFreeBytes(static_cast<uint8_t*>(Freed) + 8, &Broken, sizeof(Broken), Freed);
     for (void (FMalloc::*Walk)() : {&FMalloc::HeapCheck, &FMalloc::DumpAllocs})
     {
         try
@@ -526,7 +550,7 @@ TEST_F(FMallocWindowsTest, HeapWalkFindsABrokenFreeRun)
             EXPECT_NE(Fatal.Text.find("Assertion failed: Free->Blocks>0 [File:"), std::string::npos) << Fatal.Text;
         }
     }
-    memcpy(static_cast<uint8_t*>(Freed) + 8, &Blocks, sizeof(Blocks));
+    CopyFreeBytes(static_cast<uint8_t*>(Freed) + 8, &Blocks, sizeof(Blocks), Freed);
     Malloc.HeapCheck();
     Malloc.Free(Kept);
 }
@@ -709,6 +733,103 @@ TEST_F(FMallocWindowsTest, ErrorRaisedInsideAnAllocationMayAllocate)
 
     EXPECT_THROW(Malloc.Malloc(0xFFFFFFFFu, "Test"), FFatalError);
     Malloc.HeapCheck();
+}
+
+// Every byte asked for is usable, whatever the block's history: fresh, reused, kept or moved by
+// Realloc, grown or shrunk, and through operator new. Under AddressSanitizer a byte the
+// allocator left poisoned would be reported here.
+TEST_F(FMallocWindowsTest, EveryRequestedByteIsUsable)
+{
+    TScopedDevice<FMalloc> ScopedMalloc(GMalloc, &Malloc);
+    for (uint32_t Count : {1u, 15u, 16u, 17u, 100u, 4000u, 32768u, 32769u, 40000u, 200000u})
+    {
+        for (int32_t Round = 0; Round < 2; Round++)
+        {
+            auto* Block = static_cast<uint8_t*>(Malloc.Malloc(Count, "Test"));
+            memset(Block, 0xA5, Count);
+            for (uint32_t NewCount : {Count + 1, Count * 3, Count, std::max(Count / 2, 1u), Count - Count / 8})
+            {
+                Block = static_cast<uint8_t*>(Malloc.Realloc(Block, NewCount, "Test"));
+                memset(Block, 0x5A, NewCount);
+            }
+            Malloc.Free(Block);
+        }
+        void* New = appMallocNew(Count);
+        memset(New, 0x3C, Count);
+        appFreeNew(New);
+    }
+    Malloc.HeapCheck();
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+}
+
+// Under AddressSanitizer a freed block, and the slack of a live one past the bytes asked for,
+// are poisoned: touching them is reported where it happens, in a process of its own.
+TEST(FMallocWindowsDeathTest, TouchingWhatIsNotAllocatedIsReported)
+{
+    if (!ADDRESS_SANITIZER)
+        GTEST_SKIP() << "this build has no AddressSanitizer (configure with -DTARVEX_SANITIZE=ON)";
+    struct FThing
+    {
+        virtual ~FThing() = default;
+        int32_t Value = 0;
+    };
+    const struct
+    {
+        const char* What;
+        uint8_t* (*Touched)(FMallocWindows& Malloc);
+    } Cases[] = {
+        {"a pooled block after it is freed",
+         [](FMallocWindows& Malloc) {
+             auto* Block = static_cast<uint8_t*>(Malloc.Malloc(100, "Test"));
+             Malloc.Free(Block);
+             return Block;
+         }},
+        {"the middle of a freed pooled block",
+         [](FMallocWindows& Malloc) {
+             auto* Block = static_cast<uint8_t*>(Malloc.Malloc(100, "Test"));
+             Malloc.Free(Block);
+             return Block + 60;
+         }},
+        {"a pooled block past its request",
+         [](FMallocWindows& Malloc) { return static_cast<uint8_t*>(Malloc.Malloc(100, "Test")) + 100; }},
+        {"a large block after it is freed",
+         [](FMallocWindows& Malloc) {
+             auto* Block = static_cast<uint8_t*>(Malloc.Malloc(40000, "Test"));
+             Malloc.Free(Block);
+             return Block + 20000;
+         }},
+        {"a large block past its request",
+         [](FMallocWindows& Malloc) { return static_cast<uint8_t*>(Malloc.Malloc(40000, "Test")) + 40000; }},
+        {"a block shrunk in place, past its new size",
+         [](FMallocWindows& Malloc) {
+             auto* Block = static_cast<uint8_t*>(Malloc.Malloc(112, "Test"));
+             return static_cast<uint8_t*>(Malloc.Realloc(Block, 100, "Test")) + 104;
+         }},
+        {"a block that Realloc moved, at its old address",
+         [](FMallocWindows& Malloc) {
+             auto* Block = static_cast<uint8_t*>(Malloc.Malloc(100, "Test"));
+             Malloc.Realloc(Block, 1000, "Test");
+             return Block;
+         }},
+        {"an object given back through the program's operator delete",
+         [](FMallocWindows& Malloc) {
+             GMalloc = &Malloc;
+             FThing* Thing = new (appMallocNew(sizeof(FThing))) FThing;
+             Thing->~FThing();
+             appFreeNew(Thing);
+             return reinterpret_cast<uint8_t*>(&Thing->Value);
+         }},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_DEATH(
+            {
+                static FMallocWindows Malloc;
+                Malloc.Init();
+                uint8_t* Touched = Case.Touched(Malloc);
+                fprintf(stderr, "read %u\n", unsigned(*static_cast<volatile uint8_t*>(Touched)));
+            },
+            "AddressSanitizer: use-after-poison")
+            << Case.What;
 }
 
 TEST(FMallocAnsiTest, ServesTheRuntimeHeap)

@@ -18,6 +18,9 @@
 namespace
 {
 
+// The table's first bins, and the bins its statistics count: the table doubles as names come,
+// each bin splitting in two by the next bit of the hash, so a bin of the 4096 is the union of
+// those that share its low 12 bits.
 constexpr int32_t NameHashBins = 4096;
 
 struct FHardcodedName
@@ -36,10 +39,14 @@ constexpr FHardcodedName HardcodedNames[] = {
 };
 
 // The table: entry of each index (null when empty), freed indices (reused last in, first
-// out), the bin heads, and whether StaticInit has run.
+// out), the bin heads (the first ones until the names outgrow them), and whether StaticInit
+// has run.
 TArray<FNameEntry*> Names;
 TArray<int32_t> Available;
-FNameEntry* NameHash[NameHashBins];
+FNameEntry* FirstBins[NameHashBins];
+FNameEntry** NameHash = FirstBins;
+uint32_t NameHashCount = NameHashBins;
+uint32_t HashedNames = 0;
 UBOOL Initialized = 0;
 
 // A process that exits without StaticExit (one that Xlib ends when its display goes, such as
@@ -54,7 +61,44 @@ struct FNamesAtExit
 
 FNameEntry*& BinOf(uint32_t Key)
 {
-    return NameHash[Key & (NameHashBins - 1)];
+    return NameHash[Key & (NameHashCount - 1)];
+}
+
+// Each bin splits into the one it was and the one a table's width further on, by the next bit
+// of its entries' hashes; its chain is dealt out from the head to the new bins' tails, so
+// each keeps its order.
+void GrowHash()
+{
+    const uint32_t NewCount = NameHashCount * 2;
+    auto** NewHash = static_cast<FNameEntry**>(appMalloc(NewCount * uint32_t(sizeof(FNameEntry*)), "NameHash"));
+    for (uint32_t Bin = 0; Bin < NameHashCount; Bin++)
+    {
+        FNameEntry** Tails[2] = {&NewHash[Bin], &NewHash[Bin + NameHashCount]};
+        for (FNameEntry* Entry = NameHash[Bin]; Entry; Entry = Entry->HashNext)
+        {
+            FNameEntry**& Tail = Tails[(Entry->Hash & NameHashCount) != 0];
+            *Tail = Entry;
+            Tail = &Entry->HashNext;
+        }
+        *Tails[0] = nullptr;
+        *Tails[1] = nullptr;
+    }
+    if (NameHash != FirstBins)
+        appFree(NameHash);
+    NameHash = NewHash;
+    NameHashCount = NewCount;
+}
+
+// Back to the first bins, empty; a grown table goes back to the allocator.
+void EmptyHash()
+{
+    if (NameHash != FirstBins)
+        appFree(NameHash);
+    NameHash = FirstBins;
+    NameHashCount = NameHashBins;
+    HashedNames = 0;
+    for (FNameEntry*& Head : FirstBins)
+        Head = nullptr;
 }
 
 // An entry sized to its text; names made in memory have no length bound.
@@ -72,8 +116,12 @@ FNameEntry* AllocateNameEntry(const char* Text, int32_t Index, uint32_t Flags)
 
 // A package's names share their bins by the thousand and mostly their first letters too: a
 // search compares the whole hash before it compares texts.
+// The table doubles when it holds as many names as bins; 2^28 bins (2 GB) would be more than
+// one allocation may take.
 void LinkIntoBin(FNameEntry* Entry, uint32_t Key)
 {
+    if (++HashedNames > NameHashCount && NameHashCount < (1u << 27))
+        GrowHash();
     Entry->Hash = Key;
     FNameEntry*& Head = BinOf(Key);
     Entry->HashNext = Head;
@@ -159,8 +207,8 @@ void FindInBinsTogether(const char* const* Texts, const uint32_t* Keys, int32_t 
 // Two hard-coded names that differ only in case would make one of them unreachable.
 void CheckForDuplicates()
 {
-    for (FNameEntry* Head : NameHash)
-        for (FNameEntry* Entry = Head; Entry; Entry = Entry->HashNext)
+    for (uint32_t Bin = 0; Bin < NameHashCount; Bin++)
+        for (FNameEntry* Entry = NameHash[Bin]; Entry; Entry = Entry->HashNext)
             for (FNameEntry* Later = Entry->HashNext; Later; Later = Later->HashNext)
                 if (appStricmp(Entry->Name, Later->Name) == 0)
                     appErrorf("Name '%s' was duplicated", Entry->Name);
@@ -217,6 +265,20 @@ FName::FName(const char* Name, EFindName FindType) : Index(NAME_None)
     FNameEntry* Entry = AllocateNameEntry(Name, Index, FindType == FNAME_Native ? uint32_t(RF_Native) : 0u);
     LinkIntoBin(Entry, Key);
     Names(Index) = Entry;
+}
+
+FName FindHashedName(const char* Text, uint32_t Hash)
+{
+    VoNameCheck(Text);
+    if (!Initialized)
+        appErrorf("FName constructed before FName::StaticInit");
+    const FNameEntry* Found = Text && Text[0] ? FindInBin(Text, Hash) : nullptr;
+    return Found ? FName(EName(Found->Index)) : FName();
+}
+
+void PrefetchNameBin(uint32_t Hash)
+{
+    __builtin_prefetch(&BinOf(Hash));
 }
 
 // A text not found goes through the constructor, which adds it, or finds it when an earlier
@@ -277,8 +339,7 @@ void FName::StaticInit()
         return;
     Initialized = 1;
 
-    for (FNameEntry*& Head : NameHash)
-        Head = nullptr;
+    EmptyHash();
     for (const FHardcodedName& Hardcoded : HardcodedNames)
         Hardcode(AllocateNameEntry(Hardcoded.Text, Hardcoded.Index, Hardcoded.Flags));
     CheckForDuplicates();
@@ -295,6 +356,7 @@ void FName::StaticExit()
             appFree(Names(i));
     Names.Empty();
     Available.Empty();
+    EmptyHash();
 
     Initialized = 0;
     GLog->Log(NAME_Exit, "Name subsystem shut down");
@@ -322,6 +384,7 @@ void FName::DeleteEntry(int32_t Index)
         appErrorf("Unhashed name '%s'", NameEntry->Name);
 
     *Link = NameEntry->HashNext;
+    HashedNames--;
     appFree(NameEntry);
     Names(Index) = nullptr;
     Available.AddItem(Index);
@@ -337,17 +400,25 @@ void FName::Hardcode(FNameEntry* Entry)
     Names(Entry->Index) = Entry;
 }
 
+// Counted over the first 4096 bins, whatever the table has grown to: a bin of those is in use
+// when any entry's hash has its low 12 bits.
 void FName::DisplayHash(FOutputDevice& Ar)
 {
     int32_t NameCount = 0;
-    int32_t UsedBins = 0;
-    for (const FNameEntry* Head : NameHash)
-    {
-        UsedBins += Head != nullptr;
-        for (const FNameEntry* Entry = Head; Entry; Entry = Entry->HashNext)
+    bool Used[NameHashBins] = {};
+    for (uint32_t Bin = 0; Bin < NameHashCount; Bin++)
+        for (const FNameEntry* Entry = NameHash[Bin]; Entry; Entry = Entry->HashNext)
+        {
             NameCount++;
-    }
+            Used[Bin & (NameHashBins - 1)] = true;
+        }
+    const int32_t UsedBins = int32_t(std::count(Used, Used + NameHashBins, true));
     Ar.Logf("Hash: %i names, %i/%i hash bins", NameCount, UsedBins, NameHashBins);
+}
+
+int32_t FName::GetHashBins()
+{
+    return int32_t(NameHashCount);
 }
 
 int32_t FName::GetMaxNames()

@@ -1,6 +1,7 @@
-// What the package reader shares with the name table: a batch of names whose hashes were taken
-// as their texts were read. A package's name table is thousands of texts, each read once into
-// a room of known length; hashing it there saves finding its length again.
+// What the package reader and the object lookups share with the name table: names whose hashes
+// were taken beforehand. A package's name table is thousands of texts, each read once into a
+// room of known length; hashing it there saves finding its length again. A lookup of an object
+// by its name's text hashes the text for the object hash too.
 #pragma once
 
 #include "VoName.h"
@@ -11,3 +12,9 @@ uint32_t appStrCrcCapsWithin(const char* Text, int32_t Length);
 
 // FName::MakeNames for texts whose hashes Keys holds, each as appStrCrcCaps gives it.
 void MakeHashedNames(const char* const* Texts, const uint32_t* Keys, int32_t Count, FName* Names);
+
+// The name of a text, found only, as FName(Text, FNAME_Find) gives it, from the hash that
+// appStrCrcCaps gives the text.
+FName FindHashedName(const char* Text, uint32_t Hash);
+// Asks the memory for the name table's bin of a text's hash, ahead of a FindHashedName.
+void PrefetchNameBin(uint32_t Hash);

@@ -13,7 +13,6 @@
 
 TArray<UObject*> GObjObjects;
 FObjectSlotList GObjAvailable;
-UObject* GObjHash[OBJECT_HASH_BINS];
 TArray<UObject*> GObjRoots;
 constinit UObject* GAutoRegister = nullptr;
 UObject* GDeferredRegistrants = nullptr;
@@ -326,7 +325,7 @@ UObject* UObject::ConstructObject(UClass* InClass, UObject* InOuter, FName InNam
 
 void UObject::ReportConflicts(UClass* InClass, UObject* InOuter, FName InName)
 {
-    for (UObject* Hash = GObjHash[HashBin(InName, InOuter ? InOuter->Index : 0)]; Hash; Hash = Hash->HashNext)
+    for (UObject* Hash = GObjHash.Head(InName, InOuter ? InOuter->Index : 0); Hash; Hash = Hash->HashNext)
     {
         if (Hash->Name == InName && Hash->Outer == InOuter && Hash->Class != InClass)
             GLog->Logf("CONFLICT: %s - %s", Hash->GetQualifiedName(), InClass->GetName());
@@ -437,14 +436,10 @@ void UObject::AddToTable(int32_t InIndex)
     HashObject();
 }
 
-int32_t UObject::HashBin(FName InName, int32_t OuterIndex)
-{
-    return ObjectHashBin(InName, OuterIndex);
-}
-
 void UObject::HashObject()
 {
-    UObject*& Head = GObjHash[HashBin(Name, Outer ? Outer->Index : 0)];
+    GObjHash.AddOne();
+    UObject*& Head = GObjHash.Head(Name, Outer ? Outer->Index : 0);
     HashNext = Head;
     Head = this;
 }
@@ -452,7 +447,7 @@ void UObject::HashObject()
 void UObject::RemoveFromHash()
 {
     int32_t Removed = 0;
-    for (UObject** Link = &GObjHash[HashBin(Name, _LinkerIndex)]; *Link;)
+    for (UObject** Link = &GObjHash.Head(Name, _LinkerIndex); *Link;)
     {
         if (*Link == this)
         {
@@ -464,6 +459,7 @@ void UObject::RemoveFromHash()
     }
     check(Removed!=0);
     check(Removed==1);
+    GObjHash.RemoveOne();
 }
 
 UBOOL UObject::IsAmongBases(const UClass* SomeBase) const

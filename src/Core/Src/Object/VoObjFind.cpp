@@ -1,6 +1,7 @@
 // Finding objects: the hash lookup, dotted and configuration paths, packages, the text forms
 // of object names, and functions and states by name.
 #include "CoreGlobals.h"
+#include "Foundation/VoNameBatch.h"
 #include "VoClass.h"
 #include "VoConfig.h"
 #include "VoObjPrivate.h"
@@ -76,23 +77,28 @@ void AppendPath(const UObject* Object, const UObject* StopOuter, char* Buffer, i
 
 UObject* UObject::FindInHash(UClass* InClass, UObject* InOuter, FName InName, UBOOL ExactClass)
 {
-    for (UObject* Hash = GObjHash[ObjectHashBin(InName, InOuter ? InOuter->Index : 0)]; Hash; Hash = Hash->HashNext)
-    {
-        if (Hash->Name == InName && Hash->Outer == InOuter && HasFittingClass(Hash, InClass, ExactClass))
-            return Hash;
-    }
-    return nullptr;
+    return FObjectHash::FindInChain(GObjHash.Head(InName, InOuter ? InOuter->Index : 0), InName, InOuter,
+                                    [&](const UObject* Object) { return HasFittingClass(Object, InClass, ExactClass); });
 }
 
+// The name's bin of the name table, the object's bin and the bin's first object are each a
+// wait on memory: the text's hash gives both bins at once, and the first object is asked for
+// while the name table compares the name's entry.
 UObject* UObject::FindObject(UClass* InClass, UObject* InOuter, const char* InName, UBOOL ExactClass)
 {
     UObject* Scope = InOuter == OUTER_ANY ? nullptr : InOuter;
     if (!ResolvePath(Scope, InName, 0, 0))
         return nullptr;
-    const FName Wanted(InName, FNAME_Find);
+    const uint32_t Hash = appStrCrcCaps(InName);
+    PrefetchNameBin(Hash);
+    UObject* Head = GObjHash.HeadOf(Hash, Scope ? Scope->Index : 0);
+    __builtin_prefetch(Head);
+    const FName Wanted = FindHashedName(InName, Hash);
     if (Wanted == NAME_None)
         return nullptr;
-    if (UObject* Found = FindInHash(InClass, Scope, Wanted, ExactClass))
+    if (UObject* Found = FObjectHash::FindInChain(Head, Wanted, Scope, [&](const UObject* Object) {
+            return HasFittingClass(Object, InClass, ExactClass);
+        }))
         return Found;
     if (InOuter == OUTER_ANY)
     {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "VoObjBas.h"
+#include "VoObjectHash.h"
 
 // A localised Core error ("Errors" section) filled with its texts, in a rotating static buffer.
 const char* LocalizeCoreError(const char* Key, std::initializer_list<const char*> Args);
@@ -22,17 +23,9 @@ public:
     }
 };
 
-// The bin of GObjHash for a name in the outer of that index (0 for none). In line: every
-// object made looks its bin up to find a namesake, and a call costs more than the bin.
-inline int32_t ObjectHashBin(FName Name, int32_t OuterIndex)
-{
-    return (Name.GetIndex() ^ OuterIndex) & (OBJECT_HASH_BINS - 1);
-}
-
 // The bookkeeping of the object tables: process-lifetime statics, emptied by the object
 // subsystem's shutdown.
 extern FObjectSlotList GObjAvailable;
-extern UObject* GObjHash[OBJECT_HASH_BINS];
 extern TArray<UObject*> GObjRoots;      // objects the collector always keeps
 extern UObject* GAutoRegister;          // compiled-in objects waiting, newest first, through HashNext
 extern UObject* GDeferredRegistrants;   // compiled-in objects waiting for their package object

@@ -49,8 +49,7 @@ void UObject::InitObjectSubsystem()
     GObjNoRegister = 1;
     GReportConflicts = ParseParam(appCmdLine(), "CONFLICTS");
     GNoGarbagePurge = ParseParam(appCmdLine(), "NOGC");
-    for (UObject*& Bucket : GObjHash)
-        Bucket = nullptr;
+    GObjHash.Empty();
     GObjInitialized = 1;
     DeferOtherPackages();
     RegisterPending();
@@ -80,6 +79,7 @@ void UObject::ExitObjectSubsystem()
     GPurgeNatives = 1;
     PurgeGarbage();
     GObjObjects.Empty();
+    GObjHash.Empty();
     GObjLoaded.Empty();
     GObjAvailable.Empty();
     GObjLoaders.Empty();

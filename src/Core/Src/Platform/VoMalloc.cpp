@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include <sanitizer/asan_interface.h>
+
 #include "Config/VoLocalize.h"
 #include "VoOutputDevice.h"
 #include "VoVirtualMemory.h"
@@ -40,8 +42,11 @@ struct FForeignFree
 };
 std::atomic<FForeignFree*> GForeignFrees{nullptr};
 
+// Under AddressSanitizer a block smaller than the link has the rest poisoned as its red zone:
+// the link's bytes are lifted first, the pool poisons the whole block again when it frees it.
 void QueueForeignFree(void* Ptr)
 {
+    ASAN_UNPOISON_MEMORY_REGION(Ptr, sizeof(FForeignFree));
     auto* Block = new (Ptr) FForeignFree{GForeignFrees.load(std::memory_order_relaxed)};
     while (!GForeignFrees.compare_exchange_weak(Block->Next, Block, std::memory_order_release, std::memory_order_relaxed))
     {
