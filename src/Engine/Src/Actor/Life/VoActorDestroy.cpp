@@ -106,6 +106,8 @@ UBOOL ULevel::DestroyActor(AActor* ThisActor, UBOOL bNetForce, UBOOL bGhost)
     if (Engine && Engine->Audio)
         Engine->Audio->StopSound(ThisActor);
     DialogEngine.NotifyActorDestroyed(ThisActor);
+    // The death events ran after the unhash: their script may have hashed the actor anew.
+    UnhashAfterScript(ThisActor);
     if (bGhost)
     {
         Actors(iActor) = nullptr;
