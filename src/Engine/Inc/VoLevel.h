@@ -301,6 +301,9 @@ public:
     // have moved or resized it, which hashed it anew, so it goes out again (nothing when it is
     // not in). The caller then places it and hashes it as it collides by then.
     void UnhashAfterScript(AActor* Actor);
+    // Clears every live actor's references to destroyed ones, which stay in memory (a save
+    // while script runs: CleanupDestroyed frees them later).
+    void ClearDestroyedReferences();
     // 1 when the actor landed within 1000 units below.
     UBOOL DropToFloor(AActor* Actor);
     UBOOL FindFreeSpot(const FVector& Extent, FVector& Location, UBOOL bCheckActors, UBOOL bDirectTest);

@@ -32,22 +32,20 @@ bool IsTicking(const ULevel* Level)
     return Level && Level->bTicking;
 }
 
-// Whether anything that a browse frees may still be running: script anywhere on the stack, or
-// one of the levels the engine ticks in its tick.
-bool IsLevelInUse(const UGameEngine* Engine)
-{
-    const UClient* Client = Engine->Client;
-    const APlayerPawn* Viewer = Client && Client->Viewports.Num() ? Client->Viewports(0)->Actor : nullptr;
-    return GScriptEntryDepth > 0 || IsTicking(Engine->GLevel) || IsTicking(Engine->GEntry) ||
-           (Viewer && IsTicking(Viewer->XLevel));
-}
-
 void BrowseNow(UGameEngine* Engine, const FTravelURL& URL, const char* FailureFormat, FOutputDevice& Ar)
 {
     FString Error;
     if (!Engine->Browse(URL, nullptr, Error) && Error.Len())
         Ar.Logf(FailureFormat, *Error);
 }
+}
+
+UBOOL IsLevelInUse(const UGameEngine* Engine)
+{
+    const UClient* Client = Engine->Client;
+    const APlayerPawn* Viewer = Client && Client->Viewports.Num() ? Client->Viewports(0)->Actor : nullptr;
+    return GScriptEntryDepth > 0 || IsTicking(Engine->GLevel) || IsTicking(Engine->GEntry) ||
+           (Viewer && IsTicking(Viewer->XLevel));
 }
 
 UBOOL CanReturnToEntry(const UGameEngine* Engine)

@@ -40,6 +40,9 @@ inline constexpr int32_t MAX_HUB_DIGIT = 9;
 // hub files from Depth on deleted while they exist.
 void RestoreHubStack(int32_t Slot, int32_t Depth);
 
+// Whether anything that freeing the level's objects would pull from under it may be running:
+// script anywhere on the stack, or one of the levels the engine ticks in its tick.
+UBOOL IsLevelInUse(const UGameEngine* Engine);
 // A console command's change of level (VoCommandBrowse.cpp): at once when nothing runs that
 // it could free; while script runs or a level ticks, kept for the engine's tick to carry out
 // after its level ticks (the last one asked for wins). A failure prints FailureFormat with the

@@ -1,8 +1,10 @@
-// Level changes that script asks for by console command while its own level ticks, on the map
-// tool's TestMap: START, OPEN, RECONNECT, DISCONNECT, a saved game's load and a dedicated
-// server's SERVERTRAVEL, each from an actor's state code and from its timer. A browse frees
-// the level, so it waits for the end of the tick: the statement after the command still runs
-// on a live actor in a live level (AddressSanitizer reports a freed one).
+// Console commands that script asks for while its own level ticks, on the map tool's TestMap:
+// the level changes START, OPEN, RECONNECT, DISCONNECT, a saved game's load and a dedicated
+// server's SERVERTRAVEL, each from an actor's state code and from its timer, and a save asked
+// for by an actor that has just destroyed itself. A browse frees the level, so it waits for
+// the end of the tick; a save frees no destroyed actor while the tick runs. The statement
+// after the command still runs on a live actor in a live level (AddressSanitizer reports a
+// freed one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "FileTestSupport.h"
 #include "ScriptAssembler.h"
 #include "VoEngineEvents.h"
+#include "VoEngineNatives.h"
 #include "VoGameEngineEvents.h"
 #include "VoScriptEntry.h"
 #include "VoStack.h"
@@ -57,8 +60,8 @@ const char* AskerName(EAsker Asker)
 }
 
 // An actor of a script class whose state code or timer runs ConsoleCommand(Command), then the
-// note.
-AActor* SpawnAsker(FMapGame& Map, EAsker Asker, const char* Command)
+// note; one that destroys itself first.
+AActor* SpawnAsker(FMapGame& Map, EAsker Asker, const char* Command, bool bDestroysItself = false)
 {
     FScriptBuilder Builder(UObject::GetTransientPackage());
     UClass* Class = Builder.Class("Traveller", AActor::StaticClass());
@@ -67,6 +70,8 @@ AActor* SpawnAsker(FMapGame& Map, EAsker Asker, const char* Command)
     if (IsProbeName(Timer)) // a probe event reaches only classes that enable it
         Class->ProbeMask = uint64_t(1) << (Timer.GetIndex() - PROBE_NAME_FIRST);
     FScriptAssembler Code;
+    if (bDestroysItself)
+        Code.Native(ENGINE_NATIVE_AActor_Destroy).EndParms();
     Code.FinalFunction(ActorFunction("ConsoleCommand")).StringConst(Command).EndParms();
     Code.Native(NATIVE_NOTE_LEVEL).EndParms();
     UState* State = nullptr;
@@ -175,7 +180,7 @@ const std::vector<FCommandCase>& CommandCases()
 }
 }
 
-TEST(CommandBrowse, ALevelChangeAskedByScriptWaitsForTheEndOfTheTick)
+TEST(ScriptCommand, ALevelChangeAskedByScriptWaitsForTheEndOfTheTick)
 {
     for (const FCommandCase& Case : CommandCases())
     {
@@ -205,7 +210,7 @@ TEST(CommandBrowse, ALevelChangeAskedByScriptWaitsForTheEndOfTheTick)
     }
 }
 
-TEST(CommandBrowse, AKeptBrowseThatFailsIsLoggedAndTheLevelGoesOn)
+TEST(ScriptCommand, AKeptBrowseThatFailsIsLoggedAndTheLevelGoesOn)
 {
     RunInFreshProcess([] {
         FMapGame Map;
@@ -222,7 +227,7 @@ TEST(CommandBrowse, AKeptBrowseThatFailsIsLoggedAndTheLevelGoesOn)
     });
 }
 
-TEST(CommandBrowse, AGameWithoutAnEntryLevelIsRefusedTheReturnToIt)
+TEST(ScriptCommand, AGameWithoutAnEntryLevelIsRefusedTheReturnToIt)
 {
     RunInFreshProcess([] {
         FMapGame Map;
@@ -234,5 +239,27 @@ TEST(CommandBrowse, AGameWithoutAnEntryLevelIsRefusedTheReturnToIt)
         FString Error;
         EXPECT_FALSE(Map.Engine->Browse(FTravelURL(&Map.Engine->LastURL, "?entry", TRAVEL_Fresh), nullptr, Error));
         EXPECT_EQ(std::string(*Error), "a server has no entry level to return to");
+    });
+}
+
+TEST(ScriptCommand, ASaveAskedForByADestroyedActorFreesItOnlyAfterTheTick)
+{
+    RunInFreshProcess([] {
+        FMapGame Map;
+        GAskedEngine = Map.Engine;
+        GNotes.clear();
+        std::filesystem::current_path(Map.Game.System());
+        GSys->SavePath = "..\\Save";
+        AActor* Asker = SpawnAsker(Map, EAsker::Timer, "SAVEGAME Slot", true);
+        const std::string Name = Asker->GetName();
+        Map.Engine->Tick(0.1f);
+        EXPECT_EQ(GNotes, std::vector<std::string>{"level kept"});
+        EXPECT_TRUE(std::filesystem::exists(Map.SaveFolder() / "Slot.vxs"));
+        EXPECT_EQ(Map.Engine->GLevel, Map.Level);
+        for (int32_t i = 0; i < Map.Level->Actors.Num(); i++)
+            EXPECT_TRUE(!Map.Level->Actors(i) || Name != Map.Level->Actors(i)->GetName());
+        Map.Engine->Tick(0.1f);
+        Map.Exec("SAVEGAME Later"); // between ticks the destroyed actors go at once
+        EXPECT_EQ(Map.Level->FirstDeleted, nullptr);
     });
 }
