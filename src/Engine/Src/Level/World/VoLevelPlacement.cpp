@@ -47,7 +47,7 @@ void SeparateLostTouches(AActor* Actor)
 
 UBOOL ULevel::RefusesPlace(AActor* Actor, const FVector& Place)
 {
-    if (std::isfinite(Place.X) && std::isfinite(Place.Y) && std::isfinite(Place.Z))
+    if (IsFinitePlace(Place))
         return 0;
     GLog->Logf(NAME_Warning, "%s: a move to a place that is not a number refused", Actor->GetName());
     return 1;
