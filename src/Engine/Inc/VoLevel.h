@@ -297,6 +297,13 @@ public:
     UBOOL MoveActor(AActor* Actor, const FVector& Delta, const FRotator& NewRotation, FCollisionHit& Hit,
                     UBOOL bTest = 0, UBOOL bIgnorePawns = 0, UBOOL bIgnoreBases = 0, UBOOL bNoFail = 0);
     UBOOL FarMoveActor(AActor* Actor, const FVector& Dest, UBOOL bTest = 0, UBOOL bNoCheck = 0);
+    // For an actor that was taken out of the collision hash while events ran: their script may
+    // have moved or resized it, which hashed it anew, so it goes out again (nothing when it is
+    // not in). The caller then places it and hashes it as it collides by then.
+    void UnhashAfterScript(AActor* Actor);
+    // Clears every live actor's references to destroyed ones, which stay in memory (a save
+    // while script runs: CleanupDestroyed frees them later).
+    void ClearDestroyedReferences();
     // 1 when the actor landed within 1000 units below.
     UBOOL DropToFloor(AActor* Actor);
     UBOOL FindFreeSpot(const FVector& Extent, FVector& Location, UBOOL bCheckActors, UBOOL bDirectTest);
@@ -346,6 +353,9 @@ private:
     void MoveBasedActors(AActor* Actor, const FVector& Delta, const FRotator& NewRotation);
     // Whether a constrained pawn may not go to Location (MoveActor, FarMoveActor).
     UBOOL ConstraintForbids(AActor* Actor, const FVector& Location);
+    // Whether Place is no place for the actor, logged: a coordinate that is not a number (or is
+    // infinite) would be hashed where no unhash could find it again (MoveActor, FarMoveActor).
+    UBOOL RefusesPlace(AActor* Actor, const FVector& Place);
     // Touches what the move passed and ends the touches it left (MoveActor).
     void TouchAlongMove(AActor* Actor, const FCollisionHit* Hits, const FCollisionHit& Hit, UBOOL bIgnoreBases);
     // The rows of version 63 on.

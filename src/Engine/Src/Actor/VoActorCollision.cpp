@@ -69,6 +69,7 @@ UBOOL AActor::ResizeCollision(float NewRadius, float NewHeight, UBOOL bKeepBotto
         if (!bCollideWorld && !bPlacementCheck)
             return;
         bResized = FitsAt(this, Place, bFindSpot);
+        XLevel->UnhashAfterScript(this); // the encroachment's touch events ran script
         if (bResized)
         {
             bJustFarMoved = 1;

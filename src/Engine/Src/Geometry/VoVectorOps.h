@@ -2,6 +2,8 @@
 // order the engine evaluates them.
 #pragma once
 
+#include <cmath>
+
 #include "VoMath.h"
 
 inline float DotOf(const FVector& A, const FVector& B)
@@ -27,4 +29,10 @@ inline bool SameVector(const FVector& A, const FVector& B)
 inline bool SameRotation(const FRotator& A, const FRotator& B)
 {
     return A.Pitch == B.Pitch && A.Yaw == B.Yaw && A.Roll == B.Roll;
+}
+
+// No component is NaN or infinite: a place the collision hash can find an actor at again.
+inline bool IsFinitePlace(const FVector& V)
+{
+    return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);
 }

@@ -1,6 +1,8 @@
 // Spawning, destroying and ghosting actors in a level over a BSP room.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../SpawnTestSupport.h"
 #include "VoClientClasses.h"
 #include "VoCollisionHash.h"
@@ -69,7 +71,10 @@ FRESH_ENGINE_TEST(ActorSpawn, EveryRefusalIsAWarningThatNamesItsReason)
              {Fixed, FVector(), "SpawnActor failed because class Fixed has bStatic or bNoDelete"},
              {Walker, FVector(400, 0, 0), "SpawnActor failed because actor Walker cannot fit at location"},
              {Doomed, FVector(), "SpawnActor failed because actor 'Doomed' was immediately marked for deletion"},
-             {Blocker, FVector(110, 0, 0), "SpawnActor failed because Blocker1 actor encroached on another"}})
+             {Blocker, FVector(110, 0, 0), "SpawnActor failed because Blocker1 actor encroached on another"},
+             // Hashed there, it could never be unhashed: NaN equals nothing.
+             {Blocker, FVector(NAN, 0, 0), "SpawnActor failed because the location of Blocker is not a number"},
+             {Blocker, FVector(0, 0, -INFINITY), "SpawnActor failed because the location of Blocker is not a number"}})
     {
         Scene.Log.Texts.clear();
         Scene.Log.Events.clear();

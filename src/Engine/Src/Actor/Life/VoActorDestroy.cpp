@@ -106,6 +106,8 @@ UBOOL ULevel::DestroyActor(AActor* ThisActor, UBOOL bNetForce, UBOOL bGhost)
     if (Engine && Engine->Audio)
         Engine->Audio->StopSound(ThisActor);
     DialogEngine.NotifyActorDestroyed(ThisActor);
+    // The death events ran after the unhash: their script may have hashed the actor anew.
+    UnhashAfterScript(ThisActor);
     if (bGhost)
     {
         Actors(iActor) = nullptr;
@@ -198,6 +200,13 @@ UBOOL ULevel::UnlinkDyingActor(AActor* Actor, UBOOL bGhost)
     return 1;
 }
 
+void ULevel::ClearDestroyedReferences()
+{
+    for (int32_t i = 0; i < Actors.Num(); i++)
+        if (Actors(i))
+            Actors(i)->GetClass()->ClearDeletedReferences(reinterpret_cast<uint8_t*>(Actors(i)));
+}
+
 void ULevel::CleanupDestroyed(UBOOL bForce)
 {
     if (!bForce && !GIsEditor)
@@ -207,9 +216,7 @@ void ULevel::CleanupDestroyed(UBOOL bForce)
         Waiting++;
     if (!Waiting || (Waiting < CLEANUP_BATCH && !bForce))
         return;
-    for (int32_t i = 0; i < Actors.Num(); i++)
-        if (Actors(i))
-            Actors(i)->GetClass()->ClearDeletedReferences(reinterpret_cast<uint8_t*>(Actors(i)));
+    ClearDestroyedReferences();
     if (GIsEditor)
         return;
     while (FirstDeleted)

@@ -1,6 +1,7 @@
 // Spawning actors into a level: the checks that refuse a spawn, the new actor's place in the
 // level and its birth events in their fixed order; the default brush and the viewport cameras.
 #include "CoreGlobals.h"
+#include "Geometry/VoVectorOps.h"
 #include "Actor/VoActorEvents.h"
 #include "Y3DEngine.h"
 #include "VoBrushClasses.h"
@@ -105,6 +106,12 @@ AActor* ULevel::SpawnActor(UClass* Class, FName InName, AActor* Owner, APawn* In
                            const FRotator& Rotation, AActor* Template, UBOOL bNoCollisionFail, UBOOL bRemoteOwned,
                            AActor* ExistingActor)
 {
+    if (!IsFinitePlace(Location))
+    {
+        GLog->Logf(NAME_Warning, "SpawnActor failed because the location of %s is not a number",
+                   Class ? Class->GetName() : "");
+        return nullptr;
+    }
     FVector NewLocation = Location;
     if (!ExistingActor)
     {

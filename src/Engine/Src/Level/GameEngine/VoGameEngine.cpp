@@ -9,6 +9,7 @@
 #include "VoCmdLine.h"
 #include "VoEngineEvents.h"
 #include "VoFrameTimeStats.h"
+#include "VoGameEnginePrivate.h"
 #include "VoHeldLogEcho.h"
 #include "VoNetClasses.h"
 #include "VoLevel.h"
@@ -113,6 +114,7 @@ void UGameEngine::Destroy()
 {
     if (GPendingLevel)
         CancelPending();
+    ForgetKeptBrowse();
     GLevel = nullptr;
     GFrameTimeStats.EndMap();
     GLog->Log(NAME_Exit, "Game engine shut down");

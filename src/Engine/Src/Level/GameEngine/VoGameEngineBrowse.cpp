@@ -112,6 +112,12 @@ UBOOL UGameEngine::Browse(FTravelURL URL, const FTravelInfo* TravelInfo, FString
     if (URL.HasOption("failed") || URL.HasOption("entry"))
     {
         GLog->Log(NAME_Log, LocalizeError("AbortToEntry", "Engine"));
+        // A URL can ask a server for the entry level, which only a client has.
+        if (!CanReturnToEntry(this))
+        {
+            Error = NO_ENTRY_LEVEL;
+            return 0;
+        }
         if (GLevel && GLevel != GEntry)
         {
             GLevel->SetBrushTracker(nullptr);
@@ -120,7 +126,6 @@ UBOOL UGameEngine::Browse(FTravelURL URL, const FTravelInfo* TravelInfo, FString
         NotifyLevelChange();
         GLevel = GEntry;
         GLevel->GetLevelInfo()->LevelAction = 0;
-        check(Client && Client->Viewports.Num());
         SpawnViewportActors(GLevel, URL);
         if (Audio)
             Audio->SetViewport(Audio->GetViewport());

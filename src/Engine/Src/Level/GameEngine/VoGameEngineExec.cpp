@@ -1,11 +1,13 @@
 // The game engine's console commands: the cheat words, travel, a dedicated server's travel and
 // broadcast, the tick rates, saving and cancelling a connection. Every other command goes on
-// to the current level, the game info's script and the engine base, in that order.
+// to the current level, the game info's script and the engine base, in that order. A travel
+// asked for while a level is in use waits for the end of the level ticks (VoCommandBrowse.cpp).
 #include "CoreGlobals.h"
 #include "VoClientClasses.h"
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
 #include "VoGameEngineEvents.h"
+#include "VoGameEnginePrivate.h"
 #include "VoInfoClasses.h"
 #include "VoLevel.h"
 #include "VoLocalizedText.h"
@@ -28,19 +30,11 @@ void SendLevelInfoEvent(ULevel* Level, FName Event, void* Parms)
     ALevelInfo* Info = Level->GetLevelInfo();
     Info->CallEvent(Info->FindFunctionOrFail(Event), Parms);
 }
-
-// A travel command's message when the browse failed with an error text.
-void ReportBrowse(UBOOL Browsed, const FString& Error, const char* Format, FOutputDevice& Ar)
-{
-    if (!Browsed && Error.Len())
-        Ar.Logf(Format, *Error);
-}
 }
 
 UBOOL UGameEngine::Exec(const char* Cmd, FOutputDevice& Ar)
 {
     const char* Str = Cmd;
-    FString Error;
     if (ParseCommand(Str, "TONICUM") || ParseCommand(Str, "REMEDY"))
     {
         GCheatsEnabled = 1;
@@ -57,13 +51,12 @@ UBOOL UGameEngine::Exec(const char* Cmd, FOutputDevice& Ar)
     // Without the cheat words "OPEN" is not this command: the text goes on unchanged.
     if (GCheatsEnabled && ParseCommand(Str, "OPEN"))
     {
-        ReportBrowse(Browse(FTravelURL(&LastURL, Str, TRAVEL_KeepOptions), nullptr, Error), Error, "Open failed: %s",
-                     Ar);
+        BrowseForCommand(this, FTravelURL(&LastURL, Str, TRAVEL_KeepOptions), "Open failed: %s", Ar);
         return 1;
     }
     if (ParseCommand(Str, "START"))
     {
-        ReportBrowse(Browse(FTravelURL(&LastURL, Str, TRAVEL_Fresh), nullptr, Error), Error, "Start failed: %s", Ar);
+        BrowseForCommand(this, FTravelURL(&LastURL, Str, TRAVEL_Fresh), "Start failed: %s", Ar);
         return 1;
     }
     if (IsDedicatedServer() && GLevel && ParseCommand(Str, "SERVERTRAVEL"))
@@ -84,18 +77,17 @@ UBOOL UGameEngine::Exec(const char* Cmd, FOutputDevice& Ar)
     if (ParseCommand(Str, "DISCONNECT"))
     {
         // Only a client has an entry level and viewports to go back to.
-        if (!GEntry || !Client || !Client->Viewports.Num())
+        if (!CanReturnToEntry(this))
         {
-            Ar.Log("Disconnect failed: a server has no entry level to return to");
+            Ar.Logf("Disconnect failed: %s", NO_ENTRY_LEVEL);
             return 1;
         }
-        ReportBrowse(Browse(FTravelURL(&LastURL, "?failed", TRAVEL_Fresh), nullptr, Error), Error,
-                     "Disconnect failed: %s", Ar);
+        BrowseForCommand(this, FTravelURL(&LastURL, "?failed", TRAVEL_Fresh), "Disconnect failed: %s", Ar);
         return 1;
     }
     if (ParseCommand(Str, "RECONNECT"))
     {
-        ReportBrowse(Browse(LastURL, nullptr, Error), Error, "Reconnect failed: %s", Ar);
+        BrowseForCommand(this, LastURL, "Reconnect failed: %s", Ar);
         return 1;
     }
     if (ParseCommand(Str, "GETCURRENTTICKRATE"))
@@ -110,6 +102,7 @@ UBOOL UGameEngine::Exec(const char* Cmd, FOutputDevice& Ar)
     }
     if (ParseCommand(Str, "GSPYLITE"))
     {
+        FString Error;
         appLaunchURL("GSpyLite.exe", nullptr, &Error);
         return 1;
     }

@@ -9,7 +9,9 @@
 
 class AActor;
 class APlayerPawn;
+class FOutputDevice;
 class UAudioSubsystem;
+class UGameEngine;
 class ULevel;
 struct FTravelURL;
 
@@ -37,6 +39,21 @@ inline constexpr int32_t MAX_HUB_DIGIT = 9;
 // depths 0 to Depth - 1 (refused, with a warning, where the names would collide), then the
 // hub files from Depth on deleted while they exist.
 void RestoreHubStack(int32_t Slot, int32_t Depth);
+
+// Whether anything that freeing the level's objects would pull from under it may be running:
+// script anywhere on the stack, or one of the levels the engine ticks in its tick.
+UBOOL IsLevelInUse(const UGameEngine* Engine);
+// A console command's change of level (VoCommandBrowse.cpp): at once when nothing runs that
+// it could free; while script runs or a level ticks, kept for the engine's tick to carry out
+// after its level ticks (the last one asked for wins). A failure prints FailureFormat with the
+// error text to Ar, or to the log for a kept browse.
+void BrowseForCommand(UGameEngine* Engine, const FTravelURL& URL, const char* FailureFormat, FOutputDevice& Ar);
+void CarryOutKeptBrowse(UGameEngine* Engine);
+void ForgetKeptBrowse();
+// Whether the game has an entry level and viewports whose players can return to it.
+UBOOL CanReturnToEntry(const UGameEngine* Engine);
+// The failure text of a return to the entry level where there is none.
+inline constexpr const char* NO_ENTRY_LEVEL = "a server has no entry level to return to";
 
 // The screen flash of a frame: 0.5 x the player's scale and its fog with screen flashes on,
 // none otherwise, every component within 0..1.

@@ -4,6 +4,8 @@
 //
 // A name comes from the console or from script, so it must be a plain file name: with a
 // folder in it a save could land anywhere the program may write.
+#include <utility>
+
 #include "CoreGlobals.h"
 #include "VoBrushClasses.h"
 #include "VoCache.h"
@@ -93,9 +95,21 @@ void UGameEngine::SaveGame(const char* Name)
     DrawLoadingScreen();
     GWarn->BeginSlowTask(LocalizeProgress("Saving", "Engine"), 1, 0);
     GLevel->SetBrushTracker(nullptr);
-    GLevel->CleanupDestroyed(1);
+    // Script that asked for the save may run on an actor it has just destroyed, and the level's
+    // tick goes on through the actors it holds: while the level is in use the destroyed actors
+    // are let go of and kept out of the save, and freed after the tick.
+    AActor* KeptDestroyed = nullptr;
+    if (IsLevelInUse(this))
+    {
+        GLevel->ClearDestroyedReferences();
+        std::swap(KeptDestroyed, GLevel->FirstDeleted);
+    }
+    else
+        GLevel->CleanupDestroyed(1);
     GLog->Log("Begin the save.");
     SavePackage(GLevel->GetOuter(), GLevel, 0, *File, GLog, nullptr);
+    if (KeptDestroyed)
+        GLevel->FirstDeleted = KeptDestroyed; // the save destroys nothing: the chain was empty
     for (int32_t i = 0; i < GLevel->Actors.Num(); i++)
     {
         if (auto* Mover = Cast<AMover>(GLevel->Actors(i)))

@@ -238,6 +238,7 @@ void UGameEngine::Tick(float DeltaTime)
     GameCycles = -static_cast<int32_t>(appCycles());
     TickLevels(DeltaTime);
     GameCycles += static_cast<int32_t>(appCycles()) - CYCLE_OVERHEAD;
+    CarryOutKeptBrowse(this);
     if (TickClientTravel())
         return;
     if (GPendingLevel)

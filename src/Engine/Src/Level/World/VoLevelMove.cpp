@@ -97,6 +97,11 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& InDelta, const FRotator& N
     check(Actor!=NULL);
     if (!GIsEditor && (Actor->bStatic || !Actor->bMovable))
         return 0;
+    if (RefusesPlace(Actor, Actor->Location + InDelta))
+    {
+        Hit = FCollisionHit();
+        return 0;
+    }
     FVector Delta = InDelta;
     const bool bMovingBrush = Actor->IsMovingBrush();
     if (IsNoMovement(Delta) &&

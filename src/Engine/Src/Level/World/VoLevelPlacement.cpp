@@ -8,6 +8,7 @@
 #include "VoEngineEvents.h"
 #include "VoLevel.h"
 #include "VoMem.h"
+#include "VoOutputDevice.h"
 #include "Geometry/VoVectorOps.h"
 #include "VoZoneClasses.h"
 
@@ -44,16 +45,31 @@ void SeparateLostTouches(AActor* Actor)
 }
 }
 
+UBOOL ULevel::RefusesPlace(AActor* Actor, const FVector& Place)
+{
+    if (IsFinitePlace(Place))
+        return 0;
+    GLog->Logf(NAME_Warning, "%s: a move to a place that is not a number refused", Actor->GetName());
+    return 1;
+}
+
+void ULevel::UnhashAfterScript(AActor* Actor)
+{
+    if (Hash && Actor->bCollideActors)
+        Hash->UnhashActor(Actor);
+}
+
 UBOOL ULevel::FarMoveActor(AActor* Actor, const FVector& Dest, UBOOL bTest, UBOOL bNoCheck)
 {
     check(Actor!=NULL);
     if (!GIsEditor && (Actor->bStatic || !Actor->bMovable))
         return 0;
+    if (RefusesPlace(Actor, Dest))
+        return 0;
     if (!bTest && ConstraintForbids(Actor, Dest))
         return 1;
-    FCollisionHashBase* ActorHash = Actor->bCollideActors ? Hash : nullptr;
-    if (ActorHash)
-        ActorHash->UnhashActor(Actor);
+    if (Hash && Actor->bCollideActors)
+        Hash->UnhashActor(Actor);
     FVector NewLocation = Dest;
     UBOOL Result = 1;
     if (!bNoCheck && (Actor->bCollideWorld || (Actor->bNeedsFreeSpot && GetLevelInfo()->NetMode != NM_Client)))
@@ -61,6 +77,7 @@ UBOOL ULevel::FarMoveActor(AActor* Actor, const FVector& Dest, UBOOL bTest, UBOO
                               NewLocation, 0, 0);
     if (Result && !bTest && !bNoCheck && CheckEncroachment(Actor, NewLocation, Actor->Rotation, 1))
         Result = 0;
+    UnhashAfterScript(Actor);
     if (Result)
     {
         if (!bTest)
@@ -72,8 +89,8 @@ UBOOL ULevel::FarMoveActor(AActor* Actor, const FVector& Dest, UBOOL bTest, UBOO
         }
         Actor->Location = Actor->OldLocation = NewLocation;
     }
-    if (ActorHash)
-        ActorHash->HashActor(Actor);
+    if (Hash && Actor->bCollideActors)
+        Hash->HashActor(Actor);
     if (Result)
         UpdateActorZone(Actor, bTest, 0);
     return Result;
