@@ -571,6 +571,44 @@ TEST_F(Launch, TheHarnessStepsTheLoopAndStopsWithMain)
     EXPECT_EQ(ReadBytes(System() / "run.txt"), "VX3HARNESS 1\r\nrate 20\r\nseed 1\r\nend 3\r\n");
 }
 
+// A port that no socket can take, or a tick rate or frame count that is no whole number above 0,
+// ends the run before the engine starts, in words on standard error that name the option; values
+// in range run as they always did.
+TEST_F(Launch, ABadNumberForAnOptionEndsTheRunBeforeTheEngineStarts)
+{
+    WriteBytes(System() / "Default.ini", DefaultIni + "[TestGame.TestEngine]\r\nFramesToRun=100\r\n");
+    WriteBytes(System() / "DefUser.ini", DefUserIni);
+    const std::string Port = "the port must be a whole number from 1 to 65535";
+    const std::string AtLeastOne = " must be a whole number of at least 1";
+    const std::pair<const char*, std::string> Cases[] = {
+        {"-PORT=70000", "PORT=70000: " + Port},
+        {"-PORT=abc", "PORT=abc: " + Port},
+        {"-PORT=0", "PORT=0: " + Port},
+        {"-PORT=-7777", "PORT=-7777: " + Port},
+        {"-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count" + AtLeastOne},
+        {"-HARNESSFRAMES=0", "HARNESSFRAMES=0: the frame count" + AtLeastOne},
+        {"-HARNESSFRAMES=99999999999999999999", "HARNESSFRAMES=99999999999999999999: the frame count" + AtLeastOne},
+        {"-HARNESSRATE=-30", "HARNESSRATE=-30: the tick rate" + AtLeastOne},
+        {"-HARNESSRATE=2.5", "HARNESSRATE=2.5: the tick rate" + AtLeastOne},
+    };
+    for (const auto& [Option, Text] : Cases)
+    {
+        SCOPED_TRACE(Option);
+        EXPECT_EQ(Run({Option}), 1);
+        EXPECT_THAT(ReadBytes(Game / "stderr.txt"), StartsWith("Critical Error At Startup: " + Text + "\n"));
+        EXPECT_THAT(LogText(), Not(HasSubstr("TestEngine initialized")));
+    }
+    for (const char* Port : {"-PORT=1", "-PORT=65535"})
+    {
+        EXPECT_EQ(Run({Port, "-HARNESSRATE=20", "-HARNESSFRAMES=2"}), 0) << ReadBytes(Game / "stderr.txt");
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+            "Init: Harness: 20 ticks a second, seed 1",
+            "Log: TestEngine tick 1: 0.050000",
+            "Log: Harness: run complete at frame 2",
+        })) << LogText();
+    }
+}
+
 // The program carries the Fire package's native classes: Fire.u binds, and its texture class
 // fails only as an engine class.
 TEST_F(Launch, TheProgramBindsTheFirePackagesClasses)
