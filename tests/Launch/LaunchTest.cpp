@@ -403,7 +403,7 @@ TEST_F(Launch, MissingTemplateIsFatal)
         else
             WriteBytes(System() / "DefUser.ini", DefUserIni);
         EXPECT_EQ(Run(), 1);
-        EXPECT_TRUE(HasLinesInOrder(LogLines(), {"Critical: appError called:", "Critical: MisingIni", "Exit: appExit"}))
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {"Critical: appError called:", "Critical: Missing the ini template ", "Exit: appExit"}))
             << LogText();
         EXPECT_THAT(LogText(), Not(HasSubstr("appPreExit")));
         EXPECT_EQ(Exists("Tarvex.ini"), WithDefault);
@@ -1486,7 +1486,7 @@ TEST_F(Launch, AFatalErrorReachesStandardErrorOnce)
         std::string Text;
     };
     const FCase Cases[] = {
-        {"missing template", false, {}, "MisingIni: " + (System() / "Default.ini").string()},
+        {"missing template", false, {}, "Missing the ini template " + (System() / "Default.ini").string()},
         {"missing replay", true, {"-HARNESSREPLAY=..\\Missing.rec"}, "Harness: can't read ..\\Missing.rec"},
         {"obsolete make", true, {"-MAKE"}, "'Tarvex -make' is obsolete, use 'txc make' now"},
     };
