@@ -140,7 +140,7 @@ struct FBenchCards
         for (FCard& Card : Cards)
         {
             FRasterSplit Split;
-            SplitSpriteRaster(*Card.Raster, Card.Corners, Card.D, 640, Split);
+            SplitSpriteRaster(*Card.Raster, Card.Corners, Card.D, Split);
             benchmark::DoNotOptimize(Split);
         }
         Mark.Pop();

@@ -5,8 +5,37 @@
 
 #include "CoreGlobals.h"
 #include "VoName.h"
+#include "VoOutputDevice.h"
 #include "VoParse.h"
 #include "VoTemplate.h"
+
+namespace
+{
+// A value that is no whole number in range is a fatal error: here it throws its text.
+class FThrowingError final : public FOutputDeviceError
+{
+public:
+    void Serialize(const char* Text, FName) override { throw std::string(Text); }
+    void HandleError() override {}
+};
+
+void ParseNumber(const char* Stream)
+{
+    FOutputDeviceError* SavedError = GError;
+    FThrowingError Error;
+    GError = &Error;
+    int32_t Number = 0;
+    try
+    {
+        ParseWholeNumber(Stream, "Number=", 1, 65535, "the number", Number);
+    }
+    catch (const std::string&)
+    {
+        // the refusal of a bad value
+    }
+    GError = SavedError;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -36,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     Parse(Stream, "Guid=", Guid);
     ParseUBOOL(Stream, "On=", OnOff);
     ParseParam(Stream, "Param");
+    ParseNumber(Stream);
 
     for (const char* Tokens = Stream; ParseToken(Tokens, Value, sizeof(Value), 1);)
         ;

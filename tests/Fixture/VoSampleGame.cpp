@@ -18,47 +18,6 @@ UObjectProperty* ActorLocal(FFixtureScript& Script, UFunction* Function, const c
     return Local;
 }
 
-// function LogPings()
-// {
-//     local PlayerPawn Player;
-//     foreach AllActors(class'PlayerPawn', Player)
-//         Log("GETPING" $ Player.ConsoleCommand("GETPING"));
-// }
-// A server's players are its connections, so the log shows each client's round trip as the
-// server measures it.
-UFunction* BuildLogPings(FFixtureScript& Script, UClass* Game)
-{
-    UFunction* LogPings = Script.Builder.Function(Game, "LogPings");
-    UProperty* Player = ActorLocal(Script, LogPings, "Player", APlayerPawn::StaticClass());
-    FScriptAssembler Code;
-    EmitForEach(
-        Code, ENGINE_NATIVE_AActor_AllActors,
-        [&] { Code.ObjectConst(APlayerPawn::StaticClass()).Local(Player).Nothing(); },
-        [&] {
-            Code.Native(OBJECT_NATIVE_Log).Native(OBJECT_NATIVE_Concat_StringString).StringConst(SAMPLE_PING_COMMAND);
-            Code.Context().Local(Player);
-            const FScriptAssembler::FSkip Call = Code.ContextMember(sizeof(FString));
-            // By name, as a script compiler calls another package's function, whose object is private.
-            Code.VirtualFunction(FName("ConsoleCommand")).StringConst(SAMPLE_PING_COMMAND).EndParms().EndSkip(Call);
-            Code.EndParms().EndParms();
-        });
-    Code.Return().Nothing();
-    Script.Builder.Finish(LogPings, Code);
-    return LogPings;
-}
-
-// State "Pinging": Begin: Sleep(SAMPLE_PING_SECONDS); LogPings(); goto Begin.
-void BuildPinging(FFixtureScript& Script, UClass* Game)
-{
-    UFunction* LogPings = BuildLogPings(Script, Game);
-    FScriptAssembler Code;
-    const FScriptAssembler::FLabel Begin = Code.NewLabel();
-    Code.Mark(Begin).Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(SAMPLE_PING_SECONDS).EndParms();
-    Code.FinalFunction(LogPings).EndParms();
-    Code.Jump(Begin);
-    Script.InitialStateCode(Game, SAMPLE_PING_STATE, Code, Begin);
-}
-
 // function PlayerPawn Login(string Portal, string Options, out string Error, class<PlayerPawn> SpawnClass)
 // {
 //     local PlayerStart Start, Found;
@@ -82,10 +41,9 @@ UClass* BuildGameInfo(FFixtureScript& Script)
     const FScriptAssembler::FSkip Call = Code.ContextMember(sizeof(AActor*));
     Code.Native(ENGINE_NATIVE_AActor_Spawn).Local(PropertyNamed(Login, "SpawnClass")).EndParms().EndSkip(Call);
     Script.Builder.Finish(Login, Code);
-    BuildPinging(Script, Game);
     Script.Link(Game);
-    // Nobody sees the game info, so it would fall asleep after a few seconds and ping only when
-    // it woke; it runs the game, and ticks throughout.
+    // Nobody sees the game info, so it would fall asleep after a few seconds; it runs the game,
+    // and ticks throughout.
     SetDefaultBool(Game, "bNeverDormant");
     return Game;
 }

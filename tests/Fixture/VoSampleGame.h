@@ -14,12 +14,6 @@ inline constexpr const char* SAMPLE_GAME_PACKAGE = "SampleGame";
 inline constexpr float SAMPLE_MOVER_STEP = 0.25f;
 inline constexpr const char* SAMPLE_MOVER_STATE = "Stepping";
 
-// The game info's state, whose code logs "GETPING" and each player's answer to that command
-// every SAMPLE_PING_SECONDS.
-inline constexpr const char* SAMPLE_PING_STATE = "Pinging";
-inline constexpr const char* SAMPLE_PING_COMMAND = "GETPING";
-inline constexpr float SAMPLE_PING_SECONDS = 1.0f;
-
 // The player's view: the world, actors and real-time repaint (the SDL client repaints only
 // real-time viewports), drawn as the lit world.
 inline constexpr int32_t SAMPLE_SHOW_FLAGS = 0x8 | 0x4800 | 0x8000;
@@ -31,10 +25,9 @@ inline constexpr float SAMPLE_FOV = 90.0f;
 inline constexpr const char* SAMPLE_HUD_LINE = "WASD WALK - MOUSE LOOK - TAB CONSOLE - ESC QUIT";
 inline constexpr uint8_t SAMPLE_HUD_COLOR[3] = {255, 255, 0};
 
-// Builds SampleGameInfo (its Login spawns the asked player class at the map's player start; its
-// state code logs the players' pings), SamplePawn (the game's player pawn with the view above as
-// defaults, which walks, turns and looks by its input axes and logs the engine's messages to
-// it), SampleMover (its state code moves it by SAMPLE_MOVER_STEP through the engine's Move and
+// Builds SampleGameInfo (its Login spawns the asked player class at the map's player start),
+// SamplePawn (the game's player pawn with the view above as defaults, which walks, turns and
+// looks by its input axes and logs the engine's messages to it), SampleMover (its state code moves it by SAMPLE_MOVER_STEP through the engine's Move and
 // sleeps for no time, once a tick) and SampleConsole (the engine's console with a line to type
 // commands in, which also logs every message) in the script's package; the classes to save.
 std::vector<UClass*> BuildSampleGame(FFixtureScript& Script);

@@ -403,7 +403,7 @@ TEST_F(Launch, MissingTemplateIsFatal)
         else
             WriteBytes(System() / "DefUser.ini", DefUserIni);
         EXPECT_EQ(Run(), 1);
-        EXPECT_TRUE(HasLinesInOrder(LogLines(), {"Critical: appError called:", "Critical: MisingIni", "Exit: appExit"}))
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {"Critical: appError called:", "Critical: Missing the ini template ", "Exit: appExit"}))
             << LogText();
         EXPECT_THAT(LogText(), Not(HasSubstr("appPreExit")));
         EXPECT_EQ(Exists("Tarvex.ini"), WithDefault);
@@ -569,6 +569,44 @@ TEST_F(Launch, TheHarnessStepsTheLoopAndStopsWithMain)
     })) << LogText();
     EXPECT_THAT(LogText(), Not(HasSubstr("TestEngine tick 3")));
     EXPECT_EQ(ReadBytes(System() / "run.txt"), "VX3HARNESS 1\r\nrate 20\r\nseed 1\r\nend 3\r\n");
+}
+
+// A port that no socket can take, or a tick rate or frame count that is no whole number above 0,
+// ends the run before the engine starts, in words on standard error that name the option; values
+// in range run as they always did.
+TEST_F(Launch, ABadNumberForAnOptionEndsTheRunBeforeTheEngineStarts)
+{
+    WriteBytes(System() / "Default.ini", DefaultIni + "[TestGame.TestEngine]\r\nFramesToRun=100\r\n");
+    WriteBytes(System() / "DefUser.ini", DefUserIni);
+    const std::string Port = "the port must be a whole number from 1 to 65535";
+    const std::string AtLeastOne = " must be a whole number of at least 1";
+    const std::pair<const char*, std::string> Cases[] = {
+        {"-PORT=70000", "PORT=70000: " + Port},
+        {"-PORT=abc", "PORT=abc: " + Port},
+        {"-PORT=0", "PORT=0: " + Port},
+        {"-PORT=-7777", "PORT=-7777: " + Port},
+        {"-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count" + AtLeastOne},
+        {"-HARNESSFRAMES=0", "HARNESSFRAMES=0: the frame count" + AtLeastOne},
+        {"-HARNESSFRAMES=99999999999999999999", "HARNESSFRAMES=99999999999999999999: the frame count" + AtLeastOne},
+        {"-HARNESSRATE=-30", "HARNESSRATE=-30: the tick rate" + AtLeastOne},
+        {"-HARNESSRATE=2.5", "HARNESSRATE=2.5: the tick rate" + AtLeastOne},
+    };
+    for (const auto& [Option, Text] : Cases)
+    {
+        SCOPED_TRACE(Option);
+        EXPECT_EQ(Run({Option}), 1);
+        EXPECT_THAT(ReadBytes(Game / "stderr.txt"), StartsWith("Critical Error At Startup: " + Text + "\n"));
+        EXPECT_THAT(LogText(), Not(HasSubstr("TestEngine initialized")));
+    }
+    for (const char* Port : {"-PORT=1", "-PORT=65535"})
+    {
+        EXPECT_EQ(Run({Port, "-HARNESSRATE=20", "-HARNESSFRAMES=2"}), 0) << ReadBytes(Game / "stderr.txt");
+        EXPECT_TRUE(HasLinesInOrder(LogLines(), {
+            "Init: Harness: 20 ticks a second, seed 1",
+            "Log: TestEngine tick 1: 0.050000",
+            "Log: Harness: run complete at frame 2",
+        })) << LogText();
+    }
 }
 
 // The program carries the Fire package's native classes: Fire.u binds, and its texture class
@@ -1448,7 +1486,7 @@ TEST_F(Launch, AFatalErrorReachesStandardErrorOnce)
         std::string Text;
     };
     const FCase Cases[] = {
-        {"missing template", false, {}, "MisingIni: " + (System() / "Default.ini").string()},
+        {"missing template", false, {}, "Missing the ini template " + (System() / "Default.ini").string()},
         {"missing replay", true, {"-HARNESSREPLAY=..\\Missing.rec"}, "Harness: can't read ..\\Missing.rec"},
         {"obsolete make", true, {"-MAKE"}, "'Tarvex -make' is obsolete, use 'txc make' now"},
     };

@@ -17,7 +17,12 @@ directory System, without a display:
 - the statistics commands from a start-up file change no state line;
 - a folder without SampleGame.u stops with the loader's error and exit code 1; one without
   ZivAru.u runs on the compiled-in package, which needs no file; a Default.ini naming an unknown
-  render device runs the device chain to its fatal end.
+  render device runs the device chain to its fatal end;
+- no run logs a ping of the sample game's own scripts;
+- a folder without its ini template, or without its maps and localisation files, stops with exit
+  code 1 and says in words what it lacks, with no key or lookup marker in its place;
+- a port, frame count or tick rate that is no whole number in range stops the program before its
+  engine starts, in words that name the option.
 """
 import os
 import re
@@ -153,6 +158,7 @@ def check_program_log(failures, name, system, driver):
             name, missing, "\n".join(lines[-60:])))
     for line in lines:
         failures.check(not line.startswith("Init: Trying "), "%s: %s" % (name, line))
+        failures.check(not line.startswith("ScriptLog: GETPING"), "%s: the scripts log pings: %s" % (name, line))
     sdl = [SDL_LINE.match(line) for line in lines if line.startswith("Init: SDL ")]
     failures.check(any(match and match.group(1) == driver for match in sdl),
                    "%s: no line \"SDL x.y.z, video driver %s\"" % (name, driver))
@@ -207,6 +213,49 @@ def check_fatal(failures, name, system, code, prefixes):
         name, missing, "\n".join(lines[-40:])))
     last = prefixes[-1].split(": ", 1)[1]
     failures.check(last in errors, "%s: standard error lacks \"%s\"" % (name, last))
+
+
+def check_words(failures, name, system, code, text):
+    """Exit code 1, text on standard error, and no key or marker where words belong."""
+    errors = (system.parent / "stderr.txt").read_text(errors="replace")
+    failures.check(code == 1, "%s: exit code %d (1 expected)\n%s" % (name, code, errors[-2000:]))
+    failures.check(text in errors, "%s: standard error lacks \"%s\":\n%s" % (name, text, errors[-2000:]))
+    for marker in ("MisingIni", "<?"):
+        failures.check(marker not in errors, "%s: standard error holds %r:\n%s" % (name, marker, errors[-2000:]))
+
+
+def check_broken_folders(failures, sample):
+    """A folder without Default.ini, and one without its maps and .int files."""
+    system = copy_of(sample, "NoTemplate")
+    (system / "Default.ini").unlink()
+    check_words(failures, "without Default.ini", system, run(system, HARNESS),
+                "Missing the ini template %s" % (system / "Default.ini"))
+    failures.check(not (system / "Tarvex.ini").exists(), "without Default.ini: Tarvex.ini was made")
+
+    system = copy_of(sample, "NoMapsNoText")
+    shutil.rmtree(system.parent / "Maps")
+    for text in system.glob("*.int"):
+        text.unlink()
+    check_words(failures, "without maps and .int files", system, run(system, HARNESS),
+                "Critical Error At Startup: Failed to enter Entry: Can't find file 'Entry'")
+
+
+def check_bad_numbers(failures, sample):
+    """Bad option values end the run before the engine starts; good ones run."""
+    port = "the port must be a whole number from 1 to 65535"
+    at_least_one = " must be a whole number of at least 1"
+    for option, text in (("-PORT=70000", "PORT=70000: " + port), ("-PORT=abc", "PORT=abc: " + port),
+                         ("-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count" + at_least_one),
+                         ("-HARNESSFRAMES=0", "HARNESSFRAMES=0: the frame count" + at_least_one),
+                         ("-HARNESSRATE=0", "HARNESSRATE=0: the tick rate" + at_least_one)):
+        system = copy_of(sample, "Bad" + option.strip("-").replace("=", "-"))
+        check_words(failures, option, system, run(system, ["SampleMap", "-HARNESS", option]),
+                    ": " + text + "\n")
+        failures.check("Init: Game engine initialized" not in log_lines(system), "%s: the engine started" % option)
+    system = copy_of(sample, "GoodNumbers")
+    check_clean_run(failures, "good numbers", system, run(system, ["SampleMap", "-HARNESS", "-PORT=7777",
+                                                                   "-HARNESSRATE=60", "-HARNESSFRAMES=20"]))
+    failures.check("Log: Harness: run complete at frame 20" in log_lines(system), "good numbers: no 20 frames")
 
 
 def main(arguments):
@@ -275,6 +324,9 @@ def main(arguments):
             "Init: Trying VulkanDrv.VulkanRenderDevice",
             "Critical: Could not start the render device. ",
         ])
+
+        check_broken_folders(failures, sample)
+        check_bad_numbers(failures, sample)
 
         report(failures, work, "VoSampleGameKept-")
     return 1 if failures.texts else 0

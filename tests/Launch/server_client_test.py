@@ -8,8 +8,8 @@ settings that the sample game's ini names (IpDrv.TcpNetDriver) and TestDownload 
 ServerPackages; folder B, without TestDownload.u,
 runs the client (`127.0.0.1:<port>`), both under the harness in real time for a fixed number of
 frames with a state log. Once the client has joined, replayed key presses run the commands
-that folder B's user ini binds to them: SOCKETS, then DEMOREC. The sample game's info on the
-server logs every player's GETPING answer. While both run, a hostile sender fires bounded
+that folder B's user ini binds to them: SOCKETS, then DEMOREC, then TONICUM (the renderer takes
+commands only with cheats on) and STAT NET, whose page logs the connection's figures. While both run, a hostile sender fires bounded
 garbage at the server: random bytes, truncated and cut-off packets, a login before its
 greeting and a join without a login; and a scripted peer that logs in asks for files it may
 not have: a package on the server's disk that the server does not list, 16 bytes that spell a
@@ -18,7 +18,7 @@ request is served and on the first channel once more.
 
 Checked: every run exits 0 with no Critical line and no sanitizer report; the login lines of
 both sides; each of the peer's bad requests closes its channel with no file byte sent, and
-the server sends TestDownload to the client and to the peer's first request alone; the cached download equals the server's package (sha1sum); the server's pings
+the server sends TestDownload to the client and to the peer's first request alone; the cached download equals the server's package (sha1sum); the client's pings
 are under a second; SOCKETS lists the server connection with its control channel and the
 mover's actor channel; the server's mover reaches the client and moves there to the end, at
 the server's locations; the demo file reads to its exact end as records (int32 frame, double
@@ -59,8 +59,10 @@ HOSTILE_SECONDS = 10.0
 # takes a few seconds of the 30 frames a second), early enough to record a good part of the run.
 SOCKETS_FRAME = 300
 DEMOREC_FRAME = 320
-# Function keys F1 and F2 of the key enumeration; a press and a release of the harness.
-SOCKETS_KEY, DEMOREC_KEY = 0x70, 0x71
+CHEATS_FRAME = 340
+STAT_NET_FRAME = 350
+# Function keys F1 to F4 of the key enumeration; a press and a release of the harness.
+SOCKETS_KEY, DEMOREC_KEY, CHEATS_KEY, STAT_NET_KEY = 0x70, 0x71, 0x72, 0x73
 PRESS, RELEASE = 1, 3
 # The playback's first frames, while it loads the map and takes in the records it waited for.
 CAUGHT_UP_FRAMES = 30
@@ -80,18 +82,20 @@ def game_folder(game, program, fixture):
 
 
 def bind_keys(game):
-    """The user ini template binds F1 to SOCKETS and F2 to DEMOREC m3 beside the sample game's own
-    bindings; the sample game's console logs what the commands print to it."""
+    """The user ini template binds F1 to SOCKETS, F2 to DEMOREC m3, F3 to TONICUM and F4 to STAT NET
+    beside the sample game's own bindings; the sample game's console logs what the commands print
+    to it."""
     ini = game / "System" / "DefUser.ini"
     text = ini.read_bytes()
     assert b"[Engine.Input]\r\n" in text
-    ini.write_bytes(text.replace(b"[Engine.Input]\r\n", b"[Engine.Input]\r\nF1=SOCKETS\r\nF2=DEMOREC m3\r\n"))
+    ini.write_bytes(text.replace(b"[Engine.Input]\r\n", b"[Engine.Input]\r\nF1=SOCKETS\r\nF2=DEMOREC m3\r\nF3=TONICUM\r\nF4=STAT NET\r\n"))
 
 
 def key_presses():
-    """A harness recording that presses and releases F1, then F2, at their frames."""
+    """A harness recording that presses and releases F1 to F4 in turn, at their frames."""
     lines = ["VX3HARNESS 1"]
-    for frame, key in ((SOCKETS_FRAME, SOCKETS_KEY), (DEMOREC_FRAME, DEMOREC_KEY)):
+    for frame, key in ((SOCKETS_FRAME, SOCKETS_KEY), (DEMOREC_FRAME, DEMOREC_KEY), (CHEATS_FRAME, CHEATS_KEY),
+                       (STAT_NET_FRAME, STAT_NET_KEY)):
         lines += ["e %i T I %i %i 00000000" % (frame, key, PRESS),
                   "e %i T I %i %i 00000000" % (frame + 1, key, RELEASE)]
     return ("\r\n".join(lines) + "\r\n").encode()
@@ -284,14 +288,18 @@ def check_files_sent(server_log, failures):
         failures.append("the server sent %r, not TestDownload.u twice" % sent)
 
 
-def check_pings(server_log, failures):
-    """The sample game's info logged the joined player's GETPING answers; the last is under a
-    second (the first may come before any round trip was measured)."""
-    pings = [int(ping) for ping in re.findall(r"^ScriptLog: GETPING ?(-?\d+)$", server_log, re.MULTILINE)]
-    if not pings:
-        failures.append("the server logged no GETPING answer")
+def check_pings(client_log, failures):
+    """The NET page logged the client's connection under its column headers, one line a statistics
+    interval; the last ping is under a second (the first may come before any round trip was
+    measured)."""
+    _, headed, lines = client_log.partition("Ping  Ch Loss IRate ORate IBnch OBnch  IPkt  OPkt ILoss OLoss")
+    pings = [int(ping) for ping in re.findall(r"^\w+: +(-?\d+) +\d+ +-?\d+% ", lines, re.MULTILINE)]
+    if not headed:
+        failures.append("the client's NET page logged no headers")
+    elif not pings:
+        failures.append("the client's NET page logged no ping")
     elif not 0 <= pings[-1] < MAX_PING_MS:
-        failures.append("the server's last GETPING answer of %r is not under %i" % (pings, MAX_PING_MS))
+        failures.append("the client's last ping of %r is not under %i" % (pings, MAX_PING_MS))
 
 
 def demo_records(path):
@@ -372,7 +380,7 @@ def main():
         ], failures)
         check_no_critical("server", server_log, failures)
         check_no_critical("client", client_log, failures)
-        check_pings(server_log, failures)
+        check_pings(client_log, failures)
         check_files_sent(server_log, failures)
         check_probe(probed, failures)
         check_sockets(client_log, port, failures)

@@ -87,6 +87,14 @@ static void ExecStartupFile(UEngine* Engine, const char* CmdLine)
         Client->Viewports(0)->Exec(*FString::Printf("exec %s", File), *GLog);
 }
 
+// The listening port is read when a server starts to listen, after its map has loaded: a value
+// that no socket can take is refused before anything runs, in place of the port it would wrap to.
+static void CheckPortOption()
+{
+    int32_t Port = 0;
+    ParseWholeNumber(appCmdLine(), "PORT=", 1, 65535, "the port", Port);
+}
+
 // Returns the exit code: 0 after an orderly run, 1 after a fatal error, which skips the rest
 // of the section and so leaves "Running.ini" behind, and 1 after an orderly harness run that
 // could not write a screenshot. The engine is destroyed with every other object by appPreExit.
@@ -95,6 +103,7 @@ static int RunGuarded(const char* CmdLine)
     try
     {
         appInit(GPackage, CmdLine, GMalloc, &Log, &Error, &Warn, &FileManager, FConfigCacheIni::Factory, 1);
+        CheckPortOption();
         if (ParseParam(appCmdLine(), "MAKE"))
             appError("'Tarvex -make' is obsolete, use 'txc make' now");
         GTestHarness.ParseOptions(appCmdLine());

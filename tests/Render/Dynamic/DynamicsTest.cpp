@@ -323,7 +323,7 @@ RENDER_TEST(Dynamics, ACardSplitHoldsEachPixelInOnePieceOnItsSide)
         }
         FSpriteRaster* Raster = BoxRaster(X1, Y1, X2, Y2);
         FRasterSplit Split;
-        if (!SplitSpriteRaster(*Raster, Corners, D, 640, Split))
+        if (!SplitSpriteRaster(*Raster, Corners, D, Split))
             continue;
         Splits++;
         // The rows of the two crossings are rounded to whole lines (halves to even): a row next
@@ -370,10 +370,52 @@ RENDER_TEST(Dynamics, ANearlyLevelCutNeedsNoSlope)
             D[i] = (Ys[i] - 30.3f) + Tilt * Xs[i];
         }
         FRasterSplit Split;
-        ASSERT_TRUE(SplitSpriteRaster(*BoxRaster(10, 20, 50, 40), Corners, D, 640, Split));
+        ASSERT_TRUE(SplitSpriteRaster(*BoxRaster(10, 20, 50, 40), Corners, D, Split));
         ASSERT_NE(Split.Front, nullptr);
         ASSERT_NE(Split.Back, nullptr);
         EXPECT_EQ(PixelsOf(*Split.Front).size() + PixelsOf(*Split.Back).size(), 40u * 20u) << Tilt;
+    }
+}
+
+// A line that falls a fraction of a line across a wide card moves hundreds of pixels a line: the
+// band's line is cut where the line leaves it at its foot, wherever that lies on the card.
+RENDER_TEST(Dynamics, ANearlyLevelCutFallsWhereTheLineLeavesItsBand)
+{
+    FDynamicsScene Scene(Game);
+    struct
+    {
+        float LeftY, RightY;
+        int32_t Width;
+    } Cases[] = {{10.9f, 11.1f, 300}, {11.1f, 10.9f, 300}, {10.95f, 11.05f, 400}, {10.99f, 11.2f, 300},
+                 {10.6f, 11.3f, 600}, {11.02f, 10.97f, 500}};
+    constexpr int32_t X1 = 10, Y1 = 0, Y2 = 20, Band = 10;
+    for (const auto& Case : Cases)
+    {
+        FMemoryMark Mark(GRenderItemStack);
+        const int32_t X2 = X1 + Case.Width;
+        const int32_t Xs[4] = {X1, X2, X2, X1}, Ys[4] = {Y1, Y1, Y2, Y2};
+        FTransformedPoint Corners[4] = {};
+        float D[4];
+        for (int32_t i = 0; i < 4; i++)
+        {
+            Corners[i].PixelX = static_cast<float>(Xs[i]);
+            Corners[i].PixelY = static_cast<float>(Ys[i]);
+            D[i] = (Ys[i] - Case.LeftY) - (Case.RightY - Case.LeftY) * (Xs[i] - X1) / Case.Width;
+        }
+        FRasterSplit Split;
+        ASSERT_TRUE(SplitSpriteRaster(*BoxRaster(X1, Y1, X2, Y2), Corners, D, Split));
+        ASSERT_NE(Split.Front, nullptr);
+        ASSERT_NE(Split.Back, nullptr);
+        // The line's column at the foot of the band's line, y = Band + 1.
+        const double Foot = X1 + (Band + 1.0 - Case.LeftY) * Case.Width / (Case.RightY - Case.LeftY);
+        int32_t Cut = -1;
+        for (const FSpriteRaster* Piece : {Split.Front, Split.Back})
+        {
+            const FRasterLine& Line = Piece->Lines()[Band - Piece->FirstLine];
+            if (Line.X1 == X1 && Line.X2 < X2)
+                Cut = Line.X2;
+        }
+        EXPECT_NEAR(Cut, Foot, 1.0) << Case.LeftY << " to " << Case.RightY << " across " << Case.Width;
     }
 }
 

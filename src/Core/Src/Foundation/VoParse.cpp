@@ -1,7 +1,11 @@
 #include "VoParse.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "CoreGlobals.h"
 #include "VoName.h"
+#include "VoOutputDevice.h"
 #include "VoTemplate.h"
 #include "VoText.h"
 
@@ -117,6 +121,30 @@ UBOOL Parse(const char* Stream, const char* Match, int32_t& Value)
     if (!Start)
         return 0;
     Value = appAtoi(Start);
+    return 1;
+}
+
+UBOOL ParseWholeNumber(const char* Stream, const char* Match, int32_t Min, int32_t Max, const char* What,
+                       int32_t& Value)
+{
+    FString Text;
+    if (!Parse(Stream, Match, Text))
+        return 0;
+    // Held just above Max, a number of any length cannot overflow.
+    int64_t Number = 0;
+    bool bDigits = Text.Len() > 0;
+    for (const char* Digit = *Text; *Digit && bDigits; Digit++)
+    {
+        bDigits = *Digit >= '0' && *Digit <= '9';
+        Number = std::min<int64_t>(Number * 10 + (*Digit - '0'), int64_t{Max} + 1);
+    }
+    if (!bDigits || Number < Min || Number > Max)
+    {
+        if (Max == std::numeric_limits<int32_t>::max())
+            appErrorf("%s%s: %s must be a whole number of at least %i", Match, *Text, What, Min);
+        appErrorf("%s%s: %s must be a whole number from %i to %i", Match, *Text, What, Min, Max);
+    }
+    Value = static_cast<int32_t>(Number);
     return 1;
 }
 

@@ -1,6 +1,5 @@
 #include "VoInit.h"
 
-#include "Config/VoLocalize.h"
 #include "CoreGlobals.h"
 #include "VoCmdLine.h"
 #include "VoConfig.h"
@@ -50,15 +49,16 @@ void LogBanner()
 }
 
 // A missing ini starts as a copy of its template; a missing template is fatal, an empty one
-// makes no file. No localisation file is read yet, so the error's text is its key, which
-// names no file: the template's whole path follows it.
+// makes no file. No localisation file can be read before the configuration exists, where the
+// lookup gives the bare key: the error is worded here as Core.int words it, with the template's
+// whole path.
 void CreateIniFromTemplate(const char* IniName, const char* TemplateName)
 {
     if (GFileManager->FileSize(IniName) >= 0)
         return;
     FString Text;
     if (!appLoadFileToString(Text, TemplateName, GFileManager))
-        appErrorf("%s: %s%s", Localize("Errors", "MisingIni", "Core"), appBaseDir(), TemplateName);
+        appErrorf("Missing the ini template %s%s", appBaseDir(), TemplateName);
     appSaveStringToFile(Text, IniName, GFileManager);
 }
 }

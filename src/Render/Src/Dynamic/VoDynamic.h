@@ -149,7 +149,7 @@ struct FRasterSplit
     FSpriteRaster* Back = nullptr;
 };
 bool SplitSpriteRaster(const FSpriteRaster& Raster, const FTransformedPoint (&Corners)[4], const float (&D)[4],
-                       int32_t FrameX, FRasterSplit& Out);
+                       FRasterSplit& Out);
 
 // The half-open pixel range of an icon's centre and half extent on an axis of Size pixels:
 // both ends rounded up, in order, held to 0..Size.

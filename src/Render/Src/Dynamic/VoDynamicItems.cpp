@@ -96,7 +96,7 @@ void FDynamicChunk::Descend(UViewport*, FSceneFrame& Frame, int32_t iNode, int32
     }
     FRasterSplit Split{Raster, Raster};
     if (Front > 0 && Back > 0)
-        SplitSpriteRaster(*Raster, Sprite->CornerPoints, D, Frame.X, Split);
+        SplitSpriteRaster(*Raster, Sprite->CornerPoints, D, Split);
     const bool Boundary = IsBoundary(Node);
     if (Front > 0 && Split.Front)
         PassPiece(iNode, Node, Sprite, Split.Front, true, Outside || Boundary);

@@ -42,25 +42,30 @@ void CopyLine(const FSpriteRaster& From, FSpriteRaster* To, int32_t y)
     To->Lines()[y - To->FirstLine] = From.Lines()[y - From.FirstLine];
 }
 
-// The 16.16 column of the line from A to B on the first line of the band and its step a line.
-// A band of no lines needs neither, and a line nearly level would overflow: the slope is held
-// to the frame's width in 16.16, which keeps every column beyond one end of each line's pair.
-void ColumnWalk(const FCrossing& A, const FCrossing& B, int32_t FirstLine, int32_t FrameX, int64_t& Column,
-                int64_t& Step)
+// A 16.16 column or step held to 2^40, 2^24 pixels either way: far beyond any line's pair (the
+// card lies on the frame), so a held value cuts where the exact one would, and a walk of millions
+// of lines cannot overflow.
+int64_t HeldFixed(double Value)
 {
-    const double Limit = static_cast<double>(FrameX) * 65536.0;
+    constexpr double Limit = 1099511627776.0;
+    return static_cast<int64_t>(Value >= Limit ? Limit : Value > -Limit ? Value : -Limit);
+}
+
+// The 16.16 column of the line from A to B on the first line of the band and its step a line.
+// B lies lines below A when there is a band, so the height is above 0; a nearly level line has a
+// slope of millions of pixels a line, which float holds and the column keeps to one end.
+void ColumnWalk(const FCrossing& A, const FCrossing& B, int32_t FirstLine, int64_t& Column, int64_t& Step)
+{
     const double Height = static_cast<double>(B.Y) - A.Y;
-    const double Raw = Height > 0.0 ? (static_cast<double>(B.X) - A.X) * 65536.0 / Height
-                                    : (B.X >= A.X ? Limit : -Limit);
-    const float Slope = static_cast<float>(std::clamp(Raw, -Limit, Limit));
-    Step = static_cast<int64_t>(Slope);
+    const float Slope = static_cast<float>((static_cast<double>(B.X) - A.X) * 65536.0 / Height);
+    Step = HeldFixed(Slope);
     const float Down = static_cast<float>(FirstLine + 1.0 - A.Y);
-    Column = static_cast<int64_t>(static_cast<double>(Down * Slope) + static_cast<double>(A.X) * 65536.0);
+    Column = HeldFixed(static_cast<double>(Down * Slope) + static_cast<double>(A.X) * 65536.0);
 }
 }
 
 bool SplitSpriteRaster(const FSpriteRaster& Raster, const FTransformedPoint (&Corners)[4], const float (&D)[4],
-                       int32_t FrameX, FRasterSplit& Out)
+                       FRasterSplit& Out)
 {
     FCrossing Cross[2];
     if (FindCrossings(Corners, D, Cross) < 2)
@@ -90,7 +95,7 @@ bool SplitSpriteRaster(const FSpriteRaster& Raster, const FTransformedPoint (&Co
             RightPart = TopFront ? Back : Front;
         FSpriteRaster* LeftPart = RightPart == Front ? Back : Front;
         int64_t Column = 0, Step = 0;
-        ColumnWalk(A, B, T, FrameX, Column, Step);
+        ColumnWalk(A, B, T, Column, Step);
         for (int32_t y = T; y < U; y++, Column += Step)
         {
             const FRasterLine Line = Raster.Lines()[y - F];

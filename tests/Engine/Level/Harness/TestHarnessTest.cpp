@@ -126,20 +126,35 @@ HARNESS_TEST(HarnessAloneRunsThirtyFixedTicksFromClock100)
     EXPECT_TRUE(Off.RecordInputEvent(1, 1, 0.0f));
 }
 
-HARNESS_TEST(ARateOfZeroOrLessKeepsThirty)
+// A rate or frame count that is no whole number above 0 would never step or never end: it is
+// refused in words that name the option; a good one reads as the number it spells.
+HARNESS_TEST(ARateOrFrameCountOfNoPositiveNumberIsFatal)
 {
-    for (const char* CmdLine : {"-HARNESSRATE=0", "-HARNESSRATE=-5"})
+    struct FCase
+    {
+        const char* CmdLine;
+        const char* Error;
+    };
+    for (const FCase& Case :
+         {FCase{"-HARNESSRATE=0", "HARNESSRATE=0: the tick rate must be a whole number of at least 1"},
+          FCase{"-HARNESSRATE=-5", "HARNESSRATE=-5: the tick rate must be a whole number of at least 1"},
+          FCase{"-HARNESSRATE=6x", "HARNESSRATE=6x: the tick rate must be a whole number of at least 1"},
+          FCase{"-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count must be a whole number of at least 1"},
+          FCase{"-HARNESSFRAMES=", "HARNESSFRAMES=: the frame count must be a whole number of at least 1"},
+          FCase{"-HARNESSFRAMES=99999999999999999999",
+                "HARNESSFRAMES=99999999999999999999: the frame count must be a whole number of at least 1"}})
     {
         FHarnessRun H;
-        H.Harness.ParseOptions(CmdLine);
-        EXPECT_TRUE(H.Harness.bActive) << CmdLine;
-        EXPECT_EQ(H.Harness.Rate, 30.0f) << CmdLine;
+        EXPECT_EQ(FatalErrorOf([&] { H.Harness.ParseOptions(Case.CmdLine); }), Case.Error) << Case.CmdLine;
     }
     FHarnessRun H;
     H.Harness.ParseOptions("-HARNESSRATE=60 -HARNESSSEED=9 -HARNESSFRAMES=5");
     EXPECT_EQ(H.Harness.Rate, 60.0f);
     EXPECT_EQ(H.Harness.Seed, 9);
     EXPECT_EQ(H.Harness.MaxFrames, 5);
+    FHarnessRun Largest;
+    Largest.Harness.ParseOptions("-HARNESSFRAMES=2147483647,");
+    EXPECT_EQ(Largest.Harness.MaxFrames, 2147483647);
 }
 
 HARNESS_TEST(TheRecordingHoldsEveryEventInItsPhase)

@@ -307,3 +307,22 @@ PHYSICS_TEST(PlayerWalk, AZoneOfNoTerminalSpeedHoldsThePlayerStill)
         }
     }
 }
+
+// A player pawn that no player possesses, walking through the level's ticks, reports the
+// velocity it walks at: each tick's move over the tick, never the walk since it was placed.
+PHYSICS_TEST(PlayerWalk, AnUnpossessedPlayerReportsThePaceItWalks)
+{
+    FPhysicsLevel Map(Game, StepMap(400.0f));
+    auto* Player = WalkingPlayer(Map, -100.0f, 0.0f, FVector(-1, 0, 0));
+    ASSERT_EQ(Player->Player, nullptr);
+    for (int32_t Tick = 0; Tick < 20; Tick++)
+    {
+        const FVector Before = Player->Location;
+        Map.Level->Tick(TICKTYPE_All, TICK);
+        ASSERT_EQ(Player->Physics, PHYS_Walking) << "tick " << Tick;
+        const float Pace = (Player->Location.X - Before.X) / TICK;
+        EXPECT_NEAR(Player->Velocity.X, Pace, 0.5f) << "tick " << Tick;
+        EXPECT_LE(Player->Velocity.Size(), Player->GroundSpeed + 0.5f) << "tick " << Tick;
+    }
+    EXPECT_LT(Player->Location.X, -100.0f - 0.9f * Player->GroundSpeed) << "it walked a second's way";
+}

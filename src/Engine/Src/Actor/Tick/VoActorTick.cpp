@@ -146,6 +146,10 @@ bool TickRunning(AActor* Actor, APawn* Pawn, float DeltaSeconds, ELevelTickType 
     {
         if (TickType == TICKTYPE_PlayersOnly)
             return false;
+        // A player pawn's physics takes its velocity from where its tick began, as a possessed
+        // one's does; left at an older place, that velocity would grow with every tick's walk.
+        if (auto* Unpossessed = Cast<APlayerPawn>(Actor))
+            Unpossessed->OldLocation = Unpossessed->Location;
         SendTickEvent(Actor, DeltaSeconds);
     }
     // Most actors have no state code to run: they make no call for it.

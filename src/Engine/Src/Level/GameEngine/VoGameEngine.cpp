@@ -14,6 +14,7 @@
 #include "VoNetClasses.h"
 #include "VoLevel.h"
 #include "VoLinker.h"
+#include "VoLocalizeFallback.h"
 #include "VoLocalizedText.h"
 #include "VoNetClasses.h"
 #include "VoPackage.h"
@@ -32,6 +33,17 @@ constexpr int32_t START_URL_SIZE = 4096;
 // Mouse button codes of MouseDelta: the first button went down, the last one came up.
 constexpr uint32_t MOUSE_FirstHit = 8;
 constexpr uint32_t MOUSE_LastRelease = 16;
+
+// The errors that can end a start-up, worded for a game folder whose Engine localisation file
+// lacks them: what the user reads names the map and the cause, never a lookup's marker.
+TLocalizeFallbackTable StartupErrorTexts("Engine", {
+    {"Errors", "FailedBrowse", "Failed to enter %s: %s"},
+    {"Errors", "InvalidUrl", "Invalid URL: %s"},
+    {"Errors", "InvalidLink", "Invalid link: %s"},
+    {"Errors", "ServerOpen", "Servers cannot open network URLs"},
+    {"Errors", "ServerListen", "Server cannot listen: %s"},
+    {"Errors", "LoadPlayerClass", "Failed to load the player class"},
+});
 
 template<class T> T* ConstructConfigured(const char* ClassKey)
 {

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "CoreGlobals.h"
 #include "VoFile.h"
@@ -94,15 +95,16 @@ void FTestHarness::ParseOptions(const char* CmdLine)
 {
     bActive = ParseParam(CmdLine, "HARNESS");
     bRealTime = ParseParam(CmdLine, "HARNESSREALTIME");
+    // A rate or frame count of 0 or of no number would run without end, or never step.
+    constexpr int32_t NoLimit = std::numeric_limits<int32_t>::max();
     int32_t Value = 0;
-    if (Parse(CmdLine, "HARNESSRATE=", Value))
+    if (ParseWholeNumber(CmdLine, "HARNESSRATE=", 1, NoLimit, "the tick rate", Value))
     {
-        if (Value > 0)
-            Rate = static_cast<float>(Value);
+        Rate = static_cast<float>(Value);
         bActive = 1;
     }
     bActive |= Parse(CmdLine, "HARNESSSEED=", Seed);
-    bActive |= Parse(CmdLine, "HARNESSFRAMES=", MaxFrames);
+    bActive |= ParseWholeNumber(CmdLine, "HARNESSFRAMES=", 1, NoLimit, "the frame count", MaxFrames);
     FString Path;
     if (Parse(CmdLine, "HARNESSREPLAY=", Path))
     {
