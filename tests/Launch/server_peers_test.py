@@ -17,7 +17,8 @@ flood  While the real client of a second game folder logs in, one HELLO is sent 
        HELLOs from many addresses. The silent sender and each flooding one get a few datagrams
        and (past the first reply) no more bytes than they sent; the connections the server
        opens for them stay within a bound per address and in all; the drops are logged at most
-       once a second; the client joins and its mover keeps moving to the end of its run.
+       once a second; the client joins under the name it asked for and its mover keeps moving
+       to the end of its run.
 """
 import os
 import re
@@ -288,6 +289,7 @@ def case_flood(program, fixture, folder, failures):
     seconds = SERVER_FRAMES["flood"] / 30.0
     if not drops or len(drops) > seconds + 1:
         failures.append("%i lines reported the dropped connections in %.0f seconds" % (len(drops), seconds))
+    expect_lines(server_log, "server", [r"^DevNet: Join succeeded: Player$"], failures)
     expect_lines(client_log, "client", [r"^Log: Possessed PlayerPawn: SamplePawn"], failures)
     check_mover(server_game / "Logs" / "server.txt", client_game / "Logs" / "client.txt", failures,
                 frames=CLIENT_FRAMES)

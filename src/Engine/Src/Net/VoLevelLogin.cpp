@@ -129,6 +129,16 @@ void ReceiveLogin(ULevel* Level, UNetConnection* Connection, const char* Text)
     Refuse(Connection, *FString::Printf("FAILURE %s", *Error));
 }
 
+// The name the pawn shows, or, while the game has given it none (no replication info, or an
+// empty name), the one the player asked for: a join line without a name tells nobody who came.
+const char* JoinedPlayerName(APlayerPawn* Pawn, const FTravelURL& URL)
+{
+    const APlayerReplicationInfo* Info = Pawn->PlayerReplicationInfo;
+    if (Info && Info->PlayerName.Len())
+        return *Info->PlayerName;
+    return URL.GetOption("Name=", "");
+}
+
 // A client joins once, and only once it was welcomed: a JOIN that skips the LOGIN would pass
 // by the challenge and the game's PreLogin, so it is refused like a bad login.
 void ReceiveJoin(ULevel* Level, UNetConnection* Connection)
@@ -152,8 +162,7 @@ void ReceiveJoin(ULevel* Level, UNetConnection* Connection)
         Refuse(Connection, *FString::Printf("FAILURE %s", *Error));
         return;
     }
-    APlayerReplicationInfo* Info = Pawn->PlayerReplicationInfo;
-    GLog->Logf(NAME_DevNet, "Join succeeded: %s", Info ? *Info->PlayerName : "");
+    GLog->Logf(NAME_DevNet, "Join succeeded: %s", JoinedPlayerName(Pawn, URL));
 }
 
 void ReceiveServerText(ULevel* Level, UNetConnection* Connection, const char* Text)
