@@ -74,41 +74,80 @@ UNetConnection* UTcpNetDriver::FindConnection(const FSocketAddress& Address)
     return nullptr;
 }
 
-bool UTcpNetDriver::RoomToAwaitLogin(const FSocketAddress& Address)
+void UTcpNetDriver::MakeRoomToAwaitLogin(const FSocketAddress& Address)
 {
+    UTcpipConnection* Quietest = nullptr;
+    UTcpipConnection* QuietestFromAddress = nullptr;
     int32_t Awaiting = 0;
     int32_t FromAddress = 0;
+    auto Quieter = [](UTcpipConnection* Connection, UTcpipConnection* Than)
+    { return !Than || Connection->TimeLastReceived < Than->TimeLastReceived; };
     for (int32_t i = 0; i < ClientConnections.Num(); i++)
     {
-        const auto* Connection = static_cast<UTcpipConnection*>(ClientConnections(i));
+        auto* Connection = static_cast<UTcpipConnection*>(ClientConnections(i));
         if (!Connection->AwaitsLogin() || Connection->State == USOCK_Closed)
             continue;
         Awaiting++;
-        FromAddress += Connection->RemoteAddr.AddrNetOrder == Address.AddrNetOrder;
+        Quietest = Quieter(Connection, Quietest) ? Connection : Quietest;
+        if (Connection->RemoteAddr.AddrNetOrder != Address.AddrNetOrder)
+            continue;
+        FromAddress++;
+        QuietestFromAddress = Quieter(Connection, QuietestFromAddress) ? Connection : QuietestFromAddress;
     }
-    if (Awaiting < MAX_AWAITING_LOGIN && FromAddress < MAX_AWAITING_LOGIN_PER_ADDRESS)
-        return true;
-    DropsUnreported++;
-    if (Time - LastDropReport >= 1.0)
-    {
-        GLog->Logf(NAME_DevNet, "Dropped %i new connections, the last from %s: %i clients await their login",
-                   DropsUnreported, *FSocketLayer::AddressText(Address.AddrNetOrder), Awaiting);
-        LastDropReport = Time;
-        DropsUnreported = 0;
-    }
-    return false;
+    UTcpipConnection* Dropped = FromAddress >= MAX_AWAITING_LOGIN_PER_ADDRESS ? QuietestFromAddress
+                                : Awaiting >= MAX_AWAITING_LOGIN            ? Quietest
+                                                                            : nullptr;
+    if (!Dropped)
+        return;
+    CountDrop(Dropped->RemoteAddr);
+    // Closed first: a closed connection sends nothing as it goes.
+    Dropped->State = USOCK_Closed;
+    delete Dropped;
 }
 
-// Stray bytes, a packet of a connection long gone or a flood of made-up senders would each
-// cost a connection with its channel tables until it timed out: only a packet that opens the
-// control channel (a client's greeting, or its resend) is offered to the level, and only while
-// the clients that await their login are few.
+void UTcpNetDriver::DropSilentLogins()
+{
+    for (int32_t i = ClientConnections.Num() - 1; i >= 0; i--)
+    {
+        auto* Connection = static_cast<UTcpipConnection*>(ClientConnections(i));
+        if (Connection->AwaitsLogin() && Connection->State != USOCK_Closed &&
+            Time - Connection->TimeLastReceived > AWAITED_LOGIN_SILENCE)
+        {
+            CountDrop(Connection->RemoteAddr);
+            Connection->State = USOCK_Closed;
+        }
+    }
+}
+
+void UTcpNetDriver::CountDrop(const FSocketAddress& Address)
+{
+    DropsUnreported++;
+    LastDropped = Address;
+    ReportDrops();
+}
+
+// Drops that came after a report are told once the second is over, whether or not more come.
+void UTcpNetDriver::ReportDrops()
+{
+    if (!DropsUnreported || Time - LastDropReport < 1.0)
+        return;
+    GLog->Logf(NAME_DevNet, "Dropped %i clients that awaited their login, the last from %s", DropsUnreported,
+               *FSocketLayer::AddressText(LastDropped.AddrNetOrder));
+    LastDropReport = Time;
+    DropsUnreported = 0;
+}
+
+// Stray bytes or a packet of a connection long gone would each cost a connection with its
+// channel tables until it timed out: only a packet that opens the control channel (a client's
+// greeting, or its resend) is offered to the level, and the clients that await their login
+// make room for it.
 UNetConnection* UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count)
 {
-    if (!OpensControlChannel(Data, Count, UTcpipConnection::MAX_PACKET) || !RoomToAwaitLogin(Address))
+    if (!OpensControlChannel(Data, Count, UTcpipConnection::MAX_PACKET))
         return nullptr;
     if (!Notify || Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
         return nullptr;
+    MakeRoomToAwaitLogin(Address);
     FTravelURL URL;
     URL.Host = FSocketLayer::AddressText(Address.AddrNetOrder);
     auto* Connection = MakeConnection<UTcpipConnection>(GetTransientPackage());
@@ -122,6 +161,8 @@ void UTcpNetDriver::TickReceive(float DeltaSeconds)
 {
     UNetDriver::TickReceive(DeltaSeconds);
     FSocketLayer::FreeFinishedOrphans();
+    DropSilentLogins();
+    ReportDrops();
     if (Socket == INVALID_SOCKET_HANDLE)
         return;
     uint8_t Data[MAX_DATAGRAM];
