@@ -114,8 +114,16 @@ void ReceiveLogin(ULevel* Level, UNetConnection* Connection, const char* Text)
         Refuse(Connection, "FAILURE CHALLENGE");
         return;
     }
-    char URL[MAX_LOGIN_URL] = "";
-    Parse(Text, "URL=", URL, MAX_LOGIN_URL);
+    // A URL past what the server keeps is refused, not cut: the cut one would be another
+    // player's request (another name, options lost).
+    char URL[MAX_LOGIN_URL + 1] = "";
+    Parse(Text, "URL=", URL, sizeof(URL));
+    if (appStrlen(URL) >= MAX_LOGIN_URL)
+    {
+        GLog->Logf(NAME_DevNet, "Login request refused: its URL is longer than %i characters", MAX_LOGIN_URL - 1);
+        Refuse(Connection, "FAILURE LOGIN URL TOO LONG");
+        return;
+    }
     Connection->LoginURL = URL;
     GLog->Logf(NAME_DevNet, "Login request: %s", URL);
     const char* Options = appStrchr(URL, '?');
