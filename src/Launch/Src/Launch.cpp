@@ -35,50 +35,24 @@ static FOutputDeviceFile Log;
 static FOutputDeviceDialogError Error;
 static FFeedbackContextDialog Warn;
 
-// The rebuilt command line's buffer, terminator included.
-static constexpr int32_t REBUILT_CMD_LINE_SIZE = 4096;
-// Arguments left out of the command line, for the log once it is open.
-static int32_t GArgumentsLeftOut = 0;
-
-// One argument as the command line holds it, appended to Line (of Size bytes): converted to
-// 8-bit text, in double quotes when it holds a blank (or is the program path; quotes inside
-// are copied as they are).
-static void AppendArgument(char* Line, int32_t Size, const char* Utf8, bool ProgramPath)
-{
-    char Arg[REBUILT_CMD_LINE_SIZE];
-    appUtf8ToAnsi(Utf8, Arg, sizeof(Arg));
-    const bool Quoted = ProgramPath || appStrchr(Arg, ' ');
-    if (Quoted)
-        appStrncat(Line, "\"", Size);
-    appStrncat(Line, Arg, Size);
-    if (Quoted)
-        appStrncat(Line, "\"", Size);
-}
-
-// The program path and every argument, separated by blanks; this runs before the allocator
-// exists. The program keeps at most CMD_LINE_SIZE - 1 characters after the path: an argument
-// that would not fit whole is left out (and counted), so that the switches after an overlong
-// one (a URL with a name of 10,000 characters) still count, where cutting the line would drop
-// them all.
+// The program path and every argument, converted to 8-bit text, separated by blanks; the
+// program path and every argument holding a blank go in double quotes (quotes inside are
+// copied as they are). What does not fit is cut.
 static void RebuildCommandLine(int ArgC, char** ArgV, char* Line, int32_t Size)
 {
     Line[0] = 0;
-    if (ArgC > 0)
-        AppendArgument(Line, Size, ArgV[0], true);
-    const int32_t PathLength = appStrlen(Line);
-    for (int Index = 1; Index < ArgC; Index++)
+    for (int Index = 0; Index < ArgC; Index++)
     {
-        char Candidate[REBUILT_CMD_LINE_SIZE] = "";
-        AppendArgument(Candidate, sizeof(Candidate), ArgV[Index], false);
-        // What follows the path and its blank, with this argument.
-        const int32_t RestLength = appStrlen(Line) - PathLength + appStrlen(Candidate);
-        if (appStrlen(ArgV[Index]) >= REBUILT_CMD_LINE_SIZE || RestLength >= CMD_LINE_SIZE)
-        {
-            GArgumentsLeftOut++;
-            continue;
-        }
-        appStrncat(Line, " ", Size);
-        appStrncat(Line, Candidate, Size);
+        char Arg[1024];
+        appUtf8ToAnsi(ArgV[Index], Arg, sizeof(Arg));
+        if (Index > 0)
+            appStrncat(Line, " ", Size);
+        const bool Quoted = Index == 0 || appStrchr(Arg, ' ');
+        if (Quoted)
+            appStrncat(Line, "\"", Size);
+        appStrncat(Line, Arg, Size);
+        if (Quoted)
+            appStrncat(Line, "\"", Size);
     }
 }
 
@@ -97,6 +71,9 @@ static void SetRunFlags()
     GIsScriptable = 1;
     GLazyLoad = !GIsClient || ParseParam(appCmdLine(), "LAZY");
 }
+
+// The rebuilt command line's buffer, terminator included.
+static constexpr int32_t REBUILT_CMD_LINE_SIZE = 4096;
 
 // "EXEC=" on the command line: its file's commands run on the first viewport before the first
 // frame; without a viewport nothing happens.
@@ -120,9 +97,6 @@ static int RunGuarded(const char* CmdLine)
         appInit(GPackage, CmdLine, GMalloc, &Log, &Error, &Warn, &FileManager, FConfigCacheIni::Factory, 1);
         if (ParseParam(appCmdLine(), "MAKE"))
             appError("'Tarvex -make' is obsolete, use 'txc make' now");
-        if (GArgumentsLeftOut)
-            GLog->Logf(NAME_Warning, "Command line: %i arguments left out, the line holds at most %i characters",
-                       GArgumentsLeftOut, CMD_LINE_SIZE - 1);
         GTestHarness.ParseOptions(appCmdLine());
         SetRunFlags();
         appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
