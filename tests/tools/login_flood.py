@@ -65,13 +65,31 @@ def start_flood(port, rate, seconds, addresses):
     return subprocess.Popen([sys.executable, __file__, "flood", str(port), str(rate), str(seconds), addresses])
 
 
+def log_in(peer, seconds):
+    """The login as a client's reliable channel makes it: the greeting and then the login
+    request each go again, unchanged, until answered, since a loaded machine may drop a
+    datagram; the welcome, or None."""
+    end = time.time() + seconds
+    challenge = peer.greet(seconds)
+    if challenge is None:
+        return None
+    request = [peer.bunch(0, game_peer.CHTYPE_CONTROL, game_peer.text_data(text)) for text in
+               ("NETSPEED 10000", 'LOGIN RESPONSE=%i URL="SampleMap?Name=Honest"' % game_peer.answer(challenge))]
+    while time.time() < end:
+        peer.send(request)
+        welcome = peer.wait_line(r"WELCOME .*", game_peer.RESEND_SECONDS)
+        if welcome:
+            return welcome
+    return None
+
+
 def login_time(port, source="127.0.0.1"):
     """Seconds from an honest client's first greeting to its welcome; None when it had none
     within twice the bound."""
     peer = game_peer.Peer(port, source)
     begin = time.time()
     try:
-        welcomed = peer.log_in("SampleMap?Name=Honest", 2 * LOGIN_SECONDS)
+        welcomed = log_in(peer, 2 * LOGIN_SECONDS)
     finally:
         peer.close()
     return time.time() - begin if welcomed else None

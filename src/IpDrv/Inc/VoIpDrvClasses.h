@@ -235,9 +235,29 @@ public:
     static constexpr int32_t MAX_AWAITING_LOGIN = 512;
     static constexpr double AWAITED_LOGIN_SILENCE = 4.0;
 
+    // A connection accepted here is gone (its Destroy).
+    void ForgetSender(const UTcpipConnection* Connection);
+
 private:
-    // The connection whose peer sent from Address, or null.
-    UNetConnection* FindConnection(const FSocketAddress& Address);
+    // What the driver keeps of each connection it accepted, side by side: a datagram's sender
+    // is matched, and room made for a newcomer, by reading this table, not every connection
+    // of some 25 KB. Awaiting and Heard follow the connection after each of its datagrams and
+    // once a tick.
+    struct FAcceptedSender
+    {
+        FSocketAddress Address;
+        UTcpipConnection* Connection = nullptr;
+        double Heard = 0.0;   // driver time of its last datagram
+        bool Awaiting = true; // it awaits its login, and is not closed
+    };
+
+    // The connection a datagram of Sender goes to: the server connection, an accepted one, or a
+    // new one (below); null when none takes it. Slot is the accepted one's place in Senders.
+    UTcpipConnection* ReceiverOf(const FSocketAddress& Sender, const uint8_t* Data, int32_t Count, int32_t& Slot);
+    // The place in Senders of the connection whose peer sent from Address, or INDEX_NONE.
+    int32_t FindSender(const FSocketAddress& Address) const;
+    // The entry takes its connection's state.
+    static void NoteSender(FAcceptedSender& Sender);
     // Room for one more client from Address to await its login: the one that makes it is
     // dropped and counted.
     void MakeRoomToAwaitLogin(const FSocketAddress& Address);
@@ -248,13 +268,14 @@ private:
     void CountDrop(const FSocketAddress& Address);
     void ReportDrops();
     // A new connection for an unknown sender whose datagram opens the control channel, when the
-    // level accepts it; else null.
-    UNetConnection* AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count);
+    // level accepts it: its place in Senders; else INDEX_NONE.
+    int32_t AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count);
     UBOOL BindSocket(int32_t FirstPort, int32_t Attempts, FString& Error);
 
     double LastDropReport = -1.0;  // driver time of the last report of dropped clients
     int32_t DropsUnreported = 0;
     FSocketAddress LastDropped;    // the address of the last one
+    TArray<FAcceptedSender> Senders;
 };
 VO_CLASS_SCHEMA_OF(UTcpNetDriver, VO_NO_PROPERTIES)
 

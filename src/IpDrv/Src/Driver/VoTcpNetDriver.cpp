@@ -60,61 +60,78 @@ void UTcpNetDriver::CloseTransport()
     GLog->Log(NAME_Exit, "WinSock shut down");
 }
 
-UNetConnection* UTcpNetDriver::FindConnection(const FSocketAddress& Address)
+int32_t UTcpNetDriver::FindSender(const FSocketAddress& Address) const
 {
-    auto Matches = [&](UNetConnection* Connection)
-    { return FSocketLayer::AddressesEqual(static_cast<UTcpipConnection*>(Connection)->RemoteAddr, Address); };
-    if (ServerConnection && Matches(ServerConnection))
-        return ServerConnection;
-    for (int32_t i = 0; i < ClientConnections.Num(); i++)
+    for (int32_t i = 0; i < Senders.Num(); i++)
     {
-        if (Matches(ClientConnections(i)))
-            return ClientConnections(i);
+        if (FSocketLayer::AddressesEqual(Senders(i).Address, Address))
+            return i;
     }
-    return nullptr;
+    return INDEX_NONE;
+}
+
+void UTcpNetDriver::ForgetSender(const UTcpipConnection* Connection)
+{
+    for (int32_t i = 0; i < Senders.Num(); i++)
+    {
+        if (Senders(i).Connection == Connection)
+        {
+            Senders.Remove(i);
+            return;
+        }
+    }
+}
+
+void UTcpNetDriver::NoteSender(FAcceptedSender& Sender)
+{
+    const UTcpipConnection* Connection = Sender.Connection;
+    Sender.Awaiting = Connection->AwaitsLogin() && Connection->State != USOCK_Closed;
+    Sender.Heard = Connection->TimeLastReceived;
 }
 
 void UTcpNetDriver::MakeRoomToAwaitLogin(const FSocketAddress& Address)
 {
-    UTcpipConnection* Quietest = nullptr;
-    UTcpipConnection* QuietestFromAddress = nullptr;
+    int32_t Quietest = INDEX_NONE;
+    int32_t QuietestFromAddress = INDEX_NONE;
     int32_t Awaiting = 0;
     int32_t FromAddress = 0;
-    auto Quieter = [](UTcpipConnection* Connection, UTcpipConnection* Than)
-    { return !Than || Connection->TimeLastReceived < Than->TimeLastReceived; };
-    for (int32_t i = 0; i < ClientConnections.Num(); i++)
+    auto Quieter = [&](int32_t Index, int32_t Than)
+    { return Than == INDEX_NONE || Senders(Index).Heard < Senders(Than).Heard; };
+    for (int32_t i = 0; i < Senders.Num(); i++)
     {
-        auto* Connection = static_cast<UTcpipConnection*>(ClientConnections(i));
-        if (!Connection->AwaitsLogin() || Connection->State == USOCK_Closed)
+        if (!Senders(i).Awaiting)
             continue;
         Awaiting++;
-        Quietest = Quieter(Connection, Quietest) ? Connection : Quietest;
-        if (Connection->RemoteAddr.AddrNetOrder != Address.AddrNetOrder)
+        Quietest = Quieter(i, Quietest) ? i : Quietest;
+        if (Senders(i).Address.AddrNetOrder != Address.AddrNetOrder)
             continue;
         FromAddress++;
-        QuietestFromAddress = Quieter(Connection, QuietestFromAddress) ? Connection : QuietestFromAddress;
+        QuietestFromAddress = Quieter(i, QuietestFromAddress) ? i : QuietestFromAddress;
     }
-    UTcpipConnection* Dropped = FromAddress >= MAX_AWAITING_LOGIN_PER_ADDRESS ? QuietestFromAddress
-                                : Awaiting >= MAX_AWAITING_LOGIN            ? Quietest
-                                                                            : nullptr;
-    if (!Dropped)
+    const int32_t Dropped = FromAddress >= MAX_AWAITING_LOGIN_PER_ADDRESS ? QuietestFromAddress
+                            : Awaiting >= MAX_AWAITING_LOGIN            ? Quietest
+                                                                        : INDEX_NONE;
+    if (Dropped == INDEX_NONE)
         return;
-    CountDrop(Dropped->RemoteAddr);
+    UTcpipConnection* Connection = Senders(Dropped).Connection;
+    CountDrop(Connection->RemoteAddr);
     // Closed first: a closed connection sends nothing as it goes.
-    Dropped->State = USOCK_Closed;
-    delete Dropped;
+    Connection->State = USOCK_Closed;
+    delete Connection;
 }
 
+// Once a tick the table takes what the connections' own ticks and the level did to them.
 void UTcpNetDriver::DropSilentLogins()
 {
-    for (int32_t i = ClientConnections.Num() - 1; i >= 0; i--)
+    for (int32_t i = 0; i < Senders.Num(); i++)
     {
-        auto* Connection = static_cast<UTcpipConnection*>(ClientConnections(i));
-        if (Connection->AwaitsLogin() && Connection->State != USOCK_Closed &&
-            Time - Connection->TimeLastReceived > AWAITED_LOGIN_SILENCE)
+        FAcceptedSender& Sender = Senders(i);
+        NoteSender(Sender);
+        if (Sender.Awaiting && Time - Sender.Heard > AWAITED_LOGIN_SILENCE)
         {
-            CountDrop(Connection->RemoteAddr);
-            Connection->State = USOCK_Closed;
+            CountDrop(Sender.Address);
+            Sender.Connection->State = USOCK_Closed;
+            Sender.Awaiting = false;
         }
     }
 }
@@ -141,12 +158,12 @@ void UTcpNetDriver::ReportDrops()
 // channel tables until it timed out: only a packet that opens the control channel (a client's
 // greeting, or its resend) is offered to the level, and the clients that await their login
 // make room for it.
-UNetConnection* UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count)
+int32_t UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count)
 {
     if (!OpensControlChannel(Data, Count, UTcpipConnection::MAX_PACKET))
-        return nullptr;
+        return INDEX_NONE;
     if (!Notify || Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
-        return nullptr;
+        return INDEX_NONE;
     MakeRoomToAwaitLogin(Address);
     FTravelURL URL;
     URL.Host = FSocketLayer::AddressText(Address.AddrNetOrder);
@@ -154,7 +171,24 @@ UNetConnection* UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, c
     Connection->InitTcpip(Socket, this, Address, USOCK_Open, 0, URL);
     Notify->NotifyAcceptedConnection(Connection);
     ClientConnections.AddItem(Connection);
-    return Connection;
+    FAcceptedSender Sender;
+    Sender.Address = Address;
+    Sender.Connection = Connection;
+    Sender.Heard = Time;
+    return Senders.AddItem(Sender);
+}
+
+// The server's own client side first: a client's driver has its server connection only.
+UTcpipConnection* UTcpNetDriver::ReceiverOf(const FSocketAddress& Sender, const uint8_t* Data, int32_t Count,
+                                           int32_t& Slot)
+{
+    auto* Server = static_cast<UTcpipConnection*>(ServerConnection);
+    if (Server && FSocketLayer::AddressesEqual(Server->RemoteAddr, Sender))
+        return Server;
+    Slot = FindSender(Sender);
+    if (Slot == INDEX_NONE)
+        Slot = AcceptConnection(Sender, Data, Count);
+    return Slot == INDEX_NONE ? nullptr : Senders(Slot).Connection;
 }
 
 void UTcpNetDriver::TickReceive(float DeltaSeconds)
@@ -183,13 +217,13 @@ void UTcpNetDriver::TickReceive(float DeltaSeconds)
             }
             return;
         }
-        const FSocketAddress Sender = FromPlatformAddress(From);
-        UNetConnection* Connection = FindConnection(Sender);
-        if (!Connection)
-            Connection = AcceptConnection(Sender, Data, static_cast<int32_t>(Count));
+        int32_t Slot = INDEX_NONE;
+        UTcpipConnection* Connection = ReceiverOf(FromPlatformAddress(From), Data, static_cast<int32_t>(Count), Slot);
         if (!Connection)
             continue;
-        static_cast<UTcpipConnection*>(Connection)->NoteReceived(static_cast<int32_t>(Count));
+        Connection->NoteReceived(static_cast<int32_t>(Count));
         Connection->ProcessRawPacket(Data, static_cast<int32_t>(Count));
+        if (Slot != INDEX_NONE)
+            NoteSender(Senders(Slot));
     }
 }
