@@ -1,5 +1,5 @@
 // The UDP net driver on 127.0.0.1. Receiving: 10,000 datagrams of 512 bytes from 16 senders,
-// each a connection the server accepted, taken by the driver's receive tick (poll, receive,
+// each a connection the server accepted and welcomed, taken by the driver's receive tick (poll, receive,
 // match the sender, ProcessRawPacket) in bursts of 64 that the senders fire between ticks;
 // beside a plain C loop of non-blocking recvfrom over the same bursts, in the same run. Each
 // datagram is a packet of the sender's: its number and 271 acknowledgements of the greeting's
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <vector>
 
 #include "BenchAcceptingNotify.h"
@@ -55,7 +56,9 @@ std::vector<uint8_t> AckPacket(int32_t PacketId)
     return std::vector<uint8_t>(Writer.GetData(), Writer.GetData() + Writer.GetNumBytes());
 }
 
-// A server and 16 clients whose greetings it accepted.
+// A server and 16 clients of 127.0.0.1 that it welcomed: they greet a batch at a time, as
+// many as the server lets await their login from one address, and each batch is welcomed
+// before the next greets.
 struct FUdpScene
 {
     FUdpScene()
@@ -66,24 +69,35 @@ struct FUdpScene
         URL.Port = 0;
         if (!Server->InitServer(&GNotify, URL, Error))
             appErrorf("The bench server did not open: %s", *Error);
-        for (UTcpNetDriver*& Client : Clients)
+        constexpr int32_t Batch = UTcpNetDriver::MAX_AWAITING_LOGIN_PER_ADDRESS;
+        for (int32_t First = 0; First < Senders; First += Batch)
         {
-            Client = MakeDriver();
-            FTravelURL To;
-            To.Host = "127.0.0.1";
-            To.Port = Server->LocalAddr.Port();
-            if (!Client->InitClient(&GNotify, To, Error))
-                appErrorf("A bench client did not open: %s", *Error);
-            Client->ServerConnection->Logf("HELLO REVISION=0 MINVER=338 VER=338");
-            Client->ServerConnection->FlushPacket();
+            for (int32_t i = First; i < First + Batch && i < Senders; i++)
+                Clients[i] = GreetingClient(Server->LocalAddr.Port());
+            usleep(20000);
+            Server->TickReceive(0.01f);
+            for (int32_t i = 0; i < Server->ClientConnections.Num(); i++)
+                Server->ClientConnections(i)->bWelcomed = 1;
         }
-        usleep(20000);
-        Server->TickReceive(0.01f);
         if (Server->ClientConnections.Num() != Senders)
             appErrorf("The bench server accepted %i clients", Server->ClientConnections.Num());
         Server->TickConnections(); // its first packets, which the clients' acknowledgements name
         for (int32_t i = 0; i < Burst; i++)
             Packets.push_back(AckPacket(i + 1));
+    }
+
+    static UTcpNetDriver* GreetingClient(int32_t Port)
+    {
+        UTcpNetDriver* Client = MakeDriver();
+        FTravelURL To;
+        To.Host = "127.0.0.1";
+        To.Port = Port;
+        FString Error;
+        if (!Client->InitClient(&GNotify, To, Error))
+            appErrorf("A bench client did not open: %s", *Error);
+        Client->ServerConnection->Logf("HELLO REVISION=0 MINVER=338 VER=338");
+        Client->ServerConnection->FlushPacket();
+        return Client;
     }
 
     // One burst, Burst / Senders datagrams of every client, to Port.
@@ -144,36 +158,64 @@ void BM_TickReceive(benchmark::State& State)
 }
 BENCHMARK(BM_TickReceive)->Iterations(Datagrams / Burst)->Unit(benchmark::kMicrosecond);
 
-// The reference: the same bursts read by a plain loop of non-blocking recvfrom.
-void BM_PlainRecvfrom(benchmark::State& State)
+// The reference: a socket with the server's queue, drained by a plain loop of non-blocking
+// recvfrom.
+struct FPlainReceiver
 {
-    FUdpScene& Udp = Scene();
-    const int Socket = socket(AF_INET, SOCK_DGRAM, 0);
-    int Queue = 131072;
-    setsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &Queue, sizeof(Queue));
-    sockaddr_in Address = FUdpScene::Loopback(0);
-    bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
-    socklen_t Size = sizeof(Address);
-    getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Size);
-    FSocketLayer::SetNonBlocking(Socket);
-    uint8_t Data[576];
-    int64_t Taken = 0;
-    for (auto _ : State)
+    FPlainReceiver()
     {
-        State.PauseTiming();
-        Udp.Fire(ntohs(Address.sin_port));
-        State.ResumeTiming();
+        int Queue = 131072;
+        setsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &Queue, sizeof(Queue));
+        sockaddr_in Address = FUdpScene::Loopback(0);
+        bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
+        socklen_t Size = sizeof(Address);
+        getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Size);
+        Port = ntohs(Address.sin_port);
+        FSocketLayer::SetNonBlocking(Socket);
+    }
+    ~FPlainReceiver() { close(Socket); }
+    FPlainReceiver(const FPlainReceiver&) = delete;
+    FPlainReceiver& operator=(const FPlainReceiver&) = delete;
+
+    // Every waiting datagram, each handed to Take (bytes, count) as it comes.
+    template<class TTake> void Drain(TTake Take)
+    {
+        uint8_t Data[576];
         for (;;)
         {
             sockaddr_in From{};
             socklen_t FromSize = sizeof(From);
-            if (recvfrom(Socket, Data, sizeof(Data), 0, reinterpret_cast<sockaddr*>(&From), &FromSize) < 0)
+            const ssize_t Count =
+                recvfrom(Socket, Data, sizeof(Data), 0, reinterpret_cast<sockaddr*>(&From), &FromSize);
+            if (Count < 0)
                 break;
+            Take(Data, static_cast<int32_t>(Count));
             Taken++;
         }
     }
-    close(Socket);
-    State.counters["taken"] = static_cast<double>(Taken);
+    void Drain()
+    {
+        Drain([](const uint8_t*, int32_t) {});
+    }
+
+    int Socket = socket(AF_INET, SOCK_DGRAM, 0);
+    int32_t Port = 0;
+    int64_t Taken = 0;
+};
+
+// The same bursts read by a plain loop of non-blocking recvfrom.
+void BM_PlainRecvfrom(benchmark::State& State)
+{
+    FUdpScene& Udp = Scene();
+    FPlainReceiver Plain;
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        Udp.Fire(Plain.Port);
+        State.ResumeTiming();
+        Plain.Drain();
+    }
+    State.counters["taken"] = static_cast<double>(Plain.Taken);
     SetPerDatagram(State, Burst);
 }
 BENCHMARK(BM_PlainRecvfrom)->Iterations(Datagrams / Burst)->Unit(benchmark::kMicrosecond);
@@ -220,6 +262,42 @@ void BM_PlainSendto(benchmark::State& State)
     SetPerDatagram(State, 1);
 }
 BENCHMARK(BM_PlainSendto)->Unit(benchmark::kMicrosecond);
+// Wall seconds of taking RoundBursts bursts with Take, each fired to Port before its clock runs.
+constexpr int32_t RoundBursts = 64;
+template<class TTake> double ReceiveRoundSeconds(int32_t Port, TTake Take)
+{
+    double Seconds = 0.0;
+    for (int32_t i = 0; i < RoundBursts; i++)
+    {
+        Scene().Fire(Port);
+        const auto Begin = std::chrono::steady_clock::now();
+        Take();
+        Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Begin).count();
+    }
+    return Seconds;
+}
+
+// The receive tick beside the plain recvfrom loop, rounds taken in turn.
+void CompareReceiveTick()
+{
+    FUdpScene& Udp = Scene();
+    FPlainReceiver Plain;
+    CompareInTurn(
+        "receive tick of a 512-byte datagram",
+        [&] { return ReceiveRoundSeconds(Udp.Server->LocalAddr.Port(), [&] { Udp.Server->TickReceive(0.0f); }); },
+        "recvfrom", [&] { return ReceiveRoundSeconds(Plain.Port, [&] { Plain.Drain(); }); },
+        1e6 / (RoundBursts * Burst), "us");
+    // The floor of any receive tick: recvfrom, and each packet parsed by a connection of its
+    // sender's, in turn, with no search.
+    int32_t Next = 0;
+    const auto Parse = [&](const uint8_t* Data, int32_t Count)
+    { Udp.Server->ClientConnections(Next++ % Senders)->ProcessRawPacket(Data, Count); };
+    CompareInTurn(
+        "receive tick of a 512-byte datagram",
+        [&] { return ReceiveRoundSeconds(Udp.Server->LocalAddr.Port(), [&] { Udp.Server->TickReceive(0.0f); }); },
+        "floor of recvfrom and ProcessRawPacket", [&] { return ReceiveRoundSeconds(Plain.Port, [&] { Plain.Drain(Parse); }); },
+        1e6 / (RoundBursts * Burst), "us");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -232,5 +310,6 @@ int main(int argc, char** argv)
     FName(NAME_DevNet).SetFlags(RF_Suppress);
     FName(NAME_DevNetTraffic).SetFlags(RF_Suppress);
     RunRegisteredBenchmarks(argc, argv);
+    CompareReceiveTick();
     return 0;
 }

@@ -22,14 +22,16 @@
 
 using FBytes = std::vector<uint8_t>;
 
-// A UDP socket bound to 127.0.0.1 (port 0: one the system picks).
+// A UDP socket bound to 127.0.0.1, or another address of the loopback network (port 0: one
+// the system picks).
 class FUdpPeer
 {
 public:
-    explicit FUdpPeer(int32_t Port = 0)
+    explicit FUdpPeer(int32_t Port = 0, const char* Host = "127.0.0.1")
     {
         Socket = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in Address = Loopback(Port);
+        inet_pton(AF_INET, Host, &Address.sin_addr);
         Bound = bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0;
         socklen_t Size = sizeof(Address);
         getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Size);

@@ -484,7 +484,8 @@ TEST_F(Launch, CommandLineIsRebuiltFromTheArguments)
 
 // The rebuilt line holds 4095 characters: "lowmem" that ends at the last one chooses the
 // plain allocator, one character further it is cut and does not. The plain allocator's
-// report at exit tells which one ran. The stored line keeps 1023 characters.
+// report at exit tells which one ran. The stored line keeps whole arguments, at most 1023
+// characters.
 TEST_F(Launch, LongCommandLineIsCut)
 {
     WriteTemplates();
@@ -510,7 +511,12 @@ TEST_F(Launch, LongCommandLineIsCut)
         const std::string Log = LogText();
         const size_t Start = Log.find(Banner);
         ASSERT_NE(Start, std::string::npos);
-        EXPECT_EQ(Log.find("\r\n", Start) - Start, Banner.size() + 1023);
+        // The stored line keeps whole arguments, the longest left out until it fits.
+        const std::string Stored = Log.substr(Start + Banner.size(), Log.find("\r\n", Start) - Start - Banner.size());
+        EXPECT_LE(Stored.size(), 1023u);
+        const std::string Last = Fits ? "-lowmem" : "-lowme";
+        EXPECT_EQ(Stored.substr(Stored.size() - std::min(Stored.size(), Last.size())), Last);
+        EXPECT_THAT(Log, HasSubstr("arguments left out, the line holds at most 1023 characters"));
     }
 }
 

@@ -15,9 +15,10 @@ port   A second server on the port of a running one fails as a server on a port 
 flood  While the real client of a second game folder logs in, one HELLO is sent from an address
        that never answers, and HELLOs from many ports of 127.0.0.2; once the client has joined,
        HELLOs from many addresses. The silent sender and each flooding one get a few datagrams
-       and (past the first reply) no more bytes than they sent; the connections the server
-       opens for them stay within a bound per address and in all; the drops are logged at most
-       once a second; the client joins and its mover keeps moving to the end of its run.
+       and (past the first reply) no more bytes than they sent; each gets a connection, which
+       makes room for the next past the bound of one address, and the drops are logged at most
+       once a second; the client joins under the name it asked for and its mover keeps moving to
+       the end of its run.
 """
 import os
 import re
@@ -43,9 +44,8 @@ HOSTILE_NAME = "\x1b]0;owned\x07\x1b[2J\r\nLog: forged line"
 ESCAPED_NAME = r"\x1b]0;owned\x07\x1b[2J\x0d\x0aLog: forged line"
 # A few datagrams for a peer that never answered its challenge: the first reply and resends.
 MAX_DATAGRAMS_BEFORE_LOGIN = 4
-# What the server holds for peers that await their login, from one address and in all.
+# What the server holds for peers that await their login from one address.
 MAX_AWAITING_PER_ADDRESS = 8
-MAX_AWAITING = 128
 FLOOD_PORTS = 200
 FLOOD_ADDRESSES = ["127.0.0.%i" % host for host in range(3, 43)]
 FLOOD_PORTS_PER_ADDRESS = 8
@@ -279,15 +279,19 @@ def case_flood(program, fixture, folder, failures):
     check_replies("a HELLO from 127.0.0.2", found["ports"], failures)
     check_replies("a HELLO from many addresses", found["addresses"], failures)
     from_port_flood = opened_from(server_log, ["127.0.0.2"])
-    if not 1 <= len(from_port_flood) <= MAX_AWAITING_PER_ADDRESS:
+    if len(from_port_flood) != FLOOD_PORTS:
         failures.append("%i connections opened for 127.0.0.2's %i ports" % (len(from_port_flood), FLOOD_PORTS))
     from_addresses = opened_from(server_log, FLOOD_ADDRESSES)
-    if not 1 <= len(from_addresses) <= MAX_AWAITING:
+    if len(from_addresses) != len(found["addresses"]):
         failures.append("%i connections opened for %i senders" % (len(from_addresses), len(found["addresses"])))
-    drops = re.findall(r"^DevNet: Dropped (\d+) new connections", server_log, re.MULTILINE)
+    drops = re.findall(r"^DevNet: Dropped (\d+) clients that awaited their login", server_log, re.MULTILINE)
     seconds = SERVER_FRAMES["flood"] / 30.0
     if not drops or len(drops) > seconds + 1:
         failures.append("%i lines reported the dropped connections in %.0f seconds" % (len(drops), seconds))
+    # All but the last few of one address's greetings made room for the next.
+    if sum(int(n) for n in drops) < FLOOD_PORTS - MAX_AWAITING_PER_ADDRESS:
+        failures.append("the drop reports count %s for 127.0.0.2's %i ports" % (drops, FLOOD_PORTS))
+    expect_lines(server_log, "server", [r"^DevNet: Join succeeded: Player$"], failures)
     expect_lines(client_log, "client", [r"^Log: Possessed PlayerPawn: SamplePawn"], failures)
     check_mover(server_game / "Logs" / "server.txt", client_game / "Logs" / "client.txt", failures,
                 frames=CLIENT_FRAMES)

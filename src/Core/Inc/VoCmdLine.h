@@ -1,5 +1,7 @@
 // The command line as Core start-up keeps it: the line that main rebuilt, without the
-// program name. It holds at most 1023 characters; a longer line is cut, never refused.
+// program name. It holds at most 1023 characters; of a longer line the longest arguments are
+// left out (counted in GCmdLineArgumentsLeftOut, which start-up logs) until the rest fits,
+// never a part of one, and the line is never refused.
 // Switches and settings on it are read with ParseParam and Parse. appInit fills it once;
 // main thread only.
 #pragma once
@@ -8,6 +10,7 @@
 
 inline constexpr int32_t CMD_LINE_SIZE = 1024;
 extern char GCmdLine[CMD_LINE_SIZE];
+extern int32_t GCmdLineArgumentsLeftOut;
 
 inline const char* appCmdLine() { return GCmdLine; }
 

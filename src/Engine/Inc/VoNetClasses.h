@@ -381,8 +381,11 @@ public:
     // "GETPING" and "GETLOSS"; anything else is the player's.
     UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
 
-    // One line of text to the peer on the control channel, reliably.
+    // One line of text to the peer on the control channel, reliably (SendLine).
     void Serialize(const char* Text, FName Event) override;
+    // The line, reliably; 0 when there is no open control channel or the line does not fit
+    // one bunch (logged).
+    UBOOL SendLine(const char* Text);
     // The peer's input arrives in its packets: no poll of its own.
     void ReadInput(float) override {}
 

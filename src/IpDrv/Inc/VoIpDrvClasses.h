@@ -225,24 +225,57 @@ public:
 
     // Largest datagram read.
     static constexpr int32_t MAX_DATAGRAM = 576;
-    // Clients that await their login, from one address and in all: a new sender past either is
-    // dropped, so that a flood of greetings holds a bounded memory and time.
+    // Clients that await their login, from one address and in all. A greeting's sender costs
+    // nothing to forge, so a full table never turns a newcomer away: the client of the
+    // sender's address (past the first bound) or of any address (past the second) heard from
+    // longest ago makes room, and one silent for AWAITED_LOGIN_SILENCE seconds is dropped.
+    // Each is a connection of some 25 KB: the bounds hold a flood's memory to about 13 MB,
+    // and at 2,000 greetings a second a newcomer still has a quarter second to answer.
     static constexpr int32_t MAX_AWAITING_LOGIN_PER_ADDRESS = 8;
-    static constexpr int32_t MAX_AWAITING_LOGIN = 128;
+    static constexpr int32_t MAX_AWAITING_LOGIN = 512;
+    static constexpr double AWAITED_LOGIN_SILENCE = 4.0;
+
+    // A connection accepted here is gone (its Destroy).
+    void ForgetSender(const UTcpipConnection* Connection);
 
 private:
-    // The connection whose peer sent from Address, or null.
-    UNetConnection* FindConnection(const FSocketAddress& Address);
-    // Whether one more client from Address may await its login; a refusal is counted and
-    // reported at most once a second.
-    bool RoomToAwaitLogin(const FSocketAddress& Address);
+    // What the driver keeps of each connection it accepted, side by side: a datagram's sender
+    // is matched, and room made for a newcomer, by reading this table, not every connection
+    // of some 25 KB. Awaiting and Heard follow the connection after each of its datagrams and
+    // once a tick.
+    struct FAcceptedSender
+    {
+        FSocketAddress Address;
+        UTcpipConnection* Connection = nullptr;
+        double Heard = 0.0;   // driver time of its last datagram
+        bool Awaiting = true; // it awaits its login, and is not closed
+    };
+
+    // The connection a datagram of Sender goes to: the server connection, an accepted one, or a
+    // new one (below); null when none takes it. Slot is the accepted one's place in Senders.
+    UTcpipConnection* ReceiverOf(const FSocketAddress& Sender, const uint8_t* Data, int32_t Count, int32_t& Slot);
+    // The place in Senders of the connection whose peer sent from Address, or INDEX_NONE.
+    int32_t FindSender(const FSocketAddress& Address) const;
+    // The entry takes its connection's state.
+    static void NoteSender(FAcceptedSender& Sender);
+    // Room for one more client from Address to await its login: the one that makes it is
+    // dropped and counted.
+    void MakeRoomToAwaitLogin(const FSocketAddress& Address);
+    // Clients that await their login and went silent are dropped and counted.
+    void DropSilentLogins();
+    // One dropped client; the count since the last report goes to the log at most once a
+    // second (ReportDrops).
+    void CountDrop(const FSocketAddress& Address);
+    void ReportDrops();
     // A new connection for an unknown sender whose datagram opens the control channel, when the
-    // level accepts it; else null.
-    UNetConnection* AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count);
+    // level accepts it: its place in Senders; else INDEX_NONE.
+    int32_t AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count);
     UBOOL BindSocket(int32_t FirstPort, int32_t Attempts, FString& Error);
 
-    double LastDropReport = -1.0;  // driver time of the last report of dropped senders
+    double LastDropReport = -1.0;  // driver time of the last report of dropped clients
     int32_t DropsUnreported = 0;
+    FSocketAddress LastDropped;    // the address of the last one
+    TArray<FAcceptedSender> Senders;
 };
 VO_CLASS_SCHEMA_OF(UTcpNetDriver, VO_NO_PROPERTIES)
 

@@ -49,11 +49,30 @@ TEST_F(CommandLine, StoresWhatFollowsTheProgramName)
     }
 }
 
-TEST_F(CommandLine, LongLineIsCutToItsBuffer)
+// A line past the buffer keeps whole arguments: the longest go until the rest fits, so that
+// the switches after an overlong one still count; a part of one never stays.
+TEST_F(CommandLine, LongLineKeepsWholeArguments)
 {
-    const std::string Arguments(4000, 'x');
-    appStoreCmdLine(("\"Tarvex\" " + Arguments).c_str());
-    EXPECT_EQ(appCmdLine(), Arguments.substr(0, CMD_LINE_SIZE - 1));
+    struct FCase
+    {
+        std::string Arguments;
+        std::string Stored;
+        int32_t LeftOut;
+    };
+    const std::string Url = "127.0.0.1?Name=" + std::string(3000, 'N');
+    const std::string Filler(1000, 'x');
+    const FCase Cases[] = {
+        {std::string(4000, 'x'), "", 1},
+        {Url + " -HARNESSFRAMES=200 -HARNESS", "-HARNESSFRAMES=200 -HARNESS", 1},
+        {Filler + " \"a b\" " + Filler + " -lowmem", "\"a b\" " + Filler + " -lowmem", 1}, // the first of two
+        {std::string(1023, 'y'), std::string(1023, 'y'), 0},
+    };
+    for (const FCase& Case : Cases)
+    {
+        appStoreCmdLine(("\"Tarvex\" " + Case.Arguments).c_str());
+        EXPECT_EQ(appCmdLine(), Case.Stored) << Case.Arguments.substr(0, 40);
+        EXPECT_EQ(GCmdLineArgumentsLeftOut, Case.LeftOut) << Case.Arguments.substr(0, 40);
+    }
 }
 
 class ExitRequest : public testing::Test

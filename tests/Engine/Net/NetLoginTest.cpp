@@ -356,3 +356,32 @@ FRESH_ENGINE_TEST(NetLogin, AJoinThatCannotSpawnIsRefusedAndClosed)
     EXPECT_EQ(Answer.back(), "FAILURE Refused by the test game");
     EXPECT_EQ(Scene.Net.Server->State, USOCK_Closed);
 }
+
+// The server keeps 1,023 characters of a login's URL: a longer one is refused, never cut into
+// another player's request. (No packet holds such a line: it is handed to the level as a
+// transport that could carry it would.)
+FRESH_ENGINE_TEST(NetLogin, ALoginURLLongerThanTheServerKeepsIsRefused)
+{
+    const auto LoginFrom = [](FLoginScene& Scene, size_t NameLength)
+    {
+        const std::string Line = "LOGIN RESPONSE=" + std::to_string(ChallengeResponse(Scene.Server->ChallengeNumber)) +
+                                 " URL=Map?Name=" + std::string(NameLength, 'N');
+        Scene.ClientNotify.Lines.clear();
+        Scene.Level->NotifyReceivedText(Scene.Server, Line.c_str());
+        FLoginScene::Deliver(Scene.Server, Scene.Client);
+        return Scene.ClientNotify.Lines;
+    };
+    constexpr size_t KEPT = 1023 - std::char_traits<char>::length("Map?Name=");
+    {
+        FLoginScene Scene;
+        Scene.Say("HELLO MINVER=338 VER=338");
+        EXPECT_EQ(LoginFrom(Scene, KEPT + 1), FLines{"FAILURE LOGIN URL TOO LONG"});
+        EXPECT_EQ(Scene.Server->State, USOCK_Closed);
+    }
+    FLoginScene Scene;
+    Scene.Say("HELLO MINVER=338 VER=338");
+    const FLines Answer = LoginFrom(Scene, KEPT);
+    ASSERT_FALSE(Answer.empty());
+    EXPECT_EQ(Answer.back().rfind("WELCOME ", 0), 0u);
+    EXPECT_EQ(Scene.Server->LoginURL.Len(), 1023);
+}

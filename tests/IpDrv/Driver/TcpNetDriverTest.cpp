@@ -2,6 +2,8 @@
 // client's connection to a dotted address or a host name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "../IpDrvTestSupport.h"
@@ -45,6 +47,28 @@ void Greet(UTcpNetDriver* Client, const char* Line = "HELLO REVISION=0 MINVER=33
 {
     Client->ServerConnection->Logf("%s", Line);
     Client->ServerConnection->FlushPacket();
+}
+
+// A client's greeting as it goes on the wire: its first packet.
+FBytes GreetingDatagram(FIpDrvRun& Run)
+{
+    FUdpPeer Catcher;
+    FTestNotify Notify;
+    Greet(MakeClient(Run, Notify, "127.0.0.1", Catcher.Port));
+    return Catcher.Receive().value_or(FBytes());
+}
+
+// The server's clients that await their login, by the port of each.
+std::vector<int32_t> AwaitingPorts(UTcpNetDriver* Server)
+{
+    std::vector<int32_t> Ports;
+    for (int32_t i = 0; i < Server->ClientConnections.Num(); i++)
+    {
+        auto* Connection = static_cast<UTcpipConnection*>(Server->ClientConnections(i));
+        if (Connection->AwaitsLogin() && Connection->State != USOCK_Closed)
+            Ports.push_back(Connection->RemoteAddr.Port());
+    }
+    return Ports;
 }
 
 // The server's receive ticks until something arrived, for at most a second.
@@ -284,5 +308,80 @@ TEST(TcpNetDriver, AFailedLookupClosesTheConnection)
         Greet(Client);
         EXPECT_EQ(Connection->State, USOCK_Closed);
         EXPECT_TRUE(Run.Run.Logged("Can't find host " + Name));
+    });
+}
+
+// A forged greeting may bear anyone's address: past the bound of one address, a newcomer from
+// it takes the place of that address's client heard from longest ago, never the other way
+// round; each such drop is counted, and told once its second is over.
+TEST(TcpNetDriver, ANewcomerFromAFullAddressTakesThePlaceOfItsQuietestClient)
+{
+    RunInFreshProcess([] {
+        FIpDrvRun Run;
+        FServer Server(Run);
+        const FBytes Greeting = GreetingDatagram(Run);
+        ASSERT_FALSE(Greeting.empty());
+        constexpr int32_t Bound = UTcpNetDriver::MAX_AWAITING_LOGIN_PER_ADDRESS;
+        std::vector<std::unique_ptr<FUdpPeer>> Peers;
+        for (int32_t i = 0; i < Bound + 2; i++)
+        {
+            Peers.push_back(std::make_unique<FUdpPeer>());
+            Peers.back()->SendTo(Server.Port, Greeting);
+            ReceiveUntil(Server.Driver, [&] { return Server.Notify.Offers == i + 1; });
+        }
+        std::vector<int32_t> Expected;
+        for (int32_t i = 2; i < Bound + 2; i++)
+            Expected.push_back(Peers[static_cast<size_t>(i)]->Port);
+        EXPECT_EQ(AwaitingPorts(Server.Driver), Expected);
+        EXPECT_TRUE(Run.Run.Logged("Dropped 1 clients that awaited their login, the last from 127.0.0.1"));
+        Server.Driver->TickReceive(1.0f);
+        EXPECT_TRUE(Run.Run.Logged("Dropped 1 clients that awaited their login, the last from 127.0.0.1"));
+        const auto& Texts = Run.Run.Log.Texts;
+        EXPECT_EQ(std::count_if(Texts.begin(), Texts.end(), [](const std::string& Text) { return Text.rfind("Dropped ", 0) == 0; }), 2);
+    });
+}
+
+// Greetings of many addresses fill the table: the next newcomer takes the place of the client
+// heard from longest ago.
+TEST(TcpNetDriver, ANewcomerToAFullTableTakesThePlaceOfTheQuietestClient)
+{
+    RunInFreshProcess([] {
+        FIpDrvRun Run;
+        FServer Server(Run);
+        const FBytes Greeting = GreetingDatagram(Run);
+        constexpr int32_t Bound = UTcpNetDriver::MAX_AWAITING_LOGIN;
+        std::vector<std::unique_ptr<FUdpPeer>> Peers;
+        for (int32_t i = 0; i <= Bound; i++)
+        {
+            const std::string Host = "127.0.1." + std::to_string(1 + i / 4);
+            Peers.push_back(std::make_unique<FUdpPeer>(0, Host.c_str()));
+            ASSERT_TRUE(Peers.back()->Bound);
+            Peers.back()->SendTo(Server.Port, Greeting);
+            if (i % 64 == 0 || i == Bound)
+                ReceiveUntil(Server.Driver, [&] { return Server.Notify.Offers == i + 1; });
+        }
+        const std::vector<int32_t> Awaiting = AwaitingPorts(Server.Driver);
+        ASSERT_EQ(Awaiting.size(), static_cast<size_t>(Bound));
+        EXPECT_EQ(Awaiting.front(), Peers[1]->Port);
+        EXPECT_EQ(Awaiting.back(), Peers.back()->Port);
+        EXPECT_TRUE(Run.Run.Logged("Dropped 1 clients that awaited their login, the last from 127.0.1.1"));
+    });
+}
+
+TEST(TcpNetDriver, AClientSilentBeforeItsLoginIsDropped)
+{
+    RunInFreshProcess([] {
+        FIpDrvRun Run;
+        FServer Server(Run);
+        FUdpPeer Peer;
+        Peer.SendTo(Server.Port, GreetingDatagram(Run));
+        ReceiveUntil(Server.Driver, [&] { return Server.Driver->ClientConnections.Num() == 1; });
+        Server.Driver->TickReceive(static_cast<float>(UTcpNetDriver::AWAITED_LOGIN_SILENCE) - 0.5f);
+        EXPECT_EQ(AwaitingPorts(Server.Driver), std::vector<int32_t>{Peer.Port});
+        Server.Driver->TickReceive(1.0f);
+        EXPECT_TRUE(AwaitingPorts(Server.Driver).empty());
+        EXPECT_TRUE(Run.Run.Logged("Dropped 1 clients that awaited their login, the last from 127.0.0.1"));
+        Server.Driver->TickReceive(0.01f);
+        EXPECT_EQ(Server.Driver->ClientConnections.Num(), 0);
     });
 }

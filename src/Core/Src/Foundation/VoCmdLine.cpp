@@ -3,6 +3,77 @@
 #include "VoText.h"
 
 char GCmdLine[CMD_LINE_SIZE] = "";
+int32_t GCmdLineArgumentsLeftOut = 0;
+
+namespace
+{
+// One argument of a command line: a run between blanks, in which a double quote holds blanks
+// up to the next one.
+struct FArgument
+{
+    const char* Start = nullptr;
+    int32_t Length = 0;
+    bool Kept = true;
+};
+
+// A line main rebuilt holds at most 4095 characters, so at most this many arguments.
+constexpr int32_t MAX_ARGUMENTS = 2048;
+
+int32_t SplitArguments(const char* Line, FArgument* Arguments)
+{
+    int32_t Count = 0;
+    for (const char* At = Line; *At && Count < MAX_ARGUMENTS;)
+    {
+        if (*At == ' ')
+        {
+            At++;
+            continue;
+        }
+        FArgument& Argument = Arguments[Count++];
+        Argument = FArgument();
+        Argument.Start = At;
+        for (bool Quoted = false; *At && (Quoted || *At != ' '); At++)
+            Quoted ^= *At == '"';
+        Argument.Length = static_cast<int32_t>(At - Argument.Start);
+    }
+    return Count;
+}
+
+// The longest arguments are left out until the rest, one blank between each two, fits: the
+// switches after an overlong argument (a URL with a player name of 10,000 characters) still
+// count, where cutting the line would lose them all.
+void StoreWholeArguments(const char* Rest)
+{
+    static FArgument Arguments[MAX_ARGUMENTS];
+    const int32_t Count = SplitArguments(Rest, Arguments);
+    int32_t Length = Count - 1;
+    for (int32_t i = 0; i < Count; i++)
+        Length += Arguments[i].Length;
+    while (Length >= CMD_LINE_SIZE)
+    {
+        FArgument* Longest = nullptr;
+        for (int32_t i = 0; i < Count; i++)
+        {
+            if (Arguments[i].Kept && (!Longest || Arguments[i].Length > Longest->Length))
+                Longest = &Arguments[i];
+        }
+        Longest->Kept = false;
+        Length -= Longest->Length + 1;
+        GCmdLineArgumentsLeftOut++;
+    }
+    char* Out = GCmdLine;
+    for (int32_t i = 0; i < Count; i++)
+    {
+        if (!Arguments[i].Kept)
+            continue;
+        if (Out != GCmdLine)
+            *Out++ = ' ';
+        appMemcpy(Out, Arguments[i].Start, Arguments[i].Length);
+        Out += Arguments[i].Length;
+    }
+    *Out = 0;
+}
+} // namespace
 
 void appStoreCmdLine(const char* WholeLine)
 {
@@ -19,5 +90,9 @@ void appStoreCmdLine(const char* WholeLine)
         Rest++;
     if (*Rest == ' ')
         Rest++;
-    appStrncpy(GCmdLine, Rest, CMD_LINE_SIZE);
+    GCmdLineArgumentsLeftOut = 0;
+    if (appStrlen(Rest) < CMD_LINE_SIZE)
+        appStrncpy(GCmdLine, Rest, CMD_LINE_SIZE);
+    else
+        StoreWholeArguments(Rest);
 }

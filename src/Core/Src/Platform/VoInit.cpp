@@ -44,6 +44,9 @@ void LogBanner()
     GLog->Logf(NAME_Init, "Compiled: %s %s", __DATE__, __TIME__);
     GLog->Logf(NAME_Init, "Tessarc: %s, %s, built with %s", "v0.2.0", "64-bit Linux", CompilerName);
     GLog->Logf(NAME_Init, "Command line: %s", appCmdLine());
+    if (GCmdLineArgumentsLeftOut)
+        GLog->Logf(NAME_Warning, "Command line: %i arguments left out, the line holds at most %i characters",
+                   GCmdLineArgumentsLeftOut, CMD_LINE_SIZE - 1);
     GLog->Logf(NAME_Init, "Base directory: %s", appBaseDir());
     GLog->Logf(NAME_Init, "Character set: %s", "ANSI");
 }

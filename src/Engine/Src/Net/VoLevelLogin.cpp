@@ -114,8 +114,16 @@ void ReceiveLogin(ULevel* Level, UNetConnection* Connection, const char* Text)
         Refuse(Connection, "FAILURE CHALLENGE");
         return;
     }
-    char URL[MAX_LOGIN_URL] = "";
-    Parse(Text, "URL=", URL, MAX_LOGIN_URL);
+    // A URL past what the server keeps is refused, not cut: the cut one would be another
+    // player's request (another name, options lost).
+    char URL[MAX_LOGIN_URL + 1] = "";
+    Parse(Text, "URL=", URL, sizeof(URL));
+    if (appStrlen(URL) >= MAX_LOGIN_URL)
+    {
+        GLog->Logf(NAME_DevNet, "Login request refused: its URL is longer than %i characters", MAX_LOGIN_URL - 1);
+        Refuse(Connection, "FAILURE LOGIN URL TOO LONG");
+        return;
+    }
     Connection->LoginURL = URL;
     GLog->Logf(NAME_DevNet, "Login request: %s", URL);
     const char* Options = appStrchr(URL, '?');
@@ -127,6 +135,16 @@ void ReceiveLogin(ULevel* Level, UNetConnection* Connection, const char* Text)
     }
     GLog->Logf(NAME_DevNet, "PreLogin failure: %s", *Error);
     Refuse(Connection, *FString::Printf("FAILURE %s", *Error));
+}
+
+// The name the pawn shows, or, while the game has given it none (no replication info, or an
+// empty name), the one the player asked for: a join line without a name tells nobody who came.
+const char* JoinedPlayerName(APlayerPawn* Pawn, const FTravelURL& URL)
+{
+    const APlayerReplicationInfo* Info = Pawn->PlayerReplicationInfo;
+    if (Info && Info->PlayerName.Len())
+        return *Info->PlayerName;
+    return URL.GetOption("Name=", "");
 }
 
 // A client joins once, and only once it was welcomed: a JOIN that skips the LOGIN would pass
@@ -152,8 +170,7 @@ void ReceiveJoin(ULevel* Level, UNetConnection* Connection)
         Refuse(Connection, *FString::Printf("FAILURE %s", *Error));
         return;
     }
-    APlayerReplicationInfo* Info = Pawn->PlayerReplicationInfo;
-    GLog->Logf(NAME_DevNet, "Join succeeded: %s", Info ? *Info->PlayerName : "");
+    GLog->Logf(NAME_DevNet, "Join succeeded: %s", JoinedPlayerName(Pawn, URL));
 }
 
 void ReceiveServerText(ULevel* Level, UNetConnection* Connection, const char* Text)

@@ -5,9 +5,14 @@
 
 void UNetConnection::Serialize(const char* Text, FName)
 {
+    SendLine(Text);
+}
+
+UBOOL UNetConnection::SendLine(const char* Text)
+{
     UChannel* Control = Channels[0];
     if (!Control || Control->Closing)
-        return;
+        return 0;
     FOutBunch Bunch(Control, false);
     Bunch.bReliable = 1;
     FString Line(Text);
@@ -15,9 +20,10 @@ void UNetConnection::Serialize(const char* Text, FName)
     if (Bunch.IsError())
     {
         GLog->Logf(NAME_DevNet, "Control channel bunch overflowed");
-        return;
+        return 0;
     }
     Control->SendBunch(&Bunch, 1);
+    return 1;
 }
 
 void UNetConnection::SendPackageList()

@@ -126,8 +126,15 @@ void UNetPendingLevel::ReceiveChallenge(UNetConnection* Connection, const char* 
             URL.Options.Remove(i);
     }
     Connection->Logf("NETSPEED %i", Connection->CurrentNetSpeed);
-    Connection->Logf("LOGIN RESPONSE=%i URL=%s", Engine->ChallengeResponse(Connection->ChallengeNumber),
-                     *LoginURL.ToString());
+    const FString Login =
+        FString::Printf("LOGIN RESPONSE=%i URL=", Engine->ChallengeResponse(Connection->ChallengeNumber)) +
+        LoginURL.ToString();
+    // A request that can't go would leave the client waiting for an answer until it times out.
+    if (!Connection->SendLine(*Login))
+    {
+        FailLogin(Connection, FString::Printf("The login request (%i characters) is too long to send", Login.Len()));
+        return;
+    }
     Connection->FlushPacket();
 }
 

@@ -60,68 +60,143 @@ void UTcpNetDriver::CloseTransport()
     GLog->Log(NAME_Exit, "WinSock shut down");
 }
 
-UNetConnection* UTcpNetDriver::FindConnection(const FSocketAddress& Address)
+int32_t UTcpNetDriver::FindSender(const FSocketAddress& Address) const
 {
-    auto Matches = [&](UNetConnection* Connection)
-    { return FSocketLayer::AddressesEqual(static_cast<UTcpipConnection*>(Connection)->RemoteAddr, Address); };
-    if (ServerConnection && Matches(ServerConnection))
-        return ServerConnection;
-    for (int32_t i = 0; i < ClientConnections.Num(); i++)
+    for (int32_t i = 0; i < Senders.Num(); i++)
     {
-        if (Matches(ClientConnections(i)))
-            return ClientConnections(i);
+        if (FSocketLayer::AddressesEqual(Senders(i).Address, Address))
+            return i;
     }
-    return nullptr;
+    return INDEX_NONE;
 }
 
-bool UTcpNetDriver::RoomToAwaitLogin(const FSocketAddress& Address)
+void UTcpNetDriver::ForgetSender(const UTcpipConnection* Connection)
 {
+    for (int32_t i = 0; i < Senders.Num(); i++)
+    {
+        if (Senders(i).Connection == Connection)
+        {
+            Senders.Remove(i);
+            return;
+        }
+    }
+}
+
+void UTcpNetDriver::NoteSender(FAcceptedSender& Sender)
+{
+    const UTcpipConnection* Connection = Sender.Connection;
+    Sender.Awaiting = Connection->AwaitsLogin() && Connection->State != USOCK_Closed;
+    Sender.Heard = Connection->TimeLastReceived;
+}
+
+void UTcpNetDriver::MakeRoomToAwaitLogin(const FSocketAddress& Address)
+{
+    int32_t Quietest = INDEX_NONE;
+    int32_t QuietestFromAddress = INDEX_NONE;
     int32_t Awaiting = 0;
     int32_t FromAddress = 0;
-    for (int32_t i = 0; i < ClientConnections.Num(); i++)
+    auto Quieter = [&](int32_t Index, int32_t Than)
+    { return Than == INDEX_NONE || Senders(Index).Heard < Senders(Than).Heard; };
+    for (int32_t i = 0; i < Senders.Num(); i++)
     {
-        const auto* Connection = static_cast<UTcpipConnection*>(ClientConnections(i));
-        if (!Connection->AwaitsLogin() || Connection->State == USOCK_Closed)
+        if (!Senders(i).Awaiting)
             continue;
         Awaiting++;
-        FromAddress += Connection->RemoteAddr.AddrNetOrder == Address.AddrNetOrder;
+        Quietest = Quieter(i, Quietest) ? i : Quietest;
+        if (Senders(i).Address.AddrNetOrder != Address.AddrNetOrder)
+            continue;
+        FromAddress++;
+        QuietestFromAddress = Quieter(i, QuietestFromAddress) ? i : QuietestFromAddress;
     }
-    if (Awaiting < MAX_AWAITING_LOGIN && FromAddress < MAX_AWAITING_LOGIN_PER_ADDRESS)
-        return true;
-    DropsUnreported++;
-    if (Time - LastDropReport >= 1.0)
-    {
-        GLog->Logf(NAME_DevNet, "Dropped %i new connections, the last from %s: %i clients await their login",
-                   DropsUnreported, *FSocketLayer::AddressText(Address.AddrNetOrder), Awaiting);
-        LastDropReport = Time;
-        DropsUnreported = 0;
-    }
-    return false;
+    const int32_t Dropped = FromAddress >= MAX_AWAITING_LOGIN_PER_ADDRESS ? QuietestFromAddress
+                            : Awaiting >= MAX_AWAITING_LOGIN            ? Quietest
+                                                                        : INDEX_NONE;
+    if (Dropped == INDEX_NONE)
+        return;
+    UTcpipConnection* Connection = Senders(Dropped).Connection;
+    CountDrop(Connection->RemoteAddr);
+    // Closed first: a closed connection sends nothing as it goes.
+    Connection->State = USOCK_Closed;
+    delete Connection;
 }
 
-// Stray bytes, a packet of a connection long gone or a flood of made-up senders would each
-// cost a connection with its channel tables until it timed out: only a packet that opens the
-// control channel (a client's greeting, or its resend) is offered to the level, and only while
-// the clients that await their login are few.
-UNetConnection* UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count)
+// Once a tick the table takes what the connections' own ticks and the level did to them.
+void UTcpNetDriver::DropSilentLogins()
 {
-    if (!OpensControlChannel(Data, Count, UTcpipConnection::MAX_PACKET) || !RoomToAwaitLogin(Address))
-        return nullptr;
+    for (int32_t i = 0; i < Senders.Num(); i++)
+    {
+        FAcceptedSender& Sender = Senders(i);
+        NoteSender(Sender);
+        if (Sender.Awaiting && Time - Sender.Heard > AWAITED_LOGIN_SILENCE)
+        {
+            CountDrop(Sender.Address);
+            Sender.Connection->State = USOCK_Closed;
+            Sender.Awaiting = false;
+        }
+    }
+}
+
+void UTcpNetDriver::CountDrop(const FSocketAddress& Address)
+{
+    DropsUnreported++;
+    LastDropped = Address;
+    ReportDrops();
+}
+
+// Drops that came after a report are told once the second is over, whether or not more come.
+void UTcpNetDriver::ReportDrops()
+{
+    if (!DropsUnreported || Time - LastDropReport < 1.0)
+        return;
+    GLog->Logf(NAME_DevNet, "Dropped %i clients that awaited their login, the last from %s", DropsUnreported,
+               *FSocketLayer::AddressText(LastDropped.AddrNetOrder));
+    LastDropReport = Time;
+    DropsUnreported = 0;
+}
+
+// Stray bytes or a packet of a connection long gone would each cost a connection with its
+// channel tables until it timed out: only a packet that opens the control channel (a client's
+// greeting, or its resend) is offered to the level, and the clients that await their login
+// make room for it.
+int32_t UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count)
+{
+    if (!OpensControlChannel(Data, Count, UTcpipConnection::MAX_PACKET))
+        return INDEX_NONE;
     if (!Notify || Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
-        return nullptr;
+        return INDEX_NONE;
+    MakeRoomToAwaitLogin(Address);
     FTravelURL URL;
     URL.Host = FSocketLayer::AddressText(Address.AddrNetOrder);
     auto* Connection = MakeConnection<UTcpipConnection>(GetTransientPackage());
     Connection->InitTcpip(Socket, this, Address, USOCK_Open, 0, URL);
     Notify->NotifyAcceptedConnection(Connection);
     ClientConnections.AddItem(Connection);
-    return Connection;
+    FAcceptedSender Sender;
+    Sender.Address = Address;
+    Sender.Connection = Connection;
+    Sender.Heard = Time;
+    return Senders.AddItem(Sender);
+}
+
+// The server's own client side first: a client's driver has its server connection only.
+UTcpipConnection* UTcpNetDriver::ReceiverOf(const FSocketAddress& Sender, const uint8_t* Data, int32_t Count,
+                                           int32_t& Slot)
+{
+    auto* Server = static_cast<UTcpipConnection*>(ServerConnection);
+    if (Server && FSocketLayer::AddressesEqual(Server->RemoteAddr, Sender))
+        return Server;
+    Slot = FindSender(Sender);
+    if (Slot == INDEX_NONE)
+        Slot = AcceptConnection(Sender, Data, Count);
+    return Slot == INDEX_NONE ? nullptr : Senders(Slot).Connection;
 }
 
 void UTcpNetDriver::TickReceive(float DeltaSeconds)
 {
     UNetDriver::TickReceive(DeltaSeconds);
     FSocketLayer::FreeFinishedOrphans();
+    DropSilentLogins();
+    ReportDrops();
     if (Socket == INVALID_SOCKET_HANDLE)
         return;
     uint8_t Data[MAX_DATAGRAM];
@@ -142,13 +217,13 @@ void UTcpNetDriver::TickReceive(float DeltaSeconds)
             }
             return;
         }
-        const FSocketAddress Sender = FromPlatformAddress(From);
-        UNetConnection* Connection = FindConnection(Sender);
-        if (!Connection)
-            Connection = AcceptConnection(Sender, Data, static_cast<int32_t>(Count));
+        int32_t Slot = INDEX_NONE;
+        UTcpipConnection* Connection = ReceiverOf(FromPlatformAddress(From), Data, static_cast<int32_t>(Count), Slot);
         if (!Connection)
             continue;
-        static_cast<UTcpipConnection*>(Connection)->NoteReceived(static_cast<int32_t>(Count));
+        Connection->NoteReceived(static_cast<int32_t>(Count));
         Connection->ProcessRawPacket(Data, static_cast<int32_t>(Count));
+        if (Slot != INDEX_NONE)
+            NoteSender(Senders(Slot));
     }
 }

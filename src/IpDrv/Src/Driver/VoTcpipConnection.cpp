@@ -61,6 +61,8 @@ void UTcpipConnection::InitTcpip(FSocketHandle InSocket, UNetDriver* InDriver, c
 // back; the lookup's thread may still write its record, which the socket layer keeps till then.
 void UTcpipConnection::Destroy()
 {
+    if (auto* Owner = Cast<UTcpNetDriver>(Driver); Owner && !OpenedLocally)
+        Owner->ForgetSender(this);
     Super::Destroy();
     FSocketLayer::Orphan(ResolveInfo);
     ResolveInfo = nullptr;
