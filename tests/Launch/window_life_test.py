@@ -16,7 +16,13 @@ Each run plays SampleMap in a copy of the sample game folder (tests/tools/sample
 - display lost (null device): the same error, but the X server of its own goes while the box is
   up. The box is shown from a child process that Xlib then ends: the run still ends as a fatal
   one does, and nothing of the child's end reaches the log or standard error (no sanitizer
-  report, one closing line).
+  report, one closing line);
+- destroyed: once the game engine is up another client destroys the window (`xdotool
+  windowclose`). The run ends as a closed one does: exit 0, Running.ini removed, the viewport
+  closed, the log to its last line, no Critical line;
+- X server lost: once the game engine is up the X server of its own goes. The run logs the lost
+  connection and ends with exit 0, Running.ini removed and the log to its last line, no
+  Critical line and no sanitizer report.
 A missing part of the set-up fails the test, named by the Debian package that brings it.
 """
 import ctypes
@@ -45,6 +51,7 @@ WAIT_SECONDS = 60
 def missing_parts():
     """What the set-up lacks, as lines naming the Debian package of each."""
     needs = [(shutil.which("Xvfb"), "Xvfb", "xvfb"), (shutil.which("xwininfo"), "xwininfo", "x11-utils"),
+             (shutil.which("xdotool"), "xdotool", "xdotool"),
              (os.path.exists(LAVAPIPE), "Mesa's lavapipe (%s)" % LAVAPIPE, "mesa-vulkan-drivers")]
     return ["%s is missing: install Debian's %s (scripts/setup does)" % (what, package)
             for present, what, package in needs if not present]
@@ -160,11 +167,17 @@ def check_log_complete(failures, name, system, lines):
                        "%s: %s" % (name, line))
 
 
-def check_closed(failures, name, system, code):
+# The orderly end's lines: a closed window's viewport goes before the exit; a destroyed one's
+# request fails, and its viewport goes with the engine.
+CLOSED_ORDER = ["Init: Game engine initialized", "Log: Closed viewport", "Exit: appPreExit"]
+DESTROYED_ORDER = ["Init: Game engine initialized", "Exit: X error ", "Exit: appPreExit", "Log: Closed viewport"]
+
+
+def check_closed(failures, name, system, code, order=CLOSED_ORDER):
     lines = log_lines(system)
     failures.check(code == 0, "%s: exit code %s\n%s" % (name, code, "\n".join(lines[-20:])))
     failures.check(not (system / "Running.ini").exists(), "%s: Running.ini was left" % name)
-    missing = in_order(lines, ["Init: Game engine initialized", "Log: Closed viewport", "Exit: appPreExit"])
+    missing = in_order(lines, order)
     failures.check(missing is None, "%s: no line \"%s\" where it belongs" % (name, missing))
     for line in lines:
         failures.check(not line.startswith("Critical:"), "%s: %s" % (name, line))
@@ -180,6 +193,67 @@ def check_fatal(failures, name, system, code):
     errors = (system.parent / "stderr.txt").read_text(errors="replace")
     failures.check(errors.count(ERROR_TEXT) == 1, "%s: standard error holds the error's text %d times:\n%s" % (
         name, errors.count(ERROR_TEXT), errors[-2000:]))
+    check_log_complete(failures, name, system, lines)
+
+
+def destroy_window_until_exit(env, process, ready):
+    """Waits for ready() and a window, has another client destroy it; the exit code."""
+    deadline = time.monotonic() + WAIT_SECONDS
+    destroyed = False
+    while process.poll() is None and time.monotonic() < deadline:
+        windows = shown_windows(env) if ready() and not destroyed else []
+        if windows:
+            subprocess.run(["xdotool", "windowclose", str(windows[0])], env=env, capture_output=True, timeout=60)
+            destroyed = True
+        time.sleep(0.2)
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+        return "hung"
+    return process.returncode
+
+
+def run_and_destroy(system, display):
+    env = program_env(display)
+    process = start(system, env, RUN)
+    return destroy_window_until_exit(env, process, lambda: engine_up(log_lines(system)))
+
+
+def run_and_lose_server(system):
+    """Runs until the engine is up and its window shows on an X server of its own, ends that
+    server; the exit code."""
+    server = XServer()
+    env = program_env(server.display)
+    try:
+        process = start(system, env, RUN)
+        if not box_up(env, process, lambda: engine_up(log_lines(system))):
+            process.kill()
+            process.wait()
+            return "no window"
+        time.sleep(1.0)
+        server.close()
+        try:
+            return process.wait(WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            return "hung"
+    finally:
+        if server.process.poll() is None:
+            server.close()
+
+
+def check_server_lost(failures, name, system, code):
+    lines = log_lines(system)
+    failures.check(code == 0, "%s: exit code %s\n%s" % (name, code, "\n".join(lines[-20:])))
+    failures.check(not (system / "Running.ini").exists(), "%s: Running.ini was left" % name)
+    missing = in_order(lines, ["Init: Game engine initialized", "Exit: The connection to the X server is lost, closing"])
+    failures.check(missing is None, "%s: no line \"%s\" where it belongs" % (name, missing))
+    for line in lines:
+        failures.check(not line.startswith("Critical:"), "%s: %s" % (name, line))
+    errors = (system.parent / "stderr.txt").read_text(errors="replace")
+    failures.check("Sanitizer" not in errors, "%s: standard error holds a sanitizer report:\n%s" % (
+        name, errors[:3000]))
     check_log_complete(failures, name, system, lines)
 
 
@@ -255,6 +329,12 @@ def main(arguments):
                 system = copy_of(game, name.replace(" ", "-"))
                 code = run_and_close(system, server.display, RUN + [CRASH_FILE], error_logged)
                 check_fatal(failures, name, system, code)
+                name = "destroyed on the " + device
+                system = copy_of(game, name.replace(" ", "-"))
+                check_closed(failures, name, system, run_and_destroy(system, server.display), DESTROYED_ORDER)
+                name = "X server lost on the " + device
+                system = copy_of(game, name.replace(" ", "-"))
+                check_server_lost(failures, name, system, run_and_lose_server(system))
                 if not on_vulkan:
                     name = "display lost on the " + device
                     system = copy_of(game, name.replace(" ", "-"))
