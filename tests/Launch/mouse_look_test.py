@@ -122,7 +122,8 @@ class Run:
                 if found:
                     return int(found[0])
             time.sleep(0.2)
-        self.failures.check(False, "%s: no window of the room:\n%s" % (self.name, "\n".join(log_lines(self.system)[-20:])))
+        self.failures.check(False, "%s: no window of the room:\n%s" % (
+            self.name, "\n".join(log_lines(self.system)[-20:])))
         return None
 
     def shot(self):
@@ -149,7 +150,8 @@ class Run:
             self.process.kill()
             self.process.wait()
             code = "hung"
-        self.failures.check(code == 0, "%s: exit code %s\n%s" % (self.name, code, "\n".join(log_lines(self.system)[-20:])))
+        self.failures.check(code == 0, "%s: exit code %s\n%s" % (
+            self.name, code, "\n".join(log_lines(self.system)[-20:])))
 
 
 def free_mouse(desktop, system, failures):

@@ -219,46 +219,22 @@ def run_and_destroy(system, display):
     return destroy_window_until_exit(env, process, lambda: engine_up(log_lines(system)))
 
 
-def run_and_lose_server(system):
-    """Runs until the engine is up and its window shows on an X server of its own, ends that
-    server; the exit code."""
-    server = XServer()
-    env = program_env(server.display)
-    try:
-        process = start(system, env, RUN)
-        if not box_up(env, process, lambda: engine_up(log_lines(system))):
-            process.kill()
-            process.wait()
-            return "no window"
-        time.sleep(1.0)
-        server.close()
-        try:
-            return process.wait(WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-            return "hung"
-    finally:
-        if server.process.poll() is None:
-            server.close()
-
-
 def check_server_lost(failures, name, system, code):
     lines = log_lines(system)
     failures.check(code == 0, "%s: exit code %s\n%s" % (name, code, "\n".join(lines[-20:])))
     failures.check(not (system / "Running.ini").exists(), "%s: Running.ini was left" % name)
-    missing = in_order(lines, ["Init: Game engine initialized", "Exit: The connection to the X server is lost, closing"])
+    missing = in_order(lines, ["Init: Game engine initialized",
+                               "Exit: The connection to the X server is lost, closing"])
     failures.check(missing is None, "%s: no line \"%s\" where it belongs" % (name, missing))
     for line in lines:
         failures.check(not line.startswith("Critical:"), "%s: %s" % (name, line))
-    errors = (system.parent / "stderr.txt").read_text(errors="replace")
-    failures.check("Sanitizer" not in errors, "%s: standard error holds a sanitizer report:\n%s" % (
-        name, errors[:3000]))
+    check_no_sanitizer_report(failures, name, system)
     check_log_complete(failures, name, system, lines)
 
 
 def box_up(env, process, ready):
-    """Waits for ready() and a shown window (the box); whether both came before the process ended."""
+    """Waits for ready() and a shown window (the program's, or its error box); whether both came
+    before the process ended."""
     deadline = time.monotonic() + WAIT_SECONDS
     while process.poll() is None and time.monotonic() < deadline:
         if ready() and shown_windows(env):
@@ -267,17 +243,18 @@ def box_up(env, process, ready):
     return False
 
 
-def run_and_lose_display(system):
-    """Runs to the error's box on an X server of its own, ends that server; the exit code."""
+def run_and_end_server(system, args, ready, settle):
+    """Runs on an X server of its own until ready() and a shown window, ends that server settle
+    seconds later; the exit code."""
     server = XServer()
     env = program_env(server.display)
     try:
-        process = start(system, env, RUN + [CRASH_FILE])
-        if not box_up(env, process, lambda: error_logged(log_lines(system))):
+        process = start(system, env, args)
+        if not box_up(env, process, lambda: ready(log_lines(system))):
             process.kill()
             process.wait()
-            return "no box"
-        time.sleep(0.5)
+            return "no window"
+        time.sleep(settle)
         server.close()
         try:
             return process.wait(WAIT_SECONDS)
@@ -290,11 +267,15 @@ def run_and_lose_display(system):
             server.close()
 
 
-def check_display_lost(failures, name, system, code):
-    check_fatal(failures, name, system, code)
+def check_no_sanitizer_report(failures, name, system):
     errors = (system.parent / "stderr.txt").read_text(errors="replace")
     failures.check("Sanitizer" not in errors, "%s: standard error holds a sanitizer report:\n%s" % (
         name, errors[:3000]))
+
+
+def check_display_lost(failures, name, system, code):
+    check_fatal(failures, name, system, code)
+    check_no_sanitizer_report(failures, name, system)
     closings = [line for line in log_lines(system) if "Log file closed, " in line]
     failures.check(len(closings) == 1, "%s: %d closing lines in the log" % (name, len(closings)))
 
@@ -334,11 +315,12 @@ def main(arguments):
                 check_closed(failures, name, system, run_and_destroy(system, server.display), DESTROYED_ORDER)
                 name = "X server lost on the " + device
                 system = copy_of(game, name.replace(" ", "-"))
-                check_server_lost(failures, name, system, run_and_lose_server(system))
+                check_server_lost(failures, name, system, run_and_end_server(system, RUN, engine_up, 1.0))
                 if not on_vulkan:
                     name = "display lost on the " + device
                     system = copy_of(game, name.replace(" ", "-"))
-                    check_display_lost(failures, name, system, run_and_lose_display(system))
+                    code = run_and_end_server(system, RUN + [CRASH_FILE], error_logged, 0.5)
+                    check_display_lost(failures, name, system, code)
             report(failures, work, "VoWindowLifeKept-")
     finally:
         server.close()

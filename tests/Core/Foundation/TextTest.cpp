@@ -562,7 +562,8 @@ TEST(Text, EscapeControlsMakesControlCharactersVisible)
         {"\x01", "\\x01"},
         // Single bytes 0x80 to 0x9F: C1 controls to a Latin-1 terminal (0x9b is its CSI).
         {"\x80 \x9b" "31m \x9f", "\\x80 \\x9b" "31m \\x9f"},
-        {"caf\xe9 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0", "caf\xe9 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0"},
+        {"caf\xe9 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0",
+         "caf\xe9 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0"},
         // C1 controls as UTF-8 code points.
         {"csi \xc2\x9b" "31m", "csi \\u009b" "31m"},
         {"\xc2\x80\xc2\x85\xc2\x9f", "\\u0080\\u0085\\u009f"},

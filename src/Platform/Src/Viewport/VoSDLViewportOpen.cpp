@@ -7,6 +7,7 @@
 
 #include "Client/VoSDLClient.h"
 #include "CoreGlobals.h"
+#include "Viewport/VoX11Faults.h"
 #include "VoCmdLine.h"
 #include "VoConfig.h"
 #include "VoInit.h"
@@ -15,7 +16,6 @@
 #include "VoParse.h"
 #include "VoPumpEvents.h"
 #include "VoText.h"
-#include "Viewport/VoX11Faults.h"
 
 namespace
 {
