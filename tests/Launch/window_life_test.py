@@ -118,16 +118,17 @@ def shown_windows(env):
     return shown
 
 
-def close_windows_until_exit(env, display, process, ready):
-    """Waits for ready() and a window, closes each window the process shows until it ends; its exit code."""
+def handle_windows_until_exit(env, process, ready, handle):
+    """Waits for ready() and a window, hands each window the process shows to handle until it
+    ends; its exit code."""
     deadline = time.monotonic() + WAIT_SECONDS
-    closed = set()
+    handled = set()
     while process.poll() is None and time.monotonic() < deadline:
         if ready():
             for window in shown_windows(env):
-                if window not in closed:
-                    ask_to_close(display, window)
-                    closed.add(window)
+                if window not in handled:
+                    handle(window)
+                    handled.add(window)
         time.sleep(0.2)
     if process.poll() is None:
         process.kill()
@@ -153,7 +154,8 @@ def start(system, env, args):
 def run_and_close(system, display, args, ready):
     env = program_env(display)
     process = start(system, env, args)
-    return close_windows_until_exit(env, display, process, lambda: ready(log_lines(system)))
+    return handle_windows_until_exit(env, process, lambda: ready(log_lines(system)),
+                                     lambda window: ask_to_close(display, window))
 
 
 def check_log_complete(failures, name, system, lines):
@@ -196,27 +198,13 @@ def check_fatal(failures, name, system, code):
     check_log_complete(failures, name, system, lines)
 
 
-def destroy_window_until_exit(env, process, ready):
-    """Waits for ready() and a window, has another client destroy it; the exit code."""
-    deadline = time.monotonic() + WAIT_SECONDS
-    destroyed = False
-    while process.poll() is None and time.monotonic() < deadline:
-        windows = shown_windows(env) if ready() and not destroyed else []
-        if windows:
-            subprocess.run(["xdotool", "windowclose", str(windows[0])], env=env, capture_output=True, timeout=60)
-            destroyed = True
-        time.sleep(0.2)
-    if process.poll() is None:
-        process.kill()
-        process.wait()
-        return "hung"
-    return process.returncode
-
-
 def run_and_destroy(system, display):
     env = program_env(display)
     process = start(system, env, RUN)
-    return destroy_window_until_exit(env, process, lambda: engine_up(log_lines(system)))
+
+    def destroy(window):
+        subprocess.run(["xdotool", "windowclose", str(window)], env=env, capture_output=True, timeout=60)
+    return handle_windows_until_exit(env, process, lambda: engine_up(log_lines(system)), destroy)
 
 
 def check_server_lost(failures, name, system, code):
