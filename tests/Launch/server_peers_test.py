@@ -11,7 +11,9 @@ login  Scripted peers (tests/tools/game_peer.py) log in to `SampleMap -server`: 
        the early JOIN is answered FAILURE and its connection is gone (a LOGIN after it finds
        none).
 port   A second server on the port of a running one fails as a server on a port that another
-       program holds does: exit 1 with the binding error, the first server serving on.
+       program holds does: exit 1 with the binding error, the first server serving on. A refused
+       start is no crash: it leaves no Running.ini, and one in the running server's own folder
+       leaves that server's marker in place.
 flood  While the real client of a second game folder logs in, one HELLO is sent from an address
        that never answers, and HELLOs from many ports of 127.0.0.2; once the client has joined,
        HELLOs from many addresses. The silent sender and each flooding one get a few datagrams
@@ -150,9 +152,9 @@ def case_login(program, fixture, folder, failures):
     return log, output.decode("latin-1")
 
 
-def binding_failure(game, port, failures, name):
+def binding_failure(game, port, failures, name, extra=()):
     """The exit code and the binding error of a server started on a port in use."""
-    process = start(game, ["SampleMap", "-server", "-PORT=%i" % port, "-HARNESSFRAMES=30"])
+    process = start(game, ["SampleMap", "-server", "-PORT=%i" % port, "-HARNESSFRAMES=30"] + list(extra))
     try:
         _, errors = process.communicate(timeout=120)
     except subprocess.TimeoutExpired:
@@ -165,6 +167,11 @@ def binding_failure(game, port, failures, name):
     return process.returncode, text
 
 
+def check_no_marker(game, name, failures):
+    if (game / "System" / "Running.ini").exists():
+        failures.append("%s left Running.ini behind" % name)
+
+
 def case_port(program, fixture, folder, failures):
     first = game_folder(Path(folder) / "A", program, fixture)
     second = game_folder(Path(folder) / "B", program, fixture)
@@ -174,6 +181,7 @@ def case_port(program, fixture, folder, failures):
         held_code, held_text = binding_failure(second, held_port, failures, "server on a held port")
     if held_code != 1 or not held_text:
         failures.append("a server on a held port ended with %r, %r" % (held_code, held_text))
+    check_no_marker(second, "a server on a held port", failures)
     port = free_port()
     server = Server(first, port, SERVER_FRAMES["port"])
     if not server.listening.wait(120):
@@ -182,6 +190,10 @@ def case_port(program, fixture, folder, failures):
     if (code, text) != (held_code, held_text):
         failures.append("the second server on port %i ended with %r, %r; on a held port %r, %r" %
                         (port, code, text, held_code, held_text))
+    check_no_marker(second, "the second server", failures)
+    binding_failure(first, port, failures, "second server in the first's folder", ["LOG=Refused.log"])
+    if not (first / "System" / "Running.ini").exists():
+        failures.append("a refused start in the running server's folder removed that server's Running.ini")
     peer = game_peer.Peer(port)
     if peer.greet(10) is None:
         failures.append("the first server no longer answers a greeting")

@@ -16,7 +16,13 @@ Each run plays SampleMap in a copy of the sample game folder (tests/tools/sample
 - display lost (null device): the same error, but the X server of its own goes while the box is
   up. The box is shown from a child process that Xlib then ends: the run still ends as a fatal
   one does, and nothing of the child's end reaches the log or standard error (no sanitizer
-  report, one closing line).
+  report, one closing line);
+- destroyed: once the game engine is up another client destroys the window (`xdotool
+  windowclose`). The run ends as a closed one does: exit 0, Running.ini removed, the viewport
+  closed, the log to its last line, no Critical line;
+- X server lost: once the game engine is up the X server of its own goes. The run logs the lost
+  connection and ends with exit 0, Running.ini removed and the log to its last line, no
+  Critical line and no sanitizer report.
 A missing part of the set-up fails the test, named by the Debian package that brings it.
 """
 import ctypes
@@ -45,6 +51,7 @@ WAIT_SECONDS = 60
 def missing_parts():
     """What the set-up lacks, as lines naming the Debian package of each."""
     needs = [(shutil.which("Xvfb"), "Xvfb", "xvfb"), (shutil.which("xwininfo"), "xwininfo", "x11-utils"),
+             (shutil.which("xdotool"), "xdotool", "xdotool"),
              (os.path.exists(LAVAPIPE), "Mesa's lavapipe (%s)" % LAVAPIPE, "mesa-vulkan-drivers")]
     return ["%s is missing: install Debian's %s (scripts/setup does)" % (what, package)
             for present, what, package in needs if not present]
@@ -111,16 +118,17 @@ def shown_windows(env):
     return shown
 
 
-def close_windows_until_exit(env, display, process, ready):
-    """Waits for ready() and a window, closes each window the process shows until it ends; its exit code."""
+def handle_windows_until_exit(env, process, ready, handle):
+    """Waits for ready() and a window, hands each window the process shows to handle until it
+    ends; its exit code."""
     deadline = time.monotonic() + WAIT_SECONDS
-    closed = set()
+    handled = set()
     while process.poll() is None and time.monotonic() < deadline:
         if ready():
             for window in shown_windows(env):
-                if window not in closed:
-                    ask_to_close(display, window)
-                    closed.add(window)
+                if window not in handled:
+                    handle(window)
+                    handled.add(window)
         time.sleep(0.2)
     if process.poll() is None:
         process.kill()
@@ -146,7 +154,8 @@ def start(system, env, args):
 def run_and_close(system, display, args, ready):
     env = program_env(display)
     process = start(system, env, args)
-    return close_windows_until_exit(env, display, process, lambda: ready(log_lines(system)))
+    return handle_windows_until_exit(env, process, lambda: ready(log_lines(system)),
+                                     lambda window: ask_to_close(display, window))
 
 
 def check_log_complete(failures, name, system, lines):
@@ -160,11 +169,17 @@ def check_log_complete(failures, name, system, lines):
                        "%s: %s" % (name, line))
 
 
-def check_closed(failures, name, system, code):
+# The orderly end's lines: a closed window's viewport goes before the exit; a destroyed one's
+# request fails, and its viewport goes with the engine.
+CLOSED_ORDER = ["Init: Game engine initialized", "Log: Closed viewport", "Exit: appPreExit"]
+DESTROYED_ORDER = ["Init: Game engine initialized", "Exit: X error ", "Exit: appPreExit", "Log: Closed viewport"]
+
+
+def check_closed(failures, name, system, code, order=CLOSED_ORDER):
     lines = log_lines(system)
     failures.check(code == 0, "%s: exit code %s\n%s" % (name, code, "\n".join(lines[-20:])))
     failures.check(not (system / "Running.ini").exists(), "%s: Running.ini was left" % name)
-    missing = in_order(lines, ["Init: Game engine initialized", "Log: Closed viewport", "Exit: appPreExit"])
+    missing = in_order(lines, order)
     failures.check(missing is None, "%s: no line \"%s\" where it belongs" % (name, missing))
     for line in lines:
         failures.check(not line.startswith("Critical:"), "%s: %s" % (name, line))
@@ -183,8 +198,31 @@ def check_fatal(failures, name, system, code):
     check_log_complete(failures, name, system, lines)
 
 
+def run_and_destroy(system, display):
+    env = program_env(display)
+    process = start(system, env, RUN)
+
+    def destroy(window):
+        subprocess.run(["xdotool", "windowclose", str(window)], env=env, capture_output=True, timeout=60)
+    return handle_windows_until_exit(env, process, lambda: engine_up(log_lines(system)), destroy)
+
+
+def check_server_lost(failures, name, system, code):
+    lines = log_lines(system)
+    failures.check(code == 0, "%s: exit code %s\n%s" % (name, code, "\n".join(lines[-20:])))
+    failures.check(not (system / "Running.ini").exists(), "%s: Running.ini was left" % name)
+    missing = in_order(lines, ["Init: Game engine initialized",
+                               "Exit: The connection to the X server is lost, closing"])
+    failures.check(missing is None, "%s: no line \"%s\" where it belongs" % (name, missing))
+    for line in lines:
+        failures.check(not line.startswith("Critical:"), "%s: %s" % (name, line))
+    check_no_sanitizer_report(failures, name, system)
+    check_log_complete(failures, name, system, lines)
+
+
 def box_up(env, process, ready):
-    """Waits for ready() and a shown window (the box); whether both came before the process ended."""
+    """Waits for ready() and a shown window (the program's, or its error box); whether both came
+    before the process ended."""
     deadline = time.monotonic() + WAIT_SECONDS
     while process.poll() is None and time.monotonic() < deadline:
         if ready() and shown_windows(env):
@@ -193,17 +231,18 @@ def box_up(env, process, ready):
     return False
 
 
-def run_and_lose_display(system):
-    """Runs to the error's box on an X server of its own, ends that server; the exit code."""
+def run_and_end_server(system, args, ready, settle):
+    """Runs on an X server of its own until ready() and a shown window, ends that server settle
+    seconds later; the exit code."""
     server = XServer()
     env = program_env(server.display)
     try:
-        process = start(system, env, RUN + [CRASH_FILE])
-        if not box_up(env, process, lambda: error_logged(log_lines(system))):
+        process = start(system, env, args)
+        if not box_up(env, process, lambda: ready(log_lines(system))):
             process.kill()
             process.wait()
-            return "no box"
-        time.sleep(0.5)
+            return "no window"
+        time.sleep(settle)
         server.close()
         try:
             return process.wait(WAIT_SECONDS)
@@ -216,11 +255,15 @@ def run_and_lose_display(system):
             server.close()
 
 
-def check_display_lost(failures, name, system, code):
-    check_fatal(failures, name, system, code)
+def check_no_sanitizer_report(failures, name, system):
     errors = (system.parent / "stderr.txt").read_text(errors="replace")
     failures.check("Sanitizer" not in errors, "%s: standard error holds a sanitizer report:\n%s" % (
         name, errors[:3000]))
+
+
+def check_display_lost(failures, name, system, code):
+    check_fatal(failures, name, system, code)
+    check_no_sanitizer_report(failures, name, system)
     closings = [line for line in log_lines(system) if "Log file closed, " in line]
     failures.check(len(closings) == 1, "%s: %d closing lines in the log" % (name, len(closings)))
 
@@ -255,10 +298,17 @@ def main(arguments):
                 system = copy_of(game, name.replace(" ", "-"))
                 code = run_and_close(system, server.display, RUN + [CRASH_FILE], error_logged)
                 check_fatal(failures, name, system, code)
+                name = "destroyed on the " + device
+                system = copy_of(game, name.replace(" ", "-"))
+                check_closed(failures, name, system, run_and_destroy(system, server.display), DESTROYED_ORDER)
+                name = "X server lost on the " + device
+                system = copy_of(game, name.replace(" ", "-"))
+                check_server_lost(failures, name, system, run_and_end_server(system, RUN, engine_up, 1.0))
                 if not on_vulkan:
                     name = "display lost on the " + device
                     system = copy_of(game, name.replace(" ", "-"))
-                    check_display_lost(failures, name, system, run_and_lose_display(system))
+                    code = run_and_end_server(system, RUN + [CRASH_FILE], error_logged, 0.5)
+                    check_display_lost(failures, name, system, code)
             report(failures, work, "VoWindowLifeKept-")
     finally:
         server.close()

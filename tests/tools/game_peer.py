@@ -32,6 +32,12 @@ def text_data(text):
     return encode_packed(len(data)) + data
 
 
+def wide_text_data(text):
+    """The string in 16-bit characters: a negative count of units, the terminator's included."""
+    data = (text + "\0").encode("utf-16-le")
+    return encode_packed(-(len(data) // 2)) + data
+
+
 def texts_of(data):
     """The strings of a control bunch, one after another."""
     cursor, texts = Cursor(data), []
@@ -141,13 +147,16 @@ class Peer:
                 return int(line.rsplit("=", 1)[1])
         return None
 
-    def log_in(self, url, seconds=20):
-        """The whole login with this URL (quoted, so that it may hold anything); the WELCOME
-        line, or None. The USES lines are in `lines`."""
+    def log_in(self, url, seconds=20, wide=False):
+        """The whole login with this URL (quoted, so that it may hold anything), its LOGIN line
+        in 16-bit characters when wide; the WELCOME line, or None. The USES lines are in `lines`."""
         challenge = self.greet(seconds)
         if challenge is None:
             return None
-        self.say("NETSPEED 10000", 'LOGIN RESPONSE=%i URL="%s"' % (answer(challenge), url))
+        login = 'LOGIN RESPONSE=%i URL="%s"' % (answer(challenge), url)
+        encode = wide_text_data if wide else text_data
+        self.send([self.bunch(0, CHTYPE_CONTROL, text_data("NETSPEED 10000")),
+                   self.bunch(0, CHTYPE_CONTROL, encode(login))])
         return self.wait_line(r"WELCOME .*", seconds)
 
     def uses(self):

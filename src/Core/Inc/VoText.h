@@ -154,8 +154,11 @@ char* appUnicodeToAnsi(const char16_t* Str);
 // that Windows-1252 (or the input) lacks becomes '?'.
 char* appUtf8ToAnsi(const char* Utf8, char* Buffer, int32_t Size);
 char* appAnsiToUtf8(const char* Ansi, char* Buffer, int32_t Size);
-// The text as a log line or a terminal may show it: every control character, and a C1 control
-// written in UTF-8 (0xC2 followed by 0x80 to 0x9F), becomes "\xNN". Text from a peer or a file
-// can then neither start a line of its own nor send the terminal commands. Returns Text itself
-// when it holds none (the common case costs no copy), else the escaped copy kept in Escaped.
+// The text as a log line or a terminal may show it: each C0 control, DEL, and byte 0x80 to 0x9F
+// outside a well-formed UTF-8 sequence becomes "\xNN"; each well-formed UTF-8 sequence of a C1
+// control, a format character (bidirectional, zero-width, byte order mark...) or a line or
+// paragraph separator becomes "\uNNNN" ("\UNNNNNNNN" past U+FFFF). Text from a peer or a file
+// can then neither start a line of its own, send the terminal commands, nor reorder or hide what
+// a reader sees; other UTF-8 and Latin-1 letters stay. Returns Text itself when it holds none of
+// these (the common case costs no copy), else the escaped copy kept in Escaped.
 const char* appEscapeControls(const char* Text, FString& Escaped);

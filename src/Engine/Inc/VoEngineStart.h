@@ -16,6 +16,11 @@ class UEngine;
 // The marker file of a running game, in the working folder.
 inline constexpr const char* RUNNING_INI = "Running.ini";
 
+// Removes the marker when this run made it, before a fatal error that is a refusal rather
+// than a fault: a server whose port is taken has said why it ends and did not crash. A
+// marker that was there before (another run's in this folder, or a crashed run's) stays.
+void ReleaseRunningMarker();
+
 // Prepares the configuration, leaves the marker, creates the game engine that
 // "ini:Engine.Engine.GameEngine" names and starts it. Never null: every failure is fatal.
 UEngine* InitEngine();

@@ -541,8 +541,10 @@ TEST(Text, UnicodeToAnsiNarrowsIntoRotatingBuffers)
     EXPECT_STREQ(First, "Az\xE9\x7F!") << "the earlier buffer is still valid";
 }
 
-// Text for a log line: control characters, and C1 controls in UTF-8, become visible escapes;
-// printable Windows-1252 text, the euro sign and UTF-8 letters included, stays as it is.
+// Text for a log line: control characters as bytes and as UTF-8 code points, and the format
+// characters that reorder or hide text, become visible escapes; printable Latin-1 and UTF-8
+// text stays as it is, and so do the bytes of a broken or over-long sequence that are no
+// control.
 TEST(Text, EscapeControlsMakesControlCharactersVisible)
 {
     struct FCase
@@ -553,13 +555,36 @@ TEST(Text, EscapeControlsMakesControlCharactersVisible)
     const FCase Cases[] = {
         {"", ""},
         {"plain text, \\ and all", "plain text, \\ and all"},
+        // C0 controls and DEL.
         {"\x1b]0;owned\x07\x1b[2J\r\nLog: forged line", "\\x1b]0;owned\\x07\\x1b[2J\\x0d\\x0aLog: forged line"},
         {"tab\there", "tab\\x09here"},
         {"del\x7f", "del\\x7f"},
         {"\x01", "\\x01"},
-        {"caf\xe9 \x80 \xc3\xa9", "caf\xe9 \x80 \xc3\xa9"},
-        {"csi \xc2\x9b" "31m", "csi \xc2\\x9b" "31m"},
-        {"\xc2\xa0 and \x9b", "\xc2\xa0 and \x9b"},
+        // Single bytes 0x80 to 0x9F: C1 controls to a Latin-1 terminal (0x9b is its CSI).
+        {"\x80 \x9b" "31m \x9f", "\\x80 \\x9b" "31m \\x9f"},
+        {"caf\xe9 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0",
+         "caf\xe9 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0"},
+        // C1 controls as UTF-8 code points.
+        {"csi \xc2\x9b" "31m", "csi \\u009b" "31m"},
+        {"\xc2\x80\xc2\x85\xc2\x9f", "\\u0080\\u0085\\u009f"},
+        // Bidirectional marks, embeddings, overrides and isolates.
+        {"\xe2\x80\xaetxt.exe", "\\u202etxt.exe"},
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "\\u202a\\u202b\\u202c\\u202d"},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200e\\u200f\\u061c"},
+        // Zero-width and other format characters, the separators, a tag past U+FFFF.
+        {"g\xe2\x80\x8bh\xe2\x80\x8ci\xe2\x80\x8dj", "g\\u200bh\\u200ci\\u200dj"},
+        {"\xe2\x81\xa0\xef\xbb\xbf\xc2\xad", "\\u2060\\ufeff\\u00ad"},
+        {"\xe2\x80\xa8\xe2\x80\xa9", "\\u2028\\u2029"},
+        {"\xf3\xa0\x80\x81", "\\U000e0001"},
+        // Neighbours of the ranges stay.
+        {"\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5", "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5"},
+        // Broken, over-long and surrogate forms: their bytes one by one.
+        {"\xe2\x80", "\xe2\\x80"},
+        {"\xe2\x80" "A", "\xe2\\x80" "A"},
+        {"\xc0\x9b \xe0\x82\x9b \xc1\xbf", "\xc0\\x9b \xe0\\x82\\x9b \xc1\xbf"},
+        {"\xed\xa0\x80", "\xed\xa0\\x80"},
+        {"\xf4\x90\x80\x80", "\xf4\\x90\\x80\\x80"},
     };
     for (const FCase& Case : Cases)
     {

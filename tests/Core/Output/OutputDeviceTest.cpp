@@ -224,6 +224,21 @@ TEST_F(OutputDevice, ErrorWhileHandlingOneIsOnlyLoggedAsReentered)
     EXPECT_TRUE(Log.Holds({NAME_Critical, "Error reentered: second 2"}));
 }
 
+// The error's text may quote a package or a peer: standard error shows it escaped, as the log
+// does, and the box its text as it is.
+TEST_F(OutputDevice, HandledErrorReachesStandardErrorEscaped)
+{
+    FOutputDeviceDialogError Dialog;
+    GError = &Dialog;
+    GIsGuarded = 1;
+    GIsClient = 0;
+    EXPECT_THROW(GError->Logf("Can't find file 'a\x1b[2J\r\nb\xe2\x80\xae'"), int);
+    testing::internal::CaptureStderr();
+    Dialog.HandleError();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Critical Error At Startup: Can't find file 'a\\x1b[2J\\x0d\\x0ab\\u202e'\n");
+}
+
 // The history shown is cut at the error's own text only for a friendly error; otherwise
 // whatever was added behind it up to the buffer's end stays.
 TEST_F(OutputDevice, HandledErrorShowsHistoryInItsBox)

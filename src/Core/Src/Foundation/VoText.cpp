@@ -387,36 +387,6 @@ FString appGetGMTRef()
     return FString::Printf(Hours > 0 ? "+%1.1f" : "%1.1f", static_cast<double>(Hours));
 }
 
-namespace
-{
-bool IsControl(const char* At, const char* Start)
-{
-    const uint8_t Byte = static_cast<uint8_t>(*At);
-    const bool C1InUtf8 = At > Start && static_cast<uint8_t>(At[-1]) == 0xC2 && Byte >= 0x80 && Byte <= 0x9F;
-    return Byte < 0x20 || Byte == 0x7F || C1InUtf8;
-}
-} // namespace
-
-const char* appEscapeControls(const char* Text, FString& Escaped)
-{
-    Escaped = "";
-    const char* Plain = Text;
-    for (const char* At = Text; *At; At++)
-    {
-        if (!IsControl(At, Text))
-            continue;
-        char Code[8];
-        appSprintf(Code, "\\x%02x", static_cast<uint8_t>(*At));
-        Escaped += *FString(static_cast<int32_t>(At - Plain), Plain);
-        Escaped += Code;
-        Plain = At + 1;
-    }
-    if (Plain == Text)
-        return Text;
-    Escaped += Plain;
-    return *Escaped;
-}
-
 void appRandSeed(int32_t Seed)
 {
     RandomSeed = Seed;

@@ -69,8 +69,10 @@ void FOutputDeviceDialogError::HandleError()
         UObject::StaticShutdownAfterError();
         GErrorHist[ErrorType == NAME_FriendlyError ? ErrorPos : ERROR_HIST_SIZE - 1] = 0;
         // Standard error stands in for the box on every run, a server's too: the log file may not
-        // be on screen, and without a display no box can be shown.
-        std::fprintf(stderr, "%s: %s\n", CriticalErrorTitle(), GErrorHist);
+        // be on screen, and without a display no box can be shown. The text may quote a package
+        // or a peer, so it reaches the terminal escaped as the log's lines do.
+        FString Escaped;
+        std::fprintf(stderr, "%s: %s\n", CriticalErrorTitle(), appEscapeControls(GErrorHist, Escaped));
         std::fflush(stderr);
         if (GIsClient || GIsEditor || !GIsStarted)
             appMessageBox(1, CriticalErrorTitle(), GErrorHist);

@@ -186,7 +186,11 @@ void UWindowsViewport::SetMouseCursor()
 void UWindowsViewport::SetMouseCapture(UBOOL Capture, UBOOL Clip, UBOOL FocusOnly)
 {
     MouseFlags = Capture ? (MouseFlags & ~MOUSE_Free) : (MouseFlags | MOUSE_Free);
-    if (!Window || (FocusOnly && SDL_GetKeyboardFocus() != Window))
+    // A window manager gives the window its focus some frames after it shows, or on the click
+    // that asked for the capture: a capture asked for before the focus is made when it comes.
+    const UBOOL Unfocused = FocusOnly && SDL_GetKeyboardFocus() != Window;
+    CapturePending = Window && Capture && Unfocused;
+    if (!Window || Unfocused)
         return;
     if (Capture && !MouseCaptured)
     {

@@ -95,6 +95,7 @@ public:
     int32_t HoldCount = 0;
     UBOOL RefullscreenPending = 0;
     UBOOL MouseCaptured = 0;
+    UBOOL CapturePending = 0; // a capture waits for the window's focus
     float SavedMouseX = 0.0f;
     float SavedMouseY = 0.0f;
     UBOOL ButtonMoved[3] = {};

@@ -140,11 +140,17 @@ void UWindowsViewport::HandleFocusGained()
     }
     Client()->MakeCurrent(this);
     SetMouseCursor();
+    if (CapturePending)
+        SetMouseCapture(1, 1, 1);
 }
 
+// A mouse kept captured in the window (the client's CaptureMouse) is captured again when the
+// focus comes back, unless the game lets it go meanwhile.
 void UWindowsViewport::HandleFocusLost()
 {
+    const UBOOL Recapture = (MouseCaptured || CapturePending) && Client()->CaptureMouse;
     SetMouseCapture(0, 0, 0);
+    CapturePending = Recapture;
     if (GIsRunning && !GTestHarness.bActive)
         Exec("SETPAUSE 1", *this);
     SetDrag(0);

@@ -7,6 +7,7 @@
 
 #include "Client/VoSDLClient.h"
 #include "CoreGlobals.h"
+#include "Viewport/VoX11Faults.h"
 #include "VoCmdLine.h"
 #include "VoConfig.h"
 #include "VoInit.h"
@@ -98,6 +99,7 @@ void UWindowsViewport::CreateWindow(int32_t Width, int32_t Height, int32_t OpenX
     if (!Window)
         appErrorf("SDL could not open a window: %s", SDL_GetError());
     SDL_SetPointerProperty(SDL_GetWindowProperties(Window), VIEWPORT_WINDOW_PROPERTY, this);
+    GuardX11Display(Window);
     SDL_StartTextInput(Window);
     Closing = 0;
     GLog->Log("Opened viewport");

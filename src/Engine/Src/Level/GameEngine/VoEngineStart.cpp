@@ -97,11 +97,22 @@ void WriteClientDefaults()
         GConfig->SetString("Engine.Input", "F12", "Metrics", "User");
 }
 
+// Whether this run made the marker, which it alone may then remove before an orderly exit.
+bool GMadeRunningMarker = false;
+
 // An empty file; a marker that cannot be made is not reported.
-void CreateRunningMarker()
+void CreateRunningMarker(bool WasThere)
 {
     delete GFileManager->CreateFileWriter(RUNNING_INI, 0, GNull);
+    GMadeRunningMarker = !WasThere && GFileManager->FileSize(RUNNING_INI) >= 0;
 }
+}
+
+void ReleaseRunningMarker()
+{
+    if (GMadeRunningMarker)
+        GFileManager->Delete(RUNNING_INI, 0, 0);
+    GMadeRunningMarker = false;
 }
 
 UEngine* StartConfiguredEngine(UClass* Base, uint32_t LoadFlags)
@@ -118,7 +129,8 @@ UEngine* StartConfiguredEngine(UClass* Base, uint32_t LoadFlags)
 UEngine* InitEngine()
 {
     const double StartTime = appSeconds();
-    if (GFileManager->FileSize(RUNNING_INI) >= 0)
+    const bool MarkerWasThere = GFileManager->FileSize(RUNNING_INI) >= 0;
+    if (MarkerWasThere)
         GLog->Log(NAME_Init, "The last run didn't exit cleanly (Running.ini is still there)");
     int32_t FirstRun = 0;
     GConfig->GetInt("FirstRun", "FirstRun", FirstRun);
@@ -128,7 +140,7 @@ UEngine* InitEngine()
         NameSaveSlots();
     if (!GIsEditor && GIsClient)
         WriteClientDefaults();
-    CreateRunningMarker();
+    CreateRunningMarker(MarkerWasThere);
     GConfig->SetInt("FirstRun", "FirstRun", std::max(FirstRun, FIRST_RUN_DONE));
     UEngine* Engine = StartConfiguredEngine(UGameEngine::StaticClass(), LOAD_FatalOnFail);
     GLog->Logf("Startup time: %f seconds", appSeconds() - StartTime);

@@ -25,7 +25,9 @@
 
 int32_t UGameEngine::PostLoadFrames = 0;
 double UGameEngine::SaveDuration = 0.0;
-int32_t UGameEngine::MouseReleased = 0;
+// A window starts with the mouse free, as though released: with CaptureMouse on, the first tick
+// that wants it captured captures it, once the window has the focus.
+int32_t UGameEngine::MouseReleased = 1;
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include "VoClientClasses.h"
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
+#include "VoEngineStart.h"
 #include "VoFrameTimeStats.h"
 #include "VoGameEnginePending.h"
 #include "VoGameEngineEvents.h"
@@ -508,7 +509,10 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
             CancelPending();
         FString ListenError;
         if (!GLevel->Listen(ListenError))
+        {
+            ReleaseRunningMarker();
             appErrorf(LocalizeError("ServerListen", "Engine"), *ListenError);
+        }
     }
     Info->bFullDetail = 1;
     GLevel->FirstTickedIndex = 0;
