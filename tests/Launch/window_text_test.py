@@ -14,7 +14,10 @@ WAY is one of:
 - connect: a client of 127.0.0.1 at a port nobody answers, in a window: while it connects the
   window reads the pending level's connecting lines ("ConnectingText" and the "ConnectingURL"
   line with host and map, from Engine.int); once the log says the connection failed, the window
-  reads "ConnectionFailed" and the failure's reason from that log line.
+  reads "ConnectionFailed" and the failure's reason from that log line;
+- net: a client that joined a dedicated server of SampleRoom on 127.0.0.1, given "stat net" on
+  its console's line (xdotool's keys in its window): the window reads the net page's title and
+  its ping and channel lines.
 A missing part of the set-up fails the test, named by the Debian package that brings it.
 """
 import os
@@ -159,19 +162,68 @@ def check_connect(system, font, failures):
                 failures.append("after the failure the window does not read %r and %r: it reads %r" % (
                     heading, reason, lines))
         finally:
-            client.send_signal(signal.SIGTERM)
+            stop(client)
+
+
+def xdotool(display, *arguments):
+    return subprocess.run(["xdotool"] + list(arguments), env=dict(os.environ, DISPLAY=display), capture_output=True,
+                          text=True, timeout=60)
+
+
+def stop(process):
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def check_net(system, font, failures):
+    server_system = Path(shutil.copytree(system.parent, system.parent.parent / "Server")) / "System"
+    port = free_port()
+    server_env = {k: v for k, v in environment().items() if k != "DISPLAY"}
+    server_env["SDL_VIDEO_DRIVER"] = "dummy"
+    server = subprocess.Popen([str(server_system / "Tarvex"), "SampleRoom", "-server", "-PORT=%d" % port],
+                              cwd=server_system, env=server_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        if not wait_for(lambda: "DevNet: TcpNetDriver on port %d" % port in log_of(server_system), START_SECONDS):
+            failures.append("the server did not listen:\n" + log_of(server_system)[-3000:])
+            return
+        with XServer() as screen:
+            client = subprocess.Popen([str(system / "Tarvex"), "127.0.0.1:%d" % port], cwd=system,
+                                      env=environment(screen.display), stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
             try:
-                client.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                client.kill()
-                client.wait()
+                joined = wait_for(lambda: "DevNet: Join succeeded: " in log_of(server_system) and
+                                  "Bringing Level SampleRoom.MyLevel up for play" in log_of(system), START_SECONDS)
+                windows = xdotool(screen.display, "search", "--sync", "--onlyvisible", "--name", "Tarvex").stdout.split()
+                if not joined or not windows:
+                    failures.append("the client did not join: %r\n%s" % (windows, log_of(system)[-3000:]))
+                    return
+                xdotool(screen.display, "windowfocus", "--sync", windows[0])
+                time.sleep(1.0)
+                xdotool(screen.display, "key", "Tab")
+                time.sleep(0.5)
+                xdotool(screen.display, "type", "--delay", "60", "stat net")
+                xdotool(screen.display, "key", "Return")
+                time.sleep(2.0)
+                lines = font.read_lines(white(grab(screen.display, system.parent / "net.png")))
+                for name, wanted in (("title", r"^NET \(IN/OUT\):$"), ("ping line", r"^-?\d+ +PING$"),
+                                     ("channel line", r"^\d+ +CHANNELS$")):
+                    if not any(re.match(wanted, line) for line in lines):
+                        failures.append("the net page shows no %s: the window reads %r" % (name, lines))
+            finally:
+                stop(client)
+    finally:
+        stop(server)
 
 
-WAYS = {"stats": check_stats, "connect": check_connect}
+WAYS = {"stats": check_stats, "connect": check_connect, "net": check_net}
 
 
 def missing_parts():
-    needs = [("xvfb-run", "xvfb"), ("Xvfb", "xvfb"), ("import", "imagemagick")]
+    needs = [("xvfb-run", "xvfb"), ("Xvfb", "xvfb"), ("import", "imagemagick"), ("xdotool", "xdotool")]
     texts = ["%s is missing: install Debian's %s (scripts/setup does)" % (tool, package)
              for tool, package in needs if not shutil.which(tool)]
     if not os.path.exists(LAVAPIPE):
