@@ -18,8 +18,8 @@ WAY is one of:
 - shots: without a display, `60` draws SampleRoom on Vulkan under xvfb-run on lavapipe, replaying
   the recorded walk, and prints, in a folder of the run's own that it names, PNG shots of the
   room's two cameras and a PNG sequence of the player's view: each a 640 x 480 PNG (ImageMagick's
-  identify reads it) of a lit room, several colours and far from black, no two frames alike and
-  none of them a camera's; it leaves no raw video; `--video 30` keeps the raw video, whose frames
+  identify reads it) of a lit room, several colours and far from black, no two frames alike,
+  none of them a camera's, the first in the first room and the last looking into the second; it leaves no raw video; `--video 30` keeps the raw video, whose frames
   are not all zero, says that the Mirror shot (frame 50) is not taken, and leaves the first run's
   pictures where they were; no run prints a line that reads as a fault;
 - interrupt: `--video 108000` ended by SIGTERM or SIGINT to the script alone while it draws ends
@@ -61,6 +61,10 @@ SHOTS = ("Room", "Mirror")
 SHOT_FRAMES = (10, 50)
 # The harness draws a shot's camera for this many frames before the shot's own.
 SHOT_HOLD = 3
+# Of the walk's view, the share of the second room's colours: the doorway's glimpse at first, the
+# room itself once the player stands in the doorway.
+FIRST_ROOM_MOST = 0.05
+SECOND_ROOM_LEAST = 0.15
 MIN_COLOURS = 4        # colours covering at least 1% of a shot each
 COLOUR_STEP = 32
 MIN_MEAN = 30          # of 255: a lit room, not a black frame
@@ -234,8 +238,19 @@ def check_printed_paths(run, folder, shots, failures):
     return [folder / (shot + ".png") for shot in shots], frames
 
 
-def check_sequence(name, frames, failures):
-    """The frames of the player's view are no camera's and no two are alike: the player walks."""
+def second_room_share(path):
+    """The share of the picture in the second room's blues (its walls and ceiling), which the
+    first room shows nowhere."""
+    import numpy as np
+    image, _ = picture(path)
+    pixels = np.asarray(image, dtype=np.int32)
+    red, green, blue = pixels[:, :, 0], pixels[:, :, 1], pixels[:, :, 2]
+    return float(((blue > red + 40) & (blue > green + 20)).mean())
+
+
+def check_sequence(name, frames, failures, walked_through=False):
+    """The frames of the player's view are no camera's and no two are alike: the player walks; a
+    walk through the doorway starts in the first room and ends looking into the second."""
     numbers = [int(path.stem.split("-")[1]) for path in frames]
     held = [n for n in numbers for frame in SHOT_FRAMES if frame - SHOT_HOLD <= n <= frame]
     if held:
@@ -243,6 +258,10 @@ def check_sequence(name, frames, failures):
     contents = {path.read_bytes() for path in frames}
     if len(contents) != len(frames):
         failures.append("%s: %d of the %d frames are alike" % (name, len(frames) - len(contents), len(frames)))
+    if walked_through and frames:
+        first, last = second_room_share(frames[0]), second_room_share(frames[-1])
+        if first > FIRST_ROOM_MOST or last < SECOND_ROOM_LEAST:
+            failures.append("%s: the walk shows %.3f of the second room at first and %.3f at last" % (name, first, last))
 
 
 def check_shots(tree, build, tools, failures):
@@ -270,7 +289,7 @@ def check_shots(tree, build, tools, failures):
         for path in pictures + frames:
             if path.exists():
                 check_lit_picture(path, failures)
-        check_sequence(name, frames, failures)
+        check_sequence(name, frames, failures, walked_through=arguments == [DRAWN_FRAMES])
         for picture in earlier:
             if not picture.exists():
                 failures.append("%s: the earlier run's %s is gone" % (name, picture))
