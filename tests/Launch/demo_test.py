@@ -34,6 +34,7 @@ WAY is one of:
   they need one.
 A missing part of the set-up fails the test, named by the Debian package that brings it.
 """
+import importlib
 import os
 import re
 import shutil
@@ -510,16 +511,23 @@ WAYS = {"null": check_null, "keep": check_keep, "shots": check_shots, "interrupt
         "serve": check_serve, "usage": check_usage}
 
 
-def missing_parts():
-    needs = [("xvfb-run", "xvfb"), ("Xvfb", "xvfb"), ("identify", "imagemagick"), ("convert", "imagemagick")]
+# What drawing on lavapipe under xvfb-run takes, and the Debian package of each.
+DRAWING_TOOLS = (("xvfb-run", "xvfb"), ("Xvfb", "xvfb"), ("identify", "imagemagick"), ("convert", "imagemagick"))
+PICTURE_MODULES = (("PIL", "python3-pil"),)
+
+
+def missing_parts(tools=DRAWING_TOOLS, modules=PICTURE_MODULES):
+    """What the set-up lacks of the tools, lavapipe and the python modules, a line naming the
+    Debian package of each."""
     texts = ["%s is missing: install Debian's %s (scripts/setup does)" % (tool, package)
-             for tool, package in needs if not shutil.which(tool)]
+             for tool, package in tools if not shutil.which(tool)]
     if not os.path.exists(LAVAPIPE):
         texts.append("Mesa's lavapipe is missing: install Debian's mesa-vulkan-drivers (scripts/setup does)")
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
-        texts.append("PIL is missing: install Debian's python3-pil (scripts/setup does)")
+    for module, package in modules:
+        try:
+            importlib.import_module(module)
+        except ImportError:
+            texts.append("%s is missing: install Debian's %s (scripts/setup does)" % (module, package))
     return texts
 
 

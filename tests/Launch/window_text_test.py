@@ -35,7 +35,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import sample_font_text  # noqa: E402
 import sample_game  # noqa: E402
-from demo_test import XServer, wait_for  # noqa: E402
+from demo_test import DRAWING_TOOLS, PICTURE_MODULES, XServer, missing_parts, wait_for  # noqa: E402
 from free_port import free_port  # noqa: E402
 
 LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
@@ -222,23 +222,10 @@ def check_net(system, font, failures):
 WAYS = {"stats": check_stats, "connect": check_connect, "net": check_net}
 
 
-def missing_parts():
-    needs = [("xvfb-run", "xvfb"), ("Xvfb", "xvfb"), ("import", "imagemagick"), ("xdotool", "xdotool")]
-    texts = ["%s is missing: install Debian's %s (scripts/setup does)" % (tool, package)
-             for tool, package in needs if not shutil.which(tool)]
-    if not os.path.exists(LAVAPIPE):
-        texts.append("Mesa's lavapipe is missing: install Debian's mesa-vulkan-drivers (scripts/setup does)")
-    try:
-        import numpy  # noqa: F401
-        import PIL  # noqa: F401
-    except ImportError:
-        texts.append("PIL or numpy is missing: install Debian's python3-pil and python3-numpy (scripts/setup does)")
-    return texts
-
-
 def main():
     way, program, fixture = sys.argv[1], sys.argv[2], sys.argv[3]
-    failures = missing_parts()
+    failures = missing_parts(DRAWING_TOOLS + (("import", "imagemagick"), ("xdotool", "xdotool")),
+                             PICTURE_MODULES + (("numpy", "python3-numpy"),))
     if not failures:
         font = sample_font_text.Font(Path(fixture) / "Game" / "Tests" / "samplefont.txt")
         with tempfile.TemporaryDirectory(prefix="VoWindowText-") as folder:
