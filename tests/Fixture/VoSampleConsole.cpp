@@ -18,9 +18,8 @@ constexpr int32_t KEY_BACKSPACE = 0x08, KEY_TAB = 0x09, KEY_ENTER = 0x0D, KEY_ES
 constexpr int32_t FIRST_TAKEN = 0x20, LAST_TAKEN = 0x7D, GRAVE = 0x60;
 // Where the open line shows: under the HUD line.
 constexpr float LINE_X = 8.0f, LINE_Y = 20.0f;
-// The newest message lines show this many, the newest lowest, its top this far above the view's
-// bottom (clear of the renderer's frame-time line), each line a glyph cell's height above the next.
-constexpr int32_t SHOWN_MESSAGES = 4;
+// The newest message lines show the newest lowest, its top this far above the view's bottom (clear
+// of the renderer's frame-time line), each line a glyph cell's height above the next.
 constexpr float NEWEST_MESSAGE_RISE = 24.0f, MESSAGE_LINE_HEIGHT = 8.0f;
 // The message lines are a ring: an index masked by this wraps around it.
 constexpr int32_t MESSAGE_RING_MASK = UConsole::MESSAGE_LINES - 1;
@@ -186,7 +185,7 @@ void BuildMessage(FFixtureScript& Script, UClass* Console)
 
 // event PostRender(Canvas Canvas)
 // {
-//     <the newest SHOWN_MESSAGES message lines at the bottom left>;
+//     <the newest SAMPLE_CONSOLE_SHOWN_MESSAGES message lines at the bottom left>;
 //     if (bScriptSwitch0) <"> " $ TypedStr under the HUD line>;
 // }
 void BuildLine(FFixtureScript& Script, UClass* Console, UFont* Font)
@@ -195,7 +194,7 @@ void BuildLine(FFixtureScript& Script, UClass* Console, UFont* Font)
     Script.Properties(Render, MakeStructSchema<FCanvasEventParms>());
     UProperty* Canvas = PropertyNamed(Render, "Canvas");
     FScriptAssembler Code;
-    for (int32_t Back = 0; Back < SHOWN_MESSAGES; Back++)
+    for (int32_t Back = 0; Back < SAMPLE_CONSOLE_SHOWN_MESSAGES; Back++)
     {
         const auto Y = [&] {
             Code.Native(OBJECT_NATIVE_Subtract_FloatFloat);

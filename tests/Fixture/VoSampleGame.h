@@ -28,6 +28,9 @@ inline constexpr int32_t SAMPLE_REND_MAP = 5;
 // Degrees across the player's view.
 inline constexpr float SAMPLE_FOV = 90.0f;
 
+// The console shows this many of its newest message lines.
+inline constexpr int32_t SAMPLE_CONSOLE_SHOWN_MESSAGES = 4;
+
 // The line the player's HUD shows at the view's top left, in this colour (red, green, blue).
 inline constexpr const char* SAMPLE_HUD_LINE = "WASD WALK - MOUSE LOOK - TAB CONSOLE - ESC QUIT";
 inline constexpr uint8_t SAMPLE_HUD_COLOR[3] = {255, 255, 0};
