@@ -28,3 +28,15 @@ build() {
 share_compiler_cache() {
     export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 }
+
+# SDL and Mesa want a private runtime folder; without one they say so on every start. Keeps the
+# caller's when it is one, else makes and exports the given folder.
+#   use_private_runtime_folder FOLDER
+use_private_runtime_folder() {
+    if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ] || [ ! -O "$XDG_RUNTIME_DIR" ]; then
+        XDG_RUNTIME_DIR=$1
+        mkdir -p "$XDG_RUNTIME_DIR"
+        chmod 700 "$XDG_RUNTIME_DIR"
+        export XDG_RUNTIME_DIR
+    fi
+}

@@ -975,6 +975,9 @@ void WriteSampleGame(const std::filesystem::path& System)
         if (It->GetOuter() == Sample)
             MarkForSave(*It);
     Save(Sample, System / "SampleGame.u");
+    std::error_code Error;
+    std::filesystem::create_directories(System.parent_path() / "Tests", Error);
+    WriteSampleFontGlyphs(System.parent_path() / "Tests" / "samplefont.txt");
 }
 
 // TestDownload.u: a package that a server offers and a client lacks, for the download tests:

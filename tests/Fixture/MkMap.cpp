@@ -192,6 +192,9 @@ void BuildRoomWithStart(FMapBuilder& Map, UClass* Player)
     Start->Player = Player;
 }
 
+// How far SampleMap's distance fog reaches: any distance clears the frame.
+constexpr float SAMPLE_MAP_FOG_DISTANCE = 4096.0f;
+
 // A world to walk in: things fall, and a walker stops when its keys let go. A zone left at no
 // terminal speed holds every walker still.
 void MakeWalkable(ALevelInfo& Info)
@@ -224,6 +227,12 @@ void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* 
         Moving->RemoteRole = ROLE_DumbProxy;
         Moving->bNeverDormant = 1;
         MakeWalkable(*Map.Info);
+        // Its room draws no surfaces: black distance fog has its frames cleared first, so that
+        // what a frame writes over the view (a client's progress lines while it waits here for a
+        // server, the console's) is gone from the next.
+        Map.Info->bDistanceFog = 1;
+        Map.Info->DistanceFogging = SAMPLE_MAP_FOG_DISTANCE;
+        Map.Info->DistanceFogColor = FColor(0, 0, 0, 0);
     }
     Map.Add(Moving);
     Map.Save(File);
@@ -697,6 +706,8 @@ void WriteSampleRoom(const std::filesystem::path& Game)
     BuildRoomModel(*Map.Level->Model, SampleRoomShape(Textures.Named("Mirror")));
     Map.Info->Brightness = 1.0f;
     MakeWalkable(*Map.Info);
+    // A developer's sample: the renderer's commands (the STAT pages) work without a cheat word.
+    Map.Level->bCheatsEnabled = 1;
     // A little white ambient light in both zones: an actor's side away from the lights is dim,
     // not black.
     Map.Info->AmbientBrightness = SAMPLE_ROOM_AMBIENT;

@@ -1,7 +1,8 @@
 // SampleConsole: the sample game's console. Tab or the tilde key opens its line, typed
 // characters go into it (TypedStr), Backspace takes the last one off, Enter runs the line as a
 // console command, Escape, Tab or the tilde key close it; while the line is open it takes
-// every key from the bindings. What commands print to it reaches the log.
+// every key from the bindings. What commands print to it and the player's messages reach the
+// log and its message lines, the newest of which show at the view's bottom left.
 #include "VoSampleGame.h"
 #include "VoSampleScript.h"
 
@@ -17,6 +18,12 @@ constexpr int32_t KEY_BACKSPACE = 0x08, KEY_TAB = 0x09, KEY_ENTER = 0x0D, KEY_ES
 constexpr int32_t FIRST_TAKEN = 0x20, LAST_TAKEN = 0x7D, GRAVE = 0x60;
 // Where the open line shows: under the HUD line.
 constexpr float LINE_X = 8.0f, LINE_Y = 20.0f;
+// The newest message lines show the newest lowest, its top this far above the view's bottom (clear
+// of the renderer's frame-time line), each line a glyph cell's height above the next.
+constexpr float NEWEST_MESSAGE_RISE = 24.0f, MESSAGE_LINE_HEIGHT = 8.0f;
+// The message lines are a ring: an index masked by this wraps around it.
+constexpr int32_t MESSAGE_RING_MASK = UConsole::MESSAGE_LINES - 1;
+static_assert((UConsole::MESSAGE_LINES & MESSAGE_RING_MASK) == 0, "the ring's size is a power of two");
 
 // The console's script-only switch that says the line is open.
 UProperty* OpenSwitch(UClass* Console)
@@ -144,15 +151,61 @@ void BuildKeyType(FFixtureScript& Script, UClass* Console)
     Script.Builder.Finish(Event, Code);
 }
 
-// event PostRender(Canvas Canvas) { if (bScriptSwitch0) <"> " $ TypedStr under the HUD line>; }
+// MsgText[(NewestLine - Back) & MESSAGE_RING_MASK], as an expression or a place to write.
+void MessageLine(FScriptAssembler& Code, UClass* Console, int32_t Back)
+{
+    Code.Op(EX_ArrayElement).Native(OBJECT_NATIVE_And_IntInt).Native(OBJECT_NATIVE_Subtract_IntInt);
+    Code.Instance(Console->FindPropertyByName("NewestLine")).IntConst(Back).EndParms();
+    Code.IntConst(MESSAGE_RING_MASK).EndParms();
+    Code.Instance(Console->FindPropertyByName("MsgText"));
+}
+
+// event Message(Object Sender, string Msg, Object Related, name Type)
+// {
+//     Log(Msg);
+//     NewestLine = (NewestLine + 1) & MESSAGE_RING_MASK;
+//     MsgText[NewestLine] = Msg;
+// }
+void BuildMessage(FFixtureScript& Script, UClass* Console)
+{
+    UFunction* Event = Script.Builder.Function(Console, "Message");
+    Script.Properties(Event, MakeStructSchema<FConsoleMessageParms>());
+    UProperty* Msg = PropertyNamed(Event, "Msg");
+    UProperty* Newest = Console->FindPropertyByName("NewestLine");
+    FScriptAssembler Code;
+    Code.Native(OBJECT_NATIVE_Log).Local(Msg).EndParms();
+    Code.Let().Instance(Newest).Native(OBJECT_NATIVE_And_IntInt).Native(OBJECT_NATIVE_Add_IntInt).Instance(Newest);
+    Code.IntOne().EndParms().IntConst(MESSAGE_RING_MASK).EndParms();
+    Code.Let();
+    MessageLine(Code, Console, 0);
+    Code.Local(Msg);
+    Code.Return().Nothing();
+    Script.Builder.Finish(Event, Code);
+}
+
+// event PostRender(Canvas Canvas)
+// {
+//     <the newest SAMPLE_CONSOLE_SHOWN_MESSAGES message lines at the bottom left>;
+//     if (bScriptSwitch0) <"> " $ TypedStr under the HUD line>;
+// }
 void BuildLine(FFixtureScript& Script, UClass* Console, UFont* Font)
 {
     UFunction* Render = Script.Builder.Function(Console, "PostRender");
     Script.Properties(Render, MakeStructSchema<FCanvasEventParms>());
+    UProperty* Canvas = PropertyNamed(Render, "Canvas");
     FScriptAssembler Code;
+    for (int32_t Back = 0; Back < SAMPLE_CONSOLE_SHOWN_MESSAGES; Back++)
+    {
+        const auto Y = [&] {
+            Code.Native(OBJECT_NATIVE_Subtract_FloatFloat);
+            EmitCanvasHeight(Code, Canvas);
+            Code.FloatConst(NEWEST_MESSAGE_RISE + MESSAGE_LINE_HEIGHT * float(Back)).EndParms();
+        };
+        EmitCanvasTextAt(Code, Canvas, Font, LINE_X, Y, [&] { MessageLine(Code, Console, Back); });
+    }
     const FScriptAssembler::FLabel Closed = Code.NewLabel();
     Code.JumpIfNot(Closed).Instance(OpenSwitch(Console));
-    EmitCanvasText(Code, PropertyNamed(Render, "Canvas"), Font, LINE_X, LINE_Y, [&] {
+    EmitCanvasText(Code, Canvas, Font, LINE_X, LINE_Y, [&] {
         Code.Native(OBJECT_NATIVE_Concat_StringString).StringConst("> ");
         Code.Instance(Console->FindPropertyByName("TypedStr")).EndParms();
     });
@@ -165,8 +218,8 @@ UClass* BuildSampleConsole(FFixtureScript& Script, UFont* Font)
 {
     UClass* Console = Script.Builder.Class("SampleConsole", UConsole::StaticClass());
     BuildLine(Script, Console, Font);
-    // What commands print to the player reaches the log, where a run without a window shows it.
-    BuildLoggingEvent(Script, Console, "Message", MakeStructSchema<FConsoleMessageParms>(), "Msg");
+    // What commands print reaches the log too, where a run without a window shows it.
+    BuildMessage(Script, Console);
     BuildKeyEvent(Script, Console);
     BuildKeyType(Script, Console);
     Script.Link(Console);

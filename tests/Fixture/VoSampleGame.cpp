@@ -2,6 +2,7 @@
 #include "VoSampleScript.h"
 
 #include "CoreGlobals.h"
+#include "VoClientClasses.h"
 #include "VoEngineNatives.h"
 #include "VoGameEngineEvents.h"
 #include "VoInfoClasses.h"
@@ -48,6 +49,19 @@ UClass* BuildGameInfo(FFixtureScript& Script)
     return Game;
 }
 
+// SampleCanvas: the engine's canvas with the sample font as its font and its preset fonts, in
+// which the renderer writes its statistics pages.
+UClass* BuildCanvas(FFixtureScript& Script, UFont* Font)
+{
+    UClass* Canvas = Script.Builder.Class("SampleCanvas", UCanvas::StaticClass());
+    Script.Link(Canvas);
+    SetDefault<UFont*>(Canvas, "Font", Font);
+    UProperty* Presets = Canvas->FindPropertyByName("PresetFonts");
+    for (int32_t i = 0; i < Presets->ArrayDim; i++)
+        *reinterpret_cast<UFont**>(Canvas->Defaults.GetData() + Presets->Offset + i * Presets->ElementSize) = Font;
+    return Canvas;
+}
+
 // State "Stepping": Begin: Move(vect(SAMPLE_MOVER_STEP, 0, 0)); Sleep(0.0); goto Begin.
 UClass* BuildMover(FFixtureScript& Script)
 {
@@ -70,7 +84,7 @@ std::vector<UClass*> BuildSampleGame(FFixtureScript& Script)
 {
     UFont* Font = BuildSampleFont(UObject::FindOrCreatePackage(nullptr, SAMPLE_GAME_PACKAGE));
     std::vector<UClass*> Classes = {BuildGameInfo(Script), BuildSamplePawn(Script, Font), BuildMover(Script),
-                                    BuildSampleConsole(Script, Font)};
+                                    BuildSampleConsole(Script, Font), BuildCanvas(Script, Font)};
     for (UClass* Class : Classes)
         Class->SetFlags(RF_Public); // maps and ini keys name them
     return Classes;

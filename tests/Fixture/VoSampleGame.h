@@ -3,6 +3,7 @@
 // game's by the fixture tool; mkmap builds SampleMap from it.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -21,24 +22,37 @@ inline constexpr int32_t SAMPLE_REND_MAP = 5;
 // Degrees across the player's view.
 inline constexpr float SAMPLE_FOV = 90.0f;
 
+// The console shows this many of its newest message lines.
+inline constexpr int32_t SAMPLE_CONSOLE_SHOWN_MESSAGES = 4;
+
 // The line the player's HUD shows at the view's top left, in this colour (red, green, blue).
 inline constexpr const char* SAMPLE_HUD_LINE = "WASD WALK - MOUSE LOOK - TAB CONSOLE - ESC QUIT";
 inline constexpr uint8_t SAMPLE_HUD_COLOR[3] = {255, 255, 0};
 
 // Builds SampleGameInfo (its Login spawns the asked player class at the map's player start),
 // SamplePawn (the game's player pawn with the view above as defaults, which walks, turns and
-// looks by its input axes and logs the engine's messages to it), SampleMover (its state code moves it by SAMPLE_MOVER_STEP through the engine's Move and
-// sleeps for no time, once a tick) and SampleConsole (the engine's console with a line to type
-// commands in, which also logs every message) in the script's package; the classes to save.
+// looks by its input axes, passes the engine's messages to it on to its console and shows the
+// engine's progress lines), SampleMover (its state code moves it by SAMPLE_MOVER_STEP through the
+// engine's Move and sleeps for no time, once a tick), SampleConsole (the engine's console with a
+// line to type commands in, which shows and logs every message) and SampleCanvas (the engine's
+// canvas with the sample font as its preset fonts) in the script's package; the classes to save.
 std::vector<UClass*> BuildSampleGame(FFixtureScript& Script);
 // The sample game's font (SampleFont, with its page texture and palette) in the package.
 UFont* BuildSampleFont(UObject* Package);
+// The font's glyphs as text (a line per glyph: the code and its rows in hex), for the tests that
+// read the window's text.
+void WriteSampleFontGlyphs(const std::filesystem::path& File);
 UClass* BuildSamplePawn(FFixtureScript& Script, UFont* Font);
 UClass* BuildSampleConsole(FFixtureScript& Script, UFont* Font);
 // Canvas.Font = Font, masked, in SAMPLE_HUD_COLOR, the pen at (X, Y) in front of the world, then
 // Canvas.DrawText(<Text>, false): Text emits the string, Canvas is the function's canvas local.
 void EmitCanvasText(FScriptAssembler& Code, UProperty* Canvas, UFont* Font, float X, float Y,
                     const std::function<void()>& Text);
+// The same with the pen's Y from an expression that Y emits.
+void EmitCanvasTextAt(FScriptAssembler& Code, UProperty* Canvas, UFont* Font, float X,
+                      const std::function<void()>& Y, const std::function<void()>& Text);
+// Canvas.ClipHeight, the height of the view that the canvas draws in.
+void EmitCanvasHeight(FScriptAssembler& Code, UProperty* Canvas);
 // What the sample game's script reads of other packages, public as a script compiler's imports
 // make it: the Core's rotator members (called before Core.u is written), and the engine's
 // player and console variables, with the player's axes flagged as input variables that key

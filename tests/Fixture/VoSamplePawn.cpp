@@ -1,6 +1,8 @@
 // SamplePawn: the sample game's player. Its script turns the input axes that the user ini's
 // bindings drive into a turn, a look and a walk, which the engine's walking physics carries
-// out; its view is its eyes' and its rotation's; it logs the messages the engine sends it.
+// out; its view is its eyes' and its rotation's; the messages the engine sends it go to its
+// console (or, without one, to the log); its HUD shows the key line and the progress lines the
+// engine gives it (connecting, a failure and its reason).
 #include "VoSampleGame.h"
 #include "VoSampleScript.h"
 
@@ -12,6 +14,7 @@
 #include "VoGameEngineEvents.h"
 #include "VoNativeTable.h"
 #include "VoPawnClasses.h"
+#include "VoZoneClasses.h"
 
 namespace
 {
@@ -31,6 +34,9 @@ constexpr int32_t SAMPLE_MAX_PITCH = 15000;
 constexpr float SAMPLE_EYE_HEIGHT = 30.0f;
 // The HUD line's place: the view's top left.
 constexpr float SAMPLE_HUD_X = 8.0f, SAMPLE_HUD_Y = 8.0f;
+// The progress lines' place: the first a glyph cell above the view's middle, the second below it.
+constexpr float PROGRESS_X = 8.0f, PROGRESS_LINE_HEIGHT = 8.0f;
+constexpr int32_t PROGRESS_LINES = 2;
 
 // <Rotator>.<Member> of an instance variable, as an expression or a place to write.
 void RotatorMember(FScriptAssembler& Code, UClass* Pawn, const char* Rotator, const char* Member)
@@ -108,16 +114,84 @@ void BuildCalcView(FFixtureScript& Script, UClass* Pawn)
     Script.Builder.Finish(CalcView, Code);
 }
 
-// event PostRender(Canvas Canvas) { <SAMPLE_HUD_LINE at SAMPLE_HUD_X, SAMPLE_HUD_Y> }
+// Level.TimeSeconds < ProgressTimeOut: the progress lines are still due.
+void EmitProgressShows(FScriptAssembler& Code, UClass* Pawn)
+{
+    Code.Native(OBJECT_NATIVE_Less_FloatFloat).Context().Instance(Pawn->FindPropertyByName("Level"));
+    const FScriptAssembler::FSkip Time = Code.ContextMember(sizeof(float));
+    Code.Instance(ALevelInfo::StaticClass()->FindPropertyByName("TimeSeconds")).EndSkip(Time);
+    Code.Instance(Pawn->FindPropertyByName("ProgressTimeOut")).EndParms();
+}
+
+// event PostRender(Canvas Canvas)
+// {
+//     <SAMPLE_HUD_LINE at SAMPLE_HUD_X, SAMPLE_HUD_Y>;
+//     if (Level.TimeSeconds < ProgressTimeOut)
+//         <ProgressMessage[0] and [1] around the view's middle>;
+// }
 void BuildHud(FFixtureScript& Script, UClass* Pawn, UFont* Font)
 {
     UFunction* Render = Script.Builder.Function(Pawn, "PostRender");
     Script.Properties(Render, MakeStructSchema<FCanvasEventParms>());
+    UProperty* Canvas = PropertyNamed(Render, "Canvas");
     FScriptAssembler Code;
-    EmitCanvasText(Code, PropertyNamed(Render, "Canvas"), Font, SAMPLE_HUD_X, SAMPLE_HUD_Y,
-                   [&] { Code.StringConst(SAMPLE_HUD_LINE); });
-    Code.Return().Nothing();
+    EmitCanvasText(Code, Canvas, Font, SAMPLE_HUD_X, SAMPLE_HUD_Y, [&] { Code.StringConst(SAMPLE_HUD_LINE); });
+    const FScriptAssembler::FLabel Done = Code.NewLabel();
+    Code.JumpIfNot(Done);
+    EmitProgressShows(Code, Pawn);
+    for (int32_t Line = 0; Line < PROGRESS_LINES; Line++)
+    {
+        const auto Y = [&] {
+            Code.Native(OBJECT_NATIVE_Add_FloatFloat).Native(OBJECT_NATIVE_Multiply_FloatFloat);
+            EmitCanvasHeight(Code, Canvas);
+            Code.FloatConst(0.5f).EndParms().FloatConst(PROGRESS_LINE_HEIGHT * float(Line - 1)).EndParms();
+        };
+        EmitCanvasTextAt(Code, Canvas, Font, PROGRESS_X, Y, [&] {
+            Code.Op(EX_ArrayElement).IntConst(Line).Instance(Pawn->FindPropertyByName("ProgressMessage"));
+        });
+    }
+    Code.Mark(Done).Return().Nothing();
     Script.Builder.Finish(Render, Code);
+}
+
+// Player.Console, as an expression.
+void EmitPlayerConsole(FScriptAssembler& Code, UClass* Pawn)
+{
+    Code.Context().Instance(Pawn->FindPropertyByName("Player"));
+    const FScriptAssembler::FSkip Member = Code.ContextMember(sizeof(UObject*));
+    Code.Instance(UPlayer::StaticClass()->FindPropertyByName("Console")).EndSkip(Member);
+}
+
+// event ClientMessage(string S, name Type, bool bBeep)
+// {
+//     if (Player != None && Player.Console != None)
+//         Player.Console.Message(None, S, None, Type);
+//     else
+//         Log(S);
+// }
+// The engine's replies to the player (a brightness step, a server's line) show among the
+// console's message lines; a player without a console (a server's) logs them.
+void BuildClientMessage(FFixtureScript& Script, UClass* Pawn)
+{
+    UFunction* Event = Script.Builder.Function(Pawn, "ClientMessage");
+    Script.Properties(Event, MakeStructSchema<FClientMessageParms>());
+    UProperty* Text = PropertyNamed(Event, "S");
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Logged = Code.NewLabel();
+    Code.JumpIfNot(Logged).Native(OBJECT_NATIVE_NotEqual_ObjectObject).Instance(Pawn->FindPropertyByName("Player"));
+    Code.NoObject().EndParms();
+    Code.JumpIfNot(Logged).Native(OBJECT_NATIVE_NotEqual_ObjectObject);
+    EmitPlayerConsole(Code, Pawn);
+    Code.NoObject().EndParms();
+    Code.Context();
+    EmitPlayerConsole(Code, Pawn);
+    const FScriptAssembler::FSkip Call = Code.ContextMember(0);
+    Code.VirtualFunction(FName("Message")).NoObject().Local(Text).NoObject().Local(PropertyNamed(Event, "Type"));
+    Code.EndParms().EndSkip(Call);
+    Code.Return().Nothing();
+    Code.Mark(Logged).Native(OBJECT_NATIVE_Log).Local(Text).EndParms();
+    Code.Return().Nothing();
+    Script.Builder.Finish(Event, Code);
 }
 
 // event bool EncroachingOn(Actor Other) { return false; }
@@ -179,11 +253,14 @@ void PrepareEngineImports()
         Player->FindPropertyByName(Name)->PropertyFlags |= CPF_Input;
     for (const char* Name : SAMPLE_INPUT_AXES)
         Player->FindPropertyByName(Name)->SetFlags(RF_Public);
-    for (const char* Name : {"ViewRotation", "Rotation", "Acceleration", "Location"})
+    for (const char* Name : {"ViewRotation", "Rotation", "Acceleration", "Location", "Level", "Player",
+                             "ProgressMessage", "ProgressTimeOut"})
         Player->FindPropertyByName(Name)->SetFlags(RF_Public);
-    for (const char* Name : {"TypedStr", "bScriptSwitch0"})
+    ALevelInfo::StaticClass()->FindPropertyByName("TimeSeconds")->SetFlags(RF_Public);
+    UPlayer::StaticClass()->FindPropertyByName("Console")->SetFlags(RF_Public);
+    for (const char* Name : {"TypedStr", "bScriptSwitch0", "NewestLine", "MsgText"})
         UConsole::StaticClass()->FindPropertyByName(Name)->SetFlags(RF_Public);
-    for (const char* Name : {"Font", "DrawStyle", "TintColor", "PenX", "PenY", "Depth"})
+    for (const char* Name : {"Font", "DrawStyle", "TintColor", "PenX", "PenY", "Depth", "ClipHeight"})
         UCanvas::StaticClass()->FindPropertyByName(Name)->SetFlags(RF_Public);
 }
 
@@ -192,8 +269,7 @@ UClass* BuildSamplePawn(FFixtureScript& Script, UFont* Font)
     UClass* Pawn = Script.Builder.Class("SamplePawn", AZETH_PlayerPawn::StaticClass());
     BuildPlayerInput(Script, Pawn);
     BuildCalcView(Script, Pawn);
-    // The engine's replies to the player (a brightness step, a server's line) reach the log.
-    BuildLoggingEvent(Script, Pawn, "ClientMessage", MakeStructSchema<FClientMessageParms>(), "S");
+    BuildClientMessage(Script, Pawn);
     BuildCollisionEvents(Script, Pawn);
     BuildHud(Script, Pawn, Font);
     Script.Link(Pawn);

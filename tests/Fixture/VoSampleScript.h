@@ -47,15 +47,3 @@ inline void SetDefaultBool(UClass* Class, const char* Name)
         GError->Logf("%s has no bool %s", Class->GetName(), Name);
     *reinterpret_cast<uint32_t*>(Class->Defaults.GetData() + Property->Offset) |= Property->BitMask;
 }
-
-// event <Name>(<Parms>) { Log(<Text>); }: a string parameter of the event reaches the log.
-inline void BuildLoggingEvent(FFixtureScript& Script, UClass* Class, const char* Name, const FClassSchema& Parms,
-                              const char* Text)
-{
-    UFunction* Event = Script.Builder.Function(Class, Name);
-    Script.Properties(Event, Parms);
-    FScriptAssembler Code;
-    Code.Native(OBJECT_NATIVE_Log).Local(PropertyNamed(Event, Text)).EndParms();
-    Code.Return().Nothing();
-    Script.Builder.Finish(Event, Code);
-}

@@ -30,6 +30,19 @@ void CanvasMember(FScriptAssembler& Code, UProperty* Canvas, const char* Member,
 void EmitCanvasText(FScriptAssembler& Code, UProperty* Canvas, UFont* Font, float X, float Y,
                     const std::function<void()>& Text)
 {
+    EmitCanvasTextAt(Code, Canvas, Font, X, [&] { Code.FloatConst(Y); }, Text);
+}
+
+void EmitCanvasHeight(FScriptAssembler& Code, UProperty* Canvas)
+{
+    Code.Context().Local(Canvas);
+    const FScriptAssembler::FSkip Skip = Code.ContextMember(sizeof(float));
+    Code.Instance(UCanvas::StaticClass()->FindPropertyByName("ClipHeight")).EndSkip(Skip);
+}
+
+void EmitCanvasTextAt(FScriptAssembler& Code, UProperty* Canvas, UFont* Font, float X,
+                      const std::function<void()>& Y, const std::function<void()>& Text)
+{
     CanvasMember(Code, Canvas, "Font");
     Code.ObjectConst(Font);
     CanvasMember(Code, Canvas, "DrawStyle");
@@ -41,11 +54,13 @@ void EmitCanvasText(FScriptAssembler& Code, UProperty* Canvas, UFont* Font, floa
         CanvasMember(Code, Canvas, "TintColor", Parts[i]);
         Code.ByteConst(Colour[i]);
     }
-    for (const auto& [Name, Value] : {std::pair{"PenX", X}, std::pair{"PenY", Y}, std::pair{"Depth", TEXT_DEPTH}})
+    for (const auto& [Name, Value] : {std::pair{"PenX", X}, std::pair{"Depth", TEXT_DEPTH}})
     {
         CanvasMember(Code, Canvas, Name);
         Code.FloatConst(Value);
     }
+    CanvasMember(Code, Canvas, "PenY");
+    Y();
     Code.Context().Local(Canvas);
     const FScriptAssembler::FSkip Call = Code.ContextMember(0);
     Code.Native(ENGINE_NATIVE_UCanvas_DrawText);

@@ -205,7 +205,10 @@ def test_run_script(work, image):
     check("scripts/run -install= with a path from the working folder installs into the game folder",
           all((game / p).read_bytes() == d for p, d in DISC.items()) and (game / "System" / "Installed.sha1").exists(),
           output + errors)
-    check("scripts/run gives no hint once the data is in place", "scripts/run:" not in errors, errors)
+    check("scripts/run says where the game was installed, once it is",
+          f"scripts/run: the game is installed into {game} (TARVEX_GAME names another folder)." in errors, errors)
+    check("scripts/run gives no hint once the data is in place",
+          "-install=" not in errors and "not installed" not in errors, errors)
     run_script_test.check_game_folder_apart(game, build)
     results.extend(run_script_test.results)
 

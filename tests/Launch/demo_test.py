@@ -11,18 +11,30 @@ while it joins, the copied ini template names a default local map that does not 
 that passes its map where the program does not look for one fails to start.
 WAY is one of:
 - null: `--null 3` runs SampleMap headless under the harness to its third frame;
-- shots: without a display, `60` draws SampleRoom on Vulkan under xvfb-run on lavapipe and prints
-  PNG shots of the room's two cameras and a PNG sequence of the player's view: each a 640 x 480
-  PNG (ImageMagick's identify reads it) of a lit room, several colours and far from black;
-  `--video 60` keeps the raw video,
-  whose frames are not all zero; no run prints a line that reads as a fault;
+- keep: a second `--null 3` keeps what the player made in the game folder (a save, the key
+  bindings of User.ini, a setting of Tarvex.ini, an in-game shot, the pictures of an earlier
+  run) and lays the packages and maps out afresh; a layout on the other device sets its device
+  keys in the kept Tarvex.ini and keeps the setting;
+- shots: without a display, `60` draws SampleRoom on Vulkan under xvfb-run on lavapipe, replaying
+  the recorded walk, and prints, in a folder of the run's own that it names, PNG shots of the
+  room's two cameras and a PNG sequence of the player's view: each a 640 x 480 PNG (ImageMagick's
+  identify reads it) of a lit room, several colours and far from black, no two frames alike,
+  none of them a camera's, the first in the first room and the last looking into the second; it leaves no raw video; `--video 30` keeps the raw video, whose frames
+  are not all zero, says that the Mirror shot (frame 50) is not taken, and leaves the first run's
+  pictures where they were; no run prints a line that reads as a fault;
+- interrupt: `--video 108000` ended by SIGTERM or SIGINT to the script alone while it draws ends
+  the program with it and leaves no video, whole or partial;
 - serve: `--server PORT` serves SampleRoom, and `--connect 127.0.0.1:PORT` under an X server of
   the test's own joins it: the server logs the login and the join, the client brings SampleRoom
-  up and possesses its pawn;
-- usage: wrong arguments end with the usage and exit code 2, --play and --connect without a
-  display say that they need one.
+  up and possesses its pawn; SIGTERM to the server script's process, as a supervisor ends it,
+  frees the port;
+- usage: wrong arguments end with a line naming what was wrong, the usage and exit code 2 before
+  anything is laid out (a frame count or port out of range or no number, too many arguments);
+  --help exits 0 and says what each way does; --play and --connect without a display say that
+  they need one.
 A missing part of the set-up fails the test, named by the Debian package that brings it.
 """
+import importlib
 import os
 import re
 import shutil
@@ -42,13 +54,24 @@ from free_port import free_port  # noqa: E402
 LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
 FRAMES = "3"
 DRAWN_FRAMES = "60"
+# A run that ends before the Mirror's shot.
+SHORT_FRAMES = "30"
 SCREEN = "1280x1024x24"
 # The shots' camera names (the shot list of SampleRoom) and the colours of what they must show.
 SHOTS = ("Room", "Mirror")
+SHOT_FRAMES = (10, 50)
+# The harness draws a shot's camera for this many frames before the shot's own.
+SHOT_HOLD = 3
+# Of the walk's view, the share of the second room's colours: the doorway's glimpse at first, the
+# room itself once the player stands in the doorway.
+FIRST_ROOM_MOST = 0.05
+SECOND_ROOM_LEAST = 0.15
 MIN_COLOURS = 4        # colours covering at least 1% of a shot each
 COLOUR_STEP = 32
 MIN_MEAN = 30          # of 255: a lit room, not a black frame
 JOIN_SECONDS = 120
+# The most frames the demo takes.
+MAX_FRAMES = 108000
 # Lines that read as a fault to a newcomer.
 FAULT_WORDS = re.compile(r"error|fail|invalid|critical|<\?int\?|warning", re.IGNORECASE)
 
@@ -62,7 +85,8 @@ def fake_tree(work, program, fixture, default_map="NoSuchMap.vxm"):
     (tree / "scripts" / "setup").write_text("exit 0\n")
     (tree / "tests" / "tools").mkdir(parents=True)
     shutil.copy2(ROOT / "tests" / "tools" / "sample_game.py", tree / "tests" / "tools" / "sample_game.py")
-    shutil.copytree(ROOT / "tests" / "Fixture" / "Sample", tree / "tests" / "Fixture" / "Sample")
+    for folder in ("Sample", "SampleRecordings"):
+        shutil.copytree(ROOT / "tests" / "Fixture" / folder, tree / "tests" / "Fixture" / folder)
     ini = tree / "tests" / "Fixture" / "Sample" / "Default.ini"
     text = ini.read_bytes()
     assert b"LocalMap=SampleMap.vxm" in text
@@ -117,6 +141,54 @@ def check_null(tree, build, tools, failures):
         failures.append("the harness did not complete its frames")
 
 
+# What a player makes in the game folder, by path from it, and the text each holds.
+PLAYER_FILES = {
+    "Save/Save00.vxs": b"a saved game",
+    "System/Shot0000.bmp": b"an in-game shot",
+    "Shots/2000-01-01-000000/Room.png": b"an earlier run's picture",
+}
+BINDING = b"\r\nF5=shot\r\n"
+BRIGHTNESS = (b"Brightness=0.5", b"Brightness=0.8")
+
+
+def check_keep(tree, build, tools, failures):
+    game = build / "SampleGame"
+    first = run_demo(tree, environment(build, tools), ["--null", FRAMES], timeout=240)
+    system = game / "System"
+    if first.returncode != 0 or not (system / "Tarvex.ini").exists() or not (system / "User.ini").exists():
+        failures.append("the first run made no ini files: %d\n%s%s" % (first.returncode, first.stdout, first.stderr))
+        return
+    for path, text in PLAYER_FILES.items():
+        (game / path).parent.mkdir(parents=True, exist_ok=True)
+        (game / path).write_bytes(text)
+    with open(system / "User.ini", "ab") as user:
+        user.write(BINDING)
+    settings = (system / "Tarvex.ini").read_bytes()
+    (system / "Tarvex.ini").write_bytes(settings.replace(*BRIGHTNESS))
+    (game / "Maps" / "Stale.vxm").write_bytes(b"a map no layout puts there")
+    (system / "SampleGame.u").write_bytes(b"an old package")
+    second = run_demo(tree, environment(build, tools), ["--null", FRAMES], timeout=240)
+    if second.returncode != 0:
+        failures.append("the second run ended with %d:\n%s%s" % (second.returncode, second.stdout, second.stderr))
+    for path, text in PLAYER_FILES.items():
+        if not (game / path).exists() or (game / path).read_bytes() != text:
+            failures.append("the second run did not keep %s" % path)
+    if BINDING not in (system / "User.ini").read_bytes():
+        failures.append("the second run did not keep the key binding added to User.ini")
+    if BRIGHTNESS[1] not in (system / "Tarvex.ini").read_bytes():
+        failures.append("the second run did not keep the brightness of Tarvex.ini")
+    if (game / "Maps" / "Stale.vxm").exists() or (system / "SampleGame.u").read_bytes() == b"an old package":
+        failures.append("the second run did not lay the maps and packages out afresh")
+    sys.path.insert(0, str(tree / "tests" / "tools"))
+    import sample_game
+    sample_game.lay_out(game, build / "System" / "Tarvex", build / "tests" / "Fixture", on_vulkan=True)
+    settings = (system / "Tarvex.ini").read_bytes()
+    for line in (b"GameRenderDevice=VulkanDrv.VulkanRenderDevice", b"WindowedRenderDevice=VulkanDrv.VulkanRenderDevice",
+                 b"[VulkanDrv.VulkanRenderDevice]", BRIGHTNESS[1]):
+        if line not in settings:
+            failures.append("a Vulkan layout over the kept Tarvex.ini left it without %r" % line.decode())
+
+
 def picture(path):
     """The PNG's pixels as RGB, after identify has read it as a 640 x 480 PNG."""
     from PIL import Image
@@ -144,23 +216,61 @@ def check_lit_picture(path, failures):
     return image
 
 
-def check_printed_paths(run, game, failures):
+def run_folder(run, game, failures):
+    """The folder of the run's pictures that the demo printed: one of its own under Shots."""
+    printed = re.findall(r"^Pictures: +(\S+)", run.stdout, re.MULTILINE)
+    folder = Path(printed[0]) if printed else None
+    if not folder or folder.parent != game / "Shots" or not folder.is_dir():
+        failures.append("the demo named no folder of the run's own under %s:\n%s" % (game / "Shots", run.stdout))
+        return None
+    return folder
+
+
+def check_printed_paths(run, folder, shots, failures):
+    """The printed shots and frames; the pictures to look at."""
     printed = dict(re.findall(r"^(Shot|Frames): +(\S+)", run.stdout, re.MULTILINE))
-    shots = re.findall(r"^Shot: +(\S+)$", run.stdout, re.MULTILINE)
-    for shot in SHOTS:
-        path = game / "Shots" / (shot + ".png")
-        if str(path) not in shots:
-            failures.append("the demo printed no line \"Shot: %s\":\n%s" % (path, run.stdout))
-    frames = sorted((game / "Shots" / "Frames").glob("frame-*.png"))
+    taken = re.findall(r"^Shot: +(\S+)$", run.stdout, re.MULTILINE)
+    for shot in shots:
+        if str(folder / (shot + ".png")) not in taken:
+            failures.append("the demo printed no line \"Shot: %s\":\n%s" % (folder / (shot + ".png"), run.stdout))
+    frames = sorted((folder / "Frames").glob("frame-*.png"))
     if "Frames" not in printed or len(frames) < 2:
         failures.append("no sequence of frames: printed %r, %d files" % (printed.get("Frames"), len(frames)))
-    return [game / "Shots" / (shot + ".png") for shot in SHOTS] + frames
+    return [folder / (shot + ".png") for shot in shots], frames
+
+
+def second_room_share(path):
+    """The share of the picture in the second room's blues (its walls and ceiling), which the
+    first room shows nowhere."""
+    import numpy as np
+    image, _ = picture(path)
+    pixels = np.asarray(image, dtype=np.int32)
+    red, green, blue = pixels[:, :, 0], pixels[:, :, 1], pixels[:, :, 2]
+    return float(((blue > red + 40) & (blue > green + 20)).mean())
+
+
+def check_sequence(name, frames, failures, walked_through=False):
+    """The frames of the player's view are no camera's and no two are alike: the player walks; a
+    walk through the doorway starts in the first room and ends looking into the second."""
+    numbers = [int(path.stem.split("-")[1]) for path in frames]
+    held = [n for n in numbers for frame in SHOT_FRAMES if frame - SHOT_HOLD <= n <= frame]
+    if held:
+        failures.append("%s: frames %s show a camera of the shot list, not the player's view" % (name, held))
+    contents = {path.read_bytes() for path in frames}
+    if len(contents) != len(frames):
+        failures.append("%s: %d of the %d frames are alike" % (name, len(frames) - len(contents), len(frames)))
+    if walked_through and frames:
+        first, last = second_room_share(frames[0]), second_room_share(frames[-1])
+        if first > FIRST_ROOM_MOST or last < SECOND_ROOM_LEAST:
+            failures.append("%s: the walk shows %.3f of the second room at first and %.3f at last" % (name, first, last))
 
 
 def check_shots(tree, build, tools, failures):
-    for arguments in ([DRAWN_FRAMES], ["--video", DRAWN_FRAMES]):
+    game = build / "SampleGame"
+    earlier = []
+    # The first run takes both shots; the second ends before the Mirror's frame.
+    for arguments, shots in (([DRAWN_FRAMES], SHOTS), (["--video", SHORT_FRAMES], SHOTS[:1])):
         run = run_demo(tree, environment(build, tools), arguments)
-        game = build / "SampleGame"
         log = log_of(game)
         name = " ".join(arguments)
         if run.returncode != 0:
@@ -169,17 +279,79 @@ def check_shots(tree, build, tools, failures):
             continue
         if not re.search(r"^Init: Vulkan: swapchain ", log, re.MULTILINE):
             failures.append("%s: the run did not draw on Vulkan; the log:\n%s" % (name, log[-3000:]))
+        if "Harness: 4 input events" not in log:
+            failures.append("%s: the run replayed no walk; the log:\n%s" % (name, log[-3000:]))
         for line in fault_lines(run.stdout + run.stderr):
             failures.append("%s: the demo printed %r" % (name, line))
-        for path in check_printed_paths(run, game, failures):
+        folder = run_folder(run, game, failures)
+        if not folder:
+            continue
+        pictures, frames = check_printed_paths(run, folder, shots, failures)
+        for path in pictures + frames:
             if path.exists():
                 check_lit_picture(path, failures)
-        raw = game / "Logs" / "video.raw"
+        check_sequence(name, frames, failures, walked_through=arguments == [DRAWN_FRAMES])
+        for picture in earlier:
+            if not picture.exists():
+                failures.append("%s: the earlier run's %s is gone" % (name, picture))
+        earlier = [path for path in pictures + frames if path.exists()]
+        raws = sorted(str(path) for path in game.rglob("*.raw*"))
+        raw = folder / "video.raw"
         if arguments[0] == "--video":
             if not raw.exists() or not raw.stat().st_size or not any(raw.read_bytes()[:4 << 20]):
                 failures.append("--video: the raw video is missing or black")
-        elif raw.exists():
-            failures.append("the run without --video left %s" % raw)
+            if "Shot:         Mirror not taken: its frame 50 is past the run's %s frames" % SHORT_FRAMES not in run.stdout:
+                failures.append("%s: the demo did not say that the Mirror shot was not taken:\n%s" % (name, run.stdout))
+            if raws != [str(raw)]:
+                failures.append("%s: raw video files %s" % (name, raws))
+        elif raws:
+            failures.append("the run without --video left %s" % raws)
+
+
+def group_is_gone(group):
+    try:
+        os.killpg(group, 0)
+    except ProcessLookupError:
+        return True
+    return False
+
+
+def programs_of(game):
+    """The processes that run the game folder's program."""
+    program = str(game / "System" / "Tarvex")
+    found = []
+    for entry in Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and os.readlink(entry / "exe") == program:
+                found.append(int(entry.name))
+        except OSError:
+            pass
+    return found
+
+
+def check_interrupt(tree, build, tools, failures):
+    game = build / "SampleGame"
+    for stop in (signal.SIGTERM, signal.SIGINT):
+        demo = Demo(tree, environment(build, tools), ["--video", str(MAX_FRAMES)])
+        try:
+            drawing = wait_for(lambda: any(path.stat().st_size for path in game.glob("Shots/*/video.raw*")),
+                               JOIN_SECONDS)
+            if not drawing:
+                failures.append("%s: no video was being written:\n%s" % (stop.name, demo.output()[-3000:]))
+                continue
+            # The script alone, as a supervisor or the terminal's Ctrl+C in a shell of its own ends it.
+            os.kill(demo.process.pid, stop)
+            code = demo.wait(60)
+            if code is None:
+                failures.append("%s: the demo did not end" % stop.name)
+                continue
+            if not wait_for(lambda: not programs_of(game), 30):
+                failures.append("%s: the program outlived the demo" % stop.name)
+            left = sorted(str(path) for path in game.rglob("*.raw*"))
+            if left:
+                failures.append("%s: the interrupted run left %s" % (stop.name, left))
+        finally:
+            demo.stop()
 
 
 def wait_for(condition, seconds):
@@ -222,8 +394,11 @@ class Demo:
         return code
 
     def stop(self):
-        """Ends the demo and everything it started."""
+        """Ends the demo, which ends what it started, and then whatever is left of its group."""
         if self.process.poll() is None:
+            self.process.terminate()
+            self.wait(30)
+        if not group_is_gone(self.process.pid):
             os.killpg(self.process.pid, signal.SIGKILL)
         self.process.wait()
         self.reader.join()
@@ -244,6 +419,16 @@ class XServer:
     def __exit__(self, *unused):
         self.process.terminate()
         self.process.wait()
+
+
+def port_is_free(port):
+    import socket
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        try:
+            probe.bind(("0.0.0.0", port))
+        except OSError:
+            return False
+    return True
 
 
 def check_serve(tree, build, tools, failures):
@@ -270,43 +455,85 @@ def check_serve(tree, build, tools, failures):
             if not client.has(r"^Log: Bringing Level SampleRoom\.MyLevel up for play"):
                 failures.append("the client did not bring SampleRoom up")
             client.stop()
+        # A supervisor ends the script's own process, not its process group.
+        server.process.send_signal(signal.SIGTERM)
+        if server.wait(60) is None or not wait_for(lambda: port_is_free(port), 30):
+            failures.append("ending the server script left UDP port %d taken" % port)
     finally:
         if client:
             client.stop()
         server.stop()
 
 
+# Wrong arguments and what the error line must name.
+WRONG_ARGUMENTS = (
+    (["--fast"], "unknown option '--fast'"),
+    (["--null", "0"], "FRAMES must be a whole number from 1 to 108000, not '0'"),
+    (["99999999999999999999"], "FRAMES must be a whole number from 1 to 108000, not '99999999999999999999'"),
+    (["108001"], "FRAMES must be a whole number from 1 to 108000, not '108001'"),
+    (["--video", "-5"], "FRAMES must be a whole number from 1 to 108000, not '-5'"),
+    (["3", "4"], "one FRAMES at most, not '3 4'"),
+    (["--server"], "--server takes one PORT"),
+    (["--server", "http"], "the PORT of --server must be a whole number from 1 to 65535, not 'http'"),
+    (["--server", "99999999999999999999"],
+     "the PORT of --server must be a whole number from 1 to 65535, not '99999999999999999999'"),
+    (["--server", "65536"], "the PORT of --server must be a whole number from 1 to 65535, not '65536'"),
+    (["--server", "0"], "the PORT of --server must be a whole number from 1 to 65535, not '0'"),
+    (["--connect", "nowhere"], "--connect takes HOST:PORT (such as 127.0.0.1:7777), not 'nowhere'"),
+    (["--connect", "127.0.0.1:70000"],
+     "the PORT of --connect must be a whole number from 1 to 65535, not '127.0.0.1:70000'"),
+    (["--play", "extra"], "--play takes no arguments, not 'extra'"),
+)
+# What --help says of each way.
+HELP_WORDS = ("--video", "--null", "--play", "--server PORT", "--connect HOST:PORT", "raw video", "headless",
+              "dedicated server", "joins", "FRAMES is a whole number from 1 to 108000")
+
+
 def check_usage(tree, build, tools, failures):
-    for arguments in (["--fast"], ["--null", "0"], ["--server"], ["--server", "http"], ["--connect", "nowhere"],
-                      ["--play", "extra"], ["3", "4"]):
+    for arguments, reason in WRONG_ARGUMENTS:
         run = run_demo(tree, environment(build, tools), arguments, timeout=60)
-        if run.returncode != 2 or "usage: scripts/demo" not in run.stderr:
+        first = run.stderr.splitlines()[0] if run.stderr else ""
+        if run.returncode != 2 or first != "scripts/demo: " + reason or "usage: scripts/demo" not in run.stderr:
             failures.append("%s: exit code %d, %r" % (arguments, run.returncode, run.stderr))
+    if (build / "SampleGame").exists() or (build / "SampleServer").exists():
+        failures.append("a refused run laid a game folder out")
+    run = run_demo(tree, environment(build, tools), ["--help"], timeout=60)
+    missing = [word for word in HELP_WORDS if word not in run.stdout]
+    if run.returncode != 0 or missing or run.stderr:
+        failures.append("--help: exit code %d, lacks %s:\n%s%s" % (run.returncode, missing, run.stdout, run.stderr))
     for arguments in (["--play"], ["--connect", "127.0.0.1:7777"]):
         run = run_demo(tree, environment(build, tools), arguments, timeout=60)
         if run.returncode != 2 or "needs a display" not in run.stderr:
             failures.append("%s without a display: exit code %d, %r" % (arguments, run.returncode, run.stderr))
 
 
-WAYS = {"null": check_null, "shots": check_shots, "serve": check_serve, "usage": check_usage}
+WAYS = {"null": check_null, "keep": check_keep, "shots": check_shots, "interrupt": check_interrupt,
+        "serve": check_serve, "usage": check_usage}
 
 
-def missing_parts():
-    needs = [("xvfb-run", "xvfb"), ("Xvfb", "xvfb"), ("identify", "imagemagick"), ("convert", "imagemagick")]
+# What drawing on lavapipe under xvfb-run takes, and the Debian package of each.
+DRAWING_TOOLS = (("xvfb-run", "xvfb"), ("Xvfb", "xvfb"), ("identify", "imagemagick"), ("convert", "imagemagick"))
+PICTURE_MODULES = (("PIL", "python3-pil"),)
+
+
+def missing_parts(tools=DRAWING_TOOLS, modules=PICTURE_MODULES):
+    """What the set-up lacks of the tools, lavapipe and the python modules, a line naming the
+    Debian package of each."""
     texts = ["%s is missing: install Debian's %s (scripts/setup does)" % (tool, package)
-             for tool, package in needs if not shutil.which(tool)]
+             for tool, package in tools if not shutil.which(tool)]
     if not os.path.exists(LAVAPIPE):
         texts.append("Mesa's lavapipe is missing: install Debian's mesa-vulkan-drivers (scripts/setup does)")
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
-        texts.append("PIL is missing: install Debian's python3-pil (scripts/setup does)")
+    for module, package in modules:
+        try:
+            importlib.import_module(module)
+        except ImportError:
+            texts.append("%s is missing: install Debian's %s (scripts/setup does)" % (module, package))
     return texts
 
 
 def main():
     way, program, fixture = sys.argv[1], sys.argv[2], sys.argv[3]
-    failures = missing_parts() if way in ("shots", "serve") else []
+    failures = missing_parts() if way in ("shots", "interrupt", "serve") else []
     if not failures:
         with tempfile.TemporaryDirectory(prefix="VoDemoTest-") as folder:
             work = Path(folder)

@@ -9,7 +9,9 @@ program; `run_script` is also what the installer's process test runs with its ma
 Checked: the program is laid into the game folder, outside the build folder, which gains
 nothing; the first thing on standard error is that the build carries no manifest (not a
 request for a disc); the script's hint follows, naming TARVEX_INSTALL_MANIFEST, -install=,
-the game folder and scripts/demo; the exit code is the program's 1.
+the folder the game goes into (nothing is installed yet) and scripts/demo; the exit code is the
+program's 1; without XDG_RUNTIME_DIR the script gives the program a private runtime folder in
+the build folder, as scripts/demo does.
 
     python3 tests/Launch/run_script_test.py PROGRAM
 """
@@ -56,7 +58,8 @@ def fake_tree(work, program, manifest):
 def run_script(work, program, manifest, game, *arguments):
     """Runs scripts/run of a fake tree in work; its exit code, standard output and error, and the build folder."""
     tree, tools = fake_tree(work, program, manifest)
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TARVEX_INSTALL_MANIFEST")}
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TARVEX_INSTALL_MANIFEST", "XDG_RUNTIME_DIR")}
     env.update(TARVEX_GAME=str(game), SDL_VIDEO_DRIVER="dummy", PATH=str(tools) + os.pathsep + os.environ["PATH"])
     run = subprocess.run(["bash", str(tree / "scripts" / "run"), *arguments], env=env, cwd=work,
                          capture_output=True, text=True, timeout=240)
@@ -71,8 +74,9 @@ def check_game_folder_apart(game, build):
 
 
 def check_hint(errors, game):
-    check("the hint names the game folder and how to pick another",
-          f"installed into {game} (TARVEX_GAME names another folder)" in errors, errors)
+    check("the hint names the folder the game goes into and how to pick another",
+          f"-install= installs the game into {game} (TARVEX_GAME names another folder)" in errors, errors)
+    check("the hint says nothing is installed yet", "is installed into" not in errors, errors)
     check("the hint points at scripts/demo", "scripts/demo shows the engine on its own sample game" in errors, errors)
 
 
@@ -89,6 +93,9 @@ def main():
               "TARVEX_INSTALL_MANIFEST=/path/to/disc.sha1 scripts/run -install=/path/to/disc.iso" in errors, errors)
         check_hint(errors, game)
         check_game_folder_apart(game, build)
+        runtime = build / "runtime"
+        check("without XDG_RUNTIME_DIR the program gets a private runtime folder (SDL and Mesa want one)",
+              runtime.is_dir() and runtime.stat().st_mode & 0o777 == 0o700 and "XDG_RUNTIME_DIR" not in errors)
     failed = results.count(False)
     print(f"{len(results) - failed} passed, {failed} failed")
     sys.exit(1 if failed else 0)

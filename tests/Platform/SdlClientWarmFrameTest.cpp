@@ -1,7 +1,7 @@
 // The program's real classes in one process: the game engine starts from the sample game's
 // ini (the SDL client under SDL's dummy video driver, the renderer, the engine's console and the
 // null device), runs SampleMap, and the client's tick of a warm frame allocates nothing but the
-// HUD's script text.
+// script text of the HUD and the console.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "VoClientClasses.h"
 #include "VoEngine.h"
 #include "VoEngineStart.h"
+#include "VoSampleGame.h"
 
 namespace
 {
@@ -23,12 +24,25 @@ constexpr int32_t FRAMES = 120;
 // of the room as the mover comes round, and the occlusion pass's span buffers reach their peak.
 constexpr int32_t FIRST_WARM_FRAME = 8;
 constexpr float FRAME_SECONDS = 1.0f / 30.0f;
-// The sample pawn's HUD line is a script string handed to the canvas's text native: the text is
-// copied into the native's parameter and freed when the native returns. The engine's own part
-// of the tick allocates nothing.
-constexpr int64_t HUD_TEXT_CALLS = 2;
+// The sample pawn's HUD line and each message line the sample console shows are script strings
+// handed to the canvas's text native: a text is copied into the native's parameter and freed
+// when the native returns (two calls), an empty line costs one. The engine's own part of the
+// tick allocates nothing.
+constexpr int64_t CALLS_PER_TEXT = 2, CALLS_PER_EMPTY_LINE = 1;
 
 const fs::path SAMPLE_TEMPLATES = fs::path(TARVEX_PLATFORM_TEST_DIR) / ".." / "Fixture" / "Sample";
+
+// The allocator calls of the frame's script texts: the HUD line and the shown message lines.
+int64_t ScriptTextCalls(const UConsole& Console)
+{
+    int64_t Calls = CALLS_PER_TEXT;
+    for (int32_t Back = 0; Back < SAMPLE_CONSOLE_SHOWN_MESSAGES; Back++)
+    {
+        const FString& Line = Console.MsgText[(Console.NewestLine - Back) & (UConsole::MESSAGE_LINES - 1)];
+        Calls += Line.Len() ? CALLS_PER_TEXT : CALLS_PER_EMPTY_LINE;
+    }
+    return Calls;
+}
 
 // The sample game's localisation files beside the packages, where the program looks for them.
 void CopyLocalisation(const fs::path& System)
@@ -41,7 +55,7 @@ void CopyLocalisation(const fs::path& System)
 }
 }
 
-TEST(SdlClientWarmFrame, TheClientsTickOfAWarmFrameAllocatesOnlyTheHudsText)
+TEST(SdlClientWarmFrame, TheClientsTickOfAWarmFrameAllocatesOnlyTheScriptsText)
 {
     RunInFreshProcess([] {
         setenv("SDL_VIDEO_DRIVER", "dummy", 1);
@@ -69,7 +83,7 @@ TEST(SdlClientWarmFrame, TheClientsTickOfAWarmFrameAllocatesOnlyTheHudsText)
             Repaints += Engine->Client->Viewports(0)->LastUpdateTime != LastUpdate;
             if (Frame >= FIRST_WARM_FRAME)
             {
-                EXPECT_EQ(Calls, HUD_TEXT_CALLS) << "frame " << Frame;
+                EXPECT_EQ(Calls, ScriptTextCalls(*Engine->Client->Viewports(0)->Console)) << "frame " << Frame;
             }
         }
         GIsRunning = 0;

@@ -3,12 +3,17 @@
 
     sample_game.py GAME PROGRAM FIXTURE [--stand-ins] [--vulkan]
 
-GAME is made afresh: System holds PROGRAM as "Tarvex", the fixture tool's packages of the sample
-game and of the UDP network device, which its server and clients use (FIXTURE is the test build's
-tests/Fixture), the ini templates and localisation files of tests/Fixture/Sample and the install
-marker; Maps holds Entry, SampleMap and SampleRoom; Tests holds SampleRoom's shot list
-(roomshots.txt) and its "RMODE 3" start-up file (flat.txt); int holds the dialog database
-(GEN_Dialogue.txt); Logs and Save are empty. With --stand-ins the folder is for the test host
+GAME is laid out afresh: System holds PROGRAM as "Tarvex", the fixture tool's packages of the
+sample game and of the UDP network device, which its server and clients use (FIXTURE is the test
+build's tests/Fixture), the ini templates and localisation files of tests/Fixture/Sample and the
+install marker; Maps holds Entry, SampleMap and SampleRoom; Tests holds SampleRoom's shot list
+(roomshots.txt), its "RMODE 3" start-up file (flat.txt) and the recorded walk through its doorway
+(roomwalk.txt, from tests/Fixture/SampleRecordings); int holds the dialog database
+(GEN_Dialogue.txt). What the program and its player made in a folder laid out before stays: Save,
+Logs, Shots, and in System the main and user ini files (Tarvex.ini, User.ini: the player's settings
+and key bindings), the log and the in-game shots. The keys and sections the layout chooses (the
+render devices, the stand-ins) are set in a kept Tarvex.ini too, so that it runs what was asked.
+With --stand-ins the folder is for the test host
 instead: TestGame.u joins the packages and the client, renderer and console keys name the test
 package's stand-ins, as the host's own sample game has them. With --vulkan both render device keys
 name the Vulkan device, and its section asks for one sample, no anisotropy, no VSync and no traced
@@ -22,10 +27,16 @@ import sys
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[1] / "Fixture" / "Sample"
+RECORDINGS = SOURCE.parent / "SampleRecordings"
 PACKAGES = ("Core.u", "Engine.u", "Render.u", "ZivAru.u", "NullDrv.u", "Miles.u", "IpDrv.u", "SampleGame.u")
 STAND_IN_PACKAGES = ("TestGame.u",)
 MAPS = ("Entry.vxm", "SampleMap.vxm", "SampleRoom.vxm")
 TESTS = ("roomshots.txt", "flat.txt")
+# The folders that hold only what the layout puts there, made anew each time.
+LAID_OUT_FOLDERS = ("Maps", "Tests", "int")
+# The folders of what the program and its player make, which a new layout keeps.
+KEPT_FOLDERS = ("Logs", "Save")
+MAIN_INI = "Tarvex.ini"
 # The dialog database every map's dialog engine loads from int (the fixture's Dialog/Sample).
 DIALOG = "GEN_Dialogue.txt"
 INSTALL_MARKER = b"disc-v1.0\n"
@@ -38,6 +49,8 @@ STAND_IN_CLIENT = b"\r\n[TestGame.TestClient]\r\nGameDetail=1\r\n"
 NULL_DEVICE = b"NullDrv.NullRenderDevice"
 VULKAN_DEVICE = b"VulkanDrv.VulkanRenderDevice"
 DEVICE_KEYS = (b"GameRenderDevice=", b"WindowedRenderDevice=")
+# The keys whose values the layout chooses: a kept main ini takes them from the template.
+CHOSEN_KEYS = DEVICE_KEYS + tuple(real.split(b"=")[0] + b"=" for real, _ in STAND_IN_KEYS)
 VULKAN_SECTION = (b"\r\n[VulkanDrv.VulkanRenderDevice]\r\nMultiSamples=1\r\nAnisotropy=1\r\nUseVSync=False\r\n"
                   b"RayTracedShadows=False\r\n")
 
@@ -70,13 +83,50 @@ def use_vulkan(ini):
     ini.write_bytes(text + VULKAN_SECTION)
 
 
-def lay_out(game, program, fixture, stand_ins=False, extra_packages=(), on_vulkan=False):
-    """Makes the game folder at game (removed first when it exists); its System folder."""
-    game, fixture = Path(game), Path(fixture) / "Game"
-    shutil.rmtree(game, ignore_errors=True)
+def key_lines(text):
+    """The lines of an ini text by their key ("Name="), the first of each."""
+    lines = {}
+    for line in text.splitlines():
+        if b"=" in line and not line.startswith(b";"):
+            lines.setdefault(line.split(b"=")[0] + b"=", line)
+    return lines
+
+
+def apply_choices(ini, template, sections):
+    """A kept main ini with the template's lines of the keys the layout chooses and the sections it
+    adds (appended when the file has none of that name); the player's other settings stay."""
+    text = ini.read_bytes()
+    kept, chosen = key_lines(text), key_lines(template.read_bytes())
+    for key in CHOSEN_KEYS:
+        if key in kept and key in chosen:
+            text = text.replace(kept[key], chosen[key], 1)
+    for section in sections:
+        if section.split(b"]")[0] + b"]" not in text:
+            text += section
+    ini.write_bytes(text)
+
+
+def clear_laid_out(game):
+    """Removes what an earlier layout put into game, and keeps what the program and player made."""
+    for folder in LAID_OUT_FOLDERS:
+        shutil.rmtree(game / folder, ignore_errors=True)
     system = game / "System"
-    for folder in ("System", "Maps", "Logs", "Save", "Tests", "int"):
-        (game / folder).mkdir(parents=True)
+    if not system.is_dir():
+        return
+    templates = {template.name for template in SOURCE.iterdir()}
+    for path in system.iterdir():
+        if path.suffix == ".u" or path.name in templates or path.name in ("Tarvex", "Installed.sha1"):
+            path.unlink()
+
+
+def lay_out(game, program, fixture, stand_ins=False, extra_packages=(), on_vulkan=False):
+    """Lays out the game folder at game, keeping what the program and its player made there; its
+    System folder."""
+    game, fixture = Path(game), Path(fixture) / "Game"
+    clear_laid_out(game)
+    system = game / "System"
+    for folder in ("System",) + LAID_OUT_FOLDERS + KEPT_FOLDERS:
+        (game / folder).mkdir(parents=True, exist_ok=True)
     install_program(program, system / "Tarvex")
     packages = PACKAGES + tuple(extra_packages) + (STAND_IN_PACKAGES if stand_ins else ())
     for package in dict.fromkeys(packages):
@@ -87,12 +137,17 @@ def lay_out(game, program, fixture, stand_ins=False, extra_packages=(), on_vulka
         shutil.copyfile(fixture / "Maps" / level, game / "Maps" / level)
     for name in TESTS:
         shutil.copyfile(fixture / "Tests" / name, game / "Tests" / name)
+    for recording in RECORDINGS.iterdir():
+        shutil.copyfile(recording, game / "Tests" / recording.name)
     shutil.copyfile(fixture.parent / "Dialog" / "Sample" / DIALOG, game / "int" / DIALOG)
     (system / "Installed.sha1").write_bytes(INSTALL_MARKER)
     if stand_ins:
         use_stand_ins(system / "Default.ini")
     if on_vulkan:
         use_vulkan(system / "Default.ini")
+    if (system / MAIN_INI).exists():
+        sections = (STAND_IN_CLIENT,) * stand_ins + (VULKAN_SECTION,) * on_vulkan
+        apply_choices(system / MAIN_INI, system / "Default.ini", sections)
     return system
 
 

@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""What the window says, read back from its pixels: the sample game on the Vulkan device (Mesa's
+lavapipe) under an X server of the test's own, its text read glyph by glyph against the sample
+font's own glyphs (the fixture tool's samplefont.txt, read by tests/tools/sample_font_text.py).
+
+    window_text_test.py WAY TARVEX FIXTURE
+
+WAY is one of:
+- stats: SampleRoom under the harness, shot at frame 10 three times: plainly; with a start-up
+  file of "STAT GLOBAL" and "STAT FPS", where the stat page's area changes and its white lines
+  read "GLOBAL:", the frame line of the global page and the frame-time line of the fps page
+  (neither shows in the plain shot); and with "BRIGHTNESS", whose reply to the player (the
+  log's "Brightness level n/10") reads among the console's message lines;
+- connect: a client of 127.0.0.1 at a port nobody answers, in a window: while it connects the
+  window reads the pending level's connecting lines ("ConnectingText" and the "ConnectingURL"
+  line with host and map, from Engine.int); once the log says the connection failed, the window
+  reads "ConnectionFailed" and the failure's reason from that log line;
+- net: a client that joined a dedicated server of SampleRoom on 127.0.0.1, given "stat net" on
+  its console's line (xdotool's keys in its window): the window reads the net page's title and
+  its ping and channel lines.
+A missing part of the set-up fails the test, named by the Debian package that brings it.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tools"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import sample_font_text  # noqa: E402
+import sample_game  # noqa: E402
+from demo_test import DRAWING_TOOLS, PICTURE_MODULES, XServer, missing_parts, wait_for  # noqa: E402
+from free_port import free_port  # noqa: E402
+
+LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
+SCREEN = "-screen 0 1280x1024x24"
+ROOM = ["SampleRoom", "-HARNESS", "-HARNESSFRAMES=12", "-HARNESSSHOTS=..\\Tests\\roomshots.txt"]
+START_FILES = {"stats": b"STAT GLOBAL\r\nSTAT FPS\r\n", "reply": b"BRIGHTNESS\r\n"}
+# The global page's rows (it starts at pen Y 16) and how many of their pixels must change.
+STAT_ROWS = slice(16, 56)
+MIN_CHANGED = 1000
+GLOBAL_FRAME = re.compile(r"^FRAME=\d+\.\d: GAME=\d+\.\d CLI=")
+FPS_LINE = re.compile(r"^FRAME=\d{3}\.\d MSEC RENDER=\d{3}\.\d MSEC NODES=\d{3} POLYS=\d{3}$")
+START_SECONDS = 120
+# The client's server connection times out after the ini's 30 seconds of waiting.
+FAIL_SECONDS = 90
+
+
+def environment(display=None):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    # Mesa's LLVM keeps a block to the end: leaks are not looked for here.
+    env.update(VK_ICD_FILENAMES=LAVAPIPE, VK_DRIVER_FILES=LAVAPIPE, ASAN_OPTIONS="detect_leaks=0")
+    if display:
+        env["DISPLAY"] = display
+    return env
+
+
+def pixels(path):
+    import numpy as np
+    from PIL import Image
+    with Image.open(path) as image:
+        return np.asarray(image.convert("RGB"), dtype=np.int32)
+
+
+def white(image):
+    return image.min(axis=2) > 200
+
+
+def yellow(image):
+    """The HUD's colour, which the room shows nowhere."""
+    return (image[:, :, 0] > 200) & (image[:, :, 1] > 200) & (image[:, :, 2] < 80)
+
+
+def log_of(system):
+    path = system / "Tarvex.log"
+    return path.read_bytes().decode("cp1252") if path.exists() else ""
+
+
+def shot(system, name, failures):
+    """SampleRoom's first camera shot, with the start-up file of that name when there is one."""
+    folder = system.parent / "Shots" / name
+    folder.mkdir(parents=True)
+    arguments = ROOM + ["-HARNESSSHOTDIR=..\\Shots\\" + name]
+    if name in START_FILES:
+        (system.parent / "Tests" / (name + ".txt")).write_bytes(START_FILES[name])
+        arguments.append("EXEC=..\\Tests\\%s.txt" % name)
+    run = subprocess.run(["xvfb-run", "-a", "-s", SCREEN, str(system / "Tarvex")] + arguments, cwd=system,
+                         env=environment(), capture_output=True, timeout=240)
+    picture = folder / "Room.bmp"
+    if run.returncode != 0 or not picture.exists():
+        failures.append("%s: exit code %d, no shot:\n%s" % (name, run.returncode, log_of(system)[-3000:]))
+        return None
+    return pixels(picture)
+
+
+def check_stats(system, font, failures):
+    plain, stats, reply = (shot(system, name, failures) for name in ("plain", "stats", "reply"))
+    if plain is None or stats is None or reply is None:
+        return
+    changed = (abs(plain - stats).max(axis=2) > 40)
+    if int(changed[STAT_ROWS].sum()) < MIN_CHANGED:
+        failures.append("the stat page's area changed in %d pixels" % int(changed[STAT_ROWS].sum()))
+    lines = font.read_lines(white(stats) & changed)
+    for name, wanted in (("the global page's title", re.compile(r"^GLOBAL:$")),
+                         ("the global page's frame line", GLOBAL_FRAME), ("the fps page's line", FPS_LINE)):
+        if not any(wanted.match(line) for line in lines):
+            failures.append("the window shows no %s: it reads %r" % (name, lines))
+    plain_lines = font.read_lines(white(plain))
+    if any(GLOBAL_FRAME.match(line) or FPS_LINE.match(line) for line in plain_lines):
+        failures.append("the plain shot shows stat lines: %r" % plain_lines)
+    said = re.search(r"^\S+: (Brightness level \d+/10)\r?$", log_of(system), re.MULTILINE)
+    shown = font.read_lines(yellow(reply))
+    if not said or said.group(1).upper() not in shown:
+        failures.append("the console's lines do not show the reply %r: the window reads %r" % (
+            said and said.group(1), shown))
+
+
+def localised(system, key):
+    """A text of the sample game's Engine.int."""
+    text = (system / "Engine.int").read_bytes().decode("cp1252")
+    return re.search(r"^%s=(.*?)\r?$" % key, text, re.MULTILINE).group(1)
+
+
+def grab(display, path):
+    subprocess.run(["import", "-window", "root", str(path)], env=dict(os.environ, DISPLAY=display), check=True,
+                   capture_output=True, timeout=60)
+    return pixels(path)
+
+
+def check_connect(system, font, failures):
+    port = free_port()
+    connecting = [localised(system, "ConnectingText").upper(),
+                  (localised(system, "ConnectingURL") % ("127.0.0.1", "SampleMap.vxm")).upper()]
+    with XServer() as screen:
+        client = subprocess.Popen([str(system / "Tarvex"), "127.0.0.1:%d" % port], cwd=system,
+                                  env=environment(screen.display), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            if not wait_for(lambda: "Init: Vulkan: swapchain " in log_of(system), START_SECONDS):
+                failures.append("the client drew no frame:\n" + log_of(system)[-3000:])
+                return
+            time.sleep(2.0)
+            lines = font.read_lines(yellow(grab(screen.display, system.parent / "connecting.png")))
+            for line in connecting:
+                if line not in lines:
+                    failures.append("while connecting the window does not read %r: it reads %r" % (line, lines))
+            failed = re.compile(r"^Log: Pending connection to .* failed: (.*?)\r?$", re.MULTILINE)
+            if not wait_for(lambda: failed.search(log_of(system)), FAIL_SECONDS):
+                failures.append("the connection did not fail:\n" + log_of(system)[-3000:])
+                return
+            reason = failed.search(log_of(system)).group(1).upper()
+            lines = font.read_lines(yellow(grab(screen.display, system.parent / "failed.png")))
+            heading = localised(system, "ConnectionFailed").upper()
+            expected = [heading, reason]
+            if any(lines.count(text) < expected.count(text) for text in expected):
+                failures.append("after the failure the window does not read %r and %r: it reads %r" % (
+                    heading, reason, lines))
+        finally:
+            stop(client)
+
+
+def xdotool(display, *arguments):
+    return subprocess.run(["xdotool"] + list(arguments), env=dict(os.environ, DISPLAY=display), capture_output=True,
+                          text=True, timeout=60)
+
+
+def stop(process):
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def check_net(system, font, failures):
+    server_system = Path(shutil.copytree(system.parent, system.parent.parent / "Server")) / "System"
+    port = free_port()
+    server_env = {k: v for k, v in environment().items() if k != "DISPLAY"}
+    server_env["SDL_VIDEO_DRIVER"] = "dummy"
+    server = subprocess.Popen([str(server_system / "Tarvex"), "SampleRoom", "-server", "-PORT=%d" % port],
+                              cwd=server_system, env=server_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        if not wait_for(lambda: "DevNet: TcpNetDriver on port %d" % port in log_of(server_system), START_SECONDS):
+            failures.append("the server did not listen:\n" + log_of(server_system)[-3000:])
+            return
+        with XServer() as screen:
+            client = subprocess.Popen([str(system / "Tarvex"), "127.0.0.1:%d" % port], cwd=system,
+                                      env=environment(screen.display), stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+            try:
+                joined = wait_for(lambda: "DevNet: Join succeeded: " in log_of(server_system) and
+                                  "Bringing Level SampleRoom.MyLevel up for play" in log_of(system), START_SECONDS)
+                windows = xdotool(screen.display, "search", "--sync", "--onlyvisible", "--name", "Tarvex").stdout.split()
+                if not joined or not windows:
+                    failures.append("the client did not join: %r\n%s" % (windows, log_of(system)[-3000:]))
+                    return
+                xdotool(screen.display, "windowfocus", "--sync", windows[0])
+                time.sleep(1.0)
+                xdotool(screen.display, "key", "Tab")
+                time.sleep(0.5)
+                xdotool(screen.display, "type", "--delay", "60", "stat net")
+                xdotool(screen.display, "key", "Return")
+                time.sleep(2.0)
+                lines = font.read_lines(white(grab(screen.display, system.parent / "net.png")))
+                for name, wanted in (("title", r"^NET \(IN/OUT\):$"), ("ping line", r"^-?\d+ +PING$"),
+                                     ("channel line", r"^\d+ +CHANNELS$")):
+                    if not any(re.match(wanted, line) for line in lines):
+                        failures.append("the net page shows no %s: the window reads %r" % (name, lines))
+            finally:
+                stop(client)
+    finally:
+        stop(server)
+
+
+WAYS = {"stats": check_stats, "connect": check_connect, "net": check_net}
+
+
+def main():
+    way, program, fixture = sys.argv[1], sys.argv[2], sys.argv[3]
+    failures = missing_parts(DRAWING_TOOLS + (("import", "imagemagick"), ("xdotool", "xdotool")),
+                             PICTURE_MODULES + (("numpy", "python3-numpy"),))
+    if not failures:
+        font = sample_font_text.Font(Path(fixture) / "Game" / "Tests" / "samplefont.txt")
+        with tempfile.TemporaryDirectory(prefix="VoWindowText-") as folder:
+            system = sample_game.lay_out(Path(folder) / "Game", program, fixture, on_vulkan=True)
+            WAYS[way](system, font, failures)
+    for failure in failures:
+        print("FAILED  " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
