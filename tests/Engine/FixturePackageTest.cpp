@@ -5,12 +5,17 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "CompiledInOnlySupport.h"
 #include "CoreGlobals.h"
 #include "FixtureGameSupport.h"
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
+#include "VoItemClasses.h"
+#include "VoNavigationClasses.h"
+#include "VoPawnClasses.h"
+#include "VoScript.h"
 #include "VoPackage.h"
 #include "VoPlatform.h"
 #include "VoRegistration.h"
@@ -53,6 +58,55 @@ TEST(FixturePackages, EngineLoadsBoundAndEveryClassMatchesItsNativeLayout)
             if (!IsCompiledInOnly(GEngineClassSchemas[i].StaticClass()))
                 ExpectScriptLayout(GEngineClassSchemas[i]);
         }
+    });
+}
+
+// As a game's own Engine package: every event that native code sends by name is there, on the
+// class it is sent to, with the parameter record the sender passes; and each class probes the
+// probe events it and its supers declare, as a script compiler leaves it.
+TEST(FixturePackages, EngineDeclaresTheEventsTheEngineSendsAndProbesThem)
+{
+    RunInFreshProcess([] {
+        FFixtureGame Game("Game");
+        ASSERT_EQ(Game.Load("Engine"), "");
+        const std::pair<UClass*, const char*> Sent[] = {
+            {AActor::StaticClass(), "EncroachingOn"},     {AActor::StaticClass(), "EncroachedBy"},
+            {AActor::StaticClass(), "Bump2"},             {AActor::StaticClass(), "PostTouch"},
+            {AActor::StaticClass(), "EndedRotation"},     {AActor::StaticClass(), "SpecialHandling"},
+            {APawn::StaticClass(), "AlterDestination"},   {APawn::StaticClass(), "LongFall"},
+            {APawn::StaticClass(), "UpdateHeadAnimation"}, {APawn::StaticClass(), "HearNoise"},
+            {ANavigationPoint::StaticClass(), "SpecialCost"}, {AInventory::StaticClass(), "BotDesireability"},
+        };
+        const auto Declares = [](UClass* Class, const char* Event) {
+            for (UStruct* Struct = Class; Struct; Struct = Struct->GetSuperStruct())
+                if (UObject::FindObject(UFunction::StaticClass(), Struct, Event))
+                    return true;
+            return false;
+        };
+        for (const auto& [Class, Event] : Sent)
+            EXPECT_TRUE(Declares(Class, Event)) << Class->GetName() << "." << Event;
+        for (int32_t i = 0; i < GEngineFunctionCount; i++)
+        {
+            const FFunctionSchema& Schema = GEngineFunctionSchemas[i];
+            if (Schema.Flags & FUNC_Native)
+                continue;
+            UClass* Owner = Schema.Owner();
+            auto* Event = static_cast<UFunction*>(UObject::FindObject(UFunction::StaticClass(), Owner, Schema.Name));
+            ASSERT_NE(Event, nullptr) << Owner->GetName() << "." << Schema.Name;
+            // The sender's record holds the parameters and at most its tail padding (an empty
+            // record still takes a byte in C++).
+            const int32_t Record = Schema.Parms.Count ? Schema.Parms.NativeSize : 0;
+            EXPECT_LE(Event->ParmsSize, Record) << Owner->GetName() << "." << Schema.Name;
+            EXPECT_GT(Event->ParmsSize + 8, Record) << Owner->GetName() << "." << Schema.Name;
+            if (IsProbeName(Event->GetFName()))
+            {
+                EXPECT_TRUE((Owner->ProbeMask >> (Event->GetFName().GetIndex() - PROBE_NAME_FIRST)) & 1)
+                    << Owner->GetName() << " probes " << Schema.Name;
+            }
+        }
+        // Probes are inherited: a pawn probes the actor's Touch and Timer.
+        for (EName Probe : {NAME_Touch, NAME_Timer, NAME_HitWall, NAME_Landed})
+            EXPECT_TRUE((APawn::StaticClass()->ProbeMask >> (Probe - PROBE_NAME_FIRST)) & 1) << Probe;
     });
 }
 

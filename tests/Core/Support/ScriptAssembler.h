@@ -286,15 +286,21 @@ public:
     }
 
     // Lays the class out, builds the function hashes of the class and its states, and the
-    // default object. States are linked before the class, supers before their children.
+    // default object. States are linked before the class, supers before their children. As a
+    // script compiler does, the class and each state probe the events they and their supers
+    // declare (bits set before are kept).
     void LinkClass(UClass* Target)
     {
         FArchive Plain;
         for (UField* Field = Target->Children; Field; Field = Field->Next)
         {
             if (auto* Child = Cast<UState>(Field))
+            {
+                Child->ProbeMask |= DeclaredProbes(Child);
                 Child->Link(Plain, 1);
+            }
         }
+        Target->ProbeMask |= DeclaredProbes(Target);
         Target->Link(Plain, 1);
         Target->Defaults.Empty();
         Target->Defaults.AddZeroed(Target->GetPropertiesSize());
@@ -308,6 +314,21 @@ public:
         if (WithStateFrame)
             NewObject->CreateStateFrame();
         return NewObject;
+    }
+
+    // The probe bits of the probe events that a class or state and its supers declare.
+    static uint64_t DeclaredProbes(UStruct* Struct)
+    {
+        uint64_t Mask = 0;
+        for (; Struct; Struct = Struct->GetSuperStruct())
+        {
+            for (UField* Field = Struct->Children; Field; Field = Field->Next)
+            {
+                if (Cast<UFunction>(Field) && IsProbeName(Field->GetFName()))
+                    Mask |= uint64_t(1) << (Field->GetFName().GetIndex() - PROBE_NAME_FIRST);
+            }
+        }
+        return Mask;
     }
 
 private:
