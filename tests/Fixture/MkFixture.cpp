@@ -37,6 +37,7 @@
 #include "Client/VoSDLClient.h"
 #include "Viewport/VoSDLViewport.h"
 #include "VoActor.h"
+#include "VoArenaScene.h"
 #include "VoClientClasses.h"
 #include "CompiledInOnlySupport.h"
 #include "VoFixtureScript.h"
@@ -486,6 +487,7 @@ void WriteEngine(const std::filesystem::path& System)
     }
     BuildInputKeys();
     PrepareEngineImports();
+    PrepareArenaImports();
     BuildActorReplication(Script);
     WriteSpectators(Script);
     MarkForSave(AActor::StaticClass());
@@ -945,13 +947,14 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     Save(TestGame, System / "TestGame.u");
 }
 
-// SampleGame.u: the sample game's classes, which need no native code of their own, and the
-// font of its HUD.
+// SampleGame.u: the sample game's classes, which need no native code of their own, the font of
+// its HUD, and the arena scene's classes (ArenaScene.h).
 void WriteSampleGame(const std::filesystem::path& System)
 {
     UPackage* Sample = UObject::FindOrCreatePackage(nullptr, SAMPLE_GAME_PACKAGE);
     FFixtureScript Script(Sample);
     BuildSampleGame(Script);
+    BuildArenaScene(Script);
     for (FObjectIterator It; It; ++It)
         if (It->GetOuter() == Sample)
             MarkForSave(*It);
