@@ -22,6 +22,11 @@ public:
     }
 };
 
+// The made-up names of objects created without one (VoGeneratedNames): MakeUniqueObjectName
+// notes each; a collection, which deletes unreferenced names itself, forgets them all.
+void NoteGeneratedName(FName Name);
+void ForgetGeneratedNames();
+
 // The bin of GObjHash for a name in the outer of that index (0 for none). In line: every
 // object made looks its bin up to find a namesake, and a call costs more than the bin.
 inline int32_t ObjectHashBin(FName Name, int32_t OuterIndex)

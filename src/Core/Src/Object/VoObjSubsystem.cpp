@@ -51,6 +51,7 @@ void UObject::InitObjectSubsystem()
     GNoGarbagePurge = ParseParam(appCmdLine(), "NOGC");
     for (UObject*& Bucket : GObjHash)
         Bucket = nullptr;
+    ForgetGeneratedNames();
     GObjInitialized = 1;
     DeferOtherPackages();
     RegisterPending();
