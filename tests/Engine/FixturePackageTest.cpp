@@ -62,13 +62,14 @@ TEST(FixturePackages, EngineLoadsBoundAndEveryClassMatchesItsNativeLayout)
 }
 
 // As a game's own Engine package: every event that native code sends by name is there, on the
-// class it is sent to, with the parameter record the sender passes; and each class probes the
-// probe events it and its supers declare, as a script compiler leaves it.
+// class it is sent to, with the parameter record the sender passes; a declaration alone probes
+// nothing, and a class or state probes the probe events that it and its supers define, as a
+// script compiler leaves it (the arena's shots and trigger).
 TEST(FixturePackages, EngineDeclaresTheEventsTheEngineSendsAndProbesThem)
 {
     RunInFreshProcess([] {
         FFixtureGame Game("Game");
-        ASSERT_EQ(Game.Load("Engine"), "");
+        ASSERT_EQ(Game.Load("SampleGame"), "");
         const std::pair<UClass*, const char*> Sent[] = {
             {AActor::StaticClass(), "EncroachingOn"},     {AActor::StaticClass(), "EncroachedBy"},
             {AActor::StaticClass(), "Bump2"},             {AActor::StaticClass(), "PostTouch"},
@@ -98,15 +99,24 @@ TEST(FixturePackages, EngineDeclaresTheEventsTheEngineSendsAndProbesThem)
             const int32_t Record = Schema.Parms.Count ? Schema.Parms.NativeSize : 0;
             EXPECT_LE(Event->ParmsSize, Record) << Owner->GetName() << "." << Schema.Name;
             EXPECT_GT(Event->ParmsSize + 8, Record) << Owner->GetName() << "." << Schema.Name;
+            // A declaration alone probes nothing: every node would be a special one.
             if (IsProbeName(Event->GetFName()))
             {
-                EXPECT_TRUE((Owner->ProbeMask >> (Event->GetFName().GetIndex() - PROBE_NAME_FIRST)) & 1)
+                EXPECT_FALSE((Owner->ProbeMask >> (Event->GetFName().GetIndex() - PROBE_NAME_FIRST)) & 1)
                     << Owner->GetName() << " probes " << Schema.Name;
             }
         }
-        // Probes are inherited: a pawn probes the actor's Touch and Timer.
-        for (EName Probe : {NAME_Touch, NAME_Timer, NAME_HitWall, NAME_Landed})
-            EXPECT_TRUE((APawn::StaticClass()->ProbeMask >> (Probe - PROBE_NAME_FIRST)) & 1) << Probe;
+        const auto Probes = [](const char* Class, const char* State, EName Probe) {
+            auto* Owner = static_cast<UStruct*>(UObject::FindObject(UClass::StaticClass(), OUTER_ANY, Class));
+            auto* Found = static_cast<UState*>(UObject::FindObject(UState::StaticClass(), Owner, State));
+            return Found && ((Found->ProbeMask >> (Probe - PROBE_NAME_FIRST)) & 1);
+        };
+        for (EName Probe : {NAME_HitWall, NAME_Touch, NAME_Timer})
+            EXPECT_TRUE(Probes("ArenaShot", "Flying", Probe)) << Probe;
+        EXPECT_TRUE(Probes("ArenaTrigger", "Waiting", NAME_Touch));
+        EXPECT_TRUE(Probes("ArenaTrigger", "Occupied", NAME_UnTouch));
+        EXPECT_FALSE(Probes("ArenaTrigger", "Waiting", NAME_UnTouch));
+
     });
 }
 

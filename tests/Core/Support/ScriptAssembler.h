@@ -288,7 +288,7 @@ public:
     // Lays the class out, builds the function hashes of the class and its states, and the
     // default object. States are linked before the class, supers before their children. As a
     // script compiler does, the class and each state probe the events they and their supers
-    // declare (bits set before are kept).
+    // define (bits set before are kept).
     void LinkClass(UClass* Target)
     {
         FArchive Plain;
@@ -316,7 +316,10 @@ public:
         return NewObject;
     }
 
-    // The probe bits of the probe events that a class or state and its supers declare.
+    // The probe bits of the probe events that a class or state and its supers define: native
+    // ones and those whose body does something. A declaration alone (a body that only returns,
+    // as a package declares the events its engine sends) probes nothing: the engine asks
+    // whether an actor probes SpecialHandling to tell a special node from a plain one.
     static uint64_t DeclaredProbes(UStruct* Struct)
     {
         uint64_t Mask = 0;
@@ -324,11 +327,18 @@ public:
         {
             for (UField* Field = Struct->Children; Field; Field = Field->Next)
             {
-                if (Cast<UFunction>(Field) && IsProbeName(Field->GetFName()))
-                    Mask |= uint64_t(1) << (Field->GetFName().GetIndex() - PROBE_NAME_FIRST);
+                auto* Event = Cast<UFunction>(Field);
+                if (Event && IsProbeName(Event->GetFName()) && !IsDeclarationOnly(Event))
+                    Mask |= uint64_t(1) << (Event->GetFName().GetIndex() - PROBE_NAME_FIRST);
             }
         }
         return Mask;
+    }
+
+    static bool IsDeclarationOnly(const UFunction* Event)
+    {
+        return !(Event->FunctionFlags & FUNC_Native) && Event->Script.Num() == 2 && Event->Script(0) == EX_Return &&
+               Event->Script(1) == EX_Nothing;
     }
 
 private:
