@@ -19,14 +19,7 @@
 // time the process used (user and system, every thread: on a machine shared with other work
 // the wall clock measures the others too), five rounds each; the difference of their least
 // (and of their median) times is the time of FRAMES frames without start-up and shutdown.
-//
-// The programs and the fixture game come from a build with the tests, this one's when it has
-// them, else TARVEX_PROGRAM, TARVEX_TEST_HOST and TARVEX_FIXTURE_DIR name them (build the
-// three in one configuration: a release program beside a debug host measures nothing).
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The programs and the fixture game: see BenchSampleGame.h.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "HeadlessSpawn.h"
+#include "BenchSampleGame.h"
 
 namespace
 {
@@ -50,31 +43,9 @@ constexpr int ROUNDS = 5;
 constexpr double HARNESS_RATE = 30.0;
 constexpr double RENDERER_SHARE_GOAL = 0.2;
 
-std::string Setting(const char* Variable, const char* BuiltIn)
-{
-    const char* Value = std::getenv(Variable);
-    return Value && *Value ? Value : BuiltIn;
-}
-
 [[noreturn]] void Fail(const std::string& Text)
 {
-    std::fprintf(stderr, "HarnessBench: %s\n", Text.c_str());
-    std::exit(2);
-}
-
-// The exit code of the process (-1 when it did not end by itself), and the processor seconds
-// it used.
-int RunWaiting(const std::vector<std::string>& Args, const fs::path& Folder, double* Seconds = nullptr)
-{
-    const pid_t Child = SpawnHeadless(Args, Folder.string(), "/dev/null", "/dev/null");
-    int Status = 0;
-    rusage Usage{};
-    if (Child < 0 || wait4(Child, &Status, 0, &Usage) != Child || !WIFEXITED(Status))
-        return -1;
-    const auto SecondsOf = [](const timeval& Time) { return double(Time.tv_sec) + double(Time.tv_usec) * 1e-6; };
-    if (Seconds)
-        *Seconds = SecondsOf(Usage.ru_utime) + SecondsOf(Usage.ru_stime);
-    return WEXITSTATUS(Status);
+    BenchFail("HarnessBench", Text);
 }
 
 constexpr const char* LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
@@ -100,27 +71,14 @@ void WriteHideFile(const fs::path& Game)
 // A sample game folder in /tmp with Program as System/Tarvex and Map among its maps.
 fs::path MakeGame(const std::string& Program, bool bStandIns, const std::string& Map)
 {
-    char Template[] = "/tmp/HarnessBench-XXXXXX";
-    const fs::path Game = fs::path(mkdtemp(Template)) / "Game";
-    const std::string Fixture = Setting("TARVEX_FIXTURE_DIR", TARVEX_FIXTURE_DIR);
-    std::vector<std::string> Args = {"python3", TARVEX_SAMPLE_GAME_TOOL, Game.string(), Program, Fixture};
-    if (bStandIns)
-        Args.push_back("--stand-ins");
-    if (RunWaiting(Args, "/tmp") != 0)
-        Fail("laying out the sample game failed (build Tarvex, TarvexTestHost and FixturePackages in one "
-             "configuration with the tests, or set TARVEX_PROGRAM, TARVEX_TEST_HOST and TARVEX_FIXTURE_DIR)");
-    const fs::path Level = Game / "Maps" / (Map + ".vxm");
-    std::error_code Error;
-    if (!fs::exists(Level) && !fs::copy_file(fs::path(Fixture) / "Game" / "Maps" / (Map + ".vxm"), Level, Error))
-        Fail("the fixture game has no map " + Map + " (" + Error.message() + ")");
-    return Game;
+    return MakeSampleGame("HarnessBench", Program, bStandIns, Map, TARVEX_SAMPLE_GAME_TOOL, TARVEX_FIXTURE_DIR);
 }
 
 // The game's render device keys name the Vulkan device, which it gets with its package and a
 // section of ours: one sample, anisotropy 1, no VSync, no traced shadows.
 void SwitchToVulkan(const fs::path& Game)
 {
-    const std::string Fixture = Setting("TARVEX_FIXTURE_DIR", TARVEX_FIXTURE_DIR);
+    const std::string Fixture = BenchSetting("TARVEX_FIXTURE_DIR", TARVEX_FIXTURE_DIR);
     std::error_code Error;
     if (!fs::copy_file(fs::path(Fixture) / "Game" / "System" / "VulkanDrv.u", Game / "System" / "VulkanDrv.u", Error))
         Fail("the fixture game has no VulkanDrv.u (" + Error.message() + ")");
@@ -161,13 +119,13 @@ double TimeRun(const FConfiguration& Run, int Frames)
         Args.insert(Args.begin(), {"env", std::string("DISPLAY=") + std::getenv("DISPLAY"), "SDL_VIDEO_DRIVER=x11",
                                    std::string("VK_ICD_FILENAMES=") + LAVAPIPE,
                                    std::string("VK_DRIVER_FILES=") + LAVAPIPE});
-    double Seconds = 0.0;
+    FProcessUse Use;
     const fs::path Log = Game / "System" / "Tarvex.log";
-    if (RunWaiting(Args, Game / "System", &Seconds) != 0)
+    if (RunWaiting(Args, Game / "System", &Use) != 0)
         Fail("the run of " + std::to_string(Frames) + " frames failed; see " + Log.string());
     if (Run.bVulkan && !Logged(Log, "Vulkan: swapchain "))
         Fail("the run showed no frame on Vulkan; see " + Log.string());
-    return Seconds;
+    return Use.Seconds;
 }
 
 // Frames a second of FRAMES frames beyond the base run: the least times of the two runs give
@@ -221,8 +179,8 @@ void Report(const char* Name, const FRates& Rates)
 int main(int Argc, char** Argv)
 {
     const std::string Map = Argc > 1 ? Argv[1] : "SampleMap";
-    const std::string Program = Setting("TARVEX_PROGRAM", TARVEX_PROGRAM);
-    const std::string Host = Setting("TARVEX_TEST_HOST", TARVEX_TEST_HOST);
+    const std::string Program = BenchSetting("TARVEX_PROGRAM", TARVEX_PROGRAM);
+    const std::string Host = BenchSetting("TARVEX_TEST_HOST", TARVEX_TEST_HOST);
     if (Program.empty() || Host.empty())
         Fail("set TARVEX_PROGRAM and TARVEX_TEST_HOST to one build's Tarvex and tests/TarvexTestHost");
     if (!fs::exists(LAVAPIPE))

@@ -5,12 +5,17 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "CompiledInOnlySupport.h"
 #include "CoreGlobals.h"
 #include "FixtureGameSupport.h"
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
+#include "VoItemClasses.h"
+#include "VoNavigationClasses.h"
+#include "VoPawnClasses.h"
+#include "VoScript.h"
 #include "VoPackage.h"
 #include "VoPlatform.h"
 #include "VoRegistration.h"
@@ -53,6 +58,65 @@ TEST(FixturePackages, EngineLoadsBoundAndEveryClassMatchesItsNativeLayout)
             if (!IsCompiledInOnly(GEngineClassSchemas[i].StaticClass()))
                 ExpectScriptLayout(GEngineClassSchemas[i]);
         }
+    });
+}
+
+// As a game's own Engine package: every event that native code sends by name is there, on the
+// class it is sent to, with the parameter record the sender passes; a declaration alone probes
+// nothing, and a class or state probes the probe events that it and its supers define, as a
+// script compiler leaves it (the arena's shots and trigger).
+TEST(FixturePackages, EngineDeclaresTheEventsTheEngineSendsAndProbesThem)
+{
+    RunInFreshProcess([] {
+        FFixtureGame Game("Game");
+        ASSERT_EQ(Game.Load("SampleGame"), "");
+        const std::pair<UClass*, const char*> Sent[] = {
+            {AActor::StaticClass(), "EncroachingOn"},     {AActor::StaticClass(), "EncroachedBy"},
+            {AActor::StaticClass(), "Bump2"},             {AActor::StaticClass(), "PostTouch"},
+            {AActor::StaticClass(), "EndedRotation"},     {AActor::StaticClass(), "SpecialHandling"},
+            {APawn::StaticClass(), "AlterDestination"},   {APawn::StaticClass(), "LongFall"},
+            {APawn::StaticClass(), "UpdateHeadAnimation"}, {APawn::StaticClass(), "HearNoise"},
+            {ANavigationPoint::StaticClass(), "SpecialCost"}, {AInventory::StaticClass(), "BotDesireability"},
+        };
+        const auto Declares = [](UClass* Class, const char* Event) {
+            for (UStruct* Struct = Class; Struct; Struct = Struct->GetSuperStruct())
+                if (UObject::FindObject(UFunction::StaticClass(), Struct, Event))
+                    return true;
+            return false;
+        };
+        for (const auto& [Class, Event] : Sent)
+            EXPECT_TRUE(Declares(Class, Event)) << Class->GetName() << "." << Event;
+        for (int32_t i = 0; i < GEngineFunctionCount; i++)
+        {
+            const FFunctionSchema& Schema = GEngineFunctionSchemas[i];
+            if (Schema.Flags & FUNC_Native)
+                continue;
+            UClass* Owner = Schema.Owner();
+            auto* Event = static_cast<UFunction*>(UObject::FindObject(UFunction::StaticClass(), Owner, Schema.Name));
+            ASSERT_NE(Event, nullptr) << Owner->GetName() << "." << Schema.Name;
+            // The sender's record holds the parameters and at most its tail padding (an empty
+            // record still takes a byte in C++).
+            const int32_t Record = Schema.Parms.Count ? Schema.Parms.NativeSize : 0;
+            EXPECT_LE(Event->ParmsSize, Record) << Owner->GetName() << "." << Schema.Name;
+            EXPECT_GT(Event->ParmsSize + 8, Record) << Owner->GetName() << "." << Schema.Name;
+            // A declaration alone probes nothing: every node would be a special one.
+            if (IsProbeName(Event->GetFName()))
+            {
+                EXPECT_FALSE((Owner->ProbeMask >> (Event->GetFName().GetIndex() - PROBE_NAME_FIRST)) & 1)
+                    << Owner->GetName() << " probes " << Schema.Name;
+            }
+        }
+        const auto Probes = [](const char* Class, const char* State, EName Probe) {
+            auto* Owner = static_cast<UStruct*>(UObject::FindObject(UClass::StaticClass(), OUTER_ANY, Class));
+            auto* Found = static_cast<UState*>(UObject::FindObject(UState::StaticClass(), Owner, State));
+            return Found && ((Found->ProbeMask >> (Probe - PROBE_NAME_FIRST)) & 1);
+        };
+        for (EName Probe : {NAME_HitWall, NAME_Touch, NAME_Timer})
+            EXPECT_TRUE(Probes("ArenaShot", "Flying", Probe)) << Probe;
+        EXPECT_TRUE(Probes("ArenaTrigger", "Waiting", NAME_Touch));
+        EXPECT_TRUE(Probes("ArenaTrigger", "Occupied", NAME_UnTouch));
+        EXPECT_FALSE(Probes("ArenaTrigger", "Waiting", NAME_UnTouch));
+
     });
 }
 

@@ -37,6 +37,7 @@
 #include "Client/VoSDLClient.h"
 #include "Viewport/VoSDLViewport.h"
 #include "VoActor.h"
+#include "VoArenaScene.h"
 #include "VoClientClasses.h"
 #include "CompiledInOnlySupport.h"
 #include "VoFixtureScript.h"
@@ -486,6 +487,7 @@ void WriteEngine(const std::filesystem::path& System)
     }
     BuildInputKeys();
     PrepareEngineImports();
+    PrepareArenaImports();
     BuildActorReplication(Script);
     WriteSpectators(Script);
     MarkForSave(AActor::StaticClass());
@@ -612,26 +614,9 @@ void BuildTestClass(FFixtureScript& Script, const FClassSchema& Schema, const st
     MarkForSave(Class);
 }
 
-// The probe bits a script compiler gives a class: one for each probe event that the class or
-// a super class declares.
-uint64_t DeclaredProbes(UClass* Class)
-{
-    uint64_t Mask = 0;
-    for (UStruct* Struct = Class; Struct; Struct = Struct->GetSuperStruct())
-    {
-        for (UField* Field = Struct->Children; Field; Field = Field->Next)
-        {
-            if (Cast<UFunction>(Field) && IsProbeName(Field->GetFName()))
-                Mask |= uint64_t(1) << (Field->GetFName().GetIndex() - PROBE_NAME_FIRST);
-        }
-    }
-    return Mask;
-}
-
-// A recording class's probe mask, and its state "EventsOff", which disables the physics probes.
+// A recording class's state "EventsOff", which disables the physics probes.
 void BuildRecordingState(FFixtureScript& Script, UClass* Class)
 {
-    Class->ProbeMask = DeclaredProbes(Class);
     UState* Off = Script.Builder.State(Class, RECORDING_EVENTS_OFF);
     Off->SetFlags(RF_Public); // an actor in it refers to it from a saved level
     Off->ProbeMask = Class->ProbeMask;
@@ -903,8 +888,6 @@ void BuildRideScripts(FFixtureScript& Script)
         FScriptAssembler Tick;
         Tick.Native(ENGINE_NATIVE_AActor_Y3DUpdateAnimationState).Self().EndParms().Return().Nothing();
         Script.Builder.Finish(FunctionOf(Updating, "Tick"), Tick);
-        // The actor tick sends "Tick" to a class that declares it.
-        Updating->ProbeMask = DeclaredProbes(Updating);
     }
 }
 
@@ -964,13 +947,14 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
     Save(TestGame, System / "TestGame.u");
 }
 
-// SampleGame.u: the sample game's classes, which need no native code of their own, and the
-// font of its HUD.
+// SampleGame.u: the sample game's classes, which need no native code of their own, the font of
+// its HUD, and the arena scene's classes (ArenaScene.h).
 void WriteSampleGame(const std::filesystem::path& System)
 {
     UPackage* Sample = UObject::FindOrCreatePackage(nullptr, SAMPLE_GAME_PACKAGE);
     FFixtureScript Script(Sample);
     BuildSampleGame(Script);
+    BuildArenaScene(Script);
     for (FObjectIterator It; It; ++It)
         if (It->GetOuter() == Sample)
             MarkForSave(*It);

@@ -47,6 +47,11 @@
 // - RideMap.vxm: the same room with its player start and the animation scene of
 //   VoTestRideClasses.h on the skeletal fixture mesh "AnimFixture" (with "AltMesh"):
 //   "TestAnimHost0" and "TestAnimRider0", whose host it is.
+// - ArenaMap.vxm: the same room with its player start for SamplePawn and the arena scene of
+//   ArenaScene.h (SampleGame.u's script classes, which the program runs): a launcher above the
+//   floor's middle, a target by the +Y wall in its line of fire, and across the -Y half the
+//   walkers at the ends of their beat with the trigger in its middle; things fall and walkers
+//   walk as in SampleMap.
 #include <unistd.h>
 
 #include <cmath>
@@ -56,6 +61,7 @@
 #include <string>
 
 #include "Anim/Y3DSceneMesh.h"
+#include "ArenaScene.h"
 #include "BspBuilder.h"
 #include "EffectSceneMap.h"
 #include "SampleRoomMap.h"
@@ -238,11 +244,12 @@ void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* 
     Map.Save(File);
 }
 
-UClass* SampleClass(const char* Name)
+// A class that script declares without native code (SampleGame.u's).
+UClass* ScriptClass(const char* Name)
 {
     auto* Found = static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), OUTER_ANY, Name));
     if (!Found)
-        GError->Logf("SampleGame.u has no class %s", Name);
+        GError->Logf("No package declares the class %s", Name);
     return Found;
 }
 
@@ -714,7 +721,7 @@ void WriteSampleRoom(const std::filesystem::path& Game)
     Map.Info->AmbientSaturation = 255;
     auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-576.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
     Start->bAnyPortal = 1;
-    Start->Player = SampleClass("SamplePawn");
+    Start->Player = ScriptClass("SamplePawn");
     // The cameras see the first zone alone: its light is warm, so that light maps whose red and
     // blue were swapped on the way to the frame show in the lit shots.
     ALight* First = AddSampleLight(Map, "Light0", FVector(-576.0f, 0.0f, 160.0f), 20, 180);
@@ -801,6 +808,29 @@ void WriteRideMap(const std::filesystem::path& Maps)
     Host->bMovable = Rider->bMovable = 1;
     Map.Save(Maps / "RideMap.vxm");
 }
+// One actor of a script class, named as the class with "0".
+AActor* AddScriptActor(FMapBuilder& Map, const char* ClassName, const FVector& Location)
+{
+    const std::string Name = std::string(ClassName) + "0";
+    auto* Actor = static_cast<AActor*>(
+        UObject::ConstructObject(ScriptClass(ClassName), Map.Package, FName(Name.c_str()), RF_Public, nullptr, GError));
+    Actor->Location = Location;
+    return Map.Add(Actor);
+}
+
+void WriteArenaMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map(ARENA_MAP);
+    BuildRoomWithStart(Map, ScriptClass("SamplePawn"));
+    MakeWalkable(*Map.Info);
+    const float Floor = -ROOM_HALF_HEIGHT;
+    AddScriptActor(Map, "ArenaLauncher", FVector(0.0f, 160.0f, Floor + 56.0f));
+    AddScriptActor(Map, "ArenaTarget", FVector(0.0f, 420.0f, Floor + 40.0f));
+    AddScriptActor(Map, "ArenaTrigger", FVector(0.0f, ARENA_BEAT_Y, Floor + 48.0f));
+    AddScriptActor(Map, "ArenaWalker", FVector(-ARENA_BEAT_X, ARENA_BEAT_Y, Floor + 40.0f));
+    AddScriptActor(Map, "ArenaWalkerBack", FVector(ARENA_BEAT_X, ARENA_BEAT_Y, Floor + 40.0f))->Rotation.Yaw = 32768;
+    Map.Save(Maps / (std::string(ARENA_MAP) + ".vxm"));
+}
 }
 
 int main(int argc, char** argv)
@@ -850,7 +880,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(Game / "Maps");
     WriteEntryMap(Game / "Maps" / "Entry.vxm");
     WriteFirstMap(Game / "Maps" / "TestMap.vxm", "TestMap", ATestPawn::StaticClass(), ATestMover::StaticClass(), false);
-    WriteFirstMap(Game / "Maps" / "SampleMap.vxm", "SampleMap", SampleClass("SamplePawn"), SampleClass("SampleMover"),
+    WriteFirstMap(Game / "Maps" / "SampleMap.vxm", "SampleMap", ScriptClass("SamplePawn"), ScriptClass("SampleMover"),
                   true);
     WriteSampleRoom(Game);
     WriteSplineMap(Game / "Maps");
@@ -861,6 +891,7 @@ int main(int argc, char** argv)
     WriteNetMap(Game / "Maps");
     WriteTalkMap(Game / "Maps");
     WriteRideMap(Game / "Maps");
+    WriteArenaMap(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }

@@ -194,27 +194,6 @@ void BuildClientMessage(FFixtureScript& Script, UClass* Pawn)
     Script.Builder.Finish(Event, Code);
 }
 
-// event bool EncroachingOn(Actor Other) { return false; }
-// event EncroachedBy(Actor Other) {}
-// event Bump2(Actor Other, vector HitLocation, vector HitNormal) {}
-// What the engine sends a pawn that moves into others or that another is placed on: a player
-// neither refuses a place, nor minds one taken on it, nor a bump.
-void BuildCollisionEvents(FFixtureScript& Script, UClass* Pawn)
-{
-    UFunction* Encroaching = Script.Builder.Function(Pawn, "EncroachingOn");
-    Script.Builder.Parm<UObjectProperty>(Encroaching, "Other")->PropertyClass = AActor::StaticClass();
-    Script.Builder.Parm<UBoolProperty>(Encroaching, "ReturnValue", CPF_OutParm | CPF_ReturnParm);
-    Script.Builder.Finish(Encroaching, FScriptAssembler().Return().False());
-    UFunction* Encroached = Script.Builder.Function(Pawn, "EncroachedBy");
-    Script.Builder.Parm<UObjectProperty>(Encroached, "Other")->PropertyClass = AActor::StaticClass();
-    Script.Builder.Finish(Encroached, FScriptAssembler().Return().Nothing());
-    UFunction* Bump = Script.Builder.Function(Pawn, "Bump2");
-    Script.Builder.Parm<UObjectProperty>(Bump, "Other")->PropertyClass = AActor::StaticClass();
-    for (const char* Name : {"HitLocation", "HitNormal"})
-        Script.Builder.Parm<UStructProperty>(Bump, Name)->Struct = StructNamed("Vector");
-    Script.Builder.Finish(Bump, FScriptAssembler().Return().Nothing());
-}
-
 // A pawn that walks: on the floor, at a person's size and pace, stopped by the walls.
 void GiveWalkingDefaults(UClass* Pawn)
 {
@@ -270,7 +249,6 @@ UClass* BuildSamplePawn(FFixtureScript& Script, UFont* Font)
     BuildPlayerInput(Script, Pawn);
     BuildCalcView(Script, Pawn);
     BuildClientMessage(Script, Pawn);
-    BuildCollisionEvents(Script, Pawn);
     BuildHud(Script, Pawn, Font);
     Script.Link(Pawn);
     for (const auto& [Name, Value] : {std::pair{"ShowFlags", SAMPLE_SHOW_FLAGS}, std::pair{"RendMap", SAMPLE_REND_MAP}})

@@ -25,22 +25,6 @@
 #include "VoNavigationClasses.h"
 #include "VoPawnClasses.h"
 
-// The parameter records of the recorded events that Engine's own records do not cover.
-struct FTestAnimEndParms
-{
-#define VO_PROPERTIES_FTestAnimEndParms(V, B, BOOLS) V(Name, _, GroupName, 1, CPF_Parm, N)
-    VO_PROPERTIES_FTestAnimEndParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
-};
-VO_CLASS_SCHEMA(FTestAnimEndParms)
-
-// The mouth shape that lip sync sends a speaking actor.
-struct FTestSpeechEventParms
-{
-#define VO_PROPERTIES_FTestSpeechEventParms(V, B, BOOLS) V(Int, _, Shape, 1, CPF_Parm, N) V(Float, _, Weight, 1, CPF_Parm, N)
-    VO_PROPERTIES_FTestSpeechEventParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
-};
-VO_CLASS_SCHEMA(FTestSpeechEventParms)
-
 // The recording classes: R(Arg, Class, Super), Arg passed through.
 #define VO_RECORDING_CLASSES(R, Arg)                                                                           \
     R(Arg, ARecordingActor, AActor)                                                                            \
@@ -104,8 +88,8 @@ VO_DECLARE_PLAIN_CLASS(ARecordingZethHud, AZETH_Hud)
     E(Arg, TClass, SpecialCost, FSpecialCostParms)                                                         \
     E(Arg, TClass, SpecialHandling, FSpecialHandlingParms)                                                 \
     E(Arg, TClass, BotDesireability, FBotDesireabilityParms)                                                  \
-    E(Arg, TClass, Y3DAnimEnd, FTestAnimEndParms)                                                              \
-    E(Arg, TClass, Y3DSpeechEvent, FTestSpeechEventParms)                                                      \
+    E(Arg, TClass, Y3DAnimEnd, FY3DAnimEndParms)                                                              \
+    E(Arg, TClass, Y3DSpeechEvent, FY3DSpeechEventParms)                                                      \
     E(Arg, TClass, UpdateHeadAnimation, FNoEventParms)                                                         \
     E(Arg, TClass, PlaySpeech, FDialogPlaySpeechParms)                                                         \
     E(Arg, TClass, PlayDialogAnim, FDialogPlayAnimParms)                                                       \

@@ -37,5 +37,5 @@ VO_CLASS_SCHEMA(ATestAnimRider)
 // fixture tool.
 #define VO_TESTGAME_RIDE_FUNCTIONS(F)                                                                          \
     F(ATestAnimHost, Tick, 0, 0, FDeltaEventParms)                                                             \
-    F(ATestAnimHost, Y3DAnimEnd, 0, FUNC_Native, FTestAnimEndParms)                                            \
+    F(ATestAnimHost, Y3DAnimEnd, 0, FUNC_Native, FY3DAnimEndParms)                                            \
     F(ATestAnimRider, Tick, 0, 0, FDeltaEventParms)

@@ -457,6 +457,76 @@ struct FBotDesireabilityParms
 };
 VO_CLASS_SCHEMA(FBotDesireabilityParms)
 
+// "EncroachingOn": whether the actor that is placed or moved refuses the place the other holds.
+struct FEncroachingOnParms
+{
+#define VO_PROPERTIES_FEncroachingOnParms(V, B, BOOLS)                                                         \
+    V(Object, AActor, Other, 1, CPF_Parm, N) BOOLS(B(ReturnValue, CPF_Parm | CPF_OutParm | CPF_ReturnParm))
+    VO_PROPERTIES_FEncroachingOnParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FEncroachingOnParms)
+
+// "Bump2": the actor run into, where, and the normal that faces the receiver.
+struct FBump2Parms
+{
+#define VO_PROPERTIES_FBump2Parms(V, B, BOOLS)                                                                 \
+    V(Object, AActor, Other, 1, CPF_Parm, N) V(Struct, FVector, HitLocation, 1, CPF_Parm, N)                   \
+    V(Struct, FVector, HitNormal, 1, CPF_Parm, N)
+    VO_PROPERTIES_FBump2Parms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FBump2Parms)
+
+// The sound events: a sound played for a demo's viewers, one a client hears, a noise a pawn hears.
+struct FDemoPlaySoundParms
+{
+#define VO_PROPERTIES_FDemoPlaySoundParms(V, B, BOOLS)                                                         \
+    V(Object, USound, Sound, 1, CPF_Parm, N) V(Byte, _, Slot, 1, CPF_Parm, N) V(Float, _, Volume, 1, CPF_Parm, N) \
+    BOOLS(B(bNoOverride, CPF_Parm)) V(Float, _, Radius, 1, CPF_Parm, N) V(Float, _, Pitch, 1, CPF_Parm, N)
+    VO_PROPERTIES_FDemoPlaySoundParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FDemoPlaySoundParms)
+
+struct FClientHearSoundParms
+{
+#define VO_PROPERTIES_FClientHearSoundParms(V, B, BOOLS)                                                       \
+    V(Object, AActor, Actor, 1, CPF_Parm, N) V(Int, _, Id, 1, CPF_Parm, N) V(Object, USound, Sound, 1, CPF_Parm, N) \
+    V(Struct, FVector, SoundLocation, 1, CPF_Parm, N) V(Struct, FVector, Parameters, 1, CPF_Parm, N)
+    VO_PROPERTIES_FClientHearSoundParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FClientHearSoundParms)
+
+struct FHearNoiseParms
+{
+#define VO_PROPERTIES_FHearNoiseParms(V, B, BOOLS)                                                             \
+    V(Float, _, Loudness, 1, CPF_Parm, N) V(Object, AActor, NoiseMaker, 1, CPF_Parm, N)
+    VO_PROPERTIES_FHearNoiseParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FHearNoiseParms)
+
+// "Y3DAnimEnd": the animation group whose animation ended; "Y3DSpeechEvent": the mouth shape
+// that lip sync sends a speaking actor.
+struct FY3DAnimEndParms
+{
+#define VO_PROPERTIES_FY3DAnimEndParms(V, B, BOOLS) V(Name, _, GroupName, 1, CPF_Parm, N)
+    VO_PROPERTIES_FY3DAnimEndParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FY3DAnimEndParms)
+
+struct FY3DSpeechEventParms
+{
+#define VO_PROPERTIES_FY3DSpeechEventParms(V, B, BOOLS) V(Int, _, Shape, 1, CPF_Parm, N) V(Float, _, Weight, 1, CPF_Parm, N)
+    VO_PROPERTIES_FY3DSpeechEventParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FY3DSpeechEventParms)
+
+// "LogGameSpecial" of the stat log: an identifier and its value.
+struct FLogGameSpecialParms
+{
+#define VO_PROPERTIES_FLogGameSpecialParms(V, B, BOOLS) V(Str, _, Identifier, 1, CPF_Parm, N) V(Str, _, Value, 1, CPF_Parm, N)
+    VO_PROPERTIES_FLogGameSpecialParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FLogGameSpecialParms)
+
 // An actor's class constructor keeps every field as the object system wrote it from the class
 // defaults (VoClassSchema.h). No script of an actor runs before its level has begun play: every
 // event native code sends goes through CallEvent, which drops it until then.

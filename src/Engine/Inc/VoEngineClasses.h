@@ -328,7 +328,25 @@ class UZETH_MultiMesh;
     F(AActor, Landed, 0, 0, FLandedParms)                                                                        \
     F(AActor, FellOutOfWorld, 0, 0, FNoEventParms)                                                               \
     F(AActor, ChangePhysics, 0, 0, FChangePhysicsParms)                                                          \
-    F(APawn, MayFall, 0, 0, FNoEventParms)
+    F(APawn, MayFall, 0, 0, FNoEventParms)                                                                      \
+    F(AActor, EncroachingOn, 0, 0, FEncroachingOnParms)                                                        \
+    F(AActor, EncroachedBy, 0, 0, FActorEventParms)                                                            \
+    F(AActor, Bump2, 0, 0, FBump2Parms)                                                                        \
+    F(AActor, PostTouch, 0, 0, FActorEventParms)                                                               \
+    F(AActor, EndedRotation, 0, 0, FNoEventParms)                                                              \
+    F(AActor, SpecialHandling, 0, 0, FSpecialHandlingParms)                                                    \
+    F(AActor, Y3DAnimEnd, 0, 0, FY3DAnimEndParms)                                                              \
+    F(AActor, Y3DSpeechEvent, 0, 0, FY3DSpeechEventParms)                                                      \
+    F(ANavigationPoint, SpecialCost, 0, 0, FSpecialCostParms)                                                  \
+    F(AInventory, BotDesireability, 0, 0, FBotDesireabilityParms)                                              \
+    F(APawn, AlterDestination, 0, 0, FNoEventParms)                                                            \
+    F(APawn, LongFall, 0, 0, FNoEventParms)                                                                    \
+    F(APawn, UpdateHeadAnimation, 0, 0, FNoEventParms)                                                         \
+    F(APawn, HearNoise, 0, 0, FHearNoiseParms)                                                                 \
+    F(APawn, CanIEnterMovementConstraint, 0, 0, FBoolResultParms)                                              \
+    F(APawn, CanIExitMovementConstraint, 0, 0, FBoolResultParms)                                               \
+    F(APlayerPawn, ClientMessage, 0, 0, FClientMessageParms)                                                   \
+    F(AStatLog, LogGameSpecial, 0, 0, FLogGameSpecialParms)
 
 // The package name text of every record of the Engine package.
 extern char GEnginePackage[];

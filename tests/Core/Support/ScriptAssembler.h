@@ -162,16 +162,23 @@ public:
         return Found;
     }
 
-    // LinkClass without the verification: for tests of what the interpreter does with code
-    // no load would let through.
+    // LinkClass without the verification, for tests of what the interpreter does with code no
+    // load would let through: lays the class out, builds the function hashes of the class and
+    // its states, and the default object. States are linked before the class, supers before
+    // their children. As a script compiler does, the class and each state probe the events they
+    // and their supers define (bits set before are kept).
     void LinkUnverified(UClass* Target)
     {
         FArchive Plain;
         for (UField* Field = Target->Children; Field; Field = Field->Next)
         {
             if (auto* Child = Cast<UState>(Field))
+            {
+                Child->ProbeMask |= DeclaredProbes(Child);
                 Child->Link(Plain, 1);
+            }
         }
+        Target->ProbeMask |= DeclaredProbes(Target);
         Target->Link(Plain, 1);
         Target->Defaults.Empty();
         Target->Defaults.AddZeroed(Target->GetPropertiesSize());
@@ -185,6 +192,31 @@ public:
         if (WithStateFrame)
             NewObject->CreateStateFrame();
         return NewObject;
+    }
+
+    // The probe bits of the probe events that a class or state and its supers define: native
+    // ones and those whose body does something. A declaration alone (a body that only returns,
+    // as a package declares the events its engine sends) probes nothing: the engine asks
+    // whether an actor probes SpecialHandling to tell a special node from a plain one.
+    static uint64_t DeclaredProbes(UStruct* Struct)
+    {
+        uint64_t Mask = 0;
+        for (; Struct; Struct = Struct->GetSuperStruct())
+        {
+            for (UField* Field = Struct->Children; Field; Field = Field->Next)
+            {
+                auto* Event = Cast<UFunction>(Field);
+                if (Event && IsProbeName(Event->GetFName()) && !IsDeclarationOnly(Event))
+                    Mask |= uint64_t(1) << (Event->GetFName().GetIndex() - PROBE_NAME_FIRST);
+            }
+        }
+        return Mask;
+    }
+
+    static bool IsDeclarationOnly(const UFunction* Event)
+    {
+        return !(Event->FunctionFlags & FUNC_Native) && Event->Script.Num() == 2 && Event->Script(0) == EX_Return &&
+               Event->Script(1) == EX_Nothing;
     }
 
 private:

@@ -83,7 +83,7 @@ PHYSICS_TEST(EventRecorder, EveryClassRecordsEveryEventWithItsParametersAndTime)
     Send(Pawn, NAME_Touch, &Touch);
     FChangePhysicsParms Change{PHYS_Falling, 0};
     Send(Pawn, FName("ChangePhysics"), &Change);
-    FTestAnimEndParms AnimEnd{FName("Legs")};
+    FY3DAnimEndParms AnimEnd{FName("Legs")};
     Send(Pawn, FName("Y3DAnimEnd"), &AnimEnd);
     const std::string Name = Pawn->GetName();
     EXPECT_EQ(GTestEvents.Texts(), (std::vector<std::string>{Name + " HitWall LevelInfo0",

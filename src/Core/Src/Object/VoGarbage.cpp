@@ -116,6 +116,7 @@ void UObject::PurgeGarbage()
         if (Object && (Object->ObjectFlags & RF_Unreachable) && !(Object->ObjectFlags & RF_Native))
             delete Object;
     }
+    ForgetGeneratedNames();
     for (int32_t i = 0; i < FName::GetMaxNames(); i++)
     {
         const FNameEntry* Entry = FName::GetEntry(i);

@@ -349,7 +349,12 @@ FName UObject::MakeUniqueObjectName(UObject* InOuter, UClass* Class)
         appStrcpy(Result + Cut, Number);
         const FName Existing(Result, FNAME_Find);
         if (Existing == NAME_None || !FindInHash(nullptr, InOuter, Existing, 0))
-            return FName(Result);
+        {
+            const FName Made(Result);
+            if (Existing == NAME_None)
+                NoteGeneratedName(Made);
+            return Made;
+        }
     }
 }
 

@@ -23,6 +23,11 @@ public:
     }
 };
 
+// The made-up names of objects created without one (VoGeneratedNames): MakeUniqueObjectName
+// notes each; a collection, which deletes unreferenced names itself, forgets them all.
+void NoteGeneratedName(FName Name);
+void ForgetGeneratedNames();
+
 // The bookkeeping of the object tables: process-lifetime statics, emptied by the object
 // subsystem's shutdown.
 extern FObjectSlotList GObjAvailable;

@@ -50,6 +50,7 @@ void UObject::InitObjectSubsystem()
     GReportConflicts = ParseParam(appCmdLine(), "CONFLICTS");
     GNoGarbagePurge = ParseParam(appCmdLine(), "NOGC");
     GObjHash.Empty();
+    ForgetGeneratedNames();
     GObjInitialized = 1;
     DeferOtherPackages();
     RegisterPending();

@@ -186,9 +186,6 @@ void Y3DAnimEndCallback(Y3DMESHSTATE* LibraryState, const Y3DSTRING& OwnerName, 
         if (!Target)
             return;
     }
-    struct
-    {
-        FName GroupName;
-    } Parms{FName(GroupName.Text)};
+    FY3DAnimEndParms Parms{FName(GroupName.Text)};
     Target->CallEvent(Target->FindFunctionOrFail(ENGINE_Y3DAnimEnd), &Parms);
 }

@@ -13,11 +13,7 @@ void LogClassOf(AStatLog* Log, const char* Identifier, UObject* Object)
 {
     if (!Object)
         return;
-    struct
-    {
-        FString Identifier;
-        FString Value;
-    } Parms{FString(Identifier), FString(Object->GetClass()->GetQualifiedName())};
+    FLogGameSpecialParms Parms{FString(Identifier), FString(Object->GetClass()->GetQualifiedName())};
     Log->CallEvent(Log->FindFunctionOrFail(ENGINE_LogGameSpecial), &Parms);
 }
 }

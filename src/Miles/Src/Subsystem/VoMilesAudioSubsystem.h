@@ -102,13 +102,6 @@ struct FMouthShape
     float Weight = 1.f;
 };
 
-// The parameters of the speaking actor's script event "Y3DSpeechEvent".
-struct FY3DSpeechEventParms
-{
-    int32_t Shape;
-    float Weight;
-};
-
 // One line of the statistics overlay at its pen position.
 struct FStatsLine
 {

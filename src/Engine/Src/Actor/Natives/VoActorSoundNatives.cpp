@@ -89,38 +89,25 @@ bool IsRecordingDemo(const AActor* Maker)
 
 void SendDemoPlaySound(AActor* Maker, const FSoundCall& Call)
 {
-    struct
-    {
-        USound* Sound;
-        uint8_t Slot;
-        float Volume;
-        UBOOL bNoOverride;
-        float Radius;
-        float Pitch;
-    } Parms{Call.Sound, Call.Slot, Call.Volume, Call.bNoOverride, Call.Radius, Call.Pitch};
+    FDemoPlaySoundParms Parms{};
+    Parms.Sound = Call.Sound;
+    Parms.Slot = Call.Slot;
+    Parms.Volume = Call.Volume;
+    Parms.bNoOverride = Call.bNoOverride != 0;
+    Parms.Radius = Call.Radius;
+    Parms.Pitch = Call.Pitch;
     Maker->CallEvent(Maker->FindFunctionOrFail(ENGINE_DemoPlaySound), &Parms);
 }
 
 void SendClientHearSound(AActor* Hearer, AActor* Maker, int32_t Id, USound* Sound, const FVector& Parameters)
 {
-    struct
-    {
-        AActor* Actor;
-        int32_t Id;
-        USound* Sound;
-        FVector SoundLocation;
-        FVector Parameters;
-    } Parms{Maker, Id, Sound, Maker->Location, Parameters};
+    FClientHearSoundParms Parms{Maker, Id, Sound, Maker->Location, Parameters};
     Hearer->CallEvent(Hearer->FindFunctionOrFail(ENGINE_ClientHearSound), &Parms);
 }
 
 void SendHearNoise(APawn* Hearer, float Loudness, AActor* NoiseMaker)
 {
-    struct
-    {
-        float Loudness;
-        AActor* NoiseMaker;
-    } Parms{Loudness, NoiseMaker};
+    FHearNoiseParms Parms{Loudness, NoiseMaker};
     Hearer->CallEvent(Hearer->FindFunctionOrFail(ENGINE_HearNoise), &Parms);
 }
 

@@ -18,10 +18,7 @@ bool IsInsideConstraint(const AActor* Constraint, const FVector& Location)
 // The pawn's answer to a crossing; no answer (or no script yet) forbids it.
 UBOOL AsksToCross(APawn* Pawn, FName Event)
 {
-    struct
-    {
-        UBOOL ReturnValue;
-    } Parms{0};
+    FBoolResultParms Parms{};
     Pawn->CallEvent(Pawn->FindFunctionOrFail(Event), &Parms);
     return Parms.ReturnValue;
 }

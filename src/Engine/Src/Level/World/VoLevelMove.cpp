@@ -38,12 +38,7 @@ FVector ExtentOf(const AActor* Actor)
 // Bump2 both ways, then Bump both ways.
 void BumpEachOther(AActor* Actor, const FCollisionHit& Hit)
 {
-    struct
-    {
-        AActor* Other;
-        FVector HitLocation;
-        FVector HitNormal;
-    } Parms{Actor, Hit.Location, -Hit.Normal};
+    FBump2Parms Parms{Actor, Hit.Location, -Hit.Normal};
     Hit.Actor->CallEvent(Hit.Actor->FindFunctionOrFail(ENGINE_Bump2), &Parms);
     Parms = {Hit.Actor, Hit.Location, Hit.Normal};
     Actor->CallEvent(Actor->FindFunctionOrFail(ENGINE_Bump2), &Parms);

@@ -28,11 +28,8 @@ bool ListsActor(const FCollisionHit* Hits, const AActor* Other)
 
 UBOOL EventEncroachingOn(AActor* Actor, AActor* Other)
 {
-    struct
-    {
-        AActor* Other;
-        UBOOL ReturnValue;
-    } Parms{Other, 0};
+    FEncroachingOnParms Parms{};
+    Parms.Other = Other;
     Actor->CallEvent(Actor->FindFunctionOrFail(ENGINE_EncroachingOn), &Parms);
     return Parms.ReturnValue;
 }

@@ -1,0 +1,98 @@
+// Memory of a long-running level: the program headless under the test harness on the arena map
+// (tests/Fixture/ArenaScene.h), whose launcher spawns a shot every ARENA_FIRE_SECONDS and whose
+// shots are destroyed again, each under a name of its own. A short run is the reference, in the
+// same run: a long one should end with the same peak, however many actors came and went.
+//
+// Each figure is the least of ROUNDS runs: the process's peak resident memory, and the peak
+// that the program's allocator reports in its log ("Peak Memory", bytes its callers held). Their
+// growth from the short run to the long one, over the shots spawned in between, is the memory
+// that each spawned actor leaves behind until the next map load.
+//
+// The programs and the fixture game: see BenchSampleGame.h.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../tests/Fixture/ArenaScene.h"
+#include "BenchSampleGame.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int SHORT_FRAMES = 3000;
+constexpr int LONG_FRAMES = 300000;
+constexpr int ROUNDS = 3;
+constexpr double HARNESS_RATE = 30.0;
+
+[[noreturn]] void Fail(const std::string& Text)
+{
+    BenchFail("ArenaMemoryBench", Text);
+}
+
+// The allocator's peak of held bytes from the run's log, in bytes; -1 when it logged none.
+double LoggedPeakBytes(const fs::path& Log)
+{
+    std::ifstream In(Log, std::ios::binary);
+    const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const size_t At = Text.find("Peak Memory");
+    double Megabytes = -1.0;
+    if (At == std::string::npos || std::sscanf(Text.c_str() + At, "Peak Memory %lfM", &Megabytes) != 1)
+        return -1.0;
+    return Megabytes * 1024.0 * 1024.0;
+}
+
+struct FPeaks
+{
+    double Resident = 0.0; // bytes
+    double Held = 0.0;     // bytes
+};
+
+FPeaks RunArena(const fs::path& Game, int Frames)
+{
+    FPeaks Least{1e300, 1e300};
+    for (int Round = 0; Round < ROUNDS; Round++)
+    {
+        const std::vector<std::string> Args = {(Game / "System" / "Tarvex").string(), ARENA_MAP, "-HARNESS",
+                                               "-HARNESSFRAMES=" + std::to_string(Frames)};
+        FProcessUse Use;
+        const fs::path Log = Game / "System" / "Tarvex.log";
+        if (RunWaiting(Args, Game / "System", &Use) != 0)
+            Fail("the run of " + std::to_string(Frames) + " frames failed; see " + Log.string());
+        const double Held = LoggedPeakBytes(Log);
+        if (Held < 0.0)
+            Fail("the run logged no allocator peak; see " + Log.string());
+        Least.Resident = std::min(Least.Resident, Use.PeakKilobytes * 1024.0);
+        Least.Held = std::min(Least.Held, Held);
+    }
+    return Least;
+}
+}
+
+int main()
+{
+    const std::string Program = BenchSetting("TARVEX_PROGRAM", TARVEX_PROGRAM);
+    if (Program.empty())
+        Fail("set TARVEX_PROGRAM to a build's Tarvex");
+    const fs::path Game =
+        MakeSampleGame("ArenaMemoryBench", Program, false, ARENA_MAP, TARVEX_SAMPLE_GAME_TOOL, TARVEX_FIXTURE_DIR);
+    std::printf("no peer: nothing else runs this game; the yardstick is the short run of the same map.\n");
+    const FPeaks Short = RunArena(Game, SHORT_FRAMES);
+    const FPeaks Long = RunArena(Game, LONG_FRAMES);
+    const double Spawned = (LONG_FRAMES - SHORT_FRAMES) / HARNESS_RATE / ARENA_FIRE_SECONDS;
+    std::printf("%s under the harness, least of %i rounds: %i frames (ref) and %i frames, %.0f shots spawned and "
+                "destroyed between them\n",
+                ARENA_MAP, ROUNDS, SHORT_FRAMES, LONG_FRAMES, Spawned);
+    std::printf("peak resident memory: %8.2f MB (ref)  %8.2f MB  ratio %.3f  %6.1f bytes a spawned actor\n",
+                Short.Resident / 1048576.0, Long.Resident / 1048576.0, Long.Resident / Short.Resident,
+                (Long.Resident - Short.Resident) / Spawned);
+    std::printf("allocator's peak held:  %8.2f MB (ref)  %8.2f MB  ratio %.3f  %6.1f bytes a spawned actor\n",
+                Short.Held / 1048576.0, Long.Held / 1048576.0, Long.Held / Short.Held,
+                (Long.Held - Short.Held) / Spawned);
+    fs::remove_all(Game.parent_path());
+    return 0;
+}
