@@ -365,12 +365,13 @@ OpEmpty:
 #undef VO_BINARY_OP
 
 // The verifier let only operands of the operation's type through (VoBytecodeVerify.h): a
-// 1-byte operand is never a 4-byte variable or constant copied in line.
+// 1-byte operand is never a 4-byte variable or constant. It goes to Eval, which copies by the
+// operand's own size, so that no path the optimiser can see copies four bytes into it.
 #define VO_UNARY_OP(Name, Type, ResultType, Expression)                                                        \
     Op##Name:                                                                                                  \
     {                                                                                                          \
         Type A{};                                                                                              \
-        const FScriptOp* Next = Operand(Op + 1, &A);                                                           \
+        const FScriptOp* Next = sizeof(Type) < 4 ? Eval(Op + 1, &A) : Operand(Op + 1, &A);                     \
         *static_cast<ResultType*>(Result) = (Expression);                                                      \
         return Next;                                                                                           \
     }
