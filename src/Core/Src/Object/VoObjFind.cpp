@@ -205,6 +205,11 @@ const char* UObject::QualifiedNameOf(const UObject* Object)
     return Object ? Object->GetQualifiedName() : "None";
 }
 
+UFunction* FindFunctionInHash(const UState* Scope, FName Name)
+{
+    return FindInFunctionHash<UFunction>(Scope, Name);
+}
+
 UFunction* UObject::FindFunction(FName InName, UBOOL Global) const
 {
     if (!Global && StateFrame && StateFrame->StateNode)

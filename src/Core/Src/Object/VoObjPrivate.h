@@ -7,6 +7,13 @@
 #include "VoObjBas.h"
 #include "VoObjectHash.h"
 
+class UFunction;
+class UState;
+
+// The function of that name in a state's or class's function hash (its own and its supers'),
+// or null: what a call by name finds there.
+UFunction* FindFunctionInHash(const UState* Scope, FName Name);
+
 // A localised Core error ("Errors" section) filled with its texts, in a rotating static buffer.
 const char* LocalizeCoreError(const char* Key, std::initializer_list<const char*> Args);
 

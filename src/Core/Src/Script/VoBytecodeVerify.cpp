@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <utility>
 
+#include "Object/VoObjPrivate.h"
 #include "VoBytecodeVerify.h"
 
 namespace
@@ -28,18 +29,7 @@ UClass* OwnerClass(UStruct* Struct)
 UFunction* FindVisibleFunction(UStruct* Scope, FName Name)
 {
     auto* State = Cast<UState>(Scope);
-    if (!State)
-        return nullptr;
-    for (UField* Field = State->FunctionHash[Name.GetIndex() & (FUNCTION_HASH_SIZE - 1)]; Field;
-         Field = Field->FieldHashNext)
-    {
-        if (Field->GetFName() == Name)
-        {
-            if (auto* Found = Cast<UFunction>(Field))
-                return Found;
-        }
-    }
-    return nullptr;
+    return State ? FindFunctionInHash(State, Name) : nullptr;
 }
 
 // Whether a value owns memory, so that zeroing part of it would leave it broken.

@@ -1,4 +1,5 @@
 // Verification of the code a load brings in, before anything of the load can run it.
+#include "Object/VoObjPrivate.h"
 #include "Package/VoLinkerPrivate.h"
 #include "VoBytecodeVerify.h"
 #include "VoScriptCode.h"
@@ -18,19 +19,9 @@ UFunction* OverriddenFunction(UFunction* Function)
     UStruct* Scope = Cast<UClass>(Outer) ? static_cast<UClass*>(Outer)->GetSuperStruct() : nullptr;
     if (Outer && !Cast<UClass>(Outer))
         Scope = Cast<UClass>(Outer->GetOuter());
+    // A class's hash holds no function of its states, nor the super's its subclass's.
     auto* State = Cast<UState>(Scope);
-    if (!State)
-        return nullptr;
-    for (UField* Field = State->FunctionHash[Function->GetFName().GetIndex() & (FUNCTION_HASH_SIZE - 1)]; Field;
-         Field = Field->FieldHashNext)
-    {
-        if (Field != Function && Field->GetFName() == Function->GetFName())
-        {
-            if (auto* Found = Cast<UFunction>(Field))
-                return Found;
-        }
-    }
-    return nullptr;
+    return State ? FindFunctionInHash(State, Function->GetFName()) : nullptr;
 }
 
 // A call by name reaches whichever version the object's class and state hold, with the
