@@ -867,6 +867,14 @@ void BuildTalkScripts(FFixtureScript& Script)
 void BuildRideScripts(FFixtureScript& Script)
 {
     UClass* Host = ATestAnimHost::StaticClass();
+    UClass* Rider = ATestAnimRider::StaticClass();
+    // Before the state code's link, which gives each class the Tick probe of the body.
+    for (UClass* Updating : {Host, Rider})
+    {
+        FScriptAssembler Tick;
+        Tick.Native(ENGINE_NATIVE_AActor_Y3DUpdateAnimationState).Self().EndParms().Return().Nothing();
+        Script.Builder.Finish(FunctionOf(Updating, "Tick"), Tick);
+    }
     FScriptAssembler Performing;
     const FScriptAssembler::FLabel PerformingBegin = Performing.NewLabel();
     Performing.Mark(PerformingBegin).Native(ENGINE_NATIVE_AActor_Y3DPlayAnim).NameConst(FName("Arms"));
@@ -876,19 +884,11 @@ void BuildRideScripts(FFixtureScript& Script)
     Performing.Stop();
     FinishStateCode(Script, Host, "Performing", Performing, PerformingBegin);
 
-    UClass* Rider = ATestAnimRider::StaticClass();
     FScriptAssembler Riding;
     const FScriptAssembler::FLabel RidingBegin = Riding.NewLabel();
     Riding.Mark(RidingBegin).Native(ENGINE_NATIVE_AActor_Y3DAttach).Instance(PropertyOf(Rider, "Host"));
     Riding.NameConst(FName("Tri")).NameConst(FName("Fixed")).EndParms().Stop();
     FinishStateCode(Script, Rider, "Riding", Riding, RidingBegin);
-
-    for (UClass* Updating : {Host, Rider})
-    {
-        FScriptAssembler Tick;
-        Tick.Native(ENGINE_NATIVE_AActor_Y3DUpdateAnimationState).Self().EndParms().Return().Nothing();
-        Script.Builder.Finish(FunctionOf(Updating, "Tick"), Tick);
-    }
 }
 
 // TestReplica: Sent and ToClient replicated while Role is authority, ToServer while it is
