@@ -9,7 +9,6 @@
 #include "VoCollisionHash.h"
 #include "VoEffectClasses.h"
 #include "VoEngineEvents.h"
-#include "VoGeneratedNames.h"
 #include "VoLevel.h"
 #include "VoNetClasses.h"
 #include "VoOutputDevice.h"
@@ -228,7 +227,4 @@ void ULevel::CleanupDestroyed(UBOOL bForce)
         check(ActorToKill->bDeleteMe);
         delete ActorToKill;
     }
-    // The names made up for the freed actors go too, so that a level that spawns for days
-    // stays its size.
-    appReclaimGeneratedNames();
 }

@@ -10,6 +10,7 @@
 #include "VoClientClasses.h"
 #include "VoCollisionHash.h"
 #include "VoEngine.h"
+#include "VoGeneratedNames.h"
 #include "VoMem.h"
 #include "VoNetClasses.h"
 #include "VoPawnClasses.h"
@@ -211,4 +212,7 @@ void ULevel::Tick(ELevelTickType TickType, float DeltaSeconds)
     MemMark.Pop();
     EngineMemMark.Pop();
     CleanupDestroyed(0);
+    // The names made up for freed objects go too (spawned actors, a server's connections that
+    // never logged in), so that a level that runs for days stays its size.
+    appReclaimGeneratedNames();
 }
