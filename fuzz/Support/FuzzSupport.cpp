@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
@@ -221,13 +222,17 @@ void StartFuzzNetwork()
 const std::string& FuzzScratchFolder()
 {
     static const std::string Folder = [] {
-        char Template[] = "/tmp/tarvex-fuzz-XXXXXX";
+        static char Template[] = "/tmp/tarvex-fuzz-XXXXXX";
         const char* Made = mkdtemp(Template);
         if (!Made)
         {
             std::perror("mkdtemp");
             std::abort();
         }
+        // A run that ends normally (every replay in ctest) takes its scratch files with it. The
+        // folder's name outlives this string, and the removal runs after the ini cache, made
+        // later, has written its files there.
+        std::atexit([] { std::filesystem::remove_all(Template); });
         return std::string(Made);
     }();
     return Folder;
