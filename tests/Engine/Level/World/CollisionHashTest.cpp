@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "../../FixtureActorSupport.h"
@@ -255,5 +256,58 @@ FRESH_ENGINE_TEST(CollisionHash, QueriesFindActorsByTheirCellsOnly)
     EXPECT_TRUE(ActorsOf(Scene.Hash->RadiusQuery(GMem, FVector(100, 0, 0), 10.0f)).empty());
     EXPECT_EQ(Left->CollisionTag, Tag + 1) << "tested: it shares cell 128";
     EXPECT_NE(Far->CollisionTag, Tag + 1) << "never tested";
+}
+// Many actors over a column of cells taller than the walk takes at a time, more of them than a
+// batch of found actors, many spanning several cells: each is found once, at the first cell of
+// the query's box it lies in (x, then y, then z), the later hashed first within a cell.
+FRESH_ENGINE_TEST(CollisionHash, ManyActorsComeInTheOrderOfTheirFirstCell)
+{
+    FHashScene Scene;
+    std::vector<AActor*> Actors;
+    uint32_t Seed = 5;
+    const auto Next = [&](int32_t Span) {
+        Seed = Seed * 1103515245u + 12345u;
+        return static_cast<float>(static_cast<int32_t>((Seed >> 8) % static_cast<uint32_t>(Span)) - Span / 2);
+    };
+    for (int32_t i = 0; i < 150; i++)
+    {
+        const std::string Name = "Crowd" + std::to_string(i);
+        Actors.push_back(Scene.Hashed(Name.c_str(), FVector(Next(900), Next(900), Next(6000)), 20.0f + i % 5 * 30.0f,
+                                      40.0f + i % 7 * 60.0f));
+    }
+    const FVector Center(0, 0, 0);
+    const float Radius = 5000.0f;
+    FBox QueryBox;
+    QueryBox.Min = Center - FVector(Radius, Radius, Radius);
+    QueryBox.Max = Center + FVector(Radius, Radius, Radius);
+    const FCellBox Box = FCollisionHash::CellsOf(QueryBox);
+    struct FFirst
+    {
+        int32_t Cell[3];
+        int32_t Hashed;
+        AActor* Actor;
+    };
+    std::vector<FFirst> Firsts;
+    for (int32_t i = 0; i < static_cast<int32_t>(Actors.size()); i++)
+    {
+        const FCellBox Own = FCollisionHash::CellsOfActor(Actors[i]);
+        Firsts.push_back({{std::max(Own.Min[0], Box.Min[0]), std::max(Own.Min[1], Box.Min[1]),
+                           std::max(Own.Min[2], Box.Min[2])}, i, Actors[i]});
+    }
+    std::sort(Firsts.begin(), Firsts.end(), [](const FFirst& A, const FFirst& B) {
+        if (!std::equal(A.Cell, A.Cell + 3, B.Cell))
+            return std::lexicographical_compare(A.Cell, A.Cell + 3, B.Cell, B.Cell + 3);
+        return A.Hashed > B.Hashed;
+    });
+    std::vector<AActor*> Discovered;
+    for (const FFirst& Each : Firsts)
+        Discovered.push_back(Each.Actor);
+    ASSERT_GT(Box.Max[2] - Box.Min[2], 16);
+
+    const std::vector<AActor*> Found = ActorsOf(Scene.Hash->RadiusQuery(GMem, Center, Radius));
+    EXPECT_EQ(Found, std::vector<AActor*>(Discovered.rbegin(), Discovered.rend()));
+    AActor* Crowd = Scene.Actor("Everywhere", Center, Radius, Radius);
+    std::vector<AActor*> Encroached = ActorsOf(Scene.Hash->EncroachQuery(GMem, Crowd, Center, FRotator(), 0));
+    EXPECT_EQ(Encroached, Discovered);
 }
 }

@@ -5,9 +5,11 @@
 #include <fstream>
 
 #include "../../Actor/ActorNativeScene.h"
+#include "../../FixtureActorSupport.h"
 #include "../../ToolSupport.h"
 #include "FileTestSupport.h"
 #include "NavRouteSupport.h"
+#include "Physics/Navigation/VoNavNetwork.h"
 
 namespace
 {
@@ -150,6 +152,21 @@ PHYSICS_TEST(NavRouteNetwork, DamagedLinkListsAreReadPastOrSkipped)
     Map.Level->ReachLinks(0).End = nullptr;
     EXPECT_EQ(Pawn->FindBestInventory(First, 1, 0.0f, 0), 0.0f);
     EXPECT_EQ(Pawn->MarkReachableNodes(Map.Node(0), Pawn->ReachMask()), 1);
+}
+
+// The backward search's test of a link's start remembers the last navigation class it passed:
+// actors of other classes, navigation points or not, are still asked in full.
+PHYSICS_TEST(NavRouteNetwork, ALinkStartIsANavigationPointByItsClassAlone)
+{
+    FPhysicsLevel Map(Game, LineMap({-900.0f, -450.0f}));
+    ARecordingPawn* Pawn = SpawnRouter(Map, FVector(-900.0f, 0.0f, NODE_Z));
+    AActor* Spot = MakeFixtureObject<AInventorySpot>("Spot");
+    AActor* Plain = MakeFixtureObject<AActor>("Plain");
+    FNavPointTest IsNavPoint;
+    for (AActor* Start : {static_cast<AActor*>(Map.Node(0)), static_cast<AActor*>(Pawn), Plain,
+                          static_cast<AActor*>(nullptr), static_cast<AActor*>(Map.Node(1)), Spot, Plain, Spot,
+                          static_cast<AActor*>(Pawn), static_cast<AActor*>(Map.Node(0))})
+        EXPECT_EQ(IsNavPoint(Start), NavPointOf(Start)) << (Start ? Start->GetName() : "None");
 }
 
 PHYSICS_TEST(NavRouteNetwork, PathKindsForThePathDisplay)

@@ -2,6 +2,8 @@
 // shuffled per-axis tables, and the links of actors to cells.
 #pragma once
 
+#include <algorithm>
+
 #include "VoActor.h"
 #include "VoCollisionHash.h"
 #include "VoTemplate.h"
@@ -82,25 +84,79 @@ private:
     void AddLinkBlock();
 };
 
+// The actors a query's walk found linked into its cells, in the order found, tested only once
+// the walk has gathered a batch of them. The walk fetches each actor as it finds it, so the
+// actors' memory, scattered over the level, arrives for a whole batch at once instead of one
+// actor after another. An actor is tagged and tested in the batch's order, which is the order
+// of discovery, so that results come as they would one by one.
+template<class TTest> class FFoundActorBatch
+{
+public:
+    FFoundActorBatch(int32_t InTag, TTest& InTest) : Tag(InTag), Test(InTest) {}
+
+    void Add(AActor* Actor)
+    {
+        __builtin_prefetch(&Actor->CollisionTag);
+        __builtin_prefetch(&Actor->Location);
+        Found[Num++] = Actor;
+        if (Num == CAPACITY)
+            Flush();
+    }
+
+    // Tags and tests the actors gathered so far that this query has not tested yet.
+    void Flush()
+    {
+        for (int32_t i = 0; i < Num; i++)
+        {
+            AActor* Actor = Found[i];
+            if (Actor->CollisionTag == Tag)
+                continue;
+            Actor->CollisionTag = Tag;
+            Test(Actor);
+        }
+        Num = 0;
+    }
+
+private:
+    static constexpr int32_t CAPACITY = 32;
+
+    const int32_t Tag;
+    TTest& Test;
+    int32_t Num = 0;
+    AActor* Found[CAPACITY];
+};
+
+// The tests must not change the hash: the links of a batch are read before its actors are tested.
+// Each column of cells along Z is walked a run at a time: the run's first links are fetched
+// together before the walk follows them.
 template<class TTest> void FCollisionHash::ForEachNewActor(const FCellBox& Cells, TTest&& Test)
 {
-    const int32_t Tag = ++QueryTag;
+    constexpr int32_t RUN = 16;
+    FFoundActorBatch<TTest> Batch(++QueryTag, Test);
+    FCollisionLink* Heads[RUN];
     for (int32_t X = Cells.Min[0]; X <= Cells.Max[0]; X++)
     {
         for (int32_t Y = Cells.Min[1]; Y <= Cells.Max[1]; Y++)
         {
-            for (int32_t Z = Cells.Min[2]; Z <= Cells.Max[2]; Z++)
+            for (int32_t RunStart = Cells.Min[2]; RunStart <= Cells.Max[2]; RunStart += RUN)
             {
-                const int32_t Key = CellKey(X, Y, Z);
-                for (FCollisionLink* Link = Buckets[BucketOf(X, Y, Z)]; Link; Link = Link->Next)
+                const int32_t RunLength = std::min(RUN, Cells.Max[2] - RunStart + 1);
+                for (int32_t i = 0; i < RunLength; i++)
                 {
-                    AActor* Actor = Link->Actor;
-                    if (Link->CellKey != Key || Actor->CollisionTag == Tag)
-                        continue;
-                    Actor->CollisionTag = Tag;
-                    Test(Actor);
+                    Heads[i] = Buckets[BucketOf(X, Y, RunStart + i)];
+                    __builtin_prefetch(Heads[i]);
+                }
+                for (int32_t i = 0; i < RunLength; i++)
+                {
+                    const int32_t Key = CellKey(X, Y, RunStart + i);
+                    for (FCollisionLink* Link = Heads[i]; Link; Link = Link->Next)
+                    {
+                        if (Link->CellKey == Key)
+                            Batch.Add(Link->Actor);
+                    }
                 }
             }
         }
     }
+    Batch.Flush();
 }

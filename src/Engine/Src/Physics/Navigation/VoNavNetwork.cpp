@@ -11,13 +11,12 @@
 
 bool LinkFitsPawn(const FReachLink& Link, const APawn& Pawn)
 {
-    return Link.CollisionRadius >= appTrunc(Pawn.CollisionRadius) &&
-           Link.CollisionHeight >= appTrunc(Pawn.CollisionHeight);
+    return FNavLinkFilter(Pawn, 0).Fits(Link);
 }
 
 bool LinkUsable(const FReachLink& Link, const APawn& Pawn, int32_t Mask)
 {
-    return LinkFitsPawn(Link, Pawn) && (Link.ReachFlags & Mask) == Link.ReachFlags;
+    return FNavLinkFilter(Pawn, Mask).Admits(Link);
 }
 
 bool PawnMayPassMover(const APawn& Pawn, const AMover& Mover)

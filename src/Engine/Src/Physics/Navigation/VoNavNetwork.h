@@ -1,6 +1,6 @@
-// The level's navigation network as the route searches read it: the links a node lists, the
-// near-node lists that tie the pawn and its destination to the network, and the open list
-// threaded through the nodes themselves.
+// The level's navigation network as the route searches read it: the links a node lists and the
+// links a pawn may take, the near-node lists that tie the pawn and its destination to the
+// network, and the open list threaded through the nodes themselves.
 #pragma once
 
 #include "VoLevel.h"
@@ -38,11 +38,53 @@ inline ANavigationPoint* NavPointOf(AActor* End)
     return End && End->IsA(ANavigationPoint::StaticClass()) ? static_cast<ANavigationPoint*>(End) : nullptr;
 }
 
+// NavPointOf for a search that asks it of many actors of few classes: a class found to be a
+// navigation point's is remembered, and its actors pass without a walk up the class tree.
+class FNavPointTest
+{
+public:
+    ANavigationPoint* operator()(AActor* End)
+    {
+        if (!End)
+            return nullptr;
+        if (End->GetClass() != Passed)
+        {
+            if (!End->IsA(NavigationPointClass))
+                return nullptr;
+            Passed = End->GetClass();
+        }
+        return static_cast<ANavigationPoint*>(End);
+    }
+
+private:
+    UClass* const NavigationPointClass = ANavigationPoint::StaticClass();
+    UClass* Passed = nullptr;
+};
+
 // Whether the pawn's level has a network to search: its node list and links.
 inline bool LevelHasNetwork(const APawn& Pawn)
 {
     return Pawn.Level->NavigationPointList && Pawn.XLevel->ReachLinks.Num() > 0;
 }
+
+// What links a pawn may take: those that admit its size (its cylinder cut to whole units) and
+// whose flags are all in the mask. A search takes the pawn's measure once.
+class FNavLinkFilter
+{
+public:
+    FNavLinkFilter(const APawn& Pawn, int32_t InMask)
+        : Radius(appTrunc(Pawn.CollisionRadius)), Height(appTrunc(Pawn.CollisionHeight)), Mask(InMask)
+    {
+    }
+
+    bool Fits(const FReachLink& Link) const { return Link.CollisionRadius >= Radius && Link.CollisionHeight >= Height; }
+    bool Admits(const FReachLink& Link) const { return Fits(Link) && (Link.ReachFlags & Mask) == Link.ReachFlags; }
+
+private:
+    int32_t Radius;
+    int32_t Height;
+    int32_t Mask;
+};
 
 // Whether the link admits the pawn's size; and besides whether its flags are all in Mask.
 bool LinkFitsPawn(const FReachLink& Link, const APawn& Pawn);

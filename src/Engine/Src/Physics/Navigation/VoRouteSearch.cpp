@@ -129,8 +129,12 @@ void FNavOpenList::Advance()
     }
 }
 
+// No script runs within the search, so the pawn's size and the classes of the nodes stay as they
+// are: each is asked once, not at every link.
 int32_t APawn::BreadthPathSearch(ANavigationPoint* EndNode, ANavigationPoint*& Found, int32_t bQuick, int32_t Mask)
 {
+    const FNavLinkFilter Usable(*this, Mask);
+    FNavPointTest IsNavPoint;
     FNavOpenList Open(EndNode);
     int32_t Expanded = 0;
     for (ANavigationPoint* Node = EndNode; Node; Node = Node->nextOrdered)
@@ -145,8 +149,8 @@ int32_t APawn::BreadthPathSearch(ANavigationPoint* EndNode, ANavigationPoint*& F
         {
             bool bOverflow = false;
             ForEachListedLink(*XLevel, Node->upstreamPaths, [&](const FReachLink& Link) {
-                ANavigationPoint* N = NavPointOf(Link.Start);
-                if (bOverflow || !N || !LinkUsable(Link, *this, Mask))
+                ANavigationPoint* N = IsNavPoint(Link.Start);
+                if (bOverflow || !N || !Usable.Admits(Link))
                     return;
                 const int32_t NewCost =
                     (N->bMarked ? N->bestPathWeight : 0) + N->cost + Node->visitedWeight + Link.Distance;
