@@ -23,7 +23,10 @@
 // A line after them gives the small package's load with and without its bytecode verification.
 // Each package's load is also printed beside the floor of the work that the package format
 // and the steps of a load fix (PackageLoadFloor.h), warm and cold: read() alone leaves out
-// the objects, their names and their values, which no load can do without.
+// the objects, their names and their values, which no load can do without. Then, for where
+// the time goes, per export and warm: each step of the load (the tables, the objects made,
+// the values read with the post-loads) beside the floor's, and each of the floor's steps
+// beside read() of the whole file.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -420,6 +423,83 @@ void CompareWithRead(const FBenchPackage& Package, const char* Size)
     RefreshPageCache(PathOf(Package));
 }
 
+// The CPU seconds of a load's steps, each as LoadPackage takes it: the reader opened (the
+// summary and the tables read, the imports verified); every export made; the bracket ended
+// (every object read, its bytecode verified, every object post-loaded).
+struct FLoadSteps
+{
+    double Tables = 0.0;
+    double Make = 0.0;
+    double Finish = 0.0;
+};
+
+// One load of the package, step by step; the unload is not counted.
+FLoadSteps LoadSteps(const FBenchPackage& Package)
+{
+    FLoadSteps Spent;
+    ULinkerLoad* Linker = nullptr;
+    UObject::BeginLoad();
+    Spent.Tables = CpuSecondsOf(
+        [&] { Linker = UObject::OpenPackageLinker(nullptr, Package.Name, LOAD_Throw, nullptr, nullptr); });
+    Spent.Make = CpuSecondsOf([&] { Linker->LoadAllExports(); });
+    Spent.Finish = CpuSecondsOf([] { UObject::EndLoad(); });
+    Unload(Linker->LinkerRoot);
+    return Spent;
+}
+
+// What Of gives of each round.
+template<class TRound, class TOf> std::vector<double> EachRound(const std::vector<TRound>& Rounds, TOf Of)
+{
+    std::vector<double> Seconds;
+    for (const TRound& Round : Rounds)
+        Seconds.push_back(Of(Round));
+    return Seconds;
+}
+
+// Where a load's time goes, warm, per export: each of the load's steps beside the floor's
+// (its values read beside the floor's values read and post-loaded), then each of the floor's
+// steps beside read() of the whole file, so that a step's cost reads as so many read()s.
+// COMPARISON_ROUNDS rounds, the load, the floor and the read in turn.
+void CompareSteps(const FBenchPackage& Package, const char* Size)
+{
+    using FFloorSteps = FPackageLoadFloor::FSteps;
+    LoadSeconds(Package);
+    FPackageLoadFloor Floor(PathOf(Package), FindBenchClass(), UObject::FindOrCreatePackage(nullptr, Package.Name));
+    FFastestRead Read(Package);
+    std::vector<FLoadSteps> Loads;
+    std::vector<FFloorSteps> Floors;
+    std::vector<double> Reads;
+    StayOnThisProcessor();
+    for (int32_t i = 0; i < COMPARISON_ROUNDS; i++)
+    {
+        Loads.push_back(LoadSteps(Package));
+        Floors.push_back(Floor.Steps());
+        Reads.push_back(Read(EPages::Warm));
+    }
+    const double PerExport = 1e9 / Package.ExportCount;
+    const auto Print = [&](const std::string& What, const std::vector<double>& Ours, const char* Other,
+                           const std::vector<double>& Theirs) {
+        PrintComparison((What + ", " + Size + ", warm").c_str(), SpreadOf(Ours), Other, SpreadOf(Theirs), PerExport,
+                        "ns an export");
+    };
+    const char* FloorPeer = "floor";
+    Print("package load step, the tables", EachRound(Loads, [](const FLoadSteps& L) { return L.Tables; }), FloorPeer,
+          EachRound(Floors, [](const FFloorSteps& F) { return F.Tables; }));
+    Print("package load step, the objects made", EachRound(Loads, [](const FLoadSteps& L) { return L.Make; }),
+          FloorPeer, EachRound(Floors, [](const FFloorSteps& F) { return F.Make; }));
+    Print("package load step, the values read and post-loaded",
+          EachRound(Loads, [](const FLoadSteps& L) { return L.Finish; }), FloorPeer,
+          EachRound(Floors, [](const FFloorSteps& F) { return F.Read + F.PostLoad; }));
+    const char* ReadPeer = "read() of the whole file";
+    Print("floor step, the tables", EachRound(Floors, [](const FFloorSteps& F) { return F.Tables; }), ReadPeer, Reads);
+    Print("floor step, the objects made", EachRound(Floors, [](const FFloorSteps& F) { return F.Make; }), ReadPeer,
+          Reads);
+    Print("floor step, the values read", EachRound(Floors, [](const FFloorSteps& F) { return F.Read; }), ReadPeer,
+          Reads);
+    Print("floor step, the post-loads", EachRound(Floors, [](const FFloorSteps& F) { return F.PostLoad; }), ReadPeer,
+          Reads);
+}
+
 // An object as the object hash sees it: its name and outer, the next in its bin, and the rest
 // of the object, which a walk of a bin steps over.
 struct FHashedObject
@@ -468,6 +548,8 @@ void CompareWithPeers()
 {
     CompareWithRead(SmallPackage, "11 MB");
     CompareWithRead(LargePackage, "101 MB");
+    CompareSteps(SmallPackage, "11 MB");
+    CompareSteps(LargePackage, "101 MB");
     CompareInTurn("package load 11 MB", [] { return LoadSeconds(SmallPackage); }, "cat (with its process start)",
                   CatSeconds, 1e3, "ms");
     // Per byte and per export, so that a load linear in either reads as a ratio of 1.

@@ -16,7 +16,9 @@
 // the allocator, the bytes read checked against the export's size); every object post-loaded
 // through a call. It checks nothing else, finds the names' entries and the tables' ends told
 // beforehand, and leaves out what a load does once whatever the package (finding the file, the log
-// lines, the imports' checks, which open the packages they come from).
+// lines, the imports' checks, which open the packages they come from). A round's time is also
+// given step by step (the tables, the objects made, their values read, their post-loads), so that
+// a load's own steps can be set beside the floor's, and the floor's beside read().
 #pragma once
 
 #include <fcntl.h>
@@ -94,14 +96,30 @@ public:
     FPackageLoadFloor(const FPackageLoadFloor&) = delete;
     FPackageLoadFloor& operator=(const FPackageLoadFloor&) = delete;
 
+    // The CPU seconds of a round's steps, in the order a load takes them: the summary and the
+    // tables (names, imports, exports, the export hash); every export's object made; every
+    // object's values read; every object post-loaded.
+    struct FSteps
+    {
+        double Tables = 0.0;
+        double Make = 0.0;
+        double Read = 0.0;
+        double PostLoad = 0.0;
+
+        double Total() const { return Tables + Make + Read + PostLoad; }
+    };
+
     // The CPU seconds of one round; what it made is freed afterwards, outside the timing.
-    double Seconds()
+    double Seconds() { return Steps().Total(); }
+
+    // One round, step by step.
+    FSteps Steps()
     {
         // The object hash as it stands, grown by the loads before: its bins are the floor's.
         SplitBits = GObjHash.GetSplitBits();
         const auto* Bins = reinterpret_cast<FHeader* const*>(GObjHash.GetBins());
         Hash.assign(Bins, Bins + GObjHash.BinCount());
-        const double Spent = CpuSecondsOf([&] { Load(); });
+        const FSteps Spent = Load();
         Unload();
         return Spent;
     }
@@ -248,7 +266,32 @@ private:
         Export.Object = nullptr;
     }
 
-    void Load()
+    FSteps Load()
+    {
+        FSteps Spent;
+        Spent.Tables = CpuSecondsOf([&] { ReadTables(); });
+        Spent.Make = CpuSecondsOf([&] {
+            for (FExport& Export : Exports)
+            {
+                if (Export.Flags & ContextFlags)
+                    Make(Export);
+            }
+        });
+        Spent.Read = CpuSecondsOf([&] {
+            WindowStart = WindowEnd = 0;
+            for (FHeader* Object : Loaded)
+                SerializeStep(*this, *Object);
+        });
+        Spent.PostLoad = CpuSecondsOf([&] {
+            for (FHeader* Object : Loaded)
+                PostLoad(*Object);
+            close(File);
+        });
+        return Spent;
+    }
+
+    // The file opened, its summary and tables read, and the exports hashed.
+    void ReadTables()
     {
         File = open(Path.c_str(), O_RDONLY);
         if (File < 0)
@@ -264,24 +307,16 @@ private:
         for (int32_t i = 0; i < ExportCount(); i++)
             ReadExport(Reader);
         HashExports();
-        for (FExport& Export : Exports)
-        {
-            if (Export.Flags & ContextFlags)
-                Make(Export);
-        }
-        WindowStart = WindowEnd = 0;
-        for (FHeader* Object : Loaded)
-            SerializeStep(*this, *Object);
-        for (FHeader* Object : Loaded)
-        {
-            if (!(Object->Flags & RF_NeedPostLoad))
-                continue;
-            Object->Flags &= ~(RF_NeedPostLoad | RF_PostLoadReached);
-            PostLoadStep(*Object);
-            if (!(Object->Flags & RF_PostLoadReached))
-                std::abort();
-        }
-        close(File);
+    }
+
+    void PostLoad(FHeader& Object) const
+    {
+        if (!(Object.Flags & RF_NeedPostLoad))
+            return;
+        Object.Flags &= ~(RF_NeedPostLoad | RF_PostLoadReached);
+        PostLoadStep(Object);
+        if (!(Object.Flags & RF_PostLoadReached))
+            std::abort();
     }
 
     void ReadNames()

@@ -171,8 +171,9 @@ void LoadOldString(FArchive& Ar, const FPropertyTag& Tag, FString& Value)
 }
 
 // Whether a matched property takes a tag's value. Runs for every tag, so it stays in line and
-// leaves the reasons (and the frame their formatting needs) to Mismatch.
-bool TakesValue(UProperty* Property, const FPropertyTag& Tag, const FArchive& Ar)
+// leaves the reasons (and the frame their formatting needs) to Mismatch: as a call, its frame
+// cost as much as its tests.
+[[gnu::always_inline]] inline bool TakesValue(UProperty* Property, const FPropertyTag& Tag, const FArchive& Ar)
 {
     if (Tag.Type != Property->GetTypeId() || Tag.ArrayIndex >= Property->ArrayDim || !IsSerialisable(Property, Ar))
         return false;
@@ -208,18 +209,25 @@ const char* Mismatch(UStruct* Struct, UProperty* Property, const FPropertyTag& T
     return Reason;
 }
 
-// A value that read other than its tag's size: the reader goes on where the tag ends.
+// A value that read other than its tag's size: warned of, and the reader goes on where the
+// tag ends.
 template<class TReader>
-void CheckValueEnd(TReader& Reader, FArchive& Ar, UStruct* Struct, const FPropertyTag& Tag, int32_t ValueStart)
+[[gnu::noinline]] void MoveToValueEnd(TReader& Reader, FArchive& Ar, UStruct* Struct, const FPropertyTag& Tag,
+                                      int32_t ValueStart)
 {
-    if (ValueStart == INDEX_NONE)
-        return;
-    const int32_t Read = Reader.Tell() - ValueStart;
-    if (Read == Tag.Size)
-        return;
     GLog->Logf(NAME_Warning, "Property %s of %s: read %i bytes, its tag gives %i", *Tag.Name,
-               Struct->GetQualifiedName(), Read, Tag.Size);
+               Struct->GetQualifiedName(), Reader.Tell() - ValueStart, Tag.Size);
     Ar.Seek(ValueStart + Tag.Size);
+}
+
+// Whether the value read to where its tag says it ends; in line, as it runs after every value,
+// and the warning's frame only where it did not.
+template<class TReader>
+[[gnu::always_inline]] inline void CheckValueEnd(TReader& Reader, FArchive& Ar, UStruct* Struct,
+                                                 const FPropertyTag& Tag, int32_t ValueStart)
+{
+    if (ValueStart != INDEX_NONE && Reader.Tell() - ValueStart != Tag.Size)
+        MoveToValueEnd(Reader, Ar, Struct, Tag, ValueStart);
 }
 
 // A tag through any archive; through the package reader's direct reader a tag is read whole
