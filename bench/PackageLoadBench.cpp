@@ -3,10 +3,10 @@
 // packages of one shape, 2,000, 20,000 and 200,000 exports, for how the load grows.
 //
 // The packages are written once by the python3 package tool (tests/tools/vopackage.py, found
-// through TARVEX_TOOLS or beside the source tree) into a folder under /tmp. Each export is
-// an object of a class held in memory with an int and a string (500 characters in the small
-// package, 5000 in the large one); a load makes every object, reads its tagged values and
-// post-loads it. The objects and the reader are thrown away between iterations, outside the
+// through TARVEX_TOOLS or in the source tree the benchmark was built from) into a folder under
+// /tmp. Each export is an object of a class held in memory with an int and a string (500 characters
+// in the small package, 5000 in the large one); a load makes every object, reads its tagged values
+// and post-loads it. The objects and the reader are thrown away between iterations, outside the
 // timing.
 // After the Google Benchmarks, main compares CPU time against CPU time, five rounds each in
 // turn: the load's user and system time against that of read() of the same file in this
@@ -127,7 +127,7 @@ UClass* FindBenchClass()
 std::string ToolsFolder()
 {
     const char* Tools = std::getenv("TARVEX_TOOLS");
-    return Tools ? Tools : (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/tools").string();
+    return Tools ? Tools : TARVEX_PACKAGE_TOOLS;
 }
 
 // Writes the package File from its description, unless it is there already. The package is
