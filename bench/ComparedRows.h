@@ -7,6 +7,8 @@
 // --benchmark_repetitions or --benchmark_enable_random_interleaving, given after, win.
 #pragma once
 
+#include <unistd.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +30,9 @@ struct FComparedRows
 class FRoundsReporter : public benchmark::ConsoleReporter
 {
 public:
+    // In colour on a terminal only, so that a file or a pipe gets the lines as they are.
+    FRoundsReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& Runs) override
     {
         std::vector<Run> Shown;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ComparedRows.h"
 #include "FixtureEngineBench.h"
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
@@ -159,7 +160,9 @@ int main(int argc, char** argv)
     std::printf("no peer: a level's tick of script actors is this engine's own; the yardstick is the same "
                 "actors' Tick events alone.\n");
     StartFixtureEngine();
-    RunRegisteredBenchmarks(argc, argv);
+    RunComparedRows(argc, argv,
+                    {{"level tick, 1000 actors whose state code sleeps", "BM_LevelTickSleepingStateCode/1000",
+                      "Tick events alone", "BM_TickEventsOnly/1000", 1e3, "ms"}});
     for (int32_t Count : {1000, 3000, 10000, 30000, 100000})
         CompareTickAgainstEventsAlone(Count);
     return 0;
