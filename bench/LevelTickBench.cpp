@@ -45,8 +45,17 @@ template<class T> T* Make(ULevel* Level = nullptr, ALevelInfo* Info = nullptr)
     return Made;
 }
 
-// A code byte for sleeping state code: never reached while the sleep lasts.
-uint8_t GSleepingCode = EX_Stop;
+// The node of sleeping state code, whose one statement is never reached while the sleep lasts:
+// a node of its own, so that whatever walks the actors' state frames finds their code in it.
+UState* SleepingNode()
+{
+    static UState* Node = [] {
+        auto* Made = Make<UState>();
+        Made->Script.AddItem(EX_Stop);
+        return Made;
+    }();
+    return Node;
+}
 
 struct FBenchLevel
 {
@@ -78,7 +87,8 @@ struct FBenchLevel
     {
         Actor->CreateStateFrame();
         FStateFrame* Frame = Actor->GetStateFrame();
-        Frame->Code = &GSleepingCode;
+        Frame->Node = SleepingNode();
+        Frame->Code = Frame->Node->Script.GetData();
         Frame->LatentAction = ENGINE_NATIVE_AActor_PollSleep;
         Actor->LatentFloat = 1e9f;
     }
