@@ -10,7 +10,6 @@
 // the memory that each spawned actor leaves behind until the next map load.
 //
 // The programs and the fixture game: see BenchSampleGame.h.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

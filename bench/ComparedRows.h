@@ -2,8 +2,9 @@
 // peer (or floor) side by side names the pairs, and after the rows each pair is printed as
 // the other comparisons are (PrintComparison's line). Every row runs COMPARISON_ROUNDS times,
 // the rounds of all rows taken in a shuffled turn (Google Benchmark's random interleaving), so
-// that a spell of load falls on both sides of a pair alike (rows whose state builds on the rows
-// before them keep their order: RowsInOrder); a round is the CPU time of one iteration. The console shows each row's median round; the command line's own
+// that a spell of load falls on both sides of a pair alike; rows whose state builds on the
+// rows before them keep their order instead (RowsInOrder). A round is the CPU time of one
+// iteration. The console shows each row's median round; the command line's own
 // --benchmark_repetitions or --benchmark_enable_random_interleaving, given after, win.
 #pragma once
 
