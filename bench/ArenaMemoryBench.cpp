@@ -3,13 +3,13 @@
 // shots are destroyed again, each under a name of its own. A short run is the reference, in the
 // same run: a long one should end with the same peak, however many actors came and went.
 //
-// Each figure is the least of ROUNDS runs: the process's peak resident memory, and the peak
-// that the program's allocator reports in its log ("Peak Memory", bytes its callers held). Their
-// growth from the short run to the long one, over the shots spawned in between, is the memory
-// that each spawned actor leaves behind until the next map load.
+// Each figure is taken from ROUNDS runs, the short and the long one in turn: the process's peak
+// resident memory, and the peak that the program's allocator reports in its log ("Peak
+// Memory", bytes its callers held), the least and the median of each compared. Their growth
+// from the short run to the long one (the least of each), over the shots spawned in between, is
+// the memory that each spawned actor leaves behind until the next map load.
 //
 // The programs and the fixture game: see BenchSampleGame.h.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +19,7 @@
 
 #include "../tests/Fixture/ArenaScene.h"
 #include "BenchSampleGame.h"
+#include "BenchSupport.h"
 
 namespace
 {
@@ -46,30 +47,34 @@ double LoggedPeakBytes(const fs::path& Log)
     return Megabytes * 1024.0 * 1024.0;
 }
 
+// The peaks of each run, in bytes.
 struct FPeaks
 {
-    double Resident = 0.0; // bytes
-    double Held = 0.0;     // bytes
+    std::vector<double> Resident;
+    std::vector<double> Held;
 };
 
-FPeaks RunArena(const fs::path& Game, int Frames)
+void RunArena(const fs::path& Game, int Frames, FPeaks& Peaks)
 {
-    FPeaks Least{1e300, 1e300};
-    for (int Round = 0; Round < ROUNDS; Round++)
-    {
-        const std::vector<std::string> Args = {(Game / "System" / "Tarvex").string(), ARENA_MAP, "-HARNESS",
-                                               "-HARNESSFRAMES=" + std::to_string(Frames)};
-        FProcessUse Use;
-        const fs::path Log = Game / "System" / "Tarvex.log";
-        if (RunWaiting(Args, Game / "System", &Use) != 0)
-            Fail("the run of " + std::to_string(Frames) + " frames failed; see " + Log.string());
-        const double Held = LoggedPeakBytes(Log);
-        if (Held < 0.0)
-            Fail("the run logged no allocator peak; see " + Log.string());
-        Least.Resident = std::min(Least.Resident, Use.PeakKilobytes * 1024.0);
-        Least.Held = std::min(Least.Held, Held);
-    }
-    return Least;
+    const std::vector<std::string> Args = {(Game / "System" / "Tarvex").string(), ARENA_MAP, "-HARNESS",
+                                           "-HARNESSFRAMES=" + std::to_string(Frames)};
+    FProcessUse Use;
+    const fs::path Log = Game / "System" / "Tarvex.log";
+    if (RunWaiting(Args, Game / "System", &Use) != 0)
+        Fail("the run of " + std::to_string(Frames) + " frames failed; see " + Log.string());
+    const double Held = LoggedPeakBytes(Log);
+    if (Held < 0.0)
+        Fail("the run logged no allocator peak; see " + Log.string());
+    Peaks.Resident.push_back(Use.PeakKilobytes * 1024.0);
+    Peaks.Held.push_back(Held);
+}
+
+// The long run's peaks beside the short run's, and what each spawned actor left of them.
+void Compare(const char* What, const std::vector<double>& Long, const std::vector<double>& Short, double Spawned)
+{
+    const FSpread Ours = SpreadOf(Long), Reference = SpreadOf(Short);
+    PrintComparison(What, Ours, "the short run", Reference, 1.0 / 1048576.0, "MB");
+    std::printf("  %.1f bytes a spawned actor\n", (Ours.Min - Reference.Min) / Spawned);
 }
 }
 
@@ -81,18 +86,18 @@ int main()
     const fs::path Game =
         MakeSampleGame("ArenaMemoryBench", Program, false, ARENA_MAP, TARVEX_SAMPLE_GAME_TOOL, TARVEX_FIXTURE_DIR);
     std::printf("no peer: nothing else runs this game; the yardstick is the short run of the same map.\n");
-    const FPeaks Short = RunArena(Game, SHORT_FRAMES);
-    const FPeaks Long = RunArena(Game, LONG_FRAMES);
+    FPeaks Short, Long;
+    for (int Round = 0; Round < ROUNDS; Round++)
+    {
+        RunArena(Game, SHORT_FRAMES, Short);
+        RunArena(Game, LONG_FRAMES, Long);
+    }
     const double Spawned = (LONG_FRAMES - SHORT_FRAMES) / HARNESS_RATE / ARENA_FIRE_SECONDS;
-    std::printf("%s under the harness, least of %i rounds: %i frames (ref) and %i frames, %.0f shots spawned and "
+    std::printf("%s under the harness, %i rounds: %i frames (the short run) and %i frames, %.0f shots spawned and "
                 "destroyed between them\n",
                 ARENA_MAP, ROUNDS, SHORT_FRAMES, LONG_FRAMES, Spawned);
-    std::printf("peak resident memory: %8.2f MB (ref)  %8.2f MB  ratio %.3f  %6.1f bytes a spawned actor\n",
-                Short.Resident / 1048576.0, Long.Resident / 1048576.0, Long.Resident / Short.Resident,
-                (Long.Resident - Short.Resident) / Spawned);
-    std::printf("allocator's peak held:  %8.2f MB (ref)  %8.2f MB  ratio %.3f  %6.1f bytes a spawned actor\n",
-                Short.Held / 1048576.0, Long.Held / 1048576.0, Long.Held / Short.Held,
-                (Long.Held - Short.Held) / Spawned);
+    Compare("peak resident memory", Long.Resident, Short.Resident, Spawned);
+    Compare("allocator's peak held", Long.Held, Short.Held, Spawned);
     fs::remove_all(Game.parent_path());
     return 0;
 }

@@ -128,11 +128,9 @@ struct FBenchServer
 };
 } // namespace
 
-// The main of a network benchmark: the fixture engine, the stand-in package, the benchmarks.
-inline int RunNetServerBenchmarks(int& argc, char** argv)
+// What a network benchmark starts with: the fixture engine and the stand-in package.
+inline void StartNetServerBench()
 {
     StartFixtureEngine();
     UObject::FindOrCreatePackage(nullptr, GNetStandInPackage);
-    RunRegisteredBenchmarks(argc, argv);
-    return 0;
 }

@@ -69,12 +69,18 @@ inline void RunRegisteredBenchmarks(int& argc, char** argv)
     benchmark::Shutdown();
 }
 
-// The main of a benchmark that needs nothing of the Core but the plain allocator.
-inline int RunOnPlainAllocator(int& argc, char** argv)
+// Makes the plain allocator the allocator, for a benchmark that needs nothing else of the Core.
+inline void StartPlainAllocator()
 {
     static FMallocAnsi Malloc;
     Malloc.Init();
     GMalloc = &Malloc;
+}
+
+// The main of a benchmark that needs nothing of the Core but the plain allocator.
+inline int RunOnPlainAllocator(int& argc, char** argv)
+{
+    StartPlainAllocator();
     RunRegisteredBenchmarks(argc, argv);
     return 0;
 }

@@ -1,7 +1,8 @@
 // BSP checks on a hall of 500 nodes (the test builder's pillar hall): rays and swept
 // boxes of random segments, and box point checks against the worst hull, a convex solid of 64
 // sloped faces whose edge planes the box tests all use (kept from the first check on). A
-// yardstick is the tree-less work for one segment: both ends dotted with every node plane.
+// yardstick is the tree-less work for one segment: both ends dotted with every node plane,
+// printed beside each check of the hall.
 // The peer, after the Google Benchmarks, in turn with our rays on one processor by CPU time
 // (BenchSupport.h): Bullet's ray test (libbullet-dev) of the same segments in a collision world
 // holding the hall's triangles (the faces of its room and pillars) under Bullet's bounding
@@ -14,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "BenchSupport.h"
+#include "ComparedRows.h"
 #include "BspBuilder.h"
 #include "FMallocAnsi.h"
 #include "VoModel.h"
@@ -251,7 +252,14 @@ void CompareWithBullet()
 
 int main(int argc, char** argv)
 {
-    RunRegisteredBenchmarks(argc, argv);
+    constexpr double NS_A_CHECK = 1e9 / SEGMENTS;
+    RunComparedRows(argc, argv,
+                    {{"rays on the 500-node hall", "BM_HallRay", "every plane at both ends", "BM_ReferenceAllPlanes",
+                      NS_A_CHECK, "ns a check"},
+                     {"swept boxes on the 500-node hall", "BM_HallSweptBox", "every plane at both ends",
+                      "BM_ReferenceAllPlanes", NS_A_CHECK, "ns a check"},
+                     {"box point checks on the 500-node hall", "BM_HallBoxPoint", "every plane at both ends",
+                      "BM_ReferenceAllPlanes", NS_A_CHECK, "ns a check"}});
     CompareWithBullet();
     return 0;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchSupport.h"
+#include "ComparedRows.h"
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
 #include "FMallocAnsi.h"
@@ -167,7 +167,9 @@ int main(int argc, char** argv)
     Malloc.Init();
     GMalloc = &Malloc;
 
-    RunRegisteredBenchmarks(argc, argv);
+    RunComparedRows(argc, argv,
+                    {{"setting read that hits, into an FString", "BM_IniGetStringHitIntoFString", "GLib's key file",
+                      "BM_PeerKeyFileGetValue"}});
     CompareWithTheKeyFile();
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchNetServer.h"
+#include "ComparedRows.h"
 #include "FixtureEngineBench.h"
 #include "VoFile.h"
 
@@ -250,5 +251,11 @@ int main(int argc, char** argv)
 {
     std::printf("no peer: a demo is this engine's own packet stream; the yardsticks are the same packets handed "
                 "to a connection and one server frame.\n");
-    return RunNetServerBenchmarks(argc, argv);
+    StartNetServerBench();
+    RunComparedRows(argc, argv,
+                    {{"demo playback, 10,000 frames of 100 actors", "BM_DemoPlayback",
+                      "the same packets through ProcessRawPacket", "BM_DemoPacketsAlone", 1e3, "ms"},
+                     {"demo recording, a frame of 2,000 actors", "BM_DemoRecordFrame", "one server frame for one client",
+                      "BM_ServerFrameOneClient", 1e3, "ms"}});
+    return 0;
 }

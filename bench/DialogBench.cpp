@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchSupport.h"
+#include "ComparedRows.h"
 #include "VoDialogEngine.h"
 
 namespace
@@ -177,7 +177,13 @@ int main(int argc, char** argv)
     static FMallocAnsi Malloc;
     StartQuietBench(Malloc);
     StartCompiledInObjects();
-    RunRegisteredBenchmarks(argc, argv);
+    RunComparedRows(argc, argv,
+                    {{"dialog lines matching 3 fixed characters", "BM_FindMatchingLines/3",
+                      "std::lower_bound and a filter", "BM_LowerBoundAndFilter/3", 1e6, "us"},
+                     {"dialog lines matching 6 fixed characters", "BM_FindMatchingLines/6",
+                      "std::lower_bound and a filter", "BM_LowerBoundAndFilter/6", 1e6, "us"},
+                     {"dialog lines matching 9 fixed characters", "BM_FindMatchingLines/9",
+                      "std::lower_bound and a filter", "BM_LowerBoundAndFilter/9", 1e6, "us"}});
     const std::vector<std::string> Keys = MakeKeys();
     CompareInTurn("dialog database link, 30,000 lines", [&] { return LinkRound(Keys); }, "std::stable_sort of the keys",
                   [&] { return StableSortRound(Keys); }, 1e3 / LINKS_A_ROUND, "ms");

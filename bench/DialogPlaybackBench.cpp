@@ -1,11 +1,13 @@
 // Dialog playback: the dialog engine's share of a level tick with no thread (allocations
-// counted) and with 8 threads speaking, and the choice of a line among 50 candidates beside a
-// plain loop scoring the same 50 entries as the choice does.
+// counted) and with 8 threads speaking, the latter beside a plain loop looking at the same 8
+// threads' lines and end times, and the choice of a line among 50 candidates beside a plain
+// loop scoring the same 50 entries as the choice does.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <type_traits>
 
+#include "ComparedRows.h"
 #include "CountingMalloc.h"
 #include "FixtureEngineBench.h"
 #include "VoDialogEngine.h"
@@ -61,12 +63,19 @@ FBenchDialog& Dialog()
 
 FCountingMalloc* GCounting = nullptr;
 
-void TickThreads(benchmark::State& State, int32_t Count)
+// Count threads, each speaking one of the candidates until long after the benchmark.
+void StartThreads(int32_t Count)
 {
     FDialogEngine& Engine = Dialog().Engine;
     Engine.Threads.Empty();
     for (int32_t i = 0; i < Count; i++)
         Engine.Threads.AddItem(FDialogThread{i + 1, static_cast<int16_t>(i), -1, 1e9f, nullptr, nullptr});
+}
+
+void TickThreads(benchmark::State& State, int32_t Count)
+{
+    FDialogEngine& Engine = Dialog().Engine;
+    StartThreads(Count);
     const int64_t Before = GCounting->Calls;
     for (auto _ : State)
         Engine.Tick();
@@ -85,6 +94,28 @@ void BM_DialogTickEightThreads(benchmark::State& State)
     TickThreads(State, THREADS);
 }
 BENCHMARK(BM_DialogTickEightThreads)->Unit(benchmark::kNanosecond);
+
+// The floor of the tick of 8 threads: each thread's line looked at and its end time compared
+// with the level's clock, in a plain loop.
+void BM_PlainThreadEndLoopOfEight(benchmark::State& State)
+{
+    FBenchDialog& Bench = Dialog();
+    StartThreads(THREADS);
+    const FDialogEngine& Engine = Bench.Engine;
+    for (auto _ : State)
+    {
+        int32_t Ended = 0;
+        for (int32_t i = 0; i < Engine.Threads.Num(); i++)
+        {
+            const FDialogThread& Thread = Engine.Threads(i);
+            const bool bValid = Thread.Entry >= 0 && Thread.Entry < Engine.Entries.Num();
+            Ended += bValid && Engine.Entries(Thread.Entry).Key.Len() && Bench.Level->TimeSeconds > Thread.EndTime;
+        }
+        benchmark::DoNotOptimize(Ended);
+    }
+    Bench.Engine.Threads.Empty();
+}
+BENCHMARK(BM_PlainThreadEndLoopOfEight)->Unit(benchmark::kNanosecond);
 
 void BM_ChooseLineOf50(benchmark::State& State)
 {
@@ -131,6 +162,10 @@ int main(int argc, char** argv)
     GCounting = &Counting;
     GMalloc = &Counting;
     GLog = GNull;
-    RunRegisteredBenchmarks(argc, argv);
+    RunComparedRows(argc, argv,
+                    {{"dialog tick, 8 threads", "BM_DialogTickEightThreads", "a plain loop over their end times",
+                      "BM_PlainThreadEndLoopOfEight"},
+                     {"choice of a line among 50", "BM_ChooseLineOf50", "a plain loop scoring them",
+                      "BM_PlainScoreLoopOf50"}});
     return 0;
 }

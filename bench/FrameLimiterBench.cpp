@@ -5,7 +5,9 @@
 // and a plain relative nanosleep for the rest of the period. Printed per rate and way: the
 // mean period and its 99th percentile, and the mean and 99th percentile of the distance to
 // the ideal period, in microseconds, with the CPU time spent per second of waiting. The ways
-// take turns a second at a time, so that a change of the machine's load falls on all alike.
+// take turns a second at a time, so that a change of the machine's load falls on all alike;
+// the limiter's distance to the ideal period (its mean and 99th percentile in each second) is
+// then compared with each yardstick's, the least and the median second of each.
 //
 //   FrameLimiterBench [seconds per run, default 10]
 #include <algorithm>
@@ -14,8 +16,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "VoFrameLoop.h"
 #include "VoPlatform.h"
 
@@ -36,19 +40,34 @@ double Percentile99(std::vector<double> Values)
     return Values[std::min(Values.size() - 1, static_cast<size_t>(std::ceil(0.99 * Values.size())) - 1)];
 }
 
-double CpuSeconds()
+// The distance of each period to the ideal one.
+std::vector<double> ErrorsOf(const double* Periods, size_t Count, double Period)
 {
-    timespec Now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Now);
-    return Now.tv_sec + Now.tv_nsec * 1e-9;
+    std::vector<double> Errors;
+    for (size_t i = 0; i < Count; i++)
+        Errors.push_back(std::fabs(Periods[i] - Period));
+    return Errors;
 }
 
-// One way of ending a frame: Wait(FrameStart, Period), and the periods it gave.
+double Mean(const std::vector<double>& Values)
+{
+    double Sum = 0.0;
+    for (const double Each : Values)
+        Sum += Each;
+    return Sum / Values.size();
+}
+
+// One way of ending a frame: Wait(FrameStart, Period), the periods it gave, and the mean and
+// 99th percentile of their distance to the ideal period in each second it had.
 struct FWay
 {
+    FWay(const char* InName, std::function<void(double, double)> InWait) : Name(InName), Wait(std::move(InWait)) {}
+
     const char* Name;
     std::function<void(double, double)> Wait;
     std::vector<double> Periods;
+    std::vector<double> SecondMeanErrors;
+    std::vector<double> SecondP99Errors;
     double Cpu = 0.0;
     double Elapsed = 0.0;
 };
@@ -62,7 +81,8 @@ void Measure(double Rate, double Seconds, std::vector<FWay>& Ways)
     {
         for (FWay& Way : Ways)
         {
-            const double CpuStart = CpuSeconds();
+            const double CpuStart = ProcessCpuSeconds();
+            const size_t First = Way.Periods.size();
             const double Start = appSeconds();
             double FrameStart = Start;
             while (FrameStart - Start < 1.0)
@@ -73,25 +93,18 @@ void Measure(double Rate, double Seconds, std::vector<FWay>& Ways)
                 FrameStart = Next;
             }
             Way.Elapsed += FrameStart - Start;
-            Way.Cpu += CpuSeconds() - CpuStart;
+            Way.Cpu += ProcessCpuSeconds() - CpuStart;
+            const std::vector<double> Errors = ErrorsOf(&Way.Periods[First], Way.Periods.size() - First, Period);
+            Way.SecondMeanErrors.push_back(Mean(Errors));
+            Way.SecondP99Errors.push_back(Percentile99(Errors));
         }
     }
 }
 
 FResult Summarise(const FWay& Way, double Rate)
 {
-    const double Period = 1.0 / Rate;
-    std::vector<double> Errors;
-    double PeriodSum = 0.0;
-    double ErrorSum = 0.0;
-    for (const double Each : Way.Periods)
-    {
-        PeriodSum += Each;
-        Errors.push_back(std::fabs(Each - Period));
-        ErrorSum += Errors.back();
-    }
-    return {PeriodSum / Way.Periods.size(), Percentile99(Way.Periods), ErrorSum / Errors.size(), Percentile99(Errors),
-            Way.Cpu / Way.Elapsed};
+    const std::vector<double> Errors = ErrorsOf(Way.Periods.data(), Way.Periods.size(), 1.0 / Rate);
+    return {Mean(Way.Periods), Percentile99(Way.Periods), Mean(Errors), Percentile99(Errors), Way.Cpu / Way.Elapsed};
 }
 
 void Print(const char* Way, double Rate, const FResult& Result)
@@ -100,6 +113,23 @@ void Print(const char* Way, double Rate, const FResult& Result)
                 "p99 |error| %7.1f us  cpu %4.0f%%\n",
                 Rate, Way, Result.MeanPeriod * 1e6, Result.P99Period * 1e6, Result.MeanError * 1e6,
                 Result.P99Error * 1e6, Result.CpuPerSecond * 100);
+}
+
+// The limiter's distances to the ideal period beside each yardstick's, by the second.
+void CompareWithYardsticks(double Rate, const std::vector<FWay>& Ways)
+{
+    const FWay& Limiter = Ways.front();
+    for (size_t i = 1; i < Ways.size(); i++)
+    {
+        const FWay& Yardstick = Ways[i];
+        char What[96];
+        std::snprintf(What, sizeof(What), "%.0f fps, mean |error| a second", Rate);
+        PrintComparison(What, SpreadOf(Limiter.SecondMeanErrors), Yardstick.Name, SpreadOf(Yardstick.SecondMeanErrors),
+                        1e6, "us");
+        std::snprintf(What, sizeof(What), "%.0f fps, p99 |error| a second", Rate);
+        PrintComparison(What, SpreadOf(Limiter.SecondP99Errors), Yardstick.Name, SpreadOf(Yardstick.SecondP99Errors),
+                        1e6, "us");
+    }
 }
 }
 
@@ -124,6 +154,7 @@ int main(int argc, char** argv)
         Measure(Rate, Seconds, Ways);
         for (const FWay& Way : Ways)
             Print(Way.Name, Rate, Summarise(Way, Rate));
+        CompareWithYardsticks(Rate, Ways);
     }
     return 0;
 }

@@ -17,8 +17,10 @@
 // Each run is a process of its own in a sample game folder in /tmp, laid out by
 // tests/tools/sample_game.py. Runs of 30 frames and of 30 + FRAMES are timed by the processor
 // time the process used (user and system, every thread: on a machine shared with other work
-// the wall clock measures the others too), five rounds each; the difference of their least
-// (and of their median) times is the time of FRAMES frames without start-up and shutdown.
+// the wall clock measures the others too), five rounds each, the configurations in turn; the
+// difference of their least (and of their median) times is the time of FRAMES frames without
+// start-up and shutdown. Each frame's time is compared with the reference's: the test host's,
+// the hidden world's and, for the Vulkan run, the null device's.
 // The programs and the fixture game: see BenchSampleGame.h.
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "BenchSampleGame.h"
+#include "BenchSupport.h"
 
 namespace
 {
@@ -128,28 +131,41 @@ double TimeRun(const FConfiguration& Run, int Frames)
     return Use.Seconds;
 }
 
-// Frames a second of FRAMES frames beyond the base run: the least times of the two runs give
-// the best figure, their medians the typical one (a per-round difference would carry the
-// start-up's noise twice).
-struct FRates
+// A configuration's runs: the processor seconds of its base runs and of its runs FramesBeyond
+// frames longer.
+struct FRunTimes
 {
-    double Best;
-    double Median;
-};
+    explicit FRunTimes(const FConfiguration& InRun, int InFramesBeyond = FRAMES)
+        : Run(InRun), FramesBeyond(InFramesBeyond)
+    {
+    }
 
-FRates FramesPerSecond(const FConfiguration& Run, int Frames = FRAMES)
-{
+    const FConfiguration& Run;
+    int FramesBeyond;
     std::vector<double> Base;
     std::vector<double> Long;
+
+    // Seconds a frame beyond the base run: the least times of the two runs give the least, their
+    // medians the median (a per-round difference would carry the start-up's noise twice).
+    FSpread FrameSeconds() const
+    {
+        const FSpread Short = SpreadOf(Base), Longer = SpreadOf(Long);
+        return {std::max(Longer.Min - Short.Min, 1e-6) / FramesBeyond,
+                std::max(Longer.Median - Short.Median, 1e-6) / FramesBeyond};
+    }
+};
+
+// ROUNDS rounds of every configuration, taken in turn, so that a spell of load falls on all.
+void TimeInTurn(const std::vector<FRunTimes*>& Runs)
+{
     for (int Round = 0; Round < ROUNDS; Round++)
     {
-        Base.push_back(TimeRun(Run, BASE_FRAMES));
-        Long.push_back(TimeRun(Run, BASE_FRAMES + Frames));
+        for (FRunTimes* Each : Runs)
+        {
+            Each->Base.push_back(TimeRun(Each->Run, BASE_FRAMES));
+            Each->Long.push_back(TimeRun(Each->Run, BASE_FRAMES + Each->FramesBeyond));
+        }
     }
-    std::sort(Base.begin(), Base.end());
-    std::sort(Long.begin(), Long.end());
-    const auto Rate = [Frames](double Seconds) { return Frames / std::max(Seconds, 1e-6); };
-    return {Rate(Long.front() - Base.front()), Rate(Long[ROUNDS / 2] - Base[ROUNDS / 2])};
 }
 
 // The benchmark again under xvfb-run, which gives the Vulkan run its X server; returns only when
@@ -169,10 +185,11 @@ void EnsureDisplay(char** Argv)
     Fail("xvfb-run is missing: install Debian's xvfb and xauth (scripts/setup does)");
 }
 
-void Report(const char* Name, const FRates& Rates)
+void Report(const char* Name, const FSpread& FrameSeconds)
 {
-    std::printf("%-34s best %9.1f frames/s  median %9.1f frames/s  xRealTime best %7.2f median %7.2f\n", Name,
-                Rates.Best, Rates.Median, Rates.Best / HARNESS_RATE, Rates.Median / HARNESS_RATE);
+    const double Best = 1.0 / FrameSeconds.Min, Median = 1.0 / FrameSeconds.Median;
+    std::printf("%-34s best %9.1f frames/s  median %9.1f frames/s  xRealTime best %7.2f median %7.2f\n", Name, Best,
+                Median, Best / HARNESS_RATE, Median / HARNESS_RATE);
 }
 }
 
@@ -195,24 +212,24 @@ int main(int Argc, char** Argv)
     const FConfiguration Vulkan{MakeGame(Program, false, Map), Map, true};
     SwitchToVulkan(Vulkan.Game);
 
-    const FRates Tarvex = FramesPerSecond(Real);
-    const FRates Reference = FramesPerSecond(StandIns);
-    const FRates WithoutWorld = FramesPerSecond(Hidden);
-    const FRates OnVulkan = FramesPerSecond(Vulkan, VULKAN_FRAMES);
-    std::printf("%s under the harness: %i frames beyond a run of %i (%i on Vulkan), %i rounds\n", Map.c_str(), FRAMES,
-                BASE_FRAMES, VULKAN_FRAMES, ROUNDS);
+    FRunTimes RealRuns{Real}, StandInRuns{StandIns}, HiddenRuns{Hidden}, VulkanRuns{Vulkan, VULKAN_FRAMES};
+    TimeInTurn({&RealRuns, &StandInRuns, &HiddenRuns, &VulkanRuns});
+    const FSpread Tarvex = RealRuns.FrameSeconds(), Reference = StandInRuns.FrameSeconds(),
+                  WithoutWorld = HiddenRuns.FrameSeconds(), OnVulkan = VulkanRuns.FrameSeconds();
+    std::printf("%s under the harness: %i frames beyond a run of %i (%i on Vulkan), %i rounds in turn\n", Map.c_str(),
+                FRAMES, BASE_FRAMES, VULKAN_FRAMES, ROUNDS);
     Report("Tarvex (SDL dummy, null device)", Tarvex);
     Report("host on its stand-ins (ref)", Reference);
     Report("Tarvex, world and actors hidden", WithoutWorld);
-    std::printf("Tarvex / host on stand-ins (median): %.2f; the real client, console and renderer cost %.1f us a "
-                "frame\n",
-                Tarvex.Median / Reference.Median, 1e6 / Tarvex.Median - 1e6 / Reference.Median);
-    const double RendererSeconds = 1.0 / Tarvex.Median - 1.0 / WithoutWorld.Median;
-    std::printf("the renderer's own cost (median): %.1f us a frame, %.1f%% of Tarvex's frame (goal: under %.0f%%)\n",
-                RendererSeconds * 1e6, 100.0 * RendererSeconds * Tarvex.Median, 100.0 * RENDERER_SHARE_GOAL);
     Report("Tarvex (X11, VulkanDrv, lavapipe)", OnVulkan);
-    std::printf("VulkanDrv / NullDrv (median): %.4f; drawing on lavapipe costs %.1f us a frame\n",
-                OnVulkan.Median / Tarvex.Median, 1e6 / OnVulkan.Median - 1e6 / Tarvex.Median);
+    const std::string Frame = Map + " frame under the harness";
+    PrintComparison(Frame.c_str(), Tarvex, "the test host on its stand-ins", Reference, 1e6, "us");
+    PrintComparison((Frame + ", world and actors drawn").c_str(), Tarvex, "world and actors hidden", WithoutWorld, 1e6,
+                    "us");
+    const double RendererSeconds = Tarvex.Median - WithoutWorld.Median;
+    std::printf("the renderer's own cost (median): %.1f us a frame, %.1f%% of Tarvex's frame (goal: under %.0f%%)\n",
+                RendererSeconds * 1e6, 100.0 * RendererSeconds / Tarvex.Median, 100.0 * RENDERER_SHARE_GOAL);
+    PrintComparison((Frame + " on VulkanDrv (lavapipe)").c_str(), OnVulkan, "the null device", Tarvex, 1e6, "us");
     for (const FConfiguration* Run : {&Real, &StandIns, &Hidden, &Vulkan})
         fs::remove_all(Run->Game.parent_path());
     return 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ComparedRows.h"
 #include "FixtureEngineBench.h"
 #include "VoEngine.h"
 #include "VoEngineEvents.h"
@@ -44,8 +45,17 @@ template<class T> T* Make(ULevel* Level = nullptr, ALevelInfo* Info = nullptr)
     return Made;
 }
 
-// A code byte for sleeping state code: never reached while the sleep lasts.
-uint8_t GSleepingCode = EX_Stop;
+// The node of sleeping state code, whose one statement is never reached while the sleep lasts:
+// a node of its own, so that whatever walks the actors' state frames finds their code in it.
+UState* SleepingNode()
+{
+    static UState* Node = [] {
+        auto* Made = Make<UState>();
+        Made->Script.AddItem(EX_Stop);
+        return Made;
+    }();
+    return Node;
+}
 
 struct FBenchLevel
 {
@@ -77,7 +87,8 @@ struct FBenchLevel
     {
         Actor->CreateStateFrame();
         FStateFrame* Frame = Actor->GetStateFrame();
-        Frame->Code = &GSleepingCode;
+        Frame->Node = SleepingNode();
+        Frame->Code = Frame->Node->Script.GetData();
         Frame->LatentAction = ENGINE_NATIVE_AActor_PollSleep;
         Actor->LatentFloat = 1e9f;
     }
@@ -159,7 +170,9 @@ int main(int argc, char** argv)
     std::printf("no peer: a level's tick of script actors is this engine's own; the yardstick is the same "
                 "actors' Tick events alone.\n");
     StartFixtureEngine();
-    RunRegisteredBenchmarks(argc, argv);
+    RunComparedRows(argc, argv,
+                    {{"level tick, 1000 actors whose state code sleeps", "BM_LevelTickSleepingStateCode/1000",
+                      "Tick events alone", "BM_TickEventsOnly/1000", 1e3, "ms"}});
     for (int32_t Count : {1000, 3000, 10000, 30000, 100000})
         CompareTickAgainstEventsAlone(Count);
     return 0;

@@ -6,7 +6,9 @@
 // in turn; the best and the median. The server's side should keep up with the echo's. The
 // client sets that rate (it waits for each challenge and computes each answer in python3), so
 // each side's CPU time per exchange is given too: this process's for the master server, what
-// the echo process reports of its serving (its start left out) for the echo.
+// the echo process reports of its serving (its start left out) for the echo. Both are then
+// compared with the echo's, an exchange's time by the client's clock and its CPU time on the
+// server's side, the least and the median of the rounds.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -185,6 +187,24 @@ void Report(const char* Name, const std::vector<FRound>& Rounds)
     std::printf("%-28s best %9.1f  median %9.1f exchanges/s; server's CPU min %6.2f median %6.2f us an exchange\n",
                 Name, Rates.back(), Rates[Rates.size() / 2], Micros.front(), Micros[Micros.size() / 2]);
 }
+
+// Each round's seconds an exchange by the client's clock, or of the server's side's CPU time;
+// below zero for a round that gave no figure.
+std::vector<double> ExchangeSeconds(const std::vector<FRound>& Rounds, bool bServerCpu)
+{
+    std::vector<double> Seconds;
+    for (const FRound& Round : Rounds)
+        Seconds.push_back(bServerCpu ? Round.ServerSeconds / EXCHANGES : Round.Rate > 0.0 ? 1.0 / Round.Rate : -1.0);
+    return Seconds;
+}
+
+void Compare(const std::vector<FRound>& Master, const std::vector<FRound>& Echo)
+{
+    PrintComparison("heartbeat exchange, the client's clock", SpreadOf(ExchangeSeconds(Master, false)),
+                    "python3 UDP echo", SpreadOf(ExchangeSeconds(Echo, false)), 1e6, "us");
+    PrintComparison("heartbeat exchange, the server's CPU", SpreadOf(ExchangeSeconds(Master, true)),
+                    "python3 UDP echo", SpreadOf(ExchangeSeconds(Echo, true)), 1e6, "us");
+}
 } // namespace
 
 int main()
@@ -208,5 +228,6 @@ int main()
     std::printf("%i heartbeat-and-answer exchanges from python3 on 127.0.0.1, %i rounds\n", EXCHANGES, ROUNDS);
     Report("master server", Master);
     Report("python3 UDP echo (reference)", Echo);
+    Compare(Master, Echo);
     return 0;
 }

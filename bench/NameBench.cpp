@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ComparedRows.h"
 #include "FMallocAnsi.h"
 #include "HashChainFloor.h"
 #include "Peers/QuarkPeer.h"
@@ -176,9 +177,22 @@ int main(int argc, char** argv)
     GMalloc = &Malloc;
     FName::StaticInit();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // Quarks are never removed, so the crowds keep their order: a crowd of 10,000 quarks that
+    // came after the crowd of 100,000 would be asked among 100,000.
+    RunComparedRows(argc, argv,
+                    {{"name from text, found", "BM_NameFromTextFound", "GLib's quark", "BM_PeerQuarkFromTextFound"},
+                     {"name from text, missing", "BM_NameFromTextMissing", "GLib's quark",
+                      "BM_PeerQuarkFromTextMissing"},
+                     {"name from text among 10,000", "BM_NameFromTextCrowded/10000", "GLib's quark",
+                      "BM_PeerQuarkFromTextCrowded/10000"},
+                     {"name from text among 10,000", "BM_NameFromTextCrowded/10000", "its floor",
+                      "BM_FloorNameChainCrowded/10000"},
+                     {"name from text among 100,000", "BM_NameFromTextCrowded/100000", "GLib's quark",
+                      "BM_PeerQuarkFromTextCrowded/100000"},
+                     {"name from text among 100,000", "BM_NameFromTextCrowded/100000", "its floor",
+                      "BM_FloorNameChainCrowded/100000"},
+                     {"name compare", "BM_NameCompare", "GLib's quark compare", "BM_PeerQuarkCompare"}},
+                    ERowOrder::RowsInOrder);
 
     FName::StaticExit();
     return 0;

@@ -10,6 +10,8 @@
 // The yardstick, timed alike in the same run: one MoveActor of the same pawn by the delta its
 // tick asks for (there and back on alternate ticks, so that the pawn stays where it was). Besides
 // the time per tick it counts the level queries a tick makes (moves and line checks).
+// The ladder's tick is also printed beside its floor, the work that climbing is made of: the
+// probe toward the ladder (a line check of the level's geometry) and that move, each tick.
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +34,7 @@ constexpr float RADIUS = 17.0f;
 constexpr float STAND = 39.0f;
 constexpr float GROUND_SPEED = 400.0f;
 constexpr float STEP_HEIGHT = 25.0f;
+constexpr float LADDER_REACH = 1.6f; // the ladder probe's length, in collision radii
 
 // Every event that the player's moves can send.
 const std::initializer_list<const char*> PLAYER_EVENTS = {
@@ -157,6 +160,16 @@ struct FPlayerHall
         Level->MoveActor(Player, Player->Velocity * (TICK * Sign), Player->Rotation, Hit);
     }
 
+    // The ladder tick's floor: the probe toward the ladder ahead, then the yardstick's move.
+    void ProbeAndMove(int32_t i)
+    {
+        FCollisionHit Probe;
+        const FVector Start = Player->Location;
+        Level->SingleLineCheck(Probe, Player, Start + FVector(RADIUS * LADDER_REACH, 0.0f, 0.0f), Start,
+                               TRACE_HitMovers | TRACE_HitLevel, FVector());
+        Move(i);
+    }
+
     // The moves and line checks of a tick (an untimed pass).
     void CountQueries(EScene Scene, double& Moves, double& Checks)
     {
@@ -242,6 +255,15 @@ void Measure(FPlayerHall& Hall, FBulletPlayerHall& Peer, EScene Scene, const cha
     double MovesPerTick = 0.0, ChecksPerTick = 0.0;
     Hall.CountQueries(Scene, MovesPerTick, ChecksPerTick);
     PrintComparison(What, Ticks, "one MoveActor by its delta", Moves, 1e9 / TICKS, "ns");
+    if (Scene == EScene::Ladder)
+        CompareInTurn(What, [&] { return Rounds(Hall); }, "its floor, a probe and a MoveActor",
+                      [&] {
+                          return CpuSecondsOf([&] {
+                              for (int32_t i = 0; i < TICKS; i++)
+                                  Hall.ProbeAndMove(i);
+                          });
+                      },
+                      1e9 / TICKS, "ns");
     std::printf("  per tick: %.2f MoveActor, %.2f SingleLineCheck; mode at the end %d\n", MovesPerTick, ChecksPerTick,
                 Hall.Player->Physics);
 }

@@ -1,7 +1,8 @@
 // The texture cache's uploads: fresh 256 x 256 palettised textures with their mip chains
 // through CacheTexture (palette expansion into every mip of the record) into a backend that
-// takes each mip into one reused upload buffer, in MB/s of uploaded texels. The yardstick,
-// timed alike in the same run, is a memcpy of the same bytes into the same buffer.
+// takes each mip into one reused upload buffer, in milliseconds a round (its megabytes of
+// uploaded texels printed above). The yardstick, timed alike in turn in the same run, is a
+// memcpy of the same bytes into the same buffer.
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -23,7 +24,6 @@ int main()
     std::printf("no peer: the texture cache is this device's own; memcpy of the same bytes is a floor.\n");
     static FMallocAnsi Malloc;
     StartObjectBench(Malloc);
-    StayOnThisProcessor();
     UDiscardingBackend* Device = MakeDiscardingBackend();
     FPalettisedTexture Texture(SIDE);
     uint64_t CacheId = 0;
@@ -37,11 +37,10 @@ int main()
         Device->Flush(0);
     };
     Round();
-    const size_t BytesPerRound = Device->UploadedBytes;
-    const FSpread Uploads = CpuSpread(Round);
+    const double Megabytes = double(Device->UploadedBytes) / 1e6;
     // The same bytes, mip by mip of the record (256 x 256 down to 2 x 2), from a source of them.
     std::vector<uint8_t> Source(Device->Upload.size(), 3);
-    const FSpread Copies = CpuSpread([&] {
+    const auto Copies = [&] {
         for (int32_t i = 0; i < TEXTURES; i++)
         {
             for (int32_t Side = SIDE; Side >= 2; Side /= 2)
@@ -50,15 +49,12 @@ int main()
                 benchmark::DoNotOptimize(Device->Upload.data());
             }
         }
-    });
-    const double Megabytes = double(BytesPerRound) / 1e6;
+    };
     std::printf("texture uploads, %d palettised %dx%d textures with mips a round (%.2f MB of texels), %d rounds "
                 "(CPU time)\n",
                 TEXTURES, SIDE, SIDE, Megabytes, COMPARISON_ROUNDS);
-    std::printf("CacheTexture: least %.0f MB/s, median %.0f MB/s; floor memcpy: least %.0f MB/s, median %.0f MB/s; "
-                "ratio of times min %.2f median %.2f\n",
-                Megabytes / Uploads.Min, Megabytes / Uploads.Median, Megabytes / Copies.Min,
-                Megabytes / Copies.Median, Uploads.Min / Copies.Min, Uploads.Median / Copies.Median);
+    CompareInTurn("texture uploads, a round", [&] { return CpuSecondsOf(Round); }, "memcpy floor",
+                  [&] { return CpuSecondsOf(Copies); }, 1e3, "ms");
     Device->Exit();
     return 0;
 }

@@ -1,10 +1,12 @@
 // The Vulkan device on lavapipe, run by hand under Xvfb (xvfb-run -a -s "-screen 0 2048x1536x24"
 // with VK_ICD_FILENAMES naming lavapipe's ICD):
-// - frames a second of render_smoke's kind of scene at 640 x 480 (1,000 textured Gouraud
-//   polygons and 200 tiles), with GetStats's batches and the pipelines made after the first
-//   frame (none are wanted), beside vkcube --c 300 (Debian's vulkan-tools) on the same display;
+// - a frame of render_smoke's kind of scene at 640 x 480 (1,000 textured Gouraud polygons and
+//   200 tiles), with GetStats's batches and the pipelines made after the first frame (none
+//   are wanted), beside vkcube --c 300's (Debian's vulkan-tools) on the same display;
 // - texture uploads (256 x 256 palettised textures with their mips, through the cache, the
-//   upload memory and the GPU's copies) in MB/s, beside a memcpy of the same bytes.
+//   upload memory and the GPU's copies), beside a memcpy of the same bytes.
+// Each by the wall clock (lavapipe draws on threads of its own), five rounds of each side in
+// turn on one processor (BenchSupport.h).
 #include <SDL3/SDL.h>
 
 #include <chrono>
@@ -26,7 +28,7 @@
 
 constexpr int32_t WIDTH = 640, HEIGHT = 480;
 constexpr int32_t POLYGONS = 1000, TILES = 200, FRAMES = 300;
-constexpr int32_t UPLOAD_TEXTURES = 100, UPLOAD_SIDE = 256, UPLOAD_ROUNDS = 5;
+constexpr int32_t UPLOAD_TEXTURES = 100, UPLOAD_SIDE = 256;
 
 // A viewport that is only a size, which the device's resize sets. It is built as a plain C++
 // object: the object system's construction of a viewport makes its canvas, whose class lives
@@ -104,6 +106,8 @@ void DrawFrame(UVulkanRenderDevice& Device, UViewport* Viewport,
 
 int main()
 {
+    // Before the device starts, so that lavapipe's threads keep to the processor vkcube gets.
+    StayOnThisProcessor();
     static FMallocAnsi Malloc;
     StartObjectBench(Malloc);
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "x11");
@@ -130,26 +134,31 @@ int main()
 
     DrawFrame(*Device, Viewport, Textures, 0);
     const int32_t PipelinesAfterFirst = Device->Pipelines.Num();
-    const auto FramesStart = std::chrono::steady_clock::now();
-    for (int32_t Index = 1; Index <= FRAMES; Index++)
-        DrawFrame(*Device, Viewport, Textures, Index);
-    Device->BackendWaitIdle();
-    const double FrameSeconds = Seconds(FramesStart);
+    int32_t Index = 0;
+    const auto FramesRound = [&] {
+        const auto Start = std::chrono::steady_clock::now();
+        for (int32_t i = 0; i < FRAMES; i++)
+            DrawFrame(*Device, Viewport, Textures, ++Index);
+        Device->BackendWaitIdle();
+        return Seconds(Start);
+    };
+    const auto CubeRound = [] {
+        const auto Start = std::chrono::steady_clock::now();
+        return std::system("vkcube --c 300 >/dev/null 2>&1") == 0 ? Seconds(Start) : -1.0;
+    };
+    std::printf("frames at %dx%d, %d textured polygons and %d tiles, %d frames a round; vkcube --c %d, its start "
+                "included (Debian's vulkan-tools)\n",
+                WIDTH, HEIGHT, POLYGONS, TILES, FRAMES, FRAMES);
+    CompareInTurn("a frame", FramesRound, "vkcube's frame", CubeRound, 1e3 / FRAMES, "ms");
     char Stats[UHardwareRenderDevice::STATS_TEXT_BYTES];
     Device->GetStats(Stats);
-
-    const auto CubeStart = std::chrono::steady_clock::now();
-    const int CubeResult = std::system("vkcube --c 300 >/dev/null 2>&1");
-    const double CubeSeconds = Seconds(CubeStart);
+    std::printf("%s; pipelines made after the first frame: %d\n", Stats, Device->Pipelines.Num() - PipelinesAfterFirst);
 
     // Uploads: fresh textures each round, submitted by a frame and waited for, freed by Flush.
     FPalettisedTexture Upload(UPLOAD_SIDE, 1000);
     uint64_t CacheId = 1000;
-    double UploadSeconds = 0;
-    int32_t UploadsBefore = 0;
-    size_t Bytes = 0;
-    for (int32_t Round = 0; Round < UPLOAD_ROUNDS; Round++)
-    {
+    int32_t UploadsInRound = 0;
+    const auto UploadRound = [&] {
         const auto Start = std::chrono::steady_clock::now();
         Device->Lock(FPlane(0.5f, 0.5f, 0.5f, 0), FPlane(0, 0, 0, 0), FPlane(0, 0, 0, 0), 1, nullptr, nullptr);
         for (int32_t i = 0; i < UPLOAD_TEXTURES; i++)
@@ -157,42 +166,33 @@ int main()
             Upload.Info.CacheID = ++CacheId;
             Device->CacheTexture(0, Upload.Info, 0, 1);
         }
-        UploadsBefore = Device->Stats.Uploads;
+        UploadsInRound = Device->Stats.Uploads;
         Device->Unlock(0);
         Device->WaitForFrame();
-        UploadSeconds += Seconds(Start);
+        const double Taken = Seconds(Start);
         Device->Flush(0);
-    }
+        return Taken;
+    };
+    std::vector<uint8_t> Source(size_t(UPLOAD_SIDE) * UPLOAD_SIDE * 4, 3), Target(Source.size());
+    const auto CopyRound = [&] {
+        const auto Start = std::chrono::steady_clock::now();
+        for (int32_t i = 0; i < UPLOAD_TEXTURES; i++)
+        {
+            for (int32_t S = UPLOAD_SIDE; S >= 1; S /= 2)
+            {
+                std::memcpy(Target.data(), Source.data(), size_t(S) * size_t(S) * 4);
+                benchmark::DoNotOptimize(Target.data());
+            }
+        }
+        return Seconds(Start);
+    };
+    size_t Bytes = 0;
     for (int32_t S = UPLOAD_SIDE; S >= 1; S /= 2)
         Bytes += size_t(S) * size_t(S) * 4;
-    Bytes *= size_t(UPLOAD_TEXTURES) * UPLOAD_ROUNDS;
-    std::vector<uint8_t> Source(size_t(UPLOAD_SIDE) * UPLOAD_SIDE * 4, 3), Target(Source.size());
-    const auto CopyStart = std::chrono::steady_clock::now();
-    for (int32_t i = 0; i < UPLOAD_TEXTURES * UPLOAD_ROUNDS; i++)
-    {
-        for (int32_t S = UPLOAD_SIDE; S >= 1; S /= 2)
-        {
-            std::memcpy(Target.data(), Source.data(), size_t(S) * size_t(S) * 4);
-            benchmark::DoNotOptimize(Target.data());
-        }
-    }
-    const double CopySeconds = Seconds(CopyStart);
-
-    const double Fps = FRAMES / FrameSeconds, CubeFps = CubeResult == 0 ? 300.0 / CubeSeconds : 0.0;
-    std::printf("frames at %dx%d, %d textured polygons and %d tiles: %.1f frames/s (%d frames in %.2f s); %s; "
-                "pipelines made after the first frame: %d\n",
-                WIDTH, HEIGHT, POLYGONS, TILES, Fps, FRAMES, FrameSeconds, Stats,
-                Device->Pipelines.Num() - PipelinesAfterFirst);
-    if (CubeResult == 0)
-        std::printf("vkcube --c 300: %.1f frames/s (300 frames in %.2f s, start included); ratio %.2f\n", CubeFps,
-                    CubeSeconds, Fps / CubeFps);
-    else
-        std::printf("vkcube did not run (Debian's vulkan-tools)\n");
-    const double Megabytes = double(Bytes) / 1e6;
-    std::printf("texture uploads, %d palettised %dx%d textures with mips a round, %d rounds (%.1f MB, %d mips a "
-                "round): %.0f MB/s; floor memcpy of the same bytes: %.0f MB/s; ratio of times %.2f\n",
-                UPLOAD_TEXTURES, UPLOAD_SIDE, UPLOAD_SIDE, UPLOAD_ROUNDS, Megabytes, UploadsBefore,
-                Megabytes / UploadSeconds, Megabytes / CopySeconds, UploadSeconds / CopySeconds);
+    std::printf("texture uploads, %d palettised %dx%d textures with mips a round (%.1f MB)\n", UPLOAD_TEXTURES,
+                UPLOAD_SIDE, UPLOAD_SIDE, double(Bytes * UPLOAD_TEXTURES) / 1e6);
+    CompareInTurn("texture uploads, a round", UploadRound, "memcpy floor", CopyRound, 1e3, "ms");
+    std::printf("mips uploaded a round: %d\n", UploadsInRound);
     Device->Exit();
     SDL_DestroyWindow(Window);
     SDL_Quit();

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BenchSupport.h"
+#include "ComparedRows.h"
 #include "Y3DMesh.h"
 
 namespace
@@ -113,5 +113,13 @@ BENCHMARK(BM_AppendPackedOneByOne)->Arg(200)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     std::printf("no peer: the skeletal mesh block is this format's own; memcpy of the same bytes is a floor.\n");
-    return RunOnPlainAllocator(argc, argv);
+    StartPlainAllocator();
+    RunComparedRows(argc, argv,
+                    {{"mesh block read, 200 keys", "BM_ReadMesh/200", "memcpy floor", "BM_FloorMemcpyBlock/200", 1e3,
+                      "ms"},
+                     {"mesh block read, 400 keys", "BM_ReadMesh/400", "memcpy floor", "BM_FloorMemcpyBlock/400", 1e3,
+                      "ms"},
+                     {"mesh block read, 200 keys", "BM_ReadMesh/200", "its values appended one by one",
+                      "BM_AppendPackedOneByOne/200", 1e3, "ms"}});
+    return 0;
 }

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BenchSupport.h"
+#include "ComparedRows.h"
 #include "CountingNew.h"
 #include "NumpyModels.h"
 #include "Y3DBenchSkeleton.h"
@@ -139,7 +139,10 @@ void CompareWithModel()
 
 int main(int argc, char** argv)
 {
-    RunOnPlainAllocator(argc, argv);
+    StartPlainAllocator();
+    RunComparedRows(argc, argv,
+                    {{"SkinIntoBuffer, 3000 vertices on two bones", "BM_SkinIntoBuffer", "memcpy of its output floor",
+                      "BM_FloorMemcpyOutput", 1e6, "us"}});
     CompareWithModel();
     return 0;
 }

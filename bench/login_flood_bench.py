@@ -8,7 +8,9 @@ SampleMap of the sample game as a dedicated server and, for 10 s each, forged gr
 and at 2,000 a second from many addresses of 127.0.x.y (tests/tools/login_flood.py), and bursts
 of 9 and 100 bearing the honest client's own address; an honest client (tests/tools/game_peer.py)
 logs in again and again meanwhile. Prints each phase's login times, the server's CPU time as a
-share of a core and its resident memory, sampled every half second.
+share of a core and its resident memory, sampled every half second; each phase's login times
+and the memory of each flood are compared with the unflooded phase's, in the line that every
+benchmark prints (bench/BenchSupport.h): the least and the median, and their ratios.
 """
 import os
 import signal
@@ -68,6 +70,27 @@ def report_logins(what, times):
         sum(1 for t in times if t is None or t > login_flood.LOGIN_SECONDS)))
 
 
+def print_comparison(what, ours, other, theirs, scale, unit):
+    """One comparison in the benchmarks' form, as PrintComparison prints it."""
+    line = "%s: ours min %.3f median %.3f %s, %s min %.3f median %.3f %s" % (
+        what, min(ours, default=-1.0) * scale, statistics.median(ours) * scale if ours else -1.0, unit, other,
+        min(theirs, default=-1.0) * scale, statistics.median(theirs) * scale if theirs else -1.0, unit)
+    if not theirs or min(theirs) <= 0:
+        line += ", %s did not run" % other
+    elif not ours:
+        line += ", ours gave no figure"
+    else:
+        line += ", ratio min %.2f median %.2f" % (min(ours) / min(theirs), statistics.median(ours) /
+                                                  statistics.median(theirs))
+    print(line)
+
+
+def compare_logins(what, times, unflooded):
+    report_logins(what, times)
+    print_comparison("login, " + what, [t for t in times if t is not None], "no flood",
+                     [t for t in unflooded if t is not None], 1e3, "ms")
+
+
 def main(argv):
     program = Path(argv[0] if argv else os.environ.get("TARVEX_PROGRAM", ROOT / "build/test/System/Tarvex"))
     fixture = Path(argv[1] if len(argv) > 1 else os.environ.get("TARVEX_FIXTURE_DIR", ROOT / "build/test/tests/Fixture"))
@@ -81,10 +104,13 @@ def main(argv):
             server.kill()
             return 1
         sampler = MemorySampler(server.pid)
-        report_logins("no flood", login_flood.timed_logins(port, 2.0))
+        unflooded = login_flood.timed_logins(port, 2.0)
+        unflooded_memory = list(sampler.samples)
+        report_logins("no flood", unflooded)
         for burst in BURSTS:
             login_flood.send_greetings(port, burst, ["127.0.0.1"])
-            report_logins("after %i forged greetings from its own address" % burst, [login_flood.login_time(port)])
+            compare_logins("after %i forged greetings from its own address" % burst, [login_flood.login_time(port)],
+                           unflooded)
         for rate in RATES:
             before = len(sampler.samples)
             cpu = login_flood.cpu_seconds(server.pid)
@@ -95,13 +121,15 @@ def main(argv):
             flood.wait()
             seconds = time.time() - begin
             used = login_flood.cpu_seconds(server.pid) - cpu
-            report_logins("%i forged greetings a second for %.0f s" % (rate, FLOOD_SECONDS), times)
+            compare_logins("%i forged greetings a second for %.0f s" % (rate, FLOOD_SECONDS), times, unflooded)
             print("server CPU at %i greetings a second: %.1f%% of a core" % (rate, 100.0 * used / seconds))
             print("datagrams the kernel dropped for full receive queues meanwhile (all sockets): %i" %
                   (receive_buffer_errors() - dropped))
             during = sampler.samples[before:] or [0]
             print("server memory at %i greetings a second: %.1f to %.1f MB" % (rate, min(during) / 1024.0,
                                                                               max(during) / 1024.0))
+            print_comparison("server memory at %i greetings a second" % rate, during, "no flood", unflooded_memory,
+                             1 / 1024.0, "MB")
         sampler.stop()
         print("server memory: %.1f MB at first, %.1f MB at most" % (sampler.samples[0] / 1024.0,
                                                                     max(sampler.samples) / 1024.0))

@@ -2,6 +2,8 @@
 // BSP model and the hashed actors, and the first hit that a trace of given kinds stops at.
 #include <algorithm>
 #include <iterator>
+#include <new>
+#include <type_traits>
 
 #include "VoBrushClasses.h"
 #include "VoCollisionHash.h"
@@ -17,6 +19,7 @@
 namespace
 {
 constexpr int32_t MAX_LINE_HITS = 64;
+static_assert(std::is_trivially_destructible_v<FCollisionHit>, "a check's hits are dropped without destructors");
 
 FCollisionHit* PushHit(FMemoryStack& Mem, const FCollisionHit& Hit)
 {
@@ -89,7 +92,10 @@ FCollisionHit* ULevel::MultiLineCheck(FMemoryStack& Mem, const FVector& End, con
                                       const FVector& Extent, UBOOL bCheckActors, ALevelInfo* Info,
                                       uint8_t NodeFlags)
 {
-    FCollisionHit Hits[MAX_LINE_HITS];
+    // Room for the hits, each made as it is taken: a check takes one or two of them, and
+    // making all of them first cost a quarter of a short check.
+    alignas(FCollisionHit) unsigned char Room[MAX_LINE_HITS * sizeof(FCollisionHit)];
+    FCollisionHit* const Hits = reinterpret_cast<FCollisionHit*>(Room);
     int32_t NumHits = 0;
     float Dilation = 1.0f;
     FVector ActorEnd = End;
@@ -98,7 +104,7 @@ FCollisionHit* ULevel::MultiLineCheck(FMemoryStack& Mem, const FVector& End, con
 
     if (Info)
     {
-        FCollisionHit& WorldHit = Hits[0];
+        FCollisionHit& WorldHit = *new (&Hits[0]) FCollisionHit();
         if (Info->XLevel->Model->LineCheck(WorldHit, nullptr, End, Start, Extent, NodeFlags) == 0)
         {
             WorldHit.Actor = Info;
@@ -126,8 +132,7 @@ FCollisionHit* ULevel::MultiLineCheck(FMemoryStack& Mem, const FVector& End, con
             const bool bMover = Each->Actor->IsA(AMover::StaticClass());
             if (bWorldHitVeryNear && !bMover)
                 continue;
-            FCollisionHit& Taken = Hits[NumHits++];
-            Taken = *Each;
+            FCollisionHit& Taken = *new (&Hits[NumHits++]) FCollisionHit(*Each);
             // A mover flush with the wall it stands in must be met before the wall.
             if (bMover && bWorldHit && SameVector(Taken.Normal, Hits[0].Normal) &&
                 (Taken.Location - Hits[0].Location).Size() < 2.0f)
