@@ -55,7 +55,8 @@
 // - MoverMap.vxm: the same room with its player start for SamplePawn and the mover scene of
 //   MoverScene.h (SampleGame.u's script classes): brush movers (a box model with its faces,
 //   two keys) for the door across the walker's beat, the lift with its rider on top and the
-//   pusher at the -X end of the -Y lane with the stander and the two crates in its way.
+//   pusher at the -X end of the -Y lane with the stander and the two crates in its way, and
+//   the crusher under the ceiling over the victim and a third crate.
 #include <unistd.h>
 
 #include <cmath>
@@ -877,6 +878,10 @@ void WriteMoverMap(const std::filesystem::path& Maps)
     AddScriptActor(Map, "MoverStander", FVector(MOVER_STANDER_X, MOVER_STANDER_Y, Floor + 40.0f));
     for (int32_t i = 0; i < 2; i++)
         AddScriptActor(Map, "MoverCrate", FVector(MOVER_CRATE_X[i], MOVER_CRATE_Y, Floor + MOVER_CRATE_SIZE), i);
+    AddBoxMover(Map, "MoverCrusher", FVector(MOVER_CRUSHER_X, MOVER_CRUSHER_Y, MOVER_CRUSHER_Z), MOVER_CRUSHER_HALF,
+                FVector(0.0f, 0.0f, -MOVER_CRUSHER_DROP));
+    AddScriptActor(Map, "MoverVictim", FVector(MOVER_VICTIM_X, MOVER_CRUSHER_Y, Floor + 40.0f));
+    AddScriptActor(Map, "MoverCrate", FVector(MOVER_CRUSHED_CRATE_X, MOVER_CRUSHER_Y, Floor + MOVER_CRATE_SIZE), 2);
     Map.Save(Maps / (std::string(MOVER_MAP) + ".vxm"));
 }
 }

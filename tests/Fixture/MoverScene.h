@@ -16,6 +16,9 @@
 //   (a pawn "Guarding" its post, "Shoved" for a second by each push) and the crate
 //   MoverCrate0 toward the +X wall, where MoverCrate1 stands; pressed against that crate,
 //   MoverCrate0 cannot make way, and the pusher goes back before it reaches key 1.
+// - MoverCrusher: "Shuttling" as the lift, from under the ceiling down to the floor, over
+//   MoverVictim (a pawn "Waiting") and the crate MoverCrate2; it crushes what it pins against
+//   the floor (destroys it, and goes on).
 // - MoverCrate (a decoration): "Resting" until a mover pushes it ("Pushed") or it bumps or is
 //   bumped ("Bumped").
 #pragma once
@@ -47,3 +50,10 @@ inline constexpr float MOVER_STANDER_X = -200.0f, MOVER_STANDER_Y = -280.0f;
 inline constexpr float MOVER_CRATE_Y = -420.0f;
 inline constexpr float MOVER_CRATE_X[2] = {-200.0f, 480.0f};
 inline constexpr float MOVER_CRATE_SIZE = 24.0f; // its collision radius and height
+inline constexpr float MOVER_CRUSHER_X = 300.0f, MOVER_CRUSHER_Y = -60.0f, MOVER_CRUSHER_Z = 200.0f;
+inline constexpr float MOVER_CRUSHER_HALF[3] = {64.0f, 64.0f, 16.0f};
+inline constexpr float MOVER_CRUSHER_DROP = MOVER_CRUSHER_Z - (MOVER_FLOOR + 16.0f);
+inline constexpr float MOVER_CRUSHER_TIME = 2.0f;
+inline constexpr float MOVER_CRUSHER_WAIT = 3.0f;
+inline constexpr float MOVER_VICTIM_X = 280.0f;
+inline constexpr float MOVER_CRUSHED_CRATE_X = 340.0f;

@@ -5,6 +5,8 @@
 #include "VoSampleScript.h"
 #include "VoSceneScript.h"
 
+#include <functional>
+
 #include "CoreGlobals.h"
 #include "MoverScene.h"
 #include "VoActor.h"
@@ -120,6 +122,24 @@ UClass* BuildShuttleKind(FFixtureScript& Script, const char* Name, UClass* Shutt
     return Kind;
 }
 
+// MoverCrusher, a shuttle that crushes what it pins:
+//   event bool EncroachingOn(Actor Other) { Other.Destroy(); return false; }
+UClass* BuildCrusher(FFixtureScript& Script, UClass* Shuttle)
+{
+    UClass* Crusher = Script.Builder.Class("MoverCrusher", Shuttle);
+    UFunction* Event = Script.Builder.Function(Crusher, "EncroachingOn");
+    Script.Properties(Event, MakeStructSchema<FEncroachingOnParms>());
+    FScriptAssembler Code;
+    Code.Context().Local(PropertyNamed(Event, "Other"));
+    const FScriptAssembler::FSkip Call = Code.ContextMember(sizeof(UBOOL));
+    Code.Native(ENGINE_NATIVE_AActor_Destroy).EndParms().EndSkip(Call);
+    Code.Return().False();
+    Script.Builder.Finish(Event, Code);
+    Script.Link(Crusher);
+    GiveMoverDefaults(Crusher, MOVER_CRUSHER_TIME, MOVER_CRUSHER_WAIT);
+    return Crusher;
+}
+
 // MoverDoor: state "Closed": Begin: InterpolateTo(0, MoveTime); FinishInterpolation(); stop;
 //   event Bump(Actor Other) { GotoState('Opening'); }
 // state "Opening": Begin: InterpolateTo(1, MoveTime); FinishInterpolation();
@@ -160,38 +180,50 @@ void EmitMoveTo(FScriptAssembler& Code, float X, float Y)
     Code.Native(ENGINE_NATIVE_APawn_MoveTo).VectorConst(X, Y, MOVER_FLOOR + 40.0f).EndParms();
 }
 
+// A pawn of the scene under Pawn whose initial state runs the code that Body emits after its
+// Begin label; More adds the state's events and the class's other states before the link.
+UClass* BuildScenePawn(FFixtureScript& Script, const char* Name, const char* StateName,
+                       const std::function<void(FScriptAssembler&)>& Body,
+                       const std::function<void(UClass*, UState*)>& More = {})
+{
+    UClass* Pawn = Script.Builder.Class(Name, APawn::StaticClass());
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin);
+    Body(Code);
+    Code.Jump(Begin);
+    UState* State = Script.InitialStateCode(Pawn, StateName, Code, Begin);
+    if (More)
+        More(Pawn, State);
+    Script.Link(Pawn);
+    GiveSteppingWalkerDefaults(Pawn);
+    return Pawn;
+}
+
 // MoverWalker's state "Pacing": Begin: MoveTo(<+X end>); Sleep(MOVER_WALKER_WAIT);
 //   MoveTo(<+X end>); the same to the -X end; goto Begin.
 UClass* BuildWalker(FFixtureScript& Script)
 {
-    UClass* Walker = Script.Builder.Class("MoverWalker", APawn::StaticClass());
-    FScriptAssembler Code;
-    const FScriptAssembler::FLabel Begin = Code.NewLabel();
-    Code.Mark(Begin);
-    for (float X : {MOVER_WALKER_X, -MOVER_WALKER_X})
-    {
-        EmitMoveTo(Code, X, MOVER_DOOR_Y);
-        EmitSleep(Code, MOVER_WALKER_WAIT);
-        EmitMoveTo(Code, X, MOVER_DOOR_Y);
-    }
-    Code.Jump(Begin);
-    Script.InitialStateCode(Walker, "Pacing", Code, Begin);
-    Script.Link(Walker);
-    GiveSteppingWalkerDefaults(Walker);
-    return Walker;
+    return BuildScenePawn(Script, "MoverWalker", "Pacing", [](FScriptAssembler& Code) {
+        for (float X : {MOVER_WALKER_X, -MOVER_WALKER_X})
+        {
+            EmitMoveTo(Code, X, MOVER_DOOR_Y);
+            EmitSleep(Code, MOVER_WALKER_WAIT);
+            EmitMoveTo(Code, X, MOVER_DOOR_Y);
+        }
+    });
 }
 
 // MoverRider's state "Riding": Begin: stop.
 UClass* BuildRider(FFixtureScript& Script)
 {
-    UClass* Rider = Script.Builder.Class("MoverRider", APawn::StaticClass());
-    FScriptAssembler Code;
-    const FScriptAssembler::FLabel Begin = Code.NewLabel();
-    Code.Mark(Begin).Stop();
-    Script.InitialStateCode(Rider, "Riding", Code, Begin);
-    Script.Link(Rider);
-    GiveSteppingWalkerDefaults(Rider);
-    return Rider;
+    return BuildScenePawn(Script, "MoverRider", "Riding", [](FScriptAssembler& Code) { Code.Stop(); });
+}
+
+// MoverVictim's state "Waiting": Begin: stop.
+UClass* BuildVictim(FFixtureScript& Script)
+{
+    return BuildScenePawn(Script, "MoverVictim", "Waiting", [](FScriptAssembler& Code) { Code.Stop(); });
 }
 
 // MoverStander's state "Guarding": Begin: MoveTo(<its post>); Sleep(1.0); goto Begin;
@@ -199,24 +231,19 @@ UClass* BuildRider(FFixtureScript& Script)
 // state "Shoved": Begin: Sleep(1.0); GotoState('Guarding').
 UClass* BuildStander(FFixtureScript& Script)
 {
-    UClass* Stander = Script.Builder.Class("MoverStander", APawn::StaticClass());
-    FScriptAssembler Code;
-    const FScriptAssembler::FLabel Begin = Code.NewLabel();
-    Code.Mark(Begin);
-    EmitMoveTo(Code, MOVER_STANDER_X, MOVER_STANDER_Y);
-    EmitSleep(Code, 1.0f);
-    Code.Jump(Begin);
-    UState* Guarding = Script.InitialStateCode(Stander, "Guarding", Code, Begin);
-    BuildStateChangingEvent(Script, Guarding, "EncroachedBy", "Shoved");
-    FScriptAssembler Shaken;
-    const FScriptAssembler::FLabel Start = Shaken.NewLabel();
-    Shaken.Mark(Start);
-    EmitSleep(Shaken, 1.0f);
-    Shaken.Native(OBJECT_NATIVE_GotoState).NameConst(FName("Guarding")).EndParms().Stop();
-    Script.StateCode(Stander, "Shoved", Shaken, Start);
-    Script.Link(Stander);
-    GiveSteppingWalkerDefaults(Stander);
-    return Stander;
+    const auto Guard = [](FScriptAssembler& Code) {
+        EmitMoveTo(Code, MOVER_STANDER_X, MOVER_STANDER_Y);
+        EmitSleep(Code, 1.0f);
+    };
+    return BuildScenePawn(Script, "MoverStander", "Guarding", Guard, [&Script](UClass* Stander, UState* Guarding) {
+        BuildStateChangingEvent(Script, Guarding, "EncroachedBy", "Shoved");
+        FScriptAssembler Shaken;
+        const FScriptAssembler::FLabel Start = Shaken.NewLabel();
+        Shaken.Mark(Start);
+        EmitSleep(Shaken, 1.0f);
+        Shaken.Native(OBJECT_NATIVE_GotoState).NameConst(FName("Guarding")).EndParms().Stop();
+        Script.StateCode(Stander, "Shoved", Shaken, Start);
+    });
 }
 
 // MoverCrate: state "Resting" (code: stop), states "Pushed" and "Bumped";
@@ -259,10 +286,12 @@ std::vector<UClass*> BuildMoverScene(FFixtureScript& Script)
         Shuttle,
         BuildShuttleKind(Script, "MoverLift", Shuttle, MOVER_LIFT_TIME, MOVER_LIFT_WAIT),
         BuildShuttleKind(Script, "MoverPusher", Shuttle, MOVER_PUSHER_TIME, MOVER_PUSHER_WAIT),
+        BuildCrusher(Script, Shuttle),
         BuildDoor(Script, KeyMover, InterpolateTo),
         BuildWalker(Script),
         BuildRider(Script),
         BuildStander(Script),
+        BuildVictim(Script),
         BuildCrate(Script)};
     for (UClass* Class : Classes)
         Class->SetFlags(RF_Public); // the map names them

@@ -10,6 +10,6 @@
 // imports make it (called before Engine.u is written).
 void PrepareMoverImports();
 // Builds KeyMover (the scene's movers' base: its key moves and its answer to an encroachment),
-// ShuttleMover, MoverLift, MoverPusher, MoverDoor, MoverWalker, MoverRider, MoverStander and
-// MoverCrate; the classes to save.
+// ShuttleMover, MoverLift, MoverPusher, MoverCrusher, MoverDoor, MoverWalker, MoverRider,
+// MoverStander, MoverVictim and MoverCrate; the classes to save.
 std::vector<UClass*> BuildMoverScene(FFixtureScript& Script);

@@ -1,7 +1,7 @@
 // The mover scene of the sample game's content (tests/Fixture/MoverScene.h) run by the built
 // program under the harness: a door that a walker bumps open, a lift and its rider, a pusher
-// that shoves a pawn and a crate and goes back from a crate that cannot make way, the same in
-// two runs.
+// that shoves a pawn and a crate and goes back from a crate that cannot make way, a crusher that
+// crushes a pawn and a crate, the same in two runs.
 #include "LaunchSupport.h"
 
 #include "../Fixture/MoverScene.h"
@@ -134,5 +134,23 @@ TEST_F(MoverScene, DoorLiftAndPusherMoveTheirPawnsAndCratesAsTheyShould)
     {
         EXPECT_NEAR(Crate->Least(1), MOVER_CRATE_Y, 0.01f);
         EXPECT_NEAR(Crate->Most(1), MOVER_CRATE_Y, 0.01f);
+    }
+
+    // The crusher comes down on the victim and the third crate, pinned against the floor, and
+    // crushes each in the frame it reaches it; it goes on down to its key, and up again.
+    const FMoverTrack& Crusher = Track("MoverCrusher0");
+    EXPECT_NEAR(Crusher.Least(2), MOVER_CRUSHER_Z - MOVER_CRUSHER_DROP, 0.5f);
+    EXPECT_NEAR(Crusher.Most(2), MOVER_CRUSHER_Z, 0.5f);
+    for (const auto& [Name, Height] : {std::pair{"MoverVictim0", 39.0f}, std::pair{"MoverCrate2", MOVER_CRATE_SIZE}})
+    {
+        const FMoverTrack& Crushed = Track(Name);
+        ASSERT_FALSE(Crushed.Places.empty()) << Name;
+        const size_t Gone = Crushed.Places.size(); // the first frame without it
+        ASSERT_LT(Gone, Frames.size()) << Name << " crushed";
+        EXPECT_FALSE(Frames.back().Actors.contains(Name)) << Name << " never seen again";
+        const float Top = Crushed.Places.back()[2] + Height;
+        const float Bottom = Crusher.Places.at(Gone)[2] - MOVER_CRUSHER_HALF[2];
+        EXPECT_LT(Bottom, Top) << Name;
+        EXPECT_GT(Bottom, Top - 10.0f) << Name << " crushed as the crusher reached it";
     }
 }
