@@ -1,7 +1,9 @@
-// Memory of a long-running level: the program headless under the test harness on the arena map
-// (tests/Fixture/ArenaScene.h), whose launcher spawns a shot every ARENA_FIRE_SECONDS and whose
-// shots are destroyed again, each under a name of its own. A short run is the reference, in the
-// same run: a long one should end with the same peak, however many actors came and went.
+// Memory of a long-running level: the program headless under the test harness on each scene's
+// map: the arena (tests/Fixture/ArenaScene.h), whose launcher spawns a shot every
+// ARENA_FIRE_SECONDS and whose shots are destroyed again, each under a name of its own, and the
+// movers (tests/Fixture/MoverScene.h), whose door, lift and pusher move, push and carry without
+// end. A short run is the reference, in the same run: a long one should end with the same peak,
+// however many actors came and went and however long the movers ran.
 //
 // Each figure is the least of ROUNDS runs: the process's peak resident memory, and the peak
 // that the program's allocator reports in its log ("Peak Memory", bytes its callers held). Their
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "../tests/Fixture/ArenaScene.h"
+#include "../tests/Fixture/MoverScene.h"
 #include "BenchSampleGame.h"
 
 namespace
@@ -52,12 +55,12 @@ struct FPeaks
     double Held = 0.0;     // bytes
 };
 
-FPeaks RunArena(const fs::path& Game, int Frames)
+FPeaks RunScene(const fs::path& Game, const char* Map, int Frames)
 {
     FPeaks Least{1e300, 1e300};
     for (int Round = 0; Round < ROUNDS; Round++)
     {
-        const std::vector<std::string> Args = {(Game / "System" / "Tarvex").string(), ARENA_MAP, "-HARNESS",
+        const std::vector<std::string> Args = {(Game / "System" / "Tarvex").string(), Map, "-HARNESS",
                                                "-HARNESSFRAMES=" + std::to_string(Frames)};
         FProcessUse Use;
         const fs::path Log = Game / "System" / "Tarvex.log";
@@ -71,6 +74,34 @@ FPeaks RunArena(const fs::path& Game, int Frames)
     }
     return Least;
 }
+
+// A scene's map, and the actors it spawns and destroys between the short run and the long one.
+struct FScene
+{
+    const char* Map;
+    double Spawned;
+};
+
+void MeasureScene(const std::string& Program, const FScene& Scene)
+{
+    const fs::path Game =
+        MakeSampleGame("ArenaMemoryBench", Program, false, Scene.Map, TARVEX_SAMPLE_GAME_TOOL, TARVEX_FIXTURE_DIR);
+    const FPeaks Short = RunScene(Game, Scene.Map, SHORT_FRAMES);
+    const FPeaks Long = RunScene(Game, Scene.Map, LONG_FRAMES);
+    std::printf("%s under the harness, least of %i rounds: %i frames (ref) and %i frames, %.0f actors spawned and "
+                "destroyed between them\n",
+                Scene.Map, ROUNDS, SHORT_FRAMES, LONG_FRAMES, Scene.Spawned);
+    const auto Line = [&](const char* Measure, double Reference, double Ours) {
+        std::printf("%s: %8.2f MB (ref)  %8.2f MB  ratio %.3f", Measure, Reference / 1048576.0, Ours / 1048576.0,
+                    Ours / Reference);
+        if (Scene.Spawned > 0.0)
+            std::printf("  %6.1f bytes a spawned actor", (Ours - Reference) / Scene.Spawned);
+        std::printf("\n");
+    };
+    Line("peak resident memory", Short.Resident, Long.Resident);
+    Line("allocator's peak held", Short.Held, Long.Held);
+    fs::remove_all(Game.parent_path());
+}
 }
 
 int main()
@@ -78,21 +109,10 @@ int main()
     const std::string Program = BenchSetting("TARVEX_PROGRAM", TARVEX_PROGRAM);
     if (Program.empty())
         Fail("set TARVEX_PROGRAM to a build's Tarvex");
-    const fs::path Game =
-        MakeSampleGame("ArenaMemoryBench", Program, false, ARENA_MAP, TARVEX_SAMPLE_GAME_TOOL, TARVEX_FIXTURE_DIR);
     std::printf("no peer: nothing else runs this game; the yardstick is the short run of the same map.\n");
-    const FPeaks Short = RunArena(Game, SHORT_FRAMES);
-    const FPeaks Long = RunArena(Game, LONG_FRAMES);
-    const double Spawned = (LONG_FRAMES - SHORT_FRAMES) / HARNESS_RATE / ARENA_FIRE_SECONDS;
-    std::printf("%s under the harness, least of %i rounds: %i frames (ref) and %i frames, %.0f shots spawned and "
-                "destroyed between them\n",
-                ARENA_MAP, ROUNDS, SHORT_FRAMES, LONG_FRAMES, Spawned);
-    std::printf("peak resident memory: %8.2f MB (ref)  %8.2f MB  ratio %.3f  %6.1f bytes a spawned actor\n",
-                Short.Resident / 1048576.0, Long.Resident / 1048576.0, Long.Resident / Short.Resident,
-                (Long.Resident - Short.Resident) / Spawned);
-    std::printf("allocator's peak held:  %8.2f MB (ref)  %8.2f MB  ratio %.3f  %6.1f bytes a spawned actor\n",
-                Short.Held / 1048576.0, Long.Held / 1048576.0, Long.Held / Short.Held,
-                (Long.Held - Short.Held) / Spawned);
-    fs::remove_all(Game.parent_path());
+    const FScene Scenes[] = {{ARENA_MAP, (LONG_FRAMES - SHORT_FRAMES) / HARNESS_RATE / ARENA_FIRE_SECONDS},
+                             {MOVER_MAP, 0.0}};
+    for (const FScene& Scene : Scenes)
+        MeasureScene(Program, Scene);
     return 0;
 }
