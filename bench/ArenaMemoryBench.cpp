@@ -1,7 +1,9 @@
-// Memory of a long-running level: the program headless under the test harness on the arena map
-// (tests/Fixture/ArenaScene.h), whose launcher spawns a shot every ARENA_FIRE_SECONDS and whose
-// shots are destroyed again, each under a name of its own. A short run is the reference, in the
-// same run: a long one should end with the same peak, however many actors came and went.
+// Memory of a long-running level: the program headless under the test harness on each scene's
+// map: the arena (tests/Fixture/ArenaScene.h), whose launcher spawns a shot every
+// ARENA_FIRE_SECONDS and whose shots are destroyed again, each under a name of its own, and the
+// movers (tests/Fixture/MoverScene.h), whose door, lift and pusher move, push and carry without
+// end. A short run is the reference, in the same run: a long one should end with the same peak,
+// however many actors came and went and however long the movers ran.
 //
 // Each figure is taken from ROUNDS runs, the short and the long one in turn: the process's peak
 // resident memory, and the peak that the program's allocator reports in its log ("Peak
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "../tests/Fixture/ArenaScene.h"
+#include "../tests/Fixture/MoverScene.h"
 #include "BenchSampleGame.h"
 #include "BenchSupport.h"
 
@@ -54,9 +57,10 @@ struct FPeaks
     std::vector<double> Held;
 };
 
-void RunArena(const fs::path& Game, int Frames, FPeaks& Peaks)
+// One run of Map for Frames frames, its peaks added to Peaks.
+void RunScene(const fs::path& Game, const char* Map, int Frames, FPeaks& Peaks)
 {
-    const std::vector<std::string> Args = {(Game / "System" / "Tarvex").string(), ARENA_MAP, "-HARNESS",
+    const std::vector<std::string> Args = {(Game / "System" / "Tarvex").string(), Map, "-HARNESS",
                                            "-HARNESSFRAMES=" + std::to_string(Frames)};
     FProcessUse Use;
     const fs::path Log = Game / "System" / "Tarvex.log";
@@ -74,7 +78,33 @@ void Compare(const char* What, const std::vector<double>& Long, const std::vecto
 {
     const FSpread Ours = SpreadOf(Long), Reference = SpreadOf(Short);
     PrintComparison(What, Ours, "the short run", Reference, 1.0 / 1048576.0, "MB");
-    std::printf("  %.1f bytes a spawned actor\n", (Ours.Min - Reference.Min) / Spawned);
+    if (Spawned > 0.0)
+        std::printf("  %.1f bytes a spawned actor\n", (Ours.Min - Reference.Min) / Spawned);
+}
+
+// A scene's map, and the actors it spawns and destroys between the short run and the long one.
+struct FScene
+{
+    const char* Map;
+    double Spawned;
+};
+
+void MeasureScene(const std::string& Program, const FScene& Scene)
+{
+    const fs::path Game =
+        MakeSampleGame("ArenaMemoryBench", Program, false, Scene.Map, TARVEX_SAMPLE_GAME_TOOL, TARVEX_FIXTURE_DIR);
+    FPeaks Short, Long;
+    for (int Round = 0; Round < ROUNDS; Round++)
+    {
+        RunScene(Game, Scene.Map, SHORT_FRAMES, Short);
+        RunScene(Game, Scene.Map, LONG_FRAMES, Long);
+    }
+    std::printf("%s under the harness, %i rounds: %i frames (the short run) and %i frames, %.0f actors spawned and "
+                "destroyed between them\n",
+                Scene.Map, ROUNDS, SHORT_FRAMES, LONG_FRAMES, Scene.Spawned);
+    Compare("peak resident memory", Long.Resident, Short.Resident, Scene.Spawned);
+    Compare("allocator's peak held", Long.Held, Short.Held, Scene.Spawned);
+    fs::remove_all(Game.parent_path());
 }
 }
 
@@ -83,21 +113,10 @@ int main()
     const std::string Program = BenchSetting("TARVEX_PROGRAM", TARVEX_PROGRAM);
     if (Program.empty())
         Fail("set TARVEX_PROGRAM to a build's Tarvex");
-    const fs::path Game =
-        MakeSampleGame("ArenaMemoryBench", Program, false, ARENA_MAP, TARVEX_SAMPLE_GAME_TOOL, TARVEX_FIXTURE_DIR);
     std::printf("no peer: nothing else runs this game; the yardstick is the short run of the same map.\n");
-    FPeaks Short, Long;
-    for (int Round = 0; Round < ROUNDS; Round++)
-    {
-        RunArena(Game, SHORT_FRAMES, Short);
-        RunArena(Game, LONG_FRAMES, Long);
-    }
-    const double Spawned = (LONG_FRAMES - SHORT_FRAMES) / HARNESS_RATE / ARENA_FIRE_SECONDS;
-    std::printf("%s under the harness, %i rounds: %i frames (the short run) and %i frames, %.0f shots spawned and "
-                "destroyed between them\n",
-                ARENA_MAP, ROUNDS, SHORT_FRAMES, LONG_FRAMES, Spawned);
-    Compare("peak resident memory", Long.Resident, Short.Resident, Spawned);
-    Compare("allocator's peak held", Long.Held, Short.Held, Spawned);
-    fs::remove_all(Game.parent_path());
+    const FScene Scenes[] = {{ARENA_MAP, (LONG_FRAMES - SHORT_FRAMES) / HARNESS_RATE / ARENA_FIRE_SECONDS},
+                             {MOVER_MAP, 0.0}};
+    for (const FScene& Scene : Scenes)
+        MeasureScene(Program, Scene);
     return 0;
 }

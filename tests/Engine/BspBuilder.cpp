@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "VoPolys.h"
+
 namespace
 {
 constexpr int32_t SOLID = 0;
@@ -1009,4 +1011,42 @@ std::vector<FPlane> SpherePlanes(int32_t Count, float Radius)
         Planes.push_back(FPlane(N, Radius));
     }
     return Planes;
+}
+
+std::vector<FMoverPolygon> BoxPolygons(const FVector& Half)
+{
+    std::vector<FMoverPolygon> Faces;
+    for (int32_t Axis = 0; Axis < 3; Axis++)
+    {
+        for (const float Sign : {1.0f, -1.0f})
+        {
+            // The face's corners go round its normal: along the next axis, then the one after.
+            float N[3] = {}, U[3] = {}, V[3] = {};
+            N[Axis] = Sign;
+            U[(Axis + 1) % 3] = 1.0f;
+            V[(Axis + 2) % 3] = Sign;
+            const FVector Normal(N[0], N[1], N[2]), Along(U[0], U[1], U[2]), Across(V[0], V[1], V[2]);
+            const auto Corner = [&](float A, float B) {
+                const FVector P = Normal + Along * A + Across * B;
+                return FVector(P.X * Half.X, P.Y * Half.Y, P.Z * Half.Z);
+            };
+            Faces.push_back({Normal, {Corner(-1, -1), Corner(1, -1), Corner(1, 1), Corner(-1, 1)}});
+        }
+    }
+    return Faces;
+}
+
+void AddBrushPolygon(UPolys& Polys, const FMoverPolygon& Polygon)
+{
+    FPoly& Poly = Polys.Polygons(Polys.Polygons.AddZeroed());
+    Poly.NumVertices = static_cast<int32_t>(Polygon.Vertices.size());
+    for (int32_t i = 0; i < Poly.NumVertices; i++)
+        Poly.Vertices[i] = Polygon.Vertices[i];
+    Poly.Base = Polygon.Vertices[0];
+    Poly.Normal = Polygon.Normal;
+    Poly.TextureU = Polygon.Vertices[1] - Polygon.Vertices[0];
+    const FVector& N = Polygon.Normal;
+    const FVector& U = Poly.TextureU;
+    Poly.TextureV = FVector(N.Y * U.Z - N.Z * U.Y, N.Z * U.X - N.X * U.Z, N.X * U.Y - N.Y * U.X);
+    Poly.iPolyLink = Polys.Polygons.Num() - 1;
 }

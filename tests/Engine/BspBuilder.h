@@ -74,6 +74,19 @@ void GiveLeavesZoneLights(UModel& Model, const std::vector<std::vector<AActor*>>
 // plane. Box is the solid's box (the hull's box).
 void BuildConvexSolidModel(UModel& Model, const std::vector<FPlane>& Planes, const FBox& Box);
 
+// One polygon of a mover's brush: its outward normal and its corners, in the brush's space.
+struct FMoverPolygon
+{
+    FVector Normal;
+    std::vector<FVector> Vertices;
+};
+
+// The six faces of a box of half-size Half around the origin, facing out.
+std::vector<FMoverPolygon> BoxPolygons(const FVector& Half);
+// Appends the polygon to a brush's list, its texture axes along its first edge and round its
+// normal, linked to its own index.
+void AddBrushPolygon(UPolys& Polys, const FMoverPolygon& Polygon);
+
 // The part of Box behind a slope plane of the given normal (Z above 0) that meets the box's
 // floor along its edge of lowest rise: a ramp going up away from that edge.
 FBspSolid RampSolid(const FVector& Min, const FVector& Max, const FVector& Normal);

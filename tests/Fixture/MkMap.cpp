@@ -52,6 +52,11 @@
 //   floor's middle, a target by the +Y wall in its line of fire, and across the -Y half the
 //   walkers at the ends of their beat with the trigger in its middle; things fall and walkers
 //   walk as in SampleMap.
+// - MoverMap.vxm: the same room with its player start for SamplePawn and the mover scene of
+//   MoverScene.h (SampleGame.u's script classes): brush movers (a box model with its faces,
+//   two keys) for the door across the walker's beat, the lift with its rider on top and the
+//   pusher at the -X end of the -Y lane with the stander and the two crates in its way, and
+//   the crusher under the ceiling over the victim and a third crate.
 #include <unistd.h>
 
 #include <cmath>
@@ -64,6 +69,7 @@
 #include "ArenaScene.h"
 #include "BspBuilder.h"
 #include "EffectSceneMap.h"
+#include "MoverScene.h"
 #include "SampleRoomMap.h"
 #include "SplineScenePath.h"
 #include "CoreGlobals.h"
@@ -82,6 +88,7 @@
 #include "VoMesh.h"
 #include "VoNavigationClasses.h"
 #include "VoPackage.h"
+#include "VoPolys.h"
 #include "VoPlatform.h"
 #include "VoTestGameClasses.h"
 #include "VoTestNetClasses.h"
@@ -808,10 +815,10 @@ void WriteRideMap(const std::filesystem::path& Maps)
     Host->bMovable = Rider->bMovable = 1;
     Map.Save(Maps / "RideMap.vxm");
 }
-// One actor of a script class, named as the class with "0".
-AActor* AddScriptActor(FMapBuilder& Map, const char* ClassName, const FVector& Location)
+// One actor of a script class, named as the class with its index.
+AActor* AddScriptActor(FMapBuilder& Map, const char* ClassName, const FVector& Location, int32_t Index = 0)
 {
-    const std::string Name = std::string(ClassName) + "0";
+    const std::string Name = std::string(ClassName) + std::to_string(Index);
     auto* Actor = static_cast<AActor*>(
         UObject::ConstructObject(ScriptClass(ClassName), Map.Package, FName(Name.c_str()), RF_Public, nullptr, GError));
     Actor->Location = Location;
@@ -830,6 +837,52 @@ void WriteArenaMap(const std::filesystem::path& Maps)
     AddScriptActor(Map, "ArenaWalker", FVector(-ARENA_BEAT_X, ARENA_BEAT_Y, Floor + 40.0f));
     AddScriptActor(Map, "ArenaWalkerBack", FVector(ARENA_BEAT_X, ARENA_BEAT_Y, Floor + 40.0f))->Rotation.Yaw = 32768;
     Map.Save(Maps / (std::string(ARENA_MAP) + ".vxm"));
+}
+
+// A mover of a script class whose brush is a box of the half size (its model and its faces),
+// at key 0 where it stands, key 1 Rise away.
+AActor* AddBoxMover(FMapBuilder& Map, const char* ClassName, const FVector& Location, const float (&Half)[3],
+                    const FVector& Rise)
+{
+    auto* Mover = static_cast<AMover*>(AddScriptActor(Map, ClassName, Location));
+    const std::string Name = Mover->GetName();
+    const FVector Size(Half[0], Half[1], Half[2]);
+    Mover->Brush = Map.Make<UModel>((Name + "Brush").c_str());
+    const FBspSolid Box = BoxSolid(Size * -1.0f, Size);
+    BuildConvexSolidModel(*Mover->Brush, Box.Planes, Box.Box);
+    Mover->Brush->Polys = Map.Make<UPolys>((Name + "Polys").c_str());
+    for (const FMoverPolygon& Face : BoxPolygons(Size))
+        AddBrushPolygon(*Mover->Brush->Polys, Face);
+    Mover->MainScale = Mover->PostScale = FScale(FVector(1.0f, 1.0f, 1.0f), 0.0f, 0);
+    Mover->BasePos = Location;
+    Mover->KeyPos[1] = Rise;
+    Mover->NumKeys = 2;
+    return Mover;
+}
+
+void WriteMoverMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map(MOVER_MAP);
+    BuildRoomWithStart(Map, ScriptClass("SamplePawn"));
+    MakeWalkable(*Map.Info);
+    const float Floor = MOVER_FLOOR;
+    AddBoxMover(Map, "MoverDoor", FVector(MOVER_DOOR_X, MOVER_DOOR_Y, Floor + MOVER_DOOR_HALF[2]), MOVER_DOOR_HALF,
+                FVector(0.0f, 0.0f, MOVER_DOOR_RISE));
+    AddScriptActor(Map, "MoverWalker", FVector(-MOVER_WALKER_X, MOVER_DOOR_Y, Floor + 40.0f));
+    const float LiftTop = Floor + 2.0f * MOVER_LIFT_HALF[2];
+    AddBoxMover(Map, "MoverLift", FVector(MOVER_LIFT_X, MOVER_LIFT_Y, Floor + MOVER_LIFT_HALF[2]), MOVER_LIFT_HALF,
+                FVector(0.0f, 0.0f, MOVER_LIFT_RISE));
+    AddScriptActor(Map, "MoverRider", FVector(MOVER_LIFT_X, MOVER_LIFT_Y, LiftTop + 41.0f));
+    AddBoxMover(Map, "MoverPusher", FVector(MOVER_PUSHER_X, MOVER_PUSHER_Y, Floor + MOVER_PUSHER_HALF[2]),
+                MOVER_PUSHER_HALF, FVector(MOVER_PUSHER_TRAVEL, 0.0f, 0.0f));
+    AddScriptActor(Map, "MoverStander", FVector(MOVER_STANDER_X, MOVER_STANDER_Y, Floor + 40.0f));
+    for (int32_t i = 0; i < 2; i++)
+        AddScriptActor(Map, "MoverCrate", FVector(MOVER_CRATE_X[i], MOVER_CRATE_Y, Floor + MOVER_CRATE_SIZE), i);
+    AddBoxMover(Map, "MoverCrusher", FVector(MOVER_CRUSHER_X, MOVER_CRUSHER_Y, MOVER_CRUSHER_Z), MOVER_CRUSHER_HALF,
+                FVector(0.0f, 0.0f, -MOVER_CRUSHER_DROP));
+    AddScriptActor(Map, "MoverVictim", FVector(MOVER_VICTIM_X, MOVER_CRUSHER_Y, Floor + 40.0f));
+    AddScriptActor(Map, "MoverCrate", FVector(MOVER_CRUSHED_CRATE_X, MOVER_CRUSHER_Y, Floor + MOVER_CRATE_SIZE), 2);
+    Map.Save(Maps / (std::string(MOVER_MAP) + ".vxm"));
 }
 }
 
@@ -892,6 +945,7 @@ int main(int argc, char** argv)
     WriteTalkMap(Game / "Maps");
     WriteRideMap(Game / "Maps");
     WriteArenaMap(Game / "Maps");
+    WriteMoverMap(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }

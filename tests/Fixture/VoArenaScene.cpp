@@ -3,8 +3,7 @@
 // bumping, a trigger touched and left by actors in states, all in script over Engine's classes.
 #include "VoArenaScene.h"
 #include "VoSampleScript.h"
-
-#include <utility>
+#include "VoSceneScript.h"
 
 #include "ArenaScene.h"
 #include "VoActor.h"
@@ -19,11 +18,6 @@ namespace
 // imports make it.
 constexpr const char* ARENA_ACTOR_IMPORTS[] = {"Velocity", "Rotation"};
 
-void EmitSleep(FScriptAssembler& Code, float Seconds)
-{
-    Code.Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(Seconds).EndParms();
-}
-
 // A state's event that destroys the actor: event <Name>(<Parms>) { Destroy(); }
 void BuildDestroyingEvent(FFixtureScript& Script, UState* State, const char* Name, const FClassSchema& Parms)
 {
@@ -32,25 +26,6 @@ void BuildDestroyingEvent(FFixtureScript& Script, UState* State, const char* Nam
     FScriptAssembler Code;
     Code.Native(ENGINE_NATIVE_AActor_Destroy).EndParms().Return().Nothing();
     Script.Builder.Finish(Event, Code);
-}
-
-// A state's event that changes state: event <Name>(Actor Other) { GotoState(<Next>); }
-void BuildStateChangingEvent(FFixtureScript& Script, UState* State, const char* Name, const char* Next)
-{
-    UFunction* Event = Script.Builder.Function(State, Name);
-    Script.Properties(Event, MakeStructSchema<FActorEventParms>());
-    FScriptAssembler Code;
-    Code.Native(OBJECT_NATIVE_GotoState).NameConst(FName(Next)).EndParms().Return().Nothing();
-    Script.Builder.Finish(Event, Code);
-}
-
-// It neither sleeps when nobody looks nor stands outside the collision it is given.
-void GiveSceneDefaults(UClass* Class, float Radius, float Height)
-{
-    SetDefaultBool(Class, "bNeverDormant");
-    SetDefaultBool(Class, "bCollideActors");
-    SetDefault<float>(Class, "CollisionRadius", Radius);
-    SetDefault<float>(Class, "CollisionHeight", Height);
 }
 
 // ArenaShot's state "Flying":
@@ -129,9 +104,7 @@ UClass* BuildTrigger(FFixtureScript& Script)
     Code.Mark(Begin).Stop();
     UState* Waiting = Script.InitialStateCode(Trigger, "Waiting", Code, Begin);
     BuildStateChangingEvent(Script, Waiting, "Touch", "Occupied");
-    UState* Occupied = Script.Builder.State(Trigger, "Occupied");
-    Occupied->SetFlags(RF_Public); // the trigger's state frame refers to it from a saved level
-    Script.Builder.Finish(Occupied, FScriptAssembler());
+    UState* Occupied = BuildPlainState(Script, Trigger, "Occupied");
     BuildStateChangingEvent(Script, Occupied, "UnTouch", "Waiting");
     Script.Link(Trigger);
     GiveSceneDefaults(Trigger, 48.0f, 48.0f);
@@ -156,15 +129,7 @@ UClass* BuildWalker(FFixtureScript& Script, const char* Name, float FromX, float
     Code.Jump(Begin);
     Script.InitialStateCode(Walker, "Pacing", Code, Begin);
     Script.Link(Walker);
-    GiveSceneDefaults(Walker, 17.0f, 39.0f);
-    SetDefault<uint8_t>(Walker, "Physics", PHYS_Walking);
-    for (const auto& [Setting, Value] : {std::pair{"GroundSpeed", 200.0f}, std::pair{"AccelRate", 1024.0f},
-                                         std::pair{"AirSpeed", 200.0f}, std::pair{"Mass", 100.0f},
-                                         std::pair{"MaxDesiredSpeed", 1.0f}})
-        SetDefault<float>(Walker, Setting, Value);
-    SetDefault<int32_t>(Walker, "Health", 100);
-    for (const char* Setting : {"bMovable", "bCollideWorld", "bBlockActors", "bBlockPlayers", "bPawnActor", "bCanWalk"})
-        SetDefaultBool(Walker, Setting);
+    GiveWalkerDefaults(Walker);
     return Walker;
 }
 }

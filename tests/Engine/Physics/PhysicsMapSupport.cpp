@@ -130,7 +130,7 @@ private:
         BuildConvexSolidModel(*Brush, Box.Planes, Box.Box);
         Brush->Polys = MakeIn<UPolys>(Package, Name + "Polys");
         for (const FMoverPolygon& Polygon : Desc.Polygons.empty() ? BoxPolygons(Desc.Half) : Desc.Polygons)
-            AddPolygon(*Brush->Polys, Polygon);
+            AddBrushPolygon(*Brush->Polys, Polygon);
         auto* Mover = MakeIn<AMover>(Package, Name);
         Mover->Brush = Brush;
         Mover->MainScale = Mover->PostScale = FScale(FVector(1, 1, 1), 0.0f, 0);
@@ -206,19 +206,6 @@ private:
             }
         }
     }
-
-    static void AddPolygon(UPolys& Polys, const FMoverPolygon& Polygon)
-    {
-        FPoly& Poly = Polys.Polygons(Polys.Polygons.AddZeroed());
-        Poly.NumVertices = static_cast<int32_t>(Polygon.Vertices.size());
-        for (int32_t i = 0; i < Poly.NumVertices; i++)
-            Poly.Vertices[i] = Polygon.Vertices[i];
-        Poly.Base = Polygon.Vertices[0];
-        Poly.Normal = Polygon.Normal;
-        Poly.TextureU = Polygon.Vertices[1] - Polygon.Vertices[0];
-        Poly.TextureV = CrossOf(Polygon.Normal, Poly.TextureU);
-        Poly.iPolyLink = Polys.Polygons.Num() - 1;
-    }
 };
 }
 
@@ -228,29 +215,6 @@ FPhysicsMap HallMap(const char* Name)
     Inside.Number = 1;
     return {Name, {MakeBox(FVector(-WORLD_HALF, -WORLD_HALF, -WORLD_HALF), FVector(WORLD_HALF, WORLD_HALF, WORLD_HALF)),
                    {Hall()}}, {Outside, Inside}, {}, {}, {}};
-}
-
-std::vector<FMoverPolygon> BoxPolygons(const FVector& Half)
-{
-    std::vector<FMoverPolygon> Faces;
-    for (int32_t Axis = 0; Axis < 3; Axis++)
-    {
-        for (const float Sign : {1.0f, -1.0f})
-        {
-            // The face's corners go round its normal: along the next axis, then the one after.
-            float N[3] = {}, U[3] = {}, V[3] = {};
-            N[Axis] = Sign;
-            U[(Axis + 1) % 3] = 1.0f;
-            V[(Axis + 2) % 3] = Sign;
-            const FVector Normal(N[0], N[1], N[2]), Along(U[0], U[1], U[2]), Across(V[0], V[1], V[2]);
-            const auto Corner = [&](float A, float B) {
-                const FVector P = Normal + Along * A + Across * B;
-                return FVector(P.X * Half.X, P.Y * Half.Y, P.Z * Half.Z);
-            };
-            Faces.push_back({Normal, {Corner(-1, -1), Corner(1, -1), Corner(1, 1), Corner(-1, 1)}});
-        }
-    }
-    return Faces;
 }
 
 FPhysicsMap StepMap(float StepHeight)

@@ -41,16 +41,6 @@ struct FPhysicsZone
     float TerminalVelocity = 2500.0f;
 };
 
-// One polygon of a mover's brush: its outward normal and its corners, in the brush's space.
-struct FMoverPolygon
-{
-    FVector Normal;
-    std::vector<FVector> Vertices;
-};
-
-// The six faces of a box of half-size Half around the origin, facing out.
-std::vector<FMoverPolygon> BoxPolygons(const FVector& Half);
-
 // A mover whose brush is a box of half-size Half around its Location, with its keys (offsets
 // from its base position and rotations). Its polygon list holds Polygons, or the box's faces
 // when there are none.

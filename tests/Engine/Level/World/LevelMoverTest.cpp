@@ -64,6 +64,44 @@ FRESH_ENGINE_TEST(LevelMover, AMoverAsksBeforeItEncroachesOnAnActorThatCannotMak
     }
 }
 
+// A mover's "EncroachingOn" whose answer destroys the mover itself.
+void CrushSelf(UObject* Context, FFrame& Stack, void* Result)
+{
+    RecordMoveEvent(Context, Stack, Result);
+    auto* Mover = static_cast<AActor*>(Context);
+    Mover->XLevel->DestroyActor(Mover);
+    *static_cast<UBOOL*>(Result) = 0;
+}
+
+UClass* CrushingMover(FMoveScene& Scene, const char* Name, FNativeHandler Answer)
+{
+    UClass* Class = Scene.Builder.Class(Name, Scene.Recording(AMover::StaticClass(), "RecMover"));
+    Class->ClassConstructor = AMover::StaticClass()->ClassConstructor;
+    Scene.Event1(Class, "EncroachingOn", Answer, true);
+    Scene.Builder.LinkClass(Class);
+    return Class;
+}
+
+// A door whose own answer destroys it moves no further, tells the crate nothing and is not
+// hashed again.
+FRESH_ENGINE_TEST(LevelMover, AMoverDestroyedByItsOwnAnswerMovesNoFurther)
+{
+    FMoveScene Scene;
+    AMover* Door = Scene.Mover(CrushingMover(Scene, "RecSelfCrusher", CrushSelf), "Door", FVector(150, 0, 0),
+                               FVector(20, 64, 64));
+    AActor* Crate = Scene.Actor("Crate", FVector(234, 0, -86));
+    FCollisionHit Hit;
+    EXPECT_FALSE(Scene.Level->MoveActor(Door, FVector(60, 0, 0), Door->Rotation, Hit));
+    EXPECT_TRUE(Door->bDeleteMe);
+    EXPECT_EQ(Door->Location.X, 150.0f);
+    EXPECT_FALSE(Received("Crate EncroachedBy Door"));
+    FMemoryMark Mark(GMem);
+    EXPECT_EQ(ActorsOf(Scene.Level->Hash->RadiusQuery(GMem, Door->Location, 1.0f)), std::vector<AActor*>{})
+        << "the dead door out of the hash";
+    Mark.Pop();
+    EXPECT_FALSE(Crate->bDeleteMe);
+}
+
 FRESH_ENGINE_TEST(LevelMover, ARisingLiftCarriesItsRider)
 {
     FMoveScene Scene;

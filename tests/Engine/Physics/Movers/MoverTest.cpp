@@ -2,7 +2,9 @@
 // and moving-brush tracker, and the brush placement operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "KeyframeSceneSupport.h"
 #include "VoMem.h"
@@ -117,6 +119,45 @@ FRESH_ENGINE_TEST(MoverKeys, TheKeyTurnWrapsInThirtyTwoBits)
     Mover->BaseRot = FRotator(0, 0x20, 0);
     Travel(Mover, 0.0f, 2.0f, 1.0f);
     EXPECT_EQ(Mover->Rotation.Yaw, INT32_MIN);
+}
+
+// A mover's "EncroachingOn" as a game's script answers it: it turns the mover back toward the
+// key it came from (the key move set up again from where it stands) and refuses the step.
+void ReturnWhenEncroaching(UObject* Context, FFrame& Stack, void* Result)
+{
+    RecordMoveEvent(Context, Stack, Result);
+    auto* Mover = static_cast<AMover*>(Context);
+    Mover->OldPos = Mover->Location;
+    Mover->OldRot = Mover->Rotation;
+    Mover->PhysAlpha = 0.0f;
+    std::swap(Mover->KeyNum, Mover->PrevKeyNum);
+    Mover->PhysRate = 1.0f;
+    *static_cast<UBOOL*>(Result) = 1;
+}
+
+// The door's last step of the tick would crush a crate pinned against the east wall: its script
+// sends it back to key 0, and the time left of the tick takes it that way, away from the crate.
+FRESH_ENGINE_TEST(MoverKeys, AMoveThatScriptTurnsBackGoesOnTowardTheNewKey)
+{
+    FKeyframeScene Scene;
+    UClass* Returning = Scene.Builder.Class("RecReturningMover", Scene.MoverClass);
+    Returning->ClassConstructor = Scene.MoverClass->ClassConstructor;
+    Scene.Event1(Returning, "EncroachingOn", ReturnWhenEncroaching, true);
+    Scene.Builder.LinkClass(Returning);
+    // Half way from key 0 at x = 150 to key 1 at x = 210.
+    AMover* Mover = Scene.Mover(Returning, "Door", FVector(180, 0, 0), FVector(20, 64, 64));
+    Mover->BasePos = Mover->OldPos = FVector(150, 0, 0);
+    Mover->KeyPos[1] = FVector(60, 0, 0);
+    Mover->KeyNum = 1;
+    Mover->PrevKeyNum = 0;
+    Mover->bInterpolating = 1;
+    AActor* Crate = Scene.Actor("Crate", FVector(234, 0, -86));
+    Travel(Mover, 0.5f, 1.0f, 1.0f);
+    EXPECT_EQ(std::count(GMoveEvents.begin(), GMoveEvents.end(), "Door EncroachingOn Crate"), 1) << "asked once";
+    EXPECT_EQ(Mover->KeyNum, 0) << "on its way back";
+    EXPECT_FLOAT_EQ(Mover->PhysAlpha, 0.5f);
+    EXPECT_FLOAT_EQ(Mover->Location.X, 165.0f) << "half way back from where it turned";
+    EXPECT_NEAR(Crate->Location.X, 234.0f, 0.01f);
 }
 
 FRESH_ENGINE_TEST(MoverKeys, OnlyAMoverMoves)

@@ -196,7 +196,8 @@ UBOOL ULevel::CheckEncroachment(AActor* Actor, const FVector& TestLocation, cons
             Other->MoveSmooth(-Push);
             Actor->Location = Kept;
         }
-        if (EventEncroachingOn(Actor, Other))
+        // An encroacher that its own answer destroyed goes no further.
+        if (EventEncroachingOn(Actor, Other) || Actor->bDeleteMe)
         {
             Mark.Pop();
             return 1;

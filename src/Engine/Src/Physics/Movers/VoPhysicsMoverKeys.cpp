@@ -1,7 +1,8 @@
 // Mode 10: a mover on its way from the key offsets it left (OldPos, OldRot) to the key KeyNum,
 // PhysAlpha of the way there, at PhysRate a second. A glide type of 1 eases in and out by a
 // cubic smooth step. Reaching the key ends the move: bInterpolating clears and the mover
-// hears "InterpolateEnd". A refused step keeps PhysAlpha, so the mover tries again.
+// hears "InterpolateEnd". A refused step keeps PhysAlpha, so the mover tries again. The key is
+// read at each pass, so that a move that script sets up during a step takes the time left.
 #include "Actor/VoActorEvents.h"
 #include "VoKeyframe.h"
 #include "VoBrushClasses.h"
@@ -49,12 +50,14 @@ void AActor::PhysicsMoverKeys(float DeltaTime)
     auto* Mover = Cast<AMover>(this);
     if (!Mover)
         return;
-    const int32_t Key = ClampedKey(Mover->KeyNum);
     for (int32_t Pass = 0; bInterpolating && Pass < MAX_KEYFRAME_PASSES; Pass++)
     {
         // A mover that its event destroyed and restarted takes no further step.
         if (DeltaTime <= 0.0f || bDeleteMe)
             return;
+        // Read each pass: a step's events (EncroachingOn, InterpolateEnd) may have set up a new
+        // move, and the time left goes toward its key, not back toward the one given up.
+        const int32_t Key = ClampedKey(Mover->KeyNum);
         float Alpha = PhysAlpha + DeltaTime * PhysRate;
         if (Alpha > 1.0f)
         {
