@@ -38,6 +38,7 @@
 #include "Viewport/VoSDLViewport.h"
 #include "VoActor.h"
 #include "VoArenaScene.h"
+#include "VoTravelScene.h"
 #include "VoClientClasses.h"
 #include "CompiledInOnlySupport.h"
 #include "VoFixtureScript.h"
@@ -488,6 +489,7 @@ void WriteEngine(const std::filesystem::path& System)
     BuildInputKeys();
     PrepareEngineImports();
     PrepareArenaImports();
+    PrepareTravelImports();
     BuildActorReplication(Script);
     WriteSpectators(Script);
     MarkForSave(AActor::StaticClass());
@@ -948,13 +950,14 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
 }
 
 // SampleGame.u: the sample game's classes, which need no native code of their own, the font of
-// its HUD, and the arena scene's classes (ArenaScene.h).
+// its HUD, and the classes of the arena and travel scenes (ArenaScene.h, TravelScene.h).
 void WriteSampleGame(const std::filesystem::path& System)
 {
     UPackage* Sample = UObject::FindOrCreatePackage(nullptr, SAMPLE_GAME_PACKAGE);
     FFixtureScript Script(Sample);
     BuildSampleGame(Script);
     BuildArenaScene(Script);
+    BuildTravelScene(Script);
     for (FObjectIterator It; It; ++It)
         if (It->GetOuter() == Sample)
             MarkForSave(*It);

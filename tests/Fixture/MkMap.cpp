@@ -52,6 +52,11 @@
 //   floor's middle, a target by the +Y wall in its line of fire, and across the -Y half the
 //   walkers at the ends of their beat with the trigger in its middle; things fall and walkers
 //   walk as in SampleMap.
+// - TravelStateMap.vxm, TravelTimerMap.vxm, TravelTouchMap.vxm: the same room with its player
+//   start for SamplePawn and one asker of the travel scene of TravelScene.h each, whose Event
+//   names the next map of the ring; the touch map's faller hangs above its gate.
+// - TravelSaveMap.vxm: the same room with its player start for SamplePawn and the travel
+//   scene's saver.
 #include <unistd.h>
 
 #include <cmath>
@@ -66,6 +71,7 @@
 #include "EffectSceneMap.h"
 #include "SampleRoomMap.h"
 #include "SplineScenePath.h"
+#include "TravelScene.h"
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
@@ -831,6 +837,34 @@ void WriteArenaMap(const std::filesystem::path& Maps)
     AddScriptActor(Map, "ArenaWalkerBack", FVector(ARENA_BEAT_X, ARENA_BEAT_Y, Floor + 40.0f))->Rotation.Yaw = 32768;
     Map.Save(Maps / (std::string(ARENA_MAP) + ".vxm"));
 }
+
+// A walkable room with its player start for SamplePawn and the actors Build adds, saved as Name.
+template<class TBuild> void WriteTravelMap(const std::filesystem::path& Maps, const char* Name, TBuild Build)
+{
+    FMapBuilder Map(Name);
+    BuildRoomWithStart(Map, ScriptClass("SamplePawn"));
+    MakeWalkable(*Map.Info);
+    Build(Map);
+    Map.Save(Maps / (std::string(Name) + ".vxm"));
+}
+
+void WriteTravelMaps(const std::filesystem::path& Maps)
+{
+    const float Floor = -ROOM_HALF_HEIGHT;
+    WriteTravelMap(Maps, TRAVEL_STATE_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelStateAsker", FVector(0.0f, 256.0f, 0.0f))->Event = FName(TRAVEL_TIMER_MAP);
+    });
+    WriteTravelMap(Maps, TRAVEL_TIMER_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelTimerAsker", FVector(0.0f, 256.0f, 0.0f))->Event = FName(TRAVEL_TOUCH_MAP);
+    });
+    WriteTravelMap(Maps, TRAVEL_TOUCH_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelGate", FVector(0.0f, 256.0f, Floor + 48.0f))->Event = FName(TRAVEL_STATE_MAP);
+        AddScriptActor(Map, "TravelFaller", FVector(0.0f, 256.0f, Floor + 96.0f + TRAVEL_FALL_HEIGHT));
+    });
+    WriteTravelMap(Maps, TRAVEL_SAVE_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelSaver", FVector(0.0f, 256.0f, 0.0f));
+    });
+}
 }
 
 int main(int argc, char** argv)
@@ -892,6 +926,7 @@ int main(int argc, char** argv)
     WriteTalkMap(Game / "Maps");
     WriteRideMap(Game / "Maps");
     WriteArenaMap(Game / "Maps");
+    WriteTravelMaps(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }
