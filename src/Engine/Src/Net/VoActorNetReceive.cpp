@@ -4,7 +4,9 @@
 // here. The snapshot taken before lets the second call put the actor back as it was and then
 // apply each changed value the proper way: through the collision hash, the level's moves, the
 // base links with their events, the mover's key state and the unpacked animation. One record
-// serves the whole process: one actor's receive ends before the next one's begins.
+// serves the whole process: one actor's receive ends before the next one's begins. Script that
+// runs in between (a server asks the conditions of a client's values) meets the actor as it
+// stood, in the hash, through BeginNetReceiveScript and EndNetReceiveScript.
 #include <cmath>
 #include <cstdint>
 #include <utility>
