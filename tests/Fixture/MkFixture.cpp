@@ -269,6 +269,14 @@ void NoteSettingLayout(UClass* Class)
     }
 }
 
+bool HasOwnProperties(UClass* Class)
+{
+    for (UField* Field = Class->Children; Field; Field = Field->Next)
+        if (Cast<UProperty>(Field))
+            return true;
+    return false;
+}
+
 // The layout that the native classes give, for an independent reader to compare with the
 // packages: each class's native size, each property's offset (a bool's word and mask), and
 // every script slot size record; of a class that no package declares only its size.
@@ -309,7 +317,8 @@ void WriteLayout(const std::filesystem::path& File)
                 std::fprintf(Out, "prop %s %s %u\n", Name, Property.Name, Property.Offset);
         }
     }
-    // The sample game's script classes add nothing to their native supers' objects.
+    // The sample game's script classes add nothing to their native supers' objects but the
+    // script variables a class declares itself, laid out after them.
     for (TObjectIterator<UClass> It; It; ++It)
     {
         if (It->GetOuter()->GetFName() != FName(SAMPLE_GAME_PACKAGE))
@@ -317,7 +326,8 @@ void WriteLayout(const std::filesystem::path& File)
         const UClass* Native = It->GetSuperClass();
         while (!Native->NativeSize)
             Native = Native->GetSuperClass();
-        std::fprintf(Out, "size %s %d\n", It->GetName(), Native->NativeSize);
+        const bool bOwnVariables = HasOwnProperties(*It);
+        std::fprintf(Out, "size %s %d\n", It->GetName(), bOwnVariables ? It->GetPropertiesSize() : Native->NativeSize);
     }
     for (const std::string& Line : GSettingLayout)
         std::fprintf(Out, "%s\n", Line.c_str());
