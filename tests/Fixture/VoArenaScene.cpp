@@ -19,11 +19,6 @@ namespace
 // imports make it.
 constexpr const char* ARENA_ACTOR_IMPORTS[] = {"Velocity", "Rotation"};
 
-void EmitSleep(FScriptAssembler& Code, float Seconds)
-{
-    Code.Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(Seconds).EndParms();
-}
-
 // A state's event that destroys the actor: event <Name>(<Parms>) { Destroy(); }
 void BuildDestroyingEvent(FFixtureScript& Script, UState* State, const char* Name, const FClassSchema& Parms)
 {
@@ -42,15 +37,6 @@ void BuildStateChangingEvent(FFixtureScript& Script, UState* State, const char* 
     FScriptAssembler Code;
     Code.Native(OBJECT_NATIVE_GotoState).NameConst(FName(Next)).EndParms().Return().Nothing();
     Script.Builder.Finish(Event, Code);
-}
-
-// It neither sleeps when nobody looks nor stands outside the collision it is given.
-void GiveSceneDefaults(UClass* Class, float Radius, float Height)
-{
-    SetDefaultBool(Class, "bNeverDormant");
-    SetDefaultBool(Class, "bCollideActors");
-    SetDefault<float>(Class, "CollisionRadius", Radius);
-    SetDefault<float>(Class, "CollisionHeight", Height);
 }
 
 // ArenaShot's state "Flying":

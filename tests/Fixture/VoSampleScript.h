@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "CoreGlobals.h"
+#include "VoEngineNatives.h"
 #include "VoFixtureScript.h"
 #include "VoNativeTable.h"
 
@@ -46,4 +47,19 @@ inline void SetDefaultBool(UClass* Class, const char* Name)
     if (!Property)
         GError->Logf("%s has no bool %s", Class->GetName(), Name);
     *reinterpret_cast<uint32_t*>(Class->Defaults.GetData() + Property->Offset) |= Property->BitMask;
+}
+
+// Sleep(Seconds);
+inline void EmitSleep(FScriptAssembler& Code, float Seconds)
+{
+    Code.Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(Seconds).EndParms();
+}
+
+// A scene actor neither sleeps when nobody looks nor stands outside the collision it is given.
+inline void GiveSceneDefaults(UClass* Class, float Radius, float Height)
+{
+    SetDefaultBool(Class, "bNeverDormant");
+    SetDefaultBool(Class, "bCollideActors");
+    SetDefault<float>(Class, "CollisionRadius", Radius);
+    SetDefault<float>(Class, "CollisionHeight", Height);
 }

@@ -18,11 +18,6 @@ namespace
 // imports make it.
 constexpr const char* TRAVEL_ACTOR_IMPORTS[] = {"Event", "Rotation"};
 
-void EmitSleep(FScriptAssembler& Code, float Seconds)
-{
-    Code.Native(ENGINE_NATIVE_AActor_Sleep).FloatConst(Seconds).EndParms();
-}
-
 // Rotation += rot(0, Yaw, 0);
 void EmitTurn(FScriptAssembler& Code, UClass* Class, int32_t Yaw)
 {
@@ -56,15 +51,6 @@ void BuildTravellingEvent(FFixtureScript& Script, UClass* Class, UState* State, 
     EmitTravelToEvent(Code, Class);
     Code.Return().Nothing();
     Script.Builder.Finish(Event, Code);
-}
-
-// It neither sleeps when nobody looks nor stands outside the collision it is given.
-void GiveSceneDefaults(UClass* Class, float Radius, float Height)
-{
-    SetDefaultBool(Class, "bNeverDormant");
-    SetDefaultBool(Class, "bCollideActors");
-    SetDefault<float>(Class, "CollisionRadius", Radius);
-    SetDefault<float>(Class, "CollisionHeight", Height);
 }
 
 // TravelStateAsker's state "Asking": Begin: Sleep(TRAVEL_ASK_SECONDS); the travel; stop.
