@@ -39,6 +39,7 @@
 #include "VoActor.h"
 #include "VoArenaScene.h"
 #include "VoMoverScene.h"
+#include "VoTravelScene.h"
 #include "VoClientClasses.h"
 #include "CompiledInOnlySupport.h"
 #include "VoFixtureScript.h"
@@ -269,6 +270,14 @@ void NoteSettingLayout(UClass* Class)
     }
 }
 
+bool HasOwnProperties(UClass* Class)
+{
+    for (UField* Field = Class->Children; Field; Field = Field->Next)
+        if (Cast<UProperty>(Field))
+            return true;
+    return false;
+}
+
 // The layout that the native classes give, for an independent reader to compare with the
 // packages: each class's native size, each property's offset (a bool's word and mask), and
 // every script slot size record; of a class that no package declares only its size.
@@ -309,7 +318,8 @@ void WriteLayout(const std::filesystem::path& File)
                 std::fprintf(Out, "prop %s %s %u\n", Name, Property.Name, Property.Offset);
         }
     }
-    // The sample game's script classes add nothing to their native supers' objects.
+    // The sample game's script classes add nothing to their native supers' objects but the
+    // script variables a class declares itself, laid out after them.
     for (TObjectIterator<UClass> It; It; ++It)
     {
         if (It->GetOuter()->GetFName() != FName(SAMPLE_GAME_PACKAGE))
@@ -317,7 +327,8 @@ void WriteLayout(const std::filesystem::path& File)
         const UClass* Native = It->GetSuperClass();
         while (!Native->NativeSize)
             Native = Native->GetSuperClass();
-        std::fprintf(Out, "size %s %d\n", It->GetName(), Native->NativeSize);
+        const bool bOwnVariables = HasOwnProperties(*It);
+        std::fprintf(Out, "size %s %d\n", It->GetName(), bOwnVariables ? It->GetPropertiesSize() : Native->NativeSize);
     }
     for (const std::string& Line : GSettingLayout)
         std::fprintf(Out, "%s\n", Line.c_str());
@@ -490,6 +501,7 @@ void WriteEngine(const std::filesystem::path& System)
     PrepareEngineImports();
     PrepareArenaImports();
     PrepareMoverImports();
+    PrepareTravelImports();
     BuildActorReplication(Script);
     WriteSpectators(Script);
     MarkForSave(AActor::StaticClass());
@@ -950,7 +962,8 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
 }
 
 // SampleGame.u: the sample game's classes, which need no native code of their own, the font of
-// its HUD, and the classes of the arena scene (ArenaScene.h) and the mover scene (MoverScene.h).
+// its HUD, and the classes of the arena, mover and travel scenes (ArenaScene.h, MoverScene.h,
+// TravelScene.h).
 void WriteSampleGame(const std::filesystem::path& System)
 {
     UPackage* Sample = UObject::FindOrCreatePackage(nullptr, SAMPLE_GAME_PACKAGE);
@@ -958,6 +971,7 @@ void WriteSampleGame(const std::filesystem::path& System)
     BuildSampleGame(Script);
     BuildArenaScene(Script);
     BuildMoverScene(Script);
+    BuildTravelScene(Script);
     for (FObjectIterator It; It; ++It)
         if (It->GetOuter() == Sample)
             MarkForSave(*It);

@@ -57,6 +57,11 @@
 //   two keys) for the door across the walker's beat, the lift with its rider on top and the
 //   pusher at the -X end of the -Y lane with the stander and the two crates in its way, and
 //   the crusher under the ceiling over the victim and a third crate.
+// - TravelStateMap.vxm, TravelTimerMap.vxm, TravelTouchMap.vxm: the same room with its player
+//   start for SamplePawn and one asker of the travel scene of TravelScene.h each, whose Event
+//   names the next map of the ring; the touch map's faller hangs above its gate.
+// - TravelSaveMap.vxm: the same room with its player start for SamplePawn and the travel
+//   scene's saver.
 #include <unistd.h>
 
 #include <cmath>
@@ -72,6 +77,7 @@
 #include "MoverScene.h"
 #include "SampleRoomMap.h"
 #include "SplineScenePath.h"
+#include "TravelScene.h"
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
 #include "FFileManagerStd.h"
@@ -884,6 +890,34 @@ void WriteMoverMap(const std::filesystem::path& Maps)
     AddScriptActor(Map, "MoverCrate", FVector(MOVER_CRUSHED_CRATE_X, MOVER_CRUSHER_Y, Floor + MOVER_CRATE_SIZE), 2);
     Map.Save(Maps / (std::string(MOVER_MAP) + ".vxm"));
 }
+
+// A walkable room with its player start for SamplePawn and the actors Build adds, saved as Name.
+template<class TBuild> void WriteTravelMap(const std::filesystem::path& Maps, const char* Name, TBuild Build)
+{
+    FMapBuilder Map(Name);
+    BuildRoomWithStart(Map, ScriptClass("SamplePawn"));
+    MakeWalkable(*Map.Info);
+    Build(Map);
+    Map.Save(Maps / (std::string(Name) + ".vxm"));
+}
+
+void WriteTravelMaps(const std::filesystem::path& Maps)
+{
+    const float Floor = -ROOM_HALF_HEIGHT;
+    WriteTravelMap(Maps, TRAVEL_STATE_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelStateAsker", FVector(0.0f, 256.0f, 0.0f))->Event = FName(TRAVEL_TIMER_MAP);
+    });
+    WriteTravelMap(Maps, TRAVEL_TIMER_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelTimerAsker", FVector(0.0f, 256.0f, 0.0f))->Event = FName(TRAVEL_TOUCH_MAP);
+    });
+    WriteTravelMap(Maps, TRAVEL_TOUCH_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelGate", FVector(0.0f, 256.0f, Floor + 48.0f))->Event = FName(TRAVEL_STATE_MAP);
+        AddScriptActor(Map, "TravelFaller", FVector(0.0f, 256.0f, Floor + 96.0f + TRAVEL_FALL_HEIGHT));
+    });
+    WriteTravelMap(Maps, TRAVEL_SAVE_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelSaver", FVector(0.0f, 256.0f, 0.0f));
+    });
+}
 }
 
 int main(int argc, char** argv)
@@ -946,6 +980,7 @@ int main(int argc, char** argv)
     WriteRideMap(Game / "Maps");
     WriteArenaMap(Game / "Maps");
     WriteMoverMap(Game / "Maps");
+    WriteTravelMaps(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }

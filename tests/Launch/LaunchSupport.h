@@ -299,14 +299,16 @@ protected:
 
     // A map of the sample game's scene content (SampleGame.u, which the fixture tool builds)
     // under the harness for Frames frames, twice: both runs end well, log no critical error or
-    // script warning, and log the same states, whose lines it gives.
-    std::vector<std::string> RunSceneTwice(const char* Map, int Frames)
+    // script warning, and log the same states, whose lines it gives. Extra goes on the command
+    // line of both runs.
+    std::vector<std::string> RunSceneTwice(const char* Map, int Frames, const std::vector<std::string>& Extra = {})
     {
         InstallSampleGame();
         fs::copy_file(fs::path(FixtureFolder()) / "Game" / "System" / "SampleGame.u", System() / "SampleGame.u",
                       fs::copy_options::overwrite_existing);
-        const std::vector<std::string> Args = {Map, "-HARNESS", "-HARNESSFRAMES=" + std::to_string(Frames),
-                                               "-HARNESSSTATE=..\\Logs\\state.txt"};
+        std::vector<std::string> Args = {Map, "-HARNESS", "-HARNESSFRAMES=" + std::to_string(Frames),
+                                         "-HARNESSSTATE=..\\Logs\\state.txt"};
+        Args.insert(Args.end(), Extra.begin(), Extra.end());
         EXPECT_EQ(Run(Args), 0) << ReadBytes(Game / "stderr.txt") << LogText();
         for (const std::string& Line : LogLines())
         {
@@ -346,10 +348,12 @@ inline float FloatOfBits(uint32_t Bits)
     return Value;
 }
 
-// Each state-log line's words: a frame's lines of every actor by name, with the frame's time.
+// Each state-log line's words: a frame's lines of every actor by name, with the frame's time
+// and the package of its level.
 struct FSceneFrame
 {
     float Time = 0.0f;
+    std::string Map;
     std::map<std::string, std::vector<std::string>> Actors;
 };
 
@@ -380,7 +384,7 @@ inline std::vector<FSceneFrame> SceneFrames(const std::vector<std::string>& Stat
         if (std::sscanf(Line.c_str(), "F %d %63s %x", &Frame, Package, &Bits) == 3)
         {
             Settle();
-            Frames.push_back({FloatOfBits(Bits), {}});
+            Frames.push_back({FloatOfBits(Bits), Package, {}});
         }
         else if (std::sscanf(Line.c_str(), "D %d", &Slot) == 1)
             Slots.erase(Slot);

@@ -9,9 +9,11 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../Actor/SpawnTestSupport.h"
+#include "Level/World/VoCollisionHashPrivate.h"
 #include "NetTestSupport.h"
 #include "VoMem.h"
 #include "VoTexture.h"
@@ -20,12 +22,16 @@ namespace
 {
 int32_t GConditionRuns = 0;
 std::vector<std::string> GCalls;
+// What the next run of the counted condition does to its actor, as script in it may.
+std::function<void(AActor*)> GInCondition;
 
 // The condition that counts how often it is asked; it holds.
-void CountedCondition(UObject*, FFrame& Stack, void* Result)
+void CountedCondition(UObject* Context, FFrame& Stack, void* Result)
 {
     P_FINISH;
     GConditionRuns++;
+    if (const auto Run = std::exchange(GInCondition, nullptr))
+        Run(static_cast<AActor*>(Context));
     *static_cast<UBOOL*>(Result) = 1;
 }
 
@@ -577,5 +583,66 @@ FRESH_ENGINE_TEST(ActorChannel, ACallOfAFunctionTheActorLacksClosesTheConnection
         EXPECT_TRUE(Scene.Logged("has no function Stray; closing the connection"));
         EXPECT_NE(Scene.ValueOf<int32_t>(Receiving->Actor, Scene.Counter), 17) << "nothing after it is read";
         EXPECT_EQ(std::string(*Scene.Viewport->TravelURL), bOnServer ? "" : "?failed");
+    }
+}
+
+// Whether a point query at the actor's place finds it.
+bool HashedWhereItStands(ULevel* Level, AActor* Actor)
+{
+    FMemoryMark Mark(GMem);
+    bool Found = false;
+    for (FCollisionHit* Hit = Level->Hash->PointQuery(GMem, Actor->Location, FVector(1, 1, 1), 0); Hit; Hit = Hit->Next)
+        Found = Found || Hit->Actor == Actor;
+    Mark.Pop();
+    return Found;
+}
+
+// A server asks a client's value's condition in the middle of the receive, which takes the
+// actor out of the collision hash: script in the condition meets the actor in the hash where
+// it stands, as everywhere else, and whether it moves the actor, resizes it or ends its
+// collision, the actor ends hashed once where it stands, or not at all.
+FRESH_ENGINE_TEST(ActorChannel, AConditionAskedOnReceiveMeetsTheActorHashedWhereItStands)
+{
+    struct FCase
+    {
+        const char* What;
+        std::function<void(ULevel*, AActor*)> Run;
+        bool bHashed;
+    };
+    const FCase Cases[] = {
+        {"leaves it", [](ULevel*, AActor*) {}, true},
+        {"teleports it", [](ULevel* Level, AActor* Actor) { Level->FarMoveActor(Actor, FVector(400, -200, 300)); }, true},
+        {"resizes it", [](ULevel*, AActor* Actor) { Actor->SetCollisionSize(60.0f, 60.0f); }, true},
+        {"ends its collision", [](ULevel*, AActor* Actor) { Actor->SetCollision(0, 0, 0); }, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        FActorChannelScene Scene;
+        auto [Source, Channel, Received] = Scene.Connected();
+        ASSERT_NE(Received, nullptr);
+        Source->SetCollision(1, 0, 0);
+        bool bMet = false;
+        GInCondition = [&](AActor* Actor) {
+            bMet = HashedWhereItStands(Scene.Level, Actor);
+            Case.Run(Scene.Level, Actor);
+        };
+        Scene.Receive(Channel, [&](FBitWriter& Out) { Scene.WriteValue(Out, Scene.Pair.Server, Scene.Counter, 31); });
+        EXPECT_EQ(Scene.ValueOf<int32_t>(Source, Scene.Counter), 31);
+        EXPECT_FALSE(GInCondition) << "the condition ran";
+        EXPECT_TRUE(bMet) << "the condition's script finds the actor in the hash";
+        EXPECT_EQ(HashedWhereItStands(Scene.Level, Source), Case.bHashed);
+        EXPECT_EQ(bool(Source->bCollideActors), Case.bHashed) << "the script's collision stands";
+        const auto* Hash = static_cast<const FCollisionHash*>(Scene.Level->Hash);
+        const auto LinksOfSource = [&] {
+            int32_t Count = 0;
+            for (const FCollisionLink* Bucket : Hash->Buckets)
+                for (const FCollisionLink* Link = Bucket; Link; Link = Link->Next)
+                    Count += Link->Actor == Source;
+            return Count;
+        };
+        if (Source->bCollideActors)
+            Scene.Level->Hash->UnhashActor(Source);
+        EXPECT_EQ(LinksOfSource(), 0) << "no link left where it does not stand";
     }
 }

@@ -65,6 +65,15 @@ template<class TVisit> void ForEachReceivedParameter(UFunction* Function, TVisit
     }
 }
 
+// A peer's condition asked in the middle of a receive: its script meets the actor as it stood.
+UBOOL PeerConditionDuringReceive(AActor* Actor, UClass* OwningClass, uint16_t Offset)
+{
+    BeginNetReceiveScript(Actor);
+    const UBOOL Holds = EvaluatePeerCondition(Actor, OwningClass, Offset);
+    EndNetReceiveScript(Actor);
+    return Holds;
+}
+
 bool FitsIn(const UProperty* Property, int32_t Size)
 {
     return Property->Offset >= 0 && Property->Offset + Property->ElementSize * Property->ArrayDim <= Size;
@@ -206,7 +215,7 @@ FFieldCache* FActorBunchReader::ReceiveProperties(FFieldCache* Field)
         if (IsServerSide(Channel->Connection))
         {
             UProperty* Owner = Property->RepOwner ? Property->RepOwner : Property;
-            if (!EvaluatePeerCondition(Actor, Owner->OwningClass(), Owner->RepOffset) || !Actor->bNetOwner)
+            if (!PeerConditionDuringReceive(Actor, Owner->OwningClass(), Owner->RepOffset) || !Actor->bNetOwner)
             {
                 GNull->Logf(NAME_DevNet, "Received unwanted property value %s in %s", Property->GetName(),
                             Actor->GetQualifiedName());

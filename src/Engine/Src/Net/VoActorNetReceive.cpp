@@ -4,7 +4,9 @@
 // here. The snapshot taken before lets the second call put the actor back as it was and then
 // apply each changed value the proper way: through the collision hash, the level's moves, the
 // base links with their events, the mover's key state and the unpacked animation. One record
-// serves the whole process: one actor's receive ends before the next one's begins.
+// serves the whole process: one actor's receive ends before the next one's begins. Script that
+// runs in between (a server asks the conditions of a client's values) meets the actor as it
+// stood, in the hash, through BeginNetReceiveScript and EndNetReceiveScript.
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -19,7 +21,8 @@
 
 namespace
 {
-struct FNetReceiveSnapshot
+// Where the actor stands and how it collides: what the collision hash holds it by.
+struct FPlacement
 {
     FVector Location;
     FRotator Rotation;
@@ -27,11 +30,17 @@ struct FNetReceiveSnapshot
     uint8_t bCollideActors;
     float CollisionRadius;
     float CollisionHeight;
+};
+
+struct FNetReceiveSnapshot : FPlacement
+{
     FPlane SimAnim;
     FVector SimInterpolate;
 };
 
 FNetReceiveSnapshot GSnapshot;
+// The received placement while script runs in the middle of a receive.
+FPlacement GReceivedPlacement;
 
 // Small corrections of a moving simulated pawn are eased in rather than snapped.
 constexpr float SMOOTH_LIMIT_SQUARED = 10000.0f;
@@ -55,6 +64,43 @@ bool Differs(const FPlane& A, const FPlane& B)
 bool Differs(const FRotator& A, const FRotator& B)
 {
     return A.Pitch != B.Pitch || A.Yaw != B.Yaw || A.Roll != B.Roll;
+}
+
+FPlacement PlacementOf(const AActor* Actor)
+{
+    return {Actor->Location,       Actor->Rotation,        Actor->Base, static_cast<uint8_t>(Actor->bCollideActors),
+            Actor->CollisionRadius, Actor->CollisionHeight};
+}
+
+void Place(AActor* Actor, const FPlacement& Placement)
+{
+    Actor->Location = Placement.Location;
+    Actor->Rotation = Placement.Rotation;
+    Actor->Base = Placement.Base;
+    Actor->bCollideActors = Placement.bCollideActors & 1;
+    Actor->CollisionRadius = Placement.CollisionRadius;
+    Actor->CollisionHeight = Placement.CollisionHeight;
+}
+
+template<class T> bool Differs(T A, T B)
+{
+    return A != B;
+}
+
+template<class T> T Chosen(const T& Received, const T& Before, const T& After)
+{
+    return Differs(Received, Before) ? Received : After;
+}
+
+// Each received value that differs from the one before the receive, else the script's.
+FPlacement ReceivedOverScript(const FPlacement& Received, const FPlacement& Before, const FPlacement& After)
+{
+    return {Chosen(Received.Location, Before.Location, After.Location),
+            Chosen(Received.Rotation, Before.Rotation, After.Rotation),
+            Chosen(Received.Base, Before.Base, After.Base),
+            Chosen(Received.bCollideActors, Before.bCollideActors, After.bCollideActors),
+            Chosen(Received.CollisionRadius, Before.CollisionRadius, After.CollisionRadius),
+            Chosen(Received.CollisionHeight, Before.CollisionHeight, After.CollisionHeight)};
 }
 
 // A received float as an integer. Packets are outside input: values beyond an int (or NaN)
@@ -167,6 +213,23 @@ void AActor::SnapshotForNetReceive()
         GSnapshot.SimInterpolate = Mover->SimInterpolate;
     if (FCollisionHashBase* Hash = GetLevelHash(); Hash && bCollideActors)
         Hash->UnhashActor(this);
+}
+
+void BeginNetReceiveScript(AActor* Actor)
+{
+    GReceivedPlacement = PlacementOf(Actor);
+    Place(Actor, GSnapshot);
+    if (FCollisionHashBase* Hash = Actor->GetLevelHash(); Hash && Actor->bCollideActors)
+        Hash->HashActor(Actor);
+}
+
+void EndNetReceiveScript(AActor* Actor)
+{
+    if (FCollisionHashBase* Hash = Actor->GetLevelHash(); Hash && Actor->bCollideActors)
+        Hash->UnhashActor(Actor);
+    const FPlacement After = PlacementOf(Actor);
+    Place(Actor, ReceivedOverScript(GReceivedPlacement, GSnapshot, After));
+    static_cast<FPlacement&>(GSnapshot) = After;
 }
 
 void AActor::ApplyNetReceive()

@@ -95,3 +95,11 @@ UBOOL IsNetOwner(AActor* Actor, UNetConnection* Connection, bool bDemo);
 
 // Runs the condition with the actor's roles swapped, as the peer that sent a value sees them.
 UBOOL EvaluatePeerCondition(AActor* Actor, UClass* OwningClass, uint16_t Offset);
+
+// Script that runs on an actor between its SnapshotForNetReceive and ApplyNetReceive (a peer's
+// replication condition) meets it as it stood before the receive, in the collision hash, so
+// that a move or a collision change of the script's hashes it once: BeginNetReceiveScript puts
+// it back so, EndNetReceiveScript takes it out again. Received placement values win over the
+// script's; what was not received keeps what the script made of it.
+void BeginNetReceiveScript(AActor* Actor);
+void EndNetReceiveScript(AActor* Actor);

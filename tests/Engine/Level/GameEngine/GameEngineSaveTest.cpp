@@ -137,3 +137,29 @@ TEST(GameEngineSave, ALoadedGameContinuesWithoutBeginPlayAndKeepsItsCheats)
         EXPECT_EQ(Found->Tag, FName("SavedWhileRunning"));
     });
 }
+
+// The level's clocks go on from the saved level info's: the actors' saved times, timers and
+// latent sleeps are on that clock, which a restart from 0 would put in the future.
+TEST(GameEngineSave, ALoadedGameGoesOnFromItsSavedClocks)
+{
+    RunInFreshProcess([] {
+        FMapGame Map;
+        SaveAsTheGameDoes(Map);
+        for (int32_t Tick = 0; Tick < 30; Tick++)
+            Map.Engine->Tick(0.1f);
+        const float Saved = Map.Info()->TimeSeconds;
+        const float SavedNoPause = Map.Info()->NoPauseTimeSeconds;
+        ASSERT_GT(Saved, 2.0f);
+        Map.Exec("SAVEGAME Clocks");
+        FString Error;
+        ASSERT_TRUE(Map.Engine->Browse(FTravelURL(&Map.Engine->LastURL, "?load=Clocks.vxs", TRAVEL_Fresh), nullptr,
+                                       Error))
+            << *Error;
+        ULevel* Loaded = Map.Engine->GLevel;
+        ASSERT_NE(Loaded, Map.Level);
+        EXPECT_EQ(Loaded->TimeSeconds, Saved);
+        EXPECT_EQ(Loaded->NoPauseTimeSeconds, SavedNoPause);
+        Map.Engine->Tick(0.1f);
+        EXPECT_GT(Loaded->GetLevelInfo()->TimeSeconds, Saved);
+    });
+}

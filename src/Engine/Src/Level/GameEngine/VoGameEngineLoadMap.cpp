@@ -273,6 +273,14 @@ void SetInitialBases(ULevel* Level)
     }
 }
 
+// A saved level goes on from the clocks its level info kept: reading the level left its own at
+// 0, while its actors' times, timers and sleeps count on the saved ones.
+void RestoreClocks(ULevel* Level, const ALevelInfo* Info)
+{
+    Level->TimeSeconds = Info->TimeSeconds;
+    Level->NoPauseTimeSeconds = Info->NoPauseTimeSeconds;
+}
+
 void BeginPlay(UGameEngine* Engine, ULevel* Level, const FString& Options)
 {
     ALevelInfo* Info = Level->GetLevelInfo();
@@ -518,6 +526,8 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
     GLevel->FirstTickedIndex = 0;
     if (!Info->bPlayBegun)
         BeginPlay(this, GLevel, Options);
+    else
+        RestoreClocks(GLevel, Info);
     GLevel->DialogEngine.Init(GLevel);
     OrderActors(GLevel);
     if (Client)

@@ -1,0 +1,161 @@
+// The travel scene's script classes (TravelScene.h): what a game's content does when it changes
+// the level or loads a saved game from script, in the middle of the level's tick, from state
+// code, a timer and a touch, with statements after the command that still run on the actor.
+#include "VoTravelScene.h"
+#include "VoSampleScript.h"
+#include "VoSceneScript.h"
+
+#include <string>
+
+#include "TravelScene.h"
+#include "VoActor.h"
+#include "VoEngineNatives.h"
+#include "VoItemClasses.h"
+#include "VoMarkerClasses.h"
+
+namespace
+{
+// What the travel script reads of Engine's classes by name, public as a script compiler's
+// imports make it.
+constexpr const char* TRAVEL_ACTOR_IMPORTS[] = {"Event", "Rotation"};
+
+// Rotation += rot(0, Yaw, 0);
+void EmitTurn(FScriptAssembler& Code, UClass* Class, int32_t Yaw)
+{
+    UProperty* Rotation = Class->FindPropertyByName("Rotation");
+    Code.Let().Instance(Rotation).Native(OBJECT_NATIVE_Add_RotatorRotator).Instance(Rotation);
+    Code.RotationConst(0, Yaw, 0).EndParms();
+}
+
+// ConsoleCommand(<Command>);
+void EmitCommand(FScriptAssembler& Code, const char* Command)
+{
+    Code.VirtualFunction(FName("ConsoleCommand")).StringConst(Command).EndParms();
+}
+
+// ConsoleCommand("START " $ string(Event)); Rotation += rot(0, TRAVEL_TURN, 0); the turn runs
+// after the command, within the tick that asked.
+void EmitTravelToEvent(FScriptAssembler& Code, UClass* Class)
+{
+    Code.VirtualFunction(FName("ConsoleCommand")).Native(OBJECT_NATIVE_Concat_StringString).StringConst("START ");
+    Code.Op(EX_NameToString).Instance(Class->FindPropertyByName("Event")).EndParms().EndParms();
+    EmitTurn(Code, Class, TRAVEL_TURN);
+}
+
+// A state's event that travels to the map its Event names.
+void BuildTravellingEvent(FFixtureScript& Script, UClass* Class, UState* State, const char* Name,
+                          const FClassSchema& Parms)
+{
+    UFunction* Event = Script.Builder.Function(State, Name);
+    Script.Properties(Event, Parms);
+    FScriptAssembler Code;
+    EmitTravelToEvent(Code, Class);
+    Code.Return().Nothing();
+    Script.Builder.Finish(Event, Code);
+}
+
+// TravelStateAsker's state "Asking": Begin: Sleep(TRAVEL_ASK_SECONDS); the travel; stop.
+UClass* BuildStateAsker(FFixtureScript& Script)
+{
+    UClass* Asker = Script.Builder.Class("TravelStateAsker", AActor::StaticClass());
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin);
+    EmitSleep(Code, TRAVEL_ASK_SECONDS);
+    EmitTravelToEvent(Code, Asker);
+    Code.Stop();
+    Script.InitialStateCode(Asker, "Asking", Code, Begin);
+    Script.Link(Asker);
+    SetDefaultBool(Asker, "bNeverDormant");
+    return Asker;
+}
+
+// TravelTimerAsker's state "Waiting": Begin: SetTimer(TRAVEL_ASK_SECONDS, false); stop. Its
+// Timer travels.
+UClass* BuildTimerAsker(FFixtureScript& Script)
+{
+    UClass* Asker = Script.Builder.Class("TravelTimerAsker", AActor::StaticClass());
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin).Native(ENGINE_NATIVE_AActor_SetTimer).FloatConst(TRAVEL_ASK_SECONDS).False().EndParms().Stop();
+    UState* Waiting = Script.InitialStateCode(Asker, "Waiting", Code, Begin);
+    BuildTravellingEvent(Script, Asker, Waiting, "Timer", MakeStructSchema<FNoEventParms>());
+    Script.Link(Asker);
+    SetDefaultBool(Asker, "bNeverDormant");
+    return Asker;
+}
+
+// TravelGate: a trigger whose state "Open" (code: stop) travels when touched.
+UClass* BuildGate(FFixtureScript& Script)
+{
+    UClass* Gate = Script.Builder.Class("TravelGate", ATriggers::StaticClass());
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin).Stop();
+    UState* Open = Script.InitialStateCode(Gate, "Open", Code, Begin);
+    BuildTravellingEvent(Script, Gate, Open, "Touch", MakeStructSchema<FActorEventParms>());
+    Script.Link(Gate);
+    GiveSceneDefaults(Gate, 48.0f, 48.0f);
+    return Gate;
+}
+
+// TravelFaller: a decoration that falls from where the map puts it.
+UClass* BuildFaller(FFixtureScript& Script)
+{
+    UClass* Faller = Script.Builder.Class("TravelFaller", ADecoration::StaticClass());
+    Script.Link(Faller);
+    GiveSceneDefaults(Faller, 16.0f, 16.0f);
+    for (const char* Setting : {"bMovable", "bCollideWorld"})
+        SetDefaultBool(Faller, Setting);
+    SetDefault<uint8_t>(Faller, "Physics", PHYS_Falling);
+    return Faller;
+}
+
+// TravelSaver's state "Saving":
+//   Begin: Sleep(TRAVEL_SAVE_SECONDS); Rotation += rot(0, TRAVEL_TURN, 0); bSavedHere = true;
+//     ConsoleCommand("SAVEGAME <TRAVEL_SLOT>");
+//     if (!bSavedHere) goto Begin;  // the loaded game: bSavedHere is transient
+//     Sleep(TRAVEL_SAVE_SECONDS); Rotation += rot(0, TRAVEL_UNDONE_TURN, 0);
+//     Sleep(TRAVEL_SAVE_SECONDS); ConsoleCommand("START ?load=<TRAVEL_SLOT>.vxs");
+//     Rotation += rot(0, 1, 0); stop.
+UClass* BuildSaver(FFixtureScript& Script)
+{
+    UClass* Saver = Script.Builder.Class("TravelSaver", AActor::StaticClass());
+    UProperty* SavedHere = Script.Builder.Property<UBoolProperty>(Saver, "bSavedHere", CPF_Transient);
+    const std::string Save = std::string("SAVEGAME ") + TRAVEL_SLOT;
+    const std::string Load = std::string("START ?load=") + TRAVEL_SLOT + ".vxs";
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin);
+    EmitSleep(Code, TRAVEL_SAVE_SECONDS);
+    EmitTurn(Code, Saver, TRAVEL_TURN);
+    Code.LetBool().Instance(SavedHere).True();
+    EmitCommand(Code, Save.c_str());
+    Code.JumpIfNot(Begin).Instance(SavedHere);
+    EmitSleep(Code, TRAVEL_SAVE_SECONDS);
+    EmitTurn(Code, Saver, TRAVEL_UNDONE_TURN);
+    EmitSleep(Code, TRAVEL_SAVE_SECONDS);
+    EmitCommand(Code, Load.c_str());
+    EmitTurn(Code, Saver, 1);
+    Code.Stop();
+    Script.InitialStateCode(Saver, "Saving", Code, Begin);
+    Script.Link(Saver);
+    SetDefaultBool(Saver, "bNeverDormant");
+    return Saver;
+}
+}
+
+void PrepareTravelImports()
+{
+    for (const char* Name : TRAVEL_ACTOR_IMPORTS)
+        AActor::StaticClass()->FindPropertyByName(Name)->SetFlags(RF_Public);
+}
+
+std::vector<UClass*> BuildTravelScene(FFixtureScript& Script)
+{
+    std::vector<UClass*> Classes = {BuildStateAsker(Script), BuildTimerAsker(Script), BuildGate(Script),
+                                    BuildFaller(Script), BuildSaver(Script)};
+    for (UClass* Class : Classes)
+        Class->SetFlags(RF_Public); // the maps name them
+    return Classes;
+}
