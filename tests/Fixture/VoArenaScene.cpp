@@ -4,8 +4,6 @@
 #include "VoArenaScene.h"
 #include "VoSampleScript.h"
 
-#include <utility>
-
 #include "ArenaScene.h"
 #include "VoActor.h"
 #include "VoEngineNatives.h"
@@ -42,15 +40,6 @@ void BuildStateChangingEvent(FFixtureScript& Script, UState* State, const char* 
     FScriptAssembler Code;
     Code.Native(OBJECT_NATIVE_GotoState).NameConst(FName(Next)).EndParms().Return().Nothing();
     Script.Builder.Finish(Event, Code);
-}
-
-// It neither sleeps when nobody looks nor stands outside the collision it is given.
-void GiveSceneDefaults(UClass* Class, float Radius, float Height)
-{
-    SetDefaultBool(Class, "bNeverDormant");
-    SetDefaultBool(Class, "bCollideActors");
-    SetDefault<float>(Class, "CollisionRadius", Radius);
-    SetDefault<float>(Class, "CollisionHeight", Height);
 }
 
 // ArenaShot's state "Flying":
@@ -156,15 +145,7 @@ UClass* BuildWalker(FFixtureScript& Script, const char* Name, float FromX, float
     Code.Jump(Begin);
     Script.InitialStateCode(Walker, "Pacing", Code, Begin);
     Script.Link(Walker);
-    GiveSceneDefaults(Walker, 17.0f, 39.0f);
-    SetDefault<uint8_t>(Walker, "Physics", PHYS_Walking);
-    for (const auto& [Setting, Value] : {std::pair{"GroundSpeed", 200.0f}, std::pair{"AccelRate", 1024.0f},
-                                         std::pair{"AirSpeed", 200.0f}, std::pair{"Mass", 100.0f},
-                                         std::pair{"MaxDesiredSpeed", 1.0f}})
-        SetDefault<float>(Walker, Setting, Value);
-    SetDefault<int32_t>(Walker, "Health", 100);
-    for (const char* Setting : {"bMovable", "bCollideWorld", "bBlockActors", "bBlockPlayers", "bPawnActor", "bCanWalk"})
-        SetDefaultBool(Walker, Setting);
+    GiveWalkerDefaults(Walker, 17.0f, 39.0f, 200.0f);
     return Walker;
 }
 }

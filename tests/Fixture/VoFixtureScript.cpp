@@ -179,6 +179,12 @@ UState* FFixtureScript::InitialStateCode(UClass* Class, const char* StateName, F
     FScriptAssembler Enter;
     Enter.Native(OBJECT_NATIVE_GotoState).NameConst(FName(StateName)).EndParms().Return().Nothing();
     Builder.Finish(Builder.Function(Class, "SetInitialState"), Enter);
+    return StateCode(Class, StateName, Code, Begin, StateFlags);
+}
+
+UState* FFixtureScript::StateCode(UClass* Class, const char* StateName, FScriptAssembler& Code,
+                                  FScriptAssembler::FLabel Begin, uint32_t StateFlags)
+{
     const uint16_t Labels = Code.BeginLabelTable();
     Code.LabelEntry(NAME_Begin, Begin).EndLabelTable();
     UState* State = Builder.State(Class, StateName, nullptr, StateFlags);

@@ -34,6 +34,9 @@ public:
     // class's SetInitialState, which enters it; the class is linked after.
     UState* InitialStateCode(UClass* Class, const char* StateName, FScriptAssembler& Code,
                              FScriptAssembler::FLabel Begin, uint32_t StateFlags = 0);
+    // A further state of the class whose code starts at Begin, ended here with its label table.
+    UState* StateCode(UClass* Class, const char* StateName, FScriptAssembler& Code, FScriptAssembler::FLabel Begin,
+                      uint32_t StateFlags = 0);
 
     FScriptBuilder Builder;
 
