@@ -52,6 +52,10 @@
 //   floor's middle, a target by the +Y wall in its line of fire, and across the -Y half the
 //   walkers at the ends of their beat with the trigger in its middle; things fall and walkers
 //   walk as in SampleMap.
+// - RouteMap.vxm: the same room split by a wall with a gap, a sealed closet beside it, the
+//   player start for SamplePawn and the route scene of RouteScene.h (SampleGame.u's script
+//   classes): path nodes with the reach links a path build leaves (the level's ReachLinks and
+//   each node's Paths and upstreamPaths), the gate node and its switch, and the AI pawn at home.
 #include <unistd.h>
 
 #include <cmath>
@@ -59,11 +63,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Anim/Y3DSceneMesh.h"
 #include "ArenaScene.h"
 #include "BspBuilder.h"
 #include "EffectSceneMap.h"
+#include "NavNetworkSupport.h"
+#include "RouteScene.h"
 #include "SampleRoomMap.h"
 #include "SplineScenePath.h"
 #include "CoreGlobals.h"
@@ -831,6 +840,72 @@ void WriteArenaMap(const std::filesystem::path& Maps)
     AddScriptActor(Map, "ArenaWalkerBack", FVector(ARENA_BEAT_X, ARENA_BEAT_Y, Floor + 40.0f))->Rotation.Yaw = 32768;
     Map.Save(Maps / (std::string(ARENA_MAP) + ".vxm"));
 }
+
+// The route map's room: the test room less the dividing wall, and the closet apart from it.
+FBspRoom RouteRoom()
+{
+    FBspRoom Room = TestRoom();
+    const float Floor = -ROOM_HALF_HEIGHT;
+    Room.Boxes.push_back({FVector(ROUTE_CLOSET_MIN_X, -ROUTE_CLOSET_HALF_Y, Floor),
+                          FVector(ROUTE_CLOSET_MAX_X, ROUTE_CLOSET_HALF_Y, 0.0f), 1});
+    Room.Boxes.push_back({FVector(-ROUTE_WALL_HALF, -ROOM_HALF_WIDTH, -ROOM_HALF_HEIGHT),
+                          FVector(ROUTE_WALL_HALF, ROUTE_WALL_END_Y, ROOM_HALF_HEIGHT), 0});
+    return Room;
+}
+
+// A script class's actor of the given name at a spot of the route scene.
+AActor* AddRouteActor(FMapBuilder& Map, const char* ClassName, const FRouteSpot& Spot)
+{
+    auto* Actor = static_cast<AActor*>(UObject::ConstructObject(ScriptClass(ClassName), Map.Package, FName(Spot.Name),
+                                                                RF_Public, nullptr, GError));
+    Actor->Location = FVector(Spot.X, Spot.Y, ROUTE_NODE_Z);
+    return Map.Add(Actor);
+}
+
+// A walking link each way between two nodes, as wide as ROUTE_LINK_RADIUS.
+void LinkBothWays(ULevel& Level, ANavigationPoint* A, ANavigationPoint* B)
+{
+    const int32_t Distance = appTrunc((B->Location - A->Location).Size());
+    for (const auto& [From, To] : {std::pair{A, B}, std::pair{B, A}})
+        AddReachLink(Level, {Distance, From, To, ROUTE_LINK_RADIUS, ROUTE_LINK_HEIGHT, REACH_Walk, 0});
+}
+
+void WriteRouteMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map(ROUTE_MAP);
+    BuildRoomModel(*Map.Level->Model, RouteRoom());
+    auto* Start =
+        Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(160.0f, -160.0f, -ROOM_HALF_HEIGHT + 64.0f));
+    Start->bAnyPortal = 1;
+    Start->Player = ScriptClass("SamplePawn");
+    MakeWalkable(*Map.Info);
+    // The path build's figures: the pawn sizes its links were made for.
+    Map.Info->NormalRadius = Map.Info->LargestRadius = ROUTE_LINK_RADIUS;
+    Map.Info->LargestHeight = ROUTE_LINK_HEIGHT;
+    std::vector<ANavigationPoint*> Nodes;
+    for (const FRouteSpot& Spot : ROUTE_PATH)
+    {
+        auto* Node = std::string_view(Spot.Name) == ROUTE_GATE.Name
+                         ? static_cast<ANavigationPoint*>(AddRouteActor(Map, "RouteGate", Spot))
+                         : Map.AddActor<APathNode>(Spot.Name, FVector(Spot.X, Spot.Y, ROUTE_NODE_Z));
+        ClearLinkLists(*Node);
+        if (!Nodes.empty())
+            LinkBothWays(*Map.Level, Nodes.back(), Node);
+        Nodes.push_back(Node);
+    }
+    // The pawn finds its goals by their tags.
+    Nodes.back()->Tag = FName(ROUTE_FAR.Name);
+    auto* Lost = Map.AddActor<APathNode>(ROUTE_LOST.Name, FVector(ROUTE_LOST.X, ROUTE_LOST.Y, ROUTE_NODE_Z));
+    Lost->Tag = FName(ROUTE_LOST.Name);
+    ClearLinkLists(*Lost);
+    Nodes.push_back(Lost);
+    for (size_t i = 0; i + 1 < Nodes.size(); i++)
+        Nodes[i]->nextNavigationPoint = Nodes[i + 1];
+    Map.Info->NavigationPointList = Nodes.front();
+    AddRouteActor(Map, "RouteSwitch", ROUTE_SWITCH);
+    AddRouteActor(Map, "RoutePawn", {"RoutePawn0", ROUTE_HOME.X, ROUTE_HOME.Y});
+    Map.Save(Maps / (std::string(ROUTE_MAP) + ".vxm"));
+}
 }
 
 int main(int argc, char** argv)
@@ -892,6 +967,7 @@ int main(int argc, char** argv)
     WriteTalkMap(Game / "Maps");
     WriteRideMap(Game / "Maps");
     WriteArenaMap(Game / "Maps");
+    WriteRouteMap(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }
