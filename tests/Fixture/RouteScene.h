@@ -6,7 +6,8 @@
 // its west half (X below 0) and east half meet only through the gap beyond; a closet beside the
 // room, sealed off, holds one more node. The nodes, linked both ways along the U they make:
 //   RouteHome - RouteNorthWest - RouteGate (in the gap) - RouteNorthEast - RouteFar,
-// and RouteLost in the closet, linked to nothing.
+// and RouteLost in the closet, linked to nothing. RouteFar and RouteLost carry their names as
+// tags, by which the pawn finds them; the gate and the switch find each other by class.
 //
 // - RouteGate: a path node with special handling. In its state "Shut" its SpecialHandling
 //   answers the switch (RouteSwitch0): a pawn has to reach the switch first. In "Open" it asks
