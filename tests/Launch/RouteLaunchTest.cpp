@@ -83,8 +83,8 @@ float NearestPass(const std::vector<FSceneFrame>& Frames, const FRouteSpot& Node
 }
 }
 
-// Eighty seconds of rounds (ROUTE_FRAMES at 30 a second): out to the far node, a search for the closet's node that no route
-// reaches, home again and a rest. Going out, the pawn walks the network to the gate's neighbour,
+// Eighty seconds of rounds (ROUTE_FRAMES at 30 a second): out to the far node, a search for the
+// closet's node that no route reaches, home again and a rest. Going out, the pawn walks the network to the gate's neighbour,
 // where the gate (still shut) sends it to the switch; from the switch it heads for the gate, and
 // from there the far node is in reach. Coming back it walks from the far node to the north-east
 // node, whose way home goes through the gate (open now), where home comes in reach.
@@ -110,6 +110,16 @@ TEST_F(RouteLaunch, APawnRoutesNodeByNodeReachesTheSpecialNodesHandlerFirstAndGi
         Rounds += Expected == ROUTE_HOME.Name;
     }
     EXPECT_GE(Rounds, 2) << "two rounds at least in eighty seconds";
+    // No route reaches the closet's node: the search for it gives up where the pawn stands, at
+    // the far node, and it is stranded there before it turns home.
+    const std::vector<std::string> States = {"Outbound", "Stranded", "Homebound", "Resting"};
+    const auto Pawn = StatesOf(Frames, "RoutePawn0");
+    for (size_t i = 0; i < Pawn.size(); i++)
+    {
+        ASSERT_EQ(Pawn[i].first, States[i % States.size()]) << "state " << i << ", frame " << Pawn[i].second;
+        const std::array<float, 3> Place = PlaceOfWords(Frames[Pawn[i].second].Actors.at("RoutePawn0"));
+        EXPECT_TRUE(Pawn[i].first != "Stranded" || ArrivedAt(Place, ROUTE_FAR)) << "stranded away, " << i;
+    }
     // Its AlterDestination moves the goal of each move toward a node aside, ROUTE_SIDESTEP_Y
     // toward +Y: the visits above count where it stops beside the nodes. The far node, which it
     // comes to from +Y, it never reaches at all.
