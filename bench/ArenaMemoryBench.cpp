@@ -2,7 +2,8 @@
 // map: the arena (tests/Fixture/ArenaScene.h), whose launcher spawns a shot every
 // ARENA_FIRE_SECONDS and whose shots are destroyed again, each under a name of its own, and the
 // movers (tests/Fixture/MoverScene.h), whose door, lift and pusher move, push and carry without
-// end; and a game whose script changes the level over and over: the travel scene's ring of maps
+// end, the route map (tests/Fixture/RouteScene.h), whose pawn searches routes over the path
+// network and walks them round after round; and a game whose script changes the level over and over: the travel scene's ring of maps
 // and its saver, which saves the game and loads it back (tests/Fixture/TravelScene.h). A short
 // run is the reference, in the same run: a long one should end with the same peak, however many
 // actors came and went, however long the movers ran and however many levels were loaded.
@@ -23,6 +24,7 @@
 
 #include "../tests/Fixture/ArenaScene.h"
 #include "../tests/Fixture/MoverScene.h"
+#include "../tests/Fixture/RouteScene.h"
 #include "../tests/Fixture/TravelScene.h"
 #include "BenchSampleGame.h"
 #include "BenchSupport.h"
@@ -157,6 +159,7 @@ int main()
     const FScene Scenes[] = {
         {ARENA_MAP, LONG_FRAMES, (LONG_FRAMES - SHORT_FRAMES) / HARNESS_RATE / ARENA_FIRE_SECONDS, false},
         {MOVER_MAP, LONG_FRAMES, 0.0, false},
+        {ROUTE_MAP, LONG_FRAMES, 0.0, false},
         {TRAVEL_STATE_MAP, TRAVEL_LONG_FRAMES, 0.0, true},
         {TRAVEL_SAVE_MAP, TRAVEL_LONG_FRAMES, 0.0, true},
     };

@@ -40,6 +40,7 @@
 #include "VoArenaScene.h"
 #include "VoMoverScene.h"
 #include "VoTravelScene.h"
+#include "VoRouteScene.h"
 #include "VoClientClasses.h"
 #include "CompiledInOnlySupport.h"
 #include "VoFixtureScript.h"
@@ -451,6 +452,27 @@ void GiveActorDefaults(UClass* Class)
     DefaultOf<float>(Class, "NetPriority") = 1.0f;
 }
 
+// A navigation point enters its state at the start of play as a game's actors do (Actor's
+// SetInitialState in a game's package), which gives its state frame the probe mask of its
+// class:
+//   event SetInitialState() { if (InitialState != '') GotoState(InitialState); else GotoState('Auto'); }
+// A state frame is made probing every event: a path node left so would count as a node with
+// special handling, and a route over it would end there. (The fixture's other actors keep the
+// frame they are made with, which the engine's tests of events rely on.)
+void BuildNavigationPointInitialState(FFixtureScript& Script)
+{
+    UClass* Node = ANavigationPoint::StaticClass();
+    UProperty* Initial = PropertyOf(AActor::StaticClass(), "InitialState");
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Automatic = Code.NewLabel();
+    Code.JumpIfNot(Automatic).Native(OBJECT_NATIVE_NotEqual_NameName).Instance(Initial).NameConst(NAME_None).EndParms();
+    Code.Native(OBJECT_NATIVE_GotoState).Instance(Initial).EndParms().Return().Nothing();
+    Code.Mark(Automatic).Native(OBJECT_NATIVE_GotoState).NameConst(FName("Auto")).EndParms().Return().Nothing();
+    Script.Builder.Finish(Script.Builder.Function(Node, "SetInitialState"), Code);
+    Script.Link(Node); // which makes its defaults again
+    GiveActorDefaults(Node);
+}
+
 // The actor's roles and location go from the server while it has authority. The actor lists
 // its replicated properties natively; of those, the fixture replicates these four (chosen:
 // what a client needs to place what it receives, tell its roles and know its own pawn).
@@ -502,6 +524,8 @@ void WriteEngine(const std::filesystem::path& System)
     PrepareArenaImports();
     PrepareMoverImports();
     PrepareTravelImports();
+    PrepareRouteImports();
+    BuildNavigationPointInitialState(Script);
     BuildActorReplication(Script);
     WriteSpectators(Script);
     MarkForSave(AActor::StaticClass());
@@ -962,8 +986,8 @@ void WriteTestGame(const std::filesystem::path& System, const std::string& Break
 }
 
 // SampleGame.u: the sample game's classes, which need no native code of their own, the font of
-// its HUD, and the classes of the arena, mover and travel scenes (ArenaScene.h, MoverScene.h,
-// TravelScene.h).
+// its HUD, and the classes of the arena, mover, travel and route scenes (ArenaScene.h,
+// MoverScene.h, TravelScene.h, RouteScene.h).
 void WriteSampleGame(const std::filesystem::path& System)
 {
     UPackage* Sample = UObject::FindOrCreatePackage(nullptr, SAMPLE_GAME_PACKAGE);
@@ -972,6 +996,7 @@ void WriteSampleGame(const std::filesystem::path& System)
     BuildArenaScene(Script);
     BuildMoverScene(Script);
     BuildTravelScene(Script);
+    BuildRouteScene(Script);
     for (FObjectIterator It; It; ++It)
         if (It->GetOuter() == Sample)
             MarkForSave(*It);

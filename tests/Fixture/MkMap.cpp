@@ -62,6 +62,10 @@
 //   names the next map of the ring; the touch map's faller hangs above its gate.
 // - TravelSaveMap.vxm: the same room with its player start for SamplePawn and the travel
 //   scene's saver.
+// - RouteMap.vxm: the same room split by a wall with a gap, a sealed closet beside it, the
+//   player start for SamplePawn and the route scene of RouteScene.h (SampleGame.u's script
+//   classes): path nodes with the reach links a path build leaves (the level's ReachLinks and
+//   each node's Paths and upstreamPaths), the gate node and its switch, and the AI pawn at home.
 #include <unistd.h>
 
 #include <cmath>
@@ -69,12 +73,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Anim/Y3DSceneMesh.h"
 #include "ArenaScene.h"
 #include "BspBuilder.h"
 #include "EffectSceneMap.h"
 #include "MoverScene.h"
+#include "NavNetworkSupport.h"
+#include "RouteScene.h"
 #include "SampleRoomMap.h"
 #include "SplineScenePath.h"
 #include "TravelScene.h"
@@ -918,6 +927,72 @@ void WriteTravelMaps(const std::filesystem::path& Maps)
         AddScriptActor(Map, "TravelSaver", FVector(0.0f, 256.0f, 0.0f));
     });
 }
+
+// The route map's room: the test room less the dividing wall, and the closet apart from it.
+FBspRoom RouteRoom()
+{
+    FBspRoom Room = TestRoom();
+    const float Floor = -ROOM_HALF_HEIGHT;
+    Room.Boxes.push_back({FVector(ROUTE_CLOSET_MIN_X, -ROUTE_CLOSET_HALF_Y, Floor),
+                          FVector(ROUTE_CLOSET_MAX_X, ROUTE_CLOSET_HALF_Y, 0.0f), 1});
+    Room.Boxes.push_back({FVector(-ROUTE_WALL_HALF, -ROOM_HALF_WIDTH, -ROOM_HALF_HEIGHT),
+                          FVector(ROUTE_WALL_HALF, ROUTE_WALL_END_Y, ROOM_HALF_HEIGHT), 0});
+    return Room;
+}
+
+// A script class's actor of the given name at a spot of the route scene.
+AActor* AddRouteActor(FMapBuilder& Map, const char* ClassName, const FRouteSpot& Spot)
+{
+    auto* Actor = static_cast<AActor*>(UObject::ConstructObject(ScriptClass(ClassName), Map.Package, FName(Spot.Name),
+                                                                RF_Public, nullptr, GError));
+    Actor->Location = FVector(Spot.X, Spot.Y, ROUTE_NODE_Z);
+    return Map.Add(Actor);
+}
+
+// A walking link each way between two nodes, as wide as ROUTE_LINK_RADIUS.
+void LinkBothWays(ULevel& Level, ANavigationPoint* A, ANavigationPoint* B)
+{
+    const int32_t Distance = appTrunc((B->Location - A->Location).Size());
+    for (const auto& [From, To] : {std::pair{A, B}, std::pair{B, A}})
+        AddReachLink(Level, {Distance, From, To, ROUTE_LINK_RADIUS, ROUTE_LINK_HEIGHT, REACH_Walk, 0});
+}
+
+void WriteRouteMap(const std::filesystem::path& Maps)
+{
+    FMapBuilder Map(ROUTE_MAP);
+    BuildRoomModel(*Map.Level->Model, RouteRoom());
+    auto* Start =
+        Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(160.0f, -160.0f, -ROOM_HALF_HEIGHT + 64.0f));
+    Start->bAnyPortal = 1;
+    Start->Player = ScriptClass("SamplePawn");
+    MakeWalkable(*Map.Info);
+    // The path build's figures: the pawn sizes its links were made for.
+    Map.Info->NormalRadius = Map.Info->LargestRadius = ROUTE_LINK_RADIUS;
+    Map.Info->LargestHeight = ROUTE_LINK_HEIGHT;
+    std::vector<ANavigationPoint*> Nodes;
+    for (const FRouteSpot& Spot : ROUTE_PATH)
+    {
+        auto* Node = std::string_view(Spot.Name) == ROUTE_GATE.Name
+                         ? static_cast<ANavigationPoint*>(AddRouteActor(Map, "RouteGate", Spot))
+                         : Map.AddActor<APathNode>(Spot.Name, FVector(Spot.X, Spot.Y, ROUTE_NODE_Z));
+        ClearLinkLists(*Node);
+        if (!Nodes.empty())
+            LinkBothWays(*Map.Level, Nodes.back(), Node);
+        Nodes.push_back(Node);
+    }
+    // The pawn finds its goals by their tags.
+    Nodes.back()->Tag = FName(ROUTE_FAR.Name);
+    auto* Lost = Map.AddActor<APathNode>(ROUTE_LOST.Name, FVector(ROUTE_LOST.X, ROUTE_LOST.Y, ROUTE_NODE_Z));
+    Lost->Tag = FName(ROUTE_LOST.Name);
+    ClearLinkLists(*Lost);
+    Nodes.push_back(Lost);
+    for (size_t i = 0; i + 1 < Nodes.size(); i++)
+        Nodes[i]->nextNavigationPoint = Nodes[i + 1];
+    Map.Info->NavigationPointList = Nodes.front();
+    AddRouteActor(Map, "RouteSwitch", ROUTE_SWITCH);
+    AddRouteActor(Map, "RoutePawn", {"RoutePawn0", ROUTE_HOME.X, ROUTE_HOME.Y});
+    Map.Save(Maps / (std::string(ROUTE_MAP) + ".vxm"));
+}
 }
 
 int main(int argc, char** argv)
@@ -981,6 +1056,7 @@ int main(int argc, char** argv)
     WriteArenaMap(Game / "Maps");
     WriteMoverMap(Game / "Maps");
     WriteTravelMaps(Game / "Maps");
+    WriteRouteMap(Game / "Maps");
     std::filesystem::remove_all(Folder);
     return 0;
 }

@@ -356,8 +356,11 @@ private:
     // Whether Place is no place for the actor, logged: a coordinate that is not a number (or is
     // infinite) would be hashed where no unhash could find it again (MoveActor, FarMoveActor).
     UBOOL RefusesPlace(AActor* Actor, const FVector& Place);
-    // Touches what the move passed and ends the touches it left (MoveActor).
+    // Touches what the move passed (MoveActor).
     void TouchAlongMove(AActor* Actor, const FCollisionHit* Hits, const FCollisionHit& Hit, UBOOL bIgnoreBases);
+    // Ends the actor's touches of what it no longer overlaps, both sides told (MoveActor,
+    // FarMoveActor): whatever the move met, or when it met nothing.
+    static void SeparateLostTouches(AActor* Actor);
     // The rows of version 63 on.
     void SerializeLaterRows(FArchive& Ar);
 };

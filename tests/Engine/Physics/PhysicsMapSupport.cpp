@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "../FixtureActorSupport.h"
+#include "../NavNetworkSupport.h"
 #include "FStringOutputDevice.h"
 #include "Geometry/VoVectorOps.h"
 #include "VoEngine.h"
@@ -161,10 +162,8 @@ private:
             ANavigationPoint* End = Points[Link.End];
             const int32_t Distance =
                 Link.Distance >= 0 ? Link.Distance : appTrunc((End->Location - Start->Location).Size());
-            const int32_t Index = Level->ReachLinks.AddItem(
-                {Distance, Start, End, Link.Radius, Link.Height, Link.Flags, static_cast<uint8_t>(Link.bPruned)});
-            Append(Link.bPruned ? Start->PrunedPaths : Start->Paths, Index);
-            Append(End->upstreamPaths, Index);
+            AddReachLink(*Level,
+                         {Distance, Start, End, Link.Radius, Link.Height, Link.Flags, static_cast<uint8_t>(Link.bPruned)});
         }
     }
 
@@ -177,8 +176,7 @@ private:
         Node->ExtraCost = Desc.ExtraCost;
         Node->bOnlyForPlayers = Desc.bOnlyForPlayers;
         Node->bHasSpecialCost = Desc.bHasSpecialCost;
-        for (int32_t i = 0; i < 16; i++)
-            Node->Paths[i] = Node->upstreamPaths[i] = Node->PrunedPaths[i] = -1;
+        ClearLinkLists(*Node);
         Add(Node);
         if (Desc.ItemClass)
         {
@@ -192,19 +190,6 @@ private:
             Add(Item);
         }
         return Node;
-    }
-
-    // Index joins the list at its first free entry; a full list keeps its 16.
-    static void Append(int32_t (&List)[16], int32_t Index)
-    {
-        for (int32_t& Entry : List)
-        {
-            if (Entry == -1)
-            {
-                Entry = Index;
-                return;
-            }
-        }
     }
 };
 }

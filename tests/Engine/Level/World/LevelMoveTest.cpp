@@ -63,6 +63,29 @@ FRESH_ENGINE_TEST(LevelMove, BumpsGoBothWaysBump2FirstAndPassingThroughTouchesAn
     EXPECT_EQ(GMoveEvents, (FEvents{"A UnTouch B", "B UnTouch A"}));
 }
 
+// A pawn blocks actors and players and walks through a trigger, which blocks nothing: leaving it
+// for open floor, where its move meets nothing at all, still ends the touch on both sides, so
+// that the trigger sees it go and can be touched again.
+FRESH_ENGINE_TEST(LevelMove, ABlockingActorLeavingATriggerForTheOpenUnTouchesIt)
+{
+    FMoveScene Scene;
+    AActor* Walker = Scene.Actor("Walker", FVector(-150, 0, 0));
+    AActor* Trigger = Scene.Actor("Trigger", FVector(0, 0, 0));
+    Trigger->bBlockActors = Trigger->bBlockPlayers = 0;
+    FCollisionHit Hit;
+    for (int Pass = 0; Pass < 2; Pass++)
+    {
+        GMoveEvents.clear();
+        Scene.Level->MoveActor(Walker, FVector(150, 0, 0), Walker->Rotation, Hit);
+        EXPECT_EQ(GMoveEvents, (FEvents{"Walker Touch Trigger", "Trigger Touch Walker"})) << Pass;
+        GMoveEvents.clear();
+        Scene.Level->MoveActor(Walker, FVector(0, 150, 0), Walker->Rotation, Hit);
+        EXPECT_EQ(Hit.Actor, nullptr) << "nothing on the way out";
+        EXPECT_EQ(GMoveEvents, (FEvents{"Walker UnTouch Trigger", "Trigger UnTouch Walker"})) << Pass;
+        Scene.Level->MoveActor(Walker, FVector(-150, -150, 0), Walker->Rotation, Hit);
+    }
+}
+
 FRESH_ENGINE_TEST(LevelMove, ALiftTurnedAQuarterCarriesItsRiderAroundAndTurnsItsView)
 {
     FMoveScene Scene;

@@ -81,6 +81,10 @@ void ULevel::TouchAlongMove(AActor* Actor, const FCollisionHit* Hits, const FCol
         if (!Actor->IsBlockedBy(Other) && Actor->CollisionCylindersOverlap(Other))
             Actor->TouchEachOther(Other);
     }
+}
+
+void ULevel::SeparateLostTouches(AActor* Actor)
+{
     for (AActor*& Slot : Actor->Touching)
         if (Slot && !Actor->CollisionCylindersOverlap(Slot))
             Actor->SeparateTouching(Slot, 0);
@@ -186,6 +190,7 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& InDelta, const FRotator& N
             BumpEachOther(Actor, Hit);
         if (bTested || !(Actor->bBlockActors && Actor->bBlockPlayers))
             TouchAlongMove(Actor, Hits, Hit, bIgnoreBases);
+        SeparateLostTouches(Actor);
     }
     UpdateActorZone(Actor, bTest, 0);
     Stats.MoveCycles += static_cast<int32_t>(appCycles() - StartCycles - 34);

@@ -33,13 +33,6 @@ UBOOL EventEncroachingOn(AActor* Actor, AActor* Other)
     Actor->CallEvent(Actor->FindFunctionOrFail(ENGINE_EncroachingOn), &Parms);
     return Parms.ReturnValue;
 }
-
-void SeparateLostTouches(AActor* Actor)
-{
-    for (AActor*& Slot : Actor->Touching)
-        if (Slot && !Actor->CollisionCylindersOverlap(Slot))
-            Actor->SeparateTouching(Slot, 0);
-}
 }
 
 UBOOL ULevel::RefusesPlace(AActor* Actor, const FVector& Place)
