@@ -55,8 +55,17 @@ public:
 
     // Reallocates the storage to ArrayMax elements; 0 frees it.
     void Realloc(int32_t ElementSize);
-    // Adds Count uninitialised elements at the end; returns the first new index.
-    int32_t Add(int32_t Count, int32_t ElementSize);
+    // Adds Count uninitialised elements at the end; returns the first new index. Inline, as the
+    // hot loops that fill an array one add at a time would otherwise pay a call for each.
+    int32_t Add(int32_t Count, int32_t ElementSize)
+    {
+        const int32_t Index = ArrayNum;
+        const int32_t NewNum = Index + Count;
+        if (NewNum > ArrayMax)
+            GrowFor(NewNum, ElementSize);
+        ArrayNum = NewNum;
+        return Index;
+    }
     int32_t AddZeroed(int32_t ElementSize, int32_t Count = 1);
     // Opens Count uninitialised elements at Index.
     void Insert(int32_t Index, int32_t Count, int32_t ElementSize);
@@ -75,6 +84,9 @@ protected:
     // first, the compiler merges the two stores into one, and the processor cannot forward a
     // load from half of a store still on its way, which then waits for it to reach the cache.
     void SetCapacity(int32_t Max, int32_t ElementSize);
+    // Sets the capacity by the growth rule for a count of NewNum, past the current capacity; out
+    // of line, as it is the rare branch of every add.
+    void GrowFor(int32_t NewNum, int32_t ElementSize);
 
     uint8_t* ElementAt(int32_t Index, int32_t ElementSize) const
     {
@@ -138,11 +150,19 @@ public:
 
     int32_t AddItem(const T& Item)
     {
-        if (Holds(&Item))
-            return AddItem(T(Item)); // growing would free the element being copied
-        int32_t Index = Add(1);
-        new (&GetData()[Index]) T(Item);
-        return Index;
+        // A small plain value is copied out before the array grows, which may free the element
+        // it came from; the copy lives in a register, where no test of Item's place is needed.
+        if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) <= 2 * sizeof(void*))
+        {
+            const T Copy = Item;
+            return AddSafeItem(Copy);
+        }
+        else
+        {
+            if (Holds(&Item))
+                return AddItem(T(Item)); // growing would free the element being copied
+            return AddSafeItem(Item);
+        }
     }
 
     void Insert(int32_t Index, int32_t Count = 1) { FArray::Insert(Index, Count, sizeof(T)); }
@@ -201,6 +221,19 @@ public:
     }
 
 protected:
+    // Appends a copy of Item, which lies outside the elements. The element is stored before the
+    // count: an element of the count's type may alias it, and with the count stored last the
+    // next add takes it from a register, not memory.
+    int32_t AddSafeItem(const T& Item)
+    {
+        const int32_t Index = ArrayNum;
+        if (Index >= ArrayMax)
+            GrowFor(Index + 1, sizeof(T));
+        new (&GetData()[Index]) T(Item);
+        ArrayNum = Index + 1;
+        return Index;
+    }
+
     // Whether Item lies among the elements, which a reallocation would free.
     bool Holds(const T* Item) const
     {

@@ -16,16 +16,25 @@ public:
     std::vector<std::string> Lines;
 };
 
+// One add at a time grows by the rule at each count it outgrows; one add of them all grows by
+// the rule at the whole count.
 TEST(TArray, GrowthGivesRoomForThreeEighthsPlus32)
 {
-    struct FCase { int32_t Count; int32_t ExpectedMax; };
-    const FCase Cases[] = { { 1, 33 }, { 33, 33 }, { 34, 78 }, { 78, 78 }, { 79, 79 + 29 + 32 } };
+    struct FCase { int32_t Count; int32_t ExpectedMax; int32_t ExpectedBulkMax; };
+    const FCase Cases[] = { { 1, 33, 33 }, { 33, 33, 77 }, { 34, 78, 78 }, { 78, 78, 139 }, { 79, 79 + 29 + 32, 140 } };
     for (const FCase& Case : Cases)
     {
         TArray<int32_t> Array;
         for (int32_t i = 0; i < Case.Count; i++)
-            Array.AddItem(i);
+            EXPECT_EQ(Array.AddItem(i), i);
+        EXPECT_EQ(Array.Num(), Case.Count);
         EXPECT_EQ(Array.Max(), Case.ExpectedMax) << Case.Count << " elements";
+        for (int32_t i = 0; i < Case.Count; i++)
+            EXPECT_EQ(Array(i), i);
+        TArray<int32_t> Bulk;
+        EXPECT_EQ(Bulk.Add(Case.Count), 0);
+        EXPECT_EQ(Bulk.Num(), Case.Count);
+        EXPECT_EQ(Bulk.Max(), Case.ExpectedBulkMax) << Case.Count << " elements in one add";
     }
 }
 
@@ -140,7 +149,8 @@ TEST(TArray, ResetHoldsExactlyItsCountInAFreshBlock)
     }
 }
 
-// Adding a copy of one of its own elements must survive the reallocation it causes.
+// Adding a copy of one of its own elements must survive the reallocation it causes, for an
+// element constructed in place as for a small plain one, which is copied out first.
 TEST(TArray, AddItemOfOwnElementAtFullCapacity)
 {
     TArray<FString> Array;
@@ -148,6 +158,14 @@ TEST(TArray, AddItemOfOwnElementAtFullCapacity)
         Array.AddItem("element");
     Array.AddItem(Array(0));
     EXPECT_STREQ(*Array.Last(), "element");
+
+    TArray<int32_t> Numbers;
+    for (int32_t i = 0; i < 33; i++)
+        Numbers.AddItem(1000 + i);
+    ASSERT_EQ(Numbers.Num(), Numbers.Max());
+    Numbers.AddItem(Numbers(32));
+    EXPECT_EQ(Numbers.Last(), 1032);
+    EXPECT_EQ(Numbers.Num(), 34);
 }
 
 TEST(TArrayDeathTest, IndexViolationsAreAssertions)

@@ -136,7 +136,9 @@ bool SameText(const char* EntryText, const char* Text)
     return std::strcmp(EntryText, Text) == 0 || appStricmp(EntryText, Text) == 0;
 }
 
-FNameEntry* FindInBin(const char* Text, uint32_t Key)
+// Inline in both its callers: an object found by its name's text waits on memory twice over,
+// and the fewer instructions each lookup takes, the sooner the next one's waits begin.
+[[gnu::always_inline]] inline FNameEntry* FindInBin(const char* Text, uint32_t Key)
 {
     for (FNameEntry* Entry = BinOf(Key); Entry; Entry = Entry->HashNext)
         if (Entry->Hash == Key && SameText(Entry->Name, Text))

@@ -41,13 +41,9 @@ void FArray::SetCapacity(int32_t Max, int32_t ElementSize)
     Data = appRealloc(Data, static_cast<uint32_t>(Bytes), "FArray");
 }
 
-int32_t FArray::Add(int32_t Count, int32_t ElementSize)
+void FArray::GrowFor(int32_t NewNum, int32_t ElementSize)
 {
-    int32_t Index = ArrayNum;
-    ArrayNum += Count;
-    if (ArrayNum > ArrayMax)
-        SetCapacity(ArrayNum + 3 * ArrayNum / 8 + 32, ElementSize);
-    return Index;
+    SetCapacity(NewNum + 3 * NewNum / 8 + 32, ElementSize);
 }
 
 int32_t FArray::AddZeroed(int32_t ElementSize, int32_t Count)

@@ -83,15 +83,27 @@ UObject* UObject::FindInHash(UClass* InClass, UObject* InOuter, FName InName, UB
 
 // The name's bin of the name table, the object's bin and the bin's first object are each a
 // wait on memory: the text's hash gives both bins at once, and the first object is asked for
-// while the name table compares the name's entry.
+// while the name table compares the name's entry. Both bins are asked for before the text is
+// searched for a dot: a plain name, what nearly every lookup is given, needs nothing of the
+// path's resolution, and the search held back the bins until it was done. Only asked for, not
+// read: a path is resolved first and its last part hashed again, and a read of the whole
+// path's bin would hold the resolution up until it came.
 UObject* UObject::FindObject(UClass* InClass, UObject* InOuter, const char* InName, UBOOL ExactClass)
 {
     UObject* Scope = InOuter == OUTER_ANY ? nullptr : InOuter;
-    if (!ResolvePath(Scope, InName, 0, 0))
-        return nullptr;
-    const uint32_t Hash = appStrCrcCaps(InName);
+    check(InName);
+    uint32_t Hash = appStrCrcCaps(InName);
     PrefetchNameBin(Hash);
-    UObject* Head = GObjHash.HeadOf(Hash, Scope ? Scope->Index : 0);
+    UObject* const* Bin = &GObjHash.HeadOf(Hash, Scope ? Scope->Index : 0);
+    __builtin_prefetch(Bin);
+    if (appStrchr(InName, '.'))
+    {
+        if (!ResolvePath(Scope, InName, 0, 0))
+            return nullptr;
+        Hash = appStrCrcCaps(InName);
+        Bin = &GObjHash.HeadOf(Hash, Scope ? Scope->Index : 0);
+    }
+    UObject* Head = *Bin;
     __builtin_prefetch(Head);
     const FName Wanted = FindHashedName(InName, Hash);
     if (Wanted == NAME_None)
