@@ -1,12 +1,13 @@
-// Memory of a long-running level: the program headless under the test harness on each scene's
-// map: the arena (tests/Fixture/ArenaScene.h), whose launcher spawns a shot every
-// ARENA_FIRE_SECONDS and whose shots are destroyed again, each under a name of its own, and the
-// movers (tests/Fixture/MoverScene.h), whose door, lift and pusher move, push and carry without
-// end, the route map (tests/Fixture/RouteScene.h), whose pawn searches routes over the path
-// network and walks them round after round; and a game whose script changes the level over and over: the travel scene's ring of maps
-// and its saver, which saves the game and loads it back (tests/Fixture/TravelScene.h). A short
-// run is the reference, in the same run: a long one should end with the same peak, however many
-// actors came and went, however long the movers ran and however many levels were loaded.
+// Memory of a long-running level: the program headless under the test harness on each scene's map:
+// the arena (tests/Fixture/ArenaScene.h), whose launcher spawns a shot every ARENA_FIRE_SECONDS and
+// whose shots are destroyed again, each under a name of its own, and the movers
+// (tests/Fixture/MoverScene.h), whose door, lift and pusher move, push and carry without end, the
+// route map (tests/Fixture/RouteScene.h), whose pawn searches routes over the path network and
+// walks them round after round; and a game whose script changes the level over and over: the travel
+// scene's ring of maps and its saver, which saves the game and loads it back
+// (tests/Fixture/TravelScene.h). A short run is the reference, in the same run: a long one should
+// end with the same peak, however many actors came and went, however long the movers ran and
+// however many levels were loaded.
 //
 // Each figure is taken from ROUNDS runs, the short and the long one in turn: the process's peak
 // resident memory, and the peak that the program's allocator reports in its log ("Peak
