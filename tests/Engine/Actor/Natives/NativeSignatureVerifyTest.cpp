@@ -221,3 +221,32 @@ FRESH_ENGINE_TEST(NativeSignatureVerify, EveryRegisteredEntryResolves)
         EXPECT_NE(RegisteredSignature(*Entry, Reason), nullptr) << *Reason;
     }
 }
+
+// A package's declaration of a compiled-in native is held against what its handler reads:
+// another parameter type, a missing out or another return value is refused.
+FRESH_ENGINE_TEST(NativeSignatureVerify, ADeclarationThatDisagreesWithTheHandlerIsRefused)
+{
+    struct FDeclaration
+    {
+        const char* Name;
+        char Parm;        // a kind letter of FCallerScene::Made
+        uint32_t Flags;   // of the parameter
+        const char* Refusal;
+    };
+    constexpr FDeclaration DECLARATIONS[] = {
+        {"SetOwner", 'a', 0, ""},
+        {"SetOwner", 's', 0, "parameter 1 of native SetOwner is string, its handler reads object of Actor"},
+        {"SetOwner", 'a', CPF_OutParm, "parameter 1 of native SetOwner is out object of Actor, its handler reads object of Actor"},
+        {"HasAnim", 'n', 0, "native HasAnim returns no value, its handler writes bool"},
+    };
+    int32_t Scenes = 0;
+    for (const FDeclaration& Case : DECLARATIONS)
+    {
+        SCOPED_TRACE(Case.Refusal);
+        FCallerScene Scene("Declarer" + std::to_string(Scenes++));
+        UFunction* Native = Scene.Builder.Function(AActor::StaticClass(), Case.Name, FUNC_Native);
+        Scene.Made(Native, Case.Parm)->PropertyFlags |= CPF_Parm | Case.Flags;
+        Scene.Builder.Finish(Native, FScriptAssembler());
+        EXPECT_EQ(std::string(*NativeDeclarationRefusal(Native)), Case.Refusal);
+    }
+}
