@@ -44,7 +44,8 @@ VO_TESTGAME_LINK_CLASSES(VO_IMPLEMENT_TESTGAME_CLASS)
 namespace
 {
 // What the natives that the test game's script calls read from its code and write; the
-// recording natives read the records their events declare, and no script calls them.
+// recording natives read the records their events declare, and only the one below is called
+// by script.
 constexpr FNativeSignature TestGameSignatures[] = {
     {"TestLayout", "Twice", -1, "i", "i"},         {"TestMover", "StepForward", -1, "-", ""},
     {"TestSplineCamera", "LevelTime", -1, "f", ""}, {"TestGhostWaker", "NoteNode", -1, "-", "o<Actor>"},
@@ -54,6 +55,8 @@ constexpr FNativeSignature TestGameSignatures[] = {
     {"TestWeather", "ReportSetUp", -1, "-", ""},    {"TestWeather", "ReportTick", -1, "-", ""},
     {"TestReplica", "Exchange", -1, "-", ""},       {"TestTalkInput", "TickSeconds", -1, "f", ""},
     {"TestKiller", "KillVictim", -1, "-", ""},
+    // A script's call of a recorded event: its record's parameters, read from the code.
+    {"RecordingActor", "HitWall", -1, "-", "vo<Actor>"},
 };
 const bool TestGameSignaturesRegistered = RegisterNativeSignatures(
     TestGameSignatures, static_cast<int32_t>(sizeof(TestGameSignatures) / sizeof(TestGameSignatures[0])));
