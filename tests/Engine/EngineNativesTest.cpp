@@ -30,7 +30,7 @@ struct FListedNative
     UClass* (*Owner)();
 };
 
-#define VO_LISTED_NATIVE(TClass, Name, Number) FListedNative{#TClass, #Name, Number, &TClass::StaticClass},
+#define VO_LISTED_NATIVE(TClass, Name, Number, Value, Operands) FListedNative{#TClass, #Name, Number, &TClass::StaticClass},
 constexpr FListedNative EngineNatives[] = {VO_ENGINE_NATIVES(VO_LISTED_NATIVE)};
 #undef VO_LISTED_NATIVE
 

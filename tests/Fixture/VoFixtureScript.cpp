@@ -6,6 +6,7 @@
 
 #include "CoreGlobals.h"
 #include "VoMath.h"
+#include "VoNativeSignature.h"
 #include "VoNativeTable.h"
 
 // Core's structures as script declares them, described here since Core's headers describe
@@ -162,10 +163,76 @@ UStruct* FFixtureScript::Struct(UClass* Owner, const char* Name, const FClassSch
     return Made;
 }
 
+namespace
+{
+// The kind and type of a parameter as a package declares what a handler reads: a value
+// stepped over unread as an int, a record of the game's own as a plane.
+EScriptKind ParameterKind(const FNativeOperand& Operand, const char*& TypeName)
+{
+    TypeName = Operand.TypeName[0] ? Operand.TypeName : "Object";
+    switch (Operand.Letter)
+    {
+    case 'b':
+        return EScriptKind::Byte;
+    case 'z':
+        return EScriptKind::Bool;
+    case 'f':
+        return EScriptKind::Float;
+    case 'n':
+        return EScriptKind::Name;
+    case 's':
+        return EScriptKind::Str;
+    case 'o':
+        return EScriptKind::Object;
+    case 'c':
+        return EScriptKind::Class;
+    case 'v':
+    case 'r':
+    case 't':
+        TypeName = Operand.Letter == 'v' ? "Vector" : Operand.Letter == 'r' ? "Rotator" : Operand.TypeName[0] ? Operand.TypeName : "Plane";
+        return EScriptKind::Struct;
+    default: // 'i', 'a'
+        return EScriptKind::Int;
+    }
+}
+}
+
+void FFixtureScript::NativeParameters(UFunction* Native, const FFunctionSchema& Schema)
+{
+    const char* ClassName = Schema.Owner()->GetName();
+    const FNativeSignature* Entry = FindNativeSignature(ClassName, Schema.Name);
+    if (!Entry)
+        Fail("Native %s.%s has no registered signature", ClassName, Schema.Name);
+    if (Schema.Parms.Count)
+        Fail("Native %s.%s declares parameters of its own", ClassName, Schema.Name);
+    FNativeOperand Operands[NATIVE_MAX_OPERANDS + 1];
+    int32_t Count = 0, ValueCount = 0;
+    const bool HasValue = appStrchr("-@!", Entry->Value[0]) == nullptr;
+    if (!ParseNativeOperands(Entry->Operands, Operands, Count) ||
+        (HasValue && !ParseNativeOperands(Entry->Value + (Entry->Value[0] == '='), Operands + Count, ValueCount)))
+        Fail("The signature of native %s.%s is malformed", ClassName, Schema.Name);
+    for (int32_t i = 0; i < Count + ValueCount; i++)
+    {
+        const bool IsReturn = i == Count;
+        char Name[16];
+        appSprintf(Name, "Parm%i", i + 1);
+        FPropertySchema Parm{};
+        Parm.Name = IsReturn ? "ReturnValue" : Name;
+        Parm.Kind = ParameterKind(Operands[i], Parm.TypeName);
+        Parm.ArrayDim = Operands[i].Dim;
+        Parm.Flags = CPF_Parm | (Operands[i].Out || IsReturn ? CPF_OutParm : 0) |
+                     (Operands[i].Optional ? CPF_OptionalParm : 0) | (IsReturn ? CPF_ReturnParm : 0);
+        Property(Native, Parm);
+    }
+}
+
 UFunction* FFixtureScript::Function(const FFunctionSchema& Schema)
 {
     UFunction* Made = Builder.Function(Schema.Owner(), Schema.Name, Schema.Flags, static_cast<uint16_t>(Schema.Native));
     Properties(Made, Schema.Parms);
+    // The test game's natives read the parameters their records declare (Stack.Locals).
+    if ((Schema.Flags & FUNC_Native) && !Schema.Parms.Count && FindNativeSignature(Schema.Owner()->GetName(), Schema.Name))
+        NativeParameters(Made, Schema);
     FScriptAssembler Code;
     if (!(Schema.Flags & FUNC_Native))
         Code.Return().Nothing();

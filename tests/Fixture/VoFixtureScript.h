@@ -41,6 +41,9 @@ public:
     FScriptBuilder Builder;
 
 private:
+    // A native's parameters and return value as a game's package declares them, from the
+    // signature its module registers.
+    void NativeParameters(UFunction* Native, const FFunctionSchema& Schema);
     void ClassProperties(UClass* Class, const FClassSchema& Schema);
     static int32_t SettingBytes(UClass* Class);
     UProperty* Inner(UProperty* Array, EScriptKind Kind, const char* TypeName);

@@ -9,6 +9,7 @@
 #include "VoClassRegistration.h"
 #include "VoInit.h"
 #include "VoLevel.h"
+#include "VoNativeSignature.h"
 #include "VoNavigationClasses.h"
 #include "VoPawnClasses.h"
 #include "VoStack.h"
@@ -39,6 +40,27 @@ const FScriptSlotSize* const PlainPairRecord = RegisterScriptSlotSize(&PlainPair
 #define VO_IMPLEMENT_TESTGAME_CLASS(...) VO_IMPLEMENT_CLASS(GTestGamePackage, __VA_ARGS__)
 VO_TESTGAME_CLASSES(VO_IMPLEMENT_TESTGAME_CLASS)
 VO_TESTGAME_LINK_CLASSES(VO_IMPLEMENT_TESTGAME_CLASS)
+
+namespace
+{
+// What the natives that the test game's script calls read from its code and write; the
+// recording natives read the records their events declare, and only the one below is called
+// by script.
+constexpr FNativeSignature TestGameSignatures[] = {
+    {"TestLayout", "Twice", -1, "i", "i"},         {"TestMover", "StepForward", -1, "-", ""},
+    {"TestSplineCamera", "LevelTime", -1, "f", ""}, {"TestGhostWaker", "NoteNode", -1, "-", "o<Actor>"},
+    {"TestSaver", "SaveGame", -1, "-", ""},         {"TestSparks", "TickSeconds", -1, "f", ""},
+    {"TestSparks", "CountDownBurst", -1, "-", ""},  {"TestChainSpark", "TickSeconds", -1, "f", ""},
+    {"TestWeather", "TickSeconds", -1, "f", ""},    {"TestWeather", "ReseedWeather", -1, "-", ""},
+    {"TestWeather", "ReportSetUp", -1, "-", ""},    {"TestWeather", "ReportTick", -1, "-", ""},
+    {"TestReplica", "Exchange", -1, "-", ""},       {"TestTalkInput", "TickSeconds", -1, "f", ""},
+    {"TestKiller", "KillVictim", -1, "-", ""},
+    // A script's call of a recorded event: its record's parameters, read from the code.
+    {"RecordingActor", "HitWall", -1, "-", "vo<Actor>"},
+};
+const bool TestGameSignaturesRegistered = RegisterNativeSignatures(
+    TestGameSignatures, static_cast<int32_t>(sizeof(TestGameSignatures) / sizeof(TestGameSignatures[0])));
+}
 
 VO_IMPLEMENT_NATIVE("TestGame", UTestLayout, Twice, -1)
 {

@@ -3,6 +3,7 @@
 #include "CoreGlobals.h"
 #include "VoEditorClasses.h"
 #include "VoOutputDevice.h"
+#include "VoNativeSignature.h"
 #include "VoScript.h"
 
 void UBrushBuilder::EmptyBrush()
@@ -23,6 +24,22 @@ FBrushBuilderPoly& UBrushBuilder::AddPoly(int32_t Direction, int32_t PolyFlags)
 }
 
 #define VO_BRUSH_BUILDER_NATIVE(Name) VO_IMPLEMENT_NATIVE(GEditorPackage, UBrushBuilder, Name, -1)
+
+namespace
+{
+// What each native's handler below reads and writes: the verifier types every call by it.
+constexpr FNativeSignature BrushBuilderSignatures[] = {
+    {"BrushBuilder", "BeginBrush", -1, "-", "zn"}, {"BrushBuilder", "EndBrush", -1, "z", ""},
+    {"BrushBuilder", "GetVertexCount", -1, "i", ""}, {"BrushBuilder", "GetVertex", -1, "v", "i"},
+    {"BrushBuilder", "GetPolyCount", -1, "i", ""}, {"BrushBuilder", "Vertex3f", -1, "i", "fff"},
+    {"BrushBuilder", "Vertexv", -1, "i", "v"}, {"BrushBuilder", "Poly3i", -1, "-", "iiiini"},
+    {"BrushBuilder", "Poly4i", -1, "-", "iiiiini"}, {"BrushBuilder", "PolyBegin", -1, "-", "ini"},
+    {"BrushBuilder", "Polyi", -1, "-", "i"}, {"BrushBuilder", "PolyEnd", -1, "-", ""},
+    {"BrushBuilder", "BadParameters", -1, "z", "s"},
+};
+const bool BrushBuilderSignaturesRegistered = RegisterNativeSignatures(
+    BrushBuilderSignatures, static_cast<int32_t>(sizeof(BrushBuilderSignatures) / sizeof(BrushBuilderSignatures[0])));
+}
 
 VO_BRUSH_BUILDER_NATIVE(BeginBrush)
 {

@@ -390,29 +390,30 @@ VO_CLASS_SCHEMA(FUdpReceivedBinaryParms)
     E(AUdpLink, ReceivedLine, FUdpReceivedTextParms)                                                             \
     E(AUdpLink, ReceivedBinary, FUdpReceivedBinaryParms)
 
-// The package's natives, bound by name: X(Class, Name).
+// The package's natives, bound by name: X(Class, Name, Value, Operands), what each handler
+// writes and reads in the letters of VoNativeSignature.h.
 #define VO_IPDRV_NATIVES(X)                                                                                      \
-    X(AInternetLink, GetLastError)                                                                               \
-    X(AInternetLink, GetLocalIP)                                                                                 \
-    X(AInternetLink, IpAddrToString)                                                                             \
-    X(AInternetLink, IsDataPending)                                                                              \
-    X(AInternetLink, ParseURL)                                                                                   \
-    X(AInternetLink, Resolve)                                                                                    \
-    X(AInternetLink, Validate)                                                                                   \
-    X(ATcpLink, BindPort)                                                                                        \
-    X(ATcpLink, Close)                                                                                           \
-    X(ATcpLink, IsConnected)                                                                                     \
-    X(ATcpLink, Listen)                                                                                          \
-    X(ATcpLink, Open)                                                                                            \
-    X(ATcpLink, ReadBinary)                                                                                      \
-    X(ATcpLink, ReadText)                                                                                        \
-    X(ATcpLink, SendBinary)                                                                                      \
-    X(ATcpLink, SendText)                                                                                        \
-    X(AUdpLink, BindPort)                                                                                        \
-    X(AUdpLink, ReadBinary)                                                                                      \
-    X(AUdpLink, ReadText)                                                                                        \
-    X(AUdpLink, SendBinary)                                                                                      \
-    X(AUdpLink, SendText)
+    X(AInternetLink, GetLastError, "i", "")                                                                      \
+    X(AInternetLink, GetLocalIP, "-", "&t<IpAddr>")                                                              \
+    X(AInternetLink, IpAddrToString, "s", "t<IpAddr>")                                                           \
+    X(AInternetLink, IsDataPending, "z", "")                                                                     \
+    X(AInternetLink, ParseURL, "z", "s&s&i&s&s")                                                                 \
+    X(AInternetLink, Resolve, "-", "s")                                                                          \
+    X(AInternetLink, Validate, "s", "ss")                                                                        \
+    X(ATcpLink, BindPort, "i", "?i?z")                                                                           \
+    X(ATcpLink, Close, "z", "")                                                                                  \
+    X(ATcpLink, IsConnected, "z", "")                                                                            \
+    X(ATcpLink, Listen, "z", "")                                                                                 \
+    X(ATcpLink, Open, "z", "t<IpAddr>")                                                                          \
+    X(ATcpLink, ReadBinary, "i", "i&b[255]")                                                                     \
+    X(ATcpLink, ReadText, "i", "&s")                                                                             \
+    X(ATcpLink, SendBinary, "i", "ib[255]")                                                                      \
+    X(ATcpLink, SendText, "i", "s")                                                                              \
+    X(AUdpLink, BindPort, "i", "?i?z")                                                                           \
+    X(AUdpLink, ReadBinary, "i", "&t<IpAddr>i&b[255]")                                                           \
+    X(AUdpLink, ReadText, "i", "&t<IpAddr>&s")                                                                   \
+    X(AUdpLink, SendBinary, "z", "t<IpAddr>ib[255]")                                                             \
+    X(AUdpLink, SendText, "z", "t<IpAddr>s")
 
 // The descriptor tables the fixture tool writes the package from.
 extern const FClassSchema GIpDrvClassSchemas[];

@@ -6,6 +6,7 @@
 #include "VoActor.h"
 #include "VoClassRegistration.h"
 #include "VoIpDrvClasses.h"
+#include "VoNativeSignature.h"
 
 // Writable, as every record points at this one text.
 char GIpDrvPackage[] = "IpDrv";
@@ -18,13 +19,20 @@ const int32_t GIpDrvClassCount = static_cast<int32_t>(std::size(GIpDrvClassSchem
 
 namespace
 {
-// The natives' parameters are read by their handlers alone; the fixture package declares none.
+// A native's parameters are what its handler reads, from its registered signature.
 struct FIpDrvNativeParms
 {
 };
+
+// What each native's handler reads and writes: the verifier types every call by it.
+#define VO_IPDRV_NATIVE_SIGNATURE(TClass, Name, Value, Operands) {#TClass + 1, #Name, -1, Value, Operands},
+constexpr FNativeSignature IpDrvNativeSignatures[] = {VO_IPDRV_NATIVES(VO_IPDRV_NATIVE_SIGNATURE)};
+#undef VO_IPDRV_NATIVE_SIGNATURE
+const bool IpDrvNativeSignaturesRegistered =
+    RegisterNativeSignatures(IpDrvNativeSignatures, static_cast<int32_t>(std::size(IpDrvNativeSignatures)));
 } // namespace
 VO_CLASS_SCHEMA_OF(FIpDrvNativeParms, VO_NO_PROPERTIES)
-#define VO_IPDRV_NATIVE_SCHEMA_ENTRY(TClass, Name)                                                             \
+#define VO_IPDRV_NATIVE_SCHEMA_ENTRY(TClass, Name, Value, Operands)                                            \
     VO_FUNCTION_SCHEMA_ENTRY(TClass, Name, 0, FUNC_Native, FIpDrvNativeParms)
 #define VO_IPDRV_EVENT_SCHEMA_ENTRY(TClass, Name, TParms) VO_FUNCTION_SCHEMA_ENTRY(TClass, Name, 0, 0, TParms)
 const FFunctionSchema GIpDrvFunctionSchemas[] = {VO_IPDRV_NATIVES(VO_IPDRV_NATIVE_SCHEMA_ENTRY)

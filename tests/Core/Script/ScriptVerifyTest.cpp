@@ -230,7 +230,7 @@ TEST_F(ScriptVerify, EveryNativeTakesItsOwnOperandTypesAndRefusesEveryOther)
                     }
                     const std::string Expected =
                         std::string(Out[Wrong] ? "out operand " : "operand ") + std::to_string(Wrong + 1) +
-                        " of native " + std::to_string(Native.Number) + " is " + TypeName(Type);
+                        " of native " + std::to_string(Native.Number) + " (Object." + Native.Name + ") is " + TypeName(Type);
                     EXPECT_NE(Verdict.find(Expected), std::string::npos)
                         << Native.Name << " operand " << Wrong + 1 << " given " << TypeName(Type) << ": " << Verdict;
                 }
@@ -346,7 +346,7 @@ TEST_F(ScriptVerify, EachRefusedFormNamesItsReason)
              Var(C, F, L, 'b');
              C.IntOne().EndParms();
          },
-         "out operand 1 of native 161 is byte"},
+         "out operand 1 of native 161 (Object.AddEqual_IntInt) is byte"},
         {"an out operand that is no variable",
          [&](FScriptAssembler& C, const FBuilt& F, bool L) {
              C.Native(OBJECT_NATIVE_AddEqual_IntInt).Native(OBJECT_NATIVE_Add_IntInt);
@@ -364,15 +364,15 @@ TEST_F(ScriptVerify, EachRefusedFormNamesItsReason)
          "the condition is int, not bool"},
         {"more arguments than operands",
          [&](FScriptAssembler& C, const FBuilt&, bool) { C.Native(OBJECT_NATIVE_Len).StringConst("a").IntOne().EndParms(); },
-         "native 125 has more arguments than its 1 operands"},
+         "native 125 (Object.Len) has more arguments than its 1 operands"},
         {"a skip that is not its operand's",
          [&](FScriptAssembler& C, const FBuilt&, bool) {
              C.Native(OBJECT_NATIVE_AndAnd_BoolBool).True().Op(EX_Skip).Word(1).True().EndParms();
          },
-         "the skip of native 130 is not its last operand's"},
+         "the skip of native 130 (Object.AndAnd_BoolBool) is not its last operand's"},
         {"a short-circuit operand left out before its skip",
          [&](FScriptAssembler& C, const FBuilt&, bool) { C.Native(OBJECT_NATIVE_OrOr_BoolBool).EndParms(); },
-         "operand 1 of native 132 is left out before its skip"},
+         "operand 1 of native 132 (Object.OrOr_BoolBool) is left out before its skip"},
         {"a statement of a string that nothing releases",
          [&](FScriptAssembler& C, const FBuilt& F, bool L) { C.Op(EX_IntToString); Var(C, F, L, 'i'); },
          "a statement's string that nothing releases"},

@@ -1,13 +1,12 @@
 // What each native of the base object class reads and yields, as its handler reads it.
 //
 // Compiled script calls these natives by number, with no function object to describe them,
-// so the bytecode verifier types their operands from this list. Each entry is the native's
-// name (as in VO_OBJECT_NATIVES), its value and its operands, one letter each:
-//   b byte, i int, z bool, f float, n name, s string, o object, c class, v vector, r rotator,
-//   - no value; '&' before a letter makes the operand an out operand (a variable of that type);
-//   '^' is the skip marker of the short-circuit operators (EX_Skip, its byte count, then B).
-// The expression tokens and conversions are typed by the verifier itself, and the natives
-// without a number are reached through the functions that declare them.
+// so the bytecode verifier types their operands from this list, registered as every module
+// registers its natives' signatures. Each entry is the native's name (as in
+// VO_OBJECT_NATIVES), its value and its operands in the letters of VoNativeSignature.h; '^'
+// is the skip marker of the short-circuit operators (EX_Skip, its byte count, then B). The
+// expression tokens and conversions are typed by the verifier itself; the natives bound by
+// name are registered beside this list (VoBytecodeVerifySignatures.cpp).
 #pragma once
 
 #define VO_OBJECT_NATIVE_SIGNATURES(X)                                                                         \

@@ -12,6 +12,7 @@
 
 #include "Object/VoObjPrivate.h"
 #include "VoBytecodeVerify.h"
+#include "VoNativeSignature.h"
 
 namespace
 {
@@ -30,22 +31,6 @@ UFunction* FindVisibleFunction(UStruct* Scope, FName Name)
 {
     auto* State = Cast<UState>(Scope);
     return State ? FindFunctionInHash(State, Name) : nullptr;
-}
-
-// Whether a value owns memory, so that zeroing part of it would leave it broken.
-bool OwnsMemory(const FValueType& Type)
-{
-    switch (Type.Kind)
-    {
-    case EValueKind::String:
-    case EValueKind::Array:
-    case EValueKind::Opaque:
-        return true;
-    case EValueKind::Struct:
-        return Type.Detail && static_cast<UStruct*>(Type.Detail)->ConstructorLink;
-    default:
-        return false;
-    }
 }
 
 bool IsConstantToken(uint8_t Token)
@@ -90,6 +75,7 @@ struct FExpr
     uint8_t Token = 0;
     int32_t At = 0;         // where the expression starts
     bool FromCall = false;  // the value is a call's, which the call's own rules release
+    bool Iterator = false;  // the value is an iterator native's call
 };
 
 struct FRefusal
@@ -208,6 +194,7 @@ private:
     FExpr Member(uint8_t Token, UClass* Context, bool Discarded);
     FExpr Call(const FSignature& Signature, const char* What);
     FExpr Native(int32_t Number);
+    FExpr CallRegistered(const FNativeSignature& Entry, const char* What);
     FExpr CallFunction(UFunction* Callee);
     FExpr Conversion(uint8_t Token);
     FExpr MemberOf(UClass* Context, bool Discarded);
@@ -224,6 +211,7 @@ private:
     int32_t Pos = 0;
     int32_t TokenAt = 0;
     int32_t Depth = 0;
+    int32_t IteratorCall = -1; // where the call of the iterator statement being read starts
     // The next expression runs with no result (an assignment's variable, an array operand):
     // a context's member through None then zeroes nothing, whatever its size byte says.
     bool NoResult = false;
@@ -447,10 +435,14 @@ void FVerifier::Statement()
     }
     case EX_Iterator:
     {
-        const uint8_t Call = Code[Pos < Size ? Pos : TokenAt];
-        if (!(Call >= EX_ExtendedNative || Call == EX_FinalFunction))
-            Refuse("an iterator without its native");
-        Expression(Frame);
+        IteratorCall = Pos;
+        const FExpr Call = Expression(Frame);
+        IteratorCall = -1;
+        if (!Call.Iterator)
+        {
+            TokenAt = Call.At;
+            Refuse("a ForEach statement over token %02X, which is no iterator native", Call.Token);
+        }
         Target(Word(), EX_ForEachExit);
         break;
     }
@@ -735,7 +727,7 @@ FExpr FVerifier::MemberOf(UClass* Context, bool Discarded)
     if (Pos - Start != MemberSkip)
         Refuse("the member skip of %i bytes is not the member's %i", MemberSkip, Pos - Start);
     const int32_t MemberSize = ValueTypeSize(Member.Type);
-    if (Member.Type.Kind == EValueKind::Undeclared || Discarded)
+    if (Discarded)
         return Member;
     if (ZeroSize > MemberSize || (ZeroSize && ZeroSize != MemberSize && OwnsMemory(Member.Type)))
         Refuse("the member's size %i is not its value's %i", ZeroSize, MemberSize);
@@ -801,13 +793,10 @@ FExpr FVerifier::Member(uint8_t Token, UClass* Context, bool Discarded)
     {
         const FExpr Object = Expression(Context);
         TokenAt = At;
-        if (Object.Type.Kind != EValueKind::Object && Object.Type.Kind != EValueKind::Class &&
-            Object.Type.Kind != EValueKind::Undeclared)
+        if (Object.Type.Kind != EValueKind::Object && Object.Type.Kind != EValueKind::Class)
             Refuse("a context of %s", *DescribeValueType(Object.Type));
-        // What an undeclared native yields is known to be no more than an object.
-        UClass* Member = Object.Type.Kind == EValueKind::Class        ? UClass::StaticClass()
-                         : Object.Type.Kind == EValueKind::Undeclared ? UObject::StaticClass()
-                                                                      : static_cast<UClass*>(Object.Type.Detail);
+        UClass* Member = Object.Type.Kind == EValueKind::Class ? UClass::StaticClass()
+                                                               : static_cast<UClass*>(Object.Type.Detail);
         return MemberOf(Member ? Member : UObject::StaticClass(), Discarded);
     }
     default: // EX_ClassContext
@@ -848,17 +837,12 @@ FExpr FVerifier::Conversion(uint8_t Token)
 FExpr FVerifier::Call(const FSignature& Signature, const char* What)
 {
     const int32_t At = TokenAt;
-    if (Signature.Undeclared)
-    {
-        while (Pos < Size && Code[Pos] != EX_EndFunctionParms)
-            Expression(Frame);
-        TokenAt = At;
-        Need(1);
-        Pos++;
-        FExpr Result{{EValueKind::Undeclared}};
-        Result.FromCall = true;
-        return Result;
-    }
+    if (Signature.EngineOnly)
+        Refuse("%s is run by the engine only, never called by script", What);
+    if (Signature.Iterator && At != IteratorCall)
+        Refuse("iterator %s called outside a ForEach statement", What);
+    FValueType Value = Signature.Value;
+    bool ClassSeen = false;
     for (int32_t i = 0; i < Signature.Operands.Num(); i++)
     {
         // The skip marker follows the operand before it at its place: neither may be left out.
@@ -880,6 +864,15 @@ FExpr FVerifier::Call(const FSignature& Signature, const char* What)
         }
         const FExpr Argument = Expression(Frame);
         const FValueType& Operand = Signature.Operands(i);
+        // The handler makes or finds an object of the class it is given, which the class
+        // argument's static type bounds.
+        if (Signature.Coerced && !ClassSeen && Operand.Kind == EValueKind::Class)
+        {
+            ClassSeen = true;
+            if (Argument.Type.Kind == EValueKind::Class && Argument.Type.Detail &&
+                static_cast<UClass*>(Argument.Type.Detail)->IsChildOf(static_cast<UClass*>(Signature.Value.Detail)))
+                Value.Detail = Argument.Type.Detail;
+        }
         // Nothing writes nothing: the operand keeps its preset value, as when it is left out.
         if (Argument.Token == EX_Nothing)
             continue;
@@ -905,40 +898,49 @@ FExpr FVerifier::Call(const FSignature& Signature, const char* What)
     if (Pos >= Size || Code[Pos] != EX_EndFunctionParms)
         Refuse("%s has more arguments than its %i operands", What, Signature.Operands.Num());
     Pos++;
-    FExpr Result{Signature.Value};
+    FExpr Result{Value};
     Result.FromCall = true;
+    Result.Iterator = Signature.Iterator;
     return Result;
 }
 
+// A registered native is typed by its entry alone; a class made in memory (a test's) types
+// the natives it registers itself by their declarations.
 FExpr FVerifier::Native(int32_t Number)
 {
     char What[64];
     appSprintf(What, "native %i", Number);
-    if (const FSignature* Core = CoreNativeSignature(Number))
-        return Call(*Core, What);
-    UFunction* Declaration = NativeDeclaration(Number);
-    if (Declaration)
+    if (const FNativeSignature* Entry = FindNativeSignature(Number))
+        return CallRegistered(*Entry, What);
+    if (UFunction* Declaration = InMemoryNativeDeclaration(Number))
         return Call(DeclaredSignature(Declaration, false), What);
     if (GNatives[Number] == &UndefinedNative)
         Refuse("native %i is not registered", Number);
-    // A handler that a package registered without declaring it: as undeclared natives are.
-    FSignature Undeclared;
-    Undeclared.Undeclared = true;
-    return Call(Undeclared, What);
+    Refuse("native %i has no registered signature", Number);
+}
+
+FExpr FVerifier::CallRegistered(const FNativeSignature& Entry, const char* What)
+{
+    char Named[256];
+    appSprintf(Named, "%s (%s.%s)", What, Entry.Class, Entry.Name);
+    FString Missing;
+    const FSignature* Signature = RegisteredSignature(Entry, Missing);
+    if (!Signature)
+        Refuse("%s", *Missing);
+    return Call(*Signature, Entry.Number >= 0 ? Named : What);
 }
 
 FExpr FVerifier::CallFunction(UFunction* Callee)
 {
     char What[256];
     appSprintf(What, "%s", Callee->GetName());
-    if (Callee->iNative)
+    if (Callee->iNative || ((Callee->FunctionFlags & FUNC_Native) && IsCompiledIn(Callee)))
     {
-        if (const FSignature* Core = CoreNativeSignature(Callee->iNative))
-            return Call(*Core, What);
-        UFunction* Declaration = NativeDeclaration(Callee->iNative);
-        if (!Declaration)
-            Refuse("native %i of %s has no declaration", Callee->iNative, Callee->GetName());
-        return Call(DeclaredSignature(Declaration, false), What);
+        if (const FNativeSignature* Entry = NativeEntryOf(Callee))
+            return CallRegistered(*Entry, What);
+        if (Callee->iNative && !IsCompiledIn(Callee))
+            return Native(Callee->iNative);
+        Refuse("native %s of %s has no registered signature", Callee->GetName(), OwnerClass(Callee)->GetName());
     }
     // A package's own class has no natives; one made in memory (a test's) binds its own.
     if ((Callee->FunctionFlags & FUNC_Native) && !IsCompiledIn(Callee) && Callee->GetLinker())

@@ -30,9 +30,9 @@ enum class EValueKind : uint8_t
     Struct, // Detail: the structure
     Array,  // Detail: the dynamic array property
     Opaque, // Detail: the property (fixed arrays, maps): only the same property fits
-    // The value of a compiled-in native declared without its parameters (the other packages'
-    // natives, whose handlers alone know them): taken wherever a value goes.
-    Undeclared,
+    // An operand a handler steps over unread into room for 16 bytes: any value that fits
+    // there and owns no memory.
+    Plain,
 };
 
 struct FValueType
@@ -65,22 +65,30 @@ struct FSignature
     TArray<FValueType> Operands;
     TArray<uint8_t> Out;      // per operand: 1 for an out operand
     int32_t SkipBefore = -1;  // the operand before which the short-circuit operators' skip lies
+    TArray<uint8_t> Optional; // per operand: 1 for an optional operand
     bool ScriptBody = false;  // arguments go into a script function's parameters
-    // A compiled-in native declared without its parameters (its handler alone reads them):
-    // its arguments are verified as expressions of their own, its value only discarded.
-    bool Undeclared = false;
+    bool Iterator = false;    // the native runs the loop of the iterator statement that calls it
+    bool EngineOnly = false;  // only the engine runs the native (a latent action's poll)
+    bool Coerced = false;     // the value is an object of the class its first class operand names
 };
 
-// What a native of the base object class reads and yields, by number; null for a number
-// that is none of them (VoBytecodeSignatures.h).
-const FSignature* CoreNativeSignature(int32_t Number);
+struct FNativeSignature;
+// The signature of a registered native, its classes and structures resolved; null with the
+// reason when one of them is not loaded.
+const FSignature* RegisteredSignature(const FNativeSignature& Entry, FString& Reason);
+// The registered entry of a native function, by its number or its class and name, or null.
+const FNativeSignature* NativeEntryOf(UFunction* Function);
 // The signature a function declares; a script body's arguments fill its parameters in order.
 FSignature DeclaredSignature(UFunction* Function, bool ScriptBody);
-// The function of a compiled-in class (or of a class made in memory) that declares native
-// Number, or null.
-UFunction* NativeDeclaration(int32_t Number);
+// The function of a class made in memory (a test's, a tool's) that declares native Number, or null.
+UFunction* InMemoryNativeDeclaration(int32_t Number);
+// Why a package's declaration of a compiled-in native disagrees with its registered entry,
+// or an empty text.
+FString NativeDeclarationRefusal(UFunction* Function);
 // Whether a function belongs to a compiled-in class.
 bool IsCompiledIn(UFunction* Function);
+// Whether a value owns memory, so that zeroing or copying part of it would leave it broken.
+bool OwnsMemory(const FValueType& Type);
 
 // Whether a structure is a plain one of three floats (a vector) or three ints (a rotator).
 bool IsPlainTriple(UStruct* Struct, UClass* MemberClass);

@@ -55,6 +55,14 @@ FString Refusal(UStruct* Struct, int32_t& Offset)
         UFunction* Overridden = OverriddenFunction(Function);
         if (Overridden && !ParametersAgree(Function, Overridden))
             return FString::Printf("its parameters differ from those of %s", Overridden->GetPathText());
+        // The handler of a compiled-in native reads what its registered entry says, whatever
+        // the package declares: the package's callers are typed by its declaration.
+        if ((Function->FunctionFlags & FUNC_Native) && IsCompiledIn(Function))
+        {
+            const FString Native = NativeDeclarationRefusal(Function);
+            if (Native.Len())
+                return Native;
+        }
     }
     if (Struct->Script.Num() && !VerifyBytecode(Struct, Reason, Offset))
         return Reason;

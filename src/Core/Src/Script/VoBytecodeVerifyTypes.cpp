@@ -168,16 +168,17 @@ int32_t ValueTypeSize(const FValueType& Type)
     case EValueKind::Opaque:
         Size = static_cast<UProperty*>(Type.Detail)->ElementSize;
         break;
-    case EValueKind::Undeclared:
-        return 0;
+    case EValueKind::Plain:
+        Size = 16;
+        break;
     }
     return Size * Type.Dim;
 }
 
 bool ValueFits(const FValueType& Value, const FValueType& Target, EValueUse Use)
 {
-    if (Value.Kind == EValueKind::Undeclared)
-        return Target.Kind != EValueKind::Void;
+    if (Target.Kind == EValueKind::Plain)
+        return Value.Kind != EValueKind::Void && ValueTypeSize(Value) <= ValueTypeSize(Target) && !OwnsMemory(Value);
     if (Value.Dim != Target.Dim)
         return false;
     switch (Target.Kind)
@@ -188,6 +189,8 @@ bool ValueFits(const FValueType& Value, const FValueType& Target, EValueUse Use)
     case EValueKind::Int:
         return Value.Kind == EValueKind::Int || (Use == EValueUse::Operand && Value.Kind == EValueKind::Byte);
     case EValueKind::Struct:
+        if (!Target.Detail) // any structure
+            return Value.Kind == EValueKind::Struct;
         if (Value.Kind == EValueKind::Struct &&
             StructsMatch(static_cast<UStruct*>(Value.Detail), static_cast<UStruct*>(Target.Detail)))
             return true;
@@ -212,6 +215,21 @@ bool ValueFits(const FValueType& Value, const FValueType& Target, EValueUse Use)
     }
 }
 
+bool OwnsMemory(const FValueType& Type)
+{
+    switch (Type.Kind)
+    {
+    case EValueKind::String:
+    case EValueKind::Array:
+    case EValueKind::Opaque:
+        return true;
+    case EValueKind::Struct:
+        return !Type.Detail || static_cast<UStruct*>(Type.Detail)->ConstructorLink;
+    default:
+        return false;
+    }
+}
+
 bool IsPlainTriple(UStruct* Struct, UClass* MemberClass)
 {
     if (!Struct || Struct->GetPropertiesSize() != 12)
@@ -231,7 +249,7 @@ FString DescribeValueType(const FValueType& Type)
     static const char* const Names[] = {"no value", "None",   "byte",     "int",    "bool",
                                         "float",    "name",   "string",   "vector", "rotator",
                                         "object",   "class",  "struct",   "dynamic array", "value",
-                                        "an undeclared native's value"};
+                                        "any value of at most 16 bytes"};
     FString Text = Names[static_cast<int32_t>(Type.Kind)];
     if ((Type.Kind == EValueKind::Object || Type.Kind == EValueKind::Class) && Type.Detail)
         Text = FString::Printf("%s of %s", *Text, Type.Detail->GetName());

@@ -10,6 +10,7 @@
 #include "VoInfoClasses.h"
 #include "VoItemClasses.h"
 #include "VoMarkerClasses.h"
+#include "VoNativeSignature.h"
 #include "VoNavigationClasses.h"
 #include "VoNetClasses.h"
 #include "VoPawnClasses.h"
@@ -37,13 +38,20 @@ const int32_t GEngineStructCount = static_cast<int32_t>(std::size(GEngineStructS
 
 namespace
 {
-// The natives' parameters are read by their handlers alone; the fixture package declares none.
+// A native's parameters are what its handler reads, from its registered signature.
 struct FNativeParms
 {
 };
+
+// What each native's handler reads and writes: the verifier types every call by it.
+#define VO_ENGINE_NATIVE_SIGNATURE(TClass, Name, Number, Value, Operands) {#TClass + 1, #Name, Number, Value, Operands},
+constexpr FNativeSignature EngineNativeSignatures[] = {VO_ENGINE_NATIVES(VO_ENGINE_NATIVE_SIGNATURE)};
+#undef VO_ENGINE_NATIVE_SIGNATURE
+const bool EngineNativeSignaturesRegistered =
+    RegisterNativeSignatures(EngineNativeSignatures, static_cast<int32_t>(std::size(EngineNativeSignatures)));
 }
 VO_CLASS_SCHEMA_OF(FNativeParms, VO_NO_PROPERTIES)
-#define VO_NATIVE_FUNCTION_SCHEMA_ENTRY(TClass, Name, Number)                                                  \
+#define VO_NATIVE_FUNCTION_SCHEMA_ENTRY(TClass, Name, Number, Value, Operands)                                 \
     VO_FUNCTION_SCHEMA_ENTRY(TClass, Name, (Number) < 0 ? 0 : (Number), FUNC_Native, FNativeParms)
 const FFunctionSchema GEngineFunctionSchemas[] = {VO_ENGINE_FUNCTIONS(VO_FUNCTION_SCHEMA_ENTRY)
                                                       VO_ENGINE_NATIVES(VO_NATIVE_FUNCTION_SCHEMA_ENTRY) FFunctionSchema{}};

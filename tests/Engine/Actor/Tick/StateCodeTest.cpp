@@ -12,6 +12,7 @@
 #include "ScriptAssembler.h"
 #include "VoEngineNatives.h"
 #include "VoLevel.h"
+#include "VoNativeSignature.h"
 #include "VoNativeTable.h"
 #include "VoScriptEntry.h"
 #include "VoZoneClasses.h"
@@ -34,6 +35,9 @@ void execPollDestroy(UObject* Context, FFrame&, void*)
 }
 const uint8_t DestroyMeRecord = RegisterNativeNumber(NATIVE_DESTROY_ME, execDestroyMe);
 const uint8_t PollDestroyRecord = RegisterNativeNumber(NATIVE_POLL_DESTROY, execPollDestroy);
+constexpr FNativeSignature StateCodeSignatures[] = {{"Actor", "DestroyMe", NATIVE_DESTROY_ME, "-", ""},
+                                                    {"Actor", "PollDestroy", NATIVE_POLL_DESTROY, "!", ""}};
+const bool StateCodeSignaturesRegistered = RegisterNativeSignatures(StateCodeSignatures, 2);
 
 // Script class Waiter extends Actor with an int Steps, in a level whose first actor is its info.
 struct FStateScene

@@ -18,6 +18,7 @@
 #include "VoEngineEvents.h"
 #include "VoEngineNatives.h"
 #include "VoGameEngineEvents.h"
+#include "VoNativeSignature.h"
 #include "VoScriptEntry.h"
 #include "VoStack.h"
 
@@ -36,6 +37,8 @@ void execNoteLevel(UObject* Context, FFrame& Stack, void*)
     GNotes.push_back(Actor->XLevel == GAskedEngine->GLevel ? "level kept" : "level changed under the script");
 }
 const uint8_t NoteLevelRecord = RegisterNativeNumber(NATIVE_NOTE_LEVEL, execNoteLevel);
+constexpr FNativeSignature NoteLevelSignature = {"Actor", "NoteLevel", NATIVE_NOTE_LEVEL, "-", ""};
+const bool NoteLevelSignatureRegistered = RegisterNativeSignatures(&NoteLevelSignature, 1);
 
 UFunction* ActorFunction(const char* Name)
 {
