@@ -831,6 +831,18 @@ FExpr FVerifier::Conversion(uint8_t Token)
     return FExpr{{Conversion.To}};
 }
 
+// Whether an out object variable is of a narrower class than the handler writes, with no class
+// argument to bound what it finds there: ForEach AllActors(class'Pawn', P) fills a Pawn
+// variable with pawns only, ForEach AllActors(class'Actor', P) would fill it with any actor.
+bool NarrowsFoundObject(const FValueType& Variable, const FValueType& Operand, const UClass* FoundClass)
+{
+    if (Variable.Kind != EValueKind::Object || Operand.Kind != EValueKind::Object || !Variable.Detail)
+        return false;
+    const auto* VariableClass = static_cast<const UClass*>(Variable.Detail);
+    const auto* Written = static_cast<const UClass*>(Operand.Detail);
+    return !(Written && Written->IsChildOf(VariableClass)) && !(FoundClass && FoundClass->IsChildOf(VariableClass));
+}
+
 // The arguments of a call up to its end token: each of the type of its operand, an out
 // operand a variable of exactly its type (or a constant, which addresses none). An argument
 // may be left out (the end token read as an argument): the operand keeps its preset value.
@@ -843,6 +855,9 @@ FExpr FVerifier::Call(const FSignature& Signature, const char* What)
         Refuse("iterator %s called outside a ForEach statement", What);
     FValueType Value = Signature.Value;
     bool ClassSeen = false;
+    // The class the first class argument's static type names: what the handler finds is of it.
+    const UClass* FoundClass = nullptr;
+    bool FoundClassSeen = false;
     for (int32_t i = 0; i < Signature.Operands.Num(); i++)
     {
         // The skip marker follows the operand before it at its place: neither may be left out.
@@ -873,6 +888,12 @@ FExpr FVerifier::Call(const FSignature& Signature, const char* What)
                 static_cast<UClass*>(Argument.Type.Detail)->IsChildOf(static_cast<UClass*>(Signature.Value.Detail)))
                 Value.Detail = Argument.Type.Detail;
         }
+        if (!FoundClassSeen && Operand.Kind == EValueKind::Class)
+        {
+            FoundClassSeen = true;
+            if (Argument.Type.Kind == EValueKind::Class)
+                FoundClass = static_cast<const UClass*>(Argument.Type.Detail);
+        }
         // Nothing writes nothing: the operand keeps its preset value, as when it is left out.
         if (Argument.Token == EX_Nothing)
             continue;
@@ -888,6 +909,9 @@ FExpr FVerifier::Call(const FSignature& Signature, const char* What)
             if (!(Signature.ScriptBody ? Both : Either) || (!Argument.Variable && !IsConstantToken(Argument.Token)))
                 Refuse("out %s is %s%s, not a variable of %s", Text, *DescribeValueType(Argument.Type),
                        Argument.Variable ? "" : " (no variable)", *DescribeValueType(Operand));
+            if (NarrowsFoundObject(Argument.Type, Operand, FoundClass))
+                Refuse("out %s is a variable of %s, which the class argument does not bound", Text,
+                       *DescribeValueType(Argument.Type));
         }
         else
             Expect(Argument, Operand, EValueUse::Operand, Text);

@@ -12,6 +12,7 @@
 #include "VoActor.h"
 #include "VoEngineNatives.h"
 #include "VoNativeSignature.h"
+#include "VoPawnClasses.h"
 #include "VoTexture.h"
 
 namespace
@@ -202,6 +203,54 @@ FRESH_ENGINE_TEST(NativeSignatureVerify, OnlyIteratorNativesRunAForEach)
         else
         {
             EXPECT_NE(Reason.find("which is no iterator native"), std::string::npos) << Reason;
+        }
+    }
+}
+
+// What an iterator finds is of the class it is given: its out variable may be narrower than the
+// handler's operand only as far as the class argument's static type bounds it.
+FRESH_ENGINE_TEST(NativeSignatureVerify, AnIteratorsOutVariableIsBoundedByItsClassArgument)
+{
+    struct FCase
+    {
+        const char* What;
+        UClass* Given;    // the class constant, null for None
+        UClass* Variable; // the out variable's class
+        bool bPasses;
+    };
+    const FCase Cases[] = {
+        {"pawns into a pawn", APawn::StaticClass(), APawn::StaticClass(), true},
+        {"pawns into an actor", APawn::StaticClass(), AActor::StaticClass(), true},
+        {"player pawns into a pawn", APlayerPawn::StaticClass(), APawn::StaticClass(), true},
+        {"actors into a pawn", AActor::StaticClass(), APawn::StaticClass(), false},
+        {"None into a pawn", nullptr, APawn::StaticClass(), false},
+        {"None into an actor", nullptr, AActor::StaticClass(), true},
+    };
+    int32_t Scenes = 0;
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.What);
+        FCallerScene Scene("Finder" + std::to_string(Scenes++));
+        auto* Found = Scene.Builder.Property<UObjectProperty>(Scene.Run, "Found");
+        Found->PropertyClass = Case.Variable;
+        const std::string Reason = Scene.Verify(
+            [&](FScriptAssembler& Code, bool) {
+                EmitForEachOver(Code, ENGINE_NATIVE_AActor_AllActors, [&] {
+                    Case.Given ? Code.ObjectConst(Case.Given) : Code.NoObject();
+                    Code.Local(Found);
+                });
+            },
+            false);
+        if (Case.bPasses)
+        {
+            EXPECT_EQ(Reason, "");
+        }
+        else
+        {
+            EXPECT_NE(Reason.find("out operand 2 of native 304 (Actor.AllActors) is a variable of object of Pawn, which "
+                                  "the class argument does not bound"),
+                      std::string::npos)
+                << Reason;
         }
     }
 }
