@@ -84,15 +84,25 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessage), ("pad", ctypes.c_long * 24)]
 
 
+# An X error while asking: the window went between being listed and being asked (the program
+# ending, or its message box closing). Xlib's own handler would end the test; there is nothing
+# left to close, and the next listing shows what is there now.
+X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+IGNORE_X_ERROR = X_ERROR_HANDLER(lambda display, error: 0)
+
+
 def ask_to_close(display_name, window):
     """Sends the window the WM_DELETE_WINDOW message a window manager sends for its close button."""
     x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XSetErrorHandler.restype = X_ERROR_HANDLER
+    x11.XSetErrorHandler.argtypes = [X_ERROR_HANDLER]
+    x11.XSetErrorHandler(IGNORE_X_ERROR)
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     display = x11.XOpenDisplay(display_name.encode())
     event = XEvent()
@@ -102,7 +112,7 @@ def ask_to_close(display_name, window):
     event.xclient.format = 32
     event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
     x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-    x11.XFlush(display)
+    x11.XSync(display, 0)
     x11.XCloseDisplay(display)
 
 
