@@ -108,6 +108,10 @@ TEST_F(TravelLaunch, AGameSavedAndLoadedFromScriptComesBackAsItWasSaved)
         EXPECT_EQ(StateOf(Loaded, Saver), StateOf(*Saved, Saver));
         EXPECT_EQ(YawOf(Loaded, Saver), static_cast<int32_t>(i) * TRAVEL_TURN) << "one turn a save";
         EXPECT_EQ(YawOf(Before, Saver), YawOf(Loaded, Saver) + TRAVEL_UNDONE_TURN) << "the load undoes the turn";
+        // The player comes back to the pawn it saved with: no pawn piles up load after load.
+        const auto Pawns = std::count_if(Loaded.Actors.begin(), Loaded.Actors.end(),
+                                         [](const auto& Actor) { return Actor.first.starts_with("SamplePawn"); });
+        EXPECT_EQ(Pawns, 1);
     }
     // From each save: two sleeps to the load, then the sleep before the next save.
     const size_t CycleFrames = static_cast<size_t>(3 * TRAVEL_SAVE_SECONDS * HARNESS_RATE) + 1;

@@ -71,10 +71,11 @@ VO_IMPLEMENT_NATIVE("TestGame", UTestLayout, Twice, -1)
 
 namespace
 {
-APlayerPawn* ReturningPawn(ULevel* Level)
+// The level's first player pawn; with bUnpossessed, its first that no player has.
+APlayerPawn* ReturningPawn(ULevel* Level, bool bUnpossessed = false)
 {
     for (int32_t i = 0; i < Level->Actors.Num(); i++)
-        if (auto* Pawn = Cast<APlayerPawn>(Level->Actors(i)))
+        if (auto* Pawn = Cast<APlayerPawn>(Level->Actors(i)); Pawn && !(bUnpossessed && Pawn->Player))
             return Pawn;
     return nullptr;
 }
@@ -99,10 +100,15 @@ VO_IMPLEMENT_NATIVE("TestGame", ATestGameInfo, Login, -1)
         Pawn = ReturningPawn(Game->XLevel);
     else
     {
+        // A loaded saved game holds the pawn its player saved with: the player comes back to it,
+        // rather than leaving it behind for the next save to keep beside a new one.
+        if (appStrstr(*Parms.Options, "?load"))
+            Pawn = ReturningPawn(Game->XLevel, true);
         AActor* Start = FirstPlayerStart(Game->XLevel);
-        Pawn = static_cast<APlayerPawn*>(Game->XLevel->SpawnActor(Parms.SpawnClass, NAME_None, nullptr, nullptr,
-                                                                  Start ? Start->Location : FVector(),
-                                                                  Start ? Start->Rotation : FRotator()));
+        if (!Pawn)
+            Pawn = static_cast<APlayerPawn*>(Game->XLevel->SpawnActor(Parms.SpawnClass, NAME_None, nullptr, nullptr,
+                                                                      Start ? Start->Location : FVector(),
+                                                                      Start ? Start->Rotation : FRotator()));
     }
     *static_cast<APlayerPawn**>(Result) = Pawn;
 }
