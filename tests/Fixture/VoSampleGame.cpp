@@ -22,10 +22,17 @@ UObjectProperty* ActorLocal(FFixtureScript& Script, UFunction* Function, const c
 // function PlayerPawn Login(string Portal, string Options, out string Error, class<PlayerPawn> SpawnClass)
 // {
 //     local PlayerStart Start, Found;
+//     local PlayerPawn Left;
+//     if (InStr(Options, "?load") >= 0)
+//         foreach AllActors(SpawnClass, Left)
+//             if (Left.Player == None)
+//                 return Left;
 //     foreach AllActors(class'PlayerStart', Start)
 //         Found = Start;
 //     return Found.Spawn(SpawnClass); // where the start stands, facing its way
 // }
+// A loaded saved game holds the pawn its player saved with: the player comes back to it, as a
+// game's returning player does, rather than leaving it for the next save beside a new one.
 UClass* BuildGameInfo(FFixtureScript& Script)
 {
     UClass* Game = Script.Builder.Class("SampleGameInfo", AGameInfo::StaticClass());
@@ -33,14 +40,32 @@ UClass* BuildGameInfo(FFixtureScript& Script)
     Script.Properties(Login, MakeStructSchema<FGameLoginParms>());
     UProperty* Start = ActorLocal(Script, Login, "Start", APlayerStart::StaticClass());
     UProperty* Found = ActorLocal(Script, Login, "Found", APlayerStart::StaticClass());
+    UProperty* Left = ActorLocal(Script, Login, "Left", APlayerPawn::StaticClass());
+    UProperty* SpawnClass = PropertyNamed(Login, "SpawnClass");
     FScriptAssembler Code;
+    const FScriptAssembler::FLabel Fresh = Code.NewLabel();
+    Code.JumpIfNot(Fresh).Native(OBJECT_NATIVE_GreaterEqual_IntInt);
+    Code.Native(OBJECT_NATIVE_InStr).Local(PropertyNamed(Login, "Options")).StringConst("?load").EndParms();
+    Code.IntZero().EndParms();
+    EmitForEach(
+        Code, ENGINE_NATIVE_AActor_AllActors, [&] { Code.Local(SpawnClass).Local(Left).Nothing(); },
+        [&] {
+            const FScriptAssembler::FLabel Taken = Code.NewLabel();
+            Code.JumpIfNot(Taken).Native(OBJECT_NATIVE_EqualEqual_ObjectObject).Context().Local(Left);
+            const FScriptAssembler::FSkip Member = Code.ContextMember(sizeof(UPlayer*));
+            Code.Instance(PropertyNamed(APlayerPawn::StaticClass(), "Player")).EndSkip(Member);
+            Code.NoObject().EndParms();
+            Code.Op(EX_ForEachExit).Return().Local(Left);
+            Code.Mark(Taken);
+        });
+    Code.Mark(Fresh);
     EmitForEach(
         Code, ENGINE_NATIVE_AActor_AllActors,
         [&] { Code.ObjectConst(APlayerStart::StaticClass()).Local(Start).Nothing(); },
         [&] { Code.Let().Local(Found).Local(Start); });
     Code.Return().Context().Local(Found);
     const FScriptAssembler::FSkip Call = Code.ContextMember(sizeof(AActor*));
-    Code.Native(ENGINE_NATIVE_AActor_Spawn).Local(PropertyNamed(Login, "SpawnClass")).EndParms().EndSkip(Call);
+    Code.Native(ENGINE_NATIVE_AActor_Spawn).Local(SpawnClass).EndParms().EndSkip(Call);
     Script.Builder.Finish(Login, Code);
     Script.Link(Game);
     // Nobody sees the game info, so it would fall asleep after a few seconds; it runs the game,
