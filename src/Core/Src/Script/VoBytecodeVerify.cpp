@@ -854,10 +854,10 @@ FExpr FVerifier::Call(const FSignature& Signature, const char* What)
     if (Signature.Iterator && At != IteratorCall)
         Refuse("iterator %s called outside a ForEach statement", What);
     FValueType Value = Signature.Value;
-    bool ClassSeen = false;
-    // The class the first class argument's static type names: what the handler finds is of it.
+    // The class the first class argument's static type names: what the handler makes or finds
+    // is of it.
     const UClass* FoundClass = nullptr;
-    bool FoundClassSeen = false;
+    bool ClassSeen = false;
     for (int32_t i = 0; i < Signature.Operands.Num(); i++)
     {
         // The skip marker follows the operand before it at its place: neither may be left out.
@@ -879,20 +879,14 @@ FExpr FVerifier::Call(const FSignature& Signature, const char* What)
         }
         const FExpr Argument = Expression(Frame);
         const FValueType& Operand = Signature.Operands(i);
-        // The handler makes or finds an object of the class it is given, which the class
-        // argument's static type bounds.
-        if (Signature.Coerced && !ClassSeen && Operand.Kind == EValueKind::Class)
+        if (!ClassSeen && Operand.Kind == EValueKind::Class)
         {
             ClassSeen = true;
-            if (Argument.Type.Kind == EValueKind::Class && Argument.Type.Detail &&
-                static_cast<UClass*>(Argument.Type.Detail)->IsChildOf(static_cast<UClass*>(Signature.Value.Detail)))
-                Value.Detail = Argument.Type.Detail;
-        }
-        if (!FoundClassSeen && Operand.Kind == EValueKind::Class)
-        {
-            FoundClassSeen = true;
             if (Argument.Type.Kind == EValueKind::Class)
                 FoundClass = static_cast<const UClass*>(Argument.Type.Detail);
+            if (Signature.Coerced && FoundClass &&
+                FoundClass->IsChildOf(static_cast<const UClass*>(Signature.Value.Detail)))
+                Value.Detail = Argument.Type.Detail;
         }
         // Nothing writes nothing: the operand keeps its preset value, as when it is left out.
         if (Argument.Token == EX_Nothing)
