@@ -35,6 +35,8 @@ inline void StartFixtureEngine()
     const std::string Packages = std::string(Fixture ? Fixture : TARVEX_FIXTURE_DIR) + "/Game/System/*.u";
     GSys->Paths.AddItem(FString(Packages.c_str()));
     if (!UObject::LoadPackage(nullptr, "Engine", 0))
-        appErrorf("The fixture's Engine package did not load: build FixturePackages first");
+        appErrorf("The fixture's Engine package did not load from %s: build FixturePackages in a build with "
+                  "the tests, or set TARVEX_FIXTURE_DIR to one's tests/Fixture",
+                  Packages.c_str());
     RegisterEngineEventNames();
 }
