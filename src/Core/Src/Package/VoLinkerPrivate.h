@@ -1,7 +1,6 @@
 // The package reader's view of its file.
 #pragma once
 
-#include <algorithm>
 #include <cstring>
 
 #include "Foundation/VoArchivePrivate.h"
@@ -44,7 +43,7 @@ public:
     // A window that holds the next bytes up to the hint, or as many as it can, is kept.
     void Precache(int32_t HintCount) override
     {
-        const int32_t Wanted = std::min({std::max(HintCount, 0), WindowSize, Size - Pos});
+        const int32_t Wanted = LesserOf(LesserOf(HintCount > 0 ? HintCount : 0, WindowSize), Size - Pos);
         if (Pos < WindowBase || Wanted > WindowBase + WindowCount - Pos)
             Fill(Pos);
     }
@@ -117,7 +116,12 @@ public:
 private:
     int32_t Stop() const { return Limit == INDEX_NONE ? Size : Limit; }
     // After Pos, the limit or the window changed other than by a read from the window.
-    void UpdateReadEnd() { ReadEnd = Pos >= WindowBase ? std::min(Stop(), WindowBase + WindowCount) : Pos - 1; }
+    void UpdateReadEnd() { ReadEnd = Pos >= WindowBase ? LesserOf(Stop(), WindowBase + WindowCount) : Pos - 1; }
+    // std::min by value. std::min answers a reference, and as any load may throw here (the
+    // build's non-call exceptions), the compiler kept both values on the stack and loaded
+    // through the address it chose: stores and a load where a compare does, several times in
+    // the read of every export.
+    static int32_t LesserOf(int32_t A, int32_t B) { return A < B ? A : B; }
     // Most reads are a byte or an int: copies of a fixed size compile to one move, where a
     // call of memcpy would cost more than the read. A short text (a name's) is two moves of
     // a word that overlap: copied by its unknown length into a bounded buffer, it would take a
