@@ -145,6 +145,7 @@ private:
     };
 
     void* MallocPooled(FPoolTable& Table);
+    static void FetchForWriting(const uint8_t* Block, uint32_t BlockSize);
     void* MallocLarge(uint32_t Count);
     uint8_t* ReuseKeptLarge(uint32_t SystemBytes);
     void KeepLarge(FPoolInfo& Block);
@@ -272,7 +273,22 @@ inline void FMallocWindows::KeepOnly([[maybe_unused]] void* Ptr, [[maybe_unused]
     ASAN_UNPOISON_MEMORY_REGION(Ptr, Count);
 }
 
-// A run is used from its end, so its header block goes last.
+// Asks the cache for the lines of a block that is about to be written, up to FETCH_AHEAD_BYTES:
+// the whole of a short string's or a small array's block, for a few instructions a request.
+inline void FMallocWindows::FetchForWriting(const uint8_t* Block, uint32_t BlockSize)
+{
+    constexpr uint32_t FETCH_AHEAD_BYTES = 512;
+    constexpr uint32_t LINE_BYTES = 64;
+    const uint8_t* End = Block + (BlockSize < FETCH_AHEAD_BYTES ? BlockSize : FETCH_AHEAD_BYTES);
+    for (const uint8_t* Line = Block; Line < End; Line += LINE_BYTES)
+        __builtin_prefetch(Line, 1);
+}
+
+// A run is used from its end, so its header block goes last. The block the run gives next is
+// fetched as this one is handed out: a load makes thousands of blocks of a class in a row and
+// fills each at once, and when each block's lines were first asked for by its writes, those
+// stores held up the code behind them (reading a package of 500-character strings took a sixth
+// longer). A block freed and made again at once is in the cache already; its fetch costs little.
 inline void* FMallocWindows::MallocPooled(FPoolTable& Table)
 {
     if (!Table.AvailablePools)
@@ -285,7 +301,10 @@ inline void* FMallocWindows::MallocPooled(FPoolTable& Table)
     const uint32_t Blocks = Left.Blocks - 1;
     void* Result = reinterpret_cast<uint8_t*>(Run) + Blocks * Table.BlockSize;
     if (Blocks > 0)
+    {
         WriteRun(Run, Left.Next, Blocks);
+        FetchForWriting(reinterpret_cast<const uint8_t*>(Run) + (Blocks - 1) * Table.BlockSize, Table.BlockSize);
+    }
     else
     {
         Pool->FirstMem = Left.Next;

@@ -285,6 +285,34 @@ TEST_F(Loading, EveryObjectReadsItsOwnTextAcrossTheReadersWindows)
     }
 }
 
+// The reader decodes a packed index in line where the window holds its longest form before the
+// end of the object's data, and otherwise checks how long it is first. Each object here ends
+// with its None tag in a form of one to five bytes (forms a reader takes but the writer never
+// writes), right after a text; an index that the object's end cuts short is a load error.
+TEST_F(Loading, APackedIndexAtTheEndOfAnObjectReadsInEveryLength)
+{
+    const char* Nones[] = {"00", "4000", "408000", "40808000", "4080808000"};
+    // The text "abc": its tag (a string, size code 5, 5 bytes), its count and its characters.
+    const std::string TextTag = R"({"name": "Text"}, {"raw": "5d050461626300"})";
+    std::string Exports;
+    for (size_t i = 0; i < std::size(Nones); i++)
+        Exports += (i ? ", " : "") + std::string(R"({"class": -4, "name": "End)") + std::to_string(i)
+                   + R"(", "flags": 458756, "data": [)" + TextTag + R"(, {"raw": ")" + Nones[i] + "\"}]}";
+    Generate(PackageOf(Exports), "Ends.u");
+    UObject* Package = UObject::LoadPackage(nullptr, "Ends", LOAD_None);
+    ASSERT_NE(Package, nullptr);
+    for (size_t i = 0; i < std::size(Nones); i++)
+    {
+        UObject* Object = UObject::FindObject(Counted, Package, ("End" + std::to_string(i)).c_str());
+        ASSERT_NE(Object, nullptr) << Nones[i];
+        EXPECT_STREQ(*Text(Object), "abc") << Nones[i];
+    }
+    const std::string Cut = R"({"class": -4, "name": "Cut", "flags": 458756, "data": [)" + TextTag;
+    Generate(PackageOf(Cut + R"(, {"raw": "4080"}]})"), "CutEnd.u");
+    EXPECT_EQ(UObject::LoadPackage(nullptr, "CutEnd", LOAD_NoWarnDevice), nullptr);
+    EXPECT_TRUE(Logged("runs past the end of the object's data")) << Log.Texts.back();
+}
+
 // The reader takes a name table's entry whole from its window where the window holds
 // the longest entry, and field by field near the window's end. In a name table of about
 // 270 KB, two of the reader's 128 KB windows, with names of every length a name may have,

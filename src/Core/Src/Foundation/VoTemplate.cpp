@@ -31,14 +31,23 @@ void FArray::Realloc(int32_t ElementSize)
     SetCapacity(ArrayMax, ElementSize);
 }
 
-void FArray::SetCapacity(int32_t Max, int32_t ElementSize)
+namespace
 {
-    ArrayMax = Max;
-    // A size of 2 GB or more, or a capacity that wrapped, must not be cut into a small block.
+// The bytes of Max elements. A size of 2 GB or more, or a capacity that wrapped, must not be
+// cut into a small block.
+uint32_t CapacityBytes(int32_t Max, int32_t ElementSize)
+{
     uint64_t Bytes = static_cast<uint64_t>(std::max(Max, 0)) * static_cast<uint64_t>(ElementSize);
     if (Max < 0 || Bytes >= 0x80000000u)
         appErrorOutOfMemory();
-    Data = appRealloc(Data, static_cast<uint32_t>(Bytes), "FArray");
+    return static_cast<uint32_t>(Bytes);
+}
+}
+
+void FArray::SetCapacity(int32_t Max, int32_t ElementSize)
+{
+    ArrayMax = Max;
+    Data = appRealloc(Data, CapacityBytes(Max, ElementSize), "FArray");
 }
 
 void FArray::GrowFor(int32_t NewNum, int32_t ElementSize)
@@ -102,11 +111,12 @@ void FArray::ResetUninitialised(int32_t Count, int32_t ElementSize)
         appFree(Data);
         Data = nullptr;
     }
+    // The block is new whatever the array held: asked for at once, a reallocation of nothing,
+    // as storage is always asked for. Every loaded string comes this way.
     ArrayNum = Count;
+    ArrayMax = Count;
     if (Count)
-        SetCapacity(Count, ElementSize);
-    else
-        ArrayMax = 0;
+        Data = appRealloc(nullptr, CapacityBytes(Count, ElementSize), "FArray");
 }
 
 void FArray::Shrink(int32_t ElementSize)

@@ -51,6 +51,20 @@ void FLinkerFile::ReadOutsideWindow(void* V, int32_t Length)
     UpdateReadEnd();
 }
 
+int32_t FLinkerFile::ReadPackedIndexNearEnd()
+{
+    const int32_t Available = ReadEnd - Pos;
+    if (Available > 0)
+    {
+        const uint8_t* Bytes = Window + (Pos - WindowBase);
+        if (PackedIndexLength(Bytes, Available) > 0)
+            return DecodeWindowIndex(Bytes);
+    }
+    int32_t Value = 0;
+    SerializePackedIndex(Value);
+    return Value;
+}
+
 // An export's bytes that run past the window's end are refilled from the export's start. The
 // part the window already holds moves to its front and the file reads on from where it
 // stands: a seek back would cost a system call and read those bytes a second time.

@@ -1,7 +1,6 @@
 // The package reader's view of its file.
 #pragma once
 
-#include <algorithm>
 #include <cstring>
 
 #include "Foundation/VoArchivePrivate.h"
@@ -44,7 +43,7 @@ public:
     // A window that holds the next bytes up to the hint, or as many as it can, is kept.
     void Precache(int32_t HintCount) override
     {
-        const int32_t Wanted = std::min({std::max(HintCount, 0), WindowSize, Size - Pos});
+        const int32_t Wanted = LesserOf(LesserOf(HintCount > 0 ? HintCount : 0, WindowSize), Size - Pos);
         if (Pos < WindowBase || Wanted > WindowBase + WindowCount - Pos)
             Fill(Pos);
     }
@@ -63,31 +62,26 @@ public:
 
     // A packed index, decoded straight from the window when the window holds all of it before
     // the read limit (an export's data ends with a short one, its last tag's None); otherwise
-    // read a byte at a time, with the same checks as any read.
-    int32_t ReadPackedIndex()
+    // read a byte at a time, with the same checks as any read. In line: every tag's name and
+    // every string's count is one, and most take one byte or lie well inside the window, where
+    // a call cost as much as the decoding. What is near the window's end or the limit is out of
+    // line.
+    [[gnu::always_inline]] int32_t ReadPackedIndex()
     {
         const int32_t Available = ReadEnd - Pos;
         if (Available > 0)
         {
             const uint8_t* Bytes = Window + (Pos - WindowBase);
-            // Most indices (a tag's name, a small count) take one byte: decoded in line.
             if (!(Bytes[0] & 0x40))
             {
                 Pos++;
                 const int32_t Magnitude = Bytes[0] & 0x3F;
                 return Bytes[0] & 0x80 ? -Magnitude : Magnitude;
             }
-            if (Available >= MaxPackedIndexBytes || PackedIndexLength(Bytes, Available) > 0)
-            {
-                int32_t Used = 0;
-                const int32_t Value = DecodePackedIndex([&] { return Bytes[Used++]; });
-                Pos += Used;
-                return Value;
-            }
+            if (Available >= MaxPackedIndexBytes)
+                return DecodeWindowIndex(Bytes);
         }
-        int32_t Value = 0;
-        SerializePackedIndex(Value);
-        return Value;
+        return ReadPackedIndexNearEnd();
     }
 
     // The window's bytes at Pos when Count of them may be read there (before the window's end
@@ -117,7 +111,12 @@ public:
 private:
     int32_t Stop() const { return Limit == INDEX_NONE ? Size : Limit; }
     // After Pos, the limit or the window changed other than by a read from the window.
-    void UpdateReadEnd() { ReadEnd = Pos >= WindowBase ? std::min(Stop(), WindowBase + WindowCount) : Pos - 1; }
+    void UpdateReadEnd() { ReadEnd = Pos >= WindowBase ? LesserOf(Stop(), WindowBase + WindowCount) : Pos - 1; }
+    // std::min by value. std::min answers a reference, and as any load may throw here (the
+    // build's non-call exceptions), the compiler kept both values on the stack and loaded
+    // through the address it chose: stores and a load where a compare does, several times in
+    // the read of every export.
+    static int32_t LesserOf(int32_t A, int32_t B) { return A < B ? A : B; }
     // Most reads are a byte or an int: copies of a fixed size compile to one move, where a
     // call of memcpy would cost more than the read. A short text (a name's) is two moves of
     // a word that overlap: copied by its unknown length into a bounded buffer, it would take a
@@ -139,6 +138,16 @@ private:
             appMemcpy(To, From, Length);
     }
     void ReadOutsideWindow(void* V, int32_t Length);
+    // The packed index at Bytes, the window's bytes at Pos, which hold all of it.
+    [[gnu::always_inline]] int32_t DecodeWindowIndex(const uint8_t* Bytes)
+    {
+        int32_t Used = 0;
+        const int32_t Value = DecodePackedIndex([&] { return Bytes[Used++]; });
+        Pos += Used;
+        return Value;
+    }
+    // ReadPackedIndex of an index longer than a byte that the window may not hold whole.
+    [[gnu::noinline]] int32_t ReadPackedIndexNearEnd();
     [[noreturn]] void ThrowSeekOutside(int32_t InPos) const;
     // Throws the load error when a read of the file failed.
     void CheckWhole() const;
@@ -279,7 +288,7 @@ public:
     FLinkerDirectReader& operator<<(int32_t& Value) { return ReadPlain(Value); }
     FLinkerDirectReader& operator<<(uint32_t& Value) { return ReadPlain(Value); }
     // As ULinkerLoad reads a name, in line: every tag of every object starts with one.
-    FLinkerDirectReader& operator<<(FName& Name)
+    [[gnu::always_inline]] FLinkerDirectReader& operator<<(FName& Name)
     {
         Name = NameOfIndex(Linker, File.ReadPackedIndex());
         return *this;

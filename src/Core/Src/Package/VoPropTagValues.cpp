@@ -15,8 +15,9 @@
 namespace
 {
 constexpr uint8_t TYPE_OLD_STRING = 7;
-// The most bytes a stored tag can take: its name, info byte, structure name, size and index.
-constexpr int32_t MAX_TAG_BYTES = 2 * MaxPackedIndexBytes + 1 + 4 + 4;
+// The most bytes the fields of a stored tag after its name can take: its info byte, structure
+// name, size and index.
+constexpr int32_t MAX_TAG_FIELD_BYTES = 1 + MaxPackedIndexBytes + 4 + 4;
 constexpr int32_t OLD_STRING_LIMIT = 254;
 
 bool IsSerialisable(const UProperty* Property, const FArchive& Ar)
@@ -250,15 +251,13 @@ void LoadTagFields(FLinkerRecordReader& Record, FPropertyTag& Tag)
 }
 
 // Every object's values end with a None tag in the object's last bytes, fewer than the longest
-// tag takes, so there the window is never known to hold a whole tag: the name is still read in
-// line, and only a tag that goes on is read field by field.
+// tag takes, so there the window is never known to hold a whole tag: the name is read first, in
+// line, and only the fields of a tag that goes on are read whole or field by field.
 void LoadTag(FLinkerDirectReader& Reader, FPropertyTag& Tag)
 {
-    Reader.ReadRecord(MAX_TAG_BYTES, [&](auto& Ar) {
-        Ar << Tag.Name;
-        if (Tag.Name != NAME_None)
-            LoadTagFields(Ar, Tag);
-    });
+    Reader << Tag.Name;
+    if (Tag.Name != NAME_None)
+        Reader.ReadRecord(MAX_TAG_FIELD_BYTES, [&](auto& Ar) { LoadTagFields(Ar, Tag); });
 }
 
 // One element's value. The package reader takes the commonest kinds (strings and 4-byte words,
