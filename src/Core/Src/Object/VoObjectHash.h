@@ -70,8 +70,6 @@ public:
     void Empty();
 
     int32_t BinCount() const { return OBJECT_HASH_BINS << SplitBits; }
-    int32_t GetSplitBits() const { return SplitBits; }
-    UObject* const* GetBins() const { return Bins; }
 
 private:
     // 128 M bins, whose table of 1 GB is the most one allocation may take.
