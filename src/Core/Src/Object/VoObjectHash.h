@@ -45,6 +45,14 @@ public:
         return Bins[BinOf(NameHash, OuterIndex, SplitBits)];
     }
 
+    // Asks for the bin of a name in the outer of that index ahead of its use: a caller about
+    // to make many objects knows their bins before it needs them, in a table many times the
+    // size of a processor's cache.
+    void PrefetchHead(FName Name, int32_t OuterIndex) const
+    {
+        __builtin_prefetch(&Bins[BinOf(HashOf(Name), OuterIndex, SplitBits)]);
+    }
+
     // The first object of the chain from Head with that name and outer that Fits accepts.
     template<class TFits> static UObject* FindInChain(UObject* Head, FName Name, const UObject* Outer, TFits Fits)
     {
