@@ -14,11 +14,14 @@
 // size and element, its property found on the class's list by name, the tag's type and element
 // checked against it, an int copied, a string's characters copied into storage of their own from
 // the allocator, the bytes read checked against the export's size); every object post-loaded
-// through a call. It checks nothing else, finds the names' entries and the tables' ends told
-// beforehand, and leaves out what a load does once whatever the package (finding the file, the log
-// lines, the imports' checks, which open the packages they come from). A round's time is also
-// given step by step (the tables, the objects made, their values read, their post-loads), so that
-// a load's own steps can be set beside the floor's, and the floor's beside read().
+// through a call. The objects go into the object hash's own bins, and out again after the round:
+// a copy of the bins made just before the round came to it from the cache, where a load finds
+// them in whatever state the work since the last load left them. It checks nothing else, finds
+// the names' entries and the tables' ends told beforehand, and leaves out what a load does once
+// whatever the package (finding the file, the log lines, the imports' checks, which open the
+// packages they come from). A round's time is also given step by step (the tables, the objects
+// made, their values read, their post-loads), so that a load's own steps can be set beside the
+// floor's, and the floor's beside read().
 #pragma once
 
 #include <fcntl.h>
@@ -115,10 +118,6 @@ public:
     // One round, step by step.
     FSteps Steps()
     {
-        // The object hash as it stands, grown by the loads before: its bins are the floor's.
-        SplitBits = GObjHash.GetSplitBits();
-        const auto* Bins = reinterpret_cast<FHeader* const*>(GObjHash.GetBins());
-        Hash.assign(Bins, Bins + GObjHash.BinCount());
         const FSteps Spent = Load();
         Unload();
         return Spent;
@@ -372,8 +371,8 @@ private:
             || (Class->ClassFlags & CLASS_Abstract) || !IsChildOf(Outer->GetClass(), Class->ClassWithin)
             || GReportConflicts)
             std::abort();
-        const uint32_t Bin = FObjectHash::BinOf(Export.ObjectNameHash, OuterIndex, SplitBits);
-        WalkObjectChainTo(reinterpret_cast<const UObject*>(Hash[Bin]), nullptr, Seen);
+        UObject*& Head = GObjHash.HeadOf(Export.ObjectNameHash, OuterIndex);
+        WalkObjectChainTo(Head, nullptr, Seen);
         auto* Object = static_cast<FHeader*>(appMalloc(Size, "Object"));
         std::memcpy(Object, Class->Defaults.GetData(), Size);
         // Values that own memory are made afresh (the defaults' strings are empty).
@@ -392,7 +391,7 @@ private:
         }
         Table[size_t(Index)] = Object;
         Object->Index = Index;
-        Object->HashNext = Hash[Bin];
+        Object->HashNext = reinterpret_cast<FHeader*>(Head);
         Object->StateFrame = nullptr;
         Object->Linker = nullptr;
         Object->LinkerIndex = int32_t(&Export - Exports.data());
@@ -400,7 +399,7 @@ private:
         Object->Flags = (Export.Flags & RF_LoadMask) | RF_NeedLoad | RF_NeedPostLoad;
         Object->Name = Export.ObjectName;
         Object->Class = Class;
-        Hash[Bin] = Object;
+        Head = reinterpret_cast<UObject*>(Object);
         if (Table[size_t(Object->Index)] != Object || (Class->ClassFlags & CLASS_PerObjectConfig))
             std::abort();
         Class->ClassConstructor(Object);
@@ -503,6 +502,14 @@ private:
 
     void Unload()
     {
+        // Out of the bins newest first, which leaves each bin as it was.
+        for (auto Object = Loaded.rbegin(); Object != Loaded.rend(); ++Object)
+        {
+            UObject*& Head = GObjHash.HeadOf(Exports[size_t((*Object)->LinkerIndex)].ObjectNameHash, OuterIndex);
+            if (Head != reinterpret_cast<UObject*>(*Object))
+                std::abort();
+            Head = reinterpret_cast<UObject*>((*Object)->HashNext);
+        }
         for (FHeader* Object : Loaded)
         {
             for (const FProperty& Property : Properties)
@@ -538,8 +545,6 @@ private:
     std::vector<FImport> Imports;
     std::vector<FExport> Exports;
     int32_t ExportHash[256];
-    std::vector<FHeader*> Hash;
-    int32_t SplitBits = 0;
     std::vector<FHeader*> Table;
     std::vector<int32_t> Available;
     std::vector<FHeader*> Loaded;

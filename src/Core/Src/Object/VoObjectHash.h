@@ -45,6 +45,14 @@ public:
         return Bins[BinOf(NameHash, OuterIndex, SplitBits)];
     }
 
+    // Asks for the bin of a name in the outer of that index ahead of its use: a caller about
+    // to make many objects knows their bins before it needs them, in a table many times the
+    // size of a processor's cache.
+    void PrefetchHead(FName Name, int32_t OuterIndex) const
+    {
+        __builtin_prefetch(&Bins[BinOf(HashOf(Name), OuterIndex, SplitBits)]);
+    }
+
     // The first object of the chain from Head with that name and outer that Fits accepts.
     template<class TFits> static UObject* FindInChain(UObject* Head, FName Name, const UObject* Outer, TFits Fits)
     {
@@ -70,8 +78,6 @@ public:
     void Empty();
 
     int32_t BinCount() const { return OBJECT_HASH_BINS << SplitBits; }
-    int32_t GetSplitBits() const { return SplitBits; }
-    UObject* const* GetBins() const { return Bins; }
 
 private:
     // 128 M bins, whose table of 1 GB is the most one allocation may take.

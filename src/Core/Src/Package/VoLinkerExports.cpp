@@ -191,12 +191,44 @@ UObject* ULinkerLoad::IndexToObject(int32_t Index)
     return nullptr;
 }
 
+namespace
+{
+// How many exports ahead of the one being made LoadAllExports asks for a bin of the object
+// hash: far enough for the bin to come from memory while the exports between are made.
+constexpr int32_t BIN_PREFETCH_DISTANCE = 8;
+
+// The outer of an export when it is made already, else null.
+const UObject* MadeOuter(ULinkerLoad& Linker, const FExportEntry& Export)
+{
+    const int32_t Index = Export.PackageIndex;
+    if (Index == 0)
+        return Linker.LinkerRoot;
+    if (Index > 0)
+        return Index - 1 < Linker.ExportMap.Num() ? Linker.ExportMap(Index - 1)._Object : nullptr;
+    return ~Index < Linker.ImportMap.Num() ? Linker.ImportMap(~Index).XObject : nullptr;
+}
+
+// Asks for the object hash bin that making export i looks its name up in. Nothing is resolved
+// for it: an outer not made yet is left to the making.
+void PrefetchExportBin(ULinkerLoad& Linker, int32_t i)
+{
+    if (i >= Linker.ExportMap.Num())
+        return;
+    const FExportEntry& Export = Linker.ExportMap(i);
+    if (const UObject* Outer = MadeOuter(Linker, Export))
+        GObjHash.PrefetchHead(Export.ObjectName, Outer->GetIndex());
+}
+}
+
 void ULinkerLoad::LoadAllExports()
 {
     // Every export joins the loaded objects: room for them at once spares the list's growth.
     GObjLoaded.Reserve(ExportMap.Num());
     for (int32_t i = 0; i < ExportMap.Num(); i++)
+    {
+        PrefetchExportBin(*this, i + BIN_PREFETCH_DISTANCE);
         CreateExport(i);
+    }
 }
 
 namespace
