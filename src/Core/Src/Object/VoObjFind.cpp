@@ -83,27 +83,23 @@ UObject* UObject::FindInHash(UClass* InClass, UObject* InOuter, FName InName, UB
 
 // The name's bin of the name table, the object's bin and the bin's first object are each a
 // wait on memory: the text's hash gives both bins at once, and the first object is asked for
-// while the name table compares the name's entry. Both bins are asked for before the text is
-// searched for a dot: a plain name, what nearly every lookup is given, needs nothing of the
-// path's resolution, and the search held back the bins until it was done. Only asked for, not
-// read: a path is resolved first and its last part hashed again, and a read of the whole
-// path's bin would hold the resolution up until it came.
+// while the name table compares the name's entry. The hash's pass over the text also tells a
+// path, so a plain name, what nearly every lookup is given, needs no search for a dot; a path
+// is resolved first and its last part hashed.
 UObject* UObject::FindObject(UClass* InClass, UObject* InOuter, const char* InName, UBOOL ExactClass)
 {
     UObject* Scope = InOuter == OUTER_ANY ? nullptr : InOuter;
     check(InName);
-    uint32_t Hash = appStrCrcCaps(InName);
-    PrefetchNameBin(Hash);
-    UObject* const* Bin = &GObjHash.HeadOf(Hash, Scope ? Scope->Index : 0);
-    __builtin_prefetch(Bin);
-    if (appStrchr(InName, '.'))
+    const char* FirstPartEnd = nullptr;
+    uint32_t Hash = appStrCrcCapsBeforeDot(InName, FirstPartEnd);
+    if (*FirstPartEnd == '.')
     {
         if (!ResolvePath(Scope, InName, 0, 0))
             return nullptr;
         Hash = appStrCrcCaps(InName);
-        Bin = &GObjHash.HeadOf(Hash, Scope ? Scope->Index : 0);
     }
-    UObject* Head = *Bin;
+    PrefetchNameBin(Hash);
+    UObject* Head = GObjHash.HeadOf(Hash, Scope ? Scope->Index : 0);
     __builtin_prefetch(Head);
     const FName Wanted = FindHashedName(InName, Hash);
     if (Wanted == NAME_None)
