@@ -270,8 +270,9 @@ bool HasByte(uint64_t Word, uint8_t Byte)
 // before a '.': eight bytes a step while eight without a stop are left, the rest one at a time
 // up to the stop. No read passes Length. Stop is left where the hash stopped, written only
 // once: a pointer written as it goes might be a byte of the text, and the hash's every read
-// would wait on the write.
-template<bool StopAtDot> uint32_t CrcCapsUpTo(const char* Text, size_t Length, const char*& Stop)
+// would wait on the write. Inline in each caller, where a Stop of no use goes with its write.
+template<bool StopAtDot>
+[[gnu::always_inline]] inline uint32_t CrcCapsUpTo(const char* Text, size_t Length, const char*& Stop)
 {
     uint32_t Hash = 0;
     for (; Length >= 8; Length -= 8, Text += 8)
