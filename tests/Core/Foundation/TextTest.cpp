@@ -290,6 +290,33 @@ TEST(Text, StrCrcCapsWithinALengthIsTheTextsUpToItsZero)
     }
 }
 
+// A lookup hashes its text up to a first dot, the whole of a plain name, in one pass: the hash
+// is the part's, and the stop lies at the first dot or at the zero, wherever they fall in the
+// eight-byte steps. Bytes next to the dot's, and the dot's with its top bit set, stop nothing.
+TEST(Text, StrCrcCapsBeforeDotIsThePartsBeforeItsFirstDot)
+{
+    for (int32_t Length = 0; Length <= 24; Length++)
+    {
+        for (int32_t Dot = 0; Dot <= Length; Dot++)
+        {
+            for (const char Near : {'-', '/', '\xAE'})
+            {
+                std::string Text;
+                for (int32_t i = 0; i < Length; i++)
+                    Text += i % 3 ? "Thing19999_xY"[i % 13] : Near;
+                if (Dot < Length)
+                    Text[Dot] = '.';
+                if (Dot + 2 < Length)
+                    Text[Dot + 2] = '.';
+                const char* Stop = nullptr;
+                const uint32_t Hash = appStrCrcCapsBeforeDot(Text.c_str(), Stop);
+                ASSERT_EQ(Hash, appStrCrcCaps(Text.substr(0, Dot).c_str())) << Text;
+                ASSERT_EQ(Stop, Text.c_str() + Dot) << Text;
+            }
+        }
+    }
+}
+
 TEST(Text, CeilLogTwo)
 {
     const uint32_t Inputs[] = {0, 1, 2, 3, 4, 5, 256, 257, 65536, 65537, 0x1000000, 0x1000001, 0x80000000, 0x80000001, 0xFFFFFFFF};

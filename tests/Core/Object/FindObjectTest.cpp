@@ -100,6 +100,8 @@ TEST_F(FindingObjects, DottedPathsResolvePackageByPackage)
 {
     EXPECT_EQ(UObject::FindObject(Texture, nullptr, "ObjTest.Bar.Foo"), Foo);
     EXPECT_EQ(UObject::FindObject(nullptr, TestPackage, "Bar.Foo"), Foo);
+    EXPECT_EQ(UObject::FindObject(Texture, nullptr, "OBJTEST.bar.fOO"), Foo);
+    EXPECT_EQ(UObject::FindObject(nullptr, nullptr, "ObjTest.Bar."), nullptr);
     EXPECT_EQ(UObject::FindObject(nullptr, nullptr, "ObjTest.Nowhere.Foo"), nullptr);
     // Path texts are worked on in 256-character buffers: a longer one is not resolved.
     const std::string Long = "ObjTest.Bar." + std::string(250, 'x') + ".Foo";

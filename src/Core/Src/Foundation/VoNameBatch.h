@@ -10,6 +10,12 @@
 // package has its stored length; only damaged data holds a zero before it).
 uint32_t appStrCrcCapsWithin(const char* Text, int32_t Length);
 
+// The hash appStrCrcCaps gives the part of Text before its first '.' (all of it when it has
+// none), in the one pass over the text: Stop is left at that '.' or at the zero. A lookup is
+// nearly always given a plain name, whose hash this is; a path's first part is all it hashes
+// before it knows it holds a path.
+uint32_t appStrCrcCapsBeforeDot(const char* Text, const char*& Stop);
+
 // FName::MakeNames for texts whose hashes Keys holds, each as appStrCrcCaps gives it.
 void MakeHashedNames(const char* const* Texts, const uint32_t* Keys, int32_t Count, FName* Names);
 

@@ -93,8 +93,9 @@ uint32_t CrcCapsOfByte(uint32_t Hash, char Char)
     return (Hash >> 8) ^ GCRCTable[(Hash ^ UpperTable[static_cast<uint8_t>(Char)]) & 0xFF];
 }
 
-// The hash after eight more bytes of text.
-uint32_t CrcCapsOfEight(uint32_t Hash, const char* Text)
+// The hash after eight more bytes of text. Inline in each hash loop: called, its eight table
+// lookups wait on the call and the hash's next step on the return.
+[[gnu::always_inline]] inline uint32_t CrcCapsOfEight(uint32_t Hash, const char* Text)
 {
     uint64_t Word = 0;
     std::memcpy(&Word, Text, sizeof(Word)); // the first byte lowest
@@ -257,30 +258,52 @@ const char* appStrfind(const char* Str, const char* Find)
 
 namespace
 {
-// The hash of Text's first Length bytes, or of those before a zero among them: eight bytes a
-// step while eight without a zero are left, the rest one at a time up to the zero. No read
-// passes Length.
-uint32_t CrcCapsUpTo(const char* Text, size_t Length)
+// Whether any byte of Word is Byte.
+bool HasByte(uint64_t Word, uint8_t Byte)
 {
     constexpr uint64_t Ones = 0x0101010101010101ull;
+    const uint64_t Matches = Word ^ (Byte * Ones); // a zero byte where Word holds Byte
+    return ((Matches - Ones) & ~Matches & (0x80 * Ones)) != 0;
+}
+
+// The hash of Text's first Length bytes, or of those before a zero among them, or (StopAtDot)
+// before a '.': eight bytes a step while eight without a stop are left, the rest one at a time
+// up to the stop. No read passes Length. Stop is left where the hash stopped, written only
+// once: a pointer written as it goes might be a byte of the text, and the hash's every read
+// would wait on the write. Inline in each caller, where a Stop of no use goes with its write.
+template<bool StopAtDot>
+[[gnu::always_inline]] inline uint32_t CrcCapsUpTo(const char* Text, size_t Length, const char*& Stop)
+{
     uint32_t Hash = 0;
     for (; Length >= 8; Length -= 8, Text += 8)
     {
         uint64_t Word = 0;
         std::memcpy(&Word, Text, sizeof(Word));
-        if ((Word - Ones) & ~Word & (0x80 * Ones)) // a zero byte
+        if (HasByte(Word, 0) || (StopAtDot && HasByte(Word, '.')))
             break;
         Hash = CrcCapsOfEight(Hash, Text);
     }
-    for (; Length > 0 && *Text; Length--, Text++)
+    for (; Length > 0 && *Text && !(StopAtDot && *Text == '.'); Length--, Text++)
         Hash = CrcCapsOfByte(Hash, *Text);
+    Stop = Text;
     return Hash;
+}
+
+uint32_t CrcCapsUpTo(const char* Text, size_t Length)
+{
+    const char* Stop = nullptr;
+    return CrcCapsUpTo<false>(Text, Length, Stop);
 }
 }
 
 uint32_t appStrCrcCaps(const char* Str)
 {
     return CrcCapsUpTo(Str, std::strlen(Str));
+}
+
+uint32_t appStrCrcCapsBeforeDot(const char* Text, const char*& Stop)
+{
+    return CrcCapsUpTo<true>(Text, std::strlen(Text), Stop);
 }
 
 uint32_t appStrCrcCapsWithin(const char* Text, int32_t Length)

@@ -1,5 +1,7 @@
 // Finding objects: the hash lookup, dotted and configuration paths, packages, the text forms
 // of object names, and functions and states by name.
+#include <cstring>
+
 #include "CoreGlobals.h"
 #include "Foundation/VoNameBatch.h"
 #include "VoClass.h"
@@ -48,6 +50,22 @@ UBOOL ResolveConfigReference(const char*& InName, UBOOL Throw)
     return 1;
 }
 
+// A path's outers resolved (UObject::ResolvePath) and Hash made its last part's. The last
+// part's name bin is asked for before the outers are looked up, which takes long enough for it
+// to come, where asked for after them its wait came on top. Only a configuration reference
+// names another last part, its value's, which is hashed once it is known.
+UBOOL ResolvePathAndHashLastPart(UObject*& Scope, const char*& InName, const char* FirstDot, uint32_t& Hash)
+{
+    const char* LastPart = std::strrchr(FirstDot, '.') + 1;
+    Hash = appStrCrcCaps(LastPart);
+    PrefetchNameBin(Hash);
+    if (!UObject::ResolvePath(Scope, InName, 0, 0))
+        return 0;
+    if (InName != LastPart)
+        Hash = appStrCrcCaps(InName);
+    return 1;
+}
+
 // The function or state of that name in a state's or class's function hash.
 template<class T> T* FindInFunctionHash(const UState* Scope, FName InName)
 {
@@ -83,27 +101,19 @@ UObject* UObject::FindInHash(UClass* InClass, UObject* InOuter, FName InName, UB
 
 // The name's bin of the name table, the object's bin and the bin's first object are each a
 // wait on memory: the text's hash gives both bins at once, and the first object is asked for
-// while the name table compares the name's entry. Both bins are asked for before the text is
-// searched for a dot: a plain name, what nearly every lookup is given, needs nothing of the
-// path's resolution, and the search held back the bins until it was done. Only asked for, not
-// read: a path is resolved first and its last part hashed again, and a read of the whole
-// path's bin would hold the resolution up until it came.
+// while the name table compares the name's entry. The hash's pass over the text also tells a
+// path, so a plain name, what nearly every lookup is given, needs no search for a dot; a path
+// is resolved first, its last part's bin asked for on the way.
 UObject* UObject::FindObject(UClass* InClass, UObject* InOuter, const char* InName, UBOOL ExactClass)
 {
     UObject* Scope = InOuter == OUTER_ANY ? nullptr : InOuter;
     check(InName);
-    uint32_t Hash = appStrCrcCaps(InName);
+    const char* FirstPartEnd = nullptr;
+    uint32_t Hash = appStrCrcCapsBeforeDot(InName, FirstPartEnd);
+    if (*FirstPartEnd == '.' && !ResolvePathAndHashLastPart(Scope, InName, FirstPartEnd, Hash))
+        return nullptr;
     PrefetchNameBin(Hash);
-    UObject* const* Bin = &GObjHash.HeadOf(Hash, Scope ? Scope->Index : 0);
-    __builtin_prefetch(Bin);
-    if (appStrchr(InName, '.'))
-    {
-        if (!ResolvePath(Scope, InName, 0, 0))
-            return nullptr;
-        Hash = appStrCrcCaps(InName);
-        Bin = &GObjHash.HeadOf(Hash, Scope ? Scope->Index : 0);
-    }
-    UObject* Head = *Bin;
+    UObject* Head = GObjHash.HeadOf(Hash, Scope ? Scope->Index : 0);
     __builtin_prefetch(Head);
     const FName Wanted = FindHashedName(InName, Hash);
     if (Wanted == NAME_None)

@@ -53,12 +53,15 @@ public:
         __builtin_prefetch(&Bins[BinOf(HashOf(Name), OuterIndex, SplitBits)]);
     }
 
-    // The first object of the chain from Head with that name and outer that Fits accepts.
+    // The first object of the chain from Head with that name and outer that Fits accepts. The
+    // outer is asked first: it is known before the lookup starts, where the name may come from
+    // a name table search still waiting on memory, and the objects a chain holds beside the
+    // one looked for lie mostly in other outers, so the walk passes them without that wait.
     template<class TFits> static UObject* FindInChain(UObject* Head, FName Name, const UObject* Outer, TFits Fits)
     {
         for (UObject* Object = Head; Object; Object = Object->HashNext)
         {
-            if (Object->Name == Name && Object->Outer == Outer && Fits(Object))
+            if (Object->Outer == Outer && Object->Name == Name && Fits(Object))
                 return Object;
         }
         return nullptr;
