@@ -41,12 +41,13 @@ void PrefetchReferencedObjects(const UObject* Object)
 }
 }
 
-// Each object is tagged once, so the stack never holds more objects than there are.
+// Each object is tagged once, so the stack never holds more objects than there are: the
+// table's slots less the free ones, not the slots (a freed level's million of them).
 FArchiveTagUsed::FArchiveTagUsed()
 {
     MarkAllUnreachable();
     GGarbageRefs = 0;
-    Reached.Add(GObjObjects.Num());
+    Reached.Add(GObjObjects.Num() - GObjAvailable.Num());
 }
 
 void FArchiveTagUsed::MarkAllUnreachable()
