@@ -16,16 +16,8 @@
 
 namespace
 {
-// The tests make and drop objects and collect when they choose; a stress build collects at
-// every construction and would free them as they are made.
-class OccupiedSlots : public testing::Test
+class OccupiedSlots : public FCollectsWhenItChooses
 {
-protected:
-    void SetUp() override
-    {
-        if (GGarbageStress)
-            GTEST_SKIP() << "a stress build collects while the objects are being made";
-    }
 };
 
 // For every slot (and a few past the end), the slot a pass steps to from there, found by
