@@ -16,6 +16,11 @@
 // with a stack (each reference's object read and, when first met, its flags and its name's
 // flag cleared), and every object's flags read twice and every name's once. Lua touches a
 // table once to mark it and once to sweep it, and has no names to keep.
+//
+// The passes step over the empty slots of the object and name tables as the collector's do,
+// a word of 64 slots at a time. A last row collects the smallest population after the largest
+// was made and freed, which leaves both tables as large as they ever were and nearly empty:
+// what a collection costs after a big level is gone.
 #include <string>
 #include <vector>
 
@@ -134,19 +139,13 @@ FNameEntry* EntryOf(const UObject* Object)
     return FName::GetEntry(Object->GetFName().GetIndex());
 }
 
-// Flags every object and every name as a collection starts; returns the object slots.
+// Flags every object and every name as a collection starts.
 void FlagAllAsUnreached()
 {
-    for (int32_t i = 0; i < GObjObjects.Num(); i++)
-    {
-        if (UObject* Object = GObjObjects(i))
-            Object->SetFlags(RF_Unreachable | RF_GarbageTag);
-    }
-    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
-    {
-        if (FNameEntry* Entry = FName::GetEntry(i))
-            Entry->Flags |= RF_Unreachable;
-    }
+    for (int32_t i = NextObjectSlot(0); i < GObjObjects.Num(); i = NextObjectSlot(i + 1))
+        GObjObjects(i)->SetFlags(RF_Unreachable | RF_GarbageTag);
+    for (int32_t i = FName::NextEntryFrom(0); i < FName::GetMaxNames(); i = FName::NextEntryFrom(i + 1))
+        FName::GetEntry(i)->Flags |= RF_Unreachable;
 }
 
 // Clears the flags of what the root reaches, depth first with a stack of objects to walk.
@@ -177,16 +176,16 @@ int32_t CountUnreached()
     int32_t Count = 0;
     for (int32_t Pass = 0; Pass < 2; Pass++)
     {
-        for (int32_t i = 0; i < GObjObjects.Num(); i++)
+        for (int32_t i = NextObjectSlot(0); i < GObjObjects.Num(); i = NextObjectSlot(i + 1))
         {
             const UObject* Object = GObjObjects(i);
-            Count += Object && (Object->GetFlags() & RF_Unreachable) && !(Object->GetFlags() & RF_Native);
+            Count += (Object->GetFlags() & RF_Unreachable) && !(Object->GetFlags() & RF_Native);
         }
     }
-    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
+    for (int32_t i = FName::NextEntryFrom(0); i < FName::GetMaxNames(); i = FName::NextEntryFrom(i + 1))
     {
         const FNameEntry* Entry = FName::GetEntry(i);
-        Count += Entry && (Entry->Flags & RF_Unreachable) && !(Entry->Flags & RF_Native);
+        Count += (Entry->Flags & RF_Unreachable) && !(Entry->Flags & RF_Native);
     }
     return Count;
 }
@@ -206,30 +205,44 @@ double FloorSeconds(UObject* Root)
     return Seconds;
 }
 
-// The same graph of Count tables in Lua; the program writes the seconds of one full collection.
-std::string LuaCollectionProgram(int32_t Count)
+// The same graph of Count tables in Lua, after one of FreedBefore tables was made and freed;
+// the program writes the seconds of one full collection.
+std::string LuaCollectionProgram(int32_t Count, int32_t FreedBefore)
 {
-    return "local n = " + std::to_string(Count) + " local t = {} "
-           "for i = 1, n do t[i] = {} end "
-           "for i = 0, n - 1 do local o = t[i + 1] o[1] = t[(i + 1) % n + 1] "
-           "  for k = 1, 9 do o[k + 1] = t[(i * 7919 + k * 104729) % n + 1] end end "
-           "local root = t[1] t = nil collectgarbage('collect') "
+    return "local function build(n) local t = {} "
+           "  for i = 1, n do t[i] = {} end "
+           "  for i = 0, n - 1 do local o = t[i + 1] o[1] = t[(i + 1) % n + 1] "
+           "    for k = 1, 9 do o[k + 1] = t[(i * 7919 + k * 104729) % n + 1] end end "
+           "  return t[1] end "
+           "build(" + std::to_string(FreedBefore) + ") collectgarbage('collect') "
+           "local root = build(" + std::to_string(Count) + ") collectgarbage('collect') "
            "local c = os.clock() collectgarbage('collect') io.write(os.clock() - c) "
            "assert(root[1])";
+}
+
+// A collection of Count objects, after a population of FreedBefore objects (none when 0) was
+// made and freed, beside Lua's and beside its floor.
+void CompareCollection(int32_t Count, int32_t FreedBefore)
+{
+    if (FreedBefore)
+        FPopulation{FreedBefore}; // made, and freed as it ends
+    const FPopulation Population(Count);
+    std::string What = "full collection of " + std::to_string(Count) + " objects";
+    if (FreedBefore)
+        What += " after " + std::to_string(FreedBefore) + " were freed";
+    const auto Ours = [] { return CpuSecondsOf([] { UObject::GarbageCollect(RF_Native); }); };
+    CompareInTurn(
+        What.c_str(), Ours, "lua5.4", [=] { return LuaSeconds(LuaCollectionProgram(Count, FreedBefore)); },
+        1e9 / Count, "ns/object");
+    CompareInTurn(What.c_str(), Ours, "its floor", [&Population] { return FloorSeconds(Population.GetRoot()); },
+                  1e9 / Count, "ns/object");
 }
 
 void CompareWithLua()
 {
     for (const int32_t Count : POPULATION_SIZES)
-    {
-        const FPopulation Population(Count);
-        const std::string What = "full collection of " + std::to_string(Count) + " objects";
-        const auto Ours = [] { return CpuSecondsOf([] { UObject::GarbageCollect(RF_Native); }); };
-        CompareInTurn(What.c_str(), Ours, "lua5.4", [Count] { return LuaSeconds(LuaCollectionProgram(Count)); },
-                      1e9 / Count, "ns/object");
-        CompareInTurn(What.c_str(), Ours, "its floor", [&Population] { return FloorSeconds(Population.GetRoot()); },
-                      1e9 / Count, "ns/object");
-    }
+        CompareCollection(Count, 0);
+    CompareCollection(POPULATION_SIZES[0], POPULATION_SIZES[2]);
 }
 } // namespace
 

@@ -101,6 +101,10 @@ public:
     // The number of index slots, and the entry of a slot (null when empty).
     static int32_t GetMaxNames();
     static FNameEntry* GetEntry(int32_t Index);
+    // The first slot from From on that holds an entry (GetMaxNames() when none does), read
+    // afresh: a pass over the table steps through these and meets the entries a pass testing
+    // every slot would, in the same order, however many slots stand empty.
+    static int32_t NextEntryFrom(int32_t From);
 
 private:
     int32_t Index;

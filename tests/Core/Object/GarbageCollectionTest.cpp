@@ -12,17 +12,9 @@ using testing::ElementsAre;
 
 namespace
 {
-// The tests build reference graphs by hand and collect when they choose. A stress build
-// collects at every construction, before a graph is whole, so they run in other builds; the
-// stress build's own collections are tested by GarbageStress.
-class GarbageCollection : public testing::Test
+// The tests build reference graphs by hand and collect when they choose.
+class GarbageCollection : public FCollectsWhenItChooses
 {
-protected:
-    void SetUp() override
-    {
-        if (GGarbageStress)
-            GTEST_SKIP() << "a stress build collects while the graph is being built";
-    }
 };
 
 // A started object system with a class Node of package GcTest, whose objects hold two

@@ -13,15 +13,9 @@
 namespace
 {
 // A stress build collects at every construction, which takes the unrooted objects the tests
-// hold (and every name with them); its collections are tested by GarbageStress.
-class GeneratedNames : public testing::Test
+// hold (and every name with them).
+class GeneratedNames : public FCollectsWhenItChooses
 {
-protected:
-    void SetUp() override
-    {
-        if (GGarbageStress)
-            GTEST_SKIP() << "a stress build collects the objects the test holds";
-    }
 };
 
 // A started object system with a class Tagged of package NameTest whose objects hold one name,

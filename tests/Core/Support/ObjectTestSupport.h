@@ -54,6 +54,19 @@ template<class T> T* KeepForTest(T* Object)
     return Object;
 }
 
+// The fixture of tests that make objects, drop them and collect when they choose. A stress
+// build collects at every construction, before such a test has its objects in place, so they
+// run in other builds; the stress build's own collections are tested by GarbageStress.
+class FCollectsWhenItChooses : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (GGarbageStress)
+            GTEST_SKIP() << "a stress build collects at every construction";
+    }
+};
+
 // Bytes written, then read back from the start. Object references and names travel as the
 // pointer and the name index themselves: the objects stay in memory between the two.
 class FObjectArchive : public FArchive

@@ -6,6 +6,7 @@
 
 #include "Foundation/VoNameBatch.h"
 #include "Foundation/VoNameEntryForm.h"
+#include "Foundation/VoOccupiedSlots.h"
 #include "VoArchive.h"
 #include "VoMalloc.h"
 #include "VoOutputDevice.h"
@@ -38,10 +39,11 @@ constexpr FHardcodedName HardcodedNames[] = {
 #undef VO_NAME
 };
 
-// The table: entry of each index (null when empty), freed indices (reused last in, first
-// out), the bin heads (the first ones until the names outgrow them), and whether StaticInit
-// has run.
+// The table: entry of each index (null when empty), the indices that hold one, freed indices
+// (reused last in, first out), the bin heads (the first ones until the names outgrow them),
+// and whether StaticInit has run.
 TArray<FNameEntry*> Names;
+FOccupiedSlots Occupied;
 TArray<int32_t> Available;
 FNameEntry* FirstBins[NameHashBins];
 FNameEntry** NameHash = FirstBins;
@@ -267,6 +269,7 @@ FName::FName(const char* Name, EFindName FindType) : Index(NAME_None)
     FNameEntry* Entry = AllocateNameEntry(Name, Index, FindType == FNAME_Native ? uint32_t(RF_Native) : 0u);
     LinkIntoBin(Entry, Key);
     Names(Index) = Entry;
+    Occupied.Occupy(Index);
 }
 
 FName FindHashedName(const char* Text, uint32_t Hash)
@@ -357,6 +360,7 @@ void FName::StaticExit()
         if (Names(i))
             appFree(Names(i));
     Names.Empty();
+    Occupied.Empty();
     Available.Empty();
     EmptyHash();
 
@@ -389,6 +393,7 @@ void FName::DeleteEntry(int32_t Index)
     HashedNames--;
     appFree(NameEntry);
     Names(Index) = nullptr;
+    Occupied.Vacate(Index);
     Available.AddItem(Index);
 }
 
@@ -400,6 +405,7 @@ void FName::Hardcode(FNameEntry* Entry)
         appErrorf("Hardcoded name %i was duplicated", Entry->Index);
     LinkIntoBin(Entry, appStrCrcCaps(Entry->Name));
     Names(Entry->Index) = Entry;
+    Occupied.Occupy(Entry->Index);
 }
 
 // Counted over the first 4096 bins, whatever the table has grown to: a bin of those is in use
@@ -431,4 +437,9 @@ int32_t FName::GetMaxNames()
 FNameEntry* FName::GetEntry(int32_t Index)
 {
     return EntryOf(Index);
+}
+
+int32_t FName::NextEntryFrom(int32_t From)
+{
+    return Occupied.NextFrom(From, Names.Num());
 }

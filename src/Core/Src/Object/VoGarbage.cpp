@@ -22,7 +22,7 @@ int32_t GGarbageRefs = 0;
 void UObject::SerializeRoots(FArchive& Ar, uint32_t KeepFlags, uint32_t RequiredFlags)
 {
     Ar << GObjRoots;
-    for (int32_t i = 0; i < GObjObjects.Num(); i++)
+    for (int32_t i = NextObjectSlot(0); i < GObjObjects.Num(); i = NextObjectSlot(i + 1))
     {
         // A copy: an archive that clears references must not clear the table's slot.
         UObject* Object = GObjObjects(i);
@@ -46,11 +46,8 @@ namespace
 {
 void KeepAllNames()
 {
-    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
-    {
-        if (FNameEntry* Entry = FName::GetEntry(i))
-            Entry->Flags &= ~RF_Unreachable;
-    }
+    for (int32_t i = FName::NextEntryFrom(0); i < FName::GetMaxNames(); i = FName::NextEntryFrom(i + 1))
+        FName::GetEntry(i)->Flags &= ~RF_Unreachable;
 }
 }
 
@@ -92,12 +89,10 @@ void UObject::PurgeGarbage()
     GLog->Log("Purging garbage");
     int32_t CountBefore = 0;
     int32_t CountPurged = 0;
-    for (int32_t i = 0; i < GObjObjects.Num(); i++)
+    for (int32_t i = NextObjectSlot(0); i < GObjObjects.Num(); i = NextObjectSlot(i + 1))
     {
         PrefetchFlagsOfSlotAhead(i);
         UObject* Object = GObjObjects(i);
-        if (!Object)
-            continue;
         CountBefore++;
         if ((Object->ObjectFlags & RF_Unreachable) && (!(Object->ObjectFlags & RF_Native) || GPurgeNatives))
         {
@@ -109,18 +104,18 @@ void UObject::PurgeGarbage()
     // Translated script holds pointers to the objects its code names.
     if (CountPurged)
         ScriptCodeChanged();
-    for (int32_t i = 0; i < GObjObjects.Num(); i++)
+    for (int32_t i = NextObjectSlot(0); i < GObjObjects.Num(); i = NextObjectSlot(i + 1))
     {
         PrefetchFlagsOfSlotAhead(i);
         UObject* Object = GObjObjects(i);
-        if (Object && (Object->ObjectFlags & RF_Unreachable) && !(Object->ObjectFlags & RF_Native))
+        if ((Object->ObjectFlags & RF_Unreachable) && !(Object->ObjectFlags & RF_Native))
             delete Object;
     }
     ForgetGeneratedNames();
-    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
+    for (int32_t i = FName::NextEntryFrom(0); i < FName::GetMaxNames(); i = FName::NextEntryFrom(i + 1))
     {
         const FNameEntry* Entry = FName::GetEntry(i);
-        if (Entry && (Entry->Flags & RF_Unreachable) && !(Entry->Flags & RF_Native))
+        if ((Entry->Flags & RF_Unreachable) && !(Entry->Flags & RF_Native))
         {
             GNull->Logf(NAME_DevGarbage, "Garbage collected name %i: %s", i, Entry->Name);
             FName::DeleteEntry(i);

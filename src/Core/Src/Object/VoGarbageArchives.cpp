@@ -41,27 +41,24 @@ void PrefetchReferencedObjects(const UObject* Object)
 }
 }
 
-// Each object is tagged once, so the stack never holds more objects than there are.
+// Each object is tagged once, so the stack never holds more objects than there are: the
+// table's slots less the free ones, not the slots (a freed level's million of them).
 FArchiveTagUsed::FArchiveTagUsed()
 {
     MarkAllUnreachable();
     GGarbageRefs = 0;
-    Reached.Add(GObjObjects.Num());
+    Reached.Add(GObjObjects.Num() - GObjAvailable.Num());
 }
 
 void FArchiveTagUsed::MarkAllUnreachable()
 {
-    for (int32_t i = 0; i < GObjObjects.Num(); i++)
+    for (int32_t i = NextObjectSlot(0); i < GObjObjects.Num(); i = NextObjectSlot(i + 1))
     {
         PrefetchFlagsOfSlotAhead(i);
-        if (GObjObjects(i))
-            GObjObjects(i)->SetFlags(RF_Unreachable | RF_GarbageTag);
+        GObjObjects(i)->SetFlags(RF_Unreachable | RF_GarbageTag);
     }
-    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
-    {
-        if (FNameEntry* Entry = FName::GetEntry(i))
-            Entry->Flags |= RF_Unreachable;
-    }
+    for (int32_t i = FName::NextEntryFrom(0); i < FName::GetMaxNames(); i = FName::NextEntryFrom(i + 1))
+        FName::GetEntry(i)->Flags |= RF_Unreachable;
 }
 
 FArchive& FArchiveTagUsed::operator<<(UObject*& Object)
@@ -150,17 +147,11 @@ void FArchiveTraceRoute::FNotedStack::Push(UObject* Object)
 FArchiveTraceRoute::FArchiveTraceRoute(TMap<UObject*, FRouteRecord>& InRoutes) : Routes(InRoutes)
 {
     Frames.Empty(GObjObjects.Num());
-    for (int32_t i = 0; i < GObjObjects.Num(); i++)
-    {
-        if (GObjObjects(i))
-            GObjObjects(i)->SetFlags(RF_SaveExport);
-    }
+    for (int32_t i = NextObjectSlot(0); i < GObjObjects.Num(); i = NextObjectSlot(i + 1))
+        GObjObjects(i)->SetFlags(RF_SaveExport);
     UObject::SerializeRoots(*this, RF_Native, 0);
-    for (int32_t i = 0; i < GObjObjects.Num(); i++)
-    {
-        if (GObjObjects(i))
-            GObjObjects(i)->ClearFlags(RF_SaveExport);
-    }
+    for (int32_t i = NextObjectSlot(0); i < GObjObjects.Num(); i = NextObjectSlot(i + 1))
+        GObjObjects(i)->ClearFlags(RF_SaveExport);
 }
 
 FArchive& FArchiveTraceRoute::operator<<(UObject*& Object)

@@ -50,11 +50,9 @@ void FlagNotedNames()
 void ClearHeldNames()
 {
     FArchiveHeldNames Held;
-    for (int32_t i = 0; i < GObjObjects.Num(); i++)
+    for (int32_t i = NextObjectSlot(0); i < GObjObjects.Num(); i = NextObjectSlot(i + 1))
     {
         UObject* Object = GObjObjects(i);
-        if (!Object)
-            continue;
         FName Own = Object->GetFName();
         Held << Own;
         if (!(Object->GetFlags() & RF_NeedLoad))

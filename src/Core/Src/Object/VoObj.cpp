@@ -12,6 +12,7 @@
 #include "VoStack.h"
 
 TArray<UObject*> GObjObjects;
+FOccupiedSlots GObjOccupied;
 FObjectSlotList GObjAvailable;
 TArray<UObject*> GObjRoots;
 constinit UObject* GAutoRegister = nullptr;
@@ -110,6 +111,7 @@ UObject::~UObject() noexcept(false)
         RouteDestroy();
         RemoveFromHash();
         GObjObjects(Index) = nullptr;
+        GObjOccupied.Vacate(Index);
         GObjAvailable.AddItem(Index);
     }
     FreeStateFrame();
@@ -437,6 +439,7 @@ void UObject::AddToTable(int32_t InIndex)
             InIndex = GObjObjects.AddItem(nullptr);
     }
     GObjObjects(InIndex) = this;
+    GObjOccupied.Occupy(InIndex);
     Index = InIndex;
     HashObject();
 }

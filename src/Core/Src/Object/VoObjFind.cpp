@@ -265,9 +265,9 @@ FObjectIterator::FObjectIterator(UClass* InClass) : Class(InClass)
 
 void FObjectIterator::operator++()
 {
-    while (++Index < GObjObjects.Num() && !(GObjObjects(Index) && GObjObjects(Index)->IsA(Class)))
-    {
-    }
+    Index = NextObjectSlot(Index + 1);
+    while (Index < GObjObjects.Num() && !GObjObjects(Index)->IsA(Class))
+        Index = NextObjectSlot(Index + 1);
 }
 
 UObject* FObjectIterator::operator*() const

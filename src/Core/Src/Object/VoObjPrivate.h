@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "Foundation/VoOccupiedSlots.h"
 #include "VoObjBas.h"
 #include "VoObjectHash.h"
 
@@ -38,6 +39,7 @@ void ForgetGeneratedNames();
 // The bookkeeping of the object tables: process-lifetime statics, emptied by the object
 // subsystem's shutdown.
 extern FObjectSlotList GObjAvailable;
+extern FOccupiedSlots GObjOccupied;     // the slots of GObjObjects that hold an object
 extern TArray<UObject*> GObjRoots;      // objects the collector always keeps
 extern UObject* GAutoRegister;          // compiled-in objects waiting, newest first, through HashNext
 extern UObject* GDeferredRegistrants;   // compiled-in objects waiting for their package object
@@ -76,6 +78,14 @@ inline void PrefetchFlagsOfSlotAhead(int32_t Slot)
         if (const UObject* Ahead = GObjObjects(Slot + SLOTS_AHEAD))
             PrefetchObjectFlags(Ahead);
     }
+}
+
+// The first slot from From on that holds an object, read afresh: a pass over the object table
+// steps `for (i = NextObjectSlot(0); i < GObjObjects.Num(); i = NextObjectSlot(i + 1))` and
+// meets the objects a pass testing every slot would, in the same order.
+inline int32_t NextObjectSlot(int32_t From)
+{
+    return GObjOccupied.NextFrom(From, GObjObjects.Num());
 }
 
 // Stress builds (TARVEX_GC_STRESS) collect garbage at every script function call and every

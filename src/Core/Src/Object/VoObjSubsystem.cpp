@@ -80,6 +80,7 @@ void UObject::ExitObjectSubsystem()
     GPurgeNatives = 1;
     PurgeGarbage();
     GObjObjects.Empty();
+    GObjOccupied.Empty();
     GObjHash.Empty();
     GObjLoaded.Empty();
     GObjAvailable.Empty();
