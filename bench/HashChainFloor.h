@@ -5,9 +5,7 @@
 // miss), each link a wait on memory, and looking at each member on the way to tell whether
 // it is the one. These walks do only that, told beforehand where to stop: they read each
 // member's link and what identifies it (a name entry's whole hash, which it keeps beside its
-// link; an object's name and outer), the member they stop at included, since a lookup must
-// read that one to know it has found it, and fold what they read into Seen so that the reads
-// stay.
+// link; an object's name and outer), and fold what they read into Seen so that the reads stay.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +45,6 @@ public:
         uint32_t Read = 0;
         for (; Entry != Target; Entry = Entry->HashNext)
             Read ^= Entry->Hash;
-        if (Entry)
-            Read ^= Entry->Hash;
         Seen ^= Read;
         return Entry;
     }
@@ -64,16 +60,10 @@ private:
 inline const UObject* WalkObjectChainTo(const UObject* Head, const UObject* Target, uint32_t& Seen)
 {
     auto Field = [](const UObject* Object, size_t Offset) { return reinterpret_cast<const uint8_t*>(Object) + Offset; };
-    auto Identity = [&Field](const UObject* Object) {
-        return uint32_t(*reinterpret_cast<const uintptr_t*>(Field(Object, 48))) ^
-               *reinterpret_cast<const uint32_t*>(Field(Object, 60));
-    };
     const UObject* Object = Head;
     uint32_t Read = 0;
     for (; Object != Target; Object = *reinterpret_cast<const UObject* const*>(Field(Object, 16)))
-        Read ^= Identity(Object);
-    if (Object)
-        Read ^= Identity(Object);
+        Read ^= uint32_t(*reinterpret_cast<const uintptr_t*>(Field(Object, 48))) ^ *reinterpret_cast<const uint32_t*>(Field(Object, 60));
     Seen ^= Read;
     return Object;
 }
