@@ -218,7 +218,11 @@ protected:
             "Processors=" + std::to_string(std::max(1, SDL_GetNumLogicalCPUCores())),
             "SDL info: hello \xFC",
         };
-        _exit(Log().Texts == Expected ? 0 : 2);
+        const bool AsExpected = Log().Texts == Expected;
+        // This child ran the fixture afresh, its folder with it, and _exit skips the teardown
+        // that would remove it.
+        std::filesystem::remove_all(Folder.Path());
+        _exit(AsExpected ? 0 : 2);
     }
 };
 
