@@ -177,6 +177,15 @@ public:
     DECLARE_PROPERTY_VALUE_OPERATIONS
     void CopyCompleteValue(void* Dest, const void* Src) override;
 
+    // Whether Object may be the value: None, an object of PropertyClass, and for a class
+    // property a class derived from MetaClass.
+    UBOOL Accepts(const UObject* Object);
+    // Value is what outside data (a package, a peer, text) gave the property: kept where the
+    // property accepts it, else warned of, naming Source (where the data came from), and None.
+    void CheckReference(UObject*& Value, const char* Source);
+    // CheckReference for a value Ar loaded, naming the package and object it reads.
+    void CheckLoadedReference(FArchive& Ar, UObject*& Value);
+
     UClass* PropertyClass;
     UObjectProperty* NextReference; // next on the structure's RefLink
 };
@@ -191,7 +200,6 @@ public:
     using Super::Super;
 
     void Serialize(FArchive& Ar) override;
-    const char* ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags) override;
 
     UClass* MetaClass;
 };

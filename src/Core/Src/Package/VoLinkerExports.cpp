@@ -16,21 +16,34 @@ const char* IntText(int32_t Value)
 }
 
 // Keeps the file's read limit and position of an outer read while an export is read, and
-// puts them back however the read ends.
+// puts them back however the read ends. The exports being read, of every reader, are a chain
+// of these scopes on the stack, innermost first: what a warning about the data names.
 class FExportReadScope
 {
 public:
-    explicit FExportReadScope(FLinkerFile& InFile) : File(InFile), Resume(File.Tell()), OuterLimit(File.GetLimit())
+    FExportReadScope(FLinkerFile& InFile, UObject* InObject)
+        : File(InFile), Resume(File.Tell()), OuterLimit(File.GetLimit()), Object(InObject), Outer(Innermost)
     {
+        Innermost = this;
     }
-    ~FExportReadScope() { File.SeekWithLimit(Resume, OuterLimit); }
+    ~FExportReadScope()
+    {
+        Innermost = Outer;
+        File.SeekWithLimit(Resume, OuterLimit);
+    }
     FExportReadScope(const FExportReadScope&) = delete;
     FExportReadScope& operator=(const FExportReadScope&) = delete;
 
+    static UObject* InnermostObject() { return Innermost ? Innermost->Object : nullptr; }
+
 private:
+    static inline const FExportReadScope* Innermost = nullptr;
+
     FLinkerFile& File;
     int32_t Resume;
     int32_t OuterLimit;
+    UObject* const Object;
+    const FExportReadScope* const Outer;
 };
 
 // Marks an export as being made until its object exists. Making it needs its class and
@@ -251,7 +264,7 @@ namespace
     const int32_t SerialOffset = Export.SerialOffset;
     const int32_t SerialSize = Export.SerialSize;
     FLinkerFile& File = LinkerFileOf(Linker);
-    FExportReadScope Scope(File);
+    FExportReadScope Scope(File, Object);
     File.SeekWithLimit(SerialOffset, SerialOffset + SerialSize);
     File.Precache(SerialSize);
     Object->ClearFlags(RF_NeedLoad);
@@ -263,6 +276,11 @@ namespace
         appThrowf("%s",
                   LocalizeCoreError("SerialSize", {Object->GetQualifiedName(), IntText(Read), IntText(SerialSize)}));
 }
+}
+
+UObject* appExportBeingRead()
+{
+    return FExportReadScope::InnermostObject();
 }
 
 // The reader checks itself only where it reads: every object's Serialize asks its archive to

@@ -323,6 +323,10 @@ private:
     FLinkerFile& File;
 };
 
+// The export whose data a package reader is reading (the innermost, where reading one export
+// reads another), or null when none is read: what a warning about the data names.
+UObject* appExportBeingRead();
+
 // Throws the load error "CorruptPackage" for a file with a formatted reason.
 [[noreturn]] void appThrowCorruptPackage(const char* Filename, const char* Fmt, ...) VO_PRINTF(2, 3);
 

@@ -124,12 +124,19 @@ void UObjectProperty::ExportCppType(FOutputDevice& Out)
 
 void UObjectProperty::SerializeItem(FArchive& Ar, void* Value)
 {
-    Ar << *static_cast<UObject**>(Value);
+    UObject*& Reference = *static_cast<UObject**>(Value);
+    Ar << Reference;
+    if (Ar.IsLoading() && Reference)
+        CheckLoadedReference(Ar, Reference);
 }
 
 UBOOL UObjectProperty::NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Value)
 {
-    return Map->SerializeObject(Ar, PropertyClass, *static_cast<UObject**>(Value));
+    UObject*& Reference = *static_cast<UObject**>(Value);
+    const UBOOL Mapped = Map->SerializeObject(Ar, PropertyClass, Reference);
+    if (Ar.IsLoading() && Reference)
+        CheckReference(Reference, "Replicated value");
+    return Mapped;
 }
 
 void UObjectProperty::CopySingleValue(void* Dest, const void* Src)

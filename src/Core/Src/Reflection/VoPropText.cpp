@@ -419,7 +419,10 @@ const char* UObjectProperty::ImportText(const char* Buffer, uint8_t* Data, int32
     if (*After != '\'')
     {
         Value = UObject::FindObject(PropertyClass, OUTER_ANY, Token);
-        return Value ? After : nullptr;
+        if (!Value)
+            return nullptr;
+        CheckReference(Value, "Property text");
+        return After;
     }
     char Path[TOKEN_SIZE];
     After = ReadToken(After + 1, Path, TOKEN_SIZE, 1);
@@ -429,20 +432,10 @@ const char* UObjectProperty::ImportText(const char* Buffer, uint8_t* Data, int32
     if (!ObjectClass)
         return nullptr;
     Value = UObject::FindObject(ObjectClass, OUTER_ANY, Path);
-    return Value ? After + 1 : nullptr;
-}
-
-const char* UClassProperty::ImportText(const char* Buffer, uint8_t* Data, int32_t PortFlags)
-{
-    const char* After = Super::ImportText(Buffer, Data, PortFlags);
-    UObject*& Value = *reinterpret_cast<UObject**>(Data);
-    if (After && Value)
-    {
-        const bool IsClass = Value->GetClass() == UClass::StaticClass();
-        if (!IsClass || !static_cast<UClass*>(Value)->IsChildOf(MetaClass))
-            Value = nullptr;
-    }
-    return After;
+    if (!Value)
+        return nullptr;
+    CheckReference(Value, "Property text");
+    return After + 1;
 }
 
 void UStructProperty::ExportTextItem(char* ValueStr, int32_t ValueSize, const uint8_t* PropertyValue,
