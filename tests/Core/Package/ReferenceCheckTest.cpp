@@ -12,6 +12,7 @@
 
 #include "LoaderTestSupport.h"
 #include "ScriptAssembler.h"
+#include "Script/VoScriptCode.h"
 
 namespace
 {
@@ -298,4 +299,77 @@ TEST_F(ReferenceCheck, WrongReferencesInPropertyTextBecomeNoneWithAWarning)
     EXPECT_EQ(KindOf(Data), RightClass);
     EXPECT_EQ(Warnings(), std::vector<std::string>{});
 }
+}
+
+// Script that reads a member through an object variable trusts the variable's class: a class
+// default naming a smaller object of another class let `Pad = OtherRef.Far` read far past that
+// object. Loaded, the default is None, the read is an access of None in both runners, and code
+// beside it that reads a structure's member through two structures runs as written.
+TEST_F(ReferenceCheck, ScriptReadsThroughAWrongDefaultReferenceAsThroughNone)
+{
+    FScriptBuilder Builder(Source);
+    UClass* Other = Builder.Class("HugeOther");
+    Other->SetFlags(RF_Public);
+    Builder.Property<UIntProperty>(Other, "Filler", 0, 1000);
+    auto* Far = Builder.Property<UIntProperty>(Other, "Far");
+    Builder.LinkClass(Other);
+
+    UClass* Reader = Builder.Class("Reader");
+    Reader->SetFlags(RF_Public);
+    UStruct* InnerStruct = Builder.Structure(Reader, "InnerS");
+    auto* X = Builder.Property<UFloatProperty>(InnerStruct, "X");
+    FArchive Plain;
+    InnerStruct->Link(Plain, 1);
+    UStruct* OuterStruct = Builder.Structure(Reader, "OuterS");
+    auto* Inner = Builder.Property<UStructProperty>(OuterStruct, "Inner");
+    Inner->Struct = InnerStruct;
+    OuterStruct->Link(Plain, 1);
+    auto* OtherRef = Builder.Property<UObjectProperty>(Reader, "OtherRef");
+    OtherRef->PropertyClass = Other;
+    auto* Pad = Builder.Property<UIntProperty>(Reader, "Pad");
+    auto* Kept = Builder.Property<UIntProperty>(Reader, "Kept");
+    auto* Nest = Builder.Property<UStructProperty>(Reader, "Nest");
+    Nest->Struct = OuterStruct;
+    UFunction* Run = Builder.Function(Reader, "Run");
+    FScriptAssembler Code;
+    Code.Let().Instance(Pad).Context().Instance(OtherRef);
+    auto Member = Code.ContextMember(4);
+    Code.Instance(Far).EndSkip(Member);
+    Code.Let().Op(EX_StructMember).Object(X).Op(EX_StructMember).Object(Inner).Instance(Nest).FloatConst(2.5f);
+    Code.Let().Instance(Kept).Op(EX_FloatToInt).Op(EX_StructMember).Object(X).Op(EX_StructMember).Object(Inner).Instance(Nest);
+    Code.Return().Nothing();
+    Builder.Finish(Run, Code);
+    Builder.LinkClass(Reader);
+    *reinterpret_cast<UObject**>(Reader->Defaults.GetData() + OtherRef->Offset) = Right;
+
+    UObject* Copy = SaveAndLoadCopy("RefScript");
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Package RefScript, Reader: RefScript.Reader.OtherRef holds "
+                                                   "RefScript.Right of class RefWanted, where an object of class "
+                                                   "HugeOther belongs; it is None"});
+    auto* CopyReader = static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), Copy, "Reader"));
+    ASSERT_NE(CopyReader, nullptr);
+    auto* CopyRun = static_cast<UFunction*>(UObject::FindObject(UFunction::StaticClass(), CopyReader, "Run"));
+    ASSERT_NE(CopyRun, nullptr);
+    UObject* Subject = KeepForTest(UObject::ConstructObject(CopyReader, Copy, FName("Subject"), 0, nullptr, GError));
+    auto ValueOf = [Subject](UProperty* Property) -> int32_t& {
+        return *reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(Subject) + Property->Offset);
+    };
+    const UBOOL SavedScriptable = GIsScriptable;
+    GIsScriptable = 1;
+    for (const bool Translated : {true, false})
+    {
+        SCOPED_TRACE(Translated ? "translated" : "token walk");
+        GScriptTranslation = Translated;
+        ValueOf(Pad) = -1;
+        ValueOf(Kept) = 0;
+        Log.Texts.clear();
+        Log.Events.clear();
+        uint8_t Parms[16] = {};
+        Subject->CallEvent(CopyRun, Parms);
+        EXPECT_EQ(ValueOf(Pad), 0);
+        EXPECT_EQ(ValueOf(Kept), 2);
+        EXPECT_TRUE(Logged("Accessed None"));
+    }
+    GScriptTranslation = true;
+    GIsScriptable = SavedScriptable;
 }
