@@ -152,3 +152,71 @@ FRESH_ENGINE_TEST(NetLevelMap, OnlyActorsWithoutAChannelHereCannotBeSent)
         EXPECT_EQ(Scene.Writer->CanSerializeObject(Case.Object), Case.Sendable)
             << UObject::QualifiedNameOf(Case.Object);
 }
+
+// A replicated class value is used as a class of the property's meta class: a class of
+// another line, sent as a property's value or as a structure's member, reads as None with a
+// warning; one of the line, and None, read as sent. (An object of another class the map
+// refuses as forged, above.)
+template<class T> T* MakeProperty(UStruct* Outer, const char* Name)
+{
+    auto* Property = static_cast<T*>(
+        KeepForTest(UObject::ConstructObject(T::StaticClass(), Outer, FName(Name), 0, nullptr, GError)));
+    Property->ArrayDim = 1;
+    return Property;
+}
+
+UClassProperty* MakeActorClassProperty(UStruct* Outer, const char* Name)
+{
+    auto* Property = MakeProperty<UClassProperty>(Outer, Name);
+    Property->PropertyClass = UClass::StaticClass();
+    Property->MetaClass = AActor::StaticClass();
+    return Property;
+}
+
+FRESH_ENGINE_TEST(NetLevelMap, ReplicatedClassesOfAnotherLineReadAsNone)
+{
+    FMapScene Scene;
+    auto* Owner = MakeFixtureObject<UStruct>("KindOwner");
+    auto* Holder = MakeFixtureObject<UStruct>("KindHolder");
+    UClassProperty* Kind = MakeActorClassProperty(Owner, "Kind");
+    UClassProperty* Member = MakeActorClassProperty(Holder, "Member");
+    Holder->Children = Member;
+    FArchive Plain;
+    Holder->Link(Plain, 1);
+    auto* HolderValue = MakeProperty<UStructProperty>(Owner, "HolderValue");
+    HolderValue->Struct = Holder;
+    for (UTestLevelMap* Map : {Scene.Writer, Scene.Reader})
+        Map->Indexed = {Scene.Texture, Scene.Static, AActor::StaticClass(), UTexture::StaticClass(), Member};
+
+    struct FCase
+    {
+        UProperty* Property;
+        UClass* Sent;
+        const char* Refused; // the property the warning names, or null
+    };
+    const FCase Cases[] = {
+        {Kind, UTexture::StaticClass(), "Transient.KindOwner.Kind"},
+        {Kind, AActor::StaticClass(), nullptr},
+        {Kind, nullptr, nullptr},
+        {HolderValue, UTexture::StaticClass(), "Transient.KindHolder.Member"},
+        {HolderValue, AActor::StaticClass(), nullptr},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(std::string(Case.Property->GetName()) + " " + UObject::QualifiedNameOf(Case.Sent));
+        UObject* Value = Case.Sent;
+        FBitWriter Out(256);
+        Case.Property->NetSerializeItem(Out, Scene.Writer, &Value);
+        Value = Scene.Static;
+        FBitReader In(Out.GetData(), Out.GetNumBits());
+        const std::vector<std::string> Lines =
+            LogTextsOf([&] { Case.Property->NetSerializeItem(In, Scene.Reader, &Value); });
+        EXPECT_FALSE(In.IsError());
+        EXPECT_EQ(Value, Case.Refused ? nullptr : Case.Sent);
+        std::vector<std::string> Expected;
+        if (Case.Refused)
+            Expected.push_back(std::string("Replicated value: ") + Case.Refused +
+                               " holds Engine.Texture of class Class, where a class derived from Actor belongs; it is None");
+        EXPECT_EQ(Lines, Expected);
+    }
+}
