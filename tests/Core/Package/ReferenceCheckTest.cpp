@@ -67,7 +67,10 @@ public:
     }
 
     // The slots of a value block of RefHolder.
-    static UObject*& ObjectAt(uint8_t* Data, UProperty* Property) { return *reinterpret_cast<UObject**>(Data + Property->Offset); }
+    static UObject*& ObjectAt(uint8_t* Data, UProperty* Property)
+    {
+        return *reinterpret_cast<UObject**>(Data + Property->Offset);
+    }
     UObject*& SingleOf(uint8_t* Data) { return ObjectAt(Data, Single); }
     UObject*& KindOf(uint8_t* Data) { return ObjectAt(Data, Kind); }
     UObject*& MemberOf(uint8_t* Data) { return ObjectAt(Data + PairValue->Offset, Member); }
@@ -149,7 +152,8 @@ std::vector<FWrongReference> WrongReferences()
     return {
         {"an object of another class in an object property",
          [](ReferenceCheck& T, uint8_t* Data) { T.SingleOf(Data) = T.WrongObject; },
-         "ObjTest.RefHolder.Single holds %.WrongObject of class RefStray, where an object of class RefWanted belongs",
+         "ObjTest.RefHolder.Single holds %.WrongObject of class RefStray, "
+         "where an object of class RefWanted belongs",
          [](ReferenceCheck& T, uint8_t* Data) -> UObject*& { return T.SingleOf(Data); }},
         {"a class of another line in a class property",
          [](ReferenceCheck& T, uint8_t* Data) { T.KindOf(Data) = T.Stray; },
@@ -161,11 +165,13 @@ std::vector<FWrongReference> WrongReferences()
          [](ReferenceCheck& T, uint8_t* Data) -> UObject*& { return T.KindOf(Data); }},
         {"an object of another class in a structure's member",
          [](ReferenceCheck& T, uint8_t* Data) { T.MemberOf(Data) = T.WrongObject; },
-         "ObjTest.RefPair.Member holds %.WrongObject of class RefStray, where an object of class RefWanted belongs",
+         "ObjTest.RefPair.Member holds %.WrongObject of class RefStray, "
+         "where an object of class RefWanted belongs",
          [](ReferenceCheck& T, uint8_t* Data) -> UObject*& { return T.MemberOf(Data); }},
         {"an object of another class in an array's element",
          [](ReferenceCheck& T, uint8_t* Data) { T.ListOf(Data)(1) = T.WrongObject; },
-         "ObjTest.RefHolder.List.Element holds %.WrongObject of class RefStray, where an object of class RefWanted belongs",
+         "ObjTest.RefHolder.List.Element holds %.WrongObject of class RefStray, "
+         "where an object of class RefWanted belongs",
          [](ReferenceCheck& T, uint8_t* Data) -> UObject*& { return T.ListOf(Data)(1); }},
     };
 }
@@ -233,7 +239,8 @@ TEST_F(ReferenceCheck, ReferencesOfTheRightKindLoadWithoutAWord)
     UObject* CopyRightClass = UObject::FindObject(UClass::StaticClass(), Copy, "RightKind");
     auto* CopyClass = static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), Copy, "ScriptHolder"));
     ASSERT_NE(CopyClass, nullptr);
-    for (uint8_t* Loaded : {CopyClass->Defaults.GetData(), reinterpret_cast<uint8_t*>(UObject::FindObject(Holder, Copy, "Placed"))})
+    auto* CopyPlaced = reinterpret_cast<uint8_t*>(UObject::FindObject(Holder, Copy, "Placed"));
+    for (uint8_t* Loaded : {CopyClass->Defaults.GetData(), CopyPlaced})
     {
         ASSERT_NE(Loaded, nullptr);
         EXPECT_EQ(SingleOf(Loaded), CopyRight);
@@ -257,7 +264,8 @@ TEST_F(ReferenceCheck, WrongReferencesInPropertyTextBecomeNoneWithAWarning)
     };
     const FTextCase Cases[] = {
         {"an object of another class", Single, "RefStray'RefSrc.WrongObject'",
-         "ObjTest.RefHolder.Single holds RefSrc.WrongObject of class RefStray, where an object of class RefWanted belongs",
+         "ObjTest.RefHolder.Single holds RefSrc.WrongObject of class RefStray, "
+         "where an object of class RefWanted belongs",
          [](ReferenceCheck& T, uint8_t* Data) -> UObject*& { return T.SingleOf(Data); }},
         {"a class of another line", Kind, "Class'ObjTest.RefStray'",
          "ObjTest.RefHolder.Kind holds ObjTest.RefStray of class Class, where a class derived from RefWanted belongs",
@@ -269,10 +277,12 @@ TEST_F(ReferenceCheck, WrongReferencesInPropertyTextBecomeNoneWithAWarning)
          "ObjTest.RefHolder.Kind holds RefSrc.Right of class RefWanted, where a class derived from RefWanted belongs",
          [](ReferenceCheck& T, uint8_t* Data) -> UObject*& { return T.KindOf(Data); }},
         {"a structure's member", PairValue, "(Member=RefStray'RefSrc.WrongObject')",
-         "ObjTest.RefPair.Member holds RefSrc.WrongObject of class RefStray, where an object of class RefWanted belongs",
+         "ObjTest.RefPair.Member holds RefSrc.WrongObject of class RefStray, "
+         "where an object of class RefWanted belongs",
          [](ReferenceCheck& T, uint8_t* Data) -> UObject*& { return T.MemberOf(Data); }},
         {"an array's element", List, "(RefWanted'RefSrc.Right',RefStray'RefSrc.WrongObject')",
-         "ObjTest.RefHolder.List.Element holds RefSrc.WrongObject of class RefStray, where an object of class RefWanted belongs",
+         "ObjTest.RefHolder.List.Element holds RefSrc.WrongObject of class RefStray, "
+         "where an object of class RefWanted belongs",
          [](ReferenceCheck& T, uint8_t* Data) -> UObject*& { return T.ListOf(Data)(1); }},
     };
     for (const FTextCase& Case : Cases)
@@ -336,7 +346,8 @@ TEST_F(ReferenceCheck, ScriptReadsThroughAWrongDefaultReferenceAsThroughNone)
     auto Member = Code.ContextMember(4);
     Code.Instance(Far).EndSkip(Member);
     Code.Let().Op(EX_StructMember).Object(X).Op(EX_StructMember).Object(Inner).Instance(Nest).FloatConst(2.5f);
-    Code.Let().Instance(Kept).Op(EX_FloatToInt).Op(EX_StructMember).Object(X).Op(EX_StructMember).Object(Inner).Instance(Nest);
+    Code.Let().Instance(Kept).Op(EX_FloatToInt);
+    Code.Op(EX_StructMember).Object(X).Op(EX_StructMember).Object(Inner).Instance(Nest);
     Code.Return().Nothing();
     Builder.Finish(Run, Code);
     Builder.LinkClass(Reader);

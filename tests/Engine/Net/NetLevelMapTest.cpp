@@ -216,7 +216,8 @@ FRESH_ENGINE_TEST(NetLevelMap, ReplicatedClassesOfAnotherLineReadAsNone)
         std::vector<std::string> Expected;
         if (Case.Refused)
             Expected.push_back(std::string("Replicated value: ") + Case.Refused +
-                               " holds Engine.Texture of class Class, where a class derived from Actor belongs; it is None");
+                               " holds Engine.Texture of class Class, where a class derived from Actor belongs; "
+                               "it is None");
         EXPECT_EQ(Lines, Expected);
     }
 }

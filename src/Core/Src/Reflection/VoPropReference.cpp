@@ -16,7 +16,8 @@ const char* DescribeWanted(UObjectProperty* Property, char* Text)
     if (const UClassProperty* ClassProperty = Cast<UClassProperty>(Property))
         appSprintf(Text, "a class derived from %s", ClassProperty->MetaClass->GetName());
     else
-        appSprintf(Text, "an object of class %s", Property->PropertyClass ? Property->PropertyClass->GetName() : "None");
+        appSprintf(Text, "an object of class %s",
+                   Property->PropertyClass ? Property->PropertyClass->GetName() : "None");
     return Text;
 }
 
