@@ -89,8 +89,9 @@ public:
         Wrong(*this, Data);
     }
 
-    // Saves the source package and loads it as a package of another name; the loaded copy.
-    UObject* SaveAndLoadCopy(const char* CopyName)
+    // Saves the source package and loads it as a package of another name, whole or only the
+    // object Alone of RefHolder (and what it names); the loaded copy.
+    UObject* SaveAndLoadCopy(const char* CopyName, const char* Alone = nullptr)
     {
         const std::string Path = Folder / "RefSrc.u";
         FKeepingDevice Errors;
@@ -104,8 +105,11 @@ public:
         UPackage* Copy = KeepForTest(UObject::FindOrCreatePackage(nullptr, CopyName));
         Log.Texts.clear();
         Log.Events.clear();
-        UObject* Loaded = UObject::LoadPackage(Copy, Path.c_str(), LOAD_None);
-        EXPECT_EQ(Loaded, Copy);
+        if (Alone)
+            EXPECT_NE(UObject::LoadObject(Holder, Copy, Alone, Path.c_str(), LOAD_None, nullptr),
+                      nullptr);
+        else
+            EXPECT_EQ(UObject::LoadPackage(Copy, Path.c_str(), LOAD_None), Copy);
         return Copy;
     }
 
@@ -233,21 +237,30 @@ TEST_F(ReferenceCheck, ReferencesOfTheRightKindLoadWithoutAWord)
 {
     Fill(ScriptHolder->Defaults.GetData(), [](ReferenceCheck&, uint8_t*) {});
     Fill(reinterpret_cast<uint8_t*>(Placed), [](ReferenceCheck&, uint8_t*) {});
-    UObject* Copy = SaveAndLoadCopy("RefRight");
-    EXPECT_EQ(Warnings(), std::vector<std::string>{});
-    UObject* CopyRight = UObject::FindObject(Wanted, Copy, "Right");
-    UObject* CopyRightClass = UObject::FindObject(UClass::StaticClass(), Copy, "RightKind");
-    auto* CopyClass = static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), Copy, "ScriptHolder"));
-    ASSERT_NE(CopyClass, nullptr);
-    auto* CopyPlaced = reinterpret_cast<uint8_t*>(UObject::FindObject(Holder, Copy, "Placed"));
-    for (uint8_t* Loaded : {CopyClass->Defaults.GetData(), CopyPlaced})
+    // Loaded whole, every export is made before any is read; loaded alone, Placed's values
+    // make the objects and the class they name, which are read only after it.
+    for (const char* Alone : {static_cast<const char*>(nullptr), "Placed"})
     {
-        ASSERT_NE(Loaded, nullptr);
-        EXPECT_EQ(SingleOf(Loaded), CopyRight);
-        EXPECT_EQ(KindOf(Loaded), CopyRightClass);
-        EXPECT_EQ(MemberOf(Loaded), CopyRight);
-        ASSERT_EQ(ListOf(Loaded).Num(), 2);
-        EXPECT_EQ(ListOf(Loaded)(1), CopyRight);
+        SCOPED_TRACE(Alone ? "the object alone" : "the whole package");
+        UObject* Copy = SaveAndLoadCopy(Alone ? "RefRightAlone" : "RefRight", Alone);
+        EXPECT_EQ(Warnings(), std::vector<std::string>{});
+        UObject* CopyRight = UObject::FindObject(Wanted, Copy, "Right");
+        UObject* CopyRightClass = UObject::FindObject(UClass::StaticClass(), Copy, "RightKind");
+        auto* CopyClass = static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), Copy, "ScriptHolder"));
+        auto* CopyPlaced = reinterpret_cast<uint8_t*>(UObject::FindObject(Holder, Copy, "Placed"));
+        ASSERT_NE(CopyPlaced, nullptr);
+        ASSERT_EQ(CopyClass == nullptr, Alone != nullptr);
+        std::vector<uint8_t*> Blocks{CopyPlaced};
+        if (CopyClass)
+            Blocks.push_back(CopyClass->Defaults.GetData());
+        for (uint8_t* Loaded : Blocks)
+        {
+            EXPECT_EQ(SingleOf(Loaded), CopyRight);
+            EXPECT_EQ(KindOf(Loaded), CopyRightClass);
+            EXPECT_EQ(MemberOf(Loaded), CopyRight);
+            ASSERT_EQ(ListOf(Loaded).Num(), 2);
+            EXPECT_EQ(ListOf(Loaded)(1), CopyRight);
+        }
     }
 }
 
