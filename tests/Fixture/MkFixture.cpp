@@ -420,20 +420,6 @@ void BuildInputKeys()
     *Tail = Keys;
 }
 
-// The replication condition "Role <Compare> ROLE_Authority" appended to Class's script, as a
-// script compiler writes it (the byte widened to an int); gives its offset.
-uint16_t AppendRoleCondition(UClass* Class, int32_t Compare)
-{
-    FScriptAssembler Code;
-    Code.Native(Compare).Op(EX_ByteToInt).Instance(PropertyOf(AActor::StaticClass(), "Role"));
-    Code.IntConstByte(ROLE_Authority).EndParms();
-    const std::vector<uint8_t> Bytes = Code.Bytes();
-    const auto Offset = static_cast<uint16_t>(Class->Script.Num());
-    Class->Script.Add(static_cast<int32_t>(Bytes.size()));
-    appMemcpy(&Class->Script(Offset), Bytes.data(), static_cast<int32_t>(Bytes.size()));
-    return Offset;
-}
-
 // Replicates a property of Class under the condition at Offset of its script; the class must
 // be linked again for its replication tables.
 void Replicate(UClass* Class, const char* Name, uint16_t Offset)
