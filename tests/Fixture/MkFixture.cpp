@@ -420,20 +420,6 @@ void BuildInputKeys()
     *Tail = Keys;
 }
 
-// The replication condition "Role <Compare> ROLE_Authority" appended to Class's script, as a
-// script compiler writes it (the byte widened to an int); gives its offset.
-uint16_t AppendRoleCondition(UClass* Class, int32_t Compare)
-{
-    FScriptAssembler Code;
-    Code.Native(Compare).Op(EX_ByteToInt).Instance(PropertyOf(AActor::StaticClass(), "Role"));
-    Code.IntConstByte(ROLE_Authority).EndParms();
-    const std::vector<uint8_t> Bytes = Code.Bytes();
-    const auto Offset = static_cast<uint16_t>(Class->Script.Num());
-    Class->Script.Add(static_cast<int32_t>(Bytes.size()));
-    appMemcpy(&Class->Script(Offset), Bytes.data(), static_cast<int32_t>(Bytes.size()));
-    return Offset;
-}
-
 // Replicates a property of Class under the condition at Offset of its script; the class must
 // be linked again for its replication tables.
 void Replicate(UClass* Class, const char* Name, uint16_t Offset)
@@ -473,14 +459,16 @@ void BuildNavigationPointInitialState(FFixtureScript& Script)
     GiveActorDefaults(Node);
 }
 
-// The actor's roles and location go from the server while it has authority. The actor lists
-// its replicated properties natively; of those, the fixture replicates these four (chosen:
-// what a client needs to place what it receives, tell its roles and know its own pawn).
+// The actor's roles, location and velocity go from the server while it has authority. The
+// actor lists its replicated properties natively; of those, the fixture replicates these five
+// (chosen: what a client needs to place what it receives, tell its roles and know its own
+// pawn, and carry another player's pawn on between the places it receives: a copy left
+// without its velocity eases toward each place it is sent, and stops short of the last).
 void BuildActorReplication(FFixtureScript& Script)
 {
     UClass* Actor = AActor::StaticClass();
     const uint16_t Authority = AppendRoleCondition(Actor, OBJECT_NATIVE_EqualEqual_IntInt);
-    for (const char* Name : {"Role", "RemoteRole", "bNetOwner", "Location"})
+    for (const char* Name : {"Role", "RemoteRole", "bNetOwner", "Location", "Velocity"})
         Replicate(Actor, Name, Authority);
     // The conditions of other packages' classes read Role too: they import it.
     PropertyOf(Actor, "Role")->SetFlags(RF_Public);

@@ -7,7 +7,8 @@
 // to <game folder>/Maps:
 // - Entry.vxm: the level info, the default brush and the test room with a player start that
 //   takes any portal and names no class: the player waits there, as the class its URL names,
-//   while it connects to a server or plays a demo.
+//   while it connects to a server or plays a demo, and comes back there when the connection
+//   fails; it walks there, and each frame is cleared (black distance fog).
 // - TestMap.vxm: a closed box room of 1024 x 1024 x 512 units (one zone), a player start that
 //   takes any portal and names the test pawn as the player's class, a decoration on the floor,
 //   an actor with a timer and the test mover, whose state code walks it along X.
@@ -233,6 +234,16 @@ void MakeWalkable(ALevelInfo& Info)
     Info.ZoneFluidFriction = SAMPLE_ROOM_FLUID_FRICTION;
 }
 
+// A room that draws no surfaces: black distance fog has its frames cleared first, so that what a
+// frame writes over the view (a client's progress lines while it waits for a server, the
+// console's) is gone from the next, and the frame the player left behind with the map too.
+void ClearEachFrame(ALevelInfo& Info)
+{
+    Info.bDistanceFog = 1;
+    Info.DistanceFogging = SAMPLE_MAP_FOG_DISTANCE;
+    Info.DistanceFogColor = FColor(0, 0, 0, 0);
+}
+
 // TestMap's room and actors, with the given player and mover classes. The sample game's map is
 // served: its mover goes to clients as a dumb proxy and never falls asleep on a dedicated
 // server, which sees nothing; and its players walk.
@@ -255,12 +266,7 @@ void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* 
         Moving->RemoteRole = ROLE_DumbProxy;
         Moving->bNeverDormant = 1;
         MakeWalkable(*Map.Info);
-        // Its room draws no surfaces: black distance fog has its frames cleared first, so that
-        // what a frame writes over the view (a client's progress lines while it waits here for a
-        // server, the console's) is gone from the next.
-        Map.Info->bDistanceFog = 1;
-        Map.Info->DistanceFogging = SAMPLE_MAP_FOG_DISTANCE;
-        Map.Info->DistanceFogColor = FColor(0, 0, 0, 0);
+        ClearEachFrame(*Map.Info);
     }
     Map.Add(Moving);
     Map.Save(File);
@@ -306,10 +312,15 @@ template<class T = AActor> T* AddMeshActor(FMapBuilder& Map, const char* Name, c
     return Actor;
 }
 
+// A player comes back here when its connection fails or its server goes: it walks, and each
+// frame is cleared, so that the failure and its reason show on a picture of their own rather
+// than over the last frame of the map it was in.
 void WriteEntryMap(const std::filesystem::path& Path)
 {
     FMapBuilder Map("Entry");
     BuildRoomWithStart(Map, nullptr);
+    MakeWalkable(*Map.Info);
+    ClearEachFrame(*Map.Info);
     Map.Save(Path);
 }
 

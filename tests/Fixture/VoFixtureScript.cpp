@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CoreGlobals.h"
+#include "VoActor.h"
 #include "VoMath.h"
 #include "VoNativeSignature.h"
 #include "VoNativeTable.h"
@@ -392,4 +393,18 @@ void BuildObjectProperties(FFixtureScript& Script)
     auto* Class = B.Property<UClassProperty>(Object, "Class", Header);
     Class->PropertyClass = UClass::StaticClass();
     Class->MetaClass = Object;
+}
+
+uint16_t AppendRoleCondition(UClass* Class, int32_t Compare)
+{
+    UProperty* Role = AActor::StaticClass()->FindPropertyByName("Role");
+    if (!Role)
+        GError->Logf("Actor has no property Role");
+    FScriptAssembler Code;
+    Code.Native(Compare).Op(EX_ByteToInt).Instance(Role).IntConstByte(ROLE_Authority).EndParms();
+    const std::vector<uint8_t> Bytes = Code.Bytes();
+    const auto Offset = static_cast<uint16_t>(Class->Script.Num());
+    Class->Script.Add(static_cast<int32_t>(Bytes.size()));
+    appMemcpy(&Class->Script(Offset), Bytes.data(), static_cast<int32_t>(Bytes.size()));
+    return Offset;
 }

@@ -73,3 +73,7 @@ void BuildCoreStructs(FFixtureScript& Script);
 // Class Object's own properties: the header of every object (ObjectInternal, Outer,
 // ObjectFlags, Name, Class), native and never serialised.
 void BuildObjectProperties(FFixtureScript& Script);
+
+// The replication condition "Role <Compare> ROLE_Authority" appended to Class's script, as a
+// script compiler writes it (the byte widened to an int); gives its offset.
+uint16_t AppendRoleCondition(UClass* Class, int32_t Compare);

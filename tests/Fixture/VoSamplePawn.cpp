@@ -1,8 +1,10 @@
 // SamplePawn: the sample game's player. Its script turns the input axes that the user ini's
 // bindings drive into a turn, a look and a walk, which the engine's walking physics carries
-// out; its view is its eyes' and its rotation's; the messages the engine sends it go to its
-// console (or, without one, to the log); its HUD shows the key line and the progress lines the
-// engine gives it (connecting, a failure and its reason).
+// out; a client's own pawn walks itself and sends each move to the server, whose pawn makes
+// the same move and goes to the other players as they see it; its view is its eyes' and its
+// rotation's; the messages the engine sends it go to its console (or, without one, to the
+// log); its HUD shows the key line and the progress lines the engine gives it (connecting, a
+// failure and its reason).
 #include "VoSampleGame.h"
 #include "VoSampleScript.h"
 
@@ -11,10 +13,22 @@
 #include "CoreGlobals.h"
 #include "VoActor.h"
 #include "VoClientClasses.h"
+#include "VoEngineNatives.h"
 #include "VoGameEngineEvents.h"
 #include "VoNativeTable.h"
 #include "VoPawnClasses.h"
 #include "VoZoneClasses.h"
+
+// The parameters of ServerMove: the client's frame time, its acceleration times ten (a vector
+// travels as whole numbers, and a client's move keeps one decimal of it) and its view.
+struct FSampleMoveParms
+{
+#define VO_PROPERTIES_FSampleMoveParms(V, B, BOOLS)                                                            \
+    V(Float, _, DeltaSeconds, 1, CPF_Parm, N) V(Struct, FVector, InAccel, 1, CPF_Parm, N)                      \
+    V(Struct, FRotator, InView, 1, CPF_Parm, N)
+    VO_PROPERTIES_FSampleMoveParms(VO_MEMBER, VO_BOOL_MEMBER, VO_BOOL_RUN_MEMBERS)
+};
+VO_CLASS_SCHEMA(FSampleMoveParms)
 
 namespace
 {
@@ -37,6 +51,11 @@ constexpr float SAMPLE_HUD_X = 8.0f, SAMPLE_HUD_Y = 8.0f;
 // The progress lines' place: the first a glyph cell above the view's middle, the second below it.
 constexpr float PROGRESS_X = 8.0f, PROGRESS_LINE_HEIGHT = 8.0f;
 constexpr int32_t PROGRESS_LINES = 2;
+// The acceleration travels times this, as whole numbers: the one decimal a client's move keeps.
+constexpr float MOVE_ACCEL_SCALE = 10.0f;
+// The longest frame a client's move may last, on both sides: a peer's time is no reason for
+// the server's pawn to leap.
+constexpr float LONGEST_MOVE_SECONDS = 0.25f;
 
 // <Rotator>.<Member> of an instance variable, as an expression or a place to write.
 void RotatorMember(FScriptAssembler& Code, UClass* Pawn, const char* Rotator, const char* Member)
@@ -95,6 +114,88 @@ void BuildPlayerInput(FFixtureScript& Script, UClass* Pawn)
     Code.EndParms().FloatConst(SAMPLE_WALK_ACCELERATION).EndParms();
     Code.Return().Nothing();
     Script.Builder.Finish(Input, Code);
+}
+
+// function ServerMove(float DeltaSeconds, vector InAccel, rotator InView)
+// {
+//     if (!(DeltaSeconds > 0.0))
+//         return;
+//     ViewRotation = InView;
+//     Rotation.Yaw = ViewRotation.Yaw;
+//     Acceleration = InAccel / MOVE_ACCEL_SCALE;
+//     OldLocation = Location;
+//     PerformPhysics(FMin(DeltaSeconds, LONGEST_MOVE_SECONDS));
+// }
+// Sent reliably while Role < ROLE_Authority: the server makes each of the client's moves itself,
+// in order, and so stands where the client does (its pawn is not moved by its tick, as it has a
+// client's input). A time that is no positive number moves nothing. The walk takes its velocity
+// from OldLocation, which a client's tick sets before its move: left where the last move began,
+// the velocity would grow with every move.
+UFunction* BuildServerMove(FFixtureScript& Script, UClass* Pawn)
+{
+    UFunction* Move = Script.Builder.Function(Pawn, "ServerMove", FUNC_Net | FUNC_NetReliable);
+    Script.Properties(Move, MakeStructSchema<FSampleMoveParms>());
+    UProperty* DeltaSeconds = PropertyNamed(Move, "DeltaSeconds");
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Done = Code.NewLabel();
+    Code.JumpIfNot(Done).Native(OBJECT_NATIVE_Greater_FloatFloat).Local(DeltaSeconds).FloatConst(0.0f).EndParms();
+    Code.Let().Instance(Pawn->FindPropertyByName("ViewRotation")).Local(PropertyNamed(Move, "InView"));
+    Code.Let();
+    RotatorMember(Code, Pawn, "Rotation", "Yaw");
+    RotatorMember(Code, Pawn, "ViewRotation", "Yaw");
+    Code.Let().Instance(Pawn->FindPropertyByName("Acceleration")).Native(OBJECT_NATIVE_Divide_VectorFloat);
+    Code.Local(PropertyNamed(Move, "InAccel")).FloatConst(MOVE_ACCEL_SCALE).EndParms();
+    Code.Let().Instance(Pawn->FindPropertyByName("OldLocation")).Instance(Pawn->FindPropertyByName("Location"));
+    Code.Native(ENGINE_NATIVE_AActor_PerformPhysics).Native(OBJECT_NATIVE_FMin).Local(DeltaSeconds);
+    Code.FloatConst(LONGEST_MOVE_SECONDS).EndParms().EndParms();
+    Code.Mark(Done).Return().Nothing();
+    Script.Builder.Finish(Move, Code);
+    Move->RepOffset = AppendRoleCondition(Pawn, OBJECT_NATIVE_Less_IntInt);
+    return Move;
+}
+
+// event PlayerTick(float DeltaSeconds)
+// {
+//     local float MoveSeconds;
+//     if (Role < ROLE_Authority)
+//     {
+//         MoveSeconds = FMin(DeltaSeconds, LONGEST_MOVE_SECONDS);
+//         AutonomousPhysics(MoveSeconds);
+//         ServerMove(MoveSeconds, Acceleration * MOVE_ACCEL_SCALE, ViewRotation);
+//     }
+// }
+// The engine moves no client's own pawn: it walks here, with the acceleration the move keeps,
+// and the server makes the same move from the same numbers.
+void BuildPlayerTick(FFixtureScript& Script, UClass* Pawn, UFunction* ServerMove)
+{
+    UFunction* Tick = Script.Builder.Function(Pawn, "PlayerTick");
+    Script.Properties(Tick, MakeStructSchema<FDeltaEventParms>());
+    auto* MoveSeconds = Script.Builder.Property<UFloatProperty>(Tick, "MoveSeconds");
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Done = Code.NewLabel();
+    Code.JumpIfNot(Done).Native(OBJECT_NATIVE_Less_IntInt).Op(EX_ByteToInt).Instance(Pawn->FindPropertyByName("Role"));
+    Code.IntConstByte(ROLE_Authority).EndParms();
+    Code.Let().Local(MoveSeconds).Native(OBJECT_NATIVE_FMin).Local(PropertyNamed(Tick, "DeltaSeconds"));
+    Code.FloatConst(LONGEST_MOVE_SECONDS).EndParms();
+    Code.Native(ENGINE_NATIVE_AActor_AutonomousPhysics).Local(MoveSeconds).EndParms();
+    Code.FinalFunction(ServerMove).Local(MoveSeconds).Native(OBJECT_NATIVE_Multiply_VectorFloat);
+    Code.Instance(Pawn->FindPropertyByName("Acceleration")).FloatConst(MOVE_ACCEL_SCALE).EndParms();
+    Code.Instance(Pawn->FindPropertyByName("ViewRotation")).EndParms();
+    Code.Mark(Done).Return().Nothing();
+    Script.Builder.Finish(Tick, Code);
+}
+
+// event PreBeginPlay() { Instigator = Self; }
+// A pawn is its own instigator, as a game's pawns are: a server then sends a client's pawn to
+// the other players as a simulated proxy, with its every move, where it would keep it from them
+// as the autonomous proxy it is to its own client.
+void BuildPreBeginPlay(FFixtureScript& Script, UClass* Pawn)
+{
+    UFunction* Begin = Script.Builder.Function(Pawn, "PreBeginPlay");
+    FScriptAssembler Code;
+    Code.Let().Instance(Pawn->FindPropertyByName("Instigator")).Self();
+    Code.Return().Nothing();
+    Script.Builder.Finish(Begin, Code);
 }
 
 // event PlayerCalcView(out Actor ViewActor, out vector CameraLocation, out rotator CameraRotation)
@@ -232,7 +333,7 @@ void PrepareEngineImports()
         Player->FindPropertyByName(Name)->PropertyFlags |= CPF_Input;
     for (const char* Name : SAMPLE_INPUT_AXES)
         Player->FindPropertyByName(Name)->SetFlags(RF_Public);
-    for (const char* Name : {"ViewRotation", "Rotation", "Acceleration", "Location", "Level", "Player",
+    for (const char* Name : {"ViewRotation", "Rotation", "Acceleration", "Location", "OldLocation", "Role", "Instigator", "Level", "Player",
                              "ProgressMessage", "ProgressTimeOut"})
         Player->FindPropertyByName(Name)->SetFlags(RF_Public);
     ALevelInfo::StaticClass()->FindPropertyByName("TimeSeconds")->SetFlags(RF_Public);
@@ -247,6 +348,8 @@ UClass* BuildSamplePawn(FFixtureScript& Script, UFont* Font)
 {
     UClass* Pawn = Script.Builder.Class("SamplePawn", AZETH_PlayerPawn::StaticClass());
     BuildPlayerInput(Script, Pawn);
+    BuildPlayerTick(Script, Pawn, BuildServerMove(Script, Pawn));
+    BuildPreBeginPlay(Script, Pawn);
     BuildCalcView(Script, Pawn);
     BuildClientMessage(Script, Pawn);
     BuildHud(Script, Pawn, Font);

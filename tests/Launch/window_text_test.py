@@ -13,8 +13,16 @@ WAY is one of:
   log's "Brightness level n/10") reads among the console's message lines;
 - connect: a client of 127.0.0.1 at a port nobody answers, in a window: while it connects the
   window reads the pending level's connecting lines ("ConnectingText" and the "ConnectingURL"
-  line with host and map, from Engine.int); once the log says the connection failed, the window
-  reads "ConnectionFailed" and the failure's reason from that log line;
+  line with host, port and map, from Engine.int); once the log says the connection failed, the
+  window reads "ConnectionFailed" and the failure's reason from that log line, which says why
+  (what was not heard from where, for how long);
+- cancel: the same client, given F10 (xdotool's key in its window) while it connects: the window
+  reads "CancelledConnect", and no failure follows;
+- lost: a client that joined a dedicated server of SampleRoom on 127.0.0.1, showing the net page,
+  whose server is then stopped: the window reads "ConnectionFailed" and that the server closed
+  the connection on a picture of its own (none of the room's last frame or the net page is
+  left), and the console's line still takes a command ("brightness", whose reply reads among
+  the console's message lines);
 - net: a client that joined a dedicated server of SampleRoom on 127.0.0.1, given "stat net" on
   its console's line (xdotool's keys in its window): the window reads the net page's title and
   its ping and channel lines.
@@ -50,6 +58,11 @@ FPS_LINE = re.compile(r"^FRAME=\d{3}\.\d MSEC RENDER=\d{3}\.\d MSEC NODES=\d{3} 
 START_SECONDS = 120
 # The client's server connection times out after the ini's 30 seconds of waiting.
 FAIL_SECONDS = 90
+# A client hears its server's close at once; the ini's 15 seconds of time-out when it does not.
+LOST_SECONDS = 30
+NET_TITLE = "NET (IN/OUT):"
+# Pixels of the room that a cleared frame may still show (none: the text is white or yellow).
+MAX_LEFT_OF_ROOM = 100
 
 
 def environment(display=None):
@@ -133,36 +146,125 @@ def grab(display, path):
     return pixels(path)
 
 
+FAILED_LINE = re.compile(r"^Log: Pending connection to .* failed: (.*?)\r?$", re.MULTILINE)
+
+
+def start_connecting(system, font, screen, port, failures):
+    """A client of 127.0.0.1 at the port in a window; None when it drew no frame, else once its
+    connecting lines had time to show, with the lines the window reads then."""
+    client = subprocess.Popen([str(system / "Tarvex"), "127.0.0.1:%d" % port], cwd=system,
+                              env=environment(screen.display), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not wait_for(lambda: "Init: Vulkan: swapchain " in log_of(system), START_SECONDS):
+        failures.append("the client drew no frame:\n" + log_of(system)[-3000:])
+        stop(client)
+        return None, []
+    time.sleep(2.0)
+    connecting = [localised(system, "ConnectingText").upper(),
+                  (localised(system, "ConnectingURL") % ("127.0.0.1:%d" % port, "SampleMap.vxm")).upper()]
+    lines = font_lines(font, screen, system, "connecting.png")
+    for line in connecting:
+        if line not in lines:
+            failures.append("while connecting the window does not read %r: it reads %r" % (line, lines))
+    return client, lines
+
+
+def font_lines(font, screen, system, name):
+    """The yellow lines of a grab of the screen, saved under the name beside the game."""
+    return font.read_lines(yellow(grab(screen.display, system.parent / name)))
+
+
 def check_connect(system, font, failures):
     port = free_port()
-    connecting = [localised(system, "ConnectingText").upper(),
-                  (localised(system, "ConnectingURL") % ("127.0.0.1", "SampleMap.vxm")).upper()]
     with XServer() as screen:
-        client = subprocess.Popen([str(system / "Tarvex"), "127.0.0.1:%d" % port], cwd=system,
-                                  env=environment(screen.display), stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
+        client, _ = start_connecting(system, font, screen, port, failures)
+        if not client:
+            return
         try:
-            if not wait_for(lambda: "Init: Vulkan: swapchain " in log_of(system), START_SECONDS):
-                failures.append("the client drew no frame:\n" + log_of(system)[-3000:])
-                return
-            time.sleep(2.0)
-            lines = font.read_lines(yellow(grab(screen.display, system.parent / "connecting.png")))
-            for line in connecting:
-                if line not in lines:
-                    failures.append("while connecting the window does not read %r: it reads %r" % (line, lines))
-            failed = re.compile(r"^Log: Pending connection to .* failed: (.*?)\r?$", re.MULTILINE)
-            if not wait_for(lambda: failed.search(log_of(system)), FAIL_SECONDS):
+            if not wait_for(lambda: FAILED_LINE.search(log_of(system)), FAIL_SECONDS):
                 failures.append("the connection did not fail:\n" + log_of(system)[-3000:])
                 return
-            reason = failed.search(log_of(system)).group(1).upper()
-            lines = font.read_lines(yellow(grab(screen.display, system.parent / "failed.png")))
+            reason = FAILED_LINE.search(log_of(system)).group(1).upper()
+            lines = font_lines(font, screen, system, "failed.png")
             heading = localised(system, "ConnectionFailed").upper()
-            expected = [heading, reason]
-            if any(lines.count(text) < expected.count(text) for text in expected):
+            if heading not in lines or reason not in lines:
                 failures.append("after the failure the window does not read %r and %r: it reads %r" % (
                     heading, reason, lines))
+            if not re.fullmatch(r"NOTHING HEARD FROM 127\.0\.0\.1:%d FOR \d+ SECONDS" % port, reason):
+                failures.append("the failure's reason %r does not say what was not heard for how long" % reason)
         finally:
             stop(client)
+
+
+def focus(display):
+    """The program's window, given the keyboard's focus; False when it has none."""
+    windows = xdotool(display, "search", "--sync", "--onlyvisible", "--name", "Tarvex").stdout.split()
+    if windows:
+        xdotool(display, "windowfocus", "--sync", windows[0])
+        time.sleep(1.0)
+    return bool(windows)
+
+
+def check_cancel(system, font, failures):
+    port = free_port()
+    with XServer() as screen:
+        client, _ = start_connecting(system, font, screen, port, failures)
+        if not client:
+            return
+        try:
+            if not focus(screen.display):
+                failures.append("the client shows no window")
+                return
+            xdotool(screen.display, "key", "F10")
+            time.sleep(1.0)
+            cancelled = localised(system, "CancelledConnect").upper()
+            lines = font_lines(font, screen, system, "cancelled.png")
+            if cancelled not in lines:
+                failures.append("after F10 the window does not read %r: it reads %r" % (cancelled, lines))
+            if FAILED_LINE.search(log_of(system)):
+                failures.append("the cancelled connection failed after all:\n" + log_of(system)[-3000:])
+        finally:
+            stop(client)
+
+
+def coloured(image):
+    """Pixels of the room's surfaces: neither dark nor the text's white or yellow."""
+    return (image.max(axis=2) > 40) & ~yellow(image) & ~white(image)
+
+
+def type_command(display, command):
+    xdotool(display, "key", "Tab")
+    time.sleep(0.5)
+    xdotool(display, "type", "--delay", "60", command)
+    xdotool(display, "key", "Return")
+    time.sleep(2.0)
+
+
+def check_lost(system, font, failures):
+    def after_join(screen, server, server_system):
+        type_command(screen.display, "stat net")
+        room = int(coloured(grab(screen.display, system.parent / "joined.png")).sum())
+        stop(server)
+        closed = "THE SERVER CLOSED THE CONNECTION"
+        if not wait_for(lambda: closed in font_lines(font, screen, system, "lost.png"), LOST_SECONDS):
+            failures.append("after its server stopped the window does not read %r: it reads %r" % (
+                closed, font_lines(font, screen, system, "lost.png")))
+        lines = font_lines(font, screen, system, "lost.png")
+        heading = localised(system, "ConnectionFailed").upper()
+        if heading not in lines:
+            failures.append("after its server stopped the window does not read %r: it reads %r" % (heading, lines))
+        picture = grab(screen.display, system.parent / "lost.png")
+        left = int(coloured(picture).sum())
+        if left > MAX_LEFT_OF_ROOM:
+            failures.append("the room's last frame is still in the window: %d of its %d pixels" % (left, room))
+        if NET_TITLE in font.read_lines(white(picture)):
+            failures.append("the net page of the lost connection is still in the window")
+        type_command(screen.display, "brightness")
+        said = re.findall(r"^\S+: (Brightness level \d+/10)\r?$", log_of(system), re.MULTILINE)
+        lines = font_lines(font, screen, system, "reply.png")
+        if not said or said[-1].upper() not in lines:
+            failures.append("the console does not answer after the failure: the log says %r, the window reads %r" % (
+                said, lines))
+    joined_client(system, failures, after_join)
 
 
 def xdotool(display, *arguments):
@@ -180,6 +282,19 @@ def stop(process):
 
 
 def check_net(system, font, failures):
+    def after_join(screen, server, server_system):
+        type_command(screen.display, "stat net")
+        lines = font.read_lines(white(grab(screen.display, system.parent / "net.png")))
+        for name, wanted in (("title", "^%s$" % re.escape(NET_TITLE)), ("ping line", r"^-?\d+ +PING$"),
+                             ("channel line", r"^\d+ +CHANNELS$")):
+            if not any(re.match(wanted, line) for line in lines):
+                failures.append("the net page shows no %s: the window reads %r" % (name, lines))
+    joined_client(system, failures, after_join)
+
+
+def joined_client(system, failures, after_join):
+    """A dedicated server of SampleRoom and a client that joins it in a window with the keyboard's
+    focus; after_join(screen, server, server_system) then plays the client."""
     server_system = Path(shutil.copytree(system.parent, system.parent.parent / "Server")) / "System"
     port = free_port()
     server_env = {k: v for k, v in environment().items() if k != "DISPLAY"}
@@ -197,29 +312,18 @@ def check_net(system, font, failures):
             try:
                 joined = wait_for(lambda: "DevNet: Join succeeded: " in log_of(server_system) and
                                   "Bringing Level SampleRoom.MyLevel up for play" in log_of(system), START_SECONDS)
-                windows = xdotool(screen.display, "search", "--sync", "--onlyvisible", "--name", "Tarvex").stdout.split()
-                if not joined or not windows:
-                    failures.append("the client did not join: %r\n%s" % (windows, log_of(system)[-3000:]))
+                if not joined or not focus(screen.display):
+                    failures.append("the client did not join:\n%s" % log_of(system)[-3000:])
                     return
-                xdotool(screen.display, "windowfocus", "--sync", windows[0])
-                time.sleep(1.0)
-                xdotool(screen.display, "key", "Tab")
-                time.sleep(0.5)
-                xdotool(screen.display, "type", "--delay", "60", "stat net")
-                xdotool(screen.display, "key", "Return")
-                time.sleep(2.0)
-                lines = font.read_lines(white(grab(screen.display, system.parent / "net.png")))
-                for name, wanted in (("title", r"^NET \(IN/OUT\):$"), ("ping line", r"^-?\d+ +PING$"),
-                                     ("channel line", r"^\d+ +CHANNELS$")):
-                    if not any(re.match(wanted, line) for line in lines):
-                        failures.append("the net page shows no %s: the window reads %r" % (name, lines))
+                after_join(screen, server, server_system)
             finally:
                 stop(client)
     finally:
         stop(server)
 
 
-WAYS = {"stats": check_stats, "connect": check_connect, "net": check_net}
+WAYS = {"stats": check_stats, "connect": check_connect, "cancel": check_cancel, "lost": check_lost,
+        "net": check_net}
 
 
 def main():

@@ -7,12 +7,12 @@ flags byte (bit 0: opens the channel), a packet number byte, a 16-bit little-end
 and the bits, written with bitstream.py.
 
 The target (fuzz/ActorBunch.cpp) receives the fixture game's TestGame.TestReplica. Its objects
-travel as their place in the target's table, below 13: the class Actor 0, TestReplica 1, the
+travel as their place in the target's table, below 14: the class Actor 0, TestReplica 1, the
 level's static replica 2, TestMover 3, then the net fields with the calls' parameters. The net
-fields are numbered, below 7, as the fixture packages replicate them: the actor's Role 0 and
-RemoteRole 1 (bytes of no enumeration), Location 2 (a vector), bNetOwner 3, then the replica's
-Sent 4, ToClient 5 and ToServer 6 (each with one int, Count). A mover has only the actor's
-four, below 4.
+fields are numbered, below 8, as the fixture packages replicate them: the actor's Role 0 and
+RemoteRole 1 (bytes of no enumeration), Location 2 and Velocity 3 (vectors), bNetOwner 4, then
+the replica's Sent 5, ToClient 6 and ToServer 7 (each with one int, Count). A mover has only
+the actor's five, below 5.
 
 The replica's natives log each call that reaches them with the count and the actor's Role
 ("TestReplica ToClient 7 (Role 3)"): ctest's Fuzz.ActorBunchReaches.* check that the seeds
@@ -26,11 +26,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from bitstream import BitWriter  # noqa: E402
 
-OBJECTS = 13
+OBJECTS = 14
 MAX_CHANNELS = 1023
-REPLICA_FIELDS = 7
-MOVER_FIELDS = 4
-ROLE, REMOTE_ROLE, LOCATION, NET_OWNER, SENT, TO_CLIENT, TO_SERVER = range(7)
+REPLICA_FIELDS = 8
+MOVER_FIELDS = 5
+ROLE, REMOTE_ROLE, LOCATION, VELOCITY, NET_OWNER, SENT, TO_CLIENT, TO_SERVER = range(8)
 REPLICA_CLASS, STATIC_REPLICA, MOVER_CLASS, ROLE_PROPERTY = 1, 2, 3, 4
 ROLE_AUTONOMOUS_PROXY, ROLE_AUTHORITY = 3, 4
 

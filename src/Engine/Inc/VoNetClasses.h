@@ -434,6 +434,10 @@ public:
 
     UNetDriver* Driver = nullptr;
     int32_t State = USOCK_Invalid;
+    // Why the link closed, in words a player can read ("Nothing heard from ... for 30 seconds"):
+    // what the pending level and the client show beside their failure; empty while the link
+    // lasts or when it closed on this side's own wish.
+    FString CloseReason;
     FTravelURL URL;                // the URL the connection was made with
     UPackageMap* PackageMap = nullptr;
     int32_t MaxPacket = 0;         // largest packet in bytes, set by the transport

@@ -308,6 +308,8 @@ TEST(TcpNetDriver, AFailedLookupClosesTheConnection)
         Greet(Client);
         EXPECT_EQ(Connection->State, USOCK_Closed);
         EXPECT_TRUE(Run.Run.Logged("Can't find host " + Name));
+        // The pending level shows the player why.
+        EXPECT_EQ(std::string(*Connection->CloseReason).rfind("Can't find host " + Name, 0), 0u);
     });
 }
 

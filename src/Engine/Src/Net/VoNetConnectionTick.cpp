@@ -20,8 +20,12 @@ void UNetConnection::Tick()
         for (int32_t i = OpenChannels.Num() - 1; i >= 0; i--)
             OpenChannels(i)->Tick();
         // The control channel was used and has gone: the link is over.
-        if (!Channels[0] && (OutReliable[0] || InReliable[0]))
+        if (!Channels[0] && (OutReliable[0] || InReliable[0]) && State != USOCK_Closed)
+        {
+            CloseReason = Driver->ServerConnection == this ? "The server closed the connection"
+                                                           : "The client closed the connection";
             State = USOCK_Closed;
+        }
     }
     ResendQueuedAcks();
     if (FlushThisTick || Driver->Time - TimeLastSent > Driver->KeepAliveTime)
@@ -52,6 +56,8 @@ bool UNetConnection::TimedOut()
     if (State != USOCK_Closed)
     {
         GLog->Logf(NAME_DevNet, "Connection timed out after %f seconds (%f)", Limit, Elapsed);
+        CloseReason = FString::Printf("Nothing heard from %s for %g seconds", *GetRemoteAddressText(),
+                                      static_cast<double>(Limit));
         State = USOCK_Closed;
     }
     return true;

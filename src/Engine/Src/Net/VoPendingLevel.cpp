@@ -71,8 +71,10 @@ void UNetPendingLevel::Tick(float DeltaSeconds)
     check(NetDriver->ServerConnection);
     if (NetDriver->ServerConnection->State == USOCK_Closed)
     {
+        // The failure's line says why, where the link knows it.
+        const FString& Reason = NetDriver->ServerConnection->CloseReason;
         if (!FailureText.Len())
-            FailureText = LocalizeError("ConnectionFailed", "Engine");
+            FailureText = Reason.Len() ? Reason : LocalizeError("ConnectionFailed", "Engine");
         return;
     }
     NetDriver->TickReceive(DeltaSeconds);

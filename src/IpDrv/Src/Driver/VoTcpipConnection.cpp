@@ -93,6 +93,7 @@ bool UTcpipConnection::AddressReady()
     else
     {
         GLog->Logf(NAME_Log, "%s", ResolveInfo->ErrorText);
+        CloseReason = ResolveInfo->ErrorText;
         State = USOCK_Closed;
     }
     delete ResolveInfo;

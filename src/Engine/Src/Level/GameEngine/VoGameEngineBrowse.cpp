@@ -16,6 +16,7 @@
 #include "VoGameplayClasses.h"
 #include "VoLevel.h"
 #include "VoLocalizedText.h"
+#include "VoNetClasses.h"
 #include "VoOutputDevice.h"
 #include "VoPackage.h"
 #include "VoPawnClasses.h"
@@ -40,6 +41,14 @@ UBOOL EndsWith(const FString& Text, const char* Suffix)
 FString SaveFolderFile(const char* Name)
 {
     return FString::Printf("%s\\%s", *GSys->SavePath, Name);
+}
+
+// Why the level's link to its server closed, when it did: what a return to the entry level
+// after a lost connection shows beside the failure.
+FString LostConnectionReason(ULevel* Level)
+{
+    UNetConnection* Server = Level && Level->NetDriver ? Level->NetDriver->ServerConnection : nullptr;
+    return Server && Server->State == USOCK_Closed ? Server->CloseReason : FString();
 }
 
 void SendHudEvent(ULevel* Level, int32_t Code)
@@ -118,6 +127,7 @@ UBOOL UGameEngine::Browse(FTravelURL URL, const FTravelInfo* TravelInfo, FString
             Error = NO_ENTRY_LEVEL;
             return 0;
         }
+        const FString Reason = LostConnectionReason(GLevel);
         if (GLevel && GLevel != GEntry)
         {
             GLevel->SetBrushTracker(nullptr);
@@ -130,7 +140,7 @@ UBOOL UGameEngine::Browse(FTravelURL URL, const FTravelInfo* TravelInfo, FString
         if (Audio)
             Audio->SetViewport(Audio->GetViewport());
         if (URL.HasOption("failed") && !GPendingLevel)
-            SetProgress(LocalizeError("ConnectionFailed", "Engine"), "", 6.0f);
+            SetProgress(LocalizeError("ConnectionFailed", "Engine"), *Reason, 6.0f);
         return 1;
     }
     if (URL.HasOption("pop"))

@@ -91,7 +91,9 @@ void PendingProgressLines(UPendingLevel* Pending, FString& Line1, FString& Line2
     }
     Line1 = CutToLine(LocalizeProgress("ConnectingText", "Engine"));
     const FString Format = LocalizeProgress("ConnectingURL", "Engine");
-    Line2 = CutToLine(FString::Printf(*Format, *Pending->URL.Host, *Pending->URL.Map));
+    // The host with its port: a player who mistyped the port sees it.
+    const FString Host = FString::Printf("%s:%i", *Pending->URL.Host, Pending->URL.Port);
+    Line2 = CutToLine(FString::Printf(*Format, *Host, *Pending->URL.Map));
 }
 
 void VerifyPendingPackages(UPendingLevel* Pending)
