@@ -13,7 +13,8 @@ WAY is one of:
 - null: `--null 3` runs SampleMap headless under the harness to its third frame;
 - keep: a second `--null 3` keeps what the player made in the game folder (a save, the key
   bindings of User.ini, a setting of Tarvex.ini, an in-game shot, the pictures of an earlier
-  run) and lays the packages and maps out afresh; a layout on the other device sets its device
+  run) and what a developer added beside the sample's files (a map, a localisation file, a
+  recording), and lays the sample's packages, maps and files out afresh; a layout on the other device sets its device
   keys in the kept Tarvex.ini and keeps the setting;
 - shots: without a display, `60` draws SampleRoom on Vulkan under xvfb-run on lavapipe, replaying
   the recorded walk, and prints, in a folder of the run's own that it names, PNG shots of the
@@ -154,7 +155,12 @@ PLAYER_FILES = {
     "Save/Save00.vxs": b"a saved game",
     "System/Shot0000.bmp": b"an in-game shot",
     "Shots/2000-01-01-000000/Room.png": b"an earlier run's picture",
+    "Maps/MyRoom.vxm": b"a developer's own map",
+    "int/MyGame.int": b"a developer's own localisation",
+    "Tests/mywalk.txt": b"a developer's own recording",
 }
+# The sample's own files, each spoilt before the second run, which must renew them.
+SAMPLE_FILES = ("Maps/SampleMap.vxm", "int/GEN_Dialogue.txt", "Tests/roomwalk.txt", "System/SampleGame.u")
 BINDING = b"\r\nF5=shot\r\n"
 BRIGHTNESS = (b"Brightness=0.5", b"Brightness=0.8")
 
@@ -173,8 +179,8 @@ def check_keep(tree, build, tools, failures):
         user.write(BINDING)
     settings = (system / "Tarvex.ini").read_bytes()
     (system / "Tarvex.ini").write_bytes(settings.replace(*BRIGHTNESS))
-    (game / "Maps" / "Stale.vxm").write_bytes(b"a map no layout puts there")
-    (system / "SampleGame.u").write_bytes(b"an old package")
+    for path in SAMPLE_FILES:
+        (game / path).write_bytes(b"an old copy")
     second = run_demo(tree, environment(build, tools), ["--null", FRAMES], timeout=240)
     if second.returncode != 0:
         failures.append("the second run ended with %d:\n%s%s" % (second.returncode, second.stdout, second.stderr))
@@ -185,8 +191,9 @@ def check_keep(tree, build, tools, failures):
         failures.append("the second run did not keep the key binding added to User.ini")
     if BRIGHTNESS[1] not in (system / "Tarvex.ini").read_bytes():
         failures.append("the second run did not keep the brightness of Tarvex.ini")
-    if (game / "Maps" / "Stale.vxm").exists() or (system / "SampleGame.u").read_bytes() == b"an old package":
-        failures.append("the second run did not lay the maps and packages out afresh")
+    for path in SAMPLE_FILES:
+        if (game / path).read_bytes() == b"an old copy":
+            failures.append("the second run did not lay %s out afresh" % path)
     sys.path.insert(0, str(tree / "tests" / "tools"))
     import sample_game
     sample_game.lay_out(game, build / "System" / "Tarvex", build / "tests" / "Fixture", on_vulkan=True)
