@@ -28,7 +28,8 @@ WAY is one of:
 - interrupt: `--video 108000` ended by SIGTERM or SIGINT to the script alone while it draws, once
   the Room shot is taken, ends the program with it and leaves no video, whole or partial; it
   still names the game folder, the log and the run's folder, and the Room shot as a PNG file
-  there, with no BMP file left;
+  there, with no BMP file left; `--null 108000` ended by SIGTERM names its game folder, log and
+  state log;
 - serve: `--server PORT` serves SampleRoom, and `--connect 127.0.0.1:PORT` under an X server of
   the test's own joins it: the server logs the login and the join, the client brings SampleRoom
   up and possesses its pawn; SIGTERM to the server script's process, as a supervisor ends it,
@@ -404,13 +405,31 @@ def check_interrupt(tree, build, tools, failures):
             check_interrupted_report(stop.name, demo.output(), game, failures)
         finally:
             demo.stop()
+    demo = Demo(tree, environment(build, tools), ["--null", str(MAX_FRAMES)])
+    try:
+        if not wait_for(lambda: "Bringing Level SampleMap.MyLevel up for play" in log_of(game), JOIN_SECONDS):
+            failures.append("--null: the map did not come up:\n%s" % demo.output()[-3000:])
+            return
+        os.kill(demo.process.pid, signal.SIGTERM)
+        if demo.wait(60) is None:
+            failures.append("--null: the demo did not end")
+            return
+        check_named_paths("--null", demo.output(), (("Game folder", game), ("Log", game / "System" / "Tarvex.log"),
+                                                    ("State log", game / "Logs" / "state.txt")), failures)
+    finally:
+        demo.stop()
+
+
+def check_named_paths(name, output, paths, failures):
+    """The demo's lines naming each path by its label."""
+    for label, path in paths:
+        if not re.search(r"^%s: +%s$" % (label, re.escape(str(path))), output, re.MULTILINE):
+            failures.append("%s: the interrupted run did not name its %s:\n%s" % (name, label, output[-3000:]))
 
 
 def check_interrupted_report(name, output, game, failures):
     """An interrupted run names its files as a whole one does, its shots made PNG files."""
-    for label, path in (("Game folder", game), ("Log", game / "System" / "Tarvex.log")):
-        if not re.search(r"^%s: +%s$" % (label, re.escape(str(path))), output, re.MULTILINE):
-            failures.append("%s: the interrupted run did not name its %s:\n%s" % (name, label, output[-3000:]))
+    check_named_paths(name, output, (("Game folder", game), ("Log", game / "System" / "Tarvex.log")), failures)
     folders = re.findall(r"^Pictures: +(\S+)", output, re.MULTILINE)
     if not folders:
         failures.append("%s: the interrupted run named no folder of its pictures" % name)
