@@ -13,17 +13,23 @@ WAY is one of:
 - null: `--null 3` runs SampleMap headless under the harness to its third frame;
 - keep: a second `--null 3` keeps what the player made in the game folder (a save, the key
   bindings of User.ini, a setting of Tarvex.ini, an in-game shot, the pictures of an earlier
-  run) and lays the packages and maps out afresh; a layout on the other device sets its device
+  run) and what a developer added beside the sample's files (a map, a localisation file, a
+  recording), and lays the sample's packages, maps and files out afresh; a layout on the other device sets its device
   keys in the kept Tarvex.ini and keeps the setting;
 - shots: without a display, `60` draws SampleRoom on Vulkan under xvfb-run on lavapipe, replaying
   the recorded walk, and prints, in a folder of the run's own that it names, PNG shots of the
   room's two cameras and a PNG sequence of the player's view: each a 640 x 480 PNG (ImageMagick's
   identify reads it) of a lit room, several colours and far from black, no two frames alike,
-  none of them a camera's, the first in the first room and the last looking into the second; it leaves no raw video; `--video 30` keeps the raw video, whose frames
-  are not all zero, says that the Mirror shot (frame 50) is not taken, and leaves the first run's
+  none of them a camera's, the first in the first room and the last looking into the second, a
+  dozen of them; it leaves no raw video, and at no time does the game folder hold more than a
+  frame of one; `--video 30` keeps the raw video, whose frames are not all zero, makes a dozen
+  frames too, says that the Mirror shot (frame 50) is not taken, and leaves the first run's
   pictures where they were; no run prints a line that reads as a fault;
-- interrupt: `--video 108000` ended by SIGTERM or SIGINT to the script alone while it draws ends
-  the program with it and leaves no video, whole or partial;
+- interrupt: `--video 108000` ended by SIGTERM or SIGINT to the script alone while it draws, once
+  the Room shot is taken, ends the program with it and leaves no video, whole or partial; it
+  still names the game folder, the log and the run's folder, and the Room shot as a PNG file
+  there, with no BMP file left; `--null 108000` ended by SIGTERM names its game folder, log and
+  state log;
 - serve: `--server PORT` serves SampleRoom, and `--connect 127.0.0.1:PORT` under an X server of
   the test's own joins it: the server logs the login and the join, the client brings SampleRoom
   up and possesses its pawn; SIGTERM to the server script's process, as a supervisor ends it,
@@ -72,6 +78,9 @@ MIN_MEAN = 30          # of 255: a lit room, not a black frame
 JOIN_SECONDS = 120
 # The most frames the demo takes.
 MAX_FRAMES = 108000
+# The frames of the player's view the demo makes PNG files of, and the bytes of a raw frame.
+SEQUENCE_FRAMES = 12
+RAW_FRAME_BYTES = 640 * 480 * 4
 # Lines that read as a fault to a newcomer.
 FAULT_WORDS = re.compile(r"error|fail|invalid|critical|<\?int\?|warning", re.IGNORECASE)
 
@@ -84,7 +93,8 @@ def fake_tree(work, program, fixture, default_map="NoSuchMap.vxm"):
         shutil.copy2(ROOT / "scripts" / name, tree / "scripts" / name)
     (tree / "scripts" / "setup").write_text("exit 0\n")
     (tree / "tests" / "tools").mkdir(parents=True)
-    shutil.copy2(ROOT / "tests" / "tools" / "sample_game.py", tree / "tests" / "tools" / "sample_game.py")
+    for name in ("sample_game.py", "video_sequence.py"):
+        shutil.copy2(ROOT / "tests" / "tools" / name, tree / "tests" / "tools" / name)
     for folder in ("Sample", "SampleRecordings"):
         shutil.copytree(ROOT / "tests" / "Fixture" / folder, tree / "tests" / "Fixture" / folder)
     ini = tree / "tests" / "Fixture" / "Sample" / "Default.ini"
@@ -146,7 +156,12 @@ PLAYER_FILES = {
     "Save/Save00.vxs": b"a saved game",
     "System/Shot0000.bmp": b"an in-game shot",
     "Shots/2000-01-01-000000/Room.png": b"an earlier run's picture",
+    "Maps/MyRoom.vxm": b"a developer's own map",
+    "int/MyGame.int": b"a developer's own localisation",
+    "Tests/mywalk.txt": b"a developer's own recording",
 }
+# The sample's own files, each spoilt before the second run, which must renew them.
+SAMPLE_FILES = ("Maps/SampleMap.vxm", "int/GEN_Dialogue.txt", "Tests/roomwalk.txt", "System/SampleGame.u")
 BINDING = b"\r\nF5=shot\r\n"
 BRIGHTNESS = (b"Brightness=0.5", b"Brightness=0.8")
 
@@ -165,8 +180,8 @@ def check_keep(tree, build, tools, failures):
         user.write(BINDING)
     settings = (system / "Tarvex.ini").read_bytes()
     (system / "Tarvex.ini").write_bytes(settings.replace(*BRIGHTNESS))
-    (game / "Maps" / "Stale.vxm").write_bytes(b"a map no layout puts there")
-    (system / "SampleGame.u").write_bytes(b"an old package")
+    for path in SAMPLE_FILES:
+        (game / path).write_bytes(b"an old copy")
     second = run_demo(tree, environment(build, tools), ["--null", FRAMES], timeout=240)
     if second.returncode != 0:
         failures.append("the second run ended with %d:\n%s%s" % (second.returncode, second.stdout, second.stderr))
@@ -177,8 +192,9 @@ def check_keep(tree, build, tools, failures):
         failures.append("the second run did not keep the key binding added to User.ini")
     if BRIGHTNESS[1] not in (system / "Tarvex.ini").read_bytes():
         failures.append("the second run did not keep the brightness of Tarvex.ini")
-    if (game / "Maps" / "Stale.vxm").exists() or (system / "SampleGame.u").read_bytes() == b"an old package":
-        failures.append("the second run did not lay the maps and packages out afresh")
+    for path in SAMPLE_FILES:
+        if (game / path).read_bytes() == b"an old copy":
+            failures.append("the second run did not lay %s out afresh" % path)
     sys.path.insert(0, str(tree / "tests" / "tools"))
     import sample_game
     sample_game.lay_out(game, build / "System" / "Tarvex", build / "tests" / "Fixture", on_vulkan=True)
@@ -265,12 +281,46 @@ def check_sequence(name, frames, failures, walked_through=False):
             failures.append("%s: the walk shows %.3f of the second room at first and %.3f at last" % (name, first, last))
 
 
+class DiskWatch:
+    """The most bytes that files other than pictures held under a folder while it ran, sampled
+    from a thread of its own."""
+
+    def __init__(self, folder):
+        self.folder, self.most, self.done = folder, 0, threading.Event()
+        self.thread = threading.Thread(target=self._watch, daemon=True)
+        self.thread.start()
+
+    def _held(self):
+        held = 0
+        for path in self.folder.rglob("*"):
+            try:
+                if path.suffix not in (".png", ".bmp") and path.is_file():
+                    held += path.stat().st_size
+            except OSError:
+                pass
+        return held
+
+    def _watch(self):
+        while not self.done.wait(0.05):
+            self.most = max(self.most, self._held())
+
+    def stop(self):
+        self.done.set()
+        self.thread.join()
+        return self.most
+
+
 def check_shots(tree, build, tools, failures):
     game = build / "SampleGame"
     earlier = []
     # The first run takes both shots; the second ends before the Mirror's frame.
     for arguments, shots in (([DRAWN_FRAMES], SHOTS), (["--video", SHORT_FRAMES], SHOTS[:1])):
+        watch = DiskWatch(game / "Shots")
         run = run_demo(tree, environment(build, tools), arguments)
+        held = watch.stop()
+        if arguments[0] != "--video" and held > RAW_FRAME_BYTES:
+            failures.append("%s: the run held %d bytes of raw video on disk, more than a frame" % (
+                " ".join(arguments), held))
         log = log_of(game)
         name = " ".join(arguments)
         if run.returncode != 0:
@@ -291,6 +341,8 @@ def check_shots(tree, build, tools, failures):
             if path.exists():
                 check_lit_picture(path, failures)
         check_sequence(name, frames, failures, walked_through=arguments == [DRAWN_FRAMES])
+        if len(frames) != SEQUENCE_FRAMES:
+            failures.append("%s: %d frames of the player's view, not %d" % (name, len(frames), SEQUENCE_FRAMES))
         for picture in earlier:
             if not picture.exists():
                 failures.append("%s: the earlier run's %s is gone" % (name, picture))
@@ -334,8 +386,8 @@ def check_interrupt(tree, build, tools, failures):
     for stop in (signal.SIGTERM, signal.SIGINT):
         demo = Demo(tree, environment(build, tools), ["--video", str(MAX_FRAMES)])
         try:
-            drawing = wait_for(lambda: any(path.stat().st_size for path in game.glob("Shots/*/video.raw*")),
-                               JOIN_SECONDS)
+            drawing = wait_for(lambda: any(path.stat().st_size for path in game.glob("Shots/*/video.raw*")) and
+                               re.search(r"Harness: screenshot \S*Room\.bmp at frame ", log_of(game)), JOIN_SECONDS)
             if not drawing:
                 failures.append("%s: no video was being written:\n%s" % (stop.name, demo.output()[-3000:]))
                 continue
@@ -350,8 +402,44 @@ def check_interrupt(tree, build, tools, failures):
             left = sorted(str(path) for path in game.rglob("*.raw*"))
             if left:
                 failures.append("%s: the interrupted run left %s" % (stop.name, left))
+            check_interrupted_report(stop.name, demo.output(), game, failures)
         finally:
             demo.stop()
+    demo = Demo(tree, environment(build, tools), ["--null", str(MAX_FRAMES)])
+    try:
+        if not wait_for(lambda: "Bringing Level SampleMap.MyLevel up for play" in log_of(game), JOIN_SECONDS):
+            failures.append("--null: the map did not come up:\n%s" % demo.output()[-3000:])
+            return
+        os.kill(demo.process.pid, signal.SIGTERM)
+        if demo.wait(60) is None:
+            failures.append("--null: the demo did not end")
+            return
+        check_named_paths("--null", demo.output(), (("Game folder", game), ("Log", game / "System" / "Tarvex.log"),
+                                                    ("State log", game / "Logs" / "state.txt")), failures)
+    finally:
+        demo.stop()
+
+
+def check_named_paths(name, output, paths, failures):
+    """The demo's lines naming each path by its label."""
+    for label, path in paths:
+        if not re.search(r"^%s: +%s$" % (label, re.escape(str(path))), output, re.MULTILINE):
+            failures.append("%s: the interrupted run did not name its %s:\n%s" % (name, label, output[-3000:]))
+
+
+def check_interrupted_report(name, output, game, failures):
+    """An interrupted run names its files as a whole one does, its shots made PNG files."""
+    check_named_paths(name, output, (("Game folder", game), ("Log", game / "System" / "Tarvex.log")), failures)
+    folders = re.findall(r"^Pictures: +(\S+)", output, re.MULTILINE)
+    if not folders:
+        failures.append("%s: the interrupted run named no folder of its pictures" % name)
+        return
+    room = Path(folders[-1]) / "Room.png"
+    if not re.search(r"^Shot: +%s$" % re.escape(str(room)), output, re.MULTILINE) or not room.exists():
+        failures.append("%s: the interrupted run did not make and name %s:\n%s" % (name, room, output[-3000:]))
+    bitmaps = sorted(str(path) for path in (game / "Shots").rglob("*.bmp"))
+    if bitmaps:
+        failures.append("%s: the interrupted run left %s" % (name, bitmaps))
 
 
 def wait_for(condition, seconds):

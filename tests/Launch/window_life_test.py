@@ -2,7 +2,7 @@
 """The program's window on an X server of the test's own (Xvfb), on the Vulkan device (Mesa's
 lavapipe alone) and on the null device: closing the window, and a fatal error mid-run.
 
-    window_life_test.py TARVEX FIXTURE
+    window_life_test.py [--managed] TARVEX FIXTURE
 
 Each run plays SampleMap in a copy of the sample game folder (tests/tools/sample_game.py, with
 --vulkan for the Vulkan runs), working directory System, with no frame limit:
@@ -23,6 +23,10 @@ Each run plays SampleMap in a copy of the sample game folder (tests/tools/sample
 - X server lost: once the game engine is up the X server of its own goes. The run logs the lost
   connection and ends with exit 0, Running.ini removed and the log to its last line, no
   Critical line and no sanitizer report.
+With --managed the X server has a window manager (openbox), which puts the window in a frame of
+its own and keeps its state; the window is destroyed from outside (`xdotool windowclose`) once
+the manager has framed it, and the run must end as a destroyed one does without a manager. A
+stop signal then ends it too: the run may not wait for the gone window.
 A missing part of the set-up fails the test, named by the Debian package that brings it.
 """
 import ctypes
@@ -48,11 +52,13 @@ ERROR_TEXT = "Tarvex crashed at your request"
 WAIT_SECONDS = 60
 
 
-def missing_parts():
+def missing_parts(managed=False):
     """What the set-up lacks, as lines naming the Debian package of each."""
     needs = [(shutil.which("Xvfb"), "Xvfb", "xvfb"), (shutil.which("xwininfo"), "xwininfo", "x11-utils"),
              (shutil.which("xdotool"), "xdotool", "xdotool"),
              (os.path.exists(LAVAPIPE), "Mesa's lavapipe (%s)" % LAVAPIPE, "mesa-vulkan-drivers")]
+    if managed:
+        needs += [(shutil.which("openbox"), "openbox", "openbox"), (shutil.which("xprop"), "xprop", "x11-utils")]
     return ["%s is missing: install Debian's %s (scripts/setup does)" % (what, package)
             for present, what, package in needs if not present]
 
@@ -217,6 +223,68 @@ def run_and_destroy(system, display):
     return handle_windows_until_exit(env, process, lambda: engine_up(log_lines(system)), destroy)
 
 
+class WindowManager:
+    """openbox on the X server, up once it names itself on the root window."""
+
+    def __init__(self, display):
+        self.env = dict(os.environ, DISPLAY=display)
+        self.process = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.up = self.wait_for(lambda: "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"))
+
+    def xprop(self, *arguments):
+        return subprocess.run(["xprop"] + list(arguments), env=self.env, capture_output=True, text=True,
+                              timeout=60).stdout
+
+    def wait_for(self, condition):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            if condition():
+                return True
+            time.sleep(0.2)
+        return False
+
+    def framed_window(self, process):
+        """The program's window once the manager has framed it (it has set the frame's extents)."""
+        found = []
+
+        def framed():
+            found[:] = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Tarvex"], env=self.env,
+                                      capture_output=True, text=True, timeout=60).stdout.split()
+            return process.poll() is not None or (
+                found and "_NET_FRAME_EXTENTS(CARDINAL) =" in self.xprop("-id", found[0], "_NET_FRAME_EXTENTS"))
+        self.wait_for(framed)
+        return found[0] if found and process.poll() is None else None
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def run_and_destroy_managed(system, manager, display):
+    """Destroys the program's framed window; the exit code, or why there is none. A run still
+    going after the wait gets a stop signal, which must end it as well."""
+    env = program_env(display)
+    process = start(system, env, RUN)
+    window = None
+    if manager.wait_for(lambda: process.poll() is not None or engine_up(log_lines(system))):
+        window = manager.framed_window(process)
+    if window:
+        subprocess.run(["xdotool", "windowclose", window], env=env, capture_output=True, timeout=60)
+    try:
+        code = process.wait(WAIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        process.terminate()
+        try:
+            process.wait(WAIT_SECONDS)
+            code = "hung, and ended by SIGTERM"
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            code = "hung, even after SIGTERM"
+    return code if window else "no framed window (exit code %s)" % code
+
+
 def check_server_lost(failures, name, system, code):
     lines = log_lines(system)
     failures.check(code == 0, "%s: exit code %s\n%s" % (name, code, "\n".join(lines[-20:])))
@@ -286,14 +354,40 @@ def error_logged(lines):
     return "Critical: " + ERROR_TEXT in lines
 
 
+def run_managed(tarvex, fixture, failures):
+    """The window destroyed under a window manager, on each device."""
+    server = XServer()
+    manager = WindowManager(server.display)
+    try:
+        failures.check(manager.up, "openbox did not take the X server")
+        with tempfile.TemporaryDirectory(prefix="VoWindowManaged-") as folder:
+            work = Path(folder)
+            for device, on_vulkan in (("Vulkan", True), ("null device", False)):
+                if not manager.up:
+                    break
+                game = sample_game.lay_out(work / device.replace(" ", "-"), tarvex, fixture, on_vulkan=on_vulkan)
+                name = "destroyed under a window manager on the " + device
+                system = copy_of(game, name.replace(" ", "-"))
+                code = run_and_destroy_managed(system, manager, server.display)
+                check_closed(failures, name, system, code, DESTROYED_ORDER)
+            report(failures, work, "VoWindowManagedKept-")
+    finally:
+        manager.close()
+        server.close()
+
+
 def main(arguments):
-    tarvex, fixture = arguments
+    managed = arguments[0] == "--managed"
+    tarvex, fixture = arguments[1:] if managed else arguments
     failures = Failures()
-    for text in missing_parts():
+    for text in missing_parts(managed):
         failures.check(False, text)
     if failures.texts:
         report(failures, Path(tempfile.gettempdir()), "VoWindowLifeKept-")
         return 1
+    if managed:
+        run_managed(tarvex, fixture, failures)
+        return 1 if failures.texts else 0
     server = XServer()
     try:
         with tempfile.TemporaryDirectory(prefix="VoWindowLife-") as folder:

@@ -9,9 +9,10 @@ build's tests/Fixture), the ini templates and localisation files of tests/Fixtur
 install marker; Maps holds Entry, SampleMap and SampleRoom; Tests holds SampleRoom's shot list
 (roomshots.txt), its "RMODE 3" start-up file (flat.txt) and the recorded walk through its doorway
 (roomwalk.txt, from tests/Fixture/SampleRecordings); int holds the dialog database
-(GEN_Dialogue.txt). What the program and its player made in a folder laid out before stays: Save,
-Logs, Shots, and in System the main and user ini files (Tarvex.ini, User.ini: the player's settings
-and key bindings), the log and the in-game shots. The keys and sections the layout chooses (the
+(GEN_Dialogue.txt). Each of those files is renewed; the other files of Maps, Tests and int are a
+developer's own (a map of theirs) and stay. What the program and its player made in a folder laid
+out before stays too: Save, Logs, Shots, and in System the main and user ini files (Tarvex.ini,
+User.ini: the player's settings and key bindings), the log and the in-game shots. The keys and sections the layout chooses (the
 render devices, the stand-ins) are set in a kept Tarvex.ini too, so that it runs what was asked.
 With --stand-ins the folder is for the test host
 instead: TestGame.u joins the packages and the client, renderer and console keys name the test
@@ -32,7 +33,7 @@ PACKAGES = ("Core.u", "Engine.u", "Render.u", "ZivAru.u", "NullDrv.u", "Miles.u"
 STAND_IN_PACKAGES = ("TestGame.u",)
 MAPS = ("Entry.vxm", "SampleMap.vxm", "SampleRoom.vxm")
 TESTS = ("roomshots.txt", "flat.txt")
-# The folders that hold only what the layout puts there, made anew each time.
+# The folders the layout puts the sample game's files into, beside a developer's own.
 LAID_OUT_FOLDERS = ("Maps", "Tests", "int")
 # The folders of what the program and its player make, which a new layout keeps.
 KEPT_FOLDERS = ("Logs", "Save")
@@ -106,10 +107,19 @@ def apply_choices(ini, template, sections):
     ini.write_bytes(text)
 
 
+def laid_out_files():
+    """The files the layout owns in its folders, by path from the game folder."""
+    names = [Path("Maps") / level for level in MAPS] + [Path("int") / DIALOG]
+    names += [Path("Tests") / name for name in TESTS + tuple(path.name for path in RECORDINGS.iterdir())]
+    return names
+
+
 def clear_laid_out(game):
-    """Removes what an earlier layout put into game, and keeps what the program and player made."""
-    for folder in LAID_OUT_FOLDERS:
-        shutil.rmtree(game / folder, ignore_errors=True)
+    """Removes what an earlier layout put into game, and keeps what the program, the player and
+    the developer made."""
+    for path in laid_out_files():
+        if (game / path).is_file() or (game / path).is_symlink():
+            (game / path).unlink()
     system = game / "System"
     if not system.is_dir():
         return

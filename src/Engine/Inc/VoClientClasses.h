@@ -475,8 +475,8 @@ private:
     void ExecNetSpeed(int32_t Speed, bool bLan);
     // The "REPORT" text for the clipboard.
     FString Report() const;
-    // "SHOT": the first free "Shot%04i.bmp".
-    void ExecShot();
+    // "SHOT": the first free "Shot%04i.bmp", and where it was written.
+    void ExecShot(FOutputDevice& Ar);
     // The table of the viewport's own commands; 0 when the line is none of them.
     UBOOL ExecViewportCommand(const char* Cmd, FOutputDevice& Ar);
 };

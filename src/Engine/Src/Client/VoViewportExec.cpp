@@ -92,7 +92,7 @@ UBOOL UViewport::ExecViewportCommand(const char* Cmd, FOutputDevice& Ar)
     else if (ParseCommand(Cmd, "REPORT"))
         appClipboardCopy(*Report());
     else if (ParseCommand(Cmd, "SHOT"))
-        ExecShot();
+        ExecShot(Ar);
     else if (ParseCommand(Cmd, "SHOWWORLD"))
         SetShowFlag(Actor, SHOW_World, true);
     else if (ParseCommand(Cmd, "HIDEWORLD"))
@@ -148,7 +148,9 @@ FString UViewport::Report() const
     return Text;
 }
 
-void UViewport::ExecShot()
+// The player is told where the shot went, which is the folder the program runs in; a shot
+// that could not be written says nothing.
+void UViewport::ExecShot(FOutputDevice& Ar)
 {
     for (int32_t i = 0; i < MAX_SHOTS; i++)
     {
@@ -156,7 +158,8 @@ void UViewport::ExecShot()
         if (GFileManager->FileSize(*Name) >= 0)
             continue;
         static_cast<UClient*>(GetOuter())->Engine->Draw(this, 1);
-        SaveScreenShot(*Name, 32);
+        if (SaveScreenShot(*Name, 32))
+            Ar.Logf("Screenshot saved as %s/%s", *GFileManager->GetDefaultDirectory(), *Name);
         return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <SDL3/SDL_properties.h>
@@ -25,7 +26,41 @@ using FSetErrorHandler = XErrorHandler (*)(XErrorHandler);
 using FSetIOErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
 using FSetIOErrorExitHandler = void (*)(Display*, XIOErrorExitHandler, void*);
 
+using FOpenDisplay = Display* (*)(const char*);
+using FDisplayString = char* (*)(Display*);
+using FDefaultRootWindow = Window (*)(Display*);
+using FCreateSimpleWindow = Window (*)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long,
+                                       unsigned long);
+using FSendEvent = Status (*)(Display*, Window, Bool, long, XEvent*);
+using FFlush = int (*)(Display*);
+
 bool GXErrorLogged = false;
+
+// SDL waits in XIfEvent for the map or unmap of its window when it shows, restores or hides it.
+// A window another client destroyed sends neither: under a window manager SDL's event pump reads
+// the gone window's state as shown and restores it, and its wait never ends (nor does the
+// orderly exit, which hides the window). So each failed request on the window sends both events
+// of the window to SDL's connection, which ends such a wait at once and means nothing anywhere
+// else. They come from a connection of their own, because an error handler must make no request
+// on the display that failed; they are sent to a window of SDL's connection that nothing else
+// knows (a window made by a client gets the events sent to it with no event mask).
+struct FX11Wake
+{
+    FOpenDisplay OpenDisplay = nullptr;
+    FSendEvent SendEvent = nullptr;
+    FFlush Flush = nullptr;
+    FSetIOErrorExitHandler SetIOErrorExitHandler = nullptr;
+    Display* Owner = nullptr;
+    char DisplayName[256] = {};
+    Window Watched = 0;
+    Window Inbox = 0;
+    Display* Sender = nullptr;
+    bool SenderTried = false;
+    bool Sending = false;
+};
+FX11Wake GWake;
+
+void WakeWindowWaits();
 
 // Every later error is the same fault's echo (each request on the window that is gone fails
 // until the window system is shut down): one line tells it.
@@ -39,6 +74,7 @@ int OnXError(Display*, XErrorEvent* Error)
                    static_cast<unsigned long>(Error->resourceid));
     }
     GIsRequestingExit = 1;
+    WakeWindowWaits();
     return 0;
 }
 
@@ -65,6 +101,72 @@ template<class TFunction> TFunction FindXlib(void* Xlib, const char* Name)
 {
     return reinterpret_cast<TFunction>(dlsym(Xlib, Name));
 }
+
+// The sender is connected at the first failed request, so that a run whose window stays has no
+// second connection; a lost connection ends the run as SDL's own does.
+Display* WakeSender()
+{
+    if (!GWake.SenderTried)
+    {
+        GWake.SenderTried = true;
+        GWake.Sender = GWake.OpenDisplay(GWake.DisplayName);
+        if (GWake.Sender)
+            GWake.SetIOErrorExitHandler(GWake.Sender, OnXIOErrorExit, nullptr);
+    }
+    return GWake.Sender;
+}
+
+// Sends the two events to the inbox. A send that fails comes back to the error handler, which
+// must not send again from inside this one.
+void WakeWindowWaits()
+{
+    if (!GWake.Inbox || GWake.Sending)
+        return;
+    GWake.Sending = true;
+    if (Display* Sender = WakeSender())
+    {
+        XEvent Mapped{};
+        Mapped.xmap.type = MapNotify;
+        Mapped.xmap.event = GWake.Inbox;
+        Mapped.xmap.window = GWake.Watched;
+        GWake.SendEvent(Sender, GWake.Inbox, False, 0, &Mapped);
+        XEvent Unmapped{};
+        Unmapped.xunmap.type = UnmapNotify;
+        Unmapped.xunmap.event = GWake.Inbox;
+        Unmapped.xunmap.window = GWake.Watched;
+        GWake.SendEvent(Sender, GWake.Inbox, False, 0, &Unmapped);
+        GWake.Flush(Sender);
+    }
+    GWake.Sending = false;
+}
+
+// The inbox is made once for each of SDL's connections and lives as long as it does; a new
+// connection of SDL's (its video shut down and started again) has a sender of its own.
+void PrepareWindowWake(void* Xlib, Display* XDisplay, Window Watched)
+{
+    const auto NameOf = FindXlib<FDisplayString>(Xlib, "XDisplayString");
+    const auto RootOf = FindXlib<FDefaultRootWindow>(Xlib, "XDefaultRootWindow");
+    const auto CreateInbox = FindXlib<FCreateSimpleWindow>(Xlib, "XCreateSimpleWindow");
+    GWake.OpenDisplay = FindXlib<FOpenDisplay>(Xlib, "XOpenDisplay");
+    GWake.SendEvent = FindXlib<FSendEvent>(Xlib, "XSendEvent");
+    GWake.Flush = FindXlib<FFlush>(Xlib, "XFlush");
+    GWake.SetIOErrorExitHandler = FindXlib<FSetIOErrorExitHandler>(Xlib, "XSetIOErrorExitHandler");
+    GWake.Watched = Watched;
+    if (!NameOf || !RootOf || !CreateInbox || !GWake.OpenDisplay || !GWake.SendEvent ||
+        !GWake.Flush || !GWake.SetIOErrorExitHandler || !Watched)
+    {
+        GWake.Inbox = 0;
+        return;
+    }
+    if (GWake.Owner == XDisplay && GWake.Inbox)
+        return;
+    GWake.Owner = XDisplay;
+    std::snprintf(GWake.DisplayName, sizeof(GWake.DisplayName), "%s", NameOf(XDisplay));
+    GWake.Sender = nullptr;
+    GWake.SenderTried = false;
+    GWake.Inbox = CreateInbox(XDisplay, RootOf(XDisplay), 0, 0, 1, 1, 0, 0, 0);
+    GWake.Flush(XDisplay);
+}
 }
 
 void GuardX11Display(SDL_Window* Window)
@@ -87,6 +189,9 @@ void GuardX11Display(SDL_Window* Window)
         SetIOErrorHandler(OnXIOError);
         SetIOErrorExitHandler(XDisplay, OnXIOErrorExit, nullptr);
     }
+    const auto Watched = static_cast<XID>(
+        SDL_GetNumberProperty(SDL_GetWindowProperties(Window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
+    PrepareWindowWake(Xlib, XDisplay, Watched);
     dlclose(Xlib);
     GXErrorLogged = false;
 }

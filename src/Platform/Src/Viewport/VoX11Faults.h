@@ -3,8 +3,9 @@
 // as `xdotool windowclose` does) or when the connection to the X server is lost, so the log is
 // never closed and "Running.ini" stays as after a crash. These handlers log the fault; a failed
 // request asks for the exit a closed window asks for, and a lost connection ends the run at
-// once as that exit does, less the window system, which can no longer be shut down. Main
-// thread only.
+// once as that exit does, less the window system, which can no longer be shut down. A failed
+// request also ends any wait of SDL's for the gone window to be mapped or unmapped, which a
+// window manager's state changes start and nothing else would end. Main thread only.
 #pragma once
 
 struct SDL_Window;
