@@ -266,7 +266,7 @@ TEST_F(Launch, TheHarnessStepsTheLoopAndStopsWithMain)
     EXPECT_EQ(ReadBytes(System() / "run.txt"), "VX3HARNESS 1\r\nrate 20\r\nseed 1\r\nend 3\r\n");
 }
 
-// A port that no socket can take, or a tick rate or frame count that is no whole number above 0,
+// A port that no socket can take, or a tick rate or frame count that is no whole number at all,
 // ends the run before the engine starts, in words on standard error that name the option; values
 // in range run as they always did.
 TEST_F(Launch, ABadNumberForAnOptionEndsTheRunBeforeTheEngineStarts)
@@ -274,17 +274,18 @@ TEST_F(Launch, ABadNumberForAnOptionEndsTheRunBeforeTheEngineStarts)
     WriteBytes(System() / "Default.ini", DefaultIni + "[TestGame.TestEngine]\r\nFramesToRun=100\r\n");
     WriteBytes(System() / "DefUser.ini", DefUserIni);
     const std::string Port = "the port must be a whole number from 1 to 65535";
-    const std::string AtLeastOne = " must be a whole number of at least 1";
+    const std::string Whole = " must be a whole number";
     const std::pair<const char*, std::string> Cases[] = {
         {"-PORT=70000", "PORT=70000: " + Port},
         {"-PORT=abc", "PORT=abc: " + Port},
         {"-PORT=0", "PORT=0: " + Port},
         {"-PORT=-7777", "PORT=-7777: " + Port},
-        {"-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count" + AtLeastOne},
-        {"-HARNESSFRAMES=0", "HARNESSFRAMES=0: the frame count" + AtLeastOne},
-        {"-HARNESSFRAMES=99999999999999999999", "HARNESSFRAMES=99999999999999999999: the frame count" + AtLeastOne},
-        {"-HARNESSRATE=-30", "HARNESSRATE=-30: the tick rate" + AtLeastOne},
-        {"-HARNESSRATE=2.5", "HARNESSRATE=2.5: the tick rate" + AtLeastOne},
+        {"-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count" + Whole},
+        {"-HARNESSFRAMES=99999999999999999999", "HARNESSFRAMES=99999999999999999999: the frame count" + Whole},
+        {"-HARNESSFRAMES=-2147483649", "HARNESSFRAMES=-2147483649: the frame count" + Whole},
+        {"-HARNESSRATE=2.5", "HARNESSRATE=2.5: the tick rate" + Whole},
+        {"-HARNESSRATE=abc", "HARNESSRATE=abc: the tick rate" + Whole},
+        {"-HARNESSRATE=-", "HARNESSRATE=-: the tick rate" + Whole},
     };
     for (const auto& [Option, Text] : Cases)
     {

@@ -56,9 +56,9 @@ static void RebuildCommandLine(int ArgC, char** ArgV, char* Line, int32_t Size)
     }
 }
 
-static FMalloc* ChooseAllocator(const char* CmdLine)
+static FMalloc* ChooseAllocator()
 {
-    if (SDL_GetSystemRAM() < 65 || appStrfind(CmdLine, "lowmem"))
+    if (SDL_GetSystemRAM() < 65 || appLowMemoryAsked(appCmdLine()))
         return &MallocAnsi;
     return &MallocWindows;
 }
@@ -72,15 +72,18 @@ static void SetRunFlags()
     GLazyLoad = !GIsClient || ParseParam(appCmdLine(), "LAZY");
 }
 
+// The installer's check reads "-install=" from the arguments themselves, before the Core starts.
+static const FDeferredOption InstallSetting("install=");
+
 // The rebuilt command line's buffer, terminator included.
 static constexpr int32_t REBUILT_CMD_LINE_SIZE = 4096;
 
 // "EXEC=" on the command line: its file's commands run on the first viewport before the first
 // frame; without a viewport nothing happens.
-static void ExecStartupFile(UEngine* Engine, const char* CmdLine)
+static void ExecStartupFile(UEngine* Engine)
 {
     char File[REBUILT_CMD_LINE_SIZE];
-    if (!Parse(CmdLine, "EXEC=", File, sizeof(File)))
+    if (!Parse(appCmdLine(), "EXEC=", File, sizeof(File)))
         return;
     UClient* Client = Engine->Client;
     if (Client && Client->Viewports.Num() && Client->Viewports(0))
@@ -109,12 +112,13 @@ static int RunGuarded(const char* CmdLine)
         GTestHarness.ParseOptions(appCmdLine());
         SetRunFlags();
         appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
-        if (WantsIntroMovie(CmdLine))
+        if (WantsIntroMovie(appCmdLine()))
             PlayIntroMovie();
         GLogHook = appGetConsoleDevice();
         // An exit asked for while the engine started (a closed window) skips the loop.
         UEngine* Engine = InitEngine();
-        ExecStartupFile(Engine, CmdLine);
+        ExecStartupFile(Engine);
+        appWarnUnreadCmdLine();
         if (!GIsRequestingExit)
             MainLoop(Engine);
         GTestHarness.Stop();
@@ -140,7 +144,9 @@ static int TarvexMain(int ArgC, char** ArgV)
     static char CmdLine[REBUILT_CMD_LINE_SIZE];
     RebuildCommandLine(ArgC, ArgV, CmdLine, sizeof(CmdLine));
     appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
-    GMalloc = ChooseAllocator(CmdLine);
+    // Stored early for the allocator's choice, which reads the arguments as start-up does.
+    appStoreCmdLine(CmdLine);
+    GMalloc = ChooseAllocator();
     GMalloc->Init();
     if (!EnsureGameDataInstalled(ArgC, ArgV))
         return 1;
