@@ -1299,19 +1299,29 @@ std::map<std::string, std::string> IniSection(const std::string& Text, const std
 // either form) as given.
 TEST_F(Launch, TheFirstRunSavesTheClientsSwitchesAsBoolsWithTheirDefaults)
 {
-    InstallSampleGame();
-    UseSdlClient("Decals=True\r\nCaptureMouse=1\r\nDistanceFogging=0\r\nGameDetail=1");
-    ASSERT_EQ(Run({"TestMap", "-HARNESS", "-HARNESSFRAMES=5"}), 0) << ReadBytes(Game / "stderr.txt") << LogText();
-    const std::string Saved = ReadBytes(System() / "Tarvex.ini");
-    std::map<std::string, std::string> Keys = IniSection(Saved, "ZivAru.WindowsClient");
     const std::map<std::string, std::string> Expected = {
         {"CaptureMouse", "True"},      {"CurvedSurfaces", "False"},     {"ScreenFlashes", "False"},
         {"NoLighting", "False"},       {"Decals", "True"},              {"ProjectedShadows", "False"},
         {"GameDetail", "True"},        {"ForceTextureReduce", "False"}, {"DistanceFogging", "False"},
         {"HorPlusFOV", "True"},        {"MenusAt4By3", "True"},
     };
-    for (const auto& [Key, Value] : Expected)
-        EXPECT_EQ(Keys[Key], Value) << Key << "\n" << Saved;
+    InstallSampleGame();
+    UseSdlClient("Decals=True\r\nCaptureMouse=1\r\nDistanceFogging=0\r\nGameDetail=1");
+    // A game folder without localisation files writes the same words and misses none of them.
+    for (const bool WithIntFiles : {true, false})
+    {
+        SCOPED_TRACE(WithIntFiles ? "with the .int files" : "without .int files");
+        fs::remove(System() / "Tarvex.ini");
+        for (const auto& File : fs::directory_iterator(System()))
+            if (!WithIntFiles && File.path().extension() == ".int")
+                fs::remove(File.path());
+        ASSERT_EQ(Run({"TestMap", "-HARNESS", "-HARNESSFRAMES=5"}), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+        const std::string Saved = ReadBytes(System() / "Tarvex.ini");
+        std::map<std::string, std::string> Keys = IniSection(Saved, "ZivAru.WindowsClient");
+        for (const auto& [Key, Value] : Expected)
+            EXPECT_EQ(Keys[Key], Value) << Key << "\n" << Saved;
+        EXPECT_THAT(LogText(), Not(HasSubstr("No localization: Core.General.")));
+    }
 }
 
 // The dialog scene of map M01Talk (tests/TestGame/VoTestTalkClasses.h), its lines in the
