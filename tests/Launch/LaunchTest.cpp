@@ -231,17 +231,26 @@ TEST_F(Launch, TheEngineStartsRunsItsLoopAndExitsInOrder)
     EXPECT_THAT(ReadBytes(System() / "User.ini"), HasSubstr("[Engine.Input]\r\nF12=Metrics\r\n"));
 }
 
-// A class that is no game engine is the class loader's error; the marker was made before and
-// stays behind.
-TEST_F(Launch, AnEngineClassThatIsNoGameEngineIsFatalAndLeavesTheMarker)
+// A class that is no game engine is the class loader's error. The marker was made before; the
+// run said why the engine could not start, so the next start does not hear that this one
+// did not exit cleanly. A marker an earlier run left stays.
+TEST_F(Launch, AnEngineClassThatIsNoGameEngineIsFatalAndTakesItsMarkerAway)
 {
     WriteBytes(System() / "Default.ini", "[Engine.Engine]\r\nGameEngine=TestGame.TestLayout\r\n"
                                          "[Core.System]\r\nPaths=*.u\r\n");
     WriteBytes(System() / "DefUser.ini", DefUserIni);
-    EXPECT_EQ(Run(), 1);
-    EXPECT_THAT(LogText(), HasSubstr("Critical: Class TestGame.TestLayout is not a child class of Class "
-                                     "Engine.GameEngine\r\n"));
-    EXPECT_TRUE(Exists("Running.ini"));
+    for (const bool MarkerLeftBefore : {false, true})
+    {
+        SCOPED_TRACE(MarkerLeftBefore ? "a marker left before" : "no marker before");
+        if (MarkerLeftBefore)
+            WriteBytes(System() / "Running.ini", "");
+        EXPECT_EQ(Run(), 1);
+        EXPECT_THAT(LogText(), HasSubstr("Critical: Class TestGame.TestLayout is not a child class of Class "
+                                         "Engine.GameEngine\r\n"));
+        EXPECT_EQ(Exists("Running.ini"), MarkerLeftBefore);
+        EXPECT_EQ(Run(), 1);
+        EXPECT_EQ(LogText().find("The last run didn't exit cleanly") != std::string::npos, MarkerLeftBefore);
+    }
 }
 
 // Under the harness every frame lasts exactly one step of the fixed clock, the run ends at
@@ -1164,7 +1173,7 @@ TEST_F(Launch, EveryLogLineReachesTheTerminalOnce)
 }
 
 // A start map that is not there ends the run with its cause on the terminal once, in the fatal
-// error's text on standard error; the log file keeps every report of it.
+// error's text on standard error; the log file keeps every report of it, and no marker stays.
 TEST_F(Launch, AMissingMapsCauseReachesTheTerminalOnce)
 {
     InstallSampleGame();
@@ -1175,6 +1184,7 @@ TEST_F(Launch, AMissingMapsCauseReachesTheTerminalOnce)
     EXPECT_EQ(CountOf(Terminal, Cause), 1u) << Terminal;
     EXPECT_THAT(Errors, HasSubstr(": Failed to enter NoSuchMap: " + Cause + "\n"));
     EXPECT_GE(CountOf(LogText(), Cause), 3u) << LogText();
+    EXPECT_FALSE(Exists("Running.ini")) << "a run that said why it could not start leaves no marker";
 }
 
 // The SDL client of ZivAru in place of the stand-in, under SDL's dummy video driver with the

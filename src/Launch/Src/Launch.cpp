@@ -98,11 +98,16 @@ static void CheckPortOption()
     ParseWholeNumber(appCmdLine(), "PORT=", 1, 65535, "the port", Port);
 }
 
-// Returns the exit code: 0 after an orderly run, 1 after a fatal error, which skips the rest
-// of the section and so leaves "Running.ini" behind, and 1 after an orderly harness run that
-// could not write a screenshot. The engine is destroyed with every other object by appPreExit.
+// Returns the exit code: 0 after an orderly run, 1 after a fatal error, and 1 after an orderly
+// harness run that could not write a screenshot. A fatal error skips the rest of the section
+// and so leaves "Running.ini" behind for the next start to find, except where the engine could
+// not start for a reason the program gave (a map that is not there, a device that cannot
+// start): that run has said why it ends, as a fault (a translated signal, a stray exception,
+// which reach here without the error device) has not. The engine is destroyed with every other
+// object by appPreExit.
 static int RunGuarded(const char* CmdLine)
 {
+    bool bEngineStarted = false;
     try
     {
         appInit(GPackage, CmdLine, GMalloc, &Log, &Error, &Warn, &FileManager, FConfigCacheIni::Factory, 1);
@@ -117,6 +122,7 @@ static int RunGuarded(const char* CmdLine)
         GLogHook = appGetConsoleDevice();
         // An exit asked for while the engine started (a closed window) skips the loop.
         UEngine* Engine = InitEngine();
+        bEngineStarted = true;
         ExecStartupFile(Engine);
         appWarnUnreadCmdLine();
         if (!GIsRequestingExit)
@@ -130,7 +136,10 @@ static int RunGuarded(const char* CmdLine)
     }
     catch (...)
     {
+        const bool bRefused = GIsCriticalError;
         GError->HandleError();
+        if (bRefused && !bEngineStarted)
+            ReleaseRunningMarker();
         return 1;
     }
 }
