@@ -39,7 +39,7 @@ protected:
 
 std::string UnreadWarning(const std::string& Argument)
 {
-    return "Warning: Command line: " + Argument + " is no option this run reads; it is ignored";
+    return "Warning: Command line: nothing read " + Argument + ", so it has no effect";
 }
 
 // Every argument is read by its reader's own rule: a switch found inside a longer one

@@ -139,7 +139,7 @@ void appWarnUnreadCmdLine()
         for (int32_t At = Start; At < Start + Arguments[i].Length && !Read; At++)
             Read = GCmdLineRead[At];
         if (!Read)
-            appTerminalWarnf("Command line: %.*s is no option this run reads; it is ignored",
+            appTerminalWarnf("Command line: nothing read %.*s, so it has no effect",
                              Arguments[i].Length, Arguments[i].Start);
     }
 }
