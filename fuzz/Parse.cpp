@@ -1,9 +1,11 @@
-// The parsing helpers: every reader of values, tokens, lines and fields over one text.
+// The parsing helpers: every reader of values, tokens, lines and fields over one text, and the
+// same text as a command line whose unread arguments are named.
 #include "FuzzSupport.h"
 
 #include <string>
 
 #include "CoreGlobals.h"
+#include "VoCmdLine.h"
 #include "VoName.h"
 #include "VoOutputDevice.h"
 #include "VoParse.h"
@@ -33,7 +35,32 @@ void ParseNumber(const char* Stream)
     {
         // the refusal of a bad value
     }
+    try
+    {
+        ParseWholeNumber(Stream, "Whole=", INT32_MIN, INT32_MAX, "the number", Number);
+    }
+    catch (const std::string&)
+    {
+        // the refusal of a bad value
+    }
     GError = SavedError;
+    // A value of the wrong kind is only warned of.
+    ParseNumberOrWarn(Stream, "Count=", 0, "the count", Number);
+}
+
+// The text as the stored command line, read by a switch and a setting, its other arguments
+// named; the terminal's copy of the warnings is held off.
+void CheckCommandLine(const char* Stream)
+{
+    FOutputDevice* SavedHook = GLogHook;
+    GLogHook = GNull;
+    appStoreCmdLine(Stream);
+    ParseParam(appCmdLine(), "Param");
+    int32_t Int = 0;
+    Parse(appCmdLine(), "Int=", Int);
+    appWarnUnreadCmdLine();
+    appStoreCmdLine("");
+    GLogHook = SavedHook;
 }
 } // namespace
 
@@ -66,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     ParseUBOOL(Stream, "On=", OnOff);
     ParseParam(Stream, "Param");
     ParseNumber(Stream);
+    CheckCommandLine(Stream);
 
     for (const char* Tokens = Stream; ParseToken(Tokens, Value, sizeof(Value), 1);)
         ;

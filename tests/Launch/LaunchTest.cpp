@@ -231,17 +231,26 @@ TEST_F(Launch, TheEngineStartsRunsItsLoopAndExitsInOrder)
     EXPECT_THAT(ReadBytes(System() / "User.ini"), HasSubstr("[Engine.Input]\r\nF12=Metrics\r\n"));
 }
 
-// A class that is no game engine is the class loader's error; the marker was made before and
-// stays behind.
-TEST_F(Launch, AnEngineClassThatIsNoGameEngineIsFatalAndLeavesTheMarker)
+// A class that is no game engine is the class loader's error. The marker was made before; the
+// run said why the engine could not start, so the next start does not hear that this one
+// did not exit cleanly. A marker an earlier run left stays.
+TEST_F(Launch, AnEngineClassThatIsNoGameEngineIsFatalAndTakesItsMarkerAway)
 {
     WriteBytes(System() / "Default.ini", "[Engine.Engine]\r\nGameEngine=TestGame.TestLayout\r\n"
                                          "[Core.System]\r\nPaths=*.u\r\n");
     WriteBytes(System() / "DefUser.ini", DefUserIni);
-    EXPECT_EQ(Run(), 1);
-    EXPECT_THAT(LogText(), HasSubstr("Critical: Class TestGame.TestLayout is not a child class of Class "
-                                     "Engine.GameEngine\r\n"));
-    EXPECT_TRUE(Exists("Running.ini"));
+    for (const bool MarkerLeftBefore : {false, true})
+    {
+        SCOPED_TRACE(MarkerLeftBefore ? "a marker left before" : "no marker before");
+        if (MarkerLeftBefore)
+            WriteBytes(System() / "Running.ini", "");
+        EXPECT_EQ(Run(), 1);
+        EXPECT_THAT(LogText(), HasSubstr("Critical: Class TestGame.TestLayout is not a child class of Class "
+                                         "Engine.GameEngine\r\n"));
+        EXPECT_EQ(Exists("Running.ini"), MarkerLeftBefore);
+        EXPECT_EQ(Run(), 1);
+        EXPECT_EQ(LogText().find("The last run didn't exit cleanly") != std::string::npos, MarkerLeftBefore);
+    }
 }
 
 // Under the harness every frame lasts exactly one step of the fixed clock, the run ends at
@@ -266,7 +275,7 @@ TEST_F(Launch, TheHarnessStepsTheLoopAndStopsWithMain)
     EXPECT_EQ(ReadBytes(System() / "run.txt"), "VX3HARNESS 1\r\nrate 20\r\nseed 1\r\nend 3\r\n");
 }
 
-// A port that no socket can take, or a tick rate or frame count that is no whole number above 0,
+// A port that no socket can take, or a tick rate or frame count that is no whole number at all,
 // ends the run before the engine starts, in words on standard error that name the option; values
 // in range run as they always did.
 TEST_F(Launch, ABadNumberForAnOptionEndsTheRunBeforeTheEngineStarts)
@@ -274,17 +283,18 @@ TEST_F(Launch, ABadNumberForAnOptionEndsTheRunBeforeTheEngineStarts)
     WriteBytes(System() / "Default.ini", DefaultIni + "[TestGame.TestEngine]\r\nFramesToRun=100\r\n");
     WriteBytes(System() / "DefUser.ini", DefUserIni);
     const std::string Port = "the port must be a whole number from 1 to 65535";
-    const std::string AtLeastOne = " must be a whole number of at least 1";
+    const std::string Whole = " must be a whole number";
     const std::pair<const char*, std::string> Cases[] = {
         {"-PORT=70000", "PORT=70000: " + Port},
         {"-PORT=abc", "PORT=abc: " + Port},
         {"-PORT=0", "PORT=0: " + Port},
         {"-PORT=-7777", "PORT=-7777: " + Port},
-        {"-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count" + AtLeastOne},
-        {"-HARNESSFRAMES=0", "HARNESSFRAMES=0: the frame count" + AtLeastOne},
-        {"-HARNESSFRAMES=99999999999999999999", "HARNESSFRAMES=99999999999999999999: the frame count" + AtLeastOne},
-        {"-HARNESSRATE=-30", "HARNESSRATE=-30: the tick rate" + AtLeastOne},
-        {"-HARNESSRATE=2.5", "HARNESSRATE=2.5: the tick rate" + AtLeastOne},
+        {"-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count" + Whole},
+        {"-HARNESSFRAMES=99999999999999999999", "HARNESSFRAMES=99999999999999999999: the frame count" + Whole},
+        {"-HARNESSFRAMES=-2147483649", "HARNESSFRAMES=-2147483649: the frame count" + Whole},
+        {"-HARNESSRATE=2.5", "HARNESSRATE=2.5: the tick rate" + Whole},
+        {"-HARNESSRATE=abc", "HARNESSRATE=abc: the tick rate" + Whole},
+        {"-HARNESSRATE=-", "HARNESSRATE=-: the tick rate" + Whole},
     };
     for (const auto& [Option, Text] : Cases)
     {
@@ -1163,7 +1173,7 @@ TEST_F(Launch, EveryLogLineReachesTheTerminalOnce)
 }
 
 // A start map that is not there ends the run with its cause on the terminal once, in the fatal
-// error's text on standard error; the log file keeps every report of it.
+// error's text on standard error; the log file keeps every report of it, and no marker stays.
 TEST_F(Launch, AMissingMapsCauseReachesTheTerminalOnce)
 {
     InstallSampleGame();
@@ -1174,6 +1184,7 @@ TEST_F(Launch, AMissingMapsCauseReachesTheTerminalOnce)
     EXPECT_EQ(CountOf(Terminal, Cause), 1u) << Terminal;
     EXPECT_THAT(Errors, HasSubstr(": Failed to enter NoSuchMap: " + Cause + "\n"));
     EXPECT_GE(CountOf(LogText(), Cause), 3u) << LogText();
+    EXPECT_FALSE(Exists("Running.ini")) << "a run that said why it could not start leaves no marker";
 }
 
 // The SDL client of ZivAru in place of the stand-in, under SDL's dummy video driver with the
@@ -1298,19 +1309,29 @@ std::map<std::string, std::string> IniSection(const std::string& Text, const std
 // either form) as given.
 TEST_F(Launch, TheFirstRunSavesTheClientsSwitchesAsBoolsWithTheirDefaults)
 {
-    InstallSampleGame();
-    UseSdlClient("Decals=True\r\nCaptureMouse=1\r\nDistanceFogging=0\r\nGameDetail=1");
-    ASSERT_EQ(Run({"TestMap", "-HARNESS", "-HARNESSFRAMES=5"}), 0) << ReadBytes(Game / "stderr.txt") << LogText();
-    const std::string Saved = ReadBytes(System() / "Tarvex.ini");
-    std::map<std::string, std::string> Keys = IniSection(Saved, "ZivAru.WindowsClient");
     const std::map<std::string, std::string> Expected = {
         {"CaptureMouse", "True"},      {"CurvedSurfaces", "False"},     {"ScreenFlashes", "False"},
         {"NoLighting", "False"},       {"Decals", "True"},              {"ProjectedShadows", "False"},
         {"GameDetail", "True"},        {"ForceTextureReduce", "False"}, {"DistanceFogging", "False"},
         {"HorPlusFOV", "True"},        {"MenusAt4By3", "True"},
     };
-    for (const auto& [Key, Value] : Expected)
-        EXPECT_EQ(Keys[Key], Value) << Key << "\n" << Saved;
+    InstallSampleGame();
+    UseSdlClient("Decals=True\r\nCaptureMouse=1\r\nDistanceFogging=0\r\nGameDetail=1");
+    // A game folder without localisation files writes the same words and misses none of them.
+    for (const bool WithIntFiles : {true, false})
+    {
+        SCOPED_TRACE(WithIntFiles ? "with the .int files" : "without .int files");
+        fs::remove(System() / "Tarvex.ini");
+        for (const auto& File : fs::directory_iterator(System()))
+            if (!WithIntFiles && File.path().extension() == ".int")
+                fs::remove(File.path());
+        ASSERT_EQ(Run({"TestMap", "-HARNESS", "-HARNESSFRAMES=5"}), 0) << ReadBytes(Game / "stderr.txt") << LogText();
+        const std::string Saved = ReadBytes(System() / "Tarvex.ini");
+        std::map<std::string, std::string> Keys = IniSection(Saved, "ZivAru.WindowsClient");
+        for (const auto& [Key, Value] : Expected)
+            EXPECT_EQ(Keys[Key], Value) << Key << "\n" << Saved;
+        EXPECT_THAT(LogText(), Not(HasSubstr("No localization: Core.General.")));
+    }
 }
 
 // The dialog scene of map M01Talk (tests/TestGame/VoTestTalkClasses.h), its lines in the

@@ -241,13 +241,13 @@ def check_broken_folders(failures, sample):
 
 
 def check_bad_numbers(failures, sample):
-    """Bad option values end the run before the engine starts; good ones run."""
+    """Bad option values end the run before the engine starts; good ones run, and a tick rate of 0
+    or less is ignored with a warning."""
     port = "the port must be a whole number from 1 to 65535"
-    at_least_one = " must be a whole number of at least 1"
+    whole = " must be a whole number"
     for option, text in (("-PORT=70000", "PORT=70000: " + port), ("-PORT=abc", "PORT=abc: " + port),
-                         ("-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count" + at_least_one),
-                         ("-HARNESSFRAMES=0", "HARNESSFRAMES=0: the frame count" + at_least_one),
-                         ("-HARNESSRATE=0", "HARNESSRATE=0: the tick rate" + at_least_one)):
+                         ("-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count" + whole),
+                         ("-HARNESSRATE=abc", "HARNESSRATE=abc: the tick rate" + whole)):
         system = copy_of(sample, "Bad" + option.strip("-").replace("=", "-"))
         check_words(failures, option, system, run(system, ["SampleMap", "-HARNESS", option]),
                     ": " + text + "\n")
@@ -256,6 +256,11 @@ def check_bad_numbers(failures, sample):
     check_clean_run(failures, "good numbers", system, run(system, ["SampleMap", "-HARNESS", "-PORT=7777",
                                                                    "-HARNESSRATE=60", "-HARNESSFRAMES=20"]))
     failures.check("Log: Harness: run complete at frame 20" in log_lines(system), "good numbers: no 20 frames")
+    system = copy_of(sample, "RateZero")
+    run(system, ["SampleMap", "-HARNESSRATE=0", "-HARNESSFRAMES=5"])
+    failures.check("Warning: HARNESSRATE=0: a tick rate of 0 or less is ignored, the harness runs at 30" in
+                   log_lines(system), "a rate of 0: no warning")
+    failures.check("Log: Harness: run complete at frame 5" in log_lines(system), "a rate of 0: no 5 frames")
 
 
 def main(arguments):

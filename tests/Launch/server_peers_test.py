@@ -162,7 +162,7 @@ def binding_failure(game, port, failures, name, extra=()):
         process.communicate()
         failures.append("the %s did not end" % name)
         return None, ""
-    found = re.search(r"binding to port (\d+) failed \((\w+)\)", log_of(game) + errors)
+    found = re.search(r"binding to port (\d+) failed \((\w+)\)(: [^\r\n]*)?", errors)
     text = found.group(0).replace(found.group(1), "N") if found else ""
     return process.returncode, text
 
@@ -181,6 +181,9 @@ def case_port(program, fixture, folder, failures):
         held_code, held_text = binding_failure(second, held_port, failures, "server on a held port")
     if held_code != 1 or not held_text:
         failures.append("a server on a held port ended with %r, %r" % (held_code, held_text))
+    # The terminal says what the code means in this system's words, beside the code's name.
+    if not held_text.endswith("failed (WSAEADDRINUSE): Address already in use"):
+        failures.append("the terminal does not say the port is in use: %r" % held_text)
     check_no_marker(second, "a server on a held port", failures)
     port = free_port()
     server = Server(first, port, SERVER_FRAMES["port"])

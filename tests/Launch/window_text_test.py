@@ -25,7 +25,7 @@ WAY is one of:
   the console's message lines);
 - net: a client that joined a dedicated server of SampleRoom on 127.0.0.1, given "stat net" on
   its console's line (xdotool's keys in its window): the window reads the net page's title and
-  its ping and channel lines.
+  its ping and channel lines; the page's table gains rows in the log, not on the terminal.
 A missing part of the set-up fails the test, named by the Debian package that brings it.
 """
 import os
@@ -289,6 +289,7 @@ def check_net(system, font, failures):
                              ("channel line", r"^\d+ +CHANNELS$")):
             if not any(re.match(wanted, line) for line in lines):
                 failures.append("the net page shows no %s: the window reads %r" % (name, lines))
+        check_net_table(system, failures)
     joined_client(system, failures, after_join)
 
 
@@ -306,9 +307,9 @@ def joined_client(system, failures, after_join):
             failures.append("the server did not listen:\n" + log_of(server_system)[-3000:])
             return
         with XServer() as screen:
+            terminal = open(system.parent / "client-stdout.txt", "wb")
             client = subprocess.Popen([str(system / "Tarvex"), "127.0.0.1:%d" % port], cwd=system,
-                                      env=environment(screen.display), stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL)
+                                      env=environment(screen.display), stdout=terminal, stderr=subprocess.DEVNULL)
             try:
                 joined = wait_for(lambda: "DevNet: Join succeeded: " in log_of(server_system) and
                                   "Bringing Level SampleRoom.MyLevel up for play" in log_of(system), START_SECONDS)
@@ -318,8 +319,21 @@ def joined_client(system, failures, after_join):
                 after_join(screen, server, server_system)
             finally:
                 stop(client)
+                terminal.close()
     finally:
         stop(server)
+
+
+def check_net_table(system, failures):
+    """The page's table gains a row in the log each second, for whoever reads it later; the
+    terminal, which the player watches, stays free of it."""
+    header = "Ping  Ch Loss IRate ORate IBnch OBnch  IPkt  OPkt ILoss OLoss"
+    row = re.compile(r"^Log: +-?\d+ +\d+ +-?\d+% ", re.MULTILINE)
+    if not wait_for(lambda: len(row.findall(log_of(system))) >= 2, START_SECONDS):
+        failures.append("the log has no rows of the net table:\n" + log_of(system)[-3000:])
+    said = (system.parent / "client-stdout.txt").read_text(errors="replace")
+    if header in said or row.search(said):
+        failures.append("the terminal shows the net table:\n" + said[-3000:])
 
 
 WAYS = {"stats": check_stats, "connect": check_connect, "cancel": check_cancel, "lost": check_lost,

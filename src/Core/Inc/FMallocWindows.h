@@ -43,6 +43,9 @@
 #include "VoParse.h"
 #include "VoVirtualMemory.h"
 
+// "MEMSTAT": the memory report at exit (and of the "MEM" command) holds the pool table.
+extern const FDeferredOption GMemStatSwitch;
+
 class FMallocWindows : public FMalloc, public FPageHold
 {
 public:
@@ -705,7 +708,7 @@ inline void FMallocWindows::DumpAllocs()
     GLog->Logf(NAME_Log, "Curr Memory % 5.3fM / % 5.3fM", UsedCurrent * Megabyte, SystemCurrent * Megabyte);
     GLog->Logf(NAME_Log, "Peak Memory % 5.3fM / % 5.3fM", UsedPeak * Megabyte, SystemPeak * Megabyte);
     GLog->Logf(NAME_Log, "Allocs      % 6i Current / % 6i Total", CurrentAllocs, TotalAllocs);
-    if (ParseParam(appCmdLine(), "MEMSTAT"))
+    if (ParseParam(appCmdLine(), *GMemStatSwitch))
         DumpPoolTable();
 }
 

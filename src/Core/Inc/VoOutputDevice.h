@@ -92,3 +92,22 @@ private:
 
 // The device that writes lines to the debugger output and standard output.
 FOutputDevice* appGetConsoleDevice();
+
+// A warning the player must see however early it comes: a log line under Warning, and while
+// the log has no terminal echo yet (start-up, before the engine's run), the same line on the
+// terminal through the console device.
+void appTerminalWarnf(const char* Fmt, ...) VO_PRINTF(1, 2);
+
+// The terminal's copy of the log (GLogHook) left out while this lives: for lines that only
+// someone reading the log file later wants, such as a table that gains a row every second.
+class FLogFileOnly
+{
+public:
+    FLogFileOnly();
+    ~FLogFileOnly();
+    FLogFileOnly(const FLogFileOnly&) = delete;
+    FLogFileOnly& operator=(const FLogFileOnly&) = delete;
+
+private:
+    FOutputDevice* Echo;
+};

@@ -38,11 +38,15 @@ UBOOL Parse(const char* Stream, const char* Match, FName& Name);
 UBOOL Parse(const char* Stream, const char* Match, int32_t& Value);
 UBOOL Parse(const char* Stream, const char* Match, uint32_t& Value);
 UBOOL Parse(const char* Stream, const char* Match, float& Value);
-// A setting that only a whole number from Min (0 or more) to Max makes sense for, such as a port:
-// its value, which then reads as the int form reads it. Anything else, out of range or no
-// number at all, is a fatal error in words that name the setting and What it sets ("the port").
+// A setting that only a whole number from Min to Max makes sense for, such as a port: its
+// value (an optional sign and decimal digits). Anything else, out of range or no number at
+// all, is a fatal error in words that name the setting and What it sets ("the port").
 UBOOL ParseWholeNumber(const char* Stream, const char* Match, int32_t Min, int32_t Max, const char* What,
                        int32_t& Value);
+// A number setting whose wrong value must not end the run: read as the int form reads it (a
+// non-numeric value as 0), with a warning in the log and on the terminal when the value is no
+// whole number of at least Min, naming the setting and What it sets ("the random seed").
+UBOOL ParseNumberOrWarn(const char* Stream, const char* Match, int32_t Min, const char* What, int32_t& Value);
 // Exactly 32 hexadecimal digits, parts A to D in order; any other length gives a zero GUID.
 UBOOL Parse(const char* Stream, const char* Match, FGuid& Guid);
 // "On", "True", the localised true word or "1" (any case) give 1; any other value gives 0.

@@ -60,6 +60,11 @@ void appLaunchURL(const char* URL, const char* Parameters, FString* Error);
 // missing or empty; cut to Size characters.
 void appCreateTempFilename(const char* Path, char* Result, int32_t Size);
 
+// Whether the arguments ask for the plain allocator: the word "lowmem" anywhere, without case
+// and not inside a longer word ("lowmem", "-lowmem", "/LOWMEM"). The allocator's choice and the
+// log's "Memory System" line both ask this.
+UBOOL appLowMemoryAsked(const char* CmdLine);
+
 // The platform's part of Core start-up and shutdown, called by appInit and appExit:
 // the operating-system and processor lines of the log;
 void appDetectPlatform();

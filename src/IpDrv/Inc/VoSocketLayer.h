@@ -49,6 +49,9 @@ public:
     static UBOOL Init(FString& Error);
     // The symbolic name of a Windows-socket code; -1 names the thread's last socket error.
     static const char* ErrorName(int32_t Code = -1);
+    // What a Windows-socket code means in this system's own words ("Address already in use"),
+    // for texts a player reads beside the code's name; empty for a code of no system error.
+    static const char* ErrorMeaning(int32_t Code);
     // The thread's last socket error as a Windows-socket code (0 for none).
     static int32_t LastError();
     // The Windows-socket code of an errno value.

@@ -56,9 +56,9 @@ static void RebuildCommandLine(int ArgC, char** ArgV, char* Line, int32_t Size)
     }
 }
 
-static FMalloc* ChooseAllocator(const char* CmdLine)
+static FMalloc* ChooseAllocator()
 {
-    if (SDL_GetSystemRAM() < 65 || appStrfind(CmdLine, "lowmem"))
+    if (SDL_GetSystemRAM() < 65 || appLowMemoryAsked(appCmdLine()))
         return &MallocAnsi;
     return &MallocWindows;
 }
@@ -72,15 +72,18 @@ static void SetRunFlags()
     GLazyLoad = !GIsClient || ParseParam(appCmdLine(), "LAZY");
 }
 
+// The installer's check reads "-install=" from the arguments themselves, before the Core starts.
+static const FDeferredOption InstallSetting("install=");
+
 // The rebuilt command line's buffer, terminator included.
 static constexpr int32_t REBUILT_CMD_LINE_SIZE = 4096;
 
 // "EXEC=" on the command line: its file's commands run on the first viewport before the first
 // frame; without a viewport nothing happens.
-static void ExecStartupFile(UEngine* Engine, const char* CmdLine)
+static void ExecStartupFile(UEngine* Engine)
 {
     char File[REBUILT_CMD_LINE_SIZE];
-    if (!Parse(CmdLine, "EXEC=", File, sizeof(File)))
+    if (!Parse(appCmdLine(), "EXEC=", File, sizeof(File)))
         return;
     UClient* Client = Engine->Client;
     if (Client && Client->Viewports.Num() && Client->Viewports(0))
@@ -95,11 +98,16 @@ static void CheckPortOption()
     ParseWholeNumber(appCmdLine(), "PORT=", 1, 65535, "the port", Port);
 }
 
-// Returns the exit code: 0 after an orderly run, 1 after a fatal error, which skips the rest
-// of the section and so leaves "Running.ini" behind, and 1 after an orderly harness run that
-// could not write a screenshot. The engine is destroyed with every other object by appPreExit.
+// Returns the exit code: 0 after an orderly run, 1 after a fatal error, and 1 after an orderly
+// harness run that could not write a screenshot. A fatal error skips the rest of the section
+// and so leaves "Running.ini" behind for the next start to find, except where the engine could
+// not start for a reason the program gave (a map that is not there, a device that cannot
+// start): that run has said why it ends, as a fault (a translated signal, a stray exception,
+// which reach here without the error device) has not. The engine is destroyed with every other
+// object by appPreExit.
 static int RunGuarded(const char* CmdLine)
 {
+    bool bEngineStarted = false;
     try
     {
         appInit(GPackage, CmdLine, GMalloc, &Log, &Error, &Warn, &FileManager, FConfigCacheIni::Factory, 1);
@@ -109,12 +117,14 @@ static int RunGuarded(const char* CmdLine)
         GTestHarness.ParseOptions(appCmdLine());
         SetRunFlags();
         appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
-        if (WantsIntroMovie(CmdLine))
+        if (WantsIntroMovie(appCmdLine()))
             PlayIntroMovie();
         GLogHook = appGetConsoleDevice();
         // An exit asked for while the engine started (a closed window) skips the loop.
         UEngine* Engine = InitEngine();
-        ExecStartupFile(Engine, CmdLine);
+        bEngineStarted = true;
+        ExecStartupFile(Engine);
+        appWarnUnreadCmdLine();
         if (!GIsRequestingExit)
             MainLoop(Engine);
         GTestHarness.Stop();
@@ -126,7 +136,10 @@ static int RunGuarded(const char* CmdLine)
     }
     catch (...)
     {
+        const bool bRefused = GIsCriticalError;
         GError->HandleError();
+        if (bRefused && !bEngineStarted)
+            ReleaseRunningMarker();
         return 1;
     }
 }
@@ -140,7 +153,9 @@ static int TarvexMain(int ArgC, char** ArgV)
     static char CmdLine[REBUILT_CMD_LINE_SIZE];
     RebuildCommandLine(ArgC, ArgV, CmdLine, sizeof(CmdLine));
     appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
-    GMalloc = ChooseAllocator(CmdLine);
+    // Stored early for the allocator's choice, which reads the arguments as start-up does.
+    appStoreCmdLine(CmdLine);
+    GMalloc = ChooseAllocator();
     GMalloc->Init();
     if (!EnsureGameDataInstalled(ArgC, ArgV))
         return 1;

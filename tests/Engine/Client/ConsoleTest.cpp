@@ -168,7 +168,10 @@ FRESH_ENGINE_TEST(Console, ConsoleCommandAnswersAsTheViewportAndRepliesAsMessage
     EXPECT_EQ(GHeard, std::vector<std::string>{"Message Log 0"});
     GHeard.clear();
     EXPECT_EQ(Command("NOSUCHCOMMAND"), 0);
+    EXPECT_EQ(Command("  "), 0);
     Scene.Console->Serialize("Hello", NAME_Log);
-    EXPECT_EQ(GHeard, std::vector<std::string>{"Message Log Hello"});
+    EXPECT_EQ(GHeard, (std::vector<std::string>{"Message ExecWarning Unknown command: NOSUCHCOMMAND",
+                                                "Message Log Hello"}))
+        << "a command nothing understood is said to be so; a blank line is no command";
 }
 }

@@ -123,7 +123,8 @@ TEST(TcpNetDriver, ATakenPortGivenOnTheCommandLineFailsAtOnce)
         FString Error;
         EXPECT_FALSE(Driver->InitServer(&Notify, FTravelURL(), Error));
         EXPECT_EQ(std::string(*Error),
-                  "WinSock: binding to port " + std::to_string(Holder.Port) + " failed (WSAEADDRINUSE)");
+                  "WinSock: binding to port " + std::to_string(Holder.Port) +
+                      " failed (WSAEADDRINUSE): Address already in use");
     });
 }
 

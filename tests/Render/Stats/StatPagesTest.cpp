@@ -72,6 +72,32 @@ RENDER_TEST(StatOverlayPages, OnlyPerspectiveModesShowPagesWhileTheOverlayShowsI
     }
 }
 
+// The GLOBAL page's client time is the client's cycles without the blit's, taken by other
+// clocks of the frame: where the blit's are the more, the client spent no time of its own, and
+// the page says 0 rather than the seconds a wrapped difference would read.
+RENDER_TEST(StatOverlayPages, TheGlobalPagesClientTimeLeavesOutTheBlitAndNeverWraps)
+{
+    FStatScene Stats(Game);
+    Stats.Scene.Render->StatGlobal = 1;
+    const auto Cycles = [](double Ms) { return static_cast<int32_t>(Ms / 1000.0 / GSecondsPerCycle); };
+    const struct
+    {
+        double ClientMs, BlitMs;
+        const char* Shown;
+    } Cases[] = {{3.0, 1.0, " CLI=02.0 "}, {2.0, 2.0, " CLI=00.0 "}, {2.0, 3.0, " CLI=00.0 "}, {0.0, 7.5, " CLI=00.0 "}};
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(std::to_string(Case.ClientMs) + " - " + std::to_string(Case.BlitMs));
+        Stats.Scene.Engine.Object->ClientCycles = Cycles(Case.ClientMs);
+        Stats.Scene.Client->BlitCycles = Cycles(Case.BlitMs);
+        const std::vector<std::string> Texts = Stats.DrawPages();
+        const auto Line = std::find_if(Texts.begin(), Texts.end(),
+                                       [](const std::string& Text) { return Text.starts_with("   FRAME="); });
+        ASSERT_NE(Line, Texts.end());
+        EXPECT_NE(Line->find(Case.Shown), std::string::npos) << *Line;
+    }
+}
+
 RENDER_TEST(StatOverlayPages, TheNetLogRepeatsItsHeadersAfterThePageWasOff)
 {
     FStatScene Stats(Game);

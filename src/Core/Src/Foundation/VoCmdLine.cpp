@@ -1,5 +1,8 @@
 #include "VoCmdLine.h"
 
+#include "VoOutputDevice.h"
+#include "VoParse.h"
+#include "VoTemplate.h"
 #include "VoText.h"
 
 char GCmdLine[CMD_LINE_SIZE] = "";
@@ -7,6 +10,9 @@ int32_t GCmdLineArgumentsLeftOut = 0;
 
 namespace
 {
+// Per character of GCmdLine: whether a reader found what it looked for there.
+bool GCmdLineRead[CMD_LINE_SIZE] = {};
+const FDeferredOption* GDeferredOptions = nullptr;
 // One argument of a command line: a run between blanks, in which a double quote holds blanks
 // up to the next one.
 struct FArgument
@@ -91,8 +97,49 @@ void appStoreCmdLine(const char* WholeLine)
     if (*Rest == ' ')
         Rest++;
     GCmdLineArgumentsLeftOut = 0;
+    appMemset(GCmdLineRead, 0, sizeof(GCmdLineRead));
     if (appStrlen(Rest) < CMD_LINE_SIZE)
         appStrncpy(GCmdLine, Rest, CMD_LINE_SIZE);
     else
         StoreWholeArguments(Rest);
+}
+
+void appNoteCmdLineRead(const char* At)
+{
+    if (At >= GCmdLine && At < GCmdLine + CMD_LINE_SIZE)
+        GCmdLineRead[At - GCmdLine] = true;
+}
+
+FDeferredOption::FDeferredOption(const char* InName)
+    : Name(InName), Next(GDeferredOptions)
+{
+    GDeferredOptions = this;
+}
+
+// A reader matches a switch or a setting by its own rules (-STRICTER holds STRICT), so an
+// argument counts as read when a reader found anything inside it.
+void appWarnUnreadCmdLine()
+{
+    for (const FDeferredOption* Option = GDeferredOptions; Option; Option = Option->Next)
+    {
+        if (Option->Name[0] && Option->Name[appStrlen(Option->Name) - 1] == '=')
+        {
+            FString Ignored;
+            Parse(GCmdLine, Option->Name, Ignored);
+        }
+        else
+            ParseParam(GCmdLine, Option->Name);
+    }
+    static FArgument Arguments[MAX_ARGUMENTS];
+    const int32_t Count = SplitArguments(GCmdLine, Arguments);
+    for (int32_t i = 0; i < Count; i++)
+    {
+        const int32_t Start = static_cast<int32_t>(Arguments[i].Start - GCmdLine);
+        bool Read = false;
+        for (int32_t At = Start; At < Start + Arguments[i].Length && !Read; At++)
+            Read = GCmdLineRead[At];
+        if (!Read)
+            appTerminalWarnf("Command line: nothing read %.*s, so it has no effect",
+                             Arguments[i].Length, Arguments[i].Start);
+    }
 }

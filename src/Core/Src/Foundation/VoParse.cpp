@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "CoreGlobals.h"
+#include "VoCmdLine.h"
 #include "VoName.h"
 #include "VoOutputDevice.h"
 #include "VoTemplate.h"
@@ -32,7 +33,10 @@ void CutAt(char* Text, char Stop)
 const char* FindSetting(const char* Stream, const char* Match)
 {
     const char* Found = appStrfind(Stream, Match);
-    return Found ? Found + appStrlen(Match) : nullptr;
+    if (!Found)
+        return nullptr;
+    appNoteCmdLineRead(Found);
+    return Found + appStrlen(Match);
 }
 
 // Consumes one line end: CR, LF, or CR followed by LF.
@@ -124,27 +128,68 @@ UBOOL Parse(const char* Stream, const char* Match, int32_t& Value)
     return 1;
 }
 
+namespace
+{
+constexpr int32_t IntMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t IntMax = std::numeric_limits<int32_t>::max();
+
+// An optional sign and decimal digits, within 32 bits: anything else is no whole number.
+bool ReadWholeNumber(const char* Text, int32_t& Value)
+{
+    const bool Negative = *Text == '-';
+    if (*Text == '-' || *Text == '+')
+        Text++;
+    if (!*Text)
+        return false;
+    // Held just beyond the range, a number of any length cannot overflow.
+    int64_t Number = 0;
+    for (; *Text; Text++)
+    {
+        if (*Text < '0' || *Text > '9')
+            return false;
+        Number = std::min<int64_t>(Number * 10 + (*Text - '0'), int64_t{IntMax} + 2);
+    }
+    Number = Negative ? -Number : Number;
+    if (Number < IntMin || Number > IntMax)
+        return false;
+    Value = static_cast<int32_t>(Number);
+    return true;
+}
+
+// " of at least 1", " from 1 to 65535", or nothing for the whole range of the type.
+FString RangeText(int32_t Min, int32_t Max)
+{
+    if (Min == IntMin && Max == IntMax)
+        return FString();
+    if (Max == IntMax)
+        return FString::Printf(" of at least %i", Min);
+    return FString::Printf(" from %i to %i", Min, Max);
+}
+} // namespace
+
 UBOOL ParseWholeNumber(const char* Stream, const char* Match, int32_t Min, int32_t Max, const char* What,
                        int32_t& Value)
 {
     FString Text;
     if (!Parse(Stream, Match, Text))
         return 0;
-    // Held just above Max, a number of any length cannot overflow.
-    int64_t Number = 0;
-    bool bDigits = Text.Len() > 0;
-    for (const char* Digit = *Text; *Digit && bDigits; Digit++)
-    {
-        bDigits = *Digit >= '0' && *Digit <= '9';
-        Number = std::min<int64_t>(Number * 10 + (*Digit - '0'), int64_t{Max} + 1);
-    }
-    if (!bDigits || Number < Min || Number > Max)
-    {
-        if (Max == std::numeric_limits<int32_t>::max())
-            appErrorf("%s%s: %s must be a whole number of at least %i", Match, *Text, What, Min);
-        appErrorf("%s%s: %s must be a whole number from %i to %i", Match, *Text, What, Min, Max);
-    }
-    Value = static_cast<int32_t>(Number);
+    int32_t Number = 0;
+    if (!ReadWholeNumber(*Text, Number) || Number < Min || Number > Max)
+        appErrorf("%s%s: %s must be a whole number%s", Match, *Text, What, *RangeText(Min, Max));
+    Value = Number;
+    return 1;
+}
+
+UBOOL ParseNumberOrWarn(const char* Stream, const char* Match, int32_t Min, const char* What, int32_t& Value)
+{
+    FString Text;
+    if (!Parse(Stream, Match, Text))
+        return 0;
+    Parse(Stream, Match, Value);
+    int32_t Number = 0;
+    if (!ReadWholeNumber(*Text, Number) || Number < Min)
+        appTerminalWarnf("%s%s: %s should be a whole number%s; it reads as %i", Match, *Text, What,
+                         *RangeText(Min, IntMax), Value);
     return 1;
 }
 
@@ -192,7 +237,10 @@ UBOOL ParseParam(const char* Stream, const char* Param)
     for (const char* Start = Stream + 1; const char* Found = appStrfind(Start, Param); Start = Found + 1)
     {
         if (Found[-1] == '-' || Found[-1] == '/')
+        {
+            appNoteCmdLineRead(Found);
             return 1;
+        }
     }
     return 0;
 }
@@ -212,6 +260,7 @@ UBOOL ParseToken(const char*& Str, char* Result, int32_t MaxLen, UBOOL UseEscape
 {
     int32_t Length = 0;
     SkipBlanks(Str);
+    appNoteCmdLineRead(Str);
     if (*Str == '"')
     {
         Str++;

@@ -7,12 +7,23 @@
 #include "Config/VoLocalize.h"
 #include "CoreGlobals.h"
 #include "VoClass.h"
+#include "VoLocalizeFallback.h"
 #include "VoProp.h"
 
 namespace
 {
 constexpr int32_t LanguageSize = 64;
 char GLanguage[LanguageSize] = "int";
+
+// The words every exported bool and every language change looks up: a game folder without
+// Core.int still writes True and False, never the lookup's marker, and logs no miss for them.
+TLocalizeFallbackTable CoreWords("Core", {
+    {"General", "None", "None"},
+    {"General", "True", "True"},
+    {"General", "False", "False"},
+    {"General", "Yes", "Yes"},
+    {"General", "No", "No"},
+});
 
 void ReadLocalizedElements(UProperty* Property, uint8_t* Value, const char* Section, const char* Package)
 {

@@ -37,9 +37,11 @@ FScriptSlotSize* RegisterScriptSlotSize(FScriptSlotSize* Record, const char* Cla
 
 namespace
 {
+const FDeferredOption NoBind("nobind");
+
 bool MayReportMissing(UBOOL Checked)
 {
-    return Checked && !ParseParam(appCmdLine(), "nobind");
+    return Checked && !ParseParam(appCmdLine(), *NoBind);
 }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "CoreGlobals.h"
+#include "VoTemplate.h"
 #include "VoText.h"
 
 // Each line goes to standard output once. The debugger channel the console also fed has no
@@ -20,4 +22,33 @@ FOutputDevice* appGetConsoleDevice()
 {
     static FOutputDeviceConsole Console;
     return &Console;
+}
+
+void appTerminalWarnf(const char* Fmt, ...)
+{
+    char Text[4096];
+    va_list Args;
+    va_start(Args, Fmt);
+    appFormatArgs(Text, sizeof(Text), Fmt, Args);
+    va_end(Args);
+    const bool Echoed = GLogHook != nullptr;
+    GLog->Log(NAME_Warning, Text);
+    if (!Echoed)
+    {
+        FString Escaped;
+        appGetConsoleDevice()->Serialize(appEscapeControls(Text, Escaped), NAME_Warning);
+    }
+}
+
+FLogFileOnly::FLogFileOnly()
+    : Echo(GLogHook)
+{
+    GLogHook = nullptr;
+}
+
+// A fatal error meanwhile has ended the echo for good.
+FLogFileOnly::~FLogFileOnly()
+{
+    if (!GIsCriticalError)
+        GLogHook = Echo;
 }

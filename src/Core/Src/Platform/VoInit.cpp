@@ -1,5 +1,10 @@
 #include "VoInit.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "CoreGlobals.h"
 #include "VoCmdLine.h"
 #include "VoConfig.h"
@@ -14,6 +19,8 @@
 #include "VoText.h"
 
 char GPackage[PACKAGE_NAME_SIZE] = "Launch";
+// Declared in FMallocWindows.h, which the start-up module compiles in.
+extern const FDeferredOption GMemStatSwitch("MEMSTAT");
 
 namespace
 {
@@ -54,8 +61,9 @@ void LogBanner()
 // A missing ini starts as a copy of its template; a missing template is fatal, an empty one
 // makes no file. No localisation file can be read before the configuration exists, where the
 // lookup gives the bare key: the error is worded here as Core.int words it, with the template's
-// whole path.
-void CreateIniFromTemplate(const char* IniName, const char* TemplateName)
+// whole path. An ini the command line named (Setting, "INI=") that is not there may be a
+// mistyped name: the player is told of the new file.
+void CreateIniFromTemplate(const char* IniName, const char* TemplateName, const char* Setting)
 {
     if (GFileManager->FileSize(IniName) >= 0)
         return;
@@ -63,6 +71,17 @@ void CreateIniFromTemplate(const char* IniName, const char* TemplateName)
     if (!appLoadFileToString(Text, TemplateName, GFileManager))
         appErrorf("Missing the ini template %s%s", appBaseDir(), TemplateName);
     appSaveStringToFile(Text, IniName, GFileManager);
+    if (Setting)
+        appTerminalWarnf("%s%s: there was no such file, it is made from %s", Setting, IniName, TemplateName);
+}
+
+// Every file the run keeps (the log, the settings, "Running.ini") is written in the program's
+// folder; one that cannot be written there would lose them all without a word.
+void WarnOfUnwritableFolder()
+{
+    if (access(appBaseDir(), W_OK) != 0)
+        appTerminalWarnf("Can't write to %s (%s): the log, the settings and Running.ini of this run are not kept",
+                         appBaseDir(), std::strerror(errno));
 }
 }
 
@@ -80,16 +99,20 @@ void appInit(const char* Package, const char* CmdLine, FMalloc* Malloc, FOutputD
     LogBanner();
     GIsStrict = ParseParam(appCmdLine(), "STRICT");
 
+    WarnOfUnwritableFolder();
+
     char MainIni[256];
-    if (!Parse(appCmdLine(), "INI=", MainIni, sizeof(MainIni)))
+    const UBOOL MainIniGiven = Parse(appCmdLine(), "INI=", MainIni, sizeof(MainIni));
+    if (!MainIniGiven)
         appStrncpy(MainIni, *FString::Printf("%s.ini", Package), sizeof(MainIni));
     if (RequireConfig)
-        CreateIniFromTemplate(MainIni, "Default.ini");
+        CreateIniFromTemplate(MainIni, "Default.ini", MainIniGiven ? "INI=" : nullptr);
     char UserIni[256];
-    if (!Parse(appCmdLine(), "USERINI=", UserIni, sizeof(UserIni)))
+    const UBOOL UserIniGiven = Parse(appCmdLine(), "USERINI=", UserIni, sizeof(UserIni));
+    if (!UserIniGiven)
         appStrncpy(UserIni, "User.ini", sizeof(UserIni));
     if (RequireConfig)
-        CreateIniFromTemplate(UserIni, "DefUser.ini");
+        CreateIniFromTemplate(UserIni, "DefUser.ini", UserIniGiven ? "USERINI=" : nullptr);
 
     GConfig = ConfigFactory();
     GConfig->Init(MainIni, UserIni);

@@ -73,9 +73,17 @@ void LogMemory()
     const int32_t Clamped = std::clamp(Megabytes, 16, 2047);
     GLog->Logf(NAME_Init, "Memory total: Phys=%iK", Clamped * 1024);
     GLog->Logf(NAME_Init, "Memory: %i MB in the system", Megabytes);
-    const bool Low = Clamped <= 65 || ParseParam(appCmdLine(), "lowmem");
+    const bool Low = Clamped <= 65 || appLowMemoryAsked(appCmdLine());
     GLog->Logf("Memory System: %s", Low ? "Low" : "High");
 }
+}
+
+UBOOL appLowMemoryAsked(const char* CmdLine)
+{
+    const char* Found = appStrfind(CmdLine, "lowmem");
+    if (Found)
+        appNoteCmdLineRead(Found);
+    return Found != nullptr;
 }
 
 void appDetectPlatform()

@@ -7,10 +7,15 @@
 #include "VoParse.h"
 #include "VoScriptPrivate.h"
 
+namespace
+{
+const FDeferredOption NoRunaway("norunaway");
+}
+
 void ReportRunaway(FFrame& Stack)
 {
     GScriptJumpCount = 0;
-    if (!ParseParam(appCmdLine(), "norunaway"))
+    if (!ParseParam(appCmdLine(), *NoRunaway))
         Stack.Fatalf("Runaway loop detected (over %i iterations)", SCRIPT_MAX_JUMPS);
 }
 

@@ -76,11 +76,18 @@ void UConsole::PostRender(FSceneFrame* Frame)
 }
 
 // Runs a command through the viewport with the console as its output, so that the replies
-// arrive as the script's "Message" events; returns whether the command was understood.
+// arrive as the script's "Message" events; returns whether the command was understood. A
+// command nothing understood is said to be so, where the player typed it.
 VO_ENGINE_NATIVE(UConsole, ConsoleCommand)
 {
     P_GET_STR(Command);
     P_FINISH;
     auto* Console = static_cast<UConsole*>(Context);
-    *static_cast<UBOOL*>(Result) = Console->Viewport ? Console->Viewport->Exec(*Command, *Console) : 0;
+    const UBOOL Understood = Console->Viewport ? Console->Viewport->Exec(*Command, *Console) : 0;
+    const char* Typed = *Command;
+    while (*Typed == ' ' || *Typed == '\t')
+        Typed++;
+    if (!Understood && Console->Viewport && *Typed)
+        Console->Logf(NAME_ExecWarning, "Unknown command: %s", Typed);
+    *static_cast<UBOOL*>(Result) = Understood;
 }

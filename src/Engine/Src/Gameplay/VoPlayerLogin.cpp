@@ -19,6 +19,7 @@
 
 namespace
 {
+const FDeferredOption AllAdmin("alladmin");
 // The class a player falls back to when no start and no URL gives a loadable one.
 const char* const FALLBACK_PAWN_CLASS = "PLYR.VX3_Dorvek";
 constexpr uint32_t PAWN_CLASS_LOAD_FLAGS = 2;
@@ -114,7 +115,7 @@ APlayerPawn* ULevel::SpawnPlayActor(UPlayer* Player, ENetRole RemoteRole, const 
     Pawn->RemoteRole = RemoteRole;
     Pawn->ShowFlags = LOGIN_SHOW_FLAGS;
     Pawn->RendMap = LOGIN_REND_MAP;
-    if (ParseParam(appCmdLine(), "alladmin") || !NetDriver)
+    if (ParseParam(appCmdLine(), *AllAdmin) || !NetDriver)
         Pawn->bAdmin = 1;
     SendActorEvent(Pawn, ENGINE_TravelPreAccept);
 

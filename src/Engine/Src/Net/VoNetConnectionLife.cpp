@@ -19,6 +19,9 @@ UNetConnection::UNetConnection()
 
 namespace
 {
+// Read as each connection starts: a server's when its clients come.
+const FDeferredOption PktLossSetting("PktLoss="), PktOrderSetting("PktOrder="), PktDupSetting("PktDup="),
+    PktLagSetting("PktLag=");
 // The player class's configured speed of that name ("LanSpeed", "InternetSpeed"), as its
 // defaults hold it; 0 while no package declares it.
 int32_t ConfiguredNetSpeed(const char* Name)
@@ -43,10 +46,10 @@ void UNetConnection::InitConnection(UNetDriver* InDriver, const FTravelURL& InUR
     TimeLastTicked = Driver->Time;
     StatPeriodBegin = Driver->Time;
     const char* CmdLine = appCmdLine();
-    Parse(CmdLine, "PktLoss=", PktLoss);
-    Parse(CmdLine, "PktOrder=", PktOrder);
-    Parse(CmdLine, "PktDup=", PktDup);
-    Parse(CmdLine, "PktLag=", PktLag);
+    Parse(CmdLine, *PktLossSetting, PktLoss);
+    Parse(CmdLine, *PktOrderSetting, PktOrder);
+    Parse(CmdLine, *PktDupSetting, PktDup);
+    Parse(CmdLine, *PktLagSetting, PktLag);
     CurrentNetSpeed = ConfiguredNetSpeed(URL.HasOption("LAN") ? "LanSpeed" : "InternetSpeed");
     auto* LevelMap = static_cast<UPackageMapLevel*>(
         ConstructObject(UPackageMapLevel::StaticClass(), this, NAME_None, 0, nullptr, GError));

@@ -11,6 +11,8 @@
 
 namespace
 {
+// Read as each driver starts: a client's when it first connects, which may be long after start-up.
+const FDeferredOption ProfileStatsSwitch("profilestats");
 constexpr const char* CATEGORY = "Client";
 
 template<class T> void DeclareSetting(UClass* Class, const char* Name, size_t Offset)
@@ -55,6 +57,6 @@ void UNetDriver::ConstructFields()
                      SETTINGS_END - SETTINGS_BEGIN);
     RoleProperty = Cast<UProperty>(FindObject(UProperty::StaticClass(), AActor::StaticClass(), "Role"));
     RemoteRoleProperty = Cast<UProperty>(FindObject(UProperty::StaticClass(), AActor::StaticClass(), "RemoteRole"));
-    ProfileStats = ParseParam(appCmdLine(), "profilestats");
+    ProfileStats = ParseParam(appCmdLine(), *ProfileStatsSwitch);
 }
 #pragma GCC diagnostic pop

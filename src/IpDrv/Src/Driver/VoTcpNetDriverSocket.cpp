@@ -30,6 +30,17 @@ int32_t IntOption(FSocketHandle Socket, int Option)
     return Value;
 }
 
+// "WinSock: binding to port 7777 failed (WSAEADDRINUSE): Address already in use": the socket
+// layer's text with the code's name, which logs and scripts read, and what the code means in
+// this system's words, for the player who meets it on the terminal.
+FString SocketFailure(const FString& What, int32_t Code)
+{
+    FString Text = FString::Printf("%s: %s failed (%s)", "WinSock", *What, FSocketLayer::ErrorName(Code));
+    if (*FSocketLayer::ErrorMeaning(Code))
+        Text += *FString::Printf(": %s", FSocketLayer::ErrorMeaning(Code));
+    return Text;
+}
+
 int32_t BoundPort(FSocketHandle Socket)
 {
     sockaddr_in Bound{};
@@ -65,12 +76,12 @@ UBOOL UTcpNetDriver::InitSocket(UBOOL Connecting, FNetworkNotify*, FTravelURL& U
     Socket = socket(AF_INET, SOCK_DGRAM, 0);
     if (Socket == INVALID_SOCKET_HANDLE)
     {
-        Error = FString::Printf("WinSock: socket failed (%s)", FSocketLayer::ErrorName());
+        Error = SocketFailure("socket", FSocketLayer::LastError());
         return 0;
     }
     if (!SetIntOption(Socket, SO_BROADCAST, 1))
     {
-        Error = FString::Printf("%s: setsockopt SO_BROADCAST failed (%s)", "WinSock", FSocketLayer::ErrorName());
+        Error = SocketFailure("setsockopt SO_BROADCAST", FSocketLayer::LastError());
         return 0;
     }
     // The port is this driver's alone: with address reuse a second server would bind a port
@@ -107,7 +118,7 @@ UBOOL UTcpNetDriver::BindSocket(int32_t FirstPort, int32_t Attempts, FString& Er
             {
                 if (FSocketLayer::SetNonBlocking(Socket))
                     return 1;
-                Error = FString::Printf("%s: ioctlsocket failed (%s)", "WinSock", FSocketLayer::ErrorName());
+                Error = SocketFailure("ioctlsocket", FSocketLayer::LastError());
                 return 0;
             }
         }
@@ -115,6 +126,6 @@ UBOOL UTcpNetDriver::BindSocket(int32_t FirstPort, int32_t Attempts, FString& Er
         if (!Port)
             break;
     }
-    Error = FString::Printf("%s: binding to port %i failed (%s)", "WinSock", FirstPort, FSocketLayer::ErrorName(Code));
+    Error = SocketFailure(FString::Printf("binding to port %i", FirstPort), Code);
     return 0;
 }

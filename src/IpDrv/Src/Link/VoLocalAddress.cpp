@@ -13,6 +13,9 @@
 
 namespace
 {
+// Read whenever a socket needs the local address: a client's first connection may come long
+// after start-up.
+const FDeferredOption MultihomeSetting("MULTIHOME="), PrimaryNetSwitch("PRIMARYNET");
 constexpr int32_t TEXT_SIZE = 256;
 
 // "a.b.c.d": each part read as a decimal number; false when the text has fewer than three dots.
@@ -44,7 +47,7 @@ UBOOL FindLocalAddress(FOutputDevice& Out, uint32_t& AddrNetOrder)
     if (gethostname(HostName, sizeof(HostName) - 1) != 0)
         Out.Logf("%s: gethostname failed (%s)", "WinSock", FSocketLayer::ErrorName());
     char Multihome[TEXT_SIZE] = {};
-    if (Parse(appCmdLine(), "MULTIHOME=", Multihome, sizeof(Multihome)))
+    if (Parse(appCmdLine(), *MultihomeSetting, Multihome, sizeof(Multihome)))
     {
         if (!ParseMultihome(Multihome, AddrNetOrder))
             Out.Logf("Invalid multihome IP address %s", Multihome);
@@ -60,5 +63,5 @@ UBOOL FindLocalAddress(FOutputDevice& Out, uint32_t& AddrNetOrder)
         GIntroduced = true;
         GLog->Logf(NAME_Init, "%s: I am %s (%s)", "WinSock", HostName, *FSocketLayer::AddressText(AddrNetOrder));
     }
-    return !ParseParam(appCmdLine(), "PRIMARYNET");
+    return !ParseParam(appCmdLine(), *PrimaryNetSwitch);
 }

@@ -1,6 +1,7 @@
 // Socket error codes: errno values translated to the Windows-socket codes the game's texts and
 // script know, and the codes' symbolic names.
 #include <cerrno>
+#include <cstring>
 
 #include "VoSocketLayer.h"
 
@@ -62,6 +63,16 @@ int32_t FSocketLayer::CodeOfErrno(int32_t Errno)
             return Entry.Code;
     }
     return Errno; // no socket code: named "WSA_Unknown"
+}
+
+const char* FSocketLayer::ErrorMeaning(int32_t Code)
+{
+    for (const FErrnoCode& Entry : ERRNO_CODES)
+    {
+        if (Entry.Code == Code && Code != 0)
+            return std::strerror(Entry.Errno);
+    }
+    return "";
 }
 
 int32_t FSocketLayer::LastError()

@@ -23,6 +23,19 @@ constexpr FStatSwitch STAT_SWITCHES[] = {
     {"Shadow", &URender::StatShadow},   {"Fog", &URender::StatFog},
 };
 
+// Words a STAT command left: no page by that name, or one named out of the order the words
+// are read in ("stat global fps" shows the global page alone).
+void ReplyUnknownStatPage(const char* Left, FOutputDevice& Ar)
+{
+    FString Pages;
+    for (const FStatSwitch& Stat : STAT_SWITCHES)
+    {
+        Pages += " ";
+        Pages += Stat.Word;
+    }
+    Ar.Logf(NAME_ExecWarning, "STAT %s: no such page, or not in the order the pages are read:%s", Left, *Pages);
+}
+
 // A float setting that only a value above 0 changes.
 void PositiveSetting(const char* Rest, float& Setting, const char* What, FOutputDevice& Ar)
 {
@@ -48,6 +61,8 @@ UBOOL URender::Exec(const char* Cmd, FOutputDevice& Ar)
             if (ParseCommand(Str, Stat.Word))
                 this->*Stat.Switch ^= 1;
         }
+        if (*Str)
+            ReplyUnknownStatPage(Str, Ar);
         return 1;
     }
     if (ParseCommand(Str, "REND"))

@@ -40,11 +40,13 @@ void DrawNetLines(URender& Render, FSceneFrame& Frame, const UNetConnection& C)
     Render.StatLine(&Frame, " ");
 }
 
+// A row a second is for a log read later: on the terminal it would bury every other line.
 void LogNetStats(const UNetConnection& C)
 {
     if (C.StatPeriodBegin == GStatState.NetStatsTime)
         return;
     GStatState.NetStatsTime = C.StatPeriodBegin;
+    FLogFileOnly Quiet;
     if (!GStatState.NetPageWasOn)
     {
         GLog->Log("Ping  Ch Loss IRate ORate IBnch OBnch  IPkt  OPkt ILoss OLoss");

@@ -1,6 +1,8 @@
 // The statistics pages: each one the "STAT" command switched on draws its lines at the canvas
 // pen in a fixed order, over the frame that was just drawn. The frame and render times are
 // taken against the clock the harness fixes, so a harness run prints the same each time.
+#include <algorithm>
+
 #include "CoreGlobals.h"
 #include "State/VoRenderStats.h"
 #include "VoCache.h"
@@ -41,12 +43,20 @@ FString LevelStatsLine(FSceneFrame& Frame)
     return Level ? Level->GetStatsLine() : FString();
 }
 
+// The client's own time: its cycles without the blit's. The two are taken by different clocks
+// of the frame, so the blit's may exceed the client's; the client then spent no time of its own,
+// where the difference of the 32-bit counters would wrap to seconds.
+double ClientOnlyMs(const UEngine& Engine, const UClient& Client)
+{
+    return CycleMs(double(std::max<int64_t>(int64_t{Engine.ClientCycles} - int64_t{Client.BlitCycles}, 0)));
+}
+
 void DrawGlobalPage(URender& Render, FSceneFrame& Frame, double F, double R)
 {
     const UEngine* Engine = Render.Engine;
     const auto* Client = Cast<UClient>(Frame.Viewport->GetOuter());
     const double Game = Engine ? CycleMs(uint32_t(Engine->GameCycles)) : 0.0;
-    const double ClientMs = Engine && Client ? CycleMs(uint32_t(Engine->ClientCycles - Client->BlitCycles)) : 0.0;
+    const double ClientMs = Engine && Client ? ClientOnlyMs(*Engine, *Client) : 0.0;
     const double Blit = Client ? CycleMs(uint32_t(Client->BlitCycles)) : 0.0;
     const double Tick = Engine ? double(uint32_t(Engine->TickCycles)) * GSecondsPerCycle : 0.0;
     Render.StatLine(&Frame, "GLOBAL:");

@@ -126,9 +126,10 @@ HARNESS_TEST(HarnessAloneRunsThirtyFixedTicksFromClock100)
     EXPECT_TRUE(Off.RecordInputEvent(1, 1, 0.0f));
 }
 
-// A rate or frame count that is no whole number above 0 would never step or never end: it is
-// refused in words that name the option; a good one reads as the number it spells.
-HARNESS_TEST(ARateOrFrameCountOfNoPositiveNumberIsFatal)
+// A rate or frame count that is no whole number at all is refused in words that name the
+// option; a good one reads as the number it spells. A rate of 0 or less is ignored with a
+// warning, and a frame count below 0 is kept (the run ends at its first frame).
+HARNESS_TEST(ARateOrFrameCountOfNoNumberIsFatal)
 {
     struct FCase
     {
@@ -136,13 +137,11 @@ HARNESS_TEST(ARateOrFrameCountOfNoPositiveNumberIsFatal)
         const char* Error;
     };
     for (const FCase& Case :
-         {FCase{"-HARNESSRATE=0", "HARNESSRATE=0: the tick rate must be a whole number of at least 1"},
-          FCase{"-HARNESSRATE=-5", "HARNESSRATE=-5: the tick rate must be a whole number of at least 1"},
-          FCase{"-HARNESSRATE=6x", "HARNESSRATE=6x: the tick rate must be a whole number of at least 1"},
-          FCase{"-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count must be a whole number of at least 1"},
-          FCase{"-HARNESSFRAMES=", "HARNESSFRAMES=: the frame count must be a whole number of at least 1"},
+         {FCase{"-HARNESSRATE=6x", "HARNESSRATE=6x: the tick rate must be a whole number"},
+          FCase{"-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count must be a whole number"},
+          FCase{"-HARNESSFRAMES=", "HARNESSFRAMES=: the frame count must be a whole number"},
           FCase{"-HARNESSFRAMES=99999999999999999999",
-                "HARNESSFRAMES=99999999999999999999: the frame count must be a whole number of at least 1"}})
+                "HARNESSFRAMES=99999999999999999999: the frame count must be a whole number"}})
     {
         FHarnessRun H;
         EXPECT_EQ(FatalErrorOf([&] { H.Harness.ParseOptions(Case.CmdLine); }), Case.Error) << Case.CmdLine;
@@ -155,6 +154,14 @@ HARNESS_TEST(ARateOrFrameCountOfNoPositiveNumberIsFatal)
     FHarnessRun Largest;
     Largest.Harness.ParseOptions("-HARNESSFRAMES=2147483647,");
     EXPECT_EQ(Largest.Harness.MaxFrames, 2147483647);
+    for (const char* Rate : {"-HARNESSRATE=0 -HARNESSFRAMES=-5", "-HARNESSRATE=-5 -HARNESSFRAMES=-5"})
+    {
+        FHarnessRun Ignored;
+        Ignored.Harness.ParseOptions(Rate);
+        EXPECT_EQ(Ignored.Harness.Rate, 30.0f) << Rate;
+        EXPECT_EQ(Ignored.Harness.MaxFrames, -5) << Rate;
+        EXPECT_TRUE(Ignored.Harness.bActive) << Rate;
+    }
 }
 
 HARNESS_TEST(TheRecordingHoldsEveryEventInItsPhase)

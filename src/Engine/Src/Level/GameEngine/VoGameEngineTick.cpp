@@ -24,6 +24,8 @@
 
 namespace
 {
+// Read at the first tick's rate, after start-up.
+const FDeferredOption LanPlaySwitch("lanplay");
 // A frame right after a map load lasts at most this long.
 constexpr float POST_LOAD_MAX_DELTA = 0.02f;
 // The frame after a save: its time less the save's, within these bounds.
@@ -141,7 +143,7 @@ float UGameEngine::GetMaxTickRate()
 {
     if (IsRecordingMovie(GLevel))
         return MOVIE_TICK_RATE;
-    static const UBOOL bLanPlay = ParseParam(appCmdLine(), "lanplay");
+    static const UBOOL bLanPlay = ParseParam(appCmdLine(), *LanPlaySwitch);
     UNetDriver* NetDriver = GLevel ? GLevel->NetDriver : nullptr;
     if (NetDriver && !GIsClient)
         return ServerTickRate(NetDriver, bLanPlay);

@@ -95,16 +95,22 @@ void FTestHarness::ParseOptions(const char* CmdLine)
 {
     bActive = ParseParam(CmdLine, "HARNESS");
     bRealTime = ParseParam(CmdLine, "HARNESSREALTIME");
-    // A rate or frame count of 0 or of no number would run without end, or never step.
-    constexpr int32_t NoLimit = std::numeric_limits<int32_t>::max();
+    // A rate or frame count that is no number at all is refused: the run would not be the one
+    // asked for. A rate of 0 or less has no meaning and leaves the default; a frame count of 0
+    // means no limit, and one below 0 ends the run at its first frame.
+    constexpr int32_t Min = std::numeric_limits<int32_t>::min(), Max = std::numeric_limits<int32_t>::max();
     int32_t Value = 0;
-    if (ParseWholeNumber(CmdLine, "HARNESSRATE=", 1, NoLimit, "the tick rate", Value))
+    if (ParseWholeNumber(CmdLine, "HARNESSRATE=", Min, Max, "the tick rate", Value))
     {
-        Rate = static_cast<float>(Value);
+        if (Value > 0)
+            Rate = static_cast<float>(Value);
+        else
+            appTerminalWarnf("HARNESSRATE=%i: a tick rate of 0 or less is ignored, the harness runs at %i", Value,
+                             static_cast<int32_t>(Rate));
         bActive = 1;
     }
-    bActive |= Parse(CmdLine, "HARNESSSEED=", Seed);
-    bActive |= ParseWholeNumber(CmdLine, "HARNESSFRAMES=", 1, NoLimit, "the frame count", MaxFrames);
+    bActive |= ParseNumberOrWarn(CmdLine, "HARNESSSEED=", Min, "the random seed", Seed);
+    bActive |= ParseWholeNumber(CmdLine, "HARNESSFRAMES=", Min, Max, "the frame count", MaxFrames);
     FString Path;
     if (Parse(CmdLine, "HARNESSREPLAY=", Path))
     {
@@ -129,7 +135,7 @@ void FTestHarness::ParseOptions(const char* CmdLine)
     if (Parse(CmdLine, "HARNESSSHOTS=", ShotListPath))
     {
         Parse(CmdLine, "HARNESSSHOTDIR=", ShotDir);
-        Parse(CmdLine, "HARNESSSHOTCOUNT=", ShotCount);
+        ParseNumberOrWarn(CmdLine, "HARNESSSHOTCOUNT=", 0, "the number of cameras to choose", ShotCount);
         ReadShotList(*ShotListPath);
         bActive = 1;
     }
