@@ -61,7 +61,8 @@
 //   start for SamplePawn and one asker of the travel scene of TravelScene.h each, whose Event
 //   names the next map of the ring; the touch map's faller hangs above its gate.
 // - TravelSaveMap.vxm: the same room with its player start for SamplePawn and the travel
-//   scene's saver.
+//   scene's saver; TravelBeginSaveMap.vxm with its saver from begin-play and its walker;
+//   TravelRestartMap.vxm with its restarting state.
 // - RouteMap.vxm: the same room split by a wall with a gap, a sealed closet beside it, the
 //   player start for SamplePawn and the route scene of RouteScene.h (SampleGame.u's script
 //   classes): path nodes with the reach links a path build leaves (the level's ReachLinks and
@@ -925,6 +926,13 @@ void WriteTravelMaps(const std::filesystem::path& Maps)
     });
     WriteTravelMap(Maps, TRAVEL_SAVE_MAP, [&](FMapBuilder& Map) {
         AddScriptActor(Map, "TravelSaver", FVector(0.0f, 256.0f, 0.0f));
+    });
+    WriteTravelMap(Maps, TRAVEL_BEGIN_SAVE_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelBeginSaver", FVector(0.0f, 256.0f, 0.0f));
+        AddScriptActor(Map, "TravelWalker", FVector(-TRAVEL_WALK_X, TRAVEL_WALK_Y, Floor + 40.0f));
+    });
+    WriteTravelMap(Maps, TRAVEL_RESTART_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelRestarter", FVector(0.0f, 256.0f, 0.0f));
     });
 }
 
