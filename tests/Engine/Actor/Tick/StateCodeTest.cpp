@@ -256,9 +256,8 @@ FRESH_ENGINE_TEST(StateCode, AStateThatRestartsItselfIsARunawayLoop)
     {
         AActor* Actor = Scene.Spawn(std::string("Restarter") + Cases[i].State, States[i]);
         GScriptJumpCount = SCRIPT_MAX_JUMPS - 3;
-        EXPECT_NE(FatalErrorOf([&] { Actor->RunStateCode(0.1f); }).find("Runaway loop detected (over 10000000 iterations)"),
-                  std::string::npos)
-            << Cases[i].State;
+        const std::string Fatal = FatalErrorOf([&] { Actor->RunStateCode(0.1f); });
+        EXPECT_NE(Fatal.find("Runaway loop detected (over 10000000 iterations)"), std::string::npos) << Cases[i].State;
         EXPECT_EQ(Scene.StepsDone(Actor), 4) << Cases[i].State;
         UObject::ResetScriptLimits();
     }
