@@ -24,6 +24,9 @@
 //
 // On TRAVEL_RESTART_MAP a TravelRestarter's state "Restarting" turns by TRAVEL_TURN and goes to
 // the state it is in: its code starts again at once, without a wait, for ever.
+//
+// On TRAVEL_RECONNECT_MAP a TravelReconnecter asks for "RECONNECT" from its BeginPlay: the first
+// map of a run goes back to the entry level, whose player start names no class.
 #pragma once
 
 inline constexpr const char* TRAVEL_STATE_MAP = "TravelStateMap";
@@ -42,3 +45,4 @@ inline constexpr const char* TRAVEL_RESTART_MAP = "TravelRestartMap";
 inline constexpr float TRAVEL_WALK_X = 320.0f;
 inline constexpr float TRAVEL_WALK_Y = -160.0f;
 inline constexpr float TRAVEL_WALK_ACCELERATION = 1024.0f;
+inline constexpr const char* TRAVEL_RECONNECT_MAP = "TravelReconnectMap";

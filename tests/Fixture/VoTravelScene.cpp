@@ -145,6 +145,26 @@ UClass* BuildSaver(FFixtureScript& Script)
     return Saver;
 }
 
+// A class's event BeginPlay() { ConsoleCommand(<Command>); }
+void BuildBeginPlayCommand(FFixtureScript& Script, UClass* Class, const char* Command)
+{
+    UFunction* BeginPlay = Script.Builder.Function(Class, "BeginPlay");
+    Script.Properties(BeginPlay, MakeStructSchema<FNoEventParms>());
+    FScriptAssembler Code;
+    EmitCommand(Code, Command);
+    Code.Return().Nothing();
+    Script.Builder.Finish(BeginPlay, Code);
+}
+
+// TravelReconnecter: BeginPlay: ConsoleCommand("RECONNECT").
+UClass* BuildReconnecter(FFixtureScript& Script)
+{
+    UClass* Reconnecter = Script.Builder.Class("TravelReconnecter", AActor::StaticClass());
+    BuildBeginPlayCommand(Script, Reconnecter, "RECONNECT");
+    Script.Link(Reconnecter);
+    return Reconnecter;
+}
+
 // TravelBeginSaver: BeginPlay: ConsoleCommand("SAVEGAME <TRAVEL_BEGIN_SLOT>"). Its state
 // "Reloading": Begin: Sleep(TRAVEL_SAVE_SECONDS); ConsoleCommand("START ?load=<slot>.vxs"); stop.
 UClass* BuildBeginSaver(FFixtureScript& Script)
@@ -152,12 +172,7 @@ UClass* BuildBeginSaver(FFixtureScript& Script)
     UClass* Saver = Script.Builder.Class("TravelBeginSaver", AActor::StaticClass());
     const std::string Save = std::string("SAVEGAME ") + TRAVEL_BEGIN_SLOT;
     const std::string Load = std::string("START ?load=") + TRAVEL_BEGIN_SLOT + ".vxs";
-    UFunction* BeginPlay = Script.Builder.Function(Saver, "BeginPlay");
-    Script.Properties(BeginPlay, MakeStructSchema<FNoEventParms>());
-    FScriptAssembler Saving;
-    EmitCommand(Saving, Save.c_str());
-    Saving.Return().Nothing();
-    Script.Builder.Finish(BeginPlay, Saving);
+    BuildBeginPlayCommand(Script, Saver, Save.c_str());
     FScriptAssembler Code;
     const FScriptAssembler::FLabel Begin = Code.NewLabel();
     Code.Mark(Begin);
@@ -213,7 +228,7 @@ std::vector<UClass*> BuildTravelScene(FFixtureScript& Script)
 {
     std::vector<UClass*> Classes = {BuildStateAsker(Script), BuildTimerAsker(Script), BuildGate(Script),
                                     BuildFaller(Script),     BuildSaver(Script),      BuildBeginSaver(Script),
-                                    BuildWalker(Script),     BuildRestarter(Script)};
+                                    BuildWalker(Script),     BuildRestarter(Script),  BuildReconnecter(Script)};
     for (UClass* Class : Classes)
         Class->SetFlags(RF_Public); // the maps name them
     return Classes;

@@ -155,3 +155,17 @@ TEST_F(TravelLaunch, AGameSavedFromBeginPlayLoadsWithItsWalkerWalking)
     for (const std::string& Line : LogLines())
         EXPECT_THAT(Line, Not(HasSubstr("fell out of the world"))) << Line;
 }
+
+// RECONNECT asked for in the first map's begin-play goes back to the entry level (the URL of the
+// last map loaded), whose player start names no class: the player comes in as the class the
+// game's default player names, and the run goes on there to its end.
+TEST_F(TravelLaunch, AReconnectFromTheFirstMapsBeginPlayGoesOnOnTheEntryLevel)
+{
+    constexpr int FRAMES = 30;
+    const std::vector<FSceneFrame> Frames = SceneFrames(RunSceneTwice(TRAVEL_RECONNECT_MAP, FRAMES));
+    ASSERT_EQ(Frames.size(), size_t(FRAMES));
+    EXPECT_EQ(Frames.back().Map, "Entry");
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {"Log: LoadMap: TravelReconnectMap", "Log: Browse: Entry",
+                                             "Log: LoadMap: Entry", "Log: Found PS: ZETH_PlayerPawn"}))
+        << LogText();
+}
