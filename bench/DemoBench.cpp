@@ -13,12 +13,16 @@
 //
 // The actors' classes are the fixture game's Engine package, loaded from the fixture folder a
 // test build writes (target FixturePackages): this build's, or the one the environment variable
-// TARVEX_FIXTURE_DIR names. The demo files are written to the system's temporary folder.
+// TARVEX_FIXTURE_DIR names. The demo files are written to the system's temporary folder, under
+// names of the run's own.
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "BenchNetServer.h"
 #include "ComparedRows.h"
@@ -31,9 +35,25 @@ constexpr int32_t DEMO_FRAMES = 10000;
 constexpr int32_t PLAYBACK_ACTORS = 100;
 constexpr int32_t DEMO_NET_SPEED = 1000000;
 
+// A demo file of this run's own in the temporary folder, made empty: two runs at once must not
+// read or remove each other's.
 std::string TempDemo(const char* Name)
 {
-    return (std::filesystem::temp_directory_path() / Name).string();
+    std::string Path = (std::filesystem::temp_directory_path() / (std::string(Name) + "-XXXXXX.dem")).string();
+    const int File = mkstemps(Path.data(), 4);
+    if (File < 0)
+        appErrorf("Cannot make a demo file in %s", std::filesystem::temp_directory_path().c_str());
+    close(File);
+    return Path;
+}
+
+// The demo file's reader; a file that cannot be read ends the run with its name.
+FArchive* OpenDemo(const std::string& File)
+{
+    FArchive* Reader = GFileManager->CreateFileReader(File.c_str(), 0, GNull);
+    if (!Reader)
+        appErrorf("Cannot read %s", File.c_str());
+    return Reader;
 }
 
 // A demo link of Driver as the demo driver opens one, numbering objects as the bench map does.
@@ -105,7 +125,7 @@ struct FRecording
 struct FPlaybackRoom
 {
     FBenchServer Room{false, 0, PLAYBACK_ACTORS};
-    std::string File = TempDemo("DemoBench-Playback.dem");
+    std::string File = TempDemo("DemoBench-Playback");
     std::vector<std::vector<std::string>> Frames;
 
     FPlaybackRoom()
@@ -130,8 +150,7 @@ struct FPlaybackRoom
     // The file's records: frame (int32), time (double), length (int32), packet.
     void ReadPackets()
     {
-        FArchive* Reader = GFileManager->CreateFileReader(File.c_str(), 0, GNull);
-        check(Reader);
+        FArchive* Reader = OpenDemo(File);
         Frames.resize(DEMO_FRAMES + 1);
         while (!Reader->AtEnd())
         {
@@ -141,9 +160,12 @@ struct FPlaybackRoom
             *Reader << Frame;
             Reader->Serialize(&Time, sizeof(Time));
             *Reader << Length;
+            if (Reader->IsError() || Length < 0 || Length > UDemoRecConnection::DEMO_MAX_PACKET)
+                appErrorf("%s is not the demo this run recorded", File.c_str());
             std::string Packet(static_cast<size_t>(Length), '\0');
             Reader->Serialize(Packet.data(), Length);
-            check(!Reader->IsError() && Frame >= 0 && Frame <= DEMO_FRAMES);
+            if (Reader->IsError() || Frame < 0 || Frame > DEMO_FRAMES)
+                appErrorf("%s is not the demo this run recorded", File.c_str());
             Frames[static_cast<size_t>(Frame)].push_back(Packet);
         }
         delete Reader;
@@ -168,7 +190,7 @@ void BM_DemoPlayback(benchmark::State& State)
         UDemoRecDriver* Driver = NewDemoDriver(Bench.Room.Level);
         NewPlaybackLink(Driver);
         Driver->NoFrameCap = 1;
-        Driver->DemoFileArchive = GFileManager->CreateFileReader(Bench.File.c_str(), 0, GNull);
+        Driver->DemoFileArchive = OpenDemo(Bench.File);
         State.ResumeTiming();
         while (Driver->ServerConnection->State != USOCK_Closed)
         {
@@ -217,7 +239,7 @@ BENCHMARK(BM_DemoPacketsAlone)->Unit(benchmark::kMillisecond);
 void BM_DemoRecordFrame(benchmark::State& State)
 {
     static FBenchServer* Level = new FBenchServer(false, 0);
-    const std::string File = TempDemo("DemoBench-Record.dem");
+    const std::string File = TempDemo("DemoBench-Record");
     {
         FRecording Recording(Level->Level, File);
         for (auto _ : State)

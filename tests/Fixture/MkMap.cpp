@@ -8,7 +8,8 @@
 // - Entry.vxm: the level info, the default brush and the test room with a player start that
 //   takes any portal and names no class: the player waits there, as the class its URL names,
 //   while it connects to a server or plays a demo, and comes back there when the connection
-//   fails; it walks there, and each frame is cleared (black distance fog).
+//   fails; it walks there, and each frame is cleared (black distance fog). A second start names
+//   the engine's player pawn for a URL that names none.
 // - TestMap.vxm: a closed box room of 1024 x 1024 x 512 units (one zone), a player start that
 //   takes any portal and names the test pawn as the player's class, a decoration on the floor,
 //   an actor with a timer and the test mover, whose state code walks it along X.
@@ -62,7 +63,8 @@
 //   start for SamplePawn and one asker of the travel scene of TravelScene.h each, whose Event
 //   names the next map of the ring; the touch map's faller hangs above its gate.
 // - TravelSaveMap.vxm: the same room with its player start for SamplePawn and the travel
-//   scene's saver.
+//   scene's saver; TravelBeginSaveMap.vxm with its saver from begin-play and its walker;
+//   TravelRestartMap.vxm with its restarting state; TravelReconnectMap.vxm with its reconnecter.
 // - RouteMap.vxm: the same room split by a wall with a gap, a sealed closet beside it, the
 //   player start for SamplePawn and the route scene of RouteScene.h (SampleGame.u's script
 //   classes): path nodes with the reach links a path build leaves (the level's ReachLinks and
@@ -314,13 +316,18 @@ template<class T = AActor> T* AddMeshActor(FMapBuilder& Map, const char* Name, c
 
 // A player comes back here when its connection fails or its server goes: it walks, and each
 // frame is cleared, so that the failure and its reason show on a picture of their own rather
-// than over the last frame of the map it was in.
+// than over the last frame of the map it was in. The second start is walked to only when the
+// player's URL names no class (a return to the entry by RECONNECT, whose URL is the entry's
+// own): it names the engine's player pawn, which every game of the fixture has.
 void WriteEntryMap(const std::filesystem::path& Path)
 {
     FMapBuilder Map("Entry");
     BuildRoomWithStart(Map, nullptr);
     MakeWalkable(*Map.Info);
     ClearEachFrame(*Map.Info);
+    auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart1", FVector(256.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
+    Start->bAnyPortal = 1;
+    Start->Player = AZETH_PlayerPawn::StaticClass();
     Map.Save(Path);
 }
 
@@ -936,6 +943,16 @@ void WriteTravelMaps(const std::filesystem::path& Maps)
     });
     WriteTravelMap(Maps, TRAVEL_SAVE_MAP, [&](FMapBuilder& Map) {
         AddScriptActor(Map, "TravelSaver", FVector(0.0f, 256.0f, 0.0f));
+    });
+    WriteTravelMap(Maps, TRAVEL_BEGIN_SAVE_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelBeginSaver", FVector(0.0f, 256.0f, 0.0f));
+        AddScriptActor(Map, "TravelWalker", FVector(-TRAVEL_WALK_X, TRAVEL_WALK_Y, Floor + 40.0f));
+    });
+    WriteTravelMap(Maps, TRAVEL_RESTART_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelRestarter", FVector(0.0f, 256.0f, 0.0f));
+    });
+    WriteTravelMap(Maps, TRAVEL_RECONNECT_MAP, [&](FMapBuilder& Map) {
+        AddScriptActor(Map, "TravelReconnecter", FVector(0.0f, 256.0f, 0.0f));
     });
 }
 

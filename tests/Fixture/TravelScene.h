@@ -15,6 +15,18 @@
 // TRAVEL_SLOT; a loaded game goes on from there with its transient bSavedHere cleared and
 // starts again. The live game sleeps, turns by TRAVEL_UNDONE_TURN (which the load undoes),
 // sleeps and asks for "START ?load=<TRAVEL_SLOT>.vxs", then turns by 1 within the same tick.
+//
+// On TRAVEL_BEGIN_SAVE_MAP a TravelBeginSaver saves the game as TRAVEL_BEGIN_SLOT from its
+// BeginPlay, the way a game's autosave at level start does; its state "Reloading" sleeps
+// TRAVEL_SAVE_SECONDS and asks for "START ?load=<TRAVEL_BEGIN_SLOT>.vxs", over and over. A
+// TravelWalker stands on the floor at (-TRAVEL_WALK_X, TRAVEL_WALK_Y) and walks along +X at
+// an Acceleration of TRAVEL_WALK_ACCELERATION.
+//
+// On TRAVEL_RESTART_MAP a TravelRestarter's state "Restarting" turns by TRAVEL_TURN and goes to
+// the state it is in: its code starts again at once, without a wait, for ever.
+//
+// On TRAVEL_RECONNECT_MAP a TravelReconnecter asks for "RECONNECT" from its BeginPlay: the first
+// map of a run goes back to the entry level, whose player start names no class.
 #pragma once
 
 inline constexpr const char* TRAVEL_STATE_MAP = "TravelStateMap";
@@ -27,3 +39,10 @@ inline constexpr float TRAVEL_SAVE_SECONDS = 0.5f;
 inline constexpr float TRAVEL_FALL_HEIGHT = 200.0f;
 inline constexpr int TRAVEL_TURN = 1000;
 inline constexpr int TRAVEL_UNDONE_TURN = 5000;
+inline constexpr const char* TRAVEL_BEGIN_SAVE_MAP = "TravelBeginSaveMap";
+inline constexpr const char* TRAVEL_BEGIN_SLOT = "TravelBeginSlot";
+inline constexpr const char* TRAVEL_RESTART_MAP = "TravelRestartMap";
+inline constexpr float TRAVEL_WALK_X = 320.0f;
+inline constexpr float TRAVEL_WALK_Y = -160.0f;
+inline constexpr float TRAVEL_WALK_ACCELERATION = 1024.0f;
+inline constexpr const char* TRAVEL_RECONNECT_MAP = "TravelReconnectMap";

@@ -12,6 +12,7 @@
 #include "VoEngineNatives.h"
 #include "VoItemClasses.h"
 #include "VoMarkerClasses.h"
+#include "VoPawnClasses.h"
 
 namespace
 {
@@ -143,6 +144,78 @@ UClass* BuildSaver(FFixtureScript& Script)
     SetDefaultBool(Saver, "bNeverDormant");
     return Saver;
 }
+
+// A class's event BeginPlay() { ConsoleCommand(<Command>); }
+void BuildBeginPlayCommand(FFixtureScript& Script, UClass* Class, const char* Command)
+{
+    UFunction* BeginPlay = Script.Builder.Function(Class, "BeginPlay");
+    Script.Properties(BeginPlay, MakeStructSchema<FNoEventParms>());
+    FScriptAssembler Code;
+    EmitCommand(Code, Command);
+    Code.Return().Nothing();
+    Script.Builder.Finish(BeginPlay, Code);
+}
+
+// TravelReconnecter: BeginPlay: ConsoleCommand("RECONNECT").
+UClass* BuildReconnecter(FFixtureScript& Script)
+{
+    UClass* Reconnecter = Script.Builder.Class("TravelReconnecter", AActor::StaticClass());
+    BuildBeginPlayCommand(Script, Reconnecter, "RECONNECT");
+    Script.Link(Reconnecter);
+    return Reconnecter;
+}
+
+// TravelBeginSaver: BeginPlay: ConsoleCommand("SAVEGAME <TRAVEL_BEGIN_SLOT>"). Its state
+// "Reloading": Begin: Sleep(TRAVEL_SAVE_SECONDS); ConsoleCommand("START ?load=<slot>.vxs"); stop.
+UClass* BuildBeginSaver(FFixtureScript& Script)
+{
+    UClass* Saver = Script.Builder.Class("TravelBeginSaver", AActor::StaticClass());
+    const std::string Save = std::string("SAVEGAME ") + TRAVEL_BEGIN_SLOT;
+    const std::string Load = std::string("START ?load=") + TRAVEL_BEGIN_SLOT + ".vxs";
+    BuildBeginPlayCommand(Script, Saver, Save.c_str());
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin);
+    EmitSleep(Code, TRAVEL_SAVE_SECONDS);
+    EmitCommand(Code, Load.c_str());
+    Code.Stop();
+    Script.InitialStateCode(Saver, "Reloading", Code, Begin);
+    Script.Link(Saver);
+    SetDefaultBool(Saver, "bNeverDormant");
+    return Saver;
+}
+
+// TravelWalker's state "Walking": Begin: MoveTo(<+X end>); stop. A pawn of the scenes that
+// steps as high as the others.
+UClass* BuildWalker(FFixtureScript& Script)
+{
+    UClass* Walker = Script.Builder.Class("TravelWalker", APawn::StaticClass());
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin).Native(ENGINE_NATIVE_APawn_MoveTo).VectorConst(TRAVEL_WALK_X, TRAVEL_WALK_Y, -216.0f);
+    Code.EndParms().Stop();
+    Script.InitialStateCode(Walker, "Walking", Code, Begin);
+    Script.Link(Walker);
+    GiveWalkerDefaults(Walker);
+    SetDefault<float>(Walker, "MaxStepHeight", 25.0f);
+    return Walker;
+}
+
+// TravelRestarter's state "Restarting": Begin: Rotation += rot(0, TRAVEL_TURN, 0);
+// GotoState('Restarting').
+UClass* BuildRestarter(FFixtureScript& Script)
+{
+    UClass* Restarter = Script.Builder.Class("TravelRestarter", AActor::StaticClass());
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin);
+    EmitTurn(Code, Restarter, TRAVEL_TURN);
+    Code.Native(OBJECT_NATIVE_GotoState).NameConst(FName("Restarting")).EndParms().Stop();
+    Script.InitialStateCode(Restarter, "Restarting", Code, Begin);
+    Script.Link(Restarter);
+    SetDefaultBool(Restarter, "bNeverDormant");
+    return Restarter;
+}
 }
 
 void PrepareTravelImports()
@@ -154,7 +227,8 @@ void PrepareTravelImports()
 std::vector<UClass*> BuildTravelScene(FFixtureScript& Script)
 {
     std::vector<UClass*> Classes = {BuildStateAsker(Script), BuildTimerAsker(Script), BuildGate(Script),
-                                    BuildFaller(Script), BuildSaver(Script)};
+                                    BuildFaller(Script),     BuildSaver(Script),      BuildBeginSaver(Script),
+                                    BuildWalker(Script),     BuildRestarter(Script),  BuildReconnecter(Script)};
     for (UClass* Class : Classes)
         Class->SetFlags(RF_Public); // the maps name them
     return Classes;

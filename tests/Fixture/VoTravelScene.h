@@ -9,6 +9,6 @@
 // What the travel scene's script reads of Engine's classes, public as a script compiler's
 // imports make it (called before Engine.u is written).
 void PrepareTravelImports();
-// Builds TravelStateAsker, TravelTimerAsker, TravelGate, TravelFaller and TravelSaver; the
-// classes to save.
+// Builds TravelStateAsker, TravelTimerAsker, TravelGate, TravelFaller, TravelSaver,
+// TravelBeginSaver, TravelWalker, TravelRestarter and TravelReconnecter; the classes to save.
 std::vector<UClass*> BuildTravelScene(FFixtureScript& Script);

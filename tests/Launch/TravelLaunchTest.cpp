@@ -10,6 +10,8 @@
 namespace
 {
 using TravelLaunch = Launch;
+using testing::HasSubstr;
+using testing::Not;
 
 // The plain allocator in place of the pooled one, whose blocks the sanitizer sees only as a
 // pool's.
@@ -116,4 +118,54 @@ TEST_F(TravelLaunch, AGameSavedAndLoadedFromScriptComesBackAsItWasSaved)
     // From each save: two sleeps to the load, then the sleep before the next save.
     const size_t CycleFrames = static_cast<size_t>(3 * TRAVEL_SAVE_SECONDS * HARNESS_RATE) + 1;
     EXPECT_GE(Visits.size(), size_t(FRAMES / CycleFrames * 9 / 10));
+}
+
+// A state whose code goes to the state it is in, without a wait, never lets the first tick
+// end: the restarts count as the jumps of a runaway loop, and the run ends with that fatal
+// error in place of a hang past its frame limit.
+TEST_F(TravelLaunch, AStateThatRestartsItselfEndsAsARunawayLoop)
+{
+    InstallSampleGame();
+    fs::copy_file(fs::path(FixtureFolder()) / "Game" / "System" / "SampleGame.u", System() / "SampleGame.u",
+                  fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Run({TRAVEL_RESTART_MAP, "-HARNESS", "-HARNESSFRAMES=1"}), 1);
+    EXPECT_THAT(ReadBytes(Game / "stderr.txt"), HasSubstr("Runaway loop detected (over 10000000 iterations)"));
+}
+
+// A game saved from an actor's BeginPlay, an autosave at level start, is written once the level
+// is up for play: every loaded game has its walker in its zone, walking from where it started,
+// and nothing falls out of the world.
+TEST_F(TravelLaunch, AGameSavedFromBeginPlayLoadsWithItsWalkerWalking)
+{
+    constexpr int FRAMES = 200;
+    const std::vector<FSceneFrame> Frames = SceneFrames(RunSceneTwice(TRAVEL_BEGIN_SAVE_MAP, FRAMES, PLAIN_ALLOCATOR));
+    ASSERT_EQ(Frames.size(), size_t(FRAMES));
+    const std::vector<FVisit> Visits = VisitsOf(Frames);
+    ASSERT_GT(Visits.size(), size_t(3)) << "the game is loaded over and over";
+    EXPECT_EQ(Visits.front().Map, TRAVEL_BEGIN_SAVE_MAP);
+    for (size_t i = 1; i + 1 < Visits.size(); i++)
+    {
+        SCOPED_TRACE("load " + std::to_string(i) + " at frame " + std::to_string(Visits[i].First));
+        EXPECT_EQ(Visits[i].Map, TRAVEL_BEGIN_SLOT);
+        const char* Walker = "TravelWalker0";
+        const std::array<float, 3> From = PlaceOfWords(Frames[Visits[i].First].Actors.at(Walker));
+        const std::array<float, 3> To = PlaceOfWords(Frames[Visits[i].First + Visits[i].Frames - 1].Actors.at(Walker));
+        EXPECT_GT(To[0] - From[0], 50.0f) << "the walker walks toward its +X end";
+    }
+    for (const std::string& Line : LogLines())
+        EXPECT_THAT(Line, Not(HasSubstr("fell out of the world"))) << Line;
+}
+
+// RECONNECT asked for in the first map's begin-play goes back to the entry level (the URL of the
+// last map loaded), whose player start names no class: the player comes in as the class the
+// game's default player names, and the run goes on there to its end.
+TEST_F(TravelLaunch, AReconnectFromTheFirstMapsBeginPlayGoesOnOnTheEntryLevel)
+{
+    constexpr int FRAMES = 30;
+    const std::vector<FSceneFrame> Frames = SceneFrames(RunSceneTwice(TRAVEL_RECONNECT_MAP, FRAMES));
+    ASSERT_EQ(Frames.size(), size_t(FRAMES));
+    EXPECT_EQ(Frames.back().Map, "Entry");
+    EXPECT_TRUE(HasLinesInOrder(LogLines(), {"Log: LoadMap: TravelReconnectMap", "Log: Browse: Entry",
+                                             "Log: LoadMap: Entry", "Log: Found PS: ZETH_PlayerPawn"}))
+        << LogText();
 }

@@ -23,7 +23,7 @@ are under a second; SOCKETS lists the server connection with its control channel
 mover's actor channel; the server's mover reaches the client and moves there to the end, at
 the server's locations; the demo file reads to its exact end as records (int32 frame, double
 time, int32 length 1 to 512, a packet whose last byte is not 0); then a third run in folder B
-refuses a DEMOPLAY that names no player class and plays on, plays the demo from Entry to its end and travels back to Entry, the mover's locations there
+refuses a DEMOPLAY whose player class does not load and plays on, plays the demo from Entry to its end and travels back to Entry, the mover's locations there
 frame by frame a contiguous run of the client's from the frame the recording began.
 """
 import random
@@ -342,9 +342,10 @@ def main():
         add_ini_lines(server_game, "Engine.GameEngine", ["ServerPackages=TestDownload"])
         bind_keys(client_game)
         (client_game / "Tests" / "m3keys.txt").write_bytes(key_presses())
-        # A playback that names no class is refused, and the program goes on to the one that does.
-        (client_game / "Tests" / "m3play.txt").write_bytes(b"DEMOPLAY m3\r\nDEMOPLAY m3?Class=%s\r\n" %
-                                                            PLAYER_CLASS.encode())
+        # A playback whose class does not load is refused, and the program goes on to the one that
+        # does. (One that names no class plays as the entry level's own.)
+        (client_game / "Tests" / "m3play.txt").write_bytes(
+            b"DEMOPLAY m3?Class=SampleGame.NoSuchPawn\r\nDEMOPLAY m3?Class=%s\r\n" % PLAYER_CLASS.encode())
         port = free_port()
         server = start(server_game, ["SampleMap", "-server", "-PORT=%i" % port, "-HARNESSFRAMES=%i" % SERVER_FRAMES,
                                      "-HARNESSSTATE=..\\Logs\\server.txt"])

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 #include "../FixtureActorSupport.h"
 #include "../ToolSupport.h"
 #include "FileTestSupport.h"
+#include "Geometry/VoBspHull.h"
 #include "VoActor.h"
 #include "VoModel.h"
 #include "VoZoneClasses.h"
@@ -280,6 +282,51 @@ FRESH_ENGINE_TEST(BspTrace, WalksDownAChainOfAMillionNodesWithoutRecursing)
     Back->Nodes(Count - 1).NodeFlags = NF_IsFront;
     Back->ClassifyNodesBySphere(Sphere);
     EXPECT_EQ(Back->Nodes(Count - 1).NodeFlags, 0); // reached, and the sphere lies on both sides
+}
+
+// The node planes of a model in a turned and placed owner's frame, every one bit for bit as
+// tests/tools/frame_plane_oracle.py carries it in double precision; without an owner a plane
+// is used as stored.
+FRESH_ENGINE_TEST(BspTrace, PlanesInAnOwnersFrameAgreeWithADoublePrecisionReference)
+{
+    FFileTestFolder Folder;
+    const std::filesystem::path Cases = Folder / "frames.txt";
+    std::FILE* Out = std::fopen(Cases.c_str(), "w");
+    ASSERT_TRUE(Out);
+    const auto Bits = [](float Value) {
+        uint32_t Word;
+        std::memcpy(&Word, &Value, sizeof(Word));
+        return Word;
+    };
+    std::mt19937 Random(23);
+    std::uniform_int_distribution<int32_t> Angle(0, 65535);
+    std::uniform_real_distribution<float> Coordinate(-4000.0f, 4000.0f);
+    std::uniform_real_distribution<float> Unit(-1.0f, 1.0f);
+    AActor* Owner = MakeFixtureObject<AActor>("Owner");
+    for (int32_t i = 0; i < 40; i++)
+    {
+        Owner->Rotation = FRotator(Angle(Random), Angle(Random), Angle(Random));
+        Owner->Location = FVector(Coordinate(Random), Coordinate(Random), Coordinate(Random));
+        const FWorldFrame Frame(Owner);
+        const FCoords& C = Frame.Coords;
+        std::fprintf(Out, "frame");
+        for (const FVector* V : {&C.Origin, &C.XAxis, &C.YAxis, &C.ZAxis})
+            std::fprintf(Out, " %08x %08x %08x", Bits(V->X), Bits(V->Y), Bits(V->Z));
+        std::fprintf(Out, "\n");
+        for (int32_t j = 0; j < 50; j++)
+        {
+            const FVector N = FVector(Unit(Random), Unit(Random), Unit(Random)).SafeNormal();
+            const FPlane Plane(N, Coordinate(Random));
+            const FPlane World = Frame.Carry(Plane);
+            std::fprintf(Out, "plane %08x %08x %08x %08x %08x %08x %08x %08x\n", Bits(Plane.X), Bits(Plane.Y),
+                         Bits(Plane.Z), Bits(Plane.W), Bits(World.X), Bits(World.Y), Bits(World.Z), Bits(World.W));
+        }
+    }
+    std::fclose(Out);
+    EXPECT_EQ(RunTool("frame_plane_oracle.py", "\"" + Cases.string() + "\""), "");
+    const FPlane Stored(FVector(0.6f, 0.8f, 0.0f), 12.5f);
+    const FPlane Unowned = FWorldFrame(nullptr).Carry(Stored);
+    EXPECT_EQ(std::memcmp(&Unowned, &Stored, sizeof(FPlane)), 0);
 }
 
 // The owner's frame carries the model: a placed owner answers on a ray taken into the world

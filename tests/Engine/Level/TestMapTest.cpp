@@ -38,14 +38,19 @@ TEST(TestMap, TheEntryLevelHoldsItsInfoBrushAndARoomWithAStart)
         ASSERT_EQ(Game.Load("Engine"), "");
         ULevel* Level = LoadMapLevel(Game, "Entry.vxm");
         ASSERT_NE(Level, nullptr);
-        ASSERT_EQ(Level->Actors.Num(), 3);
+        ASSERT_EQ(Level->Actors.Num(), 4);
         EXPECT_EQ(Level->GetLevelInfo(), Level->Actors(0));
         EXPECT_TRUE(Level->Actors(1)->IsA(ABrush::StaticClass()));
-        // The start names no class: the player's URL gives it.
+        // The first start names no class: the player's URL gives it. The second, walked to only
+        // when the URL names none, names the engine's player pawn.
         auto* Start = Cast<AZETH_PlayerStart>(Level->Actors(2));
         ASSERT_NE(Start, nullptr);
         EXPECT_TRUE(Start->bAnyPortal);
         EXPECT_EQ(Start->Player, nullptr);
+        auto* Fallback = Cast<AZETH_PlayerStart>(Level->Actors(3));
+        ASSERT_NE(Fallback, nullptr);
+        EXPECT_TRUE(Fallback->bAnyPortal);
+        EXPECT_EQ(Fallback->Player, AZETH_PlayerPawn::StaticClass());
         ASSERT_NE(Level->Model, nullptr);
         EXPECT_GT(Level->Model->Nodes.Num(), 0);
     });

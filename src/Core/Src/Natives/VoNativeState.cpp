@@ -4,6 +4,7 @@
 // They act on the context object's state frame. An object without one is in no state: its
 // state name is None, a state change to a named state fails, and probes cannot be switched.
 #include "VoNative.h"
+#include "Script/VoScriptPrivate.h"
 
 namespace
 {
@@ -22,6 +23,8 @@ uint64_t ProbeBit(FName Probe)
 }
 
 // Without operands: back to the Begin label of the current state, without a state change.
+// The move to the label is a jump of the runaway count: a state that goes to itself restarts
+// its code without a state change, which no bound of state changes would ever end.
 VO_OBJECT_NATIVE(GotoState)
 {
     const FName Current = CurrentStateName(Context);
@@ -31,6 +34,7 @@ VO_OBJECT_NATIVE(GotoState)
     const int32_t Outcome = State == Current ? 1 : Context->GotoState(State);
     if (Outcome == 1)
     {
+        CountJump(Stack);
         if (!Context->GotoLabel(Label == FName(NAME_None) ? FName(NAME_Begin) : Label) && Label != FName(NAME_None))
             Stack.Logf("GotoState (%s %s): Label not found", *State, *Label);
     }

@@ -128,9 +128,12 @@ VO_OBJECT_NATIVE(EndFunctionParms)
     Stack.Code--;
 }
 
+// A move of the state code to a label is a jump: state code that goes back to its own label
+// without waiting loops as a backward jump does, and the runaway count ends it the same way.
 VO_OBJECT_NATIVE(GotoLabel)
 {
     P_GET_NAME(Label);
+    CountJump(Stack);
     if (!Context->GotoLabel(Label))
         Stack.Logf("GotoLabel (%s): Label not found", *Label);
 }

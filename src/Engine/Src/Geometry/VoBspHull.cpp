@@ -54,14 +54,17 @@ FWorldFrame::FWorldFrame(AActor* Owner) : HasOwner(Owner != nullptr), Coords(GMa
         Coords = Owner->LocalToWorldCoords();
 }
 
+// The normal and the origin are carried as the frame operations carry vectors, each dot
+// product in double precision and rounded once; W' likewise in double from the floats.
 FPlane FWorldFrame::Carry(const FPlane& Plane) const
 {
     if (!HasOwner)
         return Plane;
-    const FVector N(Dot(Coords.XAxis, Plane), Dot(Coords.YAxis, Plane), Dot(Coords.ZAxis, Plane));
-    const FVector O(Dot(Coords.XAxis, Coords.Origin), Dot(Coords.YAxis, Coords.Origin),
-                    Dot(Coords.ZAxis, Coords.Origin));
-    return FPlane(N, Plane.W - Dot(N, O));
+    const FVector N = FVector(Plane.X, Plane.Y, Plane.Z).TransformVectorBy(Coords);
+    const FVector O = Coords.Origin.TransformVectorBy(Coords);
+    const double Reach =
+        static_cast<double>(N.X) * O.X + static_cast<double>(N.Y) * O.Y + static_cast<double>(N.Z) * O.Z;
+    return FPlane(N, static_cast<float>(Plane.W - Reach));
 }
 
 FBspHull::FBspHull(const UModel& InModel, int32_t InStart, const FWorldFrame& Frame)

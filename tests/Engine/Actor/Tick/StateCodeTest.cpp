@@ -227,6 +227,42 @@ FRESH_ENGINE_TEST(StateCode, TheFifthStateChangeInATickEndsTheRun)
     EXPECT_EQ(Scene.StepsDone(Actor), 10);
 }
 
+// A state whose code goes back to its own start never changes state, so no state-change bound
+// ends its tick: each restart is a jump of the runaway count, and past the limit the loop ends
+// as any runaway loop does. Counted from just below the limit, a few restarts reach it.
+FRESH_ENGINE_TEST(StateCode, AStateThatRestartsItselfIsARunawayLoop)
+{
+    struct FCase
+    {
+        const char* State;
+        std::function<void(FScriptAssembler&)> Restart;
+    };
+    const std::vector<FCase> Cases{
+        {"ByName",
+         [](FScriptAssembler& Code) { Code.Native(OBJECT_NATIVE_GotoState).NameConst(FName("ByName")).EndParms(); }},
+        {"WithoutOperands", [](FScriptAssembler& Code) { Code.Native(OBJECT_NATIVE_GotoState).EndParms(); }},
+        {"ByLabel", [](FScriptAssembler& Code) { Code.Op(EX_GotoLabel).NameConst(FName(NAME_Begin)); }},
+    };
+    FStateScene Scene;
+    std::vector<UState*> States;
+    for (const FCase& Case : Cases)
+    {
+        FScriptAssembler Code;
+        Code.Let().Instance(Scene.Steps).Native(146).Instance(Scene.Steps).IntOne().EndParms();
+        Case.Restart(Code);
+        States.push_back(Scene.State(Case.State, Code.Stop()));
+    }
+    for (size_t i = 0; i < Cases.size(); i++)
+    {
+        AActor* Actor = Scene.Spawn(std::string("Restarter") + Cases[i].State, States[i]);
+        GScriptJumpCount = SCRIPT_MAX_JUMPS - 3;
+        const std::string Fatal = FatalErrorOf([&] { Actor->RunStateCode(0.1f); });
+        EXPECT_NE(Fatal.find("Runaway loop detected (over 10000000 iterations)"), std::string::npos) << Cases[i].State;
+        EXPECT_EQ(Scene.StepsDone(Actor), 4) << Cases[i].State;
+        UObject::ResetScriptLimits();
+    }
+}
+
 FRESH_ENGINE_TEST(StateCode, AnActorDestroyedByItsCodeOrItsPollStopsAtOnce)
 {
     FStateScene Scene;

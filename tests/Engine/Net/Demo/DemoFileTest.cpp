@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -221,5 +222,47 @@ TEST(DemoFile, AMissingFileCannotBePlayed)
         EXPECT_FALSE(Driver->InitClient(&Notify, URL, Error));
         EXPECT_STREQ(*Error, "Couldn't open demo file NoSuchFolder/Gone.dem for reading");
         delete Driver;
+    });
+}
+
+// A file that goes while it plays ends the playback, never a read through what is gone: the
+// file removed or replaced by a folder after the driver opened it plays on from the open file
+// to its end; a driver whose transport has closed, and with it the file's reader, ends the
+// playback with the read failure.
+TEST(DemoFile, AFileThatGoesOrCannotBeReadEndsThePlaybackWithAnError)
+{
+    InObjectSystem([](FObjectSystemRun& Run) {
+        const std::string Good = Record(1, 0.0, EMPTY_PACKET);
+        std::string Many;
+        for (int32_t i = 1; i <= 2000; i++)
+            Many += Record(i, 0.0, EMPTY_PACKET);
+        struct FCase
+        {
+            const char* Name;
+            std::function<void(FPlayback&, const std::filesystem::path&)> Break;
+            bool Failed;
+        };
+        const std::vector<FCase> Cases = {
+            {"removed", [](FPlayback&, const std::filesystem::path& File) { std::filesystem::remove(File); }, false},
+            {"replaced by a folder",
+             [](FPlayback&, const std::filesystem::path& File) {
+                 std::filesystem::remove(File);
+                 std::filesystem::create_directory(File);
+             },
+             false},
+            {"transport closed", [](FPlayback& Play, const std::filesystem::path&) { Play.Driver->CloseTransport(); },
+             true},
+        };
+        for (const FCase& Case : Cases)
+        {
+            FPlayback Play(Run, Many);
+            Play.Tick(0.01f);
+            Case.Break(Play, Run.Folder / "Run.dem");
+            for (int32_t i = 0; i < 2100 && Play.State() != USOCK_Closed; i++)
+                Play.Tick(0.01f);
+            EXPECT_EQ(Play.State(), USOCK_Closed) << Case.Name;
+            EXPECT_EQ(Play.Failed(), Case.Failed) << Case.Name;
+            std::filesystem::remove_all(Run.Folder / "Run.dem");
+        }
     });
 }

@@ -193,8 +193,13 @@ TEST(DemoLevel, TheDemoCommandsAnswerWhileADemoRuns)
                   "Demo playback failed: Couldn't open demo file Gone.dem for reading");
         EXPECT_EQ(Scene.Engine->GPendingLevel, nullptr);
 
-        // A playback whose URL names no class for the viewer, which the entry level's starts do
-        // not name either, is refused: the program plays on.
+        // A playback whose URL names no class for the viewer, in a game whose entry level's
+        // starts do not name one either, is refused: the program plays on.
+        for (int32_t i = 0; i < Scene.Engine->GEntry->Actors.Num(); i++)
+        {
+            if (auto* Start = Cast<AZETH_PlayerStart>(Scene.Engine->GEntry->Actors(i)))
+                Start->Player = nullptr;
+        }
         EXPECT_EQ(Scene.LevelExec("DEMOPLAY Duel?noframecap"),
                   std::string("Demo playback failed: ") + LocalizeError("LoadPlayerClass", "Engine"));
         EXPECT_EQ(Scene.Engine->GPendingLevel, nullptr);

@@ -119,6 +119,22 @@ void MoveIntoOrder(TArray<FDialogEntry>& Entries, const std::vector<int32_t>& Or
     }
 }
 
+// Moved as bytes, the entries keep the key texts they were loaded with, strewn over memory in
+// load order, and a query walks the keys of a block of neighbouring entries: every entry gets a
+// fresh copy of its key, made in the entries' order, so that neighbours' keys lie close together.
+// The copies are all made before the old texts go, so that they do not take the freed places one
+// by one.
+void LayKeysInOrder(TArray<FDialogEntry>& Entries)
+{
+    const int32_t Count = Entries.Num();
+    TArray<FString> Keys;
+    Keys.Reserve(Count);
+    for (int32_t i = 0; i < Count; i++)
+        new (Keys) FString(Entries(i).Key.Len(), *Entries(i).Key);
+    for (int32_t i = 0; i < Count; i++)
+        appMemswap(&Entries(i).Key, &Keys(i), sizeof(FString));
+}
+
 // The first fifteen characters of a key as two words that compare as strncmp compares them:
 // the bytes in order, unsigned, the end of a shorter key as zeros.
 struct FSortKey
@@ -170,6 +186,7 @@ std::vector<int32_t> SortByKey(FDialogEngine& Engine)
     for (int32_t i = 0; i < Count; i++)
         NewPosition[Order[i]] = i;
     MoveIntoOrder(Engine.Entries, Order);
+    LayKeysInOrder(Engine.Entries);
     Engine.Entries.Shrink(); // exactly its count, as a linked database is kept
     return NewPosition;
 }

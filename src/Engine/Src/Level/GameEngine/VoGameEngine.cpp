@@ -129,6 +129,7 @@ void UGameEngine::Destroy()
     if (GPendingLevel)
         CancelPending();
     ForgetKeptBrowse();
+    ForgetKeptSave();
     GLevel = nullptr;
     GFrameTimeStats.EndMap();
     GLog->Log(NAME_Exit, "Game engine shut down");

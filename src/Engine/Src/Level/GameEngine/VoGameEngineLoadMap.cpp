@@ -525,7 +525,10 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
     Info->bFullDetail = 1;
     GLevel->FirstTickedIndex = 0;
     if (!Info->bPlayBegun)
+    {
         BeginPlay(this, GLevel, Options);
+        CarryOutKeptSave(this);
+    }
     else
         RestoreClocks(GLevel, Info);
     GLevel->DialogEngine.Init(GLevel);

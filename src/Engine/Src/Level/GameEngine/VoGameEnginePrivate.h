@@ -50,6 +50,12 @@ UBOOL IsLevelInUse(const UGameEngine* Engine);
 void BrowseForCommand(UGameEngine* Engine, const FTravelURL& URL, const char* FailureFormat, FOutputDevice& Ar);
 void CarryOutKeptBrowse(UGameEngine* Engine);
 void ForgetKeptBrowse();
+// A save asked for while the level is brought up for play (VoGameEngineSave.cpp) would write
+// actors that the begin-play passes have not yet put into their zones, and a loaded level
+// skips begin-play: it is kept and made once begin-play has finished (the last one asked for
+// wins).
+void CarryOutKeptSave(UGameEngine* Engine);
+void ForgetKeptSave();
 // Whether the game has an entry level and viewports whose players can return to it.
 UBOOL CanReturnToEntry(const UGameEngine* Engine);
 // The failure text of a return to the entry level where there is none.

@@ -52,6 +52,14 @@ int32_t FirstSaveNumber(const UClient* Client)
     return Player ? static_cast<int32_t>(Player->GamePlayedTime) : 0;
 }
 
+FString* GKeptSave = nullptr;
+
+// Whether the level is being brought up for play: its begin-play passes are running.
+bool IsStarting(const ULevel* Level)
+{
+    return Level && Level->GetLevelInfo() && Level->GetLevelInfo()->bStartup;
+}
+
 // "<folder>\<base>-<number>.vxs" with the first number whose file is missing or empty.
 FString FreeAutoSaveFile(const char* Folder, const FString& Base, int32_t Number)
 {
@@ -69,6 +77,12 @@ void UGameEngine::SaveGame(const char* Name)
     if (!GLevel)
     {
         GLog->Log(NAME_Warning, "No level to save");
+        return;
+    }
+    if (IsStarting(GLevel))
+    {
+        ForgetKeptSave();
+        GKeptSave = new FString(Name);
         return;
     }
     if (*Name && !IsPlainFileName(Name))
@@ -121,4 +135,19 @@ void UGameEngine::SaveGame(const char* Name)
 
     GCache.Flush();
     SaveDuration = appClockSeconds() - StartTime;
+}
+
+void CarryOutKeptSave(UGameEngine* Engine)
+{
+    if (!GKeptSave)
+        return;
+    const FString Name = *GKeptSave;
+    ForgetKeptSave();
+    Engine->SaveGame(*Name);
+}
+
+void ForgetKeptSave()
+{
+    delete GKeptSave;
+    GKeptSave = nullptr;
 }

@@ -4,7 +4,7 @@
 // A demo file is outside input like a datagram: a length outside 0 to 512 or a record cut short
 // ends the playback with "Failed to read demo file packet". A record's time only paces the
 // playback: one wait for it lasts at most a second, and a time that is no number (NaN,
-// infinite) counts as due at once.
+// infinite) counts as due at once. A playback without its file's reader ends the same way.
 #include <cmath>
 
 #include "CoreGlobals.h"
@@ -63,6 +63,12 @@ void UDemoRecDriver::WaitForRecordTime(double RecordTime)
 
 void UDemoRecDriver::ReadRecords()
 {
+    // A driver whose transport has closed has no reader left to follow.
+    if (!DemoFileArchive)
+    {
+        FailRead();
+        return;
+    }
     FArchive& Ar = *DemoFileArchive;
     if (Ar.AtEnd())
     {
