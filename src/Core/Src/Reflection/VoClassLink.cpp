@@ -10,9 +10,12 @@
 #include "CoreGlobals.h"
 #include "Script/VoScriptCode.h"
 #include "Package/VoLinkerPrivate.h"
+#include "VoCmdLine.h"
 #include "VoPackage.h"
+#include "VoParse.h"
 #include "VoProp.h"
 #include "VoRegistration.h"
+#include "VoNativeSignature.h"
 #include "VoScript.h"
 
 namespace
@@ -107,13 +110,18 @@ void KeepCompiledOffsets(UStruct* Struct, FArchive& Ar)
     }
 }
 
-// The end of a property's replication condition in its owning class's script.
+// The end of a property's replication condition in its owning class's script. The offset is
+// a package's: one outside the code, or a condition that runs past its end, is a load error.
 int32_t ConditionEnd(UProperty* Property)
 {
-    FArchive Visitor;
-    int32_t iCode = Property->RepOffset;
-    Property->OwningClass()->SerializeScriptToken(iCode, Visitor);
-    return iCode;
+    UClass* Owner = Property->OwningClass();
+    const int32_t End = Owner ? MeasureScriptExpression(Owner, Property->RepOffset) : INDEX_NONE;
+    if (End == INDEX_NONE && Property->GetLinker())
+        appThrowCorruptObject(Property, "its replication condition at %i lies outside the code of %s",
+                              Property->RepOffset, Owner ? Owner->GetName() : "no class");
+    if (End == INDEX_NONE)
+        appErrorf("%s: replication condition at %i lies outside the code", Property->GetPathText(), Property->RepOffset);
+    return End;
 }
 
 bool SameCondition(UProperty* A, int32_t EndA, UProperty* B, int32_t EndB)
@@ -329,6 +337,26 @@ void UClass::Link(FArchive& Ar, UBOOL Relink)
     SortNetFields(this);
 }
 
+namespace
+{
+// What a developer's run without binding (-nobind) leaves in place of a missing handler: a
+// call of it is a script error, never a jump through nothing.
+void UnboundNative(UObject*, FFrame& Stack, void*)
+{
+    Stack.Fatalf("a native function without a handler was called");
+}
+
+// A package's native function whose handler is not linked in is a load error: a class of the
+// package's own has no natives, and a compiled-in class's file names one this program lacks.
+// Only a developer's run without binding keeps a compiled-in class's function, unrunnable.
+void BindLoadedWithoutHandler(UFunction* Function, UClass* Owner)
+{
+    if (!Owner->NativeSize || !ParseParam(appCmdLine(), "nobind"))
+        appThrowCorruptObject(Function, "a native function without a handler");
+    Function->Func = &UnboundNative;
+}
+}
+
 void UClass::Bind()
 {
     Super::Bind();
@@ -380,7 +408,10 @@ void UFunction::Bind()
         check(iNative<EX_Max);
         check(GNatives[iNative]!=0);
         Func = GNatives[iNative];
-        GStringNatives[iNative] = Cast<UStrProperty>(FindReturnParm(this)) != nullptr;
+        // A registered native's value is its entry's; only a declaration made in memory (a
+        // test's or a tool's) that registers none tells what its own native yields.
+        if (!Loaded && !FindNativeSignature(iNative))
+            GStringNatives[iNative] = Cast<UStrProperty>(FindReturnParm(this)) != nullptr;
         return;
     }
     UClass* Owner = OwningClass();
@@ -389,6 +420,8 @@ void UFunction::Bind()
         return;
     char Symbol[NAME_SIZE * 2 + 16];
     appSprintf(Symbol, "int%sexec%s", Owner->GetCppName(), GetName());
-    if (auto* Cell = static_cast<FNativeHandler*>(FindNativeExport(Package, Symbol, 1)))
+    if (auto* Cell = static_cast<FNativeHandler*>(FindNativeExport(Package, Symbol, !Loaded)))
         Func = *Cell;
+    else if (Loaded)
+        BindLoadedWithoutHandler(this, Owner);
 }

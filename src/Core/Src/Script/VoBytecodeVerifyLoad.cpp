@@ -1,4 +1,6 @@
 // Verification of the code a load brings in, before anything of the load can run it.
+#include <vector>
+
 #include "Object/VoObjPrivate.h"
 #include "Package/VoLinkerPrivate.h"
 #include "VoBytecodeVerify.h"
@@ -6,22 +8,27 @@
 
 namespace
 {
-bool TypesAgree(const FValueType& A, const FValueType& B)
+// The versions that Function overrides: a class's function overrides the super class's; a
+// state's function the super state's and the class's (a state's hash holds no function of its
+// class, nor a class's the functions of its super's states).
+std::vector<UFunction*> OverriddenFunctions(UFunction* Function)
 {
-    return A.Kind == B.Kind && ValueFits(A, B, EValueUse::Assign) && ValueFits(B, A, EValueUse::Assign);
-}
-
-// The function that Function overrides: the class's version for a state's function, the
-// super class's for a class's.
-UFunction* OverriddenFunction(UFunction* Function)
-{
+    std::vector<UFunction*> Found;
+    auto Add = [&Found, Function](UStruct* Scope) {
+        auto* State = Cast<UState>(Scope);
+        UFunction* Overridden = State ? FindFunctionInHash(State, Function->GetFName()) : nullptr;
+        if (Overridden && Overridden != Function)
+            Found.push_back(Overridden);
+    };
     UObject* Outer = Function->GetOuter();
-    UStruct* Scope = Cast<UClass>(Outer) ? static_cast<UClass*>(Outer)->GetSuperStruct() : nullptr;
-    if (Outer && !Cast<UClass>(Outer))
-        Scope = Cast<UClass>(Outer->GetOuter());
-    // A class's hash holds no function of its states, nor the super's its subclass's.
-    auto* State = Cast<UState>(Scope);
-    return State ? FindFunctionInHash(State, Function->GetFName()) : nullptr;
+    if (auto* Class = Cast<UClass>(Outer))
+        Add(Class->GetSuperStruct());
+    else if (auto* State = Cast<UState>(Outer))
+    {
+        Add(State->GetSuperStruct());
+        Add(Cast<UClass>(State->GetOuter()));
+    }
+    return Found;
 }
 
 // A call by name reaches whichever version the object's class and state hold, with the
@@ -38,7 +45,7 @@ bool ParametersAgree(UFunction* A, UFunction* B)
         const bool RightIs = RightParm && (RightParm->PropertyFlags & CPF_Parm);
         if (!LeftIs || !RightIs)
             return LeftIs == RightIs;
-        constexpr uint32_t Kinds = CPF_OutParm | CPF_ReturnParm;
+        constexpr uint32_t Kinds = CPF_OutParm | CPF_OptionalParm | CPF_ReturnParm;
         if ((LeftParm->PropertyFlags & Kinds) != (RightParm->PropertyFlags & Kinds) ||
             !TypesAgree(PropertyValueType(LeftParm), PropertyValueType(RightParm)))
             return false;
@@ -52,19 +59,22 @@ FString Refusal(UStruct* Struct, int32_t& Offset)
     Offset = 0;
     if (auto* Function = Cast<UFunction>(Struct))
     {
-        UFunction* Overridden = OverriddenFunction(Function);
-        if (Overridden && !ParametersAgree(Function, Overridden))
-            return FString::Printf("its parameters differ from those of %s", Overridden->GetPathText());
+        for (UFunction* Overridden : OverriddenFunctions(Function))
+        {
+            if (!ParametersAgree(Function, Overridden))
+                return FString::Printf("its parameters differ from those of %s", Overridden->GetPathText());
+        }
         // The handler of a compiled-in native reads what its registered entry says, whatever
         // the package declares: the package's callers are typed by its declaration.
-        if ((Function->FunctionFlags & FUNC_Native) && IsCompiledIn(Function))
+        if ((Function->FunctionFlags & FUNC_Native) && (IsCompiledIn(Function) || Function->iNative))
         {
             const FString Native = NativeDeclarationRefusal(Function);
             if (Native.Len())
                 return Native;
         }
     }
-    if (Struct->Script.Num() && !VerifyBytecode(Struct, Reason, Offset))
+    // A class without code still places the replication conditions of its fields there.
+    if ((Struct->Script.Num() || Cast<UClass>(Struct)) && !VerifyBytecode(Struct, Reason, Offset))
         return Reason;
     return FString();
 }
@@ -78,7 +88,7 @@ void VerifyLoadedBytecode(const TArray<UObject*>& Loaded)
     for (int32_t i = 0; i < Loaded.Num(); i++)
     {
         auto* Struct = Cast<UStruct>(Loaded(i));
-        if (!Struct || (!Struct->Script.Num() && !Cast<UFunction>(Struct)))
+        if (!Struct || (!Struct->Script.Num() && !Cast<UFunction>(Struct) && !Cast<UClass>(Struct)))
             continue;
         int32_t Offset;
         const FString Reason = Refusal(Struct, Offset);
