@@ -1,0 +1,284 @@
+// Packages whose code is well typed but whose other parts a load used to take on trust: a
+// function that claims a compiled-in native's number, a native function without a handler,
+// a state function that overrides with other parameters, replication condition offsets. Each
+// package is written by the package writer from classes the script builder makes in memory
+// (package HostileSource) and loaded from the file as a download is (package Hostile): a
+// refusal is a load error naming the file and the object, never the end of the program.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "../Package/LoaderTestSupport.h"
+#include "Script/VoScriptCode.h"
+#include "ScriptAssembler.h"
+#include "VoNativeTable.h"
+
+namespace
+{
+class ScriptTrustPackage : public FLoaderTest
+{
+protected:
+    void SetUp() override
+    {
+        FLoaderTest::SetUp();
+        UObject::AddRootObject(GSys);
+        EmptyPackage("Core");
+        GIsScriptable = 1;
+        UObject::ResetScriptLimits();
+    }
+
+    void TearDown() override
+    {
+        GIsScriptable = SavedScriptable;
+        UObject::RemoveRootObject(GSys);
+        FLoaderTest::TearDown();
+    }
+
+    // The classes Build makes in a package of their own, written as Hostile.u of the search path.
+    void Write(const std::function<void(FScriptBuilder&)>& Build)
+    {
+        const std::string Name = "HostileSource" + std::to_string(Written++);
+        UPackage* Source = KeepForTest(UObject::FindOrCreatePackage(nullptr, Name.c_str()));
+        FScriptBuilder Builder(Source);
+        Build(Builder);
+        for (TObjectIterator<UObject> It; It; ++It)
+        {
+            UObject* Outer = It->GetOuter();
+            while (Outer && Outer != Source)
+                Outer = Outer->GetOuter();
+            if (Outer)
+                It->SetFlags(RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit);
+        }
+        ASSERT_TRUE(UObject::SavePackage(Source, nullptr, RF_Public, (Folder / "Hostile.u").c_str(), GError, nullptr));
+    }
+
+    std::string LoadError()
+    {
+        const std::string Error =
+            ThrownBy([] { UObject::LoadPackage(nullptr, "Hostile", LOAD_Throw | LOAD_NoWarnDevice); });
+        CloseReaders();
+        UObject::GarbageCollect(RF_Native);
+        return Error;
+    }
+
+    UBOOL SavedScriptable = GIsScriptable;
+    int32_t Written = 0;
+};
+
+// A function Name of Outer that returns.
+UFunction* EmptyRun(FScriptBuilder& B, UStruct* Outer, const char* Name = "Run")
+{
+    UFunction* Run = B.Function(Outer, Name);
+    FScriptAssembler Code;
+    Code.Return().Nothing();
+    B.Finish(Run, Code);
+    return Run;
+}
+
+// A function of Outer with one parameter of property class T, flags Flags, and an empty body.
+template<class T> UFunction* OneParm(FScriptBuilder& B, UStruct* Outer, const char* Name, uint32_t Flags = 0)
+{
+    UFunction* Function = B.Function(Outer, Name);
+    B.Parm<T>(Function, "A", Flags);
+    FScriptAssembler Code;
+    Code.Return().Nothing();
+    B.Finish(Function, Code);
+    return Function;
+}
+
+// A function "Result Name(int A, int B)" that claims native 146 (the int +), Result's class R.
+template<class R> void ClaimIntAdd(FScriptBuilder& B, UClass* Thing, const char* Name, uint32_t SecondFlags = 0)
+{
+    UFunction* Claim = B.Function(Thing, Name, FUNC_Native, 146);
+    B.Parm<UIntProperty>(Claim, "A");
+    B.Parm<UIntProperty>(Claim, "B", SecondFlags);
+    B.Parm<R>(Claim, "ReturnValue", CPF_OutParm | CPF_ReturnParm);
+    FScriptAssembler None;
+    B.Finish(Claim, None);
+}
+
+// Thing's class code: a statement "Pad = 5", so that offset 0 starts a statement and offset
+// 1 lies inside it; a replicated Pad whose condition lies at Condition once Thing is linked
+// (a link in memory takes an offset outside the code for the program's own fault).
+void ReplicatedAt(FScriptBuilder& B, UClass* Thing, int32_t Condition)
+{
+    auto* Pad = B.Property<UIntProperty>(Thing, "Pad", CPF_Net);
+    Pad->RepOffset = 0;
+    FScriptAssembler Code;
+    Code.Let().Instance(Pad).IntConst(5);
+    Code.InstallInto(Thing);
+    B.LinkUnverified(Thing);
+    Pad->RepOffset = static_cast<uint16_t>(Condition);
+}
+
+struct FTrustCase
+{
+    const char* Form;
+    std::function<void(FScriptBuilder&)> Build;
+    const char* Error; // empty for a package that loads
+};
+
+const std::vector<FTrustCase>& TrustCases()
+{
+    static const std::vector<FTrustCase> Cases = {
+        {"a package function declares string for the int + it claims",
+         [](FScriptBuilder& B) {
+             UClass* Thing = B.Class("HostileThing");
+             ClaimIntAdd<UStrProperty>(B, Thing, "Poison");
+             EmptyRun(B, Thing);
+             B.LinkUnverified(Thing);
+         },
+         "Hostile.HostileThing.Poison: bytecode refused at offset 0: native Poison returns string, its handler "
+         "writes int"},
+        {"a package function declares a byte operand for the int + it claims",
+         [](FScriptBuilder& B) {
+             UClass* Thing = B.Class("HostileThing");
+             UFunction* Claim = B.Function(Thing, "Narrow", FUNC_Native, 146);
+             B.Parm<UByteProperty>(Claim, "A");
+             B.Parm<UIntProperty>(Claim, "B");
+             B.Parm<UIntProperty>(Claim, "ReturnValue", CPF_OutParm | CPF_ReturnParm);
+             B.Finish(Claim, FScriptAssembler());
+             B.LinkUnverified(Thing);
+         },
+         "Hostile.HostileThing.Narrow: bytecode refused at offset 0: parameter 1 of native Narrow is byte, its "
+         "handler reads int"},
+        {"a package function declares an out operand the int + does not write",
+         [](FScriptBuilder& B) {
+             UClass* Thing = B.Class("HostileThing");
+             ClaimIntAdd<UIntProperty>(B, Thing, "Writes", CPF_OutParm);
+             B.LinkUnverified(Thing);
+         },
+         "Hostile.HostileThing.Writes: bytecode refused at offset 0: parameter 2 of native Writes is out int, its "
+         "handler reads int"},
+        {"a package function declares the int + exactly",
+         [](FScriptBuilder& B) {
+             UClass* Thing = B.Class("HostileThing");
+             ClaimIntAdd<UIntProperty>(B, Thing, "Plus");
+             B.LinkUnverified(Thing);
+         },
+         ""},
+        {"a package function is native without a number or a handler",
+         [](FScriptBuilder& B) {
+             UClass* Thing = B.Class("HostileThing");
+             EmptyRun(B, Thing)->FunctionFlags |= FUNC_Native;
+             B.LinkUnverified(Thing);
+         },
+         "Hostile.HostileThing.Run: a native function without a handler"},
+        {"a replication condition lies past the end of the class's code",
+         [](FScriptBuilder& B) {
+             UClass* Thing = B.Class("HostileThing");
+             ReplicatedAt(B, Thing, 400);
+         },
+         "Hostile.HostileThing.Pad: its replication condition at 400 lies outside the code of HostileThing"},
+        {"a replication condition lies inside an operand",
+         [](FScriptBuilder& B) {
+             UClass* Thing = B.Class("HostileThing");
+             ReplicatedAt(B, Thing, 1);
+         },
+         "Hostile.HostileThing: bytecode refused at offset 1: the replication condition of Pad at 1 starts no "
+         "statement of the code"},
+        {"a replication condition starts a statement",
+         [](FScriptBuilder& B) {
+             UClass* Thing = B.Class("HostileThing");
+             auto* Pad = B.Property<UIntProperty>(Thing, "Pad", CPF_Net);
+             Pad->RepOffset = 0;
+             FScriptAssembler Code;
+             Code.Native(OBJECT_NATIVE_Less_IntInt).Instance(Pad).IntConst(5).EndParms();
+             Code.InstallInto(Thing);
+             B.LinkUnverified(Thing);
+         },
+         ""},
+        {"a state function overrides its super state's with another parameter",
+         [](FScriptBuilder& B) {
+             UClass* Base = B.Class("HostileBase");
+             UState* BaseState = B.State(Base, "S");
+             OneParm<UIntProperty>(B, BaseState, "F");
+             B.LinkUnverified(Base);
+             UClass* Thing = B.Class("HostileThing", Base);
+             UState* State = B.State(Thing, "S", BaseState);
+             OneParm<UStrProperty>(B, State, "F");
+             B.LinkUnverified(Thing);
+         },
+         "Hostile.HostileThing.S.F: bytecode refused at offset 0: its parameters differ from those of "
+         "Hostile.HostileBase.S.F"},
+        {"a state function overrides a function of the super class with another parameter",
+         [](FScriptBuilder& B) {
+             UClass* Base = B.Class("HostileBase");
+             OneParm<UIntProperty>(B, Base, "F");
+             B.LinkUnverified(Base);
+             UClass* Thing = B.Class("HostileThing", Base);
+             UState* State = B.State(Thing, "S");
+             OneParm<UStrProperty>(B, State, "F");
+             B.LinkUnverified(Thing);
+         },
+         "Hostile.HostileThing.S.F: bytecode refused at offset 0: its parameters differ from those of "
+         "Hostile.HostileBase.F"},
+        {"a class function overrides with an optional parameter",
+         [](FScriptBuilder& B) {
+             UClass* Base = B.Class("HostileBase");
+             OneParm<UIntProperty>(B, Base, "F");
+             B.LinkUnverified(Base);
+             UClass* Thing = B.Class("HostileThing", Base);
+             OneParm<UIntProperty>(B, Thing, "F", CPF_OptionalParm);
+             B.LinkUnverified(Thing);
+         },
+         "Hostile.HostileThing.F: bytecode refused at offset 0: its parameters differ from those of "
+         "Hostile.HostileBase.F"},
+        {"a state function overrides its super state's and the class's with the same parameters",
+         [](FScriptBuilder& B) {
+             UClass* Base = B.Class("HostileBase");
+             OneParm<UIntProperty>(B, Base, "F");
+             UState* BaseState = B.State(Base, "S");
+             OneParm<UIntProperty>(B, BaseState, "F");
+             B.LinkUnverified(Base);
+             UClass* Thing = B.Class("HostileThing", Base);
+             UState* State = B.State(Thing, "S", BaseState);
+             OneParm<UIntProperty>(B, State, "F");
+             B.LinkUnverified(Thing);
+         },
+         ""},
+    };
+    return Cases;
+}
+
+TEST_F(ScriptTrustPackage, WhatTheLoadTrustedIsALoadErrorAndWellFormedPackagesLoad)
+{
+    for (const FTrustCase& Case : TrustCases())
+    {
+        SCOPED_TRACE(Case.Form);
+        Write(Case.Build);
+        const std::string Error = LoadError();
+        if (!*Case.Error)
+        {
+            EXPECT_EQ(Error, "");
+            continue;
+        }
+        EXPECT_NE(Error.find(Case.Error), std::string::npos) << Error;
+        EXPECT_NE(Error.find("Hostile.u"), std::string::npos) << Error;
+        EXPECT_EQ(UObject::FindObject(UClass::StaticClass(), nullptr, "Hostile.HostileThing"), nullptr);
+    }
+}
+
+// A package's claim of a native's number, refused or bound, leaves what the number means to the
+// native's registered entry: a statement of the int + in the engine's own code still leaves an
+// int in the scratch, which must not be freed as a string.
+TEST_F(ScriptTrustPackage, AClaimOfANativeNumberChangesNothingProgramWide)
+{
+    for (const bool Refused : {true, false})
+    {
+        SCOPED_TRACE(Refused ? "refused" : "bound");
+        Write([Refused](FScriptBuilder& B) {
+            UClass* Thing = B.Class("HostileThing");
+            if (Refused)
+                ClaimIntAdd<UStrProperty>(B, Thing, "Poison");
+            else
+                ClaimIntAdd<UIntProperty>(B, Thing, "Plus");
+            B.LinkUnverified(Thing);
+        });
+        LoadError();
+        const uint8_t Statement[] = {146};
+        EXPECT_FALSE(IsStringNativeCall(Statement));
+    }
+}
+}
