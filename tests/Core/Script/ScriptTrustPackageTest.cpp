@@ -282,3 +282,44 @@ TEST_F(ScriptTrustPackage, AClaimOfANativeNumberChangesNothingProgramWide)
     }
 }
 }
+
+namespace
+{
+// A load that fails within a function's code (an operand that names no export) leaves no half
+// read code behind: the collector walks the code of every struct it reaches, and a walk of the
+// zeroes past the point the load stopped (five-byte tokens, here in 21 bytes) would run off the
+// code, the end of the program.
+TEST_F(ScriptTrustPackage, ALoadThatFailsWithinCodeLeavesNoCodeToWalk)
+{
+    Write([](FScriptBuilder& B) {
+        UClass* Thing = B.Class("HostileThing");
+        auto* Pad = B.Property<UIntProperty>(Thing, "Pad");
+        UFunction* Run = B.Function(Thing, "Run");
+        FScriptAssembler Code;
+        Code.Instance(Pad).StringConst("TrustMarker!").Return().Nothing(); // 21 bytes
+        B.Finish(Run, Code);
+        B.LinkUnverified(Thing);
+    });
+    // The operand before the marker's token is Pad's export, one byte of a packed index.
+    std::string Bytes = ReadFileBytes(Folder / "Hostile.u");
+    const size_t Marker = Bytes.find(std::string("\x1fTrustMarker!", 13));
+    ASSERT_NE(Marker, std::string::npos);
+    ASSERT_GE(Marker, 2u);
+    ASSERT_EQ(Bytes[Marker - 2], char(EX_InstanceVariable));
+    Bytes[Marker - 1] = 0x3F; // export 62, past the end of the table
+    WriteFileBytes(Folder / "Hostile.u", Bytes);
+
+    const std::string Error =
+        ThrownBy([] { UObject::LoadPackage(nullptr, "Hostile", LOAD_Throw | LOAD_NoWarnDevice); });
+    EXPECT_NE(Error.find("Hostile.u"), std::string::npos) << Error;
+    auto* Run = static_cast<UFunction*>(UObject::FindObject(UFunction::StaticClass(), nullptr, "Hostile.HostileThing.Run"));
+    ASSERT_NE(Run, nullptr);
+    EXPECT_EQ(Run->Script.Num(), 0);
+    // Reached, the struct's code is walked as the collector walks it.
+    UObject::AddRootObject(Run);
+    CloseReaders();
+    UObject::GarbageCollect(RF_Native);
+    UObject::RemoveRootObject(Run);
+    UObject::GarbageCollect(RF_Native);
+}
+}
