@@ -3,6 +3,7 @@
 // Binding: connecting a loaded class to its compiled-in constructor, and a function to the
 // code that runs it (the script executor, a numbered native or a native exported by name).
 #include <algorithm>
+#include <cstdarg>
 #include <map>
 #include <unordered_set>
 #include <vector>
@@ -228,7 +229,23 @@ void RefuseBoolArrays(UStruct* Struct, FArchive& Ar)
     }
 }
 
-// Fatal when script and compiled code disagree on the class's size or on an offset that
+// A compiled-in class whose script layout disagrees with its compiled code: a load error
+// where the layout came from its package's file, the program's own fault where it was made
+// in memory.
+[[noreturn]] void RefuseLayout(UClass* Class, const char* Fmt, ...) VO_PRINTF(2, 3);
+void RefuseLayout(UClass* Class, const char* Fmt, ...)
+{
+    char Reason[512];
+    va_list Args;
+    va_start(Args, Fmt);
+    appFormatArgs(Reason, sizeof(Reason), Fmt, Args);
+    va_end(Args);
+    if (Class->GetLinker())
+        appThrowCorruptObject(Class, "%s", Reason);
+    appErrorf("Class %s: %s", Class->GetPathText(), Reason);
+}
+
+// Refused when script and compiled code disagree on the class's size or on an offset that
 // the class's registered offset table names. Only a compiled-in class has a compiled layout:
 // a package's own class may bear a compiled class's name (tables go by name) and owes its
 // table nothing.
@@ -237,8 +254,7 @@ void CheckCompiledLayout(UClass* Class)
     if (Class->NativeSize == 0)
         return;
     if (Class->NativeSize != Class->PropertiesSize)
-        appErrorf("Class %s: script lays it out in %i bytes, C++ in %i", Class->GetPathText(),
-                  Class->PropertiesSize, Class->NativeSize);
+        RefuseLayout(Class, "script lays it out in %i bytes, C++ in %i", Class->PropertiesSize, Class->NativeSize);
     const FCppOffsetTable* Table = GCppOffsetTables;
     while (Table && appStricmp(Table->ClassName, Class->GetName()) != 0)
         Table = Table->Next;
@@ -249,11 +265,11 @@ void CheckCompiledLayout(UClass* Class)
         const FCppOffsetEntry& Entry = Table->Entries[i];
         UProperty* Property = Class->FindPropertyByName(Entry.PropertyName);
         if (!Property || Property->GetOuter() != Class)
-            appErrorf("Class %s: script has no variable %s", Class->GetPathText(), Entry.PropertyName);
+            RefuseLayout(Class, "script has no variable %s", Entry.PropertyName);
         const int32_t CompiledOffset = static_cast<int32_t>(static_cast<uint32_t>(Entry.Offset));
         if (Property->Offset != CompiledOffset)
-            appErrorf("Class %s: %s is at %i in script, %i in C++", Class->GetPathText(), Entry.PropertyName,
-                      Property->Offset, CompiledOffset);
+            RefuseLayout(Class, "%s is at %i in script, %i in C++", Entry.PropertyName, Property->Offset,
+                         CompiledOffset);
     }
 }
 
