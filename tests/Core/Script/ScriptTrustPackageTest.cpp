@@ -13,6 +13,7 @@
 #include "Script/VoScriptCode.h"
 #include "ScriptAssembler.h"
 #include "VoNativeTable.h"
+#include "VoRegistration.h"
 
 namespace
 {
@@ -158,6 +159,18 @@ const std::vector<FTrustCase>& TrustCases()
              B.LinkUnverified(Thing);
          },
          ""},
+        {"a function calls a function whose native number lies past the table",
+         [](FScriptBuilder& B) {
+             UClass* Thing = B.Class("HostileThing");
+             UFunction* Far = EmptyRun(B, Thing, "Far");
+             UFunction* Run = B.Function(Thing, "Run");
+             FScriptAssembler Code;
+             Code.FinalFunction(Far).EndParms().Return().Nothing();
+             B.Finish(Run, Code);
+             B.LinkUnverified(Thing);
+             Far->iNative = 32768;
+         },
+         "Hostile.HostileThing.Run: bytecode refused at offset 0: native 32768 lies past the 4096 natives"},
         {"a package function is native without a number or a handler",
          [](FScriptBuilder& B) {
              UClass* Thing = B.Class("HostileThing");
@@ -321,5 +334,42 @@ TEST_F(ScriptTrustPackage, ALoadThatFailsWithinCodeLeavesNoCodeToWalk)
     UObject::GarbageCollect(RF_Native);
     UObject::RemoveRootObject(Run);
     UObject::GarbageCollect(RF_Native);
+}
+}
+
+namespace
+{
+// Package TrustPkg binds to compiled-in code: its symbol for class Impostor names another class.
+UClass* ImpostorCell = nullptr;
+FNativeExportEntry ImpostorEntry;
+const FNativeExportEntry* const ImpostorRecord =
+    RegisterNativeExport(&ImpostorEntry, "TrustPkg", "autoclassUImpostor", &ImpostorCell);
+
+// A class of a package's file that is flagged native and takes the symbol of a compiled-in class
+// it is not: a load error, not the assertion that a class made in memory meets.
+TEST_F(ScriptTrustPackage, ANativeClassWhoseSymbolNamesAnotherIsALoadError)
+{
+    ImpostorCell = UObject::StaticClass();
+    UPackage* Source = KeepForTest(UObject::FindOrCreatePackage(nullptr, "TrustSource"));
+    FScriptBuilder Builder(Source);
+    UClass* Impostor = Builder.Class("Impostor");
+    Builder.LinkUnverified(Impostor);
+    Impostor->SetFlags(RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit);
+    const std::string Saved = Folder / "TrustSource.u";
+    ASSERT_TRUE(UObject::SavePackage(Source, nullptr, RF_Public, Saved.c_str(), GError, nullptr));
+    // A compiled-in object is never saved as an export: the flag goes into the file's entry.
+    const std::string Flag = "python3 -c 'import json, sys; d = json.load(sys.stdin); "
+                             "[e.update(flags=e[\"flags\"] | 0x04000000) for e in d[\"exports\"] "
+                             "if e[\"name\"] == \"Impostor\"]; json.dump(d, sys.stdout)'";
+    const std::string Output = RunTool(PackageToolCommand("dump \"" + Saved + "\"") + " | " + Flag + " | " +
+                                       PackageToolCommand("generate - \"" + (Folder / "TrustPkg.u") + "\"") +
+                                       " 2>&1");
+    ASSERT_TRUE(std::filesystem::exists(Folder / "TrustPkg.u")) << Output;
+
+    const std::string Error =
+        ThrownBy([] { UObject::LoadPackage(nullptr, "TrustPkg", LOAD_Throw | LOAD_NoWarnDevice); });
+    EXPECT_NE(Error.find("TrustPkg.Impostor: a native class whose symbol names Class Core.Object"), std::string::npos)
+        << Error;
+    ImpostorCell = nullptr;
 }
 }

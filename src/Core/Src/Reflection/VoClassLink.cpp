@@ -385,6 +385,10 @@ void UClass::Bind()
         appSprintf(Symbol, "autoclass%s", GetCppName());
         UPackage* Package = PackageOf(this);
         UClass** ClassPtr = Package ? static_cast<UClass**>(FindNativeExport(Package, Symbol, 0)) : nullptr;
+        // A package's class that takes the symbol of a compiled-in class it is not (another
+        // outer, another object of the name) would be made with that class's constructor.
+        if (ClassPtr && *ClassPtr != this && GetLinker())
+            appThrowCorruptObject(this, "a native class whose symbol names %s", UObject::QualifiedNameOf(*ClassPtr));
         if (ClassPtr)
         {
             check(*ClassPtr);

@@ -955,6 +955,9 @@ FExpr FVerifier::Native(int32_t Number)
 {
     char What[64];
     appSprintf(What, "native %i", Number);
+    // A callee's number is its package's: the load binds the callee after its callers are verified.
+    if (Number < 0 || Number >= EX_Max)
+        Refuse("native %i lies past the %i natives", Number, int32_t(EX_Max));
     if (const FNativeSignature* Entry = FindNativeSignature(Number))
         return CallRegistered(*Entry, What);
     if (UFunction* Declaration = InMemoryNativeDeclaration(Number))
