@@ -202,6 +202,38 @@ const std::vector<FTrustCase>& TrustCases()
              B.LinkUnverified(Thing);
          },
          ""},
+        {"a replicated function overrides one that is not",
+         [](FScriptBuilder& B) {
+             UClass* Base = B.Class("HostileBase");
+             UFunction* First = EmptyRun(B, Base, "F");
+             B.LinkUnverified(Base);
+             UClass* Thing = B.Class("HostileThing", Base);
+             UFunction* Override = EmptyRun(B, Thing, "F");
+             Override->FunctionFlags |= FUNC_Net;
+             Override->SuperField = First;
+             B.LinkUnverified(Thing);
+         },
+         "Hostile.HostileThing.F: bytecode refused at offset 0: it is replicated, but Hostile.HostileBase.F, whose "
+         "condition its calls go by, is not"},
+        {"a replicated function's override keeps an offset that no call reads",
+         [](FScriptBuilder& B) {
+             UClass* Base = B.Class("HostileBase");
+             auto* Pad = B.Property<UIntProperty>(Base, "Pad");
+             UFunction* First = EmptyRun(B, Base, "F");
+             First->FunctionFlags |= FUNC_Net;
+             First->RepOffset = 0;
+             FScriptAssembler Condition;
+             Condition.Native(OBJECT_NATIVE_Less_IntInt).Instance(Pad).IntConst(5).EndParms();
+             Condition.InstallInto(Base);
+             B.LinkUnverified(Base);
+             UClass* Thing = B.Class("HostileThing", Base);
+             UFunction* Override = EmptyRun(B, Thing, "F");
+             Override->FunctionFlags |= FUNC_Net;
+             Override->SuperField = First;
+             Override->RepOffset = 1;
+             B.LinkUnverified(Thing);
+         },
+         ""},
         {"a state function overrides its super state's with another parameter",
          [](FScriptBuilder& B) {
              UClass* Base = B.Class("HostileBase");

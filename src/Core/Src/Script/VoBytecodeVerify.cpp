@@ -257,7 +257,8 @@ void FVerifier::CheckFrame()
 }
 
 // A class's code holds the replication conditions of its replicated properties and functions
-// among its state code: each is a bool expression evaluated on an object of the class.
+// among its state code: each is a bool expression evaluated on an object of the class. A call
+// goes by the condition of the function's first version, so an override's offset is never read.
 void FVerifier::MarkConditions()
 {
     auto* Class = Cast<UClass>(Struct);
@@ -269,7 +270,7 @@ void FVerifier::MarkConditions()
         int32_t At = -1;
         if (Property && (Property->PropertyFlags & CPF_Net))
             At = Property->RepOffset;
-        else if (Replicated && (Replicated->FunctionFlags & FUNC_Net))
+        else if (Replicated && (Replicated->FunctionFlags & FUNC_Net) && !Replicated->SuperField)
             At = Replicated->RepOffset;
         if (At < 0)
             return;

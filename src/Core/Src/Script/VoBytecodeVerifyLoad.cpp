@@ -52,6 +52,18 @@ bool ParametersAgree(UFunction* A, UFunction* B)
     }
 }
 
+// A replicated function's calls go by the replication condition of its first version, which
+// must be replicated too: any other has no condition, and its offset names arbitrary code.
+UFunction* UnreplicatedFirstVersion(UFunction* Function)
+{
+    if (!(Function->FunctionFlags & FUNC_Net))
+        return nullptr;
+    UFunction* First = Function;
+    while (auto* Super = Cast<UFunction>(First->SuperField))
+        First = Super;
+    return (First->FunctionFlags & FUNC_Net) ? nullptr : First;
+}
+
 // Why Struct must not run, or an empty text.
 FString Refusal(UStruct* Struct, int32_t& Offset)
 {
@@ -64,6 +76,9 @@ FString Refusal(UStruct* Struct, int32_t& Offset)
             if (!ParametersAgree(Function, Overridden))
                 return FString::Printf("its parameters differ from those of %s", Overridden->GetPathText());
         }
+        if (UFunction* First = UnreplicatedFirstVersion(Function))
+            return FString::Printf("it is replicated, but %s, whose condition its calls go by, is not",
+                                   First->GetPathText());
         // The handler of a compiled-in native reads what its registered entry says, whatever
         // the package declares: the package's callers are typed by its declaration.
         if ((Function->FunctionFlags & FUNC_Native) && (IsCompiledIn(Function) || Function->iNative))
