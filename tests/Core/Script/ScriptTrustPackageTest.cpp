@@ -234,6 +234,29 @@ const std::vector<FTrustCase>& TrustCases()
              B.LinkUnverified(Thing);
          },
          ""},
+        {"a state extends a state of a class its class does not derive from",
+         [](FScriptBuilder& B) {
+             UClass* Other = B.Class("HostileOther");
+             UState* Far = B.State(Other, "T");
+             EmptyRun(B, Far, "F");
+             B.LinkUnverified(Other);
+             UClass* Thing = B.Class("HostileThing");
+             B.State(Thing, "S", Far);
+             B.LinkUnverified(Thing);
+         },
+         "Hostile.HostileThing.S: bytecode refused at offset 0: its base Hostile.HostileOther.T belongs to "
+         "HostileOther, which HostileThing does not derive from"},
+        {"a function's base is a function of a class its class does not derive from",
+         [](FScriptBuilder& B) {
+             UClass* Other = B.Class("HostileOther");
+             UFunction* Far = EmptyRun(B, Other, "F");
+             B.LinkUnverified(Other);
+             UClass* Thing = B.Class("HostileThing");
+             EmptyRun(B, Thing, "F")->SuperField = Far;
+             B.LinkUnverified(Thing);
+         },
+         "Hostile.HostileThing.F: bytecode refused at offset 0: its base Hostile.HostileOther.F belongs to "
+         "HostileOther, which HostileThing does not derive from"},
         {"a state function overrides its super state's with another parameter",
          [](FScriptBuilder& B) {
              UClass* Base = B.Class("HostileBase");
@@ -403,5 +426,46 @@ TEST_F(ScriptTrustPackage, ANativeClassWhoseSymbolNamesAnotherIsALoadError)
     EXPECT_NE(Error.find("TrustPkg.Impostor: a native class whose symbol names Class Core.Object"), std::string::npos)
         << Error;
     ImpostorCell = nullptr;
+}
+}
+
+namespace
+{
+// A variable of a class without compiled code that its package flags native: only compiled code
+// owns a native variable's value, so the flag would leave the string it holds unfreed (and the
+// objects another holds unwalked by the collector). The load drops it: the string that Run
+// assigns is freed with the object.
+TEST_F(ScriptTrustPackage, ANativeFlagOnAScriptClassVariableIsDropped)
+{
+    Write([](FScriptBuilder& B) {
+        UClass* Thing = B.Class("HostileThing");
+        auto* Str = B.Property<UStrProperty>(Thing, "Str");
+        UFunction* Run = B.Function(Thing, "Run");
+        FScriptAssembler Code;
+        Code.Let().Instance(Str).Native(OBJECT_NATIVE_Concat_StringString).StringConst("ab").StringConst("cd");
+        Code.EndParms().Return().Nothing();
+        B.Finish(Run, Code);
+        B.LinkClass(Thing);
+        Str->PropertyFlags |= CPF_Native;
+    });
+    UObject* Package = UObject::LoadPackage(nullptr, "Hostile", LOAD_NoWarnDevice);
+    ASSERT_NE(Package, nullptr);
+    auto* Class = static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), Package, "HostileThing"));
+    ASSERT_NE(Class, nullptr);
+    auto* Str = static_cast<UStrProperty*>(UObject::FindObject(UStrProperty::StaticClass(), Class, "Str"));
+    ASSERT_NE(Str, nullptr);
+    EXPECT_EQ(Str->PropertyFlags & CPF_Native, 0u);
+    UObject* Thing = UObject::ConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError);
+    for (const bool Translated : {true, false})
+    {
+        GScriptTranslation = Translated;
+        uint8_t Parms[16] = {};
+        Thing->CallEvent(Thing->FindFunctionOrFail(FName("Run")), Parms);
+    }
+    GScriptTranslation = true;
+    EXPECT_STREQ(**reinterpret_cast<FString*>(reinterpret_cast<uint8_t*>(Thing) + Str->Offset), "abcd");
+    CloseReaders();
+    // The object goes with its string; the process's leak check finds nothing left of it.
+    UObject::GarbageCollect(RF_Native);
 }
 }

@@ -64,11 +64,40 @@ UFunction* UnreplicatedFirstVersion(UFunction* Function)
     return (First->FunctionFlags & FUNC_Net) ? nullptr : First;
 }
 
+// The class a structure belongs to; a class is its own.
+UClass* ClassOf(UObject* Struct)
+{
+    for (UObject* Outer = Struct; Outer; Outer = Outer->GetOuter())
+    {
+        if (auto* Class = Cast<UClass>(Outer))
+            return Class;
+    }
+    return nullptr;
+}
+
+// A state's or function's base is a version it inherits: what the base's code touches is
+// laid out for the base's class, and it runs on objects of this one, which must derive from it.
+FString ForeignBaseRefusal(UStruct* Struct)
+{
+    auto* Base = Cast<UStruct>(Struct->SuperField);
+    if (!Base || Cast<UClass>(Struct) || !(Cast<UState>(Struct) || Cast<UFunction>(Struct)))
+        return FString();
+    UClass* Own = ClassOf(Struct);
+    UClass* BaseClass = ClassOf(Base);
+    if (Own && BaseClass && Own->IsChildOf(BaseClass))
+        return FString();
+    return FString::Printf("its base %s belongs to %s, which %s does not derive from", Base->GetPathText(),
+                           BaseClass ? BaseClass->GetName() : "no class", Own ? Own->GetName() : "no class");
+}
+
 // Why Struct must not run, or an empty text.
 FString Refusal(UStruct* Struct, int32_t& Offset)
 {
     FString Reason;
     Offset = 0;
+    const FString Foreign = ForeignBaseRefusal(Struct);
+    if (Foreign.Len())
+        return Foreign;
     if (auto* Function = Cast<UFunction>(Struct))
     {
         for (UFunction* Overridden : OverriddenFunctions(Function))
@@ -103,7 +132,7 @@ void VerifyLoadedBytecode(const TArray<UObject*>& Loaded)
     for (int32_t i = 0; i < Loaded.Num(); i++)
     {
         auto* Struct = Cast<UStruct>(Loaded(i));
-        if (!Struct || (!Struct->Script.Num() && !Cast<UFunction>(Struct) && !Cast<UClass>(Struct)))
+        if (!Struct || (!Struct->Script.Num() && !Cast<UState>(Struct) && !Cast<UFunction>(Struct)))
             continue;
         int32_t Offset;
         const FString Reason = Refusal(Struct, Offset);
