@@ -456,6 +456,9 @@ TEST_F(ScriptTrustPackage, ANativeFlagOnAScriptClassVariableIsDropped)
     ASSERT_NE(Str, nullptr);
     EXPECT_EQ(Str->PropertyFlags & CPF_Native, 0u);
     UObject* Thing = UObject::ConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError);
+    // A stress build collects at every call: the object and its package stay until the end.
+    UObject::AddRootObject(Thing);
+    UObject::AddRootObject(Package);
     for (const bool Translated : {true, false})
     {
         GScriptTranslation = Translated;
@@ -464,6 +467,8 @@ TEST_F(ScriptTrustPackage, ANativeFlagOnAScriptClassVariableIsDropped)
     }
     GScriptTranslation = true;
     EXPECT_STREQ(**reinterpret_cast<FString*>(reinterpret_cast<uint8_t*>(Thing) + Str->Offset), "abcd");
+    UObject::RemoveRootObject(Thing);
+    UObject::RemoveRootObject(Package);
     CloseReaders();
     // The object goes with its string; the process's leak check finds nothing left of it.
     UObject::GarbageCollect(RF_Native);
