@@ -63,6 +63,23 @@ protected:
         return Error;
     }
 
+    // Hostile.u loads, and so does the package the writer saves of what it loaded.
+    void ExpectLoadsAndLoadsAgainOnceSaved()
+    {
+        UObject* Loaded = nullptr;
+        EXPECT_EQ(ThrownBy([&Loaded] { Loaded = UObject::LoadPackage(nullptr, "Hostile", LOAD_Throw | LOAD_NoWarnDevice); }),
+                  "");
+        ASSERT_NE(Loaded, nullptr);
+        UObject::AddRootObject(Loaded); // a stress build collects within the save
+        EXPECT_TRUE(UObject::SavePackage(Loaded, nullptr, RF_Public, (Folder / "Again.u").c_str(), GError, nullptr));
+        UObject::RemoveRootObject(Loaded);
+        CloseReaders();
+        UObject::GarbageCollect(RF_Native);
+        EXPECT_EQ(ThrownBy([] { UObject::LoadPackage(nullptr, "Again", LOAD_Throw | LOAD_NoWarnDevice); }), "");
+        CloseReaders();
+        UObject::GarbageCollect(RF_Native);
+    }
+
     UBOOL SavedScriptable = GIsScriptable;
     int32_t Written = 0;
 };
@@ -316,12 +333,12 @@ TEST_F(ScriptTrustPackage, WhatTheLoadTrustedIsALoadErrorAndWellFormedPackagesLo
     {
         SCOPED_TRACE(Case.Form);
         Write(Case.Build);
-        const std::string Error = LoadError();
         if (!*Case.Error)
         {
-            EXPECT_EQ(Error, "");
+            ExpectLoadsAndLoadsAgainOnceSaved();
             continue;
         }
+        const std::string Error = LoadError();
         EXPECT_NE(Error.find(Case.Error), std::string::npos) << Error;
         EXPECT_NE(Error.find("Hostile.u"), std::string::npos) << Error;
         EXPECT_EQ(UObject::FindObject(UClass::StaticClass(), nullptr, "Hostile.HostileThing"), nullptr);
