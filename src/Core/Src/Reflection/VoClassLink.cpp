@@ -12,11 +12,11 @@
 #include "Script/VoScriptCode.h"
 #include "Package/VoLinkerPrivate.h"
 #include "VoCmdLine.h"
+#include "VoNativeSignature.h"
 #include "VoPackage.h"
 #include "VoParse.h"
 #include "VoProp.h"
 #include "VoRegistration.h"
-#include "VoNativeSignature.h"
 #include "VoScript.h"
 
 namespace
