@@ -13,6 +13,7 @@
 #include "VoClassSchema.h"
 #include "VoEngineClasses.h"
 #include "VoItemClasses.h"
+#include "VoLinker.h"
 #include "VoNavigationClasses.h"
 #include "VoPawnClasses.h"
 #include "VoScript.h"
@@ -199,20 +200,36 @@ class BrokenFixture : public testing::TestWithParam<FBrokenVariant>
 {
 };
 
+// A compiled-in class's file that lays the class out otherwise than its compiled code is
+// outside input: a load error naming the file and the class, never the end of the program.
 TEST_P(BrokenFixture, StopsTheLoadWithItsError)
 {
     RunInFreshProcess([] {
         FFixtureGame Game(GetParam().Variant);
-        EXPECT_EQ(Game.Load("TestGame"), GetParam().Error);
+        GIsStarted = 1; // the load error's text is localised from here on
+        std::string Error;
+        const std::string Fatal = FatalErrorOf([&Error] {
+            try
+            {
+                UObject::LoadPackage(nullptr, "TestGame", LOAD_Throw | LOAD_NoWarnDevice);
+            }
+            catch (const char* Text)
+            {
+                Error = Text;
+            }
+        });
+        EXPECT_EQ(Fatal, "");
+        EXPECT_NE(Error.find(GetParam().Error), std::string::npos) << Error;
+        EXPECT_NE(Error.find("TestGame.u"), std::string::npos) << Error;
     });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FixturePackages, BrokenFixture,
-    testing::Values(FBrokenVariant{"Break-size", "Class TestGame.TestChild: script lays it out in 96 bytes, C++ in 88"},
-                    FBrokenVariant{"Break-missing", "Class TestGame.TestCase: script has no variable Second"},
-                    FBrokenVariant{"Break-inherited", "Class TestGame.TestChild: script has no variable ChildValue"},
-                    FBrokenVariant{"Break-offset", "Class TestGame.TestCase: First is at 76 in script, 72 in C++"},
-                    FBrokenVariant{"Break-slot", "Script slot TestLayout.Pair: 8 bytes for 3 elements"}),
+    testing::Values(FBrokenVariant{"Break-size", "TestGame.TestChild: script lays it out in 96 bytes, C++ in 88"},
+                    FBrokenVariant{"Break-missing", "TestGame.TestCase: script has no variable Second"},
+                    FBrokenVariant{"Break-inherited", "TestGame.TestChild: script has no variable ChildValue"},
+                    FBrokenVariant{"Break-offset", "TestGame.TestCase: First is at 76 in script, 72 in C++"},
+                    FBrokenVariant{"Break-slot", "TestGame.TestLayout.Pair: Script slot TestLayout.Pair: 8 bytes for 3 elements"}),
     [](const testing::TestParamInfo<FBrokenVariant>& Info) { return std::string(Info.param.Variant + 6); });
 }

@@ -430,6 +430,13 @@ TEST_F(ScriptVerify, OffsetsLandOnStatementsAndNothingRunsOffTheCode)
          "runs past the end of the code"},
         {"a case outside a switch", [](FScriptAssembler& C) { C.DefaultCase().Return().Nothing(); },
          "case outside a switch"},
+        // The switch lies at 0, its value at 2, the case at 7 and the case's value at 10.
+        {"a next case before its case",
+         [](FScriptAssembler& C) { C.Switch(4).IntConst(1).Op(EX_Case).Word(2).IntConstByte(5).DefaultCase(); },
+         "7: the next case at 2 lies before this one"},
+        {"a next case inside its case's value",
+         [](FScriptAssembler& C) { C.Switch(4).IntConst(1).Op(EX_Case).Word(10).IntConstByte(5).DefaultCase(); },
+         "7: the next case at 10 lies within this one"},
     };
     for (const FCase& Case : Cases)
     {

@@ -136,8 +136,19 @@ void UStruct::Serialize(FArchive& Ar)
         Script.AddZeroed(ScriptSize);
     }
     int32_t iCode = 0;
-    while (iCode < ScriptSize)
-        SerializeScriptToken(iCode, Ar);
+    try
+    {
+        while (iCode < ScriptSize)
+            SerializeScriptToken(iCode, Ar);
+    }
+    catch (...)
+    {
+        // A load that fails within the code (an operand naming an object that cannot be
+        // made) must not leave the code half read: the collector walks a struct's code again.
+        if (Ar.IsLoading())
+            Script.Empty();
+        throw;
+    }
     if (iCode != ScriptSize && Ar.IsLoading())
         appThrowCorruptObject(this, "Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
     if (iCode != ScriptSize)

@@ -3,6 +3,7 @@
 // Binding: connecting a loaded class to its compiled-in constructor, and a function to the
 // code that runs it (the script executor, a numbered native or a native exported by name).
 #include <algorithm>
+#include <cstdarg>
 #include <map>
 #include <unordered_set>
 #include <vector>
@@ -10,7 +11,10 @@
 #include "CoreGlobals.h"
 #include "Script/VoScriptCode.h"
 #include "Package/VoLinkerPrivate.h"
+#include "VoCmdLine.h"
+#include "VoNativeSignature.h"
 #include "VoPackage.h"
+#include "VoParse.h"
 #include "VoProp.h"
 #include "VoRegistration.h"
 #include "VoScript.h"
@@ -107,13 +111,18 @@ void KeepCompiledOffsets(UStruct* Struct, FArchive& Ar)
     }
 }
 
-// The end of a property's replication condition in its owning class's script.
+// The end of a property's replication condition in its owning class's script. The offset is
+// a package's: one outside the code, or a condition that runs past its end, is a load error.
 int32_t ConditionEnd(UProperty* Property)
 {
-    FArchive Visitor;
-    int32_t iCode = Property->RepOffset;
-    Property->OwningClass()->SerializeScriptToken(iCode, Visitor);
-    return iCode;
+    UClass* Owner = Property->OwningClass();
+    const int32_t End = Owner ? MeasureScriptExpression(Owner, Property->RepOffset) : INDEX_NONE;
+    if (End == INDEX_NONE && Property->GetLinker())
+        appThrowCorruptObject(Property, "its replication condition at %i lies outside the code of %s",
+                              Property->RepOffset, Owner ? Owner->GetName() : "no class");
+    if (End == INDEX_NONE)
+        appErrorf("%s: replication condition at %i lies outside the code", Property->GetPathText(), Property->RepOffset);
+    return End;
 }
 
 bool SameCondition(UProperty* A, int32_t EndA, UProperty* B, int32_t EndB)
@@ -220,7 +229,23 @@ void RefuseBoolArrays(UStruct* Struct, FArchive& Ar)
     }
 }
 
-// Fatal when script and compiled code disagree on the class's size or on an offset that
+// A compiled-in class whose script layout disagrees with its compiled code: a load error
+// where the layout came from its package's file, the program's own fault where it was made
+// in memory.
+[[noreturn]] void RefuseLayout(UClass* Class, const char* Fmt, ...) VO_PRINTF(2, 3);
+void RefuseLayout(UClass* Class, const char* Fmt, ...)
+{
+    char Reason[512];
+    va_list Args;
+    va_start(Args, Fmt);
+    appFormatArgs(Reason, sizeof(Reason), Fmt, Args);
+    va_end(Args);
+    if (Class->GetLinker())
+        appThrowCorruptObject(Class, "%s", Reason);
+    appErrorf("Class %s: %s", Class->GetPathText(), Reason);
+}
+
+// Refused when script and compiled code disagree on the class's size or on an offset that
 // the class's registered offset table names. Only a compiled-in class has a compiled layout:
 // a package's own class may bear a compiled class's name (tables go by name) and owes its
 // table nothing.
@@ -229,8 +254,7 @@ void CheckCompiledLayout(UClass* Class)
     if (Class->NativeSize == 0)
         return;
     if (Class->NativeSize != Class->PropertiesSize)
-        appErrorf("Class %s: script lays it out in %i bytes, C++ in %i", Class->GetPathText(),
-                  Class->PropertiesSize, Class->NativeSize);
+        RefuseLayout(Class, "script lays it out in %i bytes, C++ in %i", Class->PropertiesSize, Class->NativeSize);
     const FCppOffsetTable* Table = GCppOffsetTables;
     while (Table && appStricmp(Table->ClassName, Class->GetName()) != 0)
         Table = Table->Next;
@@ -241,11 +265,11 @@ void CheckCompiledLayout(UClass* Class)
         const FCppOffsetEntry& Entry = Table->Entries[i];
         UProperty* Property = Class->FindPropertyByName(Entry.PropertyName);
         if (!Property || Property->GetOuter() != Class)
-            appErrorf("Class %s: script has no variable %s", Class->GetPathText(), Entry.PropertyName);
+            RefuseLayout(Class, "script has no variable %s", Entry.PropertyName);
         const int32_t CompiledOffset = static_cast<int32_t>(static_cast<uint32_t>(Entry.Offset));
         if (Property->Offset != CompiledOffset)
-            appErrorf("Class %s: %s is at %i in script, %i in C++", Class->GetPathText(), Entry.PropertyName,
-                      Property->Offset, CompiledOffset);
+            RefuseLayout(Class, "%s is at %i in script, %i in C++", Entry.PropertyName, Property->Offset,
+                         CompiledOffset);
     }
 }
 
@@ -329,6 +353,26 @@ void UClass::Link(FArchive& Ar, UBOOL Relink)
     SortNetFields(this);
 }
 
+namespace
+{
+// What a developer's run without binding (-nobind) leaves in place of a missing handler: a
+// call of it is a script error, never a jump through nothing.
+void UnboundNative(UObject*, FFrame& Stack, void*)
+{
+    Stack.Fatalf("a native function without a handler was called");
+}
+
+// A package's native function whose handler is not linked in is a load error: a class of the
+// package's own has no natives, and a compiled-in class's file names one this program lacks.
+// Only a developer's run without binding keeps a compiled-in class's function, unrunnable.
+void BindLoadedWithoutHandler(UFunction* Function, UClass* Owner)
+{
+    if (!Owner->NativeSize || !ParseParam(appCmdLine(), "nobind"))
+        appThrowCorruptObject(Function, "a native function without a handler");
+    Function->Func = &UnboundNative;
+}
+}
+
 void UClass::Bind()
 {
     Super::Bind();
@@ -341,6 +385,10 @@ void UClass::Bind()
         appSprintf(Symbol, "autoclass%s", GetCppName());
         UPackage* Package = PackageOf(this);
         UClass** ClassPtr = Package ? static_cast<UClass**>(FindNativeExport(Package, Symbol, 0)) : nullptr;
+        // A package's class that takes the symbol of a compiled-in class it is not (another
+        // outer, another object of the name) would be made with that class's constructor.
+        if (ClassPtr && *ClassPtr != this && GetLinker())
+            appThrowCorruptObject(this, "a native class whose symbol names %s", UObject::QualifiedNameOf(*ClassPtr));
         if (ClassPtr)
         {
             check(*ClassPtr);
@@ -380,7 +428,10 @@ void UFunction::Bind()
         check(iNative<EX_Max);
         check(GNatives[iNative]!=0);
         Func = GNatives[iNative];
-        GStringNatives[iNative] = Cast<UStrProperty>(FindReturnParm(this)) != nullptr;
+        // A registered native's value is its entry's; only a declaration made in memory (a
+        // test's or a tool's) that registers none tells what its own native yields.
+        if (!Loaded && !FindNativeSignature(iNative))
+            GStringNatives[iNative] = Cast<UStrProperty>(FindReturnParm(this)) != nullptr;
         return;
     }
     UClass* Owner = OwningClass();
@@ -389,6 +440,8 @@ void UFunction::Bind()
         return;
     char Symbol[NAME_SIZE * 2 + 16];
     appSprintf(Symbol, "int%sexec%s", Owner->GetCppName(), GetName());
-    if (auto* Cell = static_cast<FNativeHandler*>(FindNativeExport(Package, Symbol, 1)))
+    if (auto* Cell = static_cast<FNativeHandler*>(FindNativeExport(Package, Symbol, !Loaded)))
         Func = *Cell;
+    else if (Loaded)
+        BindLoadedWithoutHandler(this, Owner);
 }

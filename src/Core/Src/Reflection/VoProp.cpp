@@ -37,6 +37,12 @@ void UProperty::Serialize(FArchive& Ar)
     {
         if (Ar.PackageVersion <= 61)
             PropertyFlags &= ~CPF_ObsoleteBefore62;
+        // Only compiled code owns a native variable's value: one of a class without compiled
+        // code would be neither freed nor walked by the collector, its value leaked and the
+        // objects it names freed under it.
+        UClass* Owner = OwningClass();
+        if (!Owner || !Owner->NativeSize)
+            PropertyFlags &= ~CPF_Native;
         Offset = 0;
         ConstructorLinkNext = nullptr;
     }

@@ -3,6 +3,7 @@
 #include "VoProp.h"
 
 #include "CoreGlobals.h"
+#include "Package/VoLinkerPrivate.h"
 #include "VoRegistration.h"
 
 namespace
@@ -90,6 +91,11 @@ void UIntProperty::Link(FArchive& Ar, UProperty* Prev)
     Alignment = 4;
     if (const FScriptSlotSize* Slot = FindSlotSize(this))
     {
+        // The element count of a compiled-in class's property read from its package's file
+        // is outside input; one made in memory is the program's own.
+        if ((ArrayDim <= 0 || Slot->Size % ArrayDim != 0) && GetLinker())
+            appThrowCorruptObject(this, "Script slot %s.%s: %i bytes for %i elements", Slot->ClassName,
+                                  Slot->PropertyName, Slot->Size, ArrayDim);
         if (ArrayDim <= 0 || Slot->Size % ArrayDim != 0)
             appErrorf("Script slot %s.%s: %i bytes for %i elements", Slot->ClassName, Slot->PropertyName,
                       Slot->Size, ArrayDim);

@@ -17,7 +17,15 @@ namespace
 class FScriptTransfer
 {
 public:
-    FScriptTransfer(UStruct* InStruct, int32_t& InCode, FArchive& InAr) : Struct(InStruct), iCode(InCode), Ar(InAr) {}
+    FScriptTransfer(UStruct* InStruct, int32_t& InCode, FArchive& InAr, bool InMeasuring = false)
+        : Struct(InStruct), iCode(InCode), Ar(InAr), Measuring(InMeasuring)
+    {
+    }
+
+    // What a measuring walk throws where the code is not whole.
+    struct FMalformed
+    {
+    };
 
     uint8_t Expression();
 
@@ -131,6 +139,8 @@ private:
             Struct->Script.Empty();
             appThrowCorruptObject(Struct, "%s", Text);
         }
+        if (Measuring)
+            throw FMalformed();
         GError->Log(Text);
         appThrowf("%s", Text);
     }
@@ -138,6 +148,7 @@ private:
     UStruct* Struct;
     int32_t& iCode;
     FArchive& Ar;
+    bool Measuring;
     int32_t Depth = 0;
 };
 
@@ -271,4 +282,20 @@ void FScriptTransfer::Operands(uint8_t Token)
 uint8_t UStruct::SerializeScriptToken(int32_t& iCode, FArchive& Ar)
 {
     return FScriptTransfer(this, iCode, Ar).Expression();
+}
+
+int32_t MeasureScriptExpression(UStruct* Struct, int32_t iCode)
+{
+    if (iCode < 0 || iCode >= Struct->Script.Num())
+        return INDEX_NONE;
+    FArchive Visitor;
+    try
+    {
+        FScriptTransfer(Struct, iCode, Visitor, true).Expression();
+    }
+    catch (const FScriptTransfer::FMalformed&)
+    {
+        return INDEX_NONE;
+    }
+    return iCode;
 }

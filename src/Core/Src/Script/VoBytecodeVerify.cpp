@@ -123,6 +123,7 @@ public:
                 Statement();
             CheckEnd();
             CheckTargets();
+            CheckConditions();
             return true;
         }
         catch (const FRefusal&)
@@ -187,6 +188,7 @@ private:
     void MarkConditions();
     void CheckEnd();
     void CheckTargets();
+    void CheckConditions();
     void Statement();
     void Target(int32_t At, uint8_t Token) { Targets.AddItem(FTarget{At, TokenAt, Token}); }
     FExpr Expression(UClass* Context);
@@ -219,6 +221,12 @@ private:
     bool EndsInCondition = false;       // the code ends in a replication condition, never stepped into
     TArray<uint8_t> Statements; // 1 at each verified statement's offset
     TArray<uint8_t> Conditions; // 1 where a replication condition of the class starts
+    struct FCondition
+    {
+        int32_t At;
+        UField* Field;
+    };
+    TArray<FCondition> ConditionFields;
     TArray<FTarget> Targets;
     TArray<FCaseExpect> Cases;
 };
@@ -249,7 +257,8 @@ void FVerifier::CheckFrame()
 }
 
 // A class's code holds the replication conditions of its replicated properties and functions
-// among its state code: each is a bool expression evaluated on an object of the class.
+// among its state code: each is a bool expression evaluated on an object of the class. A call
+// goes by the condition of the function's first version, so an override's offset is never read.
 void FVerifier::MarkConditions()
 {
     auto* Class = Cast<UClass>(Struct);
@@ -261,13 +270,14 @@ void FVerifier::MarkConditions()
         int32_t At = -1;
         if (Property && (Property->PropertyFlags & CPF_Net))
             At = Property->RepOffset;
-        else if (Replicated && (Replicated->FunctionFlags & FUNC_Net))
+        else if (Replicated && (Replicated->FunctionFlags & FUNC_Net) && !Replicated->SuperField)
             At = Replicated->RepOffset;
         if (At < 0)
             return;
         if (At >= Size)
             Refuse("the replication condition of %s lies outside the code", Field->GetName());
         Conditions(At) = 1;
+        ConditionFields.AddItem(FCondition{At, Field});
     };
     for (UField* Field = Class->Children; Field; Field = Field->Next)
     {
@@ -298,6 +308,20 @@ void FVerifier::CheckEnd()
         const int32_t Table = State->LabelTableOffset - 1;
         if (Table < 0 || Table >= Size || !Statements(Table) || Code[Table] != EX_LabelTable)
             Refuse("the label table offset %i names no label table", State->LabelTableOffset);
+    }
+}
+
+// The network evaluates each condition where it starts: the walk must have met it there as a
+// statement, and so typed it as a truth value; one inside another's operands was never walked.
+void FVerifier::CheckConditions()
+{
+    for (int32_t i = 0; i < ConditionFields.Num(); i++)
+    {
+        const FCondition& Condition = ConditionFields(i);
+        TokenAt = Condition.At;
+        if (!Statements(Condition.At))
+            Refuse("the replication condition of %s at %i starts no statement of the code",
+                   Condition.Field->GetName(), Condition.At);
     }
 }
 
@@ -402,12 +426,16 @@ void FVerifier::Statement()
             Refuse("case outside a switch");
         const FValueType Type = Cases(Expected).Type;
         Cases.Remove(Expected);
+        const int32_t CaseAt = TokenAt;
         const uint16_t Next = Word();
         if (Next != 0xFFFF)
         {
             Expect(Expression(Frame), Type, EValueUse::Operand, "the case value");
-            if (Next <= TokenAt)
-                Refuse("the next case at %i lies before this one", Next);
+            if (Next < Pos)
+            {
+                TokenAt = CaseAt;
+                Refuse("the next case at %i lies %s this one", Next, Next <= CaseAt ? "before" : "within");
+            }
             Cases.AddItem(FCaseExpect{Next, Type});
             Target(Next, EX_Case);
         }
@@ -928,6 +956,9 @@ FExpr FVerifier::Native(int32_t Number)
 {
     char What[64];
     appSprintf(What, "native %i", Number);
+    // A callee's number is its package's: the load binds the callee after its callers are verified.
+    if (Number < 0 || Number >= EX_Max)
+        Refuse("native %i lies past the %i natives", Number, int32_t(EX_Max));
     if (const FNativeSignature* Entry = FindNativeSignature(Number))
         return CallRegistered(*Entry, What);
     if (UFunction* Declaration = InMemoryNativeDeclaration(Number))

@@ -82,8 +82,10 @@ const FNativeSignature* NativeEntryOf(UFunction* Function);
 FSignature DeclaredSignature(UFunction* Function, bool ScriptBody);
 // The function of a class made in memory (a test's, a tool's) that declares native Number, or null.
 UFunction* InMemoryNativeDeclaration(int32_t Number);
-// Why a package's declaration of a compiled-in native disagrees with its registered entry,
-// or an empty text.
+// Whether two types are the same: each fits where the other is assigned.
+bool TypesAgree(const FValueType& A, const FValueType& B);
+// Why a package's declaration of a native disagrees with its registered entry (exactly, for a
+// function of a class that is not compiled in), or an empty text.
 FString NativeDeclarationRefusal(UFunction* Function);
 // Whether a function belongs to a compiled-in class.
 bool IsCompiledIn(UFunction* Function);

@@ -1,4 +1,6 @@
 // Verification of the code a load brings in, before anything of the load can run it.
+#include <vector>
+
 #include "Object/VoObjPrivate.h"
 #include "Package/VoLinkerPrivate.h"
 #include "VoBytecodeVerify.h"
@@ -6,22 +8,27 @@
 
 namespace
 {
-bool TypesAgree(const FValueType& A, const FValueType& B)
+// The versions that Function overrides: a class's function overrides the super class's; a
+// state's function the super state's and the class's (a state's hash holds no function of its
+// class, nor a class's the functions of its super's states).
+std::vector<UFunction*> OverriddenFunctions(UFunction* Function)
 {
-    return A.Kind == B.Kind && ValueFits(A, B, EValueUse::Assign) && ValueFits(B, A, EValueUse::Assign);
-}
-
-// The function that Function overrides: the class's version for a state's function, the
-// super class's for a class's.
-UFunction* OverriddenFunction(UFunction* Function)
-{
+    std::vector<UFunction*> Found;
+    auto Add = [&Found, Function](UStruct* Scope) {
+        auto* State = Cast<UState>(Scope);
+        UFunction* Overridden = State ? FindFunctionInHash(State, Function->GetFName()) : nullptr;
+        if (Overridden && Overridden != Function)
+            Found.push_back(Overridden);
+    };
     UObject* Outer = Function->GetOuter();
-    UStruct* Scope = Cast<UClass>(Outer) ? static_cast<UClass*>(Outer)->GetSuperStruct() : nullptr;
-    if (Outer && !Cast<UClass>(Outer))
-        Scope = Cast<UClass>(Outer->GetOuter());
-    // A class's hash holds no function of its states, nor the super's its subclass's.
-    auto* State = Cast<UState>(Scope);
-    return State ? FindFunctionInHash(State, Function->GetFName()) : nullptr;
+    if (auto* Class = Cast<UClass>(Outer))
+        Add(Class->GetSuperStruct());
+    else if (auto* State = Cast<UState>(Outer))
+    {
+        Add(State->GetSuperStruct());
+        Add(Cast<UClass>(State->GetOuter()));
+    }
+    return Found;
 }
 
 // A call by name reaches whichever version the object's class and state hold, with the
@@ -38,11 +45,49 @@ bool ParametersAgree(UFunction* A, UFunction* B)
         const bool RightIs = RightParm && (RightParm->PropertyFlags & CPF_Parm);
         if (!LeftIs || !RightIs)
             return LeftIs == RightIs;
-        constexpr uint32_t Kinds = CPF_OutParm | CPF_ReturnParm;
+        constexpr uint32_t Kinds = CPF_OutParm | CPF_OptionalParm | CPF_ReturnParm;
         if ((LeftParm->PropertyFlags & Kinds) != (RightParm->PropertyFlags & Kinds) ||
             !TypesAgree(PropertyValueType(LeftParm), PropertyValueType(RightParm)))
             return false;
     }
+}
+
+// A replicated function's calls go by the replication condition of its first version, which
+// must be replicated too: any other has no condition, and its offset names arbitrary code.
+UFunction* UnreplicatedFirstVersion(UFunction* Function)
+{
+    if (!(Function->FunctionFlags & FUNC_Net))
+        return nullptr;
+    UFunction* First = Function;
+    while (auto* Super = Cast<UFunction>(First->SuperField))
+        First = Super;
+    return (First->FunctionFlags & FUNC_Net) ? nullptr : First;
+}
+
+// The class a structure belongs to; a class is its own.
+UClass* ClassOf(UObject* Struct)
+{
+    for (UObject* Outer = Struct; Outer; Outer = Outer->GetOuter())
+    {
+        if (auto* Class = Cast<UClass>(Outer))
+            return Class;
+    }
+    return nullptr;
+}
+
+// A state's or function's base is a version it inherits: what the base's code touches is
+// laid out for the base's class, and it runs on objects of this one, which must derive from it.
+FString ForeignBaseRefusal(UStruct* Struct)
+{
+    auto* Base = Cast<UStruct>(Struct->SuperField);
+    if (!Base || Cast<UClass>(Struct) || !(Cast<UState>(Struct) || Cast<UFunction>(Struct)))
+        return FString();
+    UClass* Own = ClassOf(Struct);
+    UClass* BaseClass = ClassOf(Base);
+    if (Own && BaseClass && Own->IsChildOf(BaseClass))
+        return FString();
+    return FString::Printf("its base %s belongs to %s, which %s does not derive from", Base->GetPathText(),
+                           BaseClass ? BaseClass->GetName() : "no class", Own ? Own->GetName() : "no class");
 }
 
 // Why Struct must not run, or an empty text.
@@ -50,21 +95,30 @@ FString Refusal(UStruct* Struct, int32_t& Offset)
 {
     FString Reason;
     Offset = 0;
+    const FString Foreign = ForeignBaseRefusal(Struct);
+    if (Foreign.Len())
+        return Foreign;
     if (auto* Function = Cast<UFunction>(Struct))
     {
-        UFunction* Overridden = OverriddenFunction(Function);
-        if (Overridden && !ParametersAgree(Function, Overridden))
-            return FString::Printf("its parameters differ from those of %s", Overridden->GetPathText());
+        for (UFunction* Overridden : OverriddenFunctions(Function))
+        {
+            if (!ParametersAgree(Function, Overridden))
+                return FString::Printf("its parameters differ from those of %s", Overridden->GetPathText());
+        }
+        if (UFunction* First = UnreplicatedFirstVersion(Function))
+            return FString::Printf("it is replicated, but %s, whose condition its calls go by, is not",
+                                   First->GetPathText());
         // The handler of a compiled-in native reads what its registered entry says, whatever
         // the package declares: the package's callers are typed by its declaration.
-        if ((Function->FunctionFlags & FUNC_Native) && IsCompiledIn(Function))
+        if ((Function->FunctionFlags & FUNC_Native) && (IsCompiledIn(Function) || Function->iNative))
         {
             const FString Native = NativeDeclarationRefusal(Function);
             if (Native.Len())
                 return Native;
         }
     }
-    if (Struct->Script.Num() && !VerifyBytecode(Struct, Reason, Offset))
+    // A class without code still places the replication conditions of its fields there.
+    if ((Struct->Script.Num() || Cast<UClass>(Struct)) && !VerifyBytecode(Struct, Reason, Offset))
         return Reason;
     return FString();
 }
@@ -78,7 +132,7 @@ void VerifyLoadedBytecode(const TArray<UObject*>& Loaded)
     for (int32_t i = 0; i < Loaded.Num(); i++)
     {
         auto* Struct = Cast<UStruct>(Loaded(i));
-        if (!Struct || (!Struct->Script.Num() && !Cast<UFunction>(Struct)))
+        if (!Struct || (!Struct->Script.Num() && !Cast<UState>(Struct) && !Cast<UFunction>(Struct)))
             continue;
         int32_t Offset;
         const FString Reason = Refusal(Struct, Offset);

@@ -253,12 +253,24 @@ UFunction* InMemoryNativeDeclaration(int32_t Number)
     return nullptr;
 }
 
-// Why a package's declaration of a compiled-in native disagrees with what its handler
-// reads, or an empty text: each parameter must fit the handler's operand, out where it is
-// out, and the return value must be what the handler writes.
+bool TypesAgree(const FValueType& A, const FValueType& B)
+{
+    return A.Kind == B.Kind && ValueFits(A, B, EValueUse::Assign) && ValueFits(B, A, EValueUse::Assign);
+}
+
+// Why a package's declaration of a native disagrees with what its handler reads, or an empty
+// text: each parameter must fit the handler's operand, out where it is out, and the return
+// value must be what the handler writes. A function of a package's own class that takes a
+// compiled-in native's number stands for that native wherever it is called or overridden, so
+// it declares the native's parameters and value exactly, and a number no native registered
+// stands for nothing.
 FString NativeDeclarationRefusal(UFunction* Function)
 {
+    const bool Exact = !IsCompiledIn(Function);
     const FNativeSignature* Entry = NativeEntryOf(Function);
+    if (!Entry && Exact && Function->iNative && Function->GetLinker())
+        return FString::Printf("native %s takes the number %i, which no native has registered", Function->GetName(),
+                               Function->iNative);
     if (!Entry)
         return FString();
     FString Reason;
@@ -273,14 +285,17 @@ FString NativeDeclarationRefusal(UFunction* Function)
     for (int32_t i = 0; i < Declared.Operands.Num(); i++)
     {
         const FValueType& Operand = Registered->Operands(i);
-        if (Declared.Out(i) != Registered->Out(i) || !ValueFits(Declared.Operands(i), Operand, EValueUse::Operand))
+        const bool Fits = Exact ? TypesAgree(Declared.Operands(i), Operand)
+                                : ValueFits(Declared.Operands(i), Operand, EValueUse::Operand);
+        if (Declared.Out(i) != Registered->Out(i) || !Fits)
             return FString::Printf("parameter %i of native %s is %s%s, its handler reads %s%s", i + 1, Name,
                                    Declared.Out(i) ? "out " : "", *DescribeValueType(Declared.Operands(i)),
                                    Registered->Out(i) ? "out " : "", *DescribeValueType(Operand));
     }
     const bool NoValue = Declared.Value.Kind == EValueKind::Void;
     const bool SameValue = NoValue == (Registered->Value.Kind == EValueKind::Void) &&
-                           (NoValue || ValueFits(Registered->Value, Declared.Value, EValueUse::Assign));
+                           (NoValue || (Exact ? TypesAgree(Registered->Value, Declared.Value)
+                                              : ValueFits(Registered->Value, Declared.Value, EValueUse::Assign)));
     if (!SameValue)
         return FString::Printf("native %s returns %s, its handler writes %s", Name, *DescribeValueType(Declared.Value),
                                *DescribeValueType(Registered->Value));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "VoScript.h"
+#include "VoScriptPrivate.h"
 #include "VoText.h"
 
 namespace
@@ -61,7 +62,11 @@ bool RegisterNativeSignatures(const FNativeSignature* Entries, int32_t Count)
     {
         const int32_t Number = Entries[i].Number;
         if (Number >= 0 && Number < EX_Max && !GSignatureByNumber[Number])
+        {
             GSignatureByNumber[Number] = &Entries[i];
+            // What a statement that calls the native leaves in the scratch, by its number alone.
+            GStringNatives[Number] = Entries[i].Value[0] == 's';
+        }
     }
     return true;
 }

@@ -6,7 +6,7 @@
 #include "VoScriptCode.h"
 
 FScriptScratch GScriptScratch;
-bool GStringNatives[EX_Max];
+constinit bool GStringNatives[EX_Max] = {};
 
 namespace
 {

@@ -46,7 +46,12 @@ private:
     FScriptScratch Saved;
 };
 
-// The natives, by number, whose return value is a string: set as their functions are bound.
+// The end of the expression at iCode of Struct's code, or INDEX_NONE where iCode lies outside
+// the code or the expression runs past its end: a walk from an offset that a package gave.
+int32_t MeasureScriptExpression(UStruct* Struct, int32_t iCode);
+
+// The natives, by number, whose return value is a string: set from each registered native's
+// entry, and for a native that registers none from its declaration made in memory.
 extern bool GStringNatives[EX_Max];
 
 // The return value among a function's parameters (the leading CPF_Parm fields), or null.
