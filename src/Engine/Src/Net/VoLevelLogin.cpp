@@ -23,7 +23,6 @@
 
 namespace
 {
-constexpr int32_t UNNUMBERED_HELLO_VERSION = 219; // what a HELLO without numbers counts as
 constexpr int32_t MIN_NET_SPEED = 500;
 constexpr int32_t MAX_LOGIN_URL = 1024;
 constexpr int32_t NO_CHALLENGE = 0;                // a connection's number before its HELLO
@@ -51,19 +50,15 @@ int32_t NewChallenge()
 
 void ReceiveHello(UNetConnection* Connection, const char* Text)
 {
-    int32_t MinVer = UNNUMBERED_HELLO_VERSION;
-    int32_t Ver = UNNUMBERED_HELLO_VERSION;
-    Parse(Text, "MINVER=", MinVer);
-    Parse(Text, "VER=", Ver);
-    if (Ver < NET_PROTOCOL_VERSION || MinVer > NET_PROTOCOL_VERSION)
+    const int32_t Version = AgreedVersion(Text);
+    if (!Version)
     {
-        Refuse(Connection, *FString::Printf("UPGRADE MINVER=%i VER=%i", NET_PROTOCOL_VERSION, NET_PROTOCOL_VERSION));
+        Refuse(Connection, *GreetingReply(Version, NO_CHALLENGE));
         return;
     }
-    Connection->PeerVersion = Ver < NET_PROTOCOL_VERSION ? Ver : NET_PROTOCOL_VERSION;
+    Connection->PeerVersion = Version;
     Connection->ChallengeNumber = NewChallenge();
-    Reply(Connection, *FString::Printf("CHALLENGE VER=%i CHALLENGE=%i", Connection->PeerVersion,
-                                       Connection->ChallengeNumber));
+    Reply(Connection, *GreetingReply(Version, Connection->ChallengeNumber));
 }
 
 void ReceiveNetSpeed(UNetConnection* Connection, const char* Text)
