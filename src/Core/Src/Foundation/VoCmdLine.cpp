@@ -7,6 +7,18 @@ int32_t GCmdLineArgumentsLeftOut = 0;
 
 namespace
 {
+// A line main rebuilt holds at most 4095 characters.
+constexpr int32_t WHOLE_CMD_LINE_SIZE = 4096;
+char GWholeCmdLine[WHOLE_CMD_LINE_SIZE] = "";
+} // namespace
+
+const char* appWholeCmdLine()
+{
+    return GWholeCmdLine;
+}
+
+namespace
+{
 // One argument of a command line: a run between blanks, in which a double quote holds blanks
 // up to the next one.
 struct FArgument
@@ -16,8 +28,8 @@ struct FArgument
     bool Kept = true;
 };
 
-// A line main rebuilt holds at most 4095 characters, so at most this many arguments.
-constexpr int32_t MAX_ARGUMENTS = 2048;
+// So at most this many arguments.
+constexpr int32_t MAX_ARGUMENTS = WHOLE_CMD_LINE_SIZE / 2;
 
 int32_t SplitArguments(const char* Line, FArgument* Arguments)
 {
@@ -91,6 +103,7 @@ void appStoreCmdLine(const char* WholeLine)
     if (*Rest == ' ')
         Rest++;
     GCmdLineArgumentsLeftOut = 0;
+    appStrncpy(GWholeCmdLine, Rest, WHOLE_CMD_LINE_SIZE);
     if (appStrlen(Rest) < CMD_LINE_SIZE)
         appStrncpy(GCmdLine, Rest, CMD_LINE_SIZE);
     else
