@@ -164,8 +164,8 @@ bool FLoginGate::Admit(UNetConnection* Connection, int32_t Challenge, int32_t Pa
     UChannel* Control = Connection->CreateChannel(CHTYPE_Control, 0, 0);
     if (!Connection->Driver->Notify->NotifyAcceptingChannel(Control))
     {
-        delete Control;
         Connection->State = USOCK_Closed;
+        delete Control;
         return false;
     }
     Control->OpenPacketNumber = REPLY_PACKET;
