@@ -183,8 +183,8 @@ TEST(NetDriver, TwoDriversTalkOverALossyWireMeasureItAndTimeOutWhenItIsCut)
 
 // The shutdown's purge destroys objects in no set order (a freed slot is taken again): a
 // client whose control channel went before its connection sent no close, and its server waited
-// out the time-out instead (one in ten clients of a churn of real processes). Whichever goes
-// first, the server hears the close at once; a channel the peer closed sends nothing back.
+// out the time-out instead. Whichever goes first, the server hears the close at once; a channel
+// the peer closed sends nothing back.
 TEST(NetDriver, AControlChannelDestroyedBeforeItsConnectionStillClosesTheLink)
 {
     RunInFreshProcess([] {
