@@ -17,6 +17,7 @@
 #include "BenchAcceptingNotify.h"
 #include "BenchSupport.h"
 #include "FMallocAnsi.h"
+#include "VoChallengeResponse.h"
 #include "VoIpDrvClasses.h"
 
 namespace
@@ -27,7 +28,18 @@ constexpr int32_t Datagrams = 10000;
 constexpr int32_t DatagramBytes = 512;
 constexpr int32_t AcksPerPacket = 271; // 14 + 271 * 15 + 1 bits: 512 bytes
 
+// The clients' side hears the gate's challenge, which each answers.
+class FChallengedNotify : public FAcceptingNotify
+{
+public:
+    void NotifyReceivedText(UNetConnection* Connection, const char* Text) override
+    {
+        Parse(Text, "CHALLENGE=", Connection->ChallengeNumber);
+    }
+};
+
 FAcceptingNotify GNotify;
+FChallengedNotify GClientNotify;
 
 UTcpNetDriver* MakeDriver()
 {
@@ -57,8 +69,8 @@ std::vector<uint8_t> AckPacket(int32_t PacketId)
 }
 
 // A server and 16 clients of 127.0.0.1 that it welcomed: they greet a batch at a time, as
-// many as the server lets await their login from one address, and each batch is welcomed
-// before the next greets.
+// many as the server lets await their login from one address, answer their challenges, and
+// each batch is welcomed before the next greets.
 struct FUdpScene
 {
     FUdpScene()
@@ -72,8 +84,14 @@ struct FUdpScene
         constexpr int32_t Batch = UTcpNetDriver::MAX_AWAITING_LOGIN_PER_ADDRESS;
         for (int32_t First = 0; First < Senders; First += Batch)
         {
-            for (int32_t i = First; i < First + Batch && i < Senders; i++)
+            const int32_t End = First + Batch < Senders ? First + Batch : Senders;
+            for (int32_t i = First; i < End; i++)
                 Clients[i] = GreetingClient(Server->LocalAddr.Port());
+            usleep(20000);
+            Server->TickReceive(0.01f);
+            usleep(20000);
+            for (int32_t i = First; i < End; i++)
+                AnswerChallenge(Clients[i]);
             usleep(20000);
             Server->TickReceive(0.01f);
             for (int32_t i = 0; i < Server->ClientConnections.Num(); i++)
@@ -82,22 +100,34 @@ struct FUdpScene
         if (Server->ClientConnections.Num() != Senders)
             appErrorf("The bench server accepted %i clients", Server->ClientConnections.Num());
         Server->TickConnections(); // its first packets, which the clients' acknowledgements name
+        // Past the numbers of the greeting and the login.
         for (int32_t i = 0; i < Burst; i++)
-            Packets.push_back(AckPacket(i + 1));
+            Packets.push_back(AckPacket(i + 2));
     }
 
     static UTcpNetDriver* GreetingClient(int32_t Port)
     {
         UTcpNetDriver* Client = MakeDriver();
+        Client->Notify = &GClientNotify;
         FTravelURL To;
         To.Host = "127.0.0.1";
         To.Port = Port;
         FString Error;
-        if (!Client->InitClient(&GNotify, To, Error))
+        if (!Client->InitClient(&GClientNotify, To, Error))
             appErrorf("A bench client did not open: %s", *Error);
         Client->ServerConnection->Logf("HELLO REVISION=0 MINVER=338 VER=338");
         Client->ServerConnection->FlushPacket();
         return Client;
+    }
+
+    static void AnswerChallenge(UTcpNetDriver* Client)
+    {
+        Client->TickReceive(0.01f);
+        UNetConnection* Connection = Client->ServerConnection;
+        if (!Connection->ChallengeNumber)
+            appErrorf("A bench client had no challenge");
+        Connection->Logf("LOGIN RESPONSE=%i", ChallengeResponse(Connection->ChallengeNumber));
+        Connection->FlushPacket();
     }
 
     // One burst, Burst / Senders datagrams of every client, to Port.

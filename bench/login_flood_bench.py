@@ -4,13 +4,16 @@
     login_flood_bench.py [TARVEX FIXTURE]
 
 (or TARVEX_PROGRAM and TARVEX_FIXTURE_DIR; by default the test build's, build/test). Runs
-SampleMap of the sample game as a dedicated server and, for 10 s each, forged greetings at 200
-and at 2,000 a second from many addresses of 127.0.x.y (tests/tools/login_flood.py), and bursts
-of 9 and 100 bearing the honest client's own address; an honest client (tests/tools/game_peer.py)
-logs in again and again meanwhile. Prints each phase's login times, the server's CPU time as a
-share of a core and its resident memory, sampled every half second; each phase's login times
-and the memory of each flood are compared with the unflooded phase's, in the line that every
-benchmark prints (bench/BenchSupport.h): the least and the median, and their ratios.
+SampleMap of the sample game as a dedicated server and, for some seconds each, greetings truly
+forged from a raw socket (tests/tools/login_flood.py; it needs CAP_NET_RAW) at 2,000 and at
+20,000 a second, from 4,000 addresses of 127.0.x.y and bearing the honest client's own address
+(127.0.0.1, any port). Meanwhile an honest client (tests/tools/game_peer.py) logs in again and
+again, and so do real client processes of a second game folder (the program itself, timed from
+its greeting to its welcome). Prints each phase's login times, the server's CPU time as a share
+of a core, its resident memory (sampled every half second), and the bytes its Tarvex.log and its
+standard output grew by per forged greeting; each phase's login times and memory are compared
+with the unflooded phase's of the same run, in the line that every benchmark prints
+(bench/BenchSupport.h): the least and the median, and their ratios.
 """
 import os
 import signal
@@ -27,15 +30,16 @@ sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import login_flood  # noqa: E402
-from login_flood_test import listening  # noqa: E402
 from server_client_test import game_folder  # noqa: E402
-from udp_login_test import start  # noqa: E402
 from udp_server_test import free_port  # noqa: E402
 
-FLOOD_SECONDS = 10.0
-RATES = (200, 2000)
-BURSTS = (9, 100)
+FLOOD_SECONDS = 8.0
+# (greetings a second, the addresses they bear: "many" or the honest client's own).
+FLOODS = ((2000, "many"), (2000, "127.0.0.1"), (20000, "many"), (20000, "127.0.0.1"))
+CLIENT_PROCESSES = 3
 SAMPLE_SECONDS = 0.5
+# A flood runs at most this long; it is stopped once its logins are done.
+MAX_FLOOD_SECONDS = 300
 
 
 def receive_buffer_errors():
@@ -91,50 +95,74 @@ def compare_logins(what, times, unflooded):
                      [t for t in unflooded if t is not None], 1e3, "ms")
 
 
+def address_text(addresses):
+    return "4,000 addresses" if addresses == "many" else "the client's own address"
+
+
+def output_bytes(game, server):
+    log = game / "System" / "Tarvex.log"
+    return (log.stat().st_size if log.exists() else 0) + server.bytes
+
+
+def client_logins(client_game, port, count):
+    return [login_flood.client_login_time(client_game, port) for _ in range(count)]
+
+
+def flood_phase(rate, addresses, port, game, client_game, server, sampler, unflooded, unflooded_memory):
+    what = "%i forged greetings a second from %s" % (rate, address_text(addresses))
+    before = len(sampler.samples)
+    cpu = login_flood.cpu_seconds(server.process.pid)
+    dropped = receive_buffer_errors()
+    written = output_bytes(game, server)
+    begin = time.time()
+    flood = login_flood.start_flood(port, rate, MAX_FLOOD_SECONDS, addresses, forged=True)
+    times = login_flood.timed_logins(port, FLOOD_SECONDS)
+    processes = client_logins(client_game, port, CLIENT_PROCESSES)
+    flood.send_signal(signal.SIGINT)
+    sent = login_flood.sent_by(flood)
+    seconds = time.time() - begin
+    used = login_flood.cpu_seconds(server.process.pid) - cpu
+    time.sleep(1.5)  # the server's last report of the flood is out
+    grown = output_bytes(game, server) - written
+    compare_logins(what + ", the scripted client", times, unflooded["peer"])
+    compare_logins(what + ", client processes", processes, unflooded["process"])
+    print("%s: %i sent in %.1f s (%.0f a second)" % (what, sent, seconds, sent / seconds))
+    print("server CPU at %s: %.1f%% of a core" % (what, 100.0 * used / seconds))
+    print("server log and terminal at %s: %i bytes, %.3f a forged greeting (honest logins' lines included)" %
+          (what, grown, grown / max(sent, 1)))
+    print("datagrams the kernel dropped for full receive queues meanwhile (all sockets): %i" %
+          (receive_buffer_errors() - dropped))
+    during = sampler.samples[before:] or [0]
+    print("server memory at %s: %.1f to %.1f MB" % (what, min(during) / 1024.0, max(during) / 1024.0))
+    print_comparison("server memory at " + what, during, "no flood", unflooded_memory, 1 / 1024.0, "MB")
+
+
 def main(argv):
     program = Path(argv[0] if argv else os.environ.get("TARVEX_PROGRAM", ROOT / "build/test/System/Tarvex"))
     fixture = Path(argv[1] if len(argv) > 1 else os.environ.get("TARVEX_FIXTURE_DIR", ROOT / "build/test/tests/Fixture"))
     print("no peer: no other server of this protocol exists to flood; figures of the server alone")
     with tempfile.TemporaryDirectory(prefix="VoLoginFloodBench-") as folder:
         game = game_folder(Path(folder) / "A", program, fixture)
+        client_game = game_folder(Path(folder) / "B", program, fixture)
         port = free_port()
-        server = start(game, ["SampleMap", "-server", "-PORT=%i" % port, "-HARNESSFRAMES=100000"])
-        if not listening(game):
+        server = login_flood.TimedProcess(game, ["SampleMap", "-server", "-PORT=%i" % port,
+                                                 "-HARNESSFRAMES=1000000"])
+        if not server.when("TcpNetDriver on port", 120):
             print("the server never listened")
-            server.kill()
+            server.stop()
             return 1
-        sampler = MemorySampler(server.pid)
-        unflooded = login_flood.timed_logins(port, 2.0)
+        sampler = MemorySampler(server.process.pid)
+        unflooded = {"peer": login_flood.timed_logins(port, 2.0),
+                     "process": client_logins(client_game, port, CLIENT_PROCESSES)}
         unflooded_memory = list(sampler.samples)
-        report_logins("no flood", unflooded)
-        for burst in BURSTS:
-            login_flood.send_greetings(port, burst, ["127.0.0.1"])
-            compare_logins("after %i forged greetings from its own address" % burst, [login_flood.login_time(port)],
-                           unflooded)
-        for rate in RATES:
-            before = len(sampler.samples)
-            cpu = login_flood.cpu_seconds(server.pid)
-            dropped = receive_buffer_errors()
-            flood = login_flood.start_flood(port, rate, FLOOD_SECONDS, "many")
-            begin = time.time()
-            times = login_flood.timed_logins(port, FLOOD_SECONDS)
-            flood.wait()
-            seconds = time.time() - begin
-            used = login_flood.cpu_seconds(server.pid) - cpu
-            compare_logins("%i forged greetings a second for %.0f s" % (rate, FLOOD_SECONDS), times, unflooded)
-            print("server CPU at %i greetings a second: %.1f%% of a core" % (rate, 100.0 * used / seconds))
-            print("datagrams the kernel dropped for full receive queues meanwhile (all sockets): %i" %
-                  (receive_buffer_errors() - dropped))
-            during = sampler.samples[before:] or [0]
-            print("server memory at %i greetings a second: %.1f to %.1f MB" % (rate, min(during) / 1024.0,
-                                                                              max(during) / 1024.0))
-            print_comparison("server memory at %i greetings a second" % rate, during, "no flood", unflooded_memory,
-                             1 / 1024.0, "MB")
+        report_logins("no flood, the scripted client", unflooded["peer"])
+        report_logins("no flood, client processes", unflooded["process"])
+        for rate, addresses in FLOODS:
+            flood_phase(rate, addresses, port, game, client_game, server, sampler, unflooded, unflooded_memory)
         sampler.stop()
         print("server memory: %.1f MB at first, %.1f MB at most" % (sampler.samples[0] / 1024.0,
                                                                     max(sampler.samples) / 1024.0))
-        server.send_signal(signal.SIGINT)
-        server.communicate(timeout=120)
+        server.stop()
     return 0
 
 

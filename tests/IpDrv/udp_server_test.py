@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""A server over UDP on 127.0.0.1 answers the first login lines of real clients, and garbage
-makes no connection.
+"""A server over UDP on 127.0.0.1 answers the first login lines of real clients, and neither
+they nor garbage make a connection: a greeting is answered and forgotten until a login answers
+its challenge.
 
 The test host runs `SERVER TestMap -SERVER -PORT=<free port>` (a dedicated server) in a game folder of its own whose ini
 names IpDrv.TcpNetDriver as the network device. Two python3 clients, written on packet.py,
@@ -175,8 +176,10 @@ def main():
             if not re.search(pattern, log):
                 failures.append("no line like %r" % pattern)
         opened = re.findall(r"Open \S+ .* 127\.0\.0\.1:\d+", log)
-        if len(opened) != 2:
-            failures.append("%i connections opened, not 2: %r" % (len(opened), opened))
+        if opened:
+            failures.append("%i connections opened for greetings: %r" % (len(opened), opened))
+        if not re.search(r"^DevNet: .*Answered \d+ greetings, the last from 127\.0\.0\.1", log, re.MULTILINE):
+            failures.append("no report of the answered greetings")
         if failures:
             print(log[-6000:])
             for failure in failures:

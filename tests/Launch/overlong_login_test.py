@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """The program as a client of a dedicated server on 127.0.0.1 with player names too long for
-the login: each client's harness run of 200 frames ends at its frame count.
+the login: neither client's run goes on as though it had logged in.
 
     overlong_login_test.py TARVEX FIXTURE
 
 A name of 600 characters fits the command line but not the control channel's bunch: the client
 says that its login request is too long to send and ends the attempt (the server never sees a
-login). A name of 10,000 characters does not fit the command line: that argument is left out
-with a warning, and the switches after it still count.
+login), and its harness run of 200 frames ends at its frame count. A name of 10,000 characters
+does not fit the command line: that argument is left out with a warning, and as it is the start
+URL the start ends with exit code 1, saying that the URL is too long (it once started the local
+default map without a word).
 """
 import re
 import subprocess
@@ -31,7 +33,7 @@ RUN_SECONDS = 25
 SERVER_FRAMES = 1800
 
 
-def run_client(game, port, name_length, failures):
+def run_client(game, port, name_length, failures, code=0):
     url = "127.0.0.1:%i?Name=%s?Class=%s" % (port, "N" * name_length, PLAYER_CLASS)
     client = start(game, [url, "-HARNESSFRAMES=%i" % FRAMES])
     try:
@@ -40,7 +42,7 @@ def run_client(game, port, name_length, failures):
         client.kill()
         client.communicate()
         failures.append("the client with a name of %i characters ran past %i s" % (name_length, RUN_SECONDS))
-    if client.returncode != 0:
+    if client.returncode != code:
         failures.append("the client with a name of %i characters ended with %r" % (name_length, client.returncode))
     return log_of(game)
 
@@ -57,11 +59,13 @@ def main():
             r"^Log: Pending connection to .* failed: The login request \(\d+ characters\) is too long to send$",
             r"^Log: Harness: run complete at frame %i$" % FRAMES,
         ], failures)
-        overlong = run_client(game_folder(Path(folder) / "B", program, fixture), port, 10000, failures)
+        overlong = run_client(game_folder(Path(folder) / "B", program, fixture), port, 10000, failures, code=1)
         expect_lines(overlong, "client with a name of 10,000 characters", [
             r"^Warning: Command line: 1 arguments left out, the line holds at most 1023 characters$",
-            r"^Log: Harness: run complete at frame %i$" % FRAMES,
+            r"^Critical: The start URL \(\d+ characters\) is too long: the command line holds at most 1023 characters$",
         ], failures)
+        if re.search(r"^Log: Harness: run complete", overlong, re.MULTILINE):
+            failures.append("the client whose start URL was left out ran its map")
         server.kill()
         server.communicate()
         if re.search(r"^DevNet: Login request: ", log_of(server_game), re.MULTILINE):

@@ -8,8 +8,8 @@ login  Scripted peers (tests/tools/game_peer.py) log in to `SampleMap -server`: 
        holds escape sequences, CR/LF and a forged log line, and joins; one that sends JOIN after
        HELLO and before LOGIN. The server's standard output and Tarvex.log hold no control
        character but their line ends, no forged line, and the peer's text escaped as "\\x1b";
-       the early JOIN is answered FAILURE and its connection is gone (a LOGIN after it finds
-       none).
+       the early JOIN finds no connection (a greeting makes none) and draws no reply, and the
+       LOGIN after it is not welcomed: the server takes the JOIN first.
 port   A second server on the port of a running one fails as a server on a port that another
        program holds does: exit 1 with the binding error, the first server serving on. A refused
        start is no crash: it leaves no Running.ini, and one in the running server's own folder
@@ -17,10 +17,9 @@ port   A second server on the port of a running one fails as a server on a port 
 flood  While the real client of a second game folder logs in, one HELLO is sent from an address
        that never answers, and HELLOs from many ports of 127.0.0.2; once the client has joined,
        HELLOs from many addresses. The silent sender and each flooding one get a few datagrams
-       and (past the first reply) no more bytes than they sent; each gets a connection, which
-       makes room for the next past the bound of one address, and the drops are logged at most
-       once a second; the client joins under the name it asked for and its mover keeps moving to
-       the end of its run.
+       and (past the first reply) no more bytes than they sent; the client joins under the name it asked for and its mover keeps moving to
+       the end of its run. Each greeting is answered and forgotten: none opens a connection, and
+       the answers are counted in the server's report, one line a second at most.
 """
 import os
 import re
@@ -46,8 +45,6 @@ HOSTILE_NAME = "\x1b]0;owned\x07\x1b[2J\r\nLog: forged line"
 ESCAPED_NAME = r"\x1b]0;owned\x07\x1b[2J\x0d\x0aLog: forged line"
 # A few datagrams for a peer that never answered its challenge: the first reply and resends.
 MAX_DATAGRAMS_BEFORE_LOGIN = 4
-# What the server holds for peers that await their login from one address.
-MAX_AWAITING_PER_ADDRESS = 8
 FLOOD_PORTS = 200
 FLOOD_ADDRESSES = ["127.0.0.%i" % host for host in range(3, 43)]
 FLOOD_PORTS_PER_ADDRESS = 8
@@ -133,8 +130,8 @@ def case_login(program, fixture, folder, failures):
         hostile.pump(2.0)
         challenge = early.greet()
         early.say("JOIN")
-        if not early.wait_line(r"FAILURE .*", 5.0):
-            failures.append("a JOIN before the login got %r, no FAILURE" % early.lines)
+        if early.pump(2.0, lambda: len(early.lines) > 1):
+            failures.append("a JOIN before the login got %r" % early.lines[1:])
         early.say('LOGIN RESPONSE=%i URL="SampleMap"' % game_peer.answer(challenge or 0))
         if early.wait_line(r"WELCOME .*", 2.0):
             failures.append("the connection of the early JOIN logged in after it")
@@ -145,7 +142,6 @@ def case_login(program, fixture, folder, failures):
     log = log_of(game)
     expect_lines(log, "server", [
         r"^DevNet: Login request: SampleMap\?Name=%s" % re.escape(ESCAPED_NAME),
-        r"^DevNet: Join request before login: refused$",
     ], failures)
     check_terminal_text("standard output", output, failures)
     check_terminal_text("Tarvex.log", (game / "System" / "Tarvex.log").read_bytes(), failures)
@@ -293,19 +289,16 @@ def case_flood(program, fixture, folder, failures):
         failures.append("one silent HELLO of %i bytes drew datagrams of %r bytes" % (sent, sizes))
     check_replies("a HELLO from 127.0.0.2", found["ports"], failures)
     check_replies("a HELLO from many addresses", found["addresses"], failures)
-    from_port_flood = opened_from(server_log, ["127.0.0.2"])
-    if len(from_port_flood) != FLOOD_PORTS:
-        failures.append("%i connections opened for 127.0.0.2's %i ports" % (len(from_port_flood), FLOOD_PORTS))
-    from_addresses = opened_from(server_log, FLOOD_ADDRESSES)
-    if len(from_addresses) != len(found["addresses"]):
-        failures.append("%i connections opened for %i senders" % (len(from_addresses), len(found["addresses"])))
-    drops = re.findall(r"^DevNet: Dropped (\d+) clients that awaited their login", server_log, re.MULTILINE)
+    opened = opened_from(server_log, ["127.0.0.2"] + FLOOD_ADDRESSES)
+    if opened:
+        failures.append("%i connections opened for greetings that never logged in" % len(opened))
+    answered = re.findall(r"^DevNet: .*Answered (\d+) greetings", server_log, re.MULTILINE)
     seconds = SERVER_FRAMES["flood"] / 30.0
-    if not drops or len(drops) > seconds + 1:
-        failures.append("%i lines reported the dropped connections in %.0f seconds" % (len(drops), seconds))
-    # All but the last few of one address's greetings made room for the next.
-    if sum(int(n) for n in drops) < FLOOD_PORTS - MAX_AWAITING_PER_ADDRESS:
-        failures.append("the drop reports count %s for 127.0.0.2's %i ports" % (drops, FLOOD_PORTS))
+    if not answered or len(answered) > seconds + 1:
+        failures.append("%i lines reported the answered greetings in %.0f seconds" % (len(answered), seconds))
+    greetings = 1 + FLOOD_PORTS + len(found["addresses"])
+    if sum(int(n) for n in answered) < greetings:
+        failures.append("the reports count %s answered greetings of %i sent" % (answered, greetings))
     expect_lines(server_log, "server", [r"^DevNet: Join succeeded: Player$"], failures)
     expect_lines(client_log, "client", [r"^Log: Possessed PlayerPawn: SamplePawn"], failures)
     check_mover(server_game / "Logs" / "server.txt", client_game / "Logs" / "client.txt", failures,

@@ -13,6 +13,9 @@ extern char GCmdLine[CMD_LINE_SIZE];
 extern int32_t GCmdLineArgumentsLeftOut;
 
 inline const char* appCmdLine() { return GCmdLine; }
+// The line as it was given, the arguments left out included: what start-up reads to tell the
+// user what of theirs was left out.
+const char* appWholeCmdLine();
 
 // Stores the part of a whole command line behind its program name: a quoted program name
 // ends at its closing quote, then everything up to the first blank and that one blank are

@@ -448,6 +448,11 @@ public:
     int32_t UserFlag = 0;          // the integer of the last USERFLAG line
     FString LoginURL;              // on a server, the URL of the client's LOGIN line
     UBOOL bWelcomed = 0;           // on a server, the client's login was welcomed: it may join
+    // The peer's control lines lately logged, as a level that decays at the rate allowed, when
+    // it was last brought up to date, and the lines left out of the log since the last one in it.
+    float LinesLoggedLately = 0.0f;
+    double LinesLoggedTime = 0.0;
+    int32_t LinesNotLogged = 0;
     int32_t TickCount = 0;         // server passes over this client
     double LastReplicationTime = 0.0;
     UBOOL bShowActorStats = 0;     // statistics lines sent to the player

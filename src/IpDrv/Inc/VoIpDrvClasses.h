@@ -7,6 +7,7 @@
 #include "VoClassSchema.h"
 #include "VoCommandlet.h"
 #include "VoInfoClasses.h"
+#include "VoLoginGate.h"
 #include "VoNetClasses.h"
 #include "VoSocketLayer.h"
 
@@ -211,8 +212,8 @@ public:
 
     UBOOL InitClient(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error) override;
     UBOOL InitServer(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error) override;
-    // Every waiting datagram to its connection; a new sender becomes one only when its datagram
-    // opens control channel 0 and the level accepts it.
+    // Every waiting datagram to its connection, for at most RECEIVE_BUDGET_SECONDS; a stranger
+    // becomes one only when its login answers the gate's challenge and the level accepts it.
     void TickReceive(float DeltaSeconds) override;
     void CloseTransport() override;
     FString GetLocalAddressText() override;
@@ -223,14 +224,15 @@ public:
     FSocketAddress LocalAddr;
     FSocketHandle Socket = INVALID_SOCKET_HANDLE;
 
-    // Largest datagram read.
+    // Largest datagram read; a longer one is dropped, not cut.
     static constexpr int32_t MAX_DATAGRAM = 576;
-    // Clients that await their login, from one address and in all. A greeting's sender costs
-    // nothing to forge, so a full table never turns a newcomer away: the client of the
+    // The receive tick's share of a server's frame, however fast datagrams come.
+    static constexpr double RECEIVE_BUDGET_SECONDS = 0.025;
+    // Clients that answered their challenge and await the end of their login, from one address
+    // and in all: a greeting makes none (the gate answers it), so only a sender that receives at
+    // its address takes a place. A full table never turns a newcomer away: the client of the
     // sender's address (past the first bound) or of any address (past the second) heard from
     // longest ago makes room, and one silent for AWAITED_LOGIN_SILENCE seconds is dropped.
-    // Each is a connection of some 25 KB: the bounds hold a flood's memory to about 13 MB,
-    // and at 2,000 greetings a second a newcomer still has a quarter second to answer.
     static constexpr int32_t MAX_AWAITING_LOGIN_PER_ADDRESS = 8;
     static constexpr int32_t MAX_AWAITING_LOGIN = 512;
     static constexpr double AWAITED_LOGIN_SILENCE = 4.0;
@@ -264,17 +266,32 @@ private:
     // Clients that await their login and went silent are dropped and counted.
     void DropSilentLogins();
     // One dropped client; the count since the last report goes to the log at most once a
-    // second (ReportDrops).
+    // second (ReportDrops), or at once when bNow.
     void CountDrop(const FSocketAddress& Address);
-    void ReportDrops();
-    // A new connection for an unknown sender whose datagram opens the control channel, when the
-    // level accepts it: its place in Senders; else INDEX_NONE.
+    void ReportDrops(bool bNow = false);
+    // A new connection for a stranger whose datagram answers its challenge, when the level
+    // accepts it: its place in Senders; else INDEX_NONE (a greeting is answered on the way).
     int32_t AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count);
+    // The gate's reply to a stranger's greeting goes; false when the packet is no greeting.
+    bool AnswerGreeting(const FSocketAddress& Address, const FControlPacket& Packet);
+    // One datagram from the socket to its receiver; false once none waits.
+    bool ReceiveDatagram();
     UBOOL BindSocket(int32_t FirstPort, int32_t Attempts, FString& Error);
 
-    double LastDropReport = -1.0;  // driver time of the last report of dropped clients
-    int32_t DropsUnreported = 0;
-    FSocketAddress LastDropped;    // the address of the last one
+    // What the next report tells: counts since the last one, and the sender of the last of each.
+    struct FUnreported
+    {
+        int32_t Dropped = 0;   // clients that awaited their login
+        int32_t Greetings = 0; // answered by the gate
+        int32_t TooLong = 0;   // datagrams over MAX_DATAGRAM
+        FSocketAddress LastDropped;
+        FSocketAddress LastGreeted;
+        FSocketAddress LastTooLong;
+    };
+
+    double LastDropReport = -1.0;  // driver time of the last report
+    FUnreported Unreported;
+    FLoginGate Gate;
     TArray<FAcceptedSender> Senders;
 };
 VO_CLASS_SCHEMA_OF(UTcpNetDriver, VO_NO_PROPERTIES)

@@ -180,3 +180,24 @@ TEST(NetDriver, TwoDriversTalkOverALossyWireMeasureItAndTimeOutWhenItIsCut)
         EXPECT_EQ(Pair.Client->State, USOCK_Closed);
     });
 }
+
+// The shutdown's purge destroys objects in no set order (a freed slot is taken again): a
+// client whose control channel went before its connection sent no close, and its server waited
+// out the time-out instead. Whichever goes first, the server hears the close at once; a channel
+// the peer closed sends nothing back.
+TEST(NetDriver, AControlChannelDestroyedBeforeItsConnectionStillClosesTheLink)
+{
+    RunInFreshProcess([] {
+        FConnectionPair Pair;
+        UChannel::ChannelClasses[CHTYPE_Control] = UControlChannel::StaticClass();
+        Pair.Client->CreateChannel(CHTYPE_Control, 1, 0);
+        Pair.Client->Logf("HELLO");
+        Pair.Exchange();
+        ASSERT_NE(Pair.Server->Channels[0], nullptr);
+        const int32_t ServerSent = Pair.Server->OutReliable[0];
+        delete Pair.Client->Channels[0];
+        Pair.Deliver(Pair.Client);
+        EXPECT_EQ(Pair.Server->Channels[0], nullptr);
+        EXPECT_EQ(Pair.Server->OutReliable[0], ServerSent) << "the server answered the client's close";
+    });
+}

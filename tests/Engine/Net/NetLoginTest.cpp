@@ -385,3 +385,24 @@ FRESH_ENGINE_TEST(NetLogin, ALoginURLLongerThanTheServerKeepsIsRefused)
     EXPECT_EQ(Answer.back().rfind("WELCOME ", 0), 0u);
     EXPECT_EQ(Scene.Server->LoginURL.Len(), 1023);
 }
+
+// A peer's lines go to the log once each, and past a burst that holds a login's no faster than
+// a few a second: a client that sends NETSPEED as fast as its link goes fills the log no
+// faster, and the log tells how many lines it left out.
+FRESH_ENGINE_TEST(NetLogin, APeersLinesAreLoggedOnceEachAndAtMostAFewASecond)
+{
+    FLoginScene Scene;
+    constexpr int32_t Sent = 200;
+    const std::vector<std::string> Texts = LogTextsOf([&] {
+        for (int32_t i = 0; i < Sent; i++)
+            Scene.Say("NETSPEED 10000");
+        Scene.ServerDriver->Time += 10.0;
+        Scene.Say("HAVE GUID=0123456789ABCDEF00000000FFFFFFFF");
+    });
+    const auto Count = [&](const std::string& Text) { return std::count(Texts.begin(), Texts.end(), Text); };
+    EXPECT_EQ(Count("Level server received: NETSPEED 10000"), 0);
+    EXPECT_EQ(Count("Client netspeed is 10000"), 64);
+    const FLines Tail(Texts.end() - 2, Texts.end());
+    EXPECT_EQ(Tail, (FLines{std::to_string(Sent - 64) + " lines of memory were not logged",
+                            "Level server received: HAVE GUID=0123456789ABCDEF00000000FFFFFFFF"}));
+}

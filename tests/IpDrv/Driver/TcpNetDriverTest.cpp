@@ -7,7 +7,10 @@
 #include <string>
 
 #include "../IpDrvTestSupport.h"
+#include "VoChallengeResponse.h"
 #include "VoPacketFraming.h"
+#include "VoParse.h"
+#include "VoPlatform.h"
 
 namespace
 {
@@ -71,15 +74,93 @@ std::vector<int32_t> AwaitingPorts(UTcpNetDriver* Server)
     return Ports;
 }
 
-// The server's receive ticks until something arrived, for at most a second.
-void ReceiveUntil(UTcpNetDriver* Server, const std::function<bool()>& Done)
+// The challenge of a gate's reply, or 0.
+int32_t ChallengeIn(const FBytes& Reply)
+{
+    FControlPacket Packet;
+    if (!ReadControlPacket(Reply.data(), static_cast<int32_t>(Reply.size()), 512, Packet) || !Packet.Lines.Num())
+        return 0;
+    int32_t Challenge = 0;
+    Parse(*Packet.Lines(0), "CHALLENGE=", Challenge);
+    return Challenge;
+}
+
+// The packet a client sends once challenged: its second (number 1), acknowledging the reply
+// (number 0), with NETSPEED and the LOGIN that answers the challenge in its second reliable
+// bunch.
+FBytes LoginDatagram(int32_t Challenge)
+{
+    FBitWriter Text(512 * 8);
+    FString Lines[] = {FString("NETSPEED 10000"),
+                       FString::Printf("LOGIN RESPONSE=%i URL=SampleMap", ChallengeResponse(Challenge))};
+    for (FString& Line : Lines)
+        Text << Line;
+    FBitWriter Out(512 * 8);
+    Out.WriteInt(1, MAX_PACKETID);
+    Out.WriteBit(1);
+    Out.WriteInt(0, MAX_PACKETID);
+    Out.WriteBit(0);
+    Out.WriteBit(0);
+    Out.WriteBit(1);
+    Out.WriteInt(0, MAX_CHANNELS);
+    Out.WriteInt(2, MAX_CHSEQUENCE);
+    Out.WriteInt(CHTYPE_Control, CHTYPE_MAX);
+    Out.WriteInt(static_cast<uint32_t>(Text.GetNumBits()), 512 * 8);
+    Out.SerializeBits(Text.GetData(), Text.GetNumBits());
+    Out.WriteBit(1);
+    while (Out.GetNumBits() & 7)
+        Out.WriteBit(0);
+    return FBytes(Out.GetData(), Out.GetData() + Out.GetNumBytes());
+}
+
+// The server's receive ticks of Delta until something arrived, for at most a second.
+void ReceiveUntil(UTcpNetDriver* Server, const std::function<bool()>& Done, float Delta = 0.01f)
 {
     for (int32_t i = 0; i < 100 && !Done(); i++)
     {
-        Server->TickReceive(0.01f);
+        Server->TickReceive(Delta);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
+
+// A peer's greeting and, once the gate's reply came, the login that answers it: the challenge,
+// 0 when no reply came.
+int32_t LogInFrom(const FUdpPeer& Peer, FServer& Server, const FBytes& Greeting, float Delta = 0.01f)
+{
+    Peer.SendTo(Server.Port, Greeting);
+    std::optional<FBytes> Reply;
+    ReceiveUntil(Server.Driver, [&] { return (Reply = Peer.Receive(0)).has_value(); }, Delta);
+    const int32_t Challenge = Reply ? ChallengeIn(*Reply) : 0;
+    if (Challenge)
+        Peer.SendTo(Server.Port, LoginDatagram(Challenge));
+    return Challenge;
+}
+
+// The sum of the driver's reports of one count: "Answered 3 greetings" for What "greetings".
+int32_t ReportedCount(const FIpDrvRun& Run, const std::string& What)
+{
+    int32_t Sum = 0;
+    for (const std::string& Text : Run.Run.Log.Texts)
+    {
+        for (size_t At = Text.find(" " + What); At != std::string::npos; At = Text.find(" " + What, At + 1))
+        {
+            const size_t Number = Text.rfind(' ', At - 1);
+            if (Number != std::string::npos)
+                Sum += std::atoi(Text.c_str() + Number + 1);
+        }
+    }
+    return Sum;
+}
+
+// A client driver's side: its receive ticks while the server's run, until it has a line.
+void ExchangeUntil(UTcpNetDriver* Server, UTcpNetDriver* Client, const std::function<bool()>& Done)
+{
+    ReceiveUntil(Server, [&] {
+        Client->TickReceive(0.01f);
+        return Done();
+    });
+}
+
 } // namespace
 
 TEST(TcpNetDriver, AServerLogsItsSocketAndPort)
@@ -144,7 +225,10 @@ TEST(TcpNetDriver, ATakenPortOfTheURLMovesUpToTheNextFreeOne)
     });
 }
 
-TEST(TcpNetDriver, TwoDatagramsOfANewSenderMakeOneConnectionThatGetsBoth)
+// A stranger's greeting costs the server nothing it keeps: the gate answers it, as the
+// connection would have, and forgets it. The login that answers the challenge makes the
+// connection, which takes the conversation up from there in both directions.
+TEST(TcpNetDriver, AGreetingIsAnsweredWithNothingKeptAndTheLoginThatAnswersItMakesTheConnection)
 {
     RunInFreshProcess([] {
         FIpDrvRun Run;
@@ -152,42 +236,59 @@ TEST(TcpNetDriver, TwoDatagramsOfANewSenderMakeOneConnectionThatGetsBoth)
         FTestNotify ClientNotify;
         UTcpNetDriver* Client = MakeClient(Run, ClientNotify, "127.0.0.1", Server.Port);
         Greet(Client);
-        Greet(Client, "SECOND");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        Server.Driver->TickReceive(0.01f);
+        ExchangeUntil(Server.Driver, Client, [&] { return !ClientNotify.Texts.empty(); });
+        ASSERT_EQ(ClientNotify.Texts.size(), 1u);
+        int32_t Challenge = 0;
+        ASSERT_TRUE(Parse(ClientNotify.Texts[0].c_str(), "CHALLENGE=", Challenge));
+        EXPECT_EQ(ClientNotify.Texts[0], "CHALLENGE VER=338 CHALLENGE=" + std::to_string(Challenge));
+        EXPECT_EQ(Server.Notify.Offers, 0);
+        EXPECT_EQ(Server.Driver->ClientConnections.Num(), 0);
+
+        const std::string Login = "LOGIN RESPONSE=" + std::to_string(ChallengeResponse(Challenge));
+        Client->ServerConnection->Logf("NETSPEED 10000");
+        Greet(Client, Login.c_str());
+        ReceiveUntil(Server.Driver, [&] { return Server.Driver->ClientConnections.Num() > 0; });
         ASSERT_EQ(Server.Driver->ClientConnections.Num(), 1);
         UNetConnection* Connection = Server.Driver->ClientConnections(0);
         EXPECT_EQ(Server.Notify.Accepted, std::vector<UNetConnection*>{Connection});
-        EXPECT_EQ(Connection->InPacketCount, 2);
+        EXPECT_EQ(Server.Notify.Texts, (std::vector<std::string>{"NETSPEED 10000", Login}));
+        EXPECT_EQ(Connection->ChallengeNumber, Challenge);
         EXPECT_EQ(Connection->State, USOCK_Open);
         EXPECT_EQ(std::string(*Connection->GetRemoteAddressText()),
                   "127.0.0.1:" + std::to_string(Client->LocalAddr.Port()));
         EXPECT_EQ(std::string(*Connection->URL.Host), "127.0.0.1");
         EXPECT_EQ(Connection->MaxPacket, 512);
         EXPECT_EQ(Connection->PacketOverhead, 32);
+
+        Connection->Logf("WELCOME LEVEL=SampleMap LONE=0");
+        Connection->FlushPacket();
+        ExchangeUntil(Server.Driver, Client, [&] { return ClientNotify.Texts.size() > 1; });
+        EXPECT_EQ(ClientNotify.Texts.back(), "WELCOME LEVEL=SampleMap LONE=0");
+        Greet(Client, "JOIN");
+        ReceiveUntil(Server.Driver, [&] { return Server.Notify.Texts.size() > 2; });
+        EXPECT_EQ(Server.Notify.Texts.back(), "JOIN");
     });
 }
 
-TEST(TcpNetDriver, ARefusedSenderIsDroppedWithoutAReply)
+TEST(TcpNetDriver, ALoginTheLevelRefusesIsDroppedWithoutAReply)
 {
     RunInFreshProcess([] {
         FIpDrvRun Run;
         FServer Server(Run);
         Server.Notify.Accept = ACCEPTC_Reject;
-        FTestNotify ClientNotify;
-        UTcpNetDriver* Client = MakeClient(Run, ClientNotify, "127.0.0.1", Server.Port);
-        Greet(Client);
+        FUdpPeer Peer;
+        ASSERT_NE(LogInFrom(Peer, Server, GreetingDatagram(Run)), 0);
         ReceiveUntil(Server.Driver, [&] { return Server.Notify.Offers > 0; });
         EXPECT_EQ(Server.Notify.Offers, 1);
         EXPECT_EQ(Server.Driver->ClientConnections.Num(), 0);
         Server.Driver->TickConnections();
-        pollfd Waiting{Client->Socket, POLLIN, 0};
-        EXPECT_EQ(poll(&Waiting, 1, 100), 0);
+        EXPECT_FALSE(Peer.Receive(100));
     });
 }
 
-// Stray bytes never cost a connection: only a packet that opens control channel 0 is offered.
-TEST(TcpNetDriver, GarbageMakesNoConnection)
+// Stray bytes, a login without a greeting and a wrong answer cost nothing and draw nothing:
+// only a greeting is answered, and only its answer makes a connection.
+TEST(TcpNetDriver, GarbageAndWrongAnswersMakeNoConnectionAndNoReply)
 {
     RunInFreshProcess([] {
         FIpDrvRun Run;
@@ -199,39 +300,61 @@ TEST(TcpNetDriver, GarbageMakesNoConnection)
             {0x01},                     // a packet number cut off
             {0x00, 0x00, 0x60},         // a bunch header cut off
             {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x01},
-            FBytes(600, 0x5A),
+            FBytes(500, 0x5A),
+            LoginDatagram(12345),       // an answer to a challenge never given
         };
         for (const FBytes& Bytes : Garbage)
             Sender.SendTo(Server.Port, Bytes);
-        FTestNotify ClientNotify;
-        UTcpNetDriver* Client = MakeClient(Run, ClientNotify, "127.0.0.1", Server.Port);
-        Greet(Client);
+        ReceiveUntil(Server.Driver, [] { return false; });
+        EXPECT_FALSE(Sender.Receive(0));
+        EXPECT_EQ(Server.Notify.Offers, 0);
+
+        FUdpPeer Honest;
+        ASSERT_NE(LogInFrom(Honest, Server, GreetingDatagram(Run)), 0);
         ReceiveUntil(Server.Driver, [&] { return Server.Driver->ClientConnections.Num() > 0; });
-        Server.Driver->TickReceive(0.01f);
         EXPECT_EQ(Server.Notify.Offers, 1);
         ASSERT_EQ(Server.Driver->ClientConnections.Num(), 1);
-        EXPECT_EQ(static_cast<UTcpipConnection*>(Server.Driver->ClientConnections(0))->RemoteAddr.Port(),
-                  Client->LocalAddr.Port());
+        EXPECT_EQ(static_cast<UTcpipConnection*>(Server.Driver->ClientConnections(0))->RemoteAddr.Port(), Honest.Port);
     });
 }
 
-TEST(TcpNetDriver, DatagramsAreReadUpTo576Bytes)
+// A datagram longer than a packet is not the packet its first bytes make: a cut greeting would
+// draw a challenge, a cut packet of a connection would be parsed as another. It is dropped
+// whole and counted in the report.
+TEST(TcpNetDriver, DatagramsOverThePacketSizeAreDroppedNotCut)
 {
     RunInFreshProcess([] {
         FIpDrvRun Run;
         FServer Server(Run);
-        FTestNotify ClientNotify;
-        UTcpNetDriver* Client = MakeClient(Run, ClientNotify, "127.0.0.1", Server.Port);
-        Greet(Client);
+        FUdpPeer Peer;
+        const FBytes Greeting = GreetingDatagram(Run);
+        ASSERT_NE(LogInFrom(Peer, Server, Greeting), 0);
         ReceiveUntil(Server.Driver, [&] { return Server.Driver->ClientConnections.Num() > 0; });
         ASSERT_EQ(Server.Driver->ClientConnections.Num(), 1);
         UNetConnection* Connection = Server.Driver->ClientConnections(0);
-        const int32_t Before = Connection->InByteCount;
-        uint8_t Big[700] = {};
-        Big[699] = 1;
-        Client->ServerConnection->SendPacketBytes(Big, sizeof(Big));
-        ReceiveUntil(Server.Driver, [&] { return Connection->InByteCount != Before; });
-        EXPECT_EQ(Connection->InByteCount - Before, 576 + 32);
+        struct FCase
+        {
+            size_t Size;
+            int32_t Counted; // bytes the connection takes, with the transport's 32
+        };
+        const FCase Cases[] = {{576, 576 + 32}, {577, 0}, {700, 0}, {65000, 0}};
+        for (const FCase& Case : Cases)
+        {
+            FBytes Big(Case.Size, 0);
+            Big.back() = 1;
+            const int32_t Before = Connection->InByteCount;
+            Peer.SendTo(Server.Port, Big);
+            ReceiveUntil(Server.Driver, [&] { return Connection->InByteCount != Before; });
+            EXPECT_EQ(Connection->InByteCount - Before, Case.Counted) << Case.Size;
+        }
+        FUdpPeer Stranger;
+        FBytes CutGreeting = Greeting;
+        CutGreeting.resize(65000, 0xFF);
+        Stranger.SendTo(Server.Port, CutGreeting);
+        ReceiveUntil(Server.Driver, [] { return false; });
+        EXPECT_FALSE(Stranger.Receive(0));
+        Server.Driver->TickReceive(1.0f);
+        EXPECT_EQ(ReportedCount(Run, "datagrams longer than 576 bytes, the last from 127.0.0.1"), 4);
     });
 }
 
@@ -314,9 +437,74 @@ TEST(TcpNetDriver, AFailedLookupClosesTheConnection)
     });
 }
 
-// A forged greeting may bear anyone's address: past the bound of one address, a newcomer from
-// it takes the place of that address's client heard from longest ago, never the other way
-// round; each such drop is counted, and told once its second is over.
+// Forged greetings, however many and whoever's address they bear, the challenged client's own
+// included, make no connection, keep nothing and evict no one: the client that answers its
+// challenge is let in through the flood. The gate's answers are told once a second.
+TEST(TcpNetDriver, NoFloodOfGreetingsKeepsOutTheClientThatAnswersItsChallenge)
+{
+    RunInFreshProcess([] {
+        FIpDrvRun Run;
+        FServer Server(Run);
+        const FBytes Greeting = GreetingDatagram(Run);
+        FUdpPeer Honest;
+        Honest.SendTo(Server.Port, Greeting);
+        std::optional<FBytes> Reply;
+        ReceiveUntil(Server.Driver, [&] { return (Reply = Honest.Receive(0)).has_value(); });
+        ASSERT_TRUE(Reply);
+        constexpr int32_t Forged = 1000;
+        std::vector<std::unique_ptr<FUdpPeer>> Forgers;
+        for (int32_t i = 0; i < 64; i++)
+            Forgers.push_back(std::make_unique<FUdpPeer>(0, i % 2 ? "127.0.0.1" : ("127.0.2." + std::to_string(1 + i)).c_str()));
+        for (int32_t i = 0; i < Forged; i++)
+        {
+            Forgers[static_cast<size_t>(i) % Forgers.size()]->SendTo(Server.Port, Greeting);
+            if (i % 100 == 99)
+                Server.Driver->TickReceive(0.001f);
+        }
+        ReceiveUntil(Server.Driver, [] { return false; });
+        EXPECT_EQ(Server.Driver->ClientConnections.Num(), 0);
+        EXPECT_EQ(Server.Notify.Offers, 0);
+        Honest.SendTo(Server.Port, LoginDatagram(ChallengeIn(*Reply)));
+        ReceiveUntil(Server.Driver, [&] { return Server.Driver->ClientConnections.Num() > 0; });
+        ASSERT_EQ(Server.Driver->ClientConnections.Num(), 1);
+        EXPECT_EQ(static_cast<UTcpipConnection*>(Server.Driver->ClientConnections(0))->RemoteAddr.Port(), Honest.Port);
+        Server.Driver->TickReceive(1.0f);
+        EXPECT_EQ(ReportedCount(Run, "greetings"), Forged + 1);
+    });
+}
+
+// A flood faster than the server reads waits in the socket's queue, not in the kernel's drop
+// count: the queue holds a quarter second of 20,000 small datagrams a second, and each receive
+// tick reads for its budget and no longer.
+TEST(TcpNetDriver, TheQueueHoldsABurstAndATickReadsItForItsBudget)
+{
+    RunInFreshProcess([] {
+        FIpDrvRun Run;
+        FServer Server(Run);
+        int Queue = 0;
+        socklen_t Size = sizeof(Queue);
+        getsockopt(Server.Driver->Socket, SOL_SOCKET, SO_RCVBUF, &Queue, &Size);
+        ASSERT_GE(Queue, 4 * 1024 * 1024) << "the receive queue is bounded by net.core.rmem_max: raise it to 4194304, "
+                                             "or run the tests with CAP_NET_ADMIN";
+        const FBytes Greeting = GreetingDatagram(Run);
+        constexpr int32_t Burst = 5000;
+        FUdpPeer Forger;
+        for (int32_t i = 0; i < Burst; i++)
+            Forger.SendTo(Server.Port, Greeting);
+        const double Begin = appSeconds();
+        Server.Driver->TickReceive(0.01f);
+        EXPECT_LT(appSeconds() - Begin, UTcpNetDriver::RECEIVE_BUDGET_SECONDS + 0.05);
+        for (int32_t i = 0; i < 100; i++)
+            Server.Driver->TickReceive(0.01f);
+        Server.Driver->TickReceive(1.0f);
+        EXPECT_EQ(ReportedCount(Run, "greetings"), Burst);
+    });
+}
+
+// Only a client that answered its challenge takes a place among those that await the end of
+// their login: past the bound of one address, a newcomer from it takes the place of that
+// address's client heard from longest ago; each such drop is counted, and told once its second
+// is over.
 TEST(TcpNetDriver, ANewcomerFromAFullAddressTakesThePlaceOfItsQuietestClient)
 {
     RunInFreshProcess([] {
@@ -329,23 +517,20 @@ TEST(TcpNetDriver, ANewcomerFromAFullAddressTakesThePlaceOfItsQuietestClient)
         for (int32_t i = 0; i < Bound + 2; i++)
         {
             Peers.push_back(std::make_unique<FUdpPeer>());
-            Peers.back()->SendTo(Server.Port, Greeting);
+            ASSERT_NE(LogInFrom(*Peers.back(), Server, Greeting), 0);
             ReceiveUntil(Server.Driver, [&] { return Server.Notify.Offers == i + 1; });
         }
         std::vector<int32_t> Expected;
         for (int32_t i = 2; i < Bound + 2; i++)
             Expected.push_back(Peers[static_cast<size_t>(i)]->Port);
         EXPECT_EQ(AwaitingPorts(Server.Driver), Expected);
-        EXPECT_TRUE(Run.Run.Logged("Dropped 1 clients that awaited their login, the last from 127.0.0.1"));
         Server.Driver->TickReceive(1.0f);
-        EXPECT_TRUE(Run.Run.Logged("Dropped 1 clients that awaited their login, the last from 127.0.0.1"));
-        const auto& Texts = Run.Run.Log.Texts;
-        EXPECT_EQ(std::count_if(Texts.begin(), Texts.end(), [](const std::string& Text) { return Text.rfind("Dropped ", 0) == 0; }), 2);
+        EXPECT_EQ(ReportedCount(Run, "clients that awaited their login, the last from 127.0.0.1"), 2);
     });
 }
 
-// Greetings of many addresses fill the table: the next newcomer takes the place of the client
-// heard from longest ago.
+// Answered clients of many addresses fill the table: the next newcomer takes the place of the
+// client heard from longest ago.
 TEST(TcpNetDriver, ANewcomerToAFullTableTakesThePlaceOfTheQuietestClient)
 {
     RunInFreshProcess([] {
@@ -359,15 +544,16 @@ TEST(TcpNetDriver, ANewcomerToAFullTableTakesThePlaceOfTheQuietestClient)
             const std::string Host = "127.0.1." + std::to_string(1 + i / 4);
             Peers.push_back(std::make_unique<FUdpPeer>(0, Host.c_str()));
             ASSERT_TRUE(Peers.back()->Bound);
-            Peers.back()->SendTo(Server.Port, Greeting);
-            if (i % 64 == 0 || i == Bound)
-                ReceiveUntil(Server.Driver, [&] { return Server.Notify.Offers == i + 1; });
+            // Ticks of a millisecond: 513 logins in all stay within the silence a client may keep.
+            ASSERT_NE(LogInFrom(*Peers.back(), Server, Greeting, 0.001f), 0);
+            ReceiveUntil(Server.Driver, [&] { return Server.Notify.Offers == i + 1; }, 0.001f);
         }
         const std::vector<int32_t> Awaiting = AwaitingPorts(Server.Driver);
         ASSERT_EQ(Awaiting.size(), static_cast<size_t>(Bound));
         EXPECT_EQ(Awaiting.front(), Peers[1]->Port);
         EXPECT_EQ(Awaiting.back(), Peers.back()->Port);
-        EXPECT_TRUE(Run.Run.Logged("Dropped 1 clients that awaited their login, the last from 127.0.1.1"));
+        Server.Driver->TickReceive(1.0f);
+        EXPECT_EQ(ReportedCount(Run, "clients that awaited their login, the last from 127.0.1.1"), 1);
     });
 }
 
@@ -377,13 +563,14 @@ TEST(TcpNetDriver, AClientSilentBeforeItsLoginIsDropped)
         FIpDrvRun Run;
         FServer Server(Run);
         FUdpPeer Peer;
-        Peer.SendTo(Server.Port, GreetingDatagram(Run));
+        ASSERT_NE(LogInFrom(Peer, Server, GreetingDatagram(Run)), 0);
         ReceiveUntil(Server.Driver, [&] { return Server.Driver->ClientConnections.Num() == 1; });
         Server.Driver->TickReceive(static_cast<float>(UTcpNetDriver::AWAITED_LOGIN_SILENCE) - 0.5f);
         EXPECT_EQ(AwaitingPorts(Server.Driver), std::vector<int32_t>{Peer.Port});
         Server.Driver->TickReceive(1.0f);
         EXPECT_TRUE(AwaitingPorts(Server.Driver).empty());
-        EXPECT_TRUE(Run.Run.Logged("Dropped 1 clients that awaited their login, the last from 127.0.0.1"));
+        Server.Driver->TickReceive(1.0f);
+        EXPECT_EQ(ReportedCount(Run, "clients that awaited their login, the last from 127.0.0.1"), 1);
         Server.Driver->TickReceive(0.01f);
         EXPECT_EQ(Server.Driver->ClientConnections.Num(), 0);
     });

@@ -10,6 +10,18 @@ int32_t GCmdLineArgumentsLeftOut = 0;
 
 namespace
 {
+// A line main rebuilt holds at most 4095 characters.
+constexpr int32_t WHOLE_CMD_LINE_SIZE = 4096;
+char GWholeCmdLine[WHOLE_CMD_LINE_SIZE] = "";
+} // namespace
+
+const char* appWholeCmdLine()
+{
+    return GWholeCmdLine;
+}
+
+namespace
+{
 // Per character of GCmdLine: whether a reader found what it looked for there.
 bool GCmdLineRead[CMD_LINE_SIZE] = {};
 const FDeferredOption* GDeferredOptions = nullptr;
@@ -22,8 +34,8 @@ struct FArgument
     bool Kept = true;
 };
 
-// A line main rebuilt holds at most 4095 characters, so at most this many arguments.
-constexpr int32_t MAX_ARGUMENTS = 2048;
+// So at most this many arguments.
+constexpr int32_t MAX_ARGUMENTS = WHOLE_CMD_LINE_SIZE / 2;
 
 int32_t SplitArguments(const char* Line, FArgument* Arguments)
 {
@@ -97,6 +109,7 @@ void appStoreCmdLine(const char* WholeLine)
     if (*Rest == ' ')
         Rest++;
     GCmdLineArgumentsLeftOut = 0;
+    appStrncpy(GWholeCmdLine, Rest, WHOLE_CMD_LINE_SIZE);
     appMemset(GCmdLineRead, 0, sizeof(GCmdLineRead));
     if (appStrlen(Rest) < CMD_LINE_SIZE)
         appStrncpy(GCmdLine, Rest, CMD_LINE_SIZE);

@@ -185,6 +185,7 @@ bool UChannel::DeliverBunch(FInBunch& Bunch)
     if (InQueue)
         GNull->Logf("Close Anomaly %i / %i", Bunch.ChSequence, InQueue->ChSequence);
     GNull->Logf(NAME_DevNetTraffic, "      Channel %i got close-notify", ChIndex);
+    SetClosing(); // closed by the peer: nothing goes back
     delete this;
     return true;
 }
@@ -256,6 +257,14 @@ void UChannel::Destroy()
 {
     check(Connection);
     check(Connection->Channels[ChIndex]==this);
+    // The shutdown's purge destroys objects in no set order: when it takes the control channel
+    // before its connection, whose own Destroy would have closed it, the peer still hears that
+    // the link is over, not silence until its time-out.
+    if (ChIndex == 0 && !Closing && (Connection->State == USOCK_Open || Connection->State == USOCK_Pending))
+    {
+        Close();
+        Connection->FlushPacket();
+    }
     while (FOutBunch* Release = OutRec)
     {
         OutRec = Release->Next;

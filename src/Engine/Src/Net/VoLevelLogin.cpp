@@ -23,10 +23,36 @@
 
 namespace
 {
-constexpr int32_t UNNUMBERED_HELLO_VERSION = 219; // what a HELLO without numbers counts as
 constexpr int32_t MIN_NET_SPEED = 500;
 constexpr int32_t MAX_LOGIN_URL = 1024;
 constexpr int32_t NO_CHALLENGE = 0;                // a connection's number before its HELLO
+// A peer may send lines as fast as its link carries them: its lines are logged in full up to a
+// burst that holds a login's (its package list's HAVE lines included), then a few a second.
+constexpr float LOGGED_LINES_BURST = 64.0f;
+constexpr float LOGGED_LINES_PER_SECOND = 4.0f;
+
+// Whether the peer's next line goes to the log; the count of those left out before it goes
+// first, so that the log tells how many there were.
+bool MayLogLine(UNetConnection* Connection)
+{
+    const double Now = Connection->Driver->Time;
+    const double Decayed = Connection->LinesLoggedLately - (Now - Connection->LinesLoggedTime) * LOGGED_LINES_PER_SECOND;
+    Connection->LinesLoggedLately = static_cast<float>(Decayed > 0.0 ? Decayed : 0.0);
+    Connection->LinesLoggedTime = Now;
+    if (Connection->LinesLoggedLately + 1.0f > LOGGED_LINES_BURST)
+    {
+        Connection->LinesNotLogged++;
+        return false;
+    }
+    Connection->LinesLoggedLately += 1.0f;
+    if (Connection->LinesNotLogged)
+    {
+        GLog->Logf(NAME_DevNet, "%i lines of %s were not logged", Connection->LinesNotLogged,
+                   *Connection->GetRemoteAddressText());
+        Connection->LinesNotLogged = 0;
+    }
+    return true;
+}
 
 // A reply line, sent at once.
 void Reply(UNetConnection* Connection, const char* Text)
@@ -51,19 +77,15 @@ int32_t NewChallenge()
 
 void ReceiveHello(UNetConnection* Connection, const char* Text)
 {
-    int32_t MinVer = UNNUMBERED_HELLO_VERSION;
-    int32_t Ver = UNNUMBERED_HELLO_VERSION;
-    Parse(Text, "MINVER=", MinVer);
-    Parse(Text, "VER=", Ver);
-    if (Ver < NET_PROTOCOL_VERSION || MinVer > NET_PROTOCOL_VERSION)
+    const int32_t Version = AgreedVersion(Text);
+    if (!Version)
     {
-        Refuse(Connection, *FString::Printf("UPGRADE MINVER=%i VER=%i", NET_PROTOCOL_VERSION, NET_PROTOCOL_VERSION));
+        Refuse(Connection, *GreetingReply(Version, NO_CHALLENGE));
         return;
     }
-    Connection->PeerVersion = Ver < NET_PROTOCOL_VERSION ? Ver : NET_PROTOCOL_VERSION;
+    Connection->PeerVersion = Version;
     Connection->ChallengeNumber = NewChallenge();
-    Reply(Connection, *FString::Printf("CHALLENGE VER=%i CHALLENGE=%i", Connection->PeerVersion,
-                                       Connection->ChallengeNumber));
+    Reply(Connection, *GreetingReply(Version, Connection->ChallengeNumber));
 }
 
 void ReceiveNetSpeed(UNetConnection* Connection, const char* Text)
@@ -74,7 +96,8 @@ void ReceiveNetSpeed(UNetConnection* Connection, const char* Text)
         const int32_t Cap = Connection->Driver->MaxClientRate;
         Connection->CurrentNetSpeed = Rate < Cap ? Rate : Cap;
     }
-    GLog->Logf("Client netspeed is %i", Connection->CurrentNetSpeed);
+    if (MayLogLine(Connection))
+        GLog->Logf("Client netspeed is %i", Connection->CurrentNetSpeed);
 }
 
 void ReceiveHave(UNetConnection* Connection, const char* Text)
@@ -173,9 +196,12 @@ void ReceiveJoin(ULevel* Level, UNetConnection* Connection)
     GLog->Logf(NAME_DevNet, "Join succeeded: %s", JoinedPlayerName(Pawn, URL));
 }
 
+// Each line is logged once: a net speed by the speed it gave (ReceiveNetSpeed), any other as it came.
 void ReceiveServerText(ULevel* Level, UNetConnection* Connection, const char* Text)
 {
-    GLog->Logf(NAME_DevNet, "Level server received: %s", Text);
+    const char* Word = Text;
+    if (!ParseCommand(Word, "NETSPEED") && MayLogLine(Connection))
+        GLog->Logf(NAME_DevNet, "Level server received: %s", Text);
     if (ParseCommand(Text, "HELLO"))
         ReceiveHello(Connection, Text);
     else if (ParseCommand(Text, "NETSPEED"))
@@ -265,7 +291,8 @@ void ULevel::NotifyReceivedText(UNetConnection* Connection, const char* Text)
         ReceiveServerText(this, Connection, Text);
         return;
     }
-    GLog->Logf(NAME_DevNet, "Level client received: %s", Text);
+    if (MayLogLine(Connection))
+        GLog->Logf(NAME_DevNet, "Level client received: %s", Text);
     if (ParseCommand(Text, "FAILURE"))
         TravelFirstViewport(this, "?failed");
 }

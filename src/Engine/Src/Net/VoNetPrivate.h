@@ -45,3 +45,9 @@ bool HasPackage(const FPackageInfo& Info);
 FString AddUsedPackage(UNetConnection* Connection, const char* Text);
 // The map a welcome names in "LEVEL=" becomes Map; why not when it is no plain file name.
 FString ReadWelcomeLevel(const char* Text, FString& Map);
+
+// The version a HELLO line and this server agree on; 0 when the client must upgrade.
+int32_t AgreedVersion(const char* HelloText);
+// The answer to a HELLO: CHALLENGE with the agreed version and the challenge, or, for version 0,
+// UPGRADE to the version this server speaks.
+FString GreetingReply(int32_t Version, int32_t Challenge);

@@ -32,9 +32,9 @@ struct FBunchHeader
     int32_t ChType = CHTYPE_None;
 };
 
-// Reads one bunch item as the receive path does and steps over its payload; false when the
-// packet ends inside it.
-bool SkipBunch(FBitReader& Reader, int32_t MaxPacket, FBunchHeader& Header)
+// Reads one bunch item as the receive path does and takes its payload; false when the packet
+// ends inside it.
+bool ReadBunch(FBitReader& Reader, int32_t MaxPacket, FBunchHeader& Header, FBitReader& Payload)
 {
     const uint8_t bControl = Reader.ReadBit();
     Header.bOpen = bControl ? Reader.ReadBit() : 0;
@@ -46,19 +46,33 @@ bool SkipBunch(FBitReader& Reader, int32_t MaxPacket, FBunchHeader& Header)
         Reader.ReadInt(MAX_CHSEQUENCE);
     Header.ChType = Header.bReliable || Header.bOpen ? static_cast<int32_t>(Reader.ReadInt(CHTYPE_MAX)) : CHTYPE_None;
     const int32_t DataBits = static_cast<int32_t>(Reader.ReadInt(static_cast<uint32_t>(MaxPacket) * 8));
-    FBitReader Payload;
     Payload.SetData(Reader, DataBits);
     return !Reader.IsError();
 }
+
+// The lines of a reliable bunch of control channel 0, until its end or a line that does not parse.
+void ReadLines(FBitReader& Payload, TArray<FString>& Lines)
+{
+    while (!Payload.AtEnd())
+    {
+        FString Text;
+        Payload << Text;
+        if (Payload.IsError())
+            return;
+        Lines.AddItem(Text);
+    }
+}
 } // namespace
 
-UBOOL OpensControlChannel(const uint8_t* Data, int32_t Count, int32_t MaxPacket)
+UBOOL ReadControlPacket(const uint8_t* Data, int32_t Count, int32_t MaxPacket, FControlPacket& Packet)
 {
     const int32_t BitSize = PacketBitSize(Data, Count);
     if (BitSize < 0)
         return 0;
     FBitReader Reader(Data, BitSize);
-    Reader.ReadInt(MAX_PACKETID);
+    Packet.PacketId = static_cast<int32_t>(Reader.ReadInt(MAX_PACKETID));
+    if (Reader.IsError())
+        return 0;
     while (!Reader.AtEnd())
     {
         if (Reader.ReadBit())
@@ -67,10 +81,19 @@ UBOOL OpensControlChannel(const uint8_t* Data, int32_t Count, int32_t MaxPacket)
             continue;
         }
         FBunchHeader Header;
-        if (!SkipBunch(Reader, MaxPacket, Header))
-            return 0;
-        if (Header.ChIndex == 0 && Header.bOpen && Header.bReliable && Header.ChType == CHTYPE_Control)
-            return 1;
+        FBitReader Payload;
+        if (!ReadBunch(Reader, MaxPacket, Header, Payload))
+            break;
+        if (Header.ChIndex != 0 || !Header.bReliable || Header.ChType != CHTYPE_Control)
+            continue;
+        Packet.bOpensControl |= Header.bOpen;
+        ReadLines(Payload, Packet.Lines);
     }
-    return 0;
+    return 1;
+}
+
+UBOOL OpensControlChannel(const uint8_t* Data, int32_t Count, int32_t MaxPacket)
+{
+    FControlPacket Packet;
+    return ReadControlPacket(Data, Count, MaxPacket, Packet) && Packet.bOpensControl;
 }

@@ -1,10 +1,11 @@
 // The UDP net driver: opening as a client or a server, the receive tick that hands each
-// datagram to its connection (or to a new one), and closing the socket.
+// datagram to its connection (a stranger's to the login gate), and closing the socket.
 #include <sys/socket.h>
 
 #include "CoreGlobals.h"
 #include "VoIpDrvClasses.h"
 #include "VoNetworkNotify.h"
+#include "VoPlatform.h"
 #include "VoPacketFraming.h"
 #include "VoOutputDevice.h"
 #include "VoPackage.h"
@@ -54,6 +55,7 @@ void UTcpNetDriver::CloseTransport()
 {
     if (Socket == INVALID_SOCKET_HANDLE)
         return;
+    ReportDrops(true);
     if (!FSocketLayer::CloseSocket(Socket))
         GLog->Logf(NAME_Exit, "WinSock closesocket error (%i)", FSocketLayer::LastError());
     Socket = INVALID_SOCKET_HANDLE;
@@ -138,31 +140,54 @@ void UTcpNetDriver::DropSilentLogins()
 
 void UTcpNetDriver::CountDrop(const FSocketAddress& Address)
 {
-    DropsUnreported++;
-    LastDropped = Address;
+    Unreported.Dropped++;
+    Unreported.LastDropped = Address;
     ReportDrops();
 }
 
-// Drops that came after a report are told once the second is over, whether or not more come.
-void UTcpNetDriver::ReportDrops()
+// What came after a report is told once the second is over, whether or not more comes: one line
+// a second at most, however many datagrams a flood sends. The last is told as the socket closes.
+void UTcpNetDriver::ReportDrops(bool bNow)
 {
-    if (!DropsUnreported || Time - LastDropReport < 1.0)
+    if (!Unreported.Dropped && !Unreported.Greetings && !Unreported.TooLong)
         return;
-    GLog->Logf(NAME_DevNet, "Dropped %i clients that awaited their login, the last from %s", DropsUnreported,
-               *FSocketLayer::AddressText(LastDropped.AddrNetOrder));
+    if (!bNow && Time - LastDropReport < 1.0)
+        return;
+    FString Line;
+    auto Add = [&Line](const FString& Part) { Line += *(Line.Len() ? FString("; ") + Part : Part); };
+    if (Unreported.Dropped)
+        Add(FString::Printf("Dropped %i clients that awaited their login, the last from %s", Unreported.Dropped,
+                            *FSocketLayer::AddressText(Unreported.LastDropped.AddrNetOrder)));
+    if (Unreported.Greetings)
+        Add(FString::Printf("Answered %i greetings, the last from %s", Unreported.Greetings,
+                            *FSocketLayer::AddressText(Unreported.LastGreeted.AddrNetOrder)));
+    if (Unreported.TooLong)
+        Add(FString::Printf("Dropped %i datagrams longer than %i bytes, the last from %s", Unreported.TooLong,
+                            MAX_DATAGRAM, *FSocketLayer::AddressText(Unreported.LastTooLong.AddrNetOrder)));
+    GLog->Logf(NAME_DevNet, "%s", *Line);
     LastDropReport = Time;
-    DropsUnreported = 0;
+    Unreported = FUnreported();
 }
 
-// Stray bytes or a packet of a connection long gone would each cost a connection with its
-// channel tables until it timed out: only a packet that opens the control channel (a client's
-// greeting, or its resend) is offered to the level, and the clients that await their login
-// make room for it.
+// A stranger's greeting is answered by the gate and forgotten; anything else of a stranger is
+// dropped unless it is a login that answers the challenge its address and port were given. Only
+// then, when the level accepts it, does the sender become a connection, which takes the packet.
 int32_t UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count)
 {
-    if (!OpensControlChannel(Data, Count, UTcpipConnection::MAX_PACKET))
+    FControlPacket Packet;
+    if (!ReadControlPacket(Data, Count, UTcpipConnection::MAX_PACKET, Packet))
         return INDEX_NONE;
-    if (!Notify || Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
+    // A client's driver takes no one: its level refuses every offer.
+    if (ServerConnection)
+    {
+        if (Packet.bOpensControl && Notify)
+            Notify->NotifyAcceptingConnection();
+        return INDEX_NONE;
+    }
+    if (AnswerGreeting(Address, Packet))
+        return INDEX_NONE;
+    const int32_t Challenge = Gate.AnsweredChallenge(Packet, Address.AddrNetOrder, Address.PortNetOrder, Time);
+    if (!Challenge || !Notify || Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
         return INDEX_NONE;
     MakeRoomToAwaitLogin(Address);
     FTravelURL URL;
@@ -171,11 +196,29 @@ int32_t UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uin
     Connection->InitTcpip(Socket, this, Address, USOCK_Open, 0, URL);
     Notify->NotifyAcceptedConnection(Connection);
     ClientConnections.AddItem(Connection);
+    FLoginGate::Admit(Connection, Challenge, Packet.PacketId);
     FAcceptedSender Sender;
     Sender.Address = Address;
     Sender.Connection = Connection;
     Sender.Heard = Time;
     return Senders.AddItem(Sender);
+}
+
+bool UTcpNetDriver::AnswerGreeting(const FSocketAddress& Address, const FControlPacket& Packet)
+{
+    uint8_t Reply[UTcpipConnection::MAX_PACKET];
+    const int32_t Size = Gate.AnswerGreeting(Packet, Address.AddrNetOrder, Address.PortNetOrder, Time, Reply,
+                                             UTcpipConnection::MAX_PACKET);
+    if (!Size)
+        return false;
+    const sockaddr_in To = ToPlatformAddress(Address);
+    if (Address.AddrNetOrder)
+        sendto(Socket, Reply, static_cast<size_t>(Size), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&To),
+               sizeof(To));
+    Unreported.Greetings++;
+    Unreported.LastGreeted = Address;
+    ReportDrops();
+    return true;
 }
 
 // The server's own client side first: a client's driver has its server connection only.
@@ -199,31 +242,51 @@ void UTcpNetDriver::TickReceive(float DeltaSeconds)
     ReportDrops();
     if (Socket == INVALID_SOCKET_HANDLE)
         return;
-    uint8_t Data[MAX_DATAGRAM];
     // The socket is non-blocking: the receive itself tells when the queue is empty, so a poll
-    // before each datagram would only double the system calls.
-    for (;;)
+    // before each datagram would only double the system calls. A flood faster than the server
+    // reads must not hold it in this loop: past the budget the rest waits for the next tick.
+    const double Deadline = appSeconds() + RECEIVE_BUDGET_SECONDS;
+    for (int32_t Read = 0; (Read & 63) || appSeconds() < Deadline; Read++)
     {
-        sockaddr_in From{};
-        socklen_t FromSize = sizeof(From);
-        const ssize_t Count = recvfrom(Socket, Data, sizeof(Data), 0, reinterpret_cast<sockaddr*>(&From), &FromSize);
-        if (Count < 0)
-        {
-            const int32_t Code = FSocketLayer::LastError();
-            if (Code != WSAEWOULDBLOCK_CODE && !GRecvErrorLogged)
-            {
-                GRecvErrorLogged = true;
-                GLog->Logf("UDP recvfrom error: %i", Code);
-            }
+        if (!ReceiveDatagram())
             return;
-        }
-        int32_t Slot = INDEX_NONE;
-        UTcpipConnection* Connection = ReceiverOf(FromPlatformAddress(From), Data, static_cast<int32_t>(Count), Slot);
-        if (!Connection)
-            continue;
-        Connection->NoteReceived(static_cast<int32_t>(Count));
-        Connection->ProcessRawPacket(Data, static_cast<int32_t>(Count));
-        if (Slot != INDEX_NONE)
-            NoteSender(Senders(Slot));
     }
+}
+
+bool UTcpNetDriver::ReceiveDatagram()
+{
+    uint8_t Data[MAX_DATAGRAM];
+    sockaddr_in From{};
+    socklen_t FromSize = sizeof(From);
+    // With MSG_TRUNC the count is the datagram's own length, however much of it fits.
+    const ssize_t Count =
+        recvfrom(Socket, Data, sizeof(Data), MSG_TRUNC, reinterpret_cast<sockaddr*>(&From), &FromSize);
+    if (Count < 0)
+    {
+        const int32_t Code = FSocketLayer::LastError();
+        if (Code != WSAEWOULDBLOCK_CODE && !GRecvErrorLogged)
+        {
+            GRecvErrorLogged = true;
+            GLog->Logf("UDP recvfrom error: %i", Code);
+        }
+        return false;
+    }
+    const FSocketAddress Sender = FromPlatformAddress(From);
+    // A cut datagram is not the packet its sender sent: no part of it is read.
+    if (Count > MAX_DATAGRAM)
+    {
+        Unreported.TooLong++;
+        Unreported.LastTooLong = Sender;
+        ReportDrops();
+        return true;
+    }
+    int32_t Slot = INDEX_NONE;
+    UTcpipConnection* Connection = ReceiverOf(Sender, Data, static_cast<int32_t>(Count), Slot);
+    if (!Connection)
+        return true;
+    Connection->NoteReceived(static_cast<int32_t>(Count));
+    Connection->ProcessRawPacket(Data, static_cast<int32_t>(Count));
+    if (Slot != INDEX_NONE)
+        NoteSender(Senders(Slot));
+    return true;
 }

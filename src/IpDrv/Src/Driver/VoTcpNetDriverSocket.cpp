@@ -14,7 +14,10 @@
 namespace
 {
 constexpr int32_t CLIENT_QUEUE_BYTES = 32768;
-constexpr int32_t SERVER_QUEUE_BYTES = 131072;
+// A server's queue holds what a flood of 20,000 small datagrams a second brings between two of
+// its ticks, and some stalls: the kernel charges each some 1 KB, whatever its size.
+constexpr int32_t SERVER_QUEUE_BYTES = 4 * 1024 * 1024;
+constexpr int32_t SERVER_SEND_QUEUE_BYTES = 131072;
 constexpr int32_t BIND_ATTEMPTS = 20;
 
 UBOOL SetIntOption(FSocketHandle Socket, int Option, int Value)
@@ -87,8 +90,11 @@ UBOOL UTcpNetDriver::InitSocket(UBOOL Connecting, FNetworkNotify*, FTravelURL& U
     // The port is this driver's alone: with address reuse a second server would bind a port
     // in use without a word, and the two would share its datagrams.
     const int32_t Queue = Connecting ? CLIENT_QUEUE_BYTES : SERVER_QUEUE_BYTES;
-    SetIntOption(Socket, SO_RCVBUF, Queue);
-    SetIntOption(Socket, SO_SNDBUF, Queue);
+    // The forced size passes the system's bound where the process may (CAP_NET_ADMIN); else the
+    // bound is the most it gets.
+    if (!SetIntOption(Socket, SO_RCVBUFFORCE, Queue))
+        SetIntOption(Socket, SO_RCVBUF, Queue);
+    SetIntOption(Socket, SO_SNDBUF, Connecting ? CLIENT_QUEUE_BYTES : SERVER_SEND_QUEUE_BYTES);
     GLog->Logf(NAME_Init, "%s: Socket queue %i / %i", "WinSock", IntOption(Socket, SO_RCVBUF),
                IntOption(Socket, SO_SNDBUF));
 

@@ -54,17 +54,31 @@ template<class T> T* ConstructConfigured(const char* ClassKey)
         UObject::ConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
 }
 
-// The start URL's text: the command line's first token, the next one after "SERVER"; the
-// default local map without one or for a switch.
-FString StartURLText()
+// The start URL's token of a command line: its first one, the next one after "SERVER".
+FString StartToken(const char* Stream)
 {
-    const char* Stream = appCmdLine();
     char Token[START_URL_SIZE] = {};
     if (ParseToken(Stream, Token, sizeof(Token), 0) && appStricmp(Token, "SERVER") == 0)
         ParseToken(Stream, Token, sizeof(Token), 0);
-    if (!Token[0] || Token[0] == '-')
-        return FTravelURL::DefaultLocalMap;
     return FString(Token);
+}
+
+// The start URL's text; the default local map without one or for a switch. A URL too long for
+// the command line was left out of it: the game would start another map than the one asked
+// for, so the start ends, saying why.
+FString StartURLText()
+{
+    const FString Token = StartToken(appCmdLine());
+    if (GCmdLineArgumentsLeftOut)
+    {
+        const FString Given = StartToken(appWholeCmdLine());
+        if (appStrcmp(*Given, *Token) != 0)
+            appErrorf("The start URL (%i characters) is too long: the command line holds at most %i characters",
+                      Given.Len(), CMD_LINE_SIZE - 1);
+    }
+    if (!Token.Len() || Token(0) == '-')
+        return FTravelURL::DefaultLocalMap;
+    return Token;
 }
 }
 
