@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "../Package/LoaderTestSupport.h"
+#include "HostilePackageTest.h"
 #include "Script/VoScriptCode.h"
 #include "ScriptAssembler.h"
 #include "VoNativeTable.h"
@@ -17,25 +17,9 @@
 
 namespace
 {
-class ScriptTrustPackage : public FLoaderTest
+class ScriptTrustPackage : public FHostilePackageTest
 {
 protected:
-    void SetUp() override
-    {
-        FLoaderTest::SetUp();
-        UObject::AddRootObject(GSys);
-        EmptyPackage("Core");
-        GIsScriptable = 1;
-        UObject::ResetScriptLimits();
-    }
-
-    void TearDown() override
-    {
-        GIsScriptable = SavedScriptable;
-        UObject::RemoveRootObject(GSys);
-        FLoaderTest::TearDown();
-    }
-
     // The classes Build makes in a package of their own, written as Hostile.u of the search path.
     void Write(const std::function<void(FScriptBuilder&)>& Build)
     {
@@ -80,7 +64,6 @@ protected:
         UObject::GarbageCollect(RF_Native);
     }
 
-    UBOOL SavedScriptable = GIsScriptable;
     int32_t Written = 0;
 };
 

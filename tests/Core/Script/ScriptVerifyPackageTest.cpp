@@ -9,32 +9,14 @@
 #include <filesystem>
 #include <string>
 
-#include "../Package/LoaderTestSupport.h"
+#include "HostilePackageTest.h"
 #include "Script/VoScriptCode.h"
 
 namespace
 {
-class ScriptVerifyPackage : public FLoaderTest
+class ScriptVerifyPackage : public FHostilePackageTest
 {
 protected:
-    void SetUp() override
-    {
-        FLoaderTest::SetUp();
-        // The tests collect garbage, which must keep the search path's system object.
-        UObject::AddRootObject(GSys);
-        // The packages import Core's classes, which stand in for the exports of an empty Core.
-        EmptyPackage("Core");
-        GIsScriptable = 1;
-        UObject::ResetScriptLimits();
-    }
-
-    void TearDown() override
-    {
-        GIsScriptable = SavedScriptable;
-        UObject::RemoveRootObject(GSys);
-        FLoaderTest::TearDown();
-    }
-
     // The hostile package File as Hostile.u of the search path.
     void Place(const char* File)
     {
@@ -48,8 +30,6 @@ protected:
     {
         return ThrownBy([] { UObject::LoadPackage(nullptr, "Hostile", LOAD_Throw | LOAD_NoWarnDevice); });
     }
-
-    UBOOL SavedScriptable = GIsScriptable;
 };
 
 struct FRefusedPackage
