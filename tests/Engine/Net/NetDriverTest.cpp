@@ -201,3 +201,29 @@ TEST(NetDriver, AControlChannelDestroyedBeforeItsConnectionStillClosesTheLink)
         EXPECT_EQ(Pair.Server->OutReliable[0], ServerSent) << "the server answered the client's close";
     });
 }
+
+// A client's close arrived in the frame that made an actor relevant to it: the server opened
+// the actor's channel in the slot the control channel had left, and the link, no longer
+// without a channel 0, stayed open until it timed out. Whatever opens after the close, the
+// link ends at its next tick.
+TEST(NetDriver, AChannelOpenedAfterTheControlChannelClosedLeavesItsSlotAndTheLinkEnds)
+{
+    RunInFreshProcess([] {
+        FConnectionPair Pair;
+        UChannel::ChannelClasses[CHTYPE_Control] = UControlChannel::StaticClass();
+        Pair.Client->CreateChannel(CHTYPE_Control, 1, 0);
+        Pair.Client->Logf("HELLO");
+        Pair.Exchange();
+        ASSERT_NE(Pair.Server->Channels[0], nullptr);
+        Pair.Client->Channels[0]->Close();
+        Pair.Client->FlushPacket();
+        Pair.Deliver(Pair.Client);
+        ASSERT_EQ(Pair.Server->Channels[0], nullptr);
+
+        const UChannel* Opened = Pair.Server->CreateChannel(CHTYPE_Actor, 1, INDEX_NONE);
+        ASSERT_NE(Opened, nullptr);
+        EXPECT_NE(Opened->ChIndex, 0);
+        Pair.Server->Tick();
+        EXPECT_EQ(Pair.Server->State, USOCK_Closed);
+    });
+}

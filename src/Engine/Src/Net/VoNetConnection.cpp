@@ -37,7 +37,10 @@ UChannel* UNetConnection::CreateChannel(int32_t ChType, UBOOL bOpenedLocally, in
         // asks again each frame, so the answer does not scan the table.
         if (OpenChannels.Num() >= MAX_CHANNELS)
             return nullptr;
-        for (ChIndex = 0; ChIndex < MAX_CHANNELS && Channels[ChIndex]; ChIndex++)
+        // Slot 0 is the control channel's: once that has been used and has gone the link is
+        // over, which the tick tells by the empty slot, so nothing else may take it then.
+        const bool ControlUsed = OutReliable[0] || InReliable[0];
+        for (ChIndex = ControlUsed ? 1 : 0; ChIndex < MAX_CHANNELS && Channels[ChIndex]; ChIndex++)
         {
         }
         if (ChIndex == MAX_CHANNELS)
