@@ -28,6 +28,15 @@ std::vector<std::string> Listing(UNetDriver* Driver)
     EXPECT_TRUE(Driver->Exec("SOCKETS", Out));
     return Out.Texts;
 }
+
+// The client opens its control channel, at index 0, and greets the server over it.
+void Greet(FConnectionPair& Pair)
+{
+    UChannel::ChannelClasses[CHTYPE_Control] = UControlChannel::StaticClass();
+    Pair.Client->CreateChannel(CHTYPE_Control, 1, 0);
+    Pair.Client->Logf("HELLO");
+    Pair.Exchange();
+}
 } // namespace
 
 // The ten settings are configuration properties of category "Client"; a driver takes the
@@ -189,10 +198,7 @@ TEST(NetDriver, AControlChannelDestroyedBeforeItsConnectionStillClosesTheLink)
 {
     RunInFreshProcess([] {
         FConnectionPair Pair;
-        UChannel::ChannelClasses[CHTYPE_Control] = UControlChannel::StaticClass();
-        Pair.Client->CreateChannel(CHTYPE_Control, 1, 0);
-        Pair.Client->Logf("HELLO");
-        Pair.Exchange();
+        Greet(Pair);
         ASSERT_NE(Pair.Server->Channels[0], nullptr);
         const int32_t ServerSent = Pair.Server->OutReliable[0];
         delete Pair.Client->Channels[0];
@@ -210,10 +216,7 @@ TEST(NetDriver, AChannelOpenedAfterTheControlChannelClosedLeavesItsSlotAndTheLin
 {
     RunInFreshProcess([] {
         FConnectionPair Pair;
-        UChannel::ChannelClasses[CHTYPE_Control] = UControlChannel::StaticClass();
-        Pair.Client->CreateChannel(CHTYPE_Control, 1, 0);
-        Pair.Client->Logf("HELLO");
-        Pair.Exchange();
+        Greet(Pair);
         ASSERT_NE(Pair.Server->Channels[0], nullptr);
         Pair.Client->Channels[0]->Close();
         Pair.Client->FlushPacket();
