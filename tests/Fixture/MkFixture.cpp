@@ -459,16 +459,17 @@ void BuildNavigationPointInitialState(FFixtureScript& Script)
     GiveActorDefaults(Node);
 }
 
-// The actor's roles, location and velocity go from the server while it has authority. The
-// actor lists its replicated properties natively; of those, the fixture replicates these five
-// (chosen: what a client needs to place what it receives, tell its roles and know its own
-// pawn, and carry another player's pawn on between the places it receives: a copy left
-// without its velocity eases toward each place it is sent, and stops short of the last).
+// The actor's roles, location, rotation and velocity go from the server while it has
+// authority. The actor lists its replicated properties natively; of those, the fixture
+// replicates these six (chosen: what a client needs to place what it receives, tell its roles
+// and know its own pawn, turn what it draws as a mesh, as another player's body, the way the
+// server's faces, and carry another player's pawn on between the places it receives: a copy
+// left without its velocity eases toward each place it is sent, and stops short of the last).
 void BuildActorReplication(FFixtureScript& Script)
 {
     UClass* Actor = AActor::StaticClass();
     const uint16_t Authority = AppendRoleCondition(Actor, OBJECT_NATIVE_EqualEqual_IntInt);
-    for (const char* Name : {"Role", "RemoteRole", "bNetOwner", "Location", "Velocity"})
+    for (const char* Name : {"Role", "RemoteRole", "bNetOwner", "Location", "Rotation", "Velocity"})
         Replicate(Actor, Name, Authority);
     // The conditions of other packages' classes read Role too: they import it.
     PropertyOf(Actor, "Role")->SetFlags(RF_Public);

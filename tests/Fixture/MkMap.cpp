@@ -30,11 +30,13 @@
 // - SignMap.vxm: the same room with its player start and two localised signs (TestSign):
 //   "TestSign0" names its own texts (section Sign1 of Signs.txt), "TestSign1" names none.
 // - SampleMap.vxm: TestMap's room and actors made of the sample game's classes (SampleGame.u),
-//   which the program runs without the test package: the player start names SamplePawn and
-//   the mover is a SampleMover, which a server replicates to its clients as a dumb proxy.
+//   which the program runs without the test package: the player start names SamplePawn, three
+//   more stand ahead of it and behind it (SIDE_STARTS), so that the players of a server start apart,
+//   and the mover is a SampleMover, which a server replicates to its clients as a dumb proxy.
 // - SampleRoom.vxm: the sample game's room for drawing: two zones joined by a doorway whose middle
 //   is the portal, a mirror on a wall of the first, a static light in each zone whose light
-//   maps carry shadow bits, a sprite and a mesh decoration standing free in the first zone;
+//   maps carry shadow bits, a sprite and a mesh decoration standing free in the first zone, and
+//   four player starts in the first zone as in SampleMap;
 //   every surface shows a solid colour (one palette entry) but the floor of the second zone,
 //   a checkerboard (see SampleRoomMap.h).
 // - NetMap.vxm: the same room with its player start, the test mover as a dumb proxy (its
@@ -223,6 +225,27 @@ void BuildRoomWithStart(FMapBuilder& Map, UClass* Player)
     Start->Player = Player;
 }
 
+// Where the served maps' further player starts stand from the first (X, Y), all facing its way
+// (+X): ahead of it to either side, where a player at the first sees who comes next, then
+// behind it; two pawns' widths and more apart, clear of the maps' actors and of the walks
+// ahead of each start.
+constexpr float SIDE_STARTS[][2] = {{160.0f, 96.0f}, {160.0f, -96.0f}, {-128.0f, 64.0f}};
+
+// The further starts beside First, for Player: players who join a served map take the first
+// that no pawn stands on, so that they start apart.
+void AddSideStarts(FMapBuilder& Map, UClass* Player, const FVector& First)
+{
+    int32_t Number = 1;
+    for (const auto& Offset : SIDE_STARTS)
+    {
+        const std::string Name = "PlayerStart" + std::to_string(Number++);
+        auto* Start =
+            Map.AddActor<AZETH_PlayerStart>(Name.c_str(), First + FVector(Offset[0], Offset[1], 0.0f));
+        Start->bAnyPortal = 1;
+        Start->Player = Player;
+    }
+}
+
 // How far SampleMap's distance fog reaches: any distance clears the frame.
 constexpr float SAMPLE_MAP_FOG_DISTANCE = 4096.0f;
 
@@ -265,6 +288,7 @@ void WriteFirstMap(const std::filesystem::path& File, const char* Name, UClass* 
     Moving->bMovable = 1;
     if (bSample)
     {
+        AddSideStarts(Map, Player, FVector(-256.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
         Moving->RemoteRole = ROLE_DumbProxy;
         Moving->bNeverDormant = 1;
         MakeWalkable(*Map.Info);
@@ -546,6 +570,8 @@ public:
     }
 
     UTexture* Named(const char* Name) const { return Made[IndexOf(Name) - 1]; }
+    // The texture of palette entry 0, black, that projected shadows are drawn with.
+    UTexture* Black(FMapBuilder& Map) { return Make(Map, "Black", [](int32_t, int32_t) { return uint8_t(0); }); }
 
     UPalette* Palette;
     UTexture* Checker = nullptr;
@@ -625,6 +651,8 @@ ALight* AddSampleLight(FMapBuilder& Map, const char* Name, const FVector& Locati
     Light->LightHue = Hue;
     Light->LightSaturation = Saturation;
     Light->LightRadius = 40;
+    // The pawns' bodies cast their shadows away from it.
+    Light->bShadowCaster = 1;
     return Light;
 }
 
@@ -749,7 +777,7 @@ void WriteSampleRoomShots(const std::filesystem::path& Tests)
 void WriteSampleRoom(const std::filesystem::path& Game)
 {
     FMapBuilder Map("SampleRoom");
-    const FSampleRoomTextures Textures(Map);
+    FSampleRoomTextures Textures(Map);
     BuildRoomModel(*Map.Level->Model, SampleRoomShape(Textures.Named("Mirror")));
     Map.Info->Brightness = 1.0f;
     MakeWalkable(*Map.Info);
@@ -759,9 +787,11 @@ void WriteSampleRoom(const std::filesystem::path& Game)
     // not black.
     Map.Info->AmbientBrightness = SAMPLE_ROOM_AMBIENT;
     Map.Info->AmbientSaturation = 255;
+    Map.Info->BlackTexture = Textures.Black(Map);
     auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart0", FVector(-576.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
     Start->bAnyPortal = 1;
     Start->Player = ScriptClass("SamplePawn");
+    AddSideStarts(Map, Start->Player, Start->Location);
     // The cameras see the first zone alone: its light is warm, so that light maps whose red and
     // blue were swapped on the way to the frame show in the lit shots.
     ALight* First = AddSampleLight(Map, "Light0", FVector(-576.0f, 0.0f, 160.0f), 20, 180);

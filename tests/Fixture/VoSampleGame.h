@@ -9,6 +9,8 @@
 
 #include "VoFixtureScript.h"
 
+class ULodMesh;
+
 inline constexpr const char* SAMPLE_GAME_PACKAGE = "SampleGame";
 
 // The mover's step each tick, along X (units), and its state.
@@ -22,6 +24,10 @@ inline constexpr int32_t SAMPLE_REND_MAP = 5;
 // Degrees across the player's view.
 inline constexpr float SAMPLE_FOV = 90.0f;
 
+// The pawn's collision cylinder, which its body fills: a person's size.
+inline constexpr float SAMPLE_PAWN_RADIUS = 17.0f;
+inline constexpr float SAMPLE_PAWN_HALF_HEIGHT = 39.0f;
+
 // The console shows this many of its newest message lines.
 inline constexpr int32_t SAMPLE_CONSOLE_SHOWN_MESSAGES = 4;
 
@@ -29,8 +35,10 @@ inline constexpr int32_t SAMPLE_CONSOLE_SHOWN_MESSAGES = 4;
 inline constexpr const char* SAMPLE_HUD_LINE = "WASD WALK - MOUSE LOOK - TAB CONSOLE - ESC QUIT";
 inline constexpr uint8_t SAMPLE_HUD_COLOR[3] = {255, 255, 0};
 
-// Builds SampleGameInfo (its Login spawns the asked player class at the map's player start),
-// SamplePawn (the game's player pawn with the view above as defaults, which walks, turns and
+// Builds SampleGameInfo (its Login spawns the asked player class at the first of the map's
+// player starts that no pawn stands on, and names the player as its URL asks, with a number
+// after a name another player has), SamplePawn (the game's player pawn with the view above as
+// defaults and its body, SampleBody, which the other players see; it walks, turns and
 // looks by its input axes, passes the engine's messages to it on to its console and shows the
 // engine's progress lines), SampleMover (its state code moves it by SAMPLE_MOVER_STEP through the
 // engine's Move and sleeps for no time, once a tick), SampleConsole (the engine's console with a
@@ -43,6 +51,9 @@ UFont* BuildSampleFont(UObject* Package);
 // read the window's text.
 void WriteSampleFontGlyphs(const std::filesystem::path& File);
 UClass* BuildSamplePawn(FFixtureScript& Script, UFont* Font);
+// The pawn's body in the package: SampleBody, a level-of-detail mesh of a box that fills the
+// collision cylinder, its front (the way its actor faces) in a colour of its own, with its two skins.
+ULodMesh* BuildSampleBody(UObject* Package);
 UClass* BuildSampleConsole(FFixtureScript& Script, UFont* Font);
 // Canvas.Font = Font, masked, in SAMPLE_HUD_COLOR, the pen at (X, Y) in front of the world, then
 // Canvas.DrawText(<Text>, false): Text emits the string, Canvas is the function's canvas local.

@@ -15,6 +15,8 @@
 #include "VoClientClasses.h"
 #include "VoEngineNatives.h"
 #include "VoGameEngineEvents.h"
+#include "VoInfoClasses.h"
+#include "VoMesh.h"
 #include "VoNativeTable.h"
 #include "VoPawnClasses.h"
 #include "VoZoneClasses.h"
@@ -300,8 +302,8 @@ void GiveWalkingDefaults(UClass* Pawn)
 {
     SetDefault<uint8_t>(Pawn, "Physics", PHYS_Walking);
     for (const auto& [Name, Value] : {std::pair{"GroundSpeed", 320.0f}, std::pair{"AccelRate", 2048.0f},
-                                      std::pair{"AirSpeed", 320.0f}, std::pair{"CollisionRadius", 17.0f},
-                                      std::pair{"CollisionHeight", 39.0f}, std::pair{"Mass", 100.0f},
+                                      std::pair{"AirSpeed", 320.0f}, std::pair{"CollisionRadius", SAMPLE_PAWN_RADIUS},
+                                      std::pair{"CollisionHeight", SAMPLE_PAWN_HALF_HEIGHT}, std::pair{"Mass", 100.0f},
                                       std::pair{"BaseEyeHeight", SAMPLE_EYE_HEIGHT},
                                       std::pair{"EyeHeight", SAMPLE_EYE_HEIGHT}})
         SetDefault<float>(Pawn, Name, Value);
@@ -315,6 +317,23 @@ void GiveWalkingDefaults(UClass* Pawn)
     // The player's own pawn is never drawn in its view: unseen, it would fall asleep at once
     // and neither walk nor turn.
     SetDefaultBool(Pawn, "bNeverDormant");
+}
+
+// The others see the pawn as its body, lit as the room's actors are, at every detail setting,
+// with its shadow; a mesh also sends its rotation, so that they see it turn. Its own player's
+// view leaves out the actor it looks from, so the body never stands in its own eyes.
+void GiveBody(UClass* Pawn)
+{
+    SetDefault<uint8_t>(Pawn, "DrawType", 2); // its mesh
+    SetDefault<uint8_t>(Pawn, "Style", 1);    // solid
+    SetDefault<uint8_t>(Pawn, "Fatness", 128); // as modelled
+    SetDefault<uint8_t>(Pawn, "RenderDetail", 3);
+    SetDefault<UMesh*>(Pawn, "Mesh", BuildSampleBody(Pawn->GetOuter()));
+    SetDefault<FName>(Pawn, "AnimSequence", FName("Still"));
+    for (const char* Name : {"DrawScale", "ScaleGlow"})
+        SetDefault<float>(Pawn, Name, 1.0f);
+    SetDefault<FVector>(Pawn, "AxisScale", FVector(1.0f, 1.0f, 1.0f));
+    SetDefaultBool(Pawn, "bCastMeshShadow");
 }
 }
 
@@ -334,9 +353,10 @@ void PrepareEngineImports()
     for (const char* Name : SAMPLE_INPUT_AXES)
         Player->FindPropertyByName(Name)->SetFlags(RF_Public);
     for (const char* Name : {"ViewRotation", "Rotation", "Acceleration", "Location", "OldLocation", "Role", "Instigator", "Level", "Player",
-                             "ProgressMessage", "ProgressTimeOut"})
+                             "ProgressMessage", "ProgressTimeOut", "PlayerReplicationInfo"})
         Player->FindPropertyByName(Name)->SetFlags(RF_Public);
     ALevelInfo::StaticClass()->FindPropertyByName("TimeSeconds")->SetFlags(RF_Public);
+    APlayerReplicationInfo::StaticClass()->FindPropertyByName("PlayerName")->SetFlags(RF_Public);
     UPlayer::StaticClass()->FindPropertyByName("Console")->SetFlags(RF_Public);
     for (const char* Name : {"TypedStr", "bScriptSwitch0", "NewestLine", "MsgText"})
         UConsole::StaticClass()->FindPropertyByName(Name)->SetFlags(RF_Public);
@@ -361,5 +381,6 @@ UClass* BuildSamplePawn(FFixtureScript& Script, UFont* Font)
     for (const char* Name : {"FovAngle", "DesiredFOV", "DefaultFOV"})
         SetDefault<float>(Pawn, Name, SAMPLE_FOV);
     GiveWalkingDefaults(Pawn);
+    GiveBody(Pawn);
     return Pawn;
 }

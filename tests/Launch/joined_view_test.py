@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""Players of one server see each other: a server of SampleRoom and two clients on 127.0.0.1,
+each on a copy of the sample game, one walking and turning, the other watching.
+
+    joined_view_test.py TARVEX FIXTURE
+
+Folder A serves SampleRoom (`SampleRoom -server -PORT=<port>`). Folder C joins first and only
+watches, on Vulkan (Mesa's lavapipe under an Xvfb of the test's own), through a harness camera
+at its own eyes, which see the second player start ahead, a shot every SHOT_EVERY frames. Once
+the server has let C join, folder B joins under the null device, asking for C's name in small
+letters, and replays a recording that stands, turns half round to face C, stands, then walks.
+
+Checked: the players start apart, at the map's first two starts, and the second, who asked for
+the name the first has, is told apart ("player2"); in C's state log the walker's pawn turns
+(its rotation reaches the others) and walks; each of C's shots in which the walker stands at
+its start facing the start's way differs from C's last shot before the walker came, as one
+lump in the body's warm colours; two shots that see the walker standing there face ways half
+a turn apart differ (the body turns with it); a shot after its walk differs from one before. No run logs a Critical line or a refused call.
+"""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import numpy
+from PIL import Image
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "tools"))
+sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
+sys.path.insert(0, str(ROOT / "tests" / "Launch"))
+
+import sample_game  # noqa: E402
+from free_port import free_port  # noqa: E402
+from udp_login_test import finish, log_of, start  # noqa: E402
+from window_life_test import LAVAPIPE, XServer, missing_parts, program_env  # noqa: E402
+
+MAP = "SampleRoom"
+# The map's first two player starts (mkmap's SampleRoom and SIDE_STARTS), where the watcher
+# and then the walker begin.
+WATCHER_START = (-576.0, 0.0)
+WALKER_START = (-416.0, 96.0)
+# How near a pawn comes to rest by its start, in units: it falls from the start to the floor.
+AT_START = 4.0
+# Keys of the harness's key enumeration, and a press and a release.
+KEY_W, KEY_RIGHT = 87, 39
+PRESS, RELEASE = 1, 3
+# The walker's recording (its own frames): it joins within the first few seconds, then stands
+# until the turn, which takes it half round to face the watcher, stands again, and walks.
+TURN = (KEY_RIGHT, 240, 295)
+WALK = (KEY_W, 400, 420)
+WALKER_FRAMES = 520
+# The watcher runs on past the walker's end, as the walker starts once the watcher has joined.
+WATCHER_FRAMES = 900
+SERVER_FRAMES = 1500
+SHOT_EVERY = 15
+# The watcher's camera: its own eyes at its start, looking the start's way (+X), where the
+# second start stands ahead to the right.
+CAMERA = (-576.0, 0.0, -187.0, 0, 0, 0)
+# Two colours differ when a channel differs by more than this (of 255).
+CHANNEL_TOLERANCE = 24
+# The body at its start covers about 45 x 105 pixels of the 640 x 480 shot: at least this many
+# differ where it stands, and no more than these stray ones (and a twentieth) outside its box.
+LEAST_BODY_PIXELS = 1500
+STRAY_PIXELS = 40
+MAX_BODY_WIDTH, MAX_BODY_HEIGHT = 160, 240
+# The body's skins are orange and yellow: red well above blue, lit or in shade.
+WARMTH = 40
+# The same body half a turn apart: its back shows, then its front.
+LEAST_TURN_PIXELS = 400
+HALF_TURN = 32768
+# How far from half a turn the walker's turn may end, in 65536ths of a turn.
+TURN_SLACK = 4096
+LEAST_WALK = 100.0
+JOIN_SECONDS = 120
+# The walker asks for the watcher's name in other letters: names are told apart as players
+# read them, and a second comes out of its own URL's name and a number.
+WALKER_NAME = "player"
+
+
+def recording():
+    lines = ["VX3HARNESS 1"]
+    for key, down, up in (TURN, WALK):
+        lines += ["e %i T I %i %i 00000000" % (down, key, PRESS), "e %i T I %i %i 00000000" % (up, key, RELEASE)]
+    return ("\r\n".join(lines) + "\r\n").encode()
+
+
+def shot_list():
+    frames = range(SHOT_EVERY, WATCHER_FRAMES - SHOT_EVERY, SHOT_EVERY)
+    return "".join("shot %i S%04i %g %g %g %i %i %i\r\n" % ((frame, frame) + CAMERA) for frame in frames).encode()
+
+
+def float_of(bits):
+    return struct.unpack(">f", bytes.fromhex(bits))[0]
+
+
+def pawn_frames(state_path):
+    """{name: {frame: (x, y, z, yaw)}} of every SamplePawn of the map in a state log, from the
+    frame it is first known (a state log writes an actor's line only in the frames that change it)."""
+    pawns, places, frame, level = {}, {}, 0, None
+    for line in state_path.read_text(errors="replace").splitlines() if state_path.exists() else []:
+        fields = line.split()
+        if fields and fields[0] == "F":
+            if level == MAP:
+                for name, place in places.items():
+                    pawns.setdefault(name, {})[frame] = place
+            if fields[2] != level:
+                places = {}
+            frame, level = int(fields[1]), fields[2]
+        elif len(fields) > 10 and fields[2] == "SamplePawn":
+            places[fields[1]] = tuple(float_of(bits) for bits in fields[6:9]) + (int(fields[10]),)
+    return pawns
+
+
+def possessed(log):
+    found = re.findall(r"^Log: Possessed PlayerPawn: SamplePawn %s\.(\w+)$" % MAP, log, re.MULTILINE)
+    return found[-1] if found else None
+
+
+def near(place, spot, reach):
+    return abs(place[0] - spot[0]) <= reach and abs(place[1] - spot[1]) <= reach
+
+
+def pixels(path):
+    return numpy.asarray(Image.open(path).convert("RGB"), dtype=numpy.int16)
+
+
+def differing(a, b):
+    """The mask of the pixels whose colours differ between two shots."""
+    return (numpy.abs(a - b) > CHANNEL_TOLERANCE).any(axis=2)
+
+
+def wait_for_join(server_log_path, count, seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        text = server_log_path.read_text(errors="replace") if server_log_path.exists() else ""
+        if len(re.findall(r"^DevNet: Join succeeded: ", text, re.MULTILINE)) >= count:
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def check_starts_and_names(logs, watcher, walker, failures):
+    """Both joined, apart, the second under a name of its own."""
+    joins = re.findall(r"^DevNet: Join succeeded: (.*)$", logs["A"], re.MULTILINE)
+    if joins != ["Player", WALKER_NAME + "2"]:
+        failures.append("the server's join lines name %r, not Player and %s2" % (joins, WALKER_NAME))
+    for name, frames, spot in (("watcher", watcher, WATCHER_START), ("walker", walker, WALKER_START)):
+        if not frames or not near(frames[min(frames)], spot, AT_START + 64.0):
+            failures.append("the %s's pawn is not at its start %r: %r" % (
+                name, spot, frames[min(frames)] if frames else None))
+
+
+def turn_and_walk_seen(seen, failures):
+    """The frames of the watcher's log at which the walker stood at its start facing the start's
+    way, and half a turn from it; and those after its walk."""
+    if not seen:
+        failures.append("the watcher's log shows no walker")
+        return [], [], []
+    facing = [f for f, p in seen.items() if near(p, WALKER_START, AT_START) and p[3] % 65536 == 0]
+    turned = [f for f, p in seen.items()
+              if near(p, WALKER_START, AT_START) and abs(p[3] - HALF_TURN) <= TURN_SLACK]
+    walked = [f for f, p in seen.items() if not near(p, WALKER_START, LEAST_WALK)]
+    if not turned:
+        failures.append("the watcher never saw the walker turn half round: yaws %r" % sorted({p[3] for p in seen.values()}))
+    if not walked:
+        failures.append("the watcher never saw the walker walk from its start: %r" % seen[max(seen)])
+    return facing, turned, walked
+
+
+def shots_at(folder, frames):
+    return [(f, folder / ("S%04i.bmp" % f)) for f in sorted(frames) if (folder / ("S%04i.bmp" % f)).exists()]
+
+
+def check_body_drawn(watcher_shots, walker_seen, facing, failures):
+    """Each shot of the walker standing at its start against the last shot before the watcher
+    knew of it: the same room from the same camera, with the body and its shadow added."""
+    before = shots_at(watcher_shots, range(0, min(walker_seen))) if walker_seen else []
+    if not before:
+        failures.append("no shot of the watcher's before the walker came")
+        return
+    empty = pixels(before[-1][1])
+    compared = 0
+    for frame, path in shots_at(watcher_shots, facing):
+        seen = pixels(path)
+        mask = differing(seen, empty)
+        compared += 1
+        if mask.sum() < LEAST_BODY_PIXELS:
+            failures.append("%s: the walker's body is not drawn: %i pixels differ from %s" % (
+                path.name, mask.sum(), before[-1][1].name))
+            continue
+        rows, columns = numpy.nonzero(mask)
+        # The body is one lump: all but a few of the pixels that differ lie in one box round it.
+        top, bottom = numpy.percentile(rows, [1, 99]).astype(int)
+        left, right = numpy.percentile(columns, [1, 99]).astype(int)
+        stray = mask.sum() - mask[top:bottom + 1, left:right + 1].sum()
+        if stray > STRAY_PIXELS + mask.sum() // 20 or right - left > MAX_BODY_WIDTH or bottom - top > MAX_BODY_HEIGHT:
+            failures.append("%s: the difference from %s is no one body: %i stray pixels, a box of %i x %i" % (
+                path.name, before[-1][1].name, stray, right - left, bottom - top))
+        red, _, blue = seen[mask].mean(axis=0)
+        if not red > blue + WARMTH:
+            failures.append("%s: the body is not drawn in its warm colours: mean %r" % (
+                path.name, seen[mask].mean(axis=0).round().tolist()))
+    if compared < 2:
+        failures.append("only %i shots of the walker standing at its start facing the start's way" % compared)
+
+
+def check_body_turns(watcher_shots, facing, turned, walked, failures):
+    before, after, moved = (shots_at(watcher_shots, frames) for frames in (facing, turned, walked))
+    if not before or not after:
+        failures.append("no shots of the walker before (%i) and after (%i) its turn" % (len(before), len(after)))
+        return
+    changed = differing(pixels(before[-1][1]), pixels(after[0][1])).sum()
+    if changed < LEAST_TURN_PIXELS:
+        failures.append("%s and %s: the body did not turn with its player: %i pixels differ" % (
+            before[-1][1].name, after[0][1].name, changed))
+    if moved:
+        changed = differing(pixels(after[-1][1]), pixels(moved[-1][1])).sum()
+        if changed < LEAST_TURN_PIXELS:
+            failures.append("%s and %s: the body did not walk: %i pixels differ" % (
+                after[-1][1].name, moved[-1][1].name, changed))
+
+
+def keep(folder):
+    """With TARVEX_KEEP_SAMPLE_RUNS set, keeps a failed run's folders."""
+    if os.environ.get("TARVEX_KEEP_SAMPLE_RUNS"):
+        kept = Path(tempfile.mkdtemp(prefix="VoJoinedViewKept-"))
+        shutil.copytree(folder, kept, dirs_exist_ok=True, ignore=shutil.ignore_patterns("*.u", "Tarvex"))
+        print("the runs' folders are kept in %s" % kept)
+
+
+def main():
+    program, fixture = sys.argv[1], sys.argv[2]
+    missing = missing_parts()
+    if missing:
+        print("\n".join(missing))
+        return 1
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="VoJoinedView-") as folder:
+        games = {name: Path(folder) / name for name in "ABC"}
+        for name, game in games.items():
+            sample_game.lay_out(game, program, fixture, on_vulkan=name == "C")
+            (game / "Tests" / "walk.txt").write_bytes(recording())
+            (game / "Tests" / "view.txt").write_bytes(shot_list())
+            (game / "Shots").mkdir(exist_ok=True)
+        x_server = XServer()
+        try:
+            port = free_port()
+            state = "-HARNESSSTATE=..\\Logs\\state.txt"
+            server = start(games["A"], [MAP, "-server", "-PORT=%i" % port, "-HARNESSFRAMES=%i" % SERVER_FRAMES, state])
+            viewing = ["-HARNESSFRAMES=%i" % WATCHER_FRAMES, state, "-HARNESSSHOTS=..\\Tests\\view.txt",
+                       "-HARNESSSHOTDIR=..\\Shots", "-HARNESS", "-HARNESSREALTIME"]
+            env = program_env(x_server.display)
+            watcher = subprocess.Popen([str(games["C"] / "System" / "Tarvex"), "127.0.0.1:%i" % port] + viewing,
+                                       cwd=games["C"] / "System", env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE, text=True, errors="replace")
+            if not wait_for_join(games["A"] / "System" / "Tarvex.log", 1, JOIN_SECONDS):
+                failures.append("the watcher did not join within %i s" % JOIN_SECONDS)
+            walker = start(games["B"], ["127.0.0.1:%i?Name=%s" % (port, WALKER_NAME), "-HARNESSFRAMES=%i" % WALKER_FRAMES, state,
+                                        "-HARNESSREPLAY=..\\Tests\\walk.txt"])
+            for process, name in ((walker, "walker"), (watcher, "watcher"), (server, "server")):
+                finish(process, name, failures)
+        finally:
+            x_server.close()
+        logs = {name: log_of(game) for name, game in games.items()}
+        for name, log in logs.items():
+            for line in log.splitlines():
+                if line.startswith("Critical:") or "Received unwanted function" in line:
+                    failures.append("%s logged %r" % (name, line))
+        seen = pawn_frames(games["C"] / "Logs" / "state.txt")
+        watcher_self, walker_seen = possessed(logs["C"]), {}
+        if len(seen) != 2 or watcher_self not in seen:
+            failures.append("the watcher's log holds pawns %r, itself %r" % (sorted(seen), watcher_self))
+        else:
+            walker_seen = next(frames for name, frames in seen.items() if name != watcher_self)
+        check_starts_and_names(logs, seen.get(watcher_self), walker_seen, failures)
+        facing, turned, walked = turn_and_walk_seen(walker_seen, failures)
+        check_body_drawn(games["C"] / "Shots", walker_seen, facing, failures)
+        check_body_turns(games["C"] / "Shots", facing, turned, walked, failures)
+        if failures:
+            for name in "ABC":
+                print("--- %s log\n%s" % (name, logs[name][-4000:]))
+            for failure in failures:
+                print("FAILED:", failure)
+            keep(folder)
+            return 1
+        print("ok")
+        return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
