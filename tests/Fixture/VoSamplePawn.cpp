@@ -200,6 +200,27 @@ void BuildPreBeginPlay(FFixtureScript& Script, UClass* Pawn)
     Script.Builder.Finish(Begin, Code);
 }
 
+// event Destroyed()
+// {
+//     if (PlayerReplicationInfo != None)
+//         PlayerReplicationInfo.Destroy();
+// }
+// A player who leaves takes its name with it: another may then join under it, and a server that
+// players join and leave keeps no replication info of theirs.
+void BuildDestroyed(FFixtureScript& Script, UClass* Pawn)
+{
+    UFunction* Destroyed = Script.Builder.Function(Pawn, "Destroyed");
+    UProperty* Info = Pawn->FindPropertyByName("PlayerReplicationInfo");
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Done = Code.NewLabel();
+    Code.JumpIfNot(Done).Native(OBJECT_NATIVE_NotEqual_ObjectObject).Instance(Info).NoObject().EndParms();
+    Code.Context().Instance(Info);
+    const FScriptAssembler::FSkip Call = Code.ContextMember(sizeof(uint32_t));
+    Code.Native(ENGINE_NATIVE_AActor_Destroy).EndParms().EndSkip(Call);
+    Code.Mark(Done).Return().Nothing();
+    Script.Builder.Finish(Destroyed, Code);
+}
+
 // event PlayerCalcView(out Actor ViewActor, out vector CameraLocation, out rotator CameraRotation)
 // {
 //     CameraLocation = Location + vect(0, 0, SAMPLE_EYE_HEIGHT);
@@ -370,6 +391,7 @@ UClass* BuildSamplePawn(FFixtureScript& Script, UFont* Font)
     BuildPlayerInput(Script, Pawn);
     BuildPlayerTick(Script, Pawn, BuildServerMove(Script, Pawn));
     BuildPreBeginPlay(Script, Pawn);
+    BuildDestroyed(Script, Pawn);
     BuildCalcView(Script, Pawn);
     BuildClientMessage(Script, Pawn);
     BuildHud(Script, Pawn, Font);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Players of one server see each other: a server of SampleRoom and two clients on 127.0.0.1,
-each on a copy of the sample game, one walking and turning, the other watching.
+"""Players of one server see each other: a server of SampleRoom and three clients on 127.0.0.1,
+each on a copy of the sample game: one walking and turning, one watching, one coming later.
 
     joined_view_test.py TARVEX FIXTURE
 
@@ -9,18 +9,19 @@ watches, on Vulkan (Mesa's lavapipe under an Xvfb of the test's own), through a 
 at its own eyes, which see the second player start ahead, a shot every SHOT_EVERY frames. Once
 the server has let C join, folder B joins under the null device, asking for C's name in small
 letters, and replays a recording that stands, turns half round to face C, stands, then walks.
+Once B has left, folder D joins asking for the name B asked for.
 
-Checked: the players start apart, at the map's first two starts, and the second, who asked for
-the name the first has, is told apart ("player2"); in C's state log the walker's pawn turns
-(its rotation reaches the others) and walks; each of C's shots in which the walker stands at
-its start facing the start's way differs from C's last shot before the walker came, as one
-lump in the body's warm colours; two shots that see the walker standing there face ways half
-a turn apart differ (the body turns with it); a shot after its walk differs from one before. No run logs a Critical line or a refused call.
+Checked: the players start apart, at the map's first two starts; B, who asked for the name C
+has, is told apart ("player2"), and so is D, who asks for it after B left, by B's number
+(B's name left with it); in C's state log B's pawn turns (its rotation reaches the others) and walks; each
+of C's shots in which B stands at its start facing the start's way differs from C's last shot
+before B came, as one lump in the body's warm colours; two shots that see B standing there face
+ways half a turn apart differ (the body turns with it); a shot after its walk differs from one
+before. No run logs a Critical line or a refused call.
 """
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -37,6 +38,7 @@ sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import sample_game  # noqa: E402
 from free_port import free_port  # noqa: E402
+from joined_walk_test import float_of  # noqa: E402
 from udp_login_test import finish, log_of, start  # noqa: E402
 from window_life_test import LAVAPIPE, XServer, missing_parts, program_env  # noqa: E402
 
@@ -78,6 +80,8 @@ HALF_TURN = 32768
 TURN_SLACK = 4096
 LEAST_WALK = 100.0
 JOIN_SECONDS = 120
+# The player who asks for the walker's name once the walker has left, and plays this long.
+RETURNER_FRAMES = 90
 # The walker asks for the watcher's name in other letters: names are told apart as players
 # read them, and a second comes out of its own URL's name and a number.
 WALKER_NAME = "player"
@@ -93,10 +97,6 @@ def recording():
 def shot_list():
     frames = range(SHOT_EVERY, WATCHER_FRAMES - SHOT_EVERY, SHOT_EVERY)
     return "".join("shot %i S%04i %g %g %g %i %i %i\r\n" % ((frame, frame) + CAMERA) for frame in frames).encode()
-
-
-def float_of(bits):
-    return struct.unpack(">f", bytes.fromhex(bits))[0]
 
 
 def pawn_frames(state_path):
@@ -148,8 +148,9 @@ def wait_for_join(server_log_path, count, seconds):
 def check_starts_and_names(logs, watcher, walker, failures):
     """Both joined, apart, the second under a name of its own."""
     joins = re.findall(r"^DevNet: Join succeeded: (.*)$", logs["A"], re.MULTILINE)
-    if joins != ["Player", WALKER_NAME + "2"]:
-        failures.append("the server's join lines name %r, not Player and %s2" % (joins, WALKER_NAME))
+    told_apart = WALKER_NAME + "2"
+    if joins != ["Player", told_apart, told_apart]:
+        failures.append("the server's join lines name %r, not Player and %s twice" % (joins, told_apart))
     for name, frames, spot in (("watcher", watcher, WATCHER_START), ("walker", walker, WALKER_START)):
         if not frames or not near(frames[min(frames)], spot, AT_START + 64.0):
             failures.append("the %s's pawn is not at its start %r: %r" % (
@@ -242,7 +243,7 @@ def main():
         return 1
     failures = []
     with tempfile.TemporaryDirectory(prefix="VoJoinedView-") as folder:
-        games = {name: Path(folder) / name for name in "ABC"}
+        games = {name: Path(folder) / name for name in "ABCD"}
         for name, game in games.items():
             sample_game.lay_out(game, program, fixture, on_vulkan=name == "C")
             (game / "Tests" / "walk.txt").write_bytes(recording())
@@ -263,7 +264,10 @@ def main():
                 failures.append("the watcher did not join within %i s" % JOIN_SECONDS)
             walker = start(games["B"], ["127.0.0.1:%i?Name=%s" % (port, WALKER_NAME), "-HARNESSFRAMES=%i" % WALKER_FRAMES, state,
                                         "-HARNESSREPLAY=..\\Tests\\walk.txt"])
-            for process, name in ((walker, "walker"), (watcher, "watcher"), (server, "server")):
+            finish(walker, "walker", failures)
+            returner = start(games["D"], ["127.0.0.1:%i?Name=%s" % (port, WALKER_NAME),
+                                          "-HARNESSFRAMES=%i" % RETURNER_FRAMES])
+            for process, name in ((returner, "returner"), (watcher, "watcher"), (server, "server")):
                 finish(process, name, failures)
         finally:
             x_server.close()
@@ -274,10 +278,11 @@ def main():
                     failures.append("%s logged %r" % (name, line))
         seen = pawn_frames(games["C"] / "Logs" / "state.txt")
         watcher_self, walker_seen = possessed(logs["C"]), {}
-        if len(seen) != 2 or watcher_self not in seen:
+        others = sorted((min(frames), name) for name, frames in seen.items() if name != watcher_self)
+        if watcher_self not in seen or not others:
             failures.append("the watcher's log holds pawns %r, itself %r" % (sorted(seen), watcher_self))
         else:
-            walker_seen = next(frames for name, frames in seen.items() if name != watcher_self)
+            walker_seen = seen[others[0][1]]  # the first to come
         check_starts_and_names(logs, seen.get(watcher_self), walker_seen, failures)
         facing, turned, walked = turn_and_walk_seen(walker_seen, failures)
         check_body_drawn(games["C"] / "Shots", walker_seen, facing, failures)
