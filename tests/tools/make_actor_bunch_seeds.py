@@ -9,10 +9,10 @@ and the bits, written with bitstream.py.
 The target (fuzz/ActorBunch.cpp) receives the fixture game's TestGame.TestReplica. Its objects
 travel as their place in the target's table, below 14: the class Actor 0, TestReplica 1, the
 level's static replica 2, TestMover 3, then the net fields with the calls' parameters. The net
-fields are numbered, below 8, as the fixture packages replicate them: the actor's Role 0 and
-RemoteRole 1 (bytes of no enumeration), Location 2 and Velocity 3 (vectors), bNetOwner 4, then
-the replica's Sent 5, ToClient 6 and ToServer 7 (each with one int, Count). A mover has only
-the actor's five, below 5.
+fields are numbered, below 9, as the fixture packages replicate them: the actor's Role 0 and
+RemoteRole 1 (bytes of no enumeration), Location 2 (a vector), Rotation 3, Velocity 4 (a
+vector), bNetOwner 5, then the replica's Sent 6, ToClient 7 and ToServer 8 (each with one int,
+Count). A mover has only the actor's six, below 6.
 
 The replica's natives log each call that reaches them with the count and the actor's Role
 ("TestReplica ToClient 7 (Role 3)"): ctest's Fuzz.ActorBunchReaches.* check that the seeds
@@ -28,9 +28,9 @@ from bitstream import BitWriter  # noqa: E402
 
 OBJECTS = 14
 MAX_CHANNELS = 1023
-REPLICA_FIELDS = 8
-MOVER_FIELDS = 5
-ROLE, REMOTE_ROLE, LOCATION, VELOCITY, NET_OWNER, SENT, TO_CLIENT, TO_SERVER = range(8)
+REPLICA_FIELDS = 9
+MOVER_FIELDS = 6
+ROLE, REMOTE_ROLE, LOCATION, ROTATION, VELOCITY, NET_OWNER, SENT, TO_CLIENT, TO_SERVER = range(9)
 REPLICA_CLASS, STATIC_REPLICA, MOVER_CLASS, ROLE_PROPERTY = 1, 2, 3, 4
 ROLE_AUTONOMOUS_PROXY, ROLE_AUTHORITY = 3, 4
 
