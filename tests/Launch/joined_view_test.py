@@ -12,12 +12,12 @@ letters, and replays a recording that stands, turns half round to face C, stands
 Once B has left, folder D joins asking for the name B asked for.
 
 Checked: the players start apart, at the map's first two starts; B, who asked for the name C
-has, is told apart ("player2"), and so is D, who asks for it after B left, by B's number
-(B's name left with it); in C's state log B's pawn turns (its rotation reaches the others) and walks; each
-of C's shots in which B stands at its start facing the start's way differs from C's last shot
-before B came, as one lump in the body's warm colours; two shots that see B standing there face
-ways half a turn apart differ (the body turns with it); a shot after its walk differs from one
-before. No run logs a Critical line or a refused call.
+has, is told apart ("player2"), and so is D, who asks for it after B left, by B's number (B's
+name left with it); in C's state log B's pawn turns (its rotation reaches the others) and
+walks; each of C's shots in which B stands at its start facing the start's way differs from
+C's last shot of the map before B came, as one lump in the body's warm colours; two shots that
+see B standing there face ways half a turn apart differ (the body turns with it); a shot after
+its walk differs from one before. No run logs a Critical line or a refused call.
 """
 import os
 import re
@@ -54,9 +54,9 @@ KEY_W, KEY_RIGHT = 87, 39
 PRESS, RELEASE = 1, 3
 # The walker's recording (its own frames): it joins within the first few seconds, then stands
 # until the turn, which takes it half round to face the watcher, stands again, and walks.
-TURN = (KEY_RIGHT, 240, 295)
-WALK = (KEY_W, 400, 420)
-WALKER_FRAMES = 520
+TURN = (KEY_RIGHT, 300, 355)
+WALK = (KEY_W, 460, 480)
+WALKER_FRAMES = 580
 # The watcher runs on past the walker's end, as the walker starts once the watcher has joined.
 WATCHER_FRAMES = 900
 SERVER_FRAMES = 1500
@@ -115,6 +115,15 @@ def pawn_frames(state_path):
         elif len(fields) > 10 and fields[2] == "SamplePawn":
             places[fields[1]] = tuple(float_of(bits) for bits in fields[6:9]) + (int(fields[10]),)
     return pawns
+
+
+def arrival(state_path):
+    """The first frame of a state log in the map, or None."""
+    for line in state_path.read_text(errors="replace").splitlines() if state_path.exists() else []:
+        fields = line.split()
+        if fields[:1] == ["F"] and len(fields) > 2 and fields[2] == MAP:
+            return int(fields[1])
+    return None
 
 
 def possessed(log):
@@ -178,12 +187,12 @@ def shots_at(folder, frames):
     return [(f, folder / ("S%04i.bmp" % f)) for f in sorted(frames) if (folder / ("S%04i.bmp" % f)).exists()]
 
 
-def check_body_drawn(watcher_shots, walker_seen, facing, failures):
-    """Each shot of the walker standing at its start against the last shot before the watcher
-    knew of it: the same room from the same camera, with the body and its shadow added."""
-    before = shots_at(watcher_shots, range(0, min(walker_seen))) if walker_seen else []
+def check_body_drawn(watcher_shots, arrived, walker_seen, facing, failures):
+    """Each shot of the walker standing at its start against the last shot of the map before the
+    watcher knew of the walker: the same room from the same camera, with the body added."""
+    before = shots_at(watcher_shots, range(arrived, min(walker_seen))) if walker_seen and arrived else []
     if not before:
-        failures.append("no shot of the watcher's before the walker came")
+        failures.append("no shot of the watcher's in %s before the walker came (arrived at %r)" % (MAP, arrived))
         return
     empty = pixels(before[-1][1])
     compared = 0
@@ -285,7 +294,8 @@ def main():
             walker_seen = seen[others[0][1]]  # the first to come
         check_starts_and_names(logs, seen.get(watcher_self), walker_seen, failures)
         facing, turned, walked = turn_and_walk_seen(walker_seen, failures)
-        check_body_drawn(games["C"] / "Shots", walker_seen, facing, failures)
+        check_body_drawn(games["C"] / "Shots", arrival(games["C"] / "Logs" / "state.txt"), walker_seen, facing,
+                         failures)
         check_body_turns(games["C"] / "Shots", facing, turned, walked, failures)
         if failures:
             for name in "ABC":
