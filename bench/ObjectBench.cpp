@@ -1,18 +1,22 @@
-// Finding objects among 100000, and making and destroying objects, on the pooled allocator,
-// beside the peer from GLib (libglib2.0-dev, benchmark builds only): string-keyed hash tables
-// holding the same objects by name in their group and by dotted path, and a GObject made,
-// entered by name, taken out and freed. The scan for an object in any outer has no peer.
+// Finding objects among 10000, 100000 and 1000000, and making and destroying objects among
+// 100000, on the pooled allocator, beside the peer from GLib (libglib2.0-dev, benchmark builds
+// only): string-keyed hash tables holding the same objects by name in their group and by
+// dotted path, and a GObject made, entered by name, taken out and freed. The scan for an
+// object in any outer has no peer.
 //
-// The objects lie in 100 groups of 1000 in one package, as a loaded level's do. The object
+// The objects lie in groups of 1000 in one package, as a loaded level's do. The object
 // hash and the name table are chained bins (newest first) that double as entries come, so
 // each lookup is also printed beside its floor (HashChainFloor.h): the name's bin and the
 // object's bin walked link by link to what the lookup finds, each member looked at once; for
 // a missing name the name's bin to its end; for making and destroying an object, its bin
 // walked to the end (the search for a namesake) and the allocator's block of its size taken
-// and given back. After the benchmarks, each lookup is timed again in rounds taken in turn
-// with the peer's and with its floor's, which give the ratios.
+// and given back. The benchmarks run among 100000 objects. Then each lookup is timed again in
+// rounds taken in turn with the peer's and with its floor's, which give the ratios, at each
+// size: the population grows from one size to the next, so that the tables hold as many
+// objects as the lookups pick from, and the peer and the floor are made again for each.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,8 +29,9 @@
 
 namespace
 {
-constexpr int32_t GROUP_COUNT = 100;
 constexpr int32_t GROUP_SIZE = 1000;
+constexpr int32_t POPULATION_SIZES[] = {10000, 100000, 1000000};
+constexpr int32_t BENCHMARKED_SIZE = 100000;
 
 class UBenchThing : public UObject
 {
@@ -42,11 +47,29 @@ struct FPopulation
     std::vector<UPackage*> Groups;
     std::vector<std::string> Names; // object i lies in group i / GROUP_SIZE
     std::vector<std::string> Paths;
+
+    // Adds groups of objects until there are Count.
+    void GrowTo(int32_t Count)
+    {
+        for (int32_t Group = int32_t(Groups.size()); Group < Count / GROUP_SIZE; Group++)
+        {
+            const std::string GroupName = "Group" + std::to_string(Group);
+            UPackage* Outer = UObject::FindOrCreatePackage(Package, GroupName.c_str());
+            Groups.push_back(Outer);
+            for (int32_t i = 0; i < GROUP_SIZE; i++)
+            {
+                const std::string Name = "Thing" + std::to_string(Group * GROUP_SIZE + i);
+                UObject::ConstructObject(Class, Outer, FName(Name.c_str()), 0, nullptr, GError);
+                Names.push_back(Name);
+                Paths.push_back("Bench." + GroupName + "." + Name);
+            }
+        }
+    }
 };
 
-const FPopulation& Population()
+FPopulation& GrowingPopulation()
 {
-    static const FPopulation Made = [] {
+    static FPopulation Made = [] {
         FPopulation Result;
         Result.Package = UObject::FindOrCreatePackage(nullptr, "Bench");
         Result.Class = static_cast<UClass*>(
@@ -54,28 +77,28 @@ const FPopulation& Population()
         Result.Class->SuperField = UObject::StaticClass();
         Result.Class->ClassConstructor = InternalConstructor<UBenchThing>;
         Result.Class->PropertiesSize = sizeof(UBenchThing);
-        for (int32_t Group = 0; Group < GROUP_COUNT; Group++)
-        {
-            const std::string GroupName = "Group" + std::to_string(Group);
-            UPackage* Outer = UObject::FindOrCreatePackage(Result.Package, GroupName.c_str());
-            Result.Groups.push_back(Outer);
-            for (int32_t i = 0; i < GROUP_SIZE; i++)
-            {
-                const std::string Name = "Thing" + std::to_string(Group * GROUP_SIZE + i);
-                UObject::ConstructObject(Result.Class, Outer, FName(Name.c_str()), 0, nullptr, GError);
-                Result.Names.push_back(Name);
-                Result.Paths.push_back("Bench." + GroupName + "." + Name);
-            }
-        }
         return Result;
     }();
     return Made;
 }
 
-// A spread of objects, visited in an order that hops between groups.
-size_t Pick(size_t& Counter)
+const FPopulation& Population()
 {
-    return (Counter++ * 7919) % (GROUP_COUNT * GROUP_SIZE);
+    return GrowingPopulation();
+}
+
+// How many objects the lookups pick from: all there are.
+size_t GPickedCount = 0;
+
+// A spread of objects, visited in an order that hops between groups: the Counter-th pick is
+// Counter * 7919 modulo the count, stepped without a division.
+size_t Pick(size_t& Next)
+{
+    const size_t Picked = Next;
+    Next += 7919 % GPickedCount;
+    if (Next >= GPickedCount)
+        Next -= GPickedCount;
+    return Picked;
 }
 
 const UObject* FindInItsOuter(size_t i)
@@ -99,7 +122,6 @@ const UObject* FindMissingName(size_t /*i*/)
 // A lookup of the objects in Pick's order, one per iteration.
 template<class TLookup> void RunLookups(benchmark::State& State, TLookup Lookup)
 {
-    Population();
     size_t Counter = 0;
     for (auto _ : State)
         benchmark::DoNotOptimize(Lookup(Pick(Counter)));
@@ -170,26 +192,30 @@ struct FFloorTargets
     std::vector<std::string> GroupTexts;
 };
 
-const FFloorTargets& FloorTargets()
+FFloorTargets& FloorTargets()
 {
-    static const FFloorTargets Made = [] {
-        const FPopulation& Objects = Population();
-        FFloorTargets Result;
-        for (size_t i = 0; i < Objects.Names.size(); i++)
-        {
-            Result.Entries.push_back(FName::GetEntry(FName(Objects.Names[i].c_str(), FNAME_Find).GetIndex()));
-            Result.Objects.push_back(
-                UObject::FindObject(Objects.Class, Objects.Groups[i / GROUP_SIZE], Objects.Names[i].c_str()));
-        }
-        Result.PackageEntry = FName::GetEntry(Objects.Package->GetFName().GetIndex());
-        for (const UPackage* Group : Objects.Groups)
-        {
-            Result.GroupEntries.push_back(FName::GetEntry(Group->GetFName().GetIndex()));
-            Result.GroupTexts.push_back(Group->GetName());
-        }
-        return Result;
-    }();
+    static FFloorTargets Made;
     return Made;
+}
+
+// The floor's targets among the objects there are now.
+void MakeFloorTargets()
+{
+    const FPopulation& Objects = Population();
+    FFloorTargets Result;
+    for (size_t i = 0; i < Objects.Names.size(); i++)
+    {
+        Result.Entries.push_back(FName::GetEntry(FName(Objects.Names[i].c_str(), FNAME_Find).GetIndex()));
+        Result.Objects.push_back(
+            UObject::FindObject(Objects.Class, Objects.Groups[i / GROUP_SIZE], Objects.Names[i].c_str()));
+    }
+    Result.PackageEntry = FName::GetEntry(Objects.Package->GetFName().GetIndex());
+    for (const UPackage* Group : Objects.Groups)
+    {
+        Result.GroupEntries.push_back(FName::GetEntry(Group->GetFName().GetIndex()));
+        Result.GroupTexts.push_back(Group->GetName());
+    }
+    FloorTargets() = std::move(Result);
 }
 
 const UObject* BucketHead(const FNameEntry* Entry, const UObject* Outer)
@@ -236,7 +262,6 @@ const FNameEntry* FloorFindMissingName(size_t /*i*/, uint32_t& Seen)
 // A floor's walks in Pick's order, one per iteration.
 template<class TFloor> void RunFloor(benchmark::State& State, TFloor Floor)
 {
-    FloorTargets();
     size_t Counter = 0;
     uint32_t Seen = 0;
     for (auto _ : State)
@@ -282,10 +307,26 @@ void BM_FloorConstructAndDestroy(benchmark::State& State)
 }
 BENCHMARK(BM_FloorConstructAndDestroy);
 
+std::unique_ptr<FObjectPeer>& PeerMade()
+{
+    static std::unique_ptr<FObjectPeer> Made;
+    return Made;
+}
+
 FObjectPeer& Peer()
 {
-    static FObjectPeer Made(Population().Names, GROUP_SIZE, Population().Paths);
-    return Made;
+    return *PeerMade();
+}
+
+// The population grown to Count objects, and the peer and the floor's targets made again for
+// it (the peer's keys are the population's strings, which move as its arrays grow).
+void GrowTo(int32_t Count)
+{
+    PeerMade().reset();
+    GrowingPopulation().GrowTo(Count);
+    GPickedCount = Population().Names.size();
+    PeerMade() = std::make_unique<FObjectPeer>(Population().Names, GROUP_SIZE, Population().Paths);
+    MakeFloorTargets();
 }
 
 void BM_PeerFindInItsGroup(benchmark::State& State)
@@ -331,13 +372,11 @@ BENCHMARK(BM_PeerMakeAndFreeGObject);
 // The lookups' chains are memory-bound: figures taken one benchmark after another swing with
 // what the caches and the memory held at the time. Each lookup is also timed in rounds taken
 // in turn with its floor's, a round asking for every object once.
-constexpr int32_t LOOKUPS = GROUP_COUNT * GROUP_SIZE;
-
 template<class TLookup> double LookupRound(TLookup Lookup)
 {
     return CpuSecondsOf([&] {
         size_t Counter = 0;
-        for (int32_t n = 0; n < LOOKUPS; n++)
+        for (size_t n = 0; n < GPickedCount; n++)
             benchmark::DoNotOptimize(Lookup(Pick(Counter)));
     });
 }
@@ -360,18 +399,21 @@ const void* PeerFindMissingName(size_t /*i*/)
 void CompareLookupsWithPeersAndFloors()
 {
     uint32_t Seen = 0;
-    const auto InTurn = [&Seen](const char* What, auto Lookup, auto PeerLookup, auto Floor) {
-        const auto Ours = [&] { return LookupRound(Lookup); };
+    const double Scale = 1e9 / double(GPickedCount);
+    const std::string Among = " among " + std::to_string(GPickedCount) + " objects";
+    const auto InTurn = [&](const char* Lookup, auto Ours, auto PeerLookup, auto Floor) {
+        const std::string What = Lookup + Among;
+        const auto OursRound = [&] { return LookupRound(Ours); };
         const auto Peers = [&] { return LookupRound(PeerLookup); };
         const auto Floors = [&] { return LookupRound([&](size_t i) { return Floor(i, Seen); }); };
         // A round of each first, not counted: the first rounds of a lookup meet its objects,
         // names and texts out of the caches, which later rounds do not, and took up to half
         // as long again as those.
-        Ours();
+        OursRound();
         Peers();
         Floors();
-        CompareInTurn(What, Ours, "GLib hash table", Peers, 1e9 / LOOKUPS, "ns");
-        CompareInTurn(What, Ours, "its floor", Floors, 1e9 / LOOKUPS, "ns");
+        CompareInTurn(What.c_str(), OursRound, "GLib hash table", Peers, Scale, "ns");
+        CompareInTurn(What.c_str(), OursRound, "its floor", Floors, Scale, "ns");
     };
     InTurn("find an object in its outer", FindInItsOuter, PeerFindInItsGroup, FloorFindInItsOuter);
     InTurn("find an object by dotted path", FindByDottedPath, PeerFindByDottedPath, FloorFindByDottedPath);
@@ -388,7 +430,12 @@ int main(int argc, char** argv)
     Malloc.Init();
     GMalloc = &Malloc;
     StartCompiledInObjects();
-    RunRegisteredBenchmarks(argc, argv);
-    CompareLookupsWithPeersAndFloors();
+    for (const int32_t Count : POPULATION_SIZES)
+    {
+        GrowTo(Count);
+        if (Count == BENCHMARKED_SIZE)
+            RunRegisteredBenchmarks(argc, argv);
+        CompareLookupsWithPeersAndFloors();
+    }
     return 0;
 }

@@ -63,6 +63,17 @@ struct FDialogEntry
     FName ListenerFace;
 };
 
+// A linked entry's key as the line queries read it: its first fifteen characters, the rest
+// zeros, and its length; DIALOG_KEY_IRREGULAR for a key these bytes do not tell (longer, or
+// holding a zero), whose own text is read instead.
+struct FDialogKeyRecord
+{
+    char Text[15];
+    uint8_t Length;
+};
+static_assert(sizeof(FDialogKeyRecord) == 16);
+inline constexpr uint8_t DIALOG_KEY_IRREGULAR = 0xFF;
+
 // A playing thread.
 struct FDialogThread
 {
@@ -201,6 +212,12 @@ public:
     uint32_t LastSerial = 0; // the last serial handed to a thread or waiting line
 
 private:
+    // The keys of Entries in their order, laid out side by side once the database is linked:
+    // a query's binary search and walk read a line of keys at a time, where the entries' own
+    // texts lie wherever they were loaded. Read only while it holds as many keys as Entries
+    // holds entries; never stored.
+    TArray<FDialogKeyRecord> KeyIndex;
+
     void PresentLine(APawn* Speaker, int32_t Played, float Duration, float EndTime);
     int32_t FindThreadOf(const AActor* Speaker, uint32_t Continued) const;
     bool ContinueThread(uint32_t Serial);

@@ -18,6 +18,33 @@ std::string FoundText(const TArray<int32_t>& Found)
         Text += (i ? " " : "") + std::to_string(Found(i));
     return Text;
 }
+
+// What the oracle's brute-force search finds for each pattern among the engine's keys, one
+// line a pattern, beside what the engine finds.
+void ExpectOracleMatches(FDialogTest& T, const std::vector<std::string>& Patterns)
+{
+    const std::filesystem::path Keys = T.Game.System() / "keys.txt";
+    const std::filesystem::path PatternFile = T.Game.System() / "patterns.txt";
+    std::ofstream KeyStream(Keys), PatternStream(PatternFile);
+    for (const std::string& Key : T.Keys())
+        KeyStream << Key << "\n";
+    for (const std::string& Pattern : Patterns)
+        PatternStream << Pattern << "\n";
+    KeyStream.close();
+    PatternStream.close();
+    std::string Expected;
+    ASSERT_EQ(RunTool("dialog_oracle.py", "match \"" + Keys.string() + "\" \"" + PatternFile.string() + "\"", &Expected),
+              "");
+    std::string Ours;
+    for (const std::string& Pattern : Patterns)
+    {
+        TArray<int32_t> Found;
+        const int32_t Last = T.Engine.FindMatchingLines(Pattern.c_str(), Found, 0);
+        EXPECT_EQ(Last, Found.Num() ? Found(Found.Num() - 1) : -1) << Pattern;
+        Ours += FoundText(Found) + "\n";
+    }
+    EXPECT_EQ(Ours, Expected);
+}
 }
 
 // Random sorted keys, some without a listener, against random patterns with "?" anywhere:
@@ -51,27 +78,46 @@ DIALOG_TEST(DialogQuery, FindMatchingLinesEqualsABruteForceSearch)
         }
         Patterns.push_back(Pattern);
     }
-    const std::filesystem::path Keys = T.Game.System() / "keys.txt";
-    const std::filesystem::path PatternFile = T.Game.System() / "patterns.txt";
-    std::ofstream KeyStream(Keys), PatternStream(PatternFile);
-    for (const std::string& Key : T.Keys())
-        KeyStream << Key << "\n";
-    for (const std::string& Pattern : Patterns)
-        PatternStream << Pattern << "\n";
-    KeyStream.close();
-    PatternStream.close();
-    std::string Expected;
-    ASSERT_EQ(RunTool("dialog_oracle.py", "match \"" + Keys.string() + "\" \"" + PatternFile.string() + "\"", &Expected),
-              "");
-    std::string Ours;
-    for (const std::string& Pattern : Patterns)
-    {
-        TArray<int32_t> Found;
-        const int32_t Last = T.Engine.FindMatchingLines(Pattern.c_str(), Found, 0);
-        EXPECT_EQ(Last, Found.Num() ? Found(Found.Num() - 1) : -1) << Pattern;
-        Ours += FoundText(Found) + "\n";
-    }
-    EXPECT_EQ(Ours, Expected);
+    ExpectOracleMatches(T, Patterns);
+}
+
+// A restored database arrives sorted and is only checked, and a stored key may be of any
+// length: short keys, keys of fifteen characters and longer ones answer patterns of every
+// length, before and after entries are added to the linked database.
+DIALOG_TEST(DialogQuery, RestoredKeysOfEveryLengthAnswerAsTheirTexts)
+{
+    const std::vector<std::string> Keys = {"AMB",
+                                           "AMBDRV",
+                                           "AMBDRVSLK002M01",
+                                           "AMBDRVSLK002M01LONGER",
+                                           "AMBDRV___001M0",
+                                           "AMBDRV___001M01",
+                                           "AMBDRV___001M01X",
+                                           "AMBDRV___001M01XYZ",
+                                           "HOPJAKBOB003G01",
+                                           "HOPJAK___003G01"};
+    T.Engine.bInitialized = 1;
+    for (const std::string& Key : Keys)
+        (new (T.Engine.Entries) FDialogEntry())->Key = Key.c_str();
+    T.Engine.Init(nullptr);
+    const std::vector<std::string> Patterns = {"AMB",
+                                               "AMBDRV",
+                                               "AMBDRV___",
+                                               "AMBDRV???001M01",
+                                               "AMBDRV???001M01X",
+                                               "AMBDRV???001M01X?Z",
+                                               "AMBDRVSLK002M01LONG",
+                                               "AMBDRVSLK002M01LONGERSTILL",
+                                               "???DRV",
+                                               "AMBDRV???00????",
+                                               "AMBD",
+                                               "HOPJAKBOB",
+                                               "HOPJAK???003G01",
+                                               "HOPJAKXYZ003G01",
+                                               ""};
+    ExpectOracleMatches(T, Patterns);
+    (new (T.Engine.Entries) FDialogEntry())->Key = "ZZZDRV___001M01";
+    ExpectOracleMatches(T, Patterns);
 }
 
 // The mask leaves out entries with any of its flags; the empty pattern walks every entry;

@@ -98,6 +98,8 @@ void FDialogEngine::Serialize(FArchive& Ar, const UObject* Owner)
     SerializeRecords(Ar, Missions, SHORTEST_LIST_ITEM, Owner, "dialog missions", SerializeListItem);
     SerializeRecords(Ar, Types, SHORTEST_LIST_ITEM, Owner, "dialog line types", SerializeListItem);
     SerializeRecords(Ar, Speakers, SHORTEST_LIST_ITEM, Owner, "dialog speakers", SerializeListItem);
+    if (Ar.IsLoading())
+        KeyIndex.Empty(); // of the entries that were: Init indexes the loaded ones
     SerializeRecords(Ar, Entries, SHORTEST_ENTRY, Owner, "dialog entries", SerializeEntry);
     CheckIndexedCount(Ar, Entries.Num(), Owner, "dialog entries");
     // The sound of a thread is never stored: a loaded thread has none.

@@ -119,35 +119,23 @@ void MoveIntoOrder(TArray<FDialogEntry>& Entries, const std::vector<int32_t>& Or
     }
 }
 
-// Moved as bytes, the entries keep the key texts they were loaded with, strewn over memory in
-// load order, and a query walks the keys of a block of neighbouring entries: every entry gets a
-// fresh copy of its key, made in the entries' order, so that neighbours' keys lie close together.
-// The copies are all made before the old texts go, so that they do not take the freed places one
-// by one.
-void LayKeysInOrder(TArray<FDialogEntry>& Entries)
-{
-    const int32_t Count = Entries.Num();
-    TArray<FString> Keys;
-    Keys.Reserve(Count);
-    for (int32_t i = 0; i < Count; i++)
-        new (Keys) FString(Entries(i).Key.Len(), *Entries(i).Key);
-    for (int32_t i = 0; i < Count; i++)
-        appMemswap(&Entries(i).Key, &Keys(i), sizeof(FString));
-}
-
 // The first fifteen characters of a key as two words that compare as strncmp compares them:
-// the bytes in order, unsigned, the end of a shorter key as zeros.
+// the bytes in order, unsigned, the end of a shorter key as zeros; and its record's length.
 struct FSortKey
 {
     uint64_t High = 0;
     uint64_t Low = 0;
     int32_t Entry = 0;
+    uint8_t Length = 0;
 
-    FSortKey(const char* Key, int32_t InEntry) : Entry(InEntry)
+    FSortKey(const FString& Key, int32_t InEntry) : Entry(InEntry)
     {
+        const char* Text = *Key;
         unsigned char Bytes[16] = {};
-        for (int32_t i = 0; i < DIALOG_KEY_LENGTH && Key[i]; i++)
-            Bytes[i] = static_cast<unsigned char>(Key[i]);
+        int32_t Count = 0;
+        for (; Count < DIALOG_KEY_LENGTH && Text[Count]; Count++)
+            Bytes[Count] = static_cast<unsigned char>(Text[Count]);
+        Length = Count == Key.Len() ? static_cast<uint8_t>(Count) : DIALOG_KEY_IRREGULAR;
         for (int32_t i = 0; i < 8; i++)
         {
             High = High << 8 | Bytes[i];
@@ -160,17 +148,37 @@ struct FSortKey
         return High != Other.High ? High < Other.High : Low < Other.Low;
     }
     bool SameKey(const FSortKey& Other) const { return High == Other.High && Low == Other.Low; }
+
+    FDialogKeyRecord Record() const
+    {
+        FDialogKeyRecord Made;
+        for (int32_t i = 0; i < 8; i++)
+            Made.Text[i] = static_cast<char>(High >> (56 - 8 * i));
+        for (int32_t i = 0; i < DIALOG_KEY_LENGTH - 8; i++)
+            Made.Text[8 + i] = static_cast<char>(Low >> (56 - 8 * i));
+        Made.Length = Length;
+        return Made;
+    }
 };
 
+// The key index of entries in the order they are, for a database that arrives linked.
+void IndexKeysInPlace(const TArray<FDialogEntry>& Entries, TArray<FDialogKeyRecord>& KeyIndex)
+{
+    KeyIndex.Empty(Entries.Num());
+    for (int32_t i = 0; i < Entries.Num(); i++)
+        KeyIndex.AddItem(FSortKey(Entries(i).Key, i).Record());
+}
+
 // Sorts the entries by the first fifteen characters of their keys, keeping equal keys in load
-// order, and reports each equal pair of neighbours. The new position of each load position.
-std::vector<int32_t> SortByKey(FDialogEngine& Engine)
+// order, and reports each equal pair of neighbours; KeyIndex gets their keys in the new order.
+// The new position of each load position.
+std::vector<int32_t> SortByKey(FDialogEngine& Engine, TArray<FDialogKeyRecord>& KeyIndex)
 {
     const int32_t Count = Engine.Entries.Num();
     std::vector<FSortKey> Keys;
     Keys.reserve(Count);
     for (int32_t i = 0; i < Count; i++)
-        Keys.emplace_back(*Engine.Entries(i).Key, i);
+        Keys.emplace_back(Engine.Entries(i).Key, i);
     std::stable_sort(Keys.begin(), Keys.end());
     std::vector<int32_t> Order(Count);
     for (int32_t i = 0; i < Count; i++)
@@ -186,8 +194,10 @@ std::vector<int32_t> SortByKey(FDialogEngine& Engine)
     for (int32_t i = 0; i < Count; i++)
         NewPosition[Order[i]] = i;
     MoveIntoOrder(Engine.Entries, Order);
-    LayKeysInOrder(Engine.Entries);
     Engine.Entries.Shrink(); // exactly its count, as a linked database is kept
+    KeyIndex.Empty(Count);
+    for (int32_t i = 0; i < Count; i++)
+        KeyIndex.AddItem(Keys[i].Record());
     return NewPosition;
 }
 
@@ -302,6 +312,7 @@ void FDialogEngine::Init(ULevel* InLevel)
     {
         GLog->Logf("Dialog Engine - Reinitialized");
         CheckStoredIndices(*this);
+        IndexKeysInPlace(Entries, KeyIndex);
         NextThreadId = NextFreeThreadId(*this);
         return;
     }
@@ -310,7 +321,7 @@ void FDialogEngine::Init(ULevel* InLevel)
     GLog->Logf("Dialog Engine - Initialized");
     CheckStoredIndices(*this); // a stored block that was never linked
     LinkNumberedSuccessors(*this);
-    const std::vector<int32_t> NewPosition = SortByKey(*this);
+    const std::vector<int32_t> NewPosition = SortByKey(*this, KeyIndex);
     for (int32_t i = 0; i < Entries.Num(); i++)
     {
         LinkEntry(*this, Entries(i), NewPosition);
