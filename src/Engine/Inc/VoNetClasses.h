@@ -65,7 +65,8 @@ public:
     virtual void ProcessBunch(FInBunch& Bunch) = 0;
     // The packet was lost: resends the reliable bunches it carried, in a new packet.
     virtual void ProcessNak(int32_t PacketNumber);
-    // Channel 0 resends its unacknowledged opening data every second; nothing else times out.
+    // Channel 0 resends its unacknowledged lines every second until its opening is acknowledged
+    // and the login welcomed; nothing else times out.
     virtual void Tick();
 
     // Whether optional data may go: not while RELIABLE_BUFFER - 1 reliable bunches wait.
@@ -447,7 +448,7 @@ public:
     int32_t PeerVersion = ENGINE_VERSION;
     int32_t UserFlag = 0;          // the integer of the last USERFLAG line
     FString LoginURL;              // on a server, the URL of the client's LOGIN line
-    UBOOL bWelcomed = 0;           // on a server, the client's login was welcomed: it may join
+    UBOOL bWelcomed = 0;           // the login was welcomed: on a server the client may join
     // The peer's control lines lately logged, as a level that decays at the rate allowed, when
     // it was last brought up to date, and the lines left out of the log since the last one in it.
     float LinesLoggedLately = 0.0f;
@@ -503,6 +504,7 @@ public:
     double LagSlotTime[LAG_SLOTS] = {};   // driver time each packet was sent, by its low 8 bits
     int32_t LagSlotPacket[LAG_SLOTS] = {}; // the packet number in each slot
     int32_t HighestInPacket = -1;
+    int32_t InPacketsTaken = 0;    // packets taken into the flow, from the first
     int32_t NextOutPacket = 0;
     int32_t HighestAckedPacket = -1;
     UChannel* Channels[MAX_CHANNELS] = {};
@@ -539,6 +541,10 @@ private:
     void UpdateStatistics();
     // Whether the link has gone quiet too long; closes it once when it has.
     bool TimedOut();
+    // Whether the packet's number lies in the window that follows the last one received.
+    bool IsInFlow(int32_t PacketId) const;
+    // Whether each reliable bunch of the packet (read from a copy) fits its channel's sequence.
+    bool HoldsOnlyFittingBunches(FBitReader Reader) const;
     void ReceiveAck(int32_t AckPacketId);
     // The packets the acknowledgement skipped were lost: their reliable bunches go again.
     void ProcessLostPackets(int32_t AckPacketId);
@@ -649,6 +655,11 @@ public:
     UProperty* RemoteRoleProperty = nullptr;
     int32_t SendCycles = 0;
     int32_t RecvCycles = 0;
+    // For the transport's report, which resets them: packets its connections did not take (a
+    // number outside the flow, a reliable bunch outside its channel's sequence), and greetings
+    // and logins that came on a connection already welcomed.
+    int32_t PacketsOutOfFlow = 0;
+    int32_t LoginLinesOfWelcomed = 0;
 
 private:
     void InitBase(FNetworkNotify* InNotify);

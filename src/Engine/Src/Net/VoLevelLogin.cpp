@@ -196,9 +196,24 @@ void ReceiveJoin(ULevel* Level, UNetConnection* Connection)
     GLog->Logf(NAME_DevNet, "Join succeeded: %s", JoinedPlayerName(Pawn, URL));
 }
 
+// A welcomed client has no more to greet or log in with: such a line (a resend, or a stranger's
+// that got past the flow's checks) changes nothing, and is only counted for the driver's report.
+bool IsLoginLineOfWelcomed(UNetConnection* Connection, const char* Text)
+{
+    if (!Connection->bWelcomed)
+        return false;
+    const char* Word = Text;
+    if (!ParseCommand(Word, "HELLO") && !ParseCommand(Word, "LOGIN"))
+        return false;
+    Connection->Driver->LoginLinesOfWelcomed++;
+    return true;
+}
+
 // Each line is logged once: a net speed by the speed it gave (ReceiveNetSpeed), any other as it came.
 void ReceiveServerText(ULevel* Level, UNetConnection* Connection, const char* Text)
 {
+    if (IsLoginLineOfWelcomed(Connection, Text))
+        return;
     const char* Word = Text;
     if (!ParseCommand(Word, "NETSPEED") && MayLogLine(Connection))
         GLog->Logf(NAME_DevNet, "Level server received: %s", Text);

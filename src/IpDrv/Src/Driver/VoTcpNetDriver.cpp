@@ -149,7 +149,8 @@ void UTcpNetDriver::CountDrop(const FSocketAddress& Address)
 // a second at most, however many datagrams a flood sends. The last is told as the socket closes.
 void UTcpNetDriver::ReportDrops(bool bNow)
 {
-    if (!Unreported.Dropped && !Unreported.Greetings && !Unreported.TooLong)
+    if (!Unreported.Dropped && !Unreported.Greetings && !Unreported.TooLong && !Unreported.Strangers &&
+        !Unreported.RepeatedLogins && !PacketsOutOfFlow && !LoginLinesOfWelcomed)
         return;
     if (!bNow && Time - LastDropReport < 1.0)
         return;
@@ -164,9 +165,50 @@ void UTcpNetDriver::ReportDrops(bool bNow)
     if (Unreported.TooLong)
         Add(FString::Printf("Dropped %i datagrams longer than %i bytes, the last from %s", Unreported.TooLong,
                             MAX_DATAGRAM, *FSocketLayer::AddressText(Unreported.LastTooLong.AddrNetOrder)));
+    if (Unreported.Strangers)
+        Add(FString::Printf("Ignored %i datagrams of strangers, the last from %s", Unreported.Strangers,
+                            *FSocketLayer::AddressText(Unreported.LastStranger.AddrNetOrder)));
+    if (Unreported.RepeatedLogins)
+        Add(FString::Printf("Ignored %i logins whose answer had admitted a client already", Unreported.RepeatedLogins));
+    if (PacketsOutOfFlow)
+        Add(FString::Printf("Ignored %i packets outside their connection's flow", PacketsOutOfFlow));
+    if (LoginLinesOfWelcomed)
+        Add(FString::Printf("Ignored %i greetings and logins of welcomed clients", LoginLinesOfWelcomed));
     GLog->Logf(NAME_DevNet, "%s", *Line);
     LastDropReport = Time;
     Unreported = FUnreported();
+    PacketsOutOfFlow = 0;
+    LoginLinesOfWelcomed = 0;
+}
+
+void UTcpNetDriver::CountStranger(const FSocketAddress& Address)
+{
+    Unreported.Strangers++;
+    Unreported.LastStranger = Address;
+    ReportDrops();
+}
+
+// A login's answer admits once: a copy of its datagram, sent again from the same address and
+// port once its connection has gone, opens none. Only answers that admitted are kept, each for
+// as long as the gate takes it, and at most MAX_SPENT_LOGINS of them.
+bool UTcpNetDriver::SpendLogin(const FSocketAddress& Address, int32_t Challenge)
+{
+    for (int32_t i = SpentLogins.Num() - 1; i >= 0; i--)
+    {
+        const FSpentLogin& Spent = SpentLogins(i);
+        if (Time - Spent.Time > 2 * FLoginGate::WINDOW_SECONDS)
+            SpentLogins.Remove(i);
+        else if (Spent.Challenge == Challenge && FSocketLayer::AddressesEqual(Spent.Address, Address))
+            return false;
+    }
+    if (SpentLogins.Num() >= MAX_SPENT_LOGINS)
+        SpentLogins.Remove(0);
+    FSpentLogin Spent;
+    Spent.Address = Address;
+    Spent.Challenge = Challenge;
+    Spent.Time = Time;
+    SpentLogins.AddItem(Spent);
+    return true;
 }
 
 // A stranger's greeting is answered by the gate and forgotten; anything else of a stranger is
@@ -175,20 +217,31 @@ void UTcpNetDriver::ReportDrops(bool bNow)
 int32_t UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count)
 {
     FControlPacket Packet;
-    if (!ReadControlPacket(Data, Count, UTcpipConnection::MAX_PACKET, Packet))
-        return INDEX_NONE;
+    const UBOOL bPacket = ReadControlPacket(Data, Count, UTcpipConnection::MAX_PACKET, Packet);
     // A client's driver takes no one: its level refuses every offer.
     if (ServerConnection)
     {
-        if (Packet.bOpensControl && Notify)
+        if (bPacket && Packet.bOpensControl && Notify)
             Notify->NotifyAcceptingConnection();
         return INDEX_NONE;
     }
-    if (AnswerGreeting(Address, Packet))
+    if (bPacket && AnswerGreeting(Address, Packet))
         return INDEX_NONE;
-    const int32_t Challenge = Gate.AnsweredChallenge(Packet, Address.AddrNetOrder, Address.PortNetOrder, Time);
-    if (!Challenge || !Notify || Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
+    const int32_t Challenge =
+        bPacket ? Gate.AnsweredChallenge(Packet, Address.AddrNetOrder, Address.PortNetOrder, Time) : 0;
+    if (!Challenge)
+    {
+        CountStranger(Address);
         return INDEX_NONE;
+    }
+    if (!Notify || Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
+        return INDEX_NONE;
+    if (!SpendLogin(Address, Challenge))
+    {
+        Unreported.RepeatedLogins++;
+        ReportDrops();
+        return INDEX_NONE;
+    }
     MakeRoomToAwaitLogin(Address);
     FTravelURL URL;
     URL.Host = FSocketLayer::AddressText(Address.AddrNetOrder);
