@@ -30,17 +30,6 @@ CASES = {"first-login": (lossy_relay.first_login_lost, 2, 1),
          "tenth": (lambda: lossy_relay.random_loss(0.1, 156), 20, 5)}
 
 
-def welcome_time(game, port):
-    """Seconds from a client process's greeting to its welcome; None when none came in time."""
-    client = login_flood.TimedProcess(game, ["127.0.0.1:%i" % port, "-HARNESSFRAMES=100000"])
-    try:
-        greeted = client.when("Game client on port", 120)
-        welcomed = client.when("Welcomed by server", WELCOME_SECONDS) if greeted else None
-    finally:
-        client.stop()
-    return welcomed - greeted if welcomed else None
-
-
 def main():
     program, fixture, case = sys.argv[1], sys.argv[2], sys.argv[3]
     loses, count, at_once = CASES[case]
@@ -61,7 +50,7 @@ def main():
                 batch = [None] * min(at_once, count - first)
 
                 def log_in(index):
-                    batch[index] = welcome_time(clients[index], relay.port)
+                    batch[index] = login_flood.client_login_time(clients[index], relay.port, seconds=WELCOME_SECONDS)
                 threads = [threading.Thread(target=log_in, args=(i,)) for i in range(len(batch))]
                 for thread in threads:
                     thread.start()

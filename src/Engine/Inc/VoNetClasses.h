@@ -387,6 +387,9 @@ public:
     // The line, reliably; 0 when there is no open control channel or the line does not fit
     // one bunch (logged).
     UBOOL SendLine(const char* Text);
+    // Whether the next line the peer's traffic makes goes to the log: a burst in full, then a
+    // few a second; the count of those left out goes first, so that the log tells how many.
+    UBOOL MayLogPeerLine();
     // The peer's input arrives in its packets: no poll of its own.
     void ReadInput(float) override {}
 
@@ -505,6 +508,7 @@ public:
     int32_t LagSlotPacket[LAG_SLOTS] = {}; // the packet number in each slot
     int32_t HighestInPacket = -1;
     int32_t InPacketsTaken = 0;    // packets taken into the flow, from the first
+    int32_t InPacketsRefused = 0;  // packets not taken since the last one taken
     int32_t NextOutPacket = 0;
     int32_t HighestAckedPacket = -1;
     UChannel* Channels[MAX_CHANNELS] = {};
@@ -600,6 +604,7 @@ class UNetDriver : public USubsystem
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
     static constexpr int32_t DEFAULT_MAX_CLIENT_RATE = 25000;
+    static constexpr int32_t DEFAULT_MAX_CONNECTIONS_PER_ADDRESS = 64;
 
     // Declares the ten settings.
     static void StaticConstructor(UObject* DefaultObject);
@@ -631,6 +636,9 @@ public:
     // The actor left the level: every client's channel of it closes, and a temporary actor
     // leaves each client's list of those already sent.
     virtual void NotifyActorDestroyed(AActor* Actor);
+    // Why a server takes no more logins or joins of Connection's (the text of its FAILURE
+    // line); empty when it may come in. The base bounds the players in play.
+    virtual FString RefusalOfAnother(UNetConnection* Connection);
 
     float ConnectionTimeout = 0.0f;   // an established link closes after this long without a packet
     float InitialConnectTimeout = 0.0f; // the same while pending or without a pawn
@@ -660,6 +668,11 @@ public:
     // and logins that came on a connection already welcomed.
     int32_t PacketsOutOfFlow = 0;
     int32_t LoginLinesOfWelcomed = 0;
+    // A server's bounds, 0 for none, read from the driver class's ini section as it starts
+    // ("MaxPlayers", "MaxConnectionsPerAddress"): players in play, and connections of one
+    // address (the transport's to count).
+    int32_t MaxPlayers = 0;
+    int32_t MaxConnectionsPerAddress = DEFAULT_MAX_CONNECTIONS_PER_ADDRESS;
 
 private:
     void InitBase(FNetworkNotify* InNotify);

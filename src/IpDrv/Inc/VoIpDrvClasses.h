@@ -217,6 +217,8 @@ public:
     void TickReceive(float DeltaSeconds) override;
     void CloseTransport() override;
     FString GetLocalAddressText() override;
+    // The base's bound of players, then that of the connections of the peer's address.
+    FString RefusalOfAnother(UNetConnection* Connection) override;
 
     // The socket shared by both directions: made, configured and bound; 0 with Error on failure.
     UBOOL InitSocket(UBOOL Connecting, FNetworkNotify* InNotify, FTravelURL& URL, FString& Error);
@@ -276,6 +278,12 @@ private:
     // Whether the answer to Challenge from Address admits now: true once, and then not while the
     // gate would take it.
     bool SpendLogin(const FSocketAddress& Address, int32_t Challenge);
+    // A datagram the accepted connection in Slot did not take in its flow: perhaps a newcomer's
+    // at its port.
+    void OfferToGate(int32_t Slot, const uint8_t* Data, int32_t Count);
+    // The connection of a sender whose packet answered Challenge: its place in Senders.
+    int32_t MakeAcceptedConnection(const FSocketAddress& Address, const FControlPacket& Packet, int32_t Challenge);
+    void SendTo(const FSocketAddress& Address, const uint8_t* Data, int32_t Count);
     // A new connection for a stranger whose datagram answers its challenge, when the level
     // accepts it: its place in Senders; else INDEX_NONE (a greeting is answered on the way).
     int32_t AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count);
@@ -342,6 +350,9 @@ public:
     // On a server, a client that has not answered its challenge with a welcomed login: its
     // address may be forged.
     bool AwaitsLogin() const { return !OpenedLocally && !bWelcomed; }
+    // On a welcomed connection, the challenge given to a newcomer that greeted at its address and
+    // port (VoTcpNetDriver.cpp); 0 until one did.
+    int32_t NewcomerChallenge = 0;
 
     FSocketAddress RemoteAddr;
     FSocketHandle Socket = INVALID_SOCKET_HANDLE;

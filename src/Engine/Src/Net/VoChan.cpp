@@ -162,8 +162,9 @@ void UChannel::QueueEarlyBunch(FInBunch& Bunch)
     }
     if (NumInRec >= RELIABLE_BUFFER)
     {
-        GLog->Logf(NAME_DevNet, "Channel %i dropped bunch %i: %i bunches already wait for %i", ChIndex,
-                   Bunch.ChSequence, NumInRec, Connection->InReliable[ChIndex] + 1);
+        if (Connection->MayLogPeerLine())
+            GLog->Logf(NAME_DevNet, "Channel %i dropped bunch %i: %i bunches already wait for %i", ChIndex,
+                       Bunch.ChSequence, NumInRec, Connection->InReliable[ChIndex] + 1);
         return;
     }
     FInBunch* Copy = NewBunchCopy(Bunch, "FInBunch");

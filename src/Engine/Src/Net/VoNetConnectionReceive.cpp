@@ -106,12 +106,11 @@ private:
 };
 }
 
-// A connection that has received nothing has no flow yet: its first packet starts it.
+// A flow starts at packet 0, and its window widens with silence only once it has begun: a client
+// whose port was a stale connection's takes none of the packets that connection still sends.
 bool UNetConnection::IsInFlow(int32_t PacketId) const
 {
-    if (HighestInPacket < 0 && !InPacketsTaken)
-        return true;
-    const double Silence = Driver->Time - TimeLastReceived;
+    const double Silence = InPacketsTaken ? Driver->Time - TimeLastReceived : 0.0;
     const double Ahead = PACKETS_AHEAD + (Silence > 0.0 ? Silence * PACKETS_AHEAD_PER_SILENT_SECOND : 0.0);
     const int32_t MaxAhead = Ahead < MAX_PACKETS_AHEAD ? static_cast<int32_t>(Ahead) : MAX_PACKETS_AHEAD;
     return PacketId >= HighestInPacket - PACKETS_BEHIND && PacketId <= HighestInPacket + MaxAhead;
@@ -184,11 +183,13 @@ void UNetConnection::ProcessPacket(FBitReader& Reader)
     if (!IsInFlow(PacketId) || !HoldsOnlyFittingBunches(Reader))
     {
         Driver->PacketsOutOfFlow++;
+        InPacketsRefused++;
         GNull->Logf(NAME_DevNetTraffic, "Packet %i not taken (highest %i)", PacketId, HighestInPacket);
         return;
     }
     TimeLastReceived = Driver->Time;
     InPacketsTaken++;
+    InPacketsRefused = 0;
     if (PacketId > HighestInPacket)
     {
         InLostCount += PacketId - HighestInPacket - 1;

@@ -46,6 +46,24 @@ UBOOL UTcpNetDriver::InitServer(FNetworkNotify* InNotify, const FTravelURL& URL,
     return 1;
 }
 
+FString UTcpNetDriver::RefusalOfAnother(UNetConnection* Connection)
+{
+    const FString Full = UNetDriver::RefusalOfAnother(Connection);
+    if (Full.Len() || MaxConnectionsPerAddress <= 0)
+        return Full;
+    const uint32_t Address = static_cast<UTcpipConnection*>(Connection)->RemoteAddr.AddrNetOrder;
+    int32_t FromAddress = 0;
+    for (int32_t i = 0; i < Senders.Num(); i++)
+    {
+        const FAcceptedSender& Sender = Senders(i);
+        FromAddress += Sender.Connection != Connection && Sender.Address.AddrNetOrder == Address &&
+                       Sender.Connection->State != USOCK_Closed;
+    }
+    return FromAddress < MaxConnectionsPerAddress
+               ? FString()
+               : FString::Printf("TOO MANY CONNECTIONS FROM YOUR ADDRESS (%i)", MaxConnectionsPerAddress);
+}
+
 FString UTcpNetDriver::GetLocalAddressText()
 {
     return FSocketLayer::AddressText(LocalAddr.AddrNetOrder);
@@ -242,6 +260,12 @@ int32_t UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uin
         ReportDrops();
         return INDEX_NONE;
     }
+    return MakeAcceptedConnection(Address, Packet, Challenge);
+}
+
+int32_t UTcpNetDriver::MakeAcceptedConnection(const FSocketAddress& Address, const FControlPacket& Packet,
+                                              int32_t Challenge)
+{
     MakeRoomToAwaitLogin(Address);
     FTravelURL URL;
     URL.Host = FSocketLayer::AddressText(Address.AddrNetOrder);
@@ -264,14 +288,19 @@ bool UTcpNetDriver::AnswerGreeting(const FSocketAddress& Address, const FControl
                                              UTcpipConnection::MAX_PACKET);
     if (!Size)
         return false;
-    const sockaddr_in To = ToPlatformAddress(Address);
-    if (Address.AddrNetOrder)
-        sendto(Socket, Reply, static_cast<size_t>(Size), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&To),
-               sizeof(To));
+    SendTo(Address, Reply, Size);
     Unreported.Greetings++;
     Unreported.LastGreeted = Address;
     ReportDrops();
     return true;
+}
+
+void UTcpNetDriver::SendTo(const FSocketAddress& Address, const uint8_t* Data, int32_t Count)
+{
+    const sockaddr_in To = ToPlatformAddress(Address);
+    if (Address.AddrNetOrder)
+        sendto(Socket, Data, static_cast<size_t>(Count), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&To),
+               sizeof(To));
 }
 
 // The server's own client side first: a client's driver has its server connection only.
@@ -338,8 +367,51 @@ bool UTcpNetDriver::ReceiveDatagram()
     if (!Connection)
         return true;
     Connection->NoteReceived(static_cast<int32_t>(Count));
+    // A packet that neither came in the flow nor moved it on may be a newcomer's at the port.
+    const int32_t Highest = Connection->HighestInPacket;
     Connection->ProcessRawPacket(Data, static_cast<int32_t>(Count));
-    if (Slot != INDEX_NONE)
-        NoteSender(Senders(Slot));
+    if (Slot == INDEX_NONE)
+        return true;
+    NoteSender(Senders(Slot));
+    if (Connection->HighestInPacket == Highest && Connection->State != USOCK_Closed)
+        OfferToGate(Slot, Data, static_cast<int32_t>(Count));
     return true;
+}
+
+// A client that got the port of a stale connection (a NAT reusing an outside port, a restart)
+// starts a flow of its own there, numbered afresh, which the stale connection does not take or
+// takes as old: its greeting is answered with a challenge of the connection's own, drawn at
+// random (a replayed login answers none), and once the newcomer answers it (so it receives at
+// the address, which a blind sender can't) the stale connection ends and the newcomer's is made.
+void UTcpNetDriver::OfferToGate(int32_t Slot, const uint8_t* Data, int32_t Count)
+{
+    UTcpipConnection* Stale = Senders(Slot).Connection;
+    const FSocketAddress Address = Senders(Slot).Address;
+    FControlPacket Packet;
+    if (!Stale->bWelcomed || !ReadControlPacket(Data, Count, UTcpipConnection::MAX_PACKET, Packet))
+        return;
+    if (Packet.bOpensControl)
+    {
+        while (!Stale->NewcomerChallenge)
+            Stale->NewcomerChallenge = static_cast<int32_t>(appCreateGuid().A);
+        uint8_t Reply[UTcpipConnection::MAX_PACKET];
+        const int32_t Size =
+            FLoginGate::AnswerGreetingWith(Packet, Stale->NewcomerChallenge, Reply, UTcpipConnection::MAX_PACKET);
+        if (Size)
+            SendTo(Address, Reply, Size);
+        return;
+    }
+    const int32_t Challenge = Stale->NewcomerChallenge;
+    if (!FLoginGate::AnswersChallenge(Packet, Challenge) || !Notify ||
+        Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
+        return;
+    GLog->Logf(NAME_DevNet, "A new client at %s ends the stale connection there", *Stale->GetRemoteAddressText());
+    Stale->CloseReason = "A new client took the address and port";
+    Stale->State = USOCK_Closed;
+    delete Stale; // leaves Senders
+    const int32_t NewSlot = MakeAcceptedConnection(Address, Packet, Challenge);
+    UTcpipConnection* Newcomer = Senders(NewSlot).Connection;
+    Newcomer->NoteReceived(Count);
+    Newcomer->ProcessRawPacket(Data, Count);
+    NoteSender(Senders(NewSlot));
 }
