@@ -77,10 +77,7 @@ def main():
         finally:
             if client:
                 client.stop()
-            if server.stop() != 0:
-                failures.append("the server did not end cleanly")
-            for failure in failures:
-                print("FAIL:", failure)
+            login_flood.end_test(server, failures)
     return 1 if failures else 0
 
 

@@ -66,10 +66,7 @@ def main():
                 failures.append("the relay lost %i LOGINs, not one a client" % relay.lost["up"])
         finally:
             relay.close()
-            if server.stop() != 0:
-                failures.append("the server did not end cleanly")
-            for failure in failures:
-                print("FAIL:", failure)
+            login_flood.end_test(server, failures)
     return 1 if failures else 0
 
 

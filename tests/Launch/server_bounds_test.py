@@ -138,10 +138,7 @@ def main():
         finally:
             for peer in peers:
                 peer.close()
-            if server.stop() != 0:
-                failures.append("the server did not end cleanly")
-            for failure in failures:
-                print("FAIL:", failure)
+            login_flood.end_test(server, failures)
     return 1 if failures else 0
 
 

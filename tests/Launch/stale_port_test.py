@@ -60,10 +60,7 @@ def main():
                 failures.append("the server did not say that it ended the stale connection")
         finally:
             stale.close()
-            if server.stop() != 0:
-                failures.append("the server did not end cleanly")
-            for failure in failures:
-                print("FAIL:", failure)
+            login_flood.end_test(server, failures)
     return 1 if failures else 0
 
 

@@ -225,6 +225,14 @@ def client_login_time(game, port, frames=100000, seconds=2 * LOGIN_SECONDS):
     return welcomed - greeted if welcomed else None
 
 
+def end_test(server, failures):
+    """A test's end: its server stopped (a failure unless cleanly) and every failure printed."""
+    if server.stop() != 0:
+        failures.append("the server did not end cleanly")
+    for failure in failures:
+        print("FAIL:", failure)
+
+
 def cpu_seconds(pid):
     """The process's user and system time so far."""
     fields = Path("/proc/%i/stat" % pid).read_text().rsplit(")", 1)[1].split()
