@@ -175,7 +175,6 @@ def sweep_phase(port, game, client_game, server):
         end = time.time() + 120
         while time.time() < end and len([line for _, line in list(server.lines) if "Join succeeded" in line]) <= joined:
             time.sleep(0.1)
-        closes = len([line for _, line in list(server.lines) if "NetComeGo: Close " in line])
         cpu = login_flood.cpu_seconds(server.process.pid)
         begin = time.time()
         sent = 0
@@ -186,13 +185,15 @@ def sweep_phase(port, game, client_game, server):
         seconds = time.time() - begin
         used = login_flood.cpu_seconds(server.process.pid) - cpu
         time.sleep(1.5)  # the server's last report of the sweeps is out
-        dropped = len([line for _, line in list(server.lines) if "NetComeGo: Close " in line]) - closes
+        lost = [line.strip() for _, line in list(client.lines)
+                if any(said in line for said in ("Nothing heard", "closed the connection", "Rejected"))]
     finally:
         client.stop()
     refused = sum(int(n) for _, line in list(server.lines)[-200:]
                   for n in re.findall(r"Ignored (\d+) packets outside their connection's flow", line))
-    print("%s: %i sent in %.1f s (%.0f a second), connections closed meanwhile: %i, packets outside their "
-          "connection's flow in the server's last reports: %i" % (what, sent, seconds, sent / seconds, dropped, refused))
+    print("%s: %i sent in %.1f s (%.0f a second), the player %s, packets outside their connection's flow in "
+          "the server's last reports: %i" % (what, sent, seconds, sent / seconds,
+                                             "was dropped: %r" % lost if lost else "stayed", refused))
     print("server CPU at %s: %.1f%% of a core" % (what, 100.0 * used / seconds))
 
 

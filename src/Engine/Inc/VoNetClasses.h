@@ -604,7 +604,7 @@ class UNetDriver : public USubsystem
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
     static constexpr int32_t DEFAULT_MAX_CLIENT_RATE = 25000;
-    static constexpr int32_t DEFAULT_MAX_CONNECTIONS_PER_ADDRESS = 64;
+    static constexpr int32_t DEFAULT_MAX_CONNECTIONS_PER_ADDRESS = 128;
 
     // Declares the ten settings.
     static void StaticConstructor(UObject* DefaultObject);
