@@ -14,10 +14,19 @@ of a core, its resident memory (sampled every half second), and the bytes its Ta
 standard output grew by per forged greeting; each phase's login times and memory are compared
 with the unflooded phase's of the same run, in the line that every benchmark prints
 (bench/BenchSupport.h): the least and the median, and their ratios.
+
+Then the rows of loss and of a blind sweep: client processes log in through a relay that loses
+each one's first LOGIN, and through one that loses a tenth of all datagrams both ways
+(tests/tools/lossy_relay.py), their times from greeting to welcome compared with the unflooded
+ones; and a client process joined in play stays through sweeps of forged closes, HELLOs and
+LOGINs at every ephemeral port of its address (tests/tools/blind_sweep.py), with the sweeps'
+rate, the server's CPU time and what its reports counted.
 """
 import os
+import re
 import signal
 import statistics
+import subprocess
 import sys
 import tempfile
 import threading
@@ -30,6 +39,7 @@ sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import login_flood  # noqa: E402
+import lossy_relay  # noqa: E402
 from server_client_test import game_folder  # noqa: E402
 from udp_server_test import free_port  # noqa: E402
 
@@ -40,6 +50,13 @@ CLIENT_PROCESSES = 3
 SAMPLE_SECONDS = 0.5
 # A flood runs at most this long; it is stopped once its logins are done.
 MAX_FLOOD_SECONDS = 300
+# (what the relay loses, its name): client processes log in through each.
+LOSSES = ((lossy_relay.first_login_lost, "each client's first LOGIN lost"),
+          (lambda: lossy_relay.random_loss(0.1, 156), "a tenth of the datagrams lost both ways"))
+LOSSY_LOGINS = 6
+LOSSY_WELCOME_SECONDS = 30.0
+SWEEPS = 3
+SWEEP_RATE = 50000
 
 
 def receive_buffer_errors():
@@ -137,6 +154,49 @@ def flood_phase(rate, addresses, port, game, client_game, server, sampler, unflo
     print_comparison("server memory at " + what, during, "no flood", unflooded_memory, 1 / 1024.0, "MB")
 
 
+def loss_phase(loses, what, port, client_game, unflooded):
+    relay = lossy_relay.Relay(port, loses())
+    try:
+        times = [login_flood.client_login_time(client_game, relay.port, seconds=LOSSY_WELCOME_SECONDS)
+                 for _ in range(LOSSY_LOGINS)]
+    finally:
+        relay.close()
+    compare_logins(what + ", client processes", times, unflooded["process"])
+    print("%s: the relay lost %r and passed %r datagrams" % (what, relay.lost, relay.passed))
+
+
+def sweep_phase(port, game, client_game, server):
+    """A client process joined in play while blind sweeps forge closes, HELLOs and LOGINs at
+    every ephemeral port of its address."""
+    what = "blind sweeps at a joined player's address"
+    joined = len([line for _, line in list(server.lines) if "Join succeeded" in line])
+    client = login_flood.TimedProcess(client_game, ["127.0.0.1:%i" % port, "-HARNESSFRAMES=1000000"])
+    try:
+        end = time.time() + 120
+        while time.time() < end and len([line for _, line in list(server.lines) if "Join succeeded" in line]) <= joined:
+            time.sleep(0.1)
+        cpu = login_flood.cpu_seconds(server.process.pid)
+        begin = time.time()
+        sent = 0
+        for _ in range(SWEEPS):
+            output = subprocess.run([sys.executable, str(ROOT / "tests" / "tools" / "blind_sweep.py"), str(port),
+                                     str(SWEEP_RATE), "60", "127.0.0.1"], stdout=subprocess.PIPE, text=True).stdout
+            sent += int(output.split()[-1]) if output.split() else 0
+        seconds = time.time() - begin
+        used = login_flood.cpu_seconds(server.process.pid) - cpu
+        time.sleep(1.5)  # the server's last report of the sweeps is out
+        lost = [line.strip() for _, line in list(client.lines)
+                if any(said in line for said in ("Nothing heard", "closed the connection", "Rejected"))]
+    finally:
+        client.stop()
+    refused = sum(int(n) for _, line in list(server.lines)[-200:]
+                  for n in re.findall(r"Ignored (\d+) packets outside their connection's flow", line))
+    print("%s: %i sent in %.1f s (%.0f a second), the player %s, packets outside their connection's flow in "
+          "the server's last reports: %i" % (what, sent, seconds, sent / seconds,
+                                             "was dropped: %r" % lost if lost else "stayed", refused))
+    print("server CPU at %s: %.1f%% of a core" % (what, 100.0 * used / seconds))
+
+
 def main(argv):
     program = Path(argv[0] if argv else os.environ.get("TARVEX_PROGRAM", ROOT / "build/test/System/Tarvex"))
     fixture = Path(argv[1] if len(argv) > 1 else os.environ.get("TARVEX_FIXTURE_DIR", ROOT / "build/test/tests/Fixture"))
@@ -159,6 +219,9 @@ def main(argv):
         report_logins("no flood, client processes", unflooded["process"])
         for rate, addresses in FLOODS:
             flood_phase(rate, addresses, port, game, client_game, server, sampler, unflooded, unflooded_memory)
+        for loses, what in LOSSES:
+            loss_phase(loses, what, port, client_game, unflooded)
+        sweep_phase(port, game, client_game, server)
         sampler.stop()
         print("server memory: %.1f MB at first, %.1f MB at most" % (sampler.samples[0] / 1024.0,
                                                                     max(sampler.samples) / 1024.0))

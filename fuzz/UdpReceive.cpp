@@ -2,9 +2,10 @@
 // input is a run of datagrams (a 16-bit length, of which the low 10 bits count, then that many
 // bytes), all sent before the driver's receive tick reads them, as a burst arrives. The run
 // goes twice: from a stranger, whose greetings the login gate answers and whose other
-// datagrams it drops unless they answer a challenge; then from a sender that logged in first,
-// whose connection takes them all. The connections are deleted after each input, so that every
-// input starts afresh.
+// datagrams it drops unless they answer a challenge; then from a sender that logged in first and
+// was welcomed, whose connection takes what lies in its flow and offers the rest to the gate as
+// a newcomer's at its port. The connections are deleted after each input, and each input
+// has a challenge window of its own, so that every input starts afresh.
 #include "FuzzSupport.h"
 
 #include <arpa/inet.h>
@@ -119,6 +120,8 @@ void LogIn()
     GDriver->TickReceive(0.0f);
     if (GDriver->ClientConnections.Num() != 1)
         appErrorf("The fuzz driver did not take the login");
+    // Welcomed, as the level would: a greeting or login at its port is then a newcomer's.
+    GDriver->ClientConnections(0)->bWelcomed = 1;
 }
 } // namespace
 
@@ -149,7 +152,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    GDriver->Time = 0.0;
+    // Each input in a challenge window of its own: the logged-in sender's answer to the last
+    // one admitted once, and the driver would not let it admit again.
+    static int64_t Inputs = 0;
+    GDriver->Time = static_cast<double>(Inputs++) * 3.0 * FLoginGate::WINDOW_SECONDS;
     SendRun(GSender, Data, Size);
     GDriver->TickReceive(0.25f);
     GDriver->TickConnections();

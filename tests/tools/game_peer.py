@@ -21,7 +21,7 @@ from challenge_response import answer  # noqa: E402
 from vopackage.codec import Cursor, FormatError, encode_packed  # noqa: E402
 
 MAX_PACKET = 512
-CHTYPE_CONTROL, CHTYPE_FILE = 1, 3
+CHTYPE_CONTROL, CHTYPE_ACTOR, CHTYPE_FILE = 1, 2, 3
 HELLO = "HELLO REVISION=0 MINVER=338 VER=338"
 # How often an unanswered greeting goes again, as a client's channel resends it.
 RESEND_SECONDS = 0.5

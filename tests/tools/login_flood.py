@@ -212,16 +212,25 @@ class TimedProcess:
         return code
 
 
-def client_login_time(game, port, frames=100000):
+def client_login_time(game, port, frames=100000, seconds=2 * LOGIN_SECONDS):
     """A real client process of the game folder logs in to 127.0.0.1:port: seconds from its
-    greeting (its driver's first line) to its welcome; None when none came within twice the bound."""
+    greeting (its driver's first line) to its welcome; None when none came within the seconds
+    given (by default twice the bound)."""
     client = TimedProcess(game, ["127.0.0.1:%i" % port, "-HARNESSFRAMES=%i" % frames])
     try:
         greeted = client.when("Game client on port", 120)
-        welcomed = client.when("Welcomed by server", 2 * LOGIN_SECONDS) if greeted else None
+        welcomed = client.when("Welcomed by server", seconds) if greeted else None
     finally:
         client.stop()
     return welcomed - greeted if welcomed else None
+
+
+def end_test(server, failures):
+    """A test's end: its server stopped (a failure unless cleanly) and every failure printed."""
+    if server.stop() != 0:
+        failures.append("the server did not end cleanly")
+    for failure in failures:
+        print("FAIL:", failure)
 
 
 def cpu_seconds(pid):

@@ -51,6 +51,14 @@ SEEDS = {
         bytes([0x5A]) * 600,
     ],
     "greeting-after-garbage": [b"\xff" * 20, greeting(4), b"\x00"],
+    # A newcomer numbering afresh at the port of a welcomed connection: its greeting and a login
+    # that answers no challenge of its.
+    "stale-port": [
+        greeting(0),
+        datagram(1, [["ack", 0], ["bunch", {"reliable": 1, "ch": 0, "seq": 2, "type": 1,
+                                           "data": line("LOGIN RESPONSE=5 URL=Map")}]]),
+        datagram(9000, [["bunch", {"reliable": 1, "ch": 0, "seq": 3, "type": 1, "data": line("JOIN")}]]),
+    ],
 }
 
 

@@ -267,6 +267,17 @@ public:
     // Takes the next CountBits bits of Src as this reader's whole stream, from the start and
     // without error; Src's error flag is set when it holds too few (this stream stays zero).
     void SetData(FBitReader& Src, int32_t CountBits);
+    // Passes over the next CountBits bits unread; past the end it moves nothing and sets the
+    // error flag, as a read would.
+    void SkipBits(int32_t CountBits)
+    {
+        if (CountBits < 0 || CountBits > Num - Pos)
+        {
+            Error = 1;
+            return;
+        }
+        Pos += CountBits;
+    }
 
     uint8_t* GetData() { return Buffer.GetData(); }
     const uint8_t* GetData() const { return Buffer.GetData(); }

@@ -30,6 +30,11 @@ public:
     // Reply, of MaxPacket bytes; its size, 0 when the packet is no greeting.
     int32_t AnswerGreeting(const FControlPacket& Packet, uint32_t AddrNetOrder, uint16_t PortNetOrder, double Time,
                            uint8_t* Reply, int32_t MaxPacket) const;
+    // The same with a challenge of the caller's.
+    static int32_t AnswerGreetingWith(const FControlPacket& Packet, int32_t Challenge, uint8_t* Reply,
+                                      int32_t MaxPacket);
+    // Whether the packet's LOGIN line answers Challenge rightly.
+    static bool AnswersChallenge(const FControlPacket& Packet, int32_t Challenge);
     // The challenge that the packet's LOGIN line answers rightly for its sender at Time; 0 when
     // it has no LOGIN line or answers none.
     int32_t AnsweredChallenge(const FControlPacket& Packet, uint32_t AddrNetOrder, uint16_t PortNetOrder,

@@ -65,7 +65,8 @@ public:
     virtual void ProcessBunch(FInBunch& Bunch) = 0;
     // The packet was lost: resends the reliable bunches it carried, in a new packet.
     virtual void ProcessNak(int32_t PacketNumber);
-    // Channel 0 resends its unacknowledged opening data every second; nothing else times out.
+    // Channel 0 resends its unacknowledged lines every second until its opening is acknowledged
+    // and the login welcomed; nothing else times out.
     virtual void Tick();
 
     // Whether optional data may go: not while RELIABLE_BUFFER - 1 reliable bunches wait.
@@ -386,6 +387,9 @@ public:
     // The line, reliably; 0 when there is no open control channel or the line does not fit
     // one bunch (logged).
     UBOOL SendLine(const char* Text);
+    // Whether the next line the peer's traffic makes goes to the log: a burst in full, then a
+    // few a second; the count of those left out goes first, so that the log tells how many.
+    UBOOL MayLogPeerLine();
     // The peer's input arrives in its packets: no poll of its own.
     void ReadInput(float) override {}
 
@@ -447,7 +451,7 @@ public:
     int32_t PeerVersion = ENGINE_VERSION;
     int32_t UserFlag = 0;          // the integer of the last USERFLAG line
     FString LoginURL;              // on a server, the URL of the client's LOGIN line
-    UBOOL bWelcomed = 0;           // on a server, the client's login was welcomed: it may join
+    UBOOL bWelcomed = 0;           // the login was welcomed: on a server the client may join
     // The peer's control lines lately logged, as a level that decays at the rate allowed, when
     // it was last brought up to date, and the lines left out of the log since the last one in it.
     float LinesLoggedLately = 0.0f;
@@ -503,6 +507,8 @@ public:
     double LagSlotTime[LAG_SLOTS] = {};   // driver time each packet was sent, by its low 8 bits
     int32_t LagSlotPacket[LAG_SLOTS] = {}; // the packet number in each slot
     int32_t HighestInPacket = -1;
+    int32_t InPacketsTaken = 0;    // packets taken into the flow, from the first
+    int32_t InPacketsRefused = 0;  // packets not taken since the last one taken
     int32_t NextOutPacket = 0;
     int32_t HighestAckedPacket = -1;
     UChannel* Channels[MAX_CHANNELS] = {};
@@ -539,6 +545,10 @@ private:
     void UpdateStatistics();
     // Whether the link has gone quiet too long; closes it once when it has.
     bool TimedOut();
+    // Whether the packet's number lies in the window that follows the last one received.
+    bool IsInFlow(int32_t PacketId) const;
+    // Whether each reliable bunch of the packet (read from a copy) fits its channel's sequence.
+    bool HoldsOnlyFittingBunches(FBitReader Reader) const;
     void ReceiveAck(int32_t AckPacketId);
     // The packets the acknowledgement skipped were lost: their reliable bunches go again.
     void ProcessLostPackets(int32_t AckPacketId);
@@ -594,6 +604,7 @@ class UNetDriver : public USubsystem
 public:
     VO_DECLARE_PROPERTIES(VO_NO_PROPERTIES)
     static constexpr int32_t DEFAULT_MAX_CLIENT_RATE = 25000;
+    static constexpr int32_t DEFAULT_MAX_CONNECTIONS_PER_ADDRESS = 128;
 
     // Declares the ten settings.
     static void StaticConstructor(UObject* DefaultObject);
@@ -625,6 +636,9 @@ public:
     // The actor left the level: every client's channel of it closes, and a temporary actor
     // leaves each client's list of those already sent.
     virtual void NotifyActorDestroyed(AActor* Actor);
+    // Why a server takes no more logins or joins of Connection's (the text of its FAILURE
+    // line); empty when it may come in. The base bounds the players in play.
+    virtual FString RefusalOfAnother(UNetConnection* Connection);
 
     float ConnectionTimeout = 0.0f;   // an established link closes after this long without a packet
     float InitialConnectTimeout = 0.0f; // the same while pending or without a pawn
@@ -649,6 +663,16 @@ public:
     UProperty* RemoteRoleProperty = nullptr;
     int32_t SendCycles = 0;
     int32_t RecvCycles = 0;
+    // For the transport's report, which resets them: packets its connections did not take (a
+    // number outside the flow, a reliable bunch outside its channel's sequence), and greetings
+    // and logins that came on a connection already welcomed.
+    int32_t PacketsOutOfFlow = 0;
+    int32_t LoginLinesOfWelcomed = 0;
+    // A server's bounds, 0 for none, read from the driver class's ini section as it starts
+    // ("MaxPlayers", "MaxConnectionsPerAddress"): players in play, and connections of one
+    // address (the transport's to count).
+    int32_t MaxPlayers = 0;
+    int32_t MaxConnectionsPerAddress = DEFAULT_MAX_CONNECTIONS_PER_ADDRESS;
 
 private:
     void InitBase(FNetworkNotify* InNotify);

@@ -217,6 +217,8 @@ public:
     void TickReceive(float DeltaSeconds) override;
     void CloseTransport() override;
     FString GetLocalAddressText() override;
+    // The base's bound of players, then that of the connections of the peer's address.
+    FString RefusalOfAnother(UNetConnection* Connection) override;
 
     // The socket shared by both directions: made, configured and bound; 0 with Error on failure.
     UBOOL InitSocket(UBOOL Connecting, FNetworkNotify* InNotify, FTravelURL& URL, FString& Error);
@@ -236,6 +238,8 @@ public:
     static constexpr int32_t MAX_AWAITING_LOGIN_PER_ADDRESS = 8;
     static constexpr int32_t MAX_AWAITING_LOGIN = 512;
     static constexpr double AWAITED_LOGIN_SILENCE = 4.0;
+    // Answers to challenges that admitted a client, kept while the gate would take them again.
+    static constexpr int32_t MAX_SPENT_LOGINS = 4096;
 
     // A connection accepted here is gone (its Destroy).
     void ForgetSender(const UTcpipConnection* Connection);
@@ -269,6 +273,17 @@ private:
     // second (ReportDrops), or at once when bNow.
     void CountDrop(const FSocketAddress& Address);
     void ReportDrops(bool bNow = false);
+    // A stranger's datagram that is neither a greeting nor a login that answers its challenge.
+    void CountStranger(const FSocketAddress& Address);
+    // Whether the answer to Challenge from Address admits now: true once, and then not while the
+    // gate would take it.
+    bool SpendLogin(const FSocketAddress& Address, int32_t Challenge);
+    // A datagram the accepted connection in Slot did not take in its flow: perhaps a newcomer's
+    // at its port.
+    void OfferToGate(int32_t Slot, const uint8_t* Data, int32_t Count);
+    // The connection of a sender whose packet answered Challenge: its place in Senders.
+    int32_t MakeAcceptedConnection(const FSocketAddress& Address, const FControlPacket& Packet, int32_t Challenge);
+    void SendTo(const FSocketAddress& Address, const uint8_t* Data, int32_t Count);
     // A new connection for a stranger whose datagram answers its challenge, when the level
     // accepts it: its place in Senders; else INDEX_NONE (a greeting is answered on the way).
     int32_t AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count);
@@ -284,15 +299,25 @@ private:
         int32_t Dropped = 0;   // clients that awaited their login
         int32_t Greetings = 0; // answered by the gate
         int32_t TooLong = 0;   // datagrams over MAX_DATAGRAM
+        int32_t Strangers = 0; // other datagrams of senders without a connection
+        int32_t RepeatedLogins = 0; // logins whose answer had admitted already
         FSocketAddress LastDropped;
         FSocketAddress LastGreeted;
         FSocketAddress LastTooLong;
+        FSocketAddress LastStranger;
+    };
+    struct FSpentLogin
+    {
+        FSocketAddress Address;
+        int32_t Challenge = 0;
+        double Time = 0.0; // driver time it admitted
     };
 
     double LastDropReport = -1.0;  // driver time of the last report
     FUnreported Unreported;
     FLoginGate Gate;
     TArray<FAcceptedSender> Senders;
+    TArray<FSpentLogin> SpentLogins; // oldest first
 };
 VO_CLASS_SCHEMA_OF(UTcpNetDriver, VO_NO_PROPERTIES)
 
@@ -325,6 +350,9 @@ public:
     // On a server, a client that has not answered its challenge with a welcomed login: its
     // address may be forged.
     bool AwaitsLogin() const { return !OpenedLocally && !bWelcomed; }
+    // On a welcomed connection, the challenge given to a newcomer that greeted at its address and
+    // port (VoTcpNetDriver.cpp); 0 until one did.
+    int32_t NewcomerChallenge = 0;
 
     FSocketAddress RemoteAddr;
     FSocketHandle Socket = INVALID_SOCKET_HANDLE;

@@ -140,6 +140,59 @@ TEST(NetChannel, AFullQueueDropsFurtherEarlyBunches)
     });
 }
 
+// A blind sender knows a player's address at most: a packet is taken only when its number lies
+// just after the last one received, and a reliable bunch only at its channel's next sequence or,
+// when it does not close the channel, a little ahead. A packet not taken is neither heard nor
+// acknowledged, and changes nothing.
+struct FFlowCase
+{
+    const char* What;
+    int32_t NumberAhead;   // of the highest packet received
+    int32_t SequenceAhead; // of the channel's next sequence
+    bool bClose;
+    bool bTaken;
+    bool bDelivered;
+    double Silence = 0.001; // seconds since the last packet received
+};
+
+TEST(NetChannel, APacketIsTakenOnlyInItsFlowAndABunchOnlyNearItsSequence)
+{
+    for (const FFlowCase& Case : {FFlowCase{"the next packet and bunch", 1, 0, false, true, true},
+                                      FFlowCase{"the next one closing", 1, 0, true, true, true},
+                                      FFlowCase{"after 255 packets lost", 256, 0, false, true, true},
+                                      FFlowCase{"after 256 lost", 257, 0, false, false, false},
+                                      FFlowCase{"after 600 lost in a silent second", 601, 0, false, true, true, 1.0},
+                                      FFlowCase{"reordered", -128, 0, false, true, true},
+                                      FFlowCase{"older than the reordering", -129, 0, false, false, false},
+                                      FFlowCase{"a bunch ahead waits", 1, 2, false, true, false},
+                                      FFlowCase{"the farthest ahead that waits", 1, 255, false, true, false},
+                                      FFlowCase{"too far ahead", 1, 256, false, false, false},
+                                      FFlowCase{"a close ahead", 1, 1, true, false, false}})
+    {
+        SCOPED_TRACE(Case.What);
+        RunInFreshProcess([&Case] {
+            FOpenChannelPair Pair;
+            auto& Server = *Pair.Server;
+            const int32_t Highest = Server.HighestInPacket;
+            const int32_t Next = Server.InReliable[1] + 1;
+            const int32_t Number = (Highest + Case.NumberAhead + MAX_PACKETID) % MAX_PACKETID; // as sent
+            const std::string Packet = R"([{"number": )" + std::to_string(Number) +
+                                       R"(, "items": [["bunch", {"ch": 1, "reliable": 1, "type": 1, "close": )" +
+                                       std::to_string(Case.bClose) + R"(, "seq": )" +
+                                       std::to_string(Next + Case.SequenceAhead) + R"(, "data": "00"}]]}])";
+            Server.Driver->Time += Case.Silence;
+            const double Heard = Server.TimeLastReceived;
+            const int32_t Refused = Server.Driver->PacketsOutOfFlow;
+            Pair.Receive(EncodePackets(Packet).at(0));
+            EXPECT_EQ(Server.Driver->PacketsOutOfFlow == Refused, Case.bTaken);
+            EXPECT_EQ(Server.TimeLastReceived != Heard, Case.bTaken);
+            EXPECT_EQ(Server.Delivered.size(), Case.bDelivered ? 1u : 0u);
+            EXPECT_EQ(Server.HighestInPacket, Case.bTaken && Case.NumberAhead > 0 ? Highest + Case.NumberAhead : Highest);
+            EXPECT_EQ(Server.InReliable[1], Case.bDelivered ? Next : Next - 1);
+        });
+    }
+}
+
 struct FWindowCase
 {
     int32_t NumOutRec;

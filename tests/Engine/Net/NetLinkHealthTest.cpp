@@ -94,6 +94,29 @@ FRESH_ENGINE_TEST(NetLinkHealth, ATimeOutIsReportedOnceWithItsLimitAndTheQuietTi
     EXPECT_EQ(Scene.Link->State, USOCK_Closed);
 }
 
+// The reason a player reads: a link that went quiet heard nothing; one that heard only packets
+// outside its flow (another connection's, or a stale one's at its port) says so.
+FRESH_ENGINE_TEST(NetLinkHealth, ATimeOutTellsWhetherOnlyPacketsOfNoConnectionCame)
+{
+    for (const bool bStrayPacket : {false, true})
+    {
+        SCOPED_TRACE(bStrayPacket ? "a stray packet" : "silence");
+        FLinkScene Scene(true);
+        Scene.Pair.AdvanceTime(5.0);
+        if (bStrayPacket)
+        {
+            const std::vector<FDatagram> Stray = EncodePackets(R"([{"number": 9000, "items": [["ack", 0]]}])");
+            Scene.Link->ProcessRawPacket(Stray.at(0).data(), static_cast<int32_t>(Stray.at(0).size()));
+        }
+        Scene.TickAfter(6.0);
+        ASSERT_EQ(Scene.Link->State, USOCK_Closed);
+        const std::string Reason(*Scene.Link->CloseReason);
+        EXPECT_EQ(Reason.rfind(bStrayPacket ? "Only datagrams of no connection of ours heard from " : "Nothing heard from ", 0),
+                  0u)
+            << Reason;
+    }
+}
+
 // One interval's figures, and whether they make the pawn's connection poor.
 FRESH_ENGINE_TEST(NetLinkHealth, ThePawnIsFlaggedWhenItsLinkIsPoor)
 {

@@ -219,8 +219,8 @@ FRESH_ENGINE_TEST(NetLogin, LoginNeedsTheChallengeAnswerAndIsWelcomed)
 }
 
 // Only the answer to this connection's own CHALLENGE logs in, once: a peer that skips HELLO (whose
-// challenge would be 0), one that replays another connection's answer, and a second LOGIN with
-// the answer already used are each refused and closed.
+// challenge would be 0) and one that replays another connection's answer are each refused and
+// closed; once welcomed, a second LOGIN or HELLO changes nothing and is counted for the report.
 FRESH_ENGINE_TEST(NetLogin, OnlyTheAnswerToThisConnectionsChallengeLogsInOnce)
 {
     const auto LoginWith = [](int32_t Response) { return "LOGIN RESPONSE=" + std::to_string(Response) + " URL=Map"; };
@@ -245,8 +245,13 @@ FRESH_ENGINE_TEST(NetLogin, OnlyTheAnswerToThisConnectionsChallengeLogsInOnce)
     const FLines Welcome = Scene.Say(Login.c_str());
     ASSERT_FALSE(Welcome.empty());
     EXPECT_EQ(Welcome.back(), "WELCOME LEVEL=Transient LONE=0");
-    EXPECT_EQ(Scene.Say(Login.c_str()), FLines{"FAILURE CHALLENGE"}) << "the answer replayed";
-    EXPECT_EQ(Scene.Server->State, USOCK_Closed);
+    for (const char* Again : {Login.c_str(), "HELLO MINVER=1 VER=1", "LOGIN RESPONSE=1 URL=Map"})
+    {
+        EXPECT_EQ(Scene.Say(Again), FLines{}) << Again;
+        EXPECT_EQ(Scene.Server->State, USOCK_Open) << Again;
+    }
+    EXPECT_EQ(Scene.Server->Driver->LoginLinesOfWelcomed, 3);
+    EXPECT_EQ(std::string(*Scene.Server->LoginURL), "Map");
 }
 
 FRESH_ENGINE_TEST(NetLogin, ConnectionsChannelsAndFiles)

@@ -281,8 +281,9 @@ FFieldCache* FActorBunchReader::ReceiveCall(FFieldCache* Field)
         UFunction* First = TopmostSuperFunction(Function);
         if (!EvaluatePeerCondition(Actor, First->OwningClass(), First->RepOffset) || !Actor->bNetOwner)
         {
-            GLog->Logf(NAME_DevNet, "Received unwanted function %s in %s", Function->GetName(),
-                       Actor->GetQualifiedName());
+            if (Channel->Connection->MayLogPeerLine())
+                GLog->Logf(NAME_DevNet, "Received unwanted function %s in %s", Function->GetName(),
+                           Actor->GetQualifiedName());
             bRefused = true;
         }
     }

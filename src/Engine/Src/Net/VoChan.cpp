@@ -162,8 +162,9 @@ void UChannel::QueueEarlyBunch(FInBunch& Bunch)
     }
     if (NumInRec >= RELIABLE_BUFFER)
     {
-        GLog->Logf(NAME_DevNet, "Channel %i dropped bunch %i: %i bunches already wait for %i", ChIndex,
-                   Bunch.ChSequence, NumInRec, Connection->InReliable[ChIndex] + 1);
+        if (Connection->MayLogPeerLine())
+            GLog->Logf(NAME_DevNet, "Channel %i dropped bunch %i: %i bunches already wait for %i", ChIndex,
+                       Bunch.ChSequence, NumInRec, Connection->InReliable[ChIndex] + 1);
         return;
     }
     FInBunch* Copy = NewBunchCopy(Bunch, "FInBunch");
@@ -238,10 +239,13 @@ void UChannel::ProcessNak(int32_t PacketNumber)
     }
 }
 
+// Only the login's lines go again on a timer: until the welcome, the other side may keep no
+// connection that could tell of a loss (a server's gate answers the greeting and forgets it), so
+// a lost LOGIN would otherwise wait for an acknowledgement that never comes.
 void UChannel::Tick()
 {
     check(Connection->Channels[ChIndex]==this);
-    if (ChIndex != 0 || OpenAcknowledged)
+    if (ChIndex != 0 || (OpenAcknowledged && Connection->bWelcomed))
         return;
     for (FOutBunch* Out = OutRec; Out; Out = Out->Next)
     {

@@ -88,7 +88,8 @@ void UFileChannel::ServeRequest(FInBunch& Bunch)
         FileAr = GFileManager->CreateFileReader(*Info.Url, 0, GNull);
         if (!FileAr)
             continue;
-        GLog->Logf(NAME_DevNet, *NetProgress("NetSend"), Filename);
+        if (Connection->MayLogPeerLine())
+            GLog->Logf(NAME_DevNet, *NetProgress("NetSend"), Filename);
         PackageIndex = i;
         return;
     }
@@ -110,7 +111,8 @@ bool UFileChannel::ConnectionServesAnother() const
 // channel goes once the client has it.
 void UFileChannel::RefuseRequest()
 {
-    GLog->Logf(NAME_DevNet, "%s", *NetError("NetInvalid"));
+    if (Connection->MayLogPeerLine())
+        GLog->Logf(NAME_DevNet, "%s", *NetError("NetInvalid"));
     delete FileAr;
     FileAr = nullptr;
     Close();

@@ -26,34 +26,6 @@ namespace
 constexpr int32_t MIN_NET_SPEED = 500;
 constexpr int32_t MAX_LOGIN_URL = 1024;
 constexpr int32_t NO_CHALLENGE = 0;                // a connection's number before its HELLO
-// A peer may send lines as fast as its link carries them: its lines are logged in full up to a
-// burst that holds a login's (its package list's HAVE lines included), then a few a second.
-constexpr float LOGGED_LINES_BURST = 64.0f;
-constexpr float LOGGED_LINES_PER_SECOND = 4.0f;
-
-// Whether the peer's next line goes to the log; the count of those left out before it goes
-// first, so that the log tells how many there were.
-bool MayLogLine(UNetConnection* Connection)
-{
-    const double Now = Connection->Driver->Time;
-    const double Decayed = Connection->LinesLoggedLately - (Now - Connection->LinesLoggedTime) * LOGGED_LINES_PER_SECOND;
-    Connection->LinesLoggedLately = static_cast<float>(Decayed > 0.0 ? Decayed : 0.0);
-    Connection->LinesLoggedTime = Now;
-    if (Connection->LinesLoggedLately + 1.0f > LOGGED_LINES_BURST)
-    {
-        Connection->LinesNotLogged++;
-        return false;
-    }
-    Connection->LinesLoggedLately += 1.0f;
-    if (Connection->LinesNotLogged)
-    {
-        GLog->Logf(NAME_DevNet, "%i lines of %s were not logged", Connection->LinesNotLogged,
-                   *Connection->GetRemoteAddressText());
-        Connection->LinesNotLogged = 0;
-    }
-    return true;
-}
-
 // A reply line, sent at once.
 void Reply(UNetConnection* Connection, const char* Text)
 {
@@ -96,7 +68,7 @@ void ReceiveNetSpeed(UNetConnection* Connection, const char* Text)
         const int32_t Cap = Connection->Driver->MaxClientRate;
         Connection->CurrentNetSpeed = Rate < Cap ? Rate : Cap;
     }
-    if (MayLogLine(Connection))
+    if (Connection->MayLogPeerLine())
         GLog->Logf("Client netspeed is %i", Connection->CurrentNetSpeed);
 }
 
@@ -125,6 +97,19 @@ FString PreLogin(ULevel* Level, const FString& Options, UNetConnection* Connecti
     return Parms.Error;
 }
 
+// A server past its bounds (its players, or the connections of the peer's address) refuses the
+// newcomer with a line its client shows, at the login and again at the join (others may have
+// joined since the welcome).
+bool RefuseWhenFull(UNetConnection* Connection, const char* What)
+{
+    const FString Refusal = Connection->Driver->RefusalOfAnother(Connection);
+    if (!Refusal.Len())
+        return false;
+    GLog->Logf(NAME_DevNet, "%s refused: %s", What, *Refusal);
+    Refuse(Connection, *FString::Printf("FAILURE %s", *Refusal));
+    return true;
+}
+
 void ReceiveLogin(ULevel* Level, UNetConnection* Connection, const char* Text)
 {
     // A challenge answers one LOGIN: a peer that skipped HELLO has none to answer (the answer to
@@ -147,6 +132,8 @@ void ReceiveLogin(ULevel* Level, UNetConnection* Connection, const char* Text)
         Refuse(Connection, "FAILURE LOGIN URL TOO LONG");
         return;
     }
+    if (RefuseWhenFull(Connection, "Login"))
+        return;
     Connection->LoginURL = URL;
     GLog->Logf(NAME_DevNet, "Login request: %s", URL);
     const char* Options = appStrchr(URL, '?');
@@ -182,6 +169,8 @@ void ReceiveJoin(ULevel* Level, UNetConnection* Connection)
         Refuse(Connection, "FAILURE JOIN BEFORE LOGIN");
         return;
     }
+    if (RefuseWhenFull(Connection, "Join"))
+        return;
     Connection->PackageMap->Compute();
     GLog->Logf(NAME_DevNet, "Join request: %s", *Connection->LoginURL);
     const FTravelURL URL(nullptr, *Connection->LoginURL, TRAVEL_Fresh);
@@ -196,11 +185,26 @@ void ReceiveJoin(ULevel* Level, UNetConnection* Connection)
     GLog->Logf(NAME_DevNet, "Join succeeded: %s", JoinedPlayerName(Pawn, URL));
 }
 
+// A welcomed client has no more to greet or log in with: such a line (a resend, or a stranger's
+// that got past the flow's checks) changes nothing, and is only counted for the driver's report.
+bool IsLoginLineOfWelcomed(UNetConnection* Connection, const char* Text)
+{
+    if (!Connection->bWelcomed)
+        return false;
+    const char* Word = Text;
+    if (!ParseCommand(Word, "HELLO") && !ParseCommand(Word, "LOGIN"))
+        return false;
+    Connection->Driver->LoginLinesOfWelcomed++;
+    return true;
+}
+
 // Each line is logged once: a net speed by the speed it gave (ReceiveNetSpeed), any other as it came.
 void ReceiveServerText(ULevel* Level, UNetConnection* Connection, const char* Text)
 {
+    if (IsLoginLineOfWelcomed(Connection, Text))
+        return;
     const char* Word = Text;
-    if (!ParseCommand(Word, "NETSPEED") && MayLogLine(Connection))
+    if (!ParseCommand(Word, "NETSPEED") && Connection->MayLogPeerLine())
         GLog->Logf(NAME_DevNet, "Level server received: %s", Text);
     if (ParseCommand(Text, "HELLO"))
         ReceiveHello(Connection, Text);
@@ -249,11 +253,15 @@ UBOOL ULevel::NotifyAcceptingChannel(UChannel* Channel)
     check(Channel);
     check(Channel->Connection);
     check(Channel->Connection->Driver);
-    if (Channel->Connection->Driver->ServerConnection)
+    // A peer opens channels as fast as its link carries bunches: each line but the control
+    // channel's, which opens once, is under its limit.
+    UNetConnection* Connection = Channel->Connection;
+    if (Connection->Driver->ServerConnection)
     {
         if (Channel->ChType == CHTYPE_Actor)
             return 1;
-        GLog->Logf(NAME_DevNet, "Client refusing unwanted channel of type %i", Channel->ChType);
+        if (Connection->MayLogPeerLine())
+            GLog->Logf(NAME_DevNet, "Client refusing unwanted channel of type %i", Channel->ChType);
         return 0;
     }
     if (Channel->ChIndex == 0 && Channel->ChType == CHTYPE_Control)
@@ -264,11 +272,14 @@ UBOOL ULevel::NotifyAcceptingChannel(UChannel* Channel)
     }
     if (Channel->ChType == CHTYPE_File)
     {
-        GLog->Logf(NAME_DevNet, "NotifyAcceptingChannel File %i server %s: Accepted", Channel->ChIndex, GetQualifiedName());
+        if (Connection->MayLogPeerLine())
+            GLog->Logf(NAME_DevNet, "NotifyAcceptingChannel File %i server %s: Accepted", Channel->ChIndex,
+                       GetQualifiedName());
         return 1;
     }
-    GLog->Logf(NAME_DevNet, "NotifyAcceptingChannel %i %i server %s: Refused", Channel->ChType, Channel->ChIndex,
-               GetQualifiedName());
+    if (Connection->MayLogPeerLine())
+        GLog->Logf(NAME_DevNet, "NotifyAcceptingChannel %i %i server %s: Refused", Channel->ChType, Channel->ChIndex,
+                   GetQualifiedName());
     return 0;
 }
 
@@ -291,20 +302,22 @@ void ULevel::NotifyReceivedText(UNetConnection* Connection, const char* Text)
         ReceiveServerText(this, Connection, Text);
         return;
     }
-    if (MayLogLine(Connection))
+    if (Connection->MayLogPeerLine())
         GLog->Logf(NAME_DevNet, "Level client received: %s", Text);
     if (ParseCommand(Text, "FAILURE"))
         TravelFirstViewport(this, "?failed");
 }
 
-UBOOL ULevel::NotifySendingFile(UNetConnection*, FGuid)
+UBOOL ULevel::NotifySendingFile(UNetConnection* Connection, FGuid)
 {
     if (NetDriver->ServerConnection)
     {
-        GLog->Logf(NAME_DevNet, "Server requested file: Refused");
+        if (Connection->MayLogPeerLine())
+            GLog->Logf(NAME_DevNet, "Server requested file: Refused");
         return 0;
     }
-    GLog->Logf(NAME_DevNet, "Client requested file: Allowed");
+    if (Connection->MayLogPeerLine())
+        GLog->Logf(NAME_DevNet, "Client requested file: Allowed");
     return 1;
 }
 

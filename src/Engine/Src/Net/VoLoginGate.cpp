@@ -129,32 +129,50 @@ int32_t FLoginGate::ChallengeFor(uint32_t AddrNetOrder, uint16_t PortNetOrder, d
 int32_t FLoginGate::AnswerGreeting(const FControlPacket& Packet, uint32_t AddrNetOrder, uint16_t PortNetOrder,
                                    double Time, uint8_t* Reply, int32_t MaxPacket) const
 {
+    return AnswerGreetingWith(Packet, ChallengeFor(AddrNetOrder, PortNetOrder, Time), Reply, MaxPacket);
+}
+
+int32_t FLoginGate::AnswerGreetingWith(const FControlPacket& Packet, int32_t Challenge, uint8_t* Reply,
+                                       int32_t MaxPacket)
+{
     if (!Packet.bOpensControl || !Packet.Lines.Num())
         return 0;
     const char* Text = *Packet.Lines(0);
     if (!ParseCommand(Text, "HELLO"))
         return 0;
-    const int32_t Challenge = ChallengeFor(AddrNetOrder, PortNetOrder, Time);
     return WriteReply(Packet.PacketId, GreetingReply(AgreedVersion(Text), Challenge), Reply, MaxPacket);
+}
+
+namespace
+{
+// The response of the packet's first LOGIN line that gives one; false when none does.
+bool LoginResponse(const FControlPacket& Packet, int32_t& Response)
+{
+    for (int32_t i = 0; i < Packet.Lines.Num(); i++)
+    {
+        const char* Text = *Packet.Lines(i);
+        if (ParseCommand(Text, "LOGIN") && Parse(Text, "RESPONSE=", Response))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool FLoginGate::AnswersChallenge(const FControlPacket& Packet, int32_t Challenge)
+{
+    int32_t Response = 0;
+    return Challenge != NO_CHALLENGE && LoginResponse(Packet, Response) && ChallengeResponse(Challenge) == Response;
 }
 
 // The window of the greeting's reply, or the one before when the answer crossed into the next.
 int32_t FLoginGate::AnsweredChallenge(const FControlPacket& Packet, uint32_t AddrNetOrder, uint16_t PortNetOrder,
                                       double Time) const
 {
-    for (int32_t i = 0; i < Packet.Lines.Num(); i++)
+    for (const double When : {Time, Time - WINDOW_SECONDS})
     {
-        const char* Text = *Packet.Lines(i);
-        int32_t Response = 0;
-        if (!ParseCommand(Text, "LOGIN") || !Parse(Text, "RESPONSE=", Response))
-            continue;
-        for (const double When : {Time, Time - WINDOW_SECONDS})
-        {
-            const int32_t Challenge = ChallengeFor(AddrNetOrder, PortNetOrder, When);
-            if (ChallengeResponse(Challenge) == Response)
-                return Challenge;
-        }
-        return NO_CHALLENGE;
+        const int32_t Challenge = ChallengeFor(AddrNetOrder, PortNetOrder, When);
+        if (AnswersChallenge(Packet, Challenge))
+            return Challenge;
     }
     return NO_CHALLENGE;
 }
@@ -175,6 +193,7 @@ bool FLoginGate::Admit(UNetConnection* Connection, int32_t Challenge, int32_t Pa
     Connection->NextOutPacket = REPLY_PACKET + 1;
     Connection->HighestAckedPacket = REPLY_PACKET;
     Connection->HighestInPacket = WidenNumber(PacketId, -1, MAX_PACKETID) - 1;
+    Connection->InPacketsTaken = 1; // the greeting's
     Connection->ChallengeNumber = Challenge;
     Connection->PeerVersion = NET_PROTOCOL_VERSION;
     return true;

@@ -19,6 +19,127 @@ void TraceReceivedBunch(const FInBunch& Bunch, int32_t HeaderBits, int32_t DataB
         GNull->Logf(NAME_DevNetTraffic, "   Unreliable Bunch, Channel %i: Size %.1f+%.1f", Bunch.ChIndex,
                     HeaderBits / 8.0, DataBits / 8.0);
 }
+
+// A datagram's sender costs nothing to forge, and a blind one knows a player's address at most:
+// a packet is taken only when its number lies close after the last one received, so that such
+// a sender has to guess it among the MAX_PACKETID. Behind it come packets reordered on the way;
+// ahead, those after a loss of many in a row, the more the longer the peer went unheard (an
+// honest peer sends a packet a frame at most, 200 a second).
+constexpr int32_t PACKETS_BEHIND = 128;
+constexpr int32_t PACKETS_AHEAD = 256;
+constexpr double PACKETS_AHEAD_PER_SILENT_SECOND = 400.0;
+constexpr int32_t MAX_PACKETS_AHEAD = MAX_PACKETID / 4;
+// A reliable bunch ahead of its channel's next sequence waits for the missing ones only this
+// far ahead (an honest peer has at most RELIABLE_BUFFER in flight; the queue itself holds that
+// many), so that a blind sender's guess lands there for one sequence in four at most.
+constexpr int32_t MAX_SEQUENCES_AHEAD = 2 * RELIABLE_BUFFER;
+// A packet holds at most this many bunches (each header takes some 26 bits of its 4,096).
+constexpr int32_t MAX_BUNCHES_IN_PACKET = 160;
+
+// A bunch item's header, as sent: the sequence is its low bits, widened by the receiver.
+struct FBunchHeader
+{
+    uint8_t bOpen = 0;
+    uint8_t bClose = 0;
+    uint8_t bReliable = 0;
+    int32_t ChIndex = 0;
+    int32_t SentSequence = 0;
+    int32_t ChType = CHTYPE_None;
+    int32_t DataBits = 0;
+};
+
+// The flags are tested as read, not from the header: the compiler tests two of its byte fields
+// with one load, which waits for both bytes' stores to reach the cache.
+void ReadBunchHeader(FBitReader& Reader, int32_t MaxPacket, FBunchHeader& Header)
+{
+    const uint8_t bControl = Reader.ReadBit();
+    const uint8_t bOpen = bControl ? Reader.ReadBit() : 0;
+    Header.bOpen = bOpen;
+    Header.bClose = bControl ? Reader.ReadBit() : 0;
+    const uint8_t bReliable = Reader.ReadBit();
+    Header.bReliable = bReliable;
+    Header.ChIndex = static_cast<int32_t>(Reader.ReadInt(MAX_CHANNELS));
+    if (bReliable)
+        Header.SentSequence = static_cast<int32_t>(Reader.ReadInt(MAX_CHSEQUENCE));
+    Header.ChType = bReliable || bOpen ? static_cast<int32_t>(Reader.ReadInt(CHTYPE_MAX)) : CHTYPE_None;
+    Header.DataBits = static_cast<int32_t>(Reader.ReadInt(MaxPacket * 8));
+}
+
+// The next sequence of each channel that the packet's bunches reach, as they are delivered.
+class FSequencesAhead
+{
+public:
+    // Where the packet's reliable bunch lands on its channel whose delivered sequence is
+    // Delivered: whether it is behind or the next one, or (not closing) a little ahead.
+    bool Fits(const FBunchHeader& Header, const int32_t* Delivered)
+    {
+        int32_t& Next = NextOf(Header.ChIndex, Delivered[Header.ChIndex] + 1);
+        const int32_t Sequence = WidenNumber(Header.SentSequence, Next - 1, MAX_CHSEQUENCE);
+        if (Sequence < Next)
+            return true;
+        if (Sequence == Next)
+        {
+            Next++;
+            return true;
+        }
+        return !Header.bClose && Sequence - Next < MAX_SEQUENCES_AHEAD;
+    }
+
+private:
+    int32_t& NextOf(int32_t ChIndex, int32_t Initial)
+    {
+        for (int32_t i = 0; i < Count; i++)
+        {
+            if (Channels[i] == ChIndex)
+                return Nexts[i];
+        }
+        // A packet that parses has no more bunches than this; should one, its last ones share.
+        const int32_t Slot = Count < MAX_BUNCHES_IN_PACKET ? Count++ : MAX_BUNCHES_IN_PACKET - 1;
+        Channels[Slot] = ChIndex;
+        Nexts[Slot] = Initial;
+        return Nexts[Slot];
+    }
+
+    int32_t Count = 0;
+    int32_t Channels[MAX_BUNCHES_IN_PACKET];
+    int32_t Nexts[MAX_BUNCHES_IN_PACKET];
+};
+}
+
+// A flow starts at packet 0, and its window widens with silence only once it has begun: a client
+// whose port was a stale connection's takes none of the packets that connection still sends.
+bool UNetConnection::IsInFlow(int32_t PacketId) const
+{
+    const double Silence = InPacketsTaken ? Driver->Time - TimeLastReceived : 0.0;
+    const double Ahead = PACKETS_AHEAD + (Silence > 0.0 ? Silence * PACKETS_AHEAD_PER_SILENT_SECOND : 0.0);
+    const int32_t MaxAhead = Ahead < MAX_PACKETS_AHEAD ? static_cast<int32_t>(Ahead) : MAX_PACKETS_AHEAD;
+    return PacketId >= HighestInPacket - PACKETS_BEHIND && PacketId <= HighestInPacket + MaxAhead;
+}
+
+// A reliable bunch that closes its channel is taken only as the channel's next one, any other
+// only a little ahead of it: so a blind sender has to guess the sequence too, and its guess
+// ends nothing. An honest peer's early close waits: the packet is dropped unacknowledged, and
+// its bunches come again once the peer learns of the loss.
+bool UNetConnection::HoldsOnlyFittingBunches(FBitReader Reader) const
+{
+    FSequencesAhead Sequences;
+    while (!Reader.AtEnd())
+    {
+        if (Reader.ReadBit())
+        {
+            Reader.ReadInt(MAX_PACKETID);
+            continue;
+        }
+        FBunchHeader Header;
+        ReadBunchHeader(Reader, MaxPacket, Header);
+        Reader.SkipBits(Header.DataBits);
+        // What does not parse is the receive's to report; it ends the packet there.
+        if (Reader.IsError())
+            return true;
+        if (Header.bReliable && !Sequences.Fits(Header, InReliable))
+            return false;
+    }
+    return true;
 }
 
 void UNetConnection::ProcessRawPacket(const uint8_t* Data, int32_t Count)
@@ -50,7 +171,6 @@ void UNetConnection::ProcessRawPacket(const uint8_t* Data, int32_t Count)
 void UNetConnection::ProcessPacket(FBitReader& Reader)
 {
     CheckValid();
-    TimeLastReceived = Driver->Time;
     // A number cut off would acknowledge a packet the peer may never have had delivered.
     const uint32_t SentId = Reader.ReadInt(MAX_PACKETID);
     if (Reader.IsError())
@@ -59,6 +179,17 @@ void UNetConnection::ProcessPacket(FBitReader& Reader)
         return;
     }
     const int32_t PacketId = WidenNumber(static_cast<int32_t>(SentId), HighestInPacket, MAX_PACKETID);
+    // What is not taken is not heard either: a stranger's datagrams keep no link alive.
+    if (!IsInFlow(PacketId) || !HoldsOnlyFittingBunches(Reader))
+    {
+        Driver->PacketsOutOfFlow++;
+        InPacketsRefused++;
+        GNull->Logf(NAME_DevNetTraffic, "Packet %i not taken (highest %i)", PacketId, HighestInPacket);
+        return;
+    }
+    TimeLastReceived = Driver->Time;
+    InPacketsTaken++;
+    InPacketsRefused = 0;
     if (PacketId > HighestInPacket)
     {
         InLostCount += PacketId - HighestInPacket - 1;
@@ -150,20 +281,16 @@ bool UNetConnection::ReceiveBunch(FBitReader& Reader, int32_t PacketId)
     const int32_t StartPos = Reader.GetPosBits();
     FInBunch Bunch(this);
     Bunch.PacketNumber = PacketId;
-    // The flags are tested as read, not from the bunch: the compiler tests two of its byte
-    // fields with one load, which waits for both bytes' stores to reach the cache.
-    const uint8_t bControl = Reader.ReadBit();
-    const uint8_t bOpen = bControl ? Reader.ReadBit() : 0;
-    Bunch.bOpen = bOpen;
-    Bunch.bClose = bControl ? Reader.ReadBit() : 0;
-    const uint8_t bReliable = Reader.ReadBit();
-    Bunch.bReliable = bReliable;
-    Bunch.ChIndex = static_cast<int32_t>(Reader.ReadInt(MAX_CHANNELS));
-    if (bReliable)
-        Bunch.ChSequence = WidenNumber(static_cast<int32_t>(Reader.ReadInt(MAX_CHSEQUENCE)), InReliable[Bunch.ChIndex],
-                                       MAX_CHSEQUENCE);
-    Bunch.ChType = bReliable || bOpen ? static_cast<int32_t>(Reader.ReadInt(CHTYPE_MAX)) : CHTYPE_None;
-    const int32_t DataBits = static_cast<int32_t>(Reader.ReadInt(MaxPacket * 8));
+    FBunchHeader Header;
+    ReadBunchHeader(Reader, MaxPacket, Header);
+    Bunch.bOpen = Header.bOpen;
+    Bunch.bClose = Header.bClose;
+    Bunch.bReliable = Header.bReliable;
+    Bunch.ChIndex = Header.ChIndex;
+    if (Header.bReliable)
+        Bunch.ChSequence = WidenNumber(Header.SentSequence, InReliable[Bunch.ChIndex], MAX_CHSEQUENCE);
+    Bunch.ChType = Header.ChType;
+    const int32_t DataBits = Header.DataBits;
     const int32_t HeaderPos = Reader.GetPosBits();
     if (Reader.IsError())
     {

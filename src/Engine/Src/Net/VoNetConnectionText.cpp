@@ -36,3 +36,32 @@ void UNetConnection::SendPackageList()
              Info.FileSize, Info.LocalGeneration);
     }
 }
+
+namespace
+{
+// A peer may send lines, and bunches that each make one, as fast as its link carries them: they
+// are logged in full up to a burst that holds a login's (its package list's HAVE lines
+// included), then a few a second.
+constexpr float LOGGED_LINES_BURST = 64.0f;
+constexpr float LOGGED_LINES_PER_SECOND = 4.0f;
+}
+
+UBOOL UNetConnection::MayLogPeerLine()
+{
+    const double Now = Driver->Time;
+    const double Decayed = LinesLoggedLately - (Now - LinesLoggedTime) * LOGGED_LINES_PER_SECOND;
+    LinesLoggedLately = static_cast<float>(Decayed > 0.0 ? Decayed : 0.0);
+    LinesLoggedTime = Now;
+    if (LinesLoggedLately + 1.0f > LOGGED_LINES_BURST)
+    {
+        LinesNotLogged++;
+        return 0;
+    }
+    LinesLoggedLately += 1.0f;
+    if (LinesNotLogged)
+    {
+        GLog->Logf(NAME_DevNet, "%i lines of %s were not logged", LinesNotLogged, *GetRemoteAddressText());
+        LinesNotLogged = 0;
+    }
+    return 1;
+}

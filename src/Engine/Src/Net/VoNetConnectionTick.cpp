@@ -56,8 +56,11 @@ bool UNetConnection::TimedOut()
     if (State != USOCK_Closed)
     {
         GLog->Logf(NAME_DevNet, "Connection timed out after %f seconds (%f)", Limit, Elapsed);
-        CloseReason = FString::Printf("Nothing heard from %s for %g seconds", *GetRemoteAddressText(),
-                                      static_cast<double>(Limit));
+        CloseReason = InPacketsRefused
+                          ? FString::Printf("Only datagrams of no connection of ours heard from %s for %g seconds",
+                                            *GetRemoteAddressText(), static_cast<double>(Limit))
+                          : FString::Printf("Nothing heard from %s for %g seconds", *GetRemoteAddressText(),
+                                            static_cast<double>(Limit));
         State = USOCK_Closed;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "VoNetClasses.h"
 
 #include "CoreGlobals.h"
+#include "VoConfig.h"
 #include "VoOutputDevice.h"
 #include "VoPackage.h"
 #include "VoParse.h"
@@ -95,7 +96,27 @@ UBOOL UNetDriver::InitClient(FNetworkNotify* InNotify, const FTravelURL&, FStrin
 UBOOL UNetDriver::InitServer(FNetworkNotify* InNotify, const FTravelURL&, FString&)
 {
     InitBase(InNotify);
+    char Section[256];
+    GetClass()->GetPathText(nullptr, Section, sizeof(Section));
+    if (GConfig)
+    {
+        GConfig->GetInt(Section, "MaxPlayers", MaxPlayers);
+        GConfig->GetInt(Section, "MaxConnectionsPerAddress", MaxConnectionsPerAddress);
+    }
     return 1;
+}
+
+FString UNetDriver::RefusalOfAnother(UNetConnection* Connection)
+{
+    if (MaxPlayers <= 0)
+        return FString();
+    int32_t Players = 0;
+    for (int32_t i = 0; i < ClientConnections.Num(); i++)
+    {
+        const UNetConnection* Other = ClientConnections(i);
+        Players += Other != Connection && Other->Actor && Other->State != USOCK_Closed;
+    }
+    return Players < MaxPlayers ? FString() : FString::Printf("SERVER FULL (%i players)", MaxPlayers);
 }
 
 void UNetDriver::NotifyActorDestroyed(AActor* Actor)

@@ -45,8 +45,9 @@ UBOOL UPackageMapLevel::SerializeObject(FArchive& Ar, UClass* Class, UObject*& O
     if (Object && !Object->IsA(Class))
     {
         char Got[NAME_SIZE * 4];
-        GLog->Logf("Forged object: got %s, expecting %s", Object->GetQualifiedName(Got, sizeof(Got)),
-                   Class->GetQualifiedName());
+        if (Connection->MayLogPeerLine())
+            GLog->Logf("Forged object: got %s, expecting %s", Object->GetQualifiedName(Got, sizeof(Got)),
+                       Class->GetQualifiedName());
         Object = nullptr;
     }
     return Result;

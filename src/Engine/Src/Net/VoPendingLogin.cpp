@@ -146,6 +146,7 @@ void UNetPendingLevel::ReceiveWelcome(UNetConnection* Connection, const char* Te
         return;
     }
     GLog->Logf(NAME_DevNet, "Welcomed by server: %s", Text);
+    Connection->bWelcomed = 1;
     if (const FString Error = ReadWelcomeLevel(Text, URL.Map); Error.Len())
     {
         FailLogin(Connection, Error);

@@ -46,6 +46,24 @@ UBOOL UTcpNetDriver::InitServer(FNetworkNotify* InNotify, const FTravelURL& URL,
     return 1;
 }
 
+FString UTcpNetDriver::RefusalOfAnother(UNetConnection* Connection)
+{
+    const FString Full = UNetDriver::RefusalOfAnother(Connection);
+    if (Full.Len() || MaxConnectionsPerAddress <= 0)
+        return Full;
+    const uint32_t Address = static_cast<UTcpipConnection*>(Connection)->RemoteAddr.AddrNetOrder;
+    int32_t FromAddress = 0;
+    for (int32_t i = 0; i < Senders.Num(); i++)
+    {
+        const FAcceptedSender& Sender = Senders(i);
+        FromAddress += Sender.Connection != Connection && Sender.Address.AddrNetOrder == Address &&
+                       Sender.Connection->State != USOCK_Closed;
+    }
+    return FromAddress < MaxConnectionsPerAddress
+               ? FString()
+               : FString::Printf("TOO MANY CONNECTIONS FROM YOUR ADDRESS (%i)", MaxConnectionsPerAddress);
+}
+
 FString UTcpNetDriver::GetLocalAddressText()
 {
     return FSocketLayer::AddressText(LocalAddr.AddrNetOrder);
@@ -149,7 +167,8 @@ void UTcpNetDriver::CountDrop(const FSocketAddress& Address)
 // a second at most, however many datagrams a flood sends. The last is told as the socket closes.
 void UTcpNetDriver::ReportDrops(bool bNow)
 {
-    if (!Unreported.Dropped && !Unreported.Greetings && !Unreported.TooLong)
+    if (!Unreported.Dropped && !Unreported.Greetings && !Unreported.TooLong && !Unreported.Strangers &&
+        !Unreported.RepeatedLogins && !PacketsOutOfFlow && !LoginLinesOfWelcomed)
         return;
     if (!bNow && Time - LastDropReport < 1.0)
         return;
@@ -164,9 +183,50 @@ void UTcpNetDriver::ReportDrops(bool bNow)
     if (Unreported.TooLong)
         Add(FString::Printf("Dropped %i datagrams longer than %i bytes, the last from %s", Unreported.TooLong,
                             MAX_DATAGRAM, *FSocketLayer::AddressText(Unreported.LastTooLong.AddrNetOrder)));
+    if (Unreported.Strangers)
+        Add(FString::Printf("Ignored %i datagrams of strangers, the last from %s", Unreported.Strangers,
+                            *FSocketLayer::AddressText(Unreported.LastStranger.AddrNetOrder)));
+    if (Unreported.RepeatedLogins)
+        Add(FString::Printf("Ignored %i logins whose answer had admitted a client already", Unreported.RepeatedLogins));
+    if (PacketsOutOfFlow)
+        Add(FString::Printf("Ignored %i packets outside their connection's flow", PacketsOutOfFlow));
+    if (LoginLinesOfWelcomed)
+        Add(FString::Printf("Ignored %i greetings and logins of welcomed clients", LoginLinesOfWelcomed));
     GLog->Logf(NAME_DevNet, "%s", *Line);
     LastDropReport = Time;
     Unreported = FUnreported();
+    PacketsOutOfFlow = 0;
+    LoginLinesOfWelcomed = 0;
+}
+
+void UTcpNetDriver::CountStranger(const FSocketAddress& Address)
+{
+    Unreported.Strangers++;
+    Unreported.LastStranger = Address;
+    ReportDrops();
+}
+
+// A login's answer admits once: a copy of its datagram, sent again from the same address and
+// port once its connection has gone, opens none. Only answers that admitted are kept, each for
+// as long as the gate takes it, and at most MAX_SPENT_LOGINS of them.
+bool UTcpNetDriver::SpendLogin(const FSocketAddress& Address, int32_t Challenge)
+{
+    for (int32_t i = SpentLogins.Num() - 1; i >= 0; i--)
+    {
+        const FSpentLogin& Spent = SpentLogins(i);
+        if (Time - Spent.Time > 2 * FLoginGate::WINDOW_SECONDS)
+            SpentLogins.Remove(i);
+        else if (Spent.Challenge == Challenge && FSocketLayer::AddressesEqual(Spent.Address, Address))
+            return false;
+    }
+    if (SpentLogins.Num() >= MAX_SPENT_LOGINS)
+        SpentLogins.Remove(0);
+    FSpentLogin Spent;
+    Spent.Address = Address;
+    Spent.Challenge = Challenge;
+    Spent.Time = Time;
+    SpentLogins.AddItem(Spent);
+    return true;
 }
 
 // A stranger's greeting is answered by the gate and forgotten; anything else of a stranger is
@@ -175,20 +235,37 @@ void UTcpNetDriver::ReportDrops(bool bNow)
 int32_t UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uint8_t* Data, int32_t Count)
 {
     FControlPacket Packet;
-    if (!ReadControlPacket(Data, Count, UTcpipConnection::MAX_PACKET, Packet))
-        return INDEX_NONE;
+    const UBOOL bPacket = ReadControlPacket(Data, Count, UTcpipConnection::MAX_PACKET, Packet);
     // A client's driver takes no one: its level refuses every offer.
     if (ServerConnection)
     {
-        if (Packet.bOpensControl && Notify)
+        if (bPacket && Packet.bOpensControl && Notify)
             Notify->NotifyAcceptingConnection();
         return INDEX_NONE;
     }
-    if (AnswerGreeting(Address, Packet))
+    if (bPacket && AnswerGreeting(Address, Packet))
         return INDEX_NONE;
-    const int32_t Challenge = Gate.AnsweredChallenge(Packet, Address.AddrNetOrder, Address.PortNetOrder, Time);
-    if (!Challenge || !Notify || Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
+    const int32_t Challenge =
+        bPacket ? Gate.AnsweredChallenge(Packet, Address.AddrNetOrder, Address.PortNetOrder, Time) : 0;
+    if (!Challenge)
+    {
+        CountStranger(Address);
         return INDEX_NONE;
+    }
+    if (!Notify || Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
+        return INDEX_NONE;
+    if (!SpendLogin(Address, Challenge))
+    {
+        Unreported.RepeatedLogins++;
+        ReportDrops();
+        return INDEX_NONE;
+    }
+    return MakeAcceptedConnection(Address, Packet, Challenge);
+}
+
+int32_t UTcpNetDriver::MakeAcceptedConnection(const FSocketAddress& Address, const FControlPacket& Packet,
+                                              int32_t Challenge)
+{
     MakeRoomToAwaitLogin(Address);
     FTravelURL URL;
     URL.Host = FSocketLayer::AddressText(Address.AddrNetOrder);
@@ -211,14 +288,19 @@ bool UTcpNetDriver::AnswerGreeting(const FSocketAddress& Address, const FControl
                                              UTcpipConnection::MAX_PACKET);
     if (!Size)
         return false;
-    const sockaddr_in To = ToPlatformAddress(Address);
-    if (Address.AddrNetOrder)
-        sendto(Socket, Reply, static_cast<size_t>(Size), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&To),
-               sizeof(To));
+    SendTo(Address, Reply, Size);
     Unreported.Greetings++;
     Unreported.LastGreeted = Address;
     ReportDrops();
     return true;
+}
+
+void UTcpNetDriver::SendTo(const FSocketAddress& Address, const uint8_t* Data, int32_t Count)
+{
+    const sockaddr_in To = ToPlatformAddress(Address);
+    if (Address.AddrNetOrder)
+        sendto(Socket, Data, static_cast<size_t>(Count), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&To),
+               sizeof(To));
 }
 
 // The server's own client side first: a client's driver has its server connection only.
@@ -285,8 +367,51 @@ bool UTcpNetDriver::ReceiveDatagram()
     if (!Connection)
         return true;
     Connection->NoteReceived(static_cast<int32_t>(Count));
+    // A packet that neither came in the flow nor moved it on may be a newcomer's at the port.
+    const int32_t Highest = Connection->HighestInPacket;
     Connection->ProcessRawPacket(Data, static_cast<int32_t>(Count));
-    if (Slot != INDEX_NONE)
-        NoteSender(Senders(Slot));
+    if (Slot == INDEX_NONE)
+        return true;
+    NoteSender(Senders(Slot));
+    if (Connection->HighestInPacket == Highest && Connection->State != USOCK_Closed)
+        OfferToGate(Slot, Data, static_cast<int32_t>(Count));
     return true;
+}
+
+// A client that got the port of a stale connection (a NAT reusing an outside port, a restart)
+// starts a flow of its own there, numbered afresh, which the stale connection does not take or
+// takes as old: its greeting is answered with a challenge of the connection's own, drawn at
+// random (a replayed login answers none), and once the newcomer answers it (so it receives at
+// the address, which a blind sender can't) the stale connection ends and the newcomer's is made.
+void UTcpNetDriver::OfferToGate(int32_t Slot, const uint8_t* Data, int32_t Count)
+{
+    UTcpipConnection* Stale = Senders(Slot).Connection;
+    const FSocketAddress Address = Senders(Slot).Address;
+    FControlPacket Packet;
+    if (!Stale->bWelcomed || !ReadControlPacket(Data, Count, UTcpipConnection::MAX_PACKET, Packet))
+        return;
+    if (Packet.bOpensControl)
+    {
+        while (!Stale->NewcomerChallenge)
+            Stale->NewcomerChallenge = static_cast<int32_t>(appCreateGuid().A);
+        uint8_t Reply[UTcpipConnection::MAX_PACKET];
+        const int32_t Size =
+            FLoginGate::AnswerGreetingWith(Packet, Stale->NewcomerChallenge, Reply, UTcpipConnection::MAX_PACKET);
+        if (Size)
+            SendTo(Address, Reply, Size);
+        return;
+    }
+    const int32_t Challenge = Stale->NewcomerChallenge;
+    if (!FLoginGate::AnswersChallenge(Packet, Challenge) || !Notify ||
+        Notify->NotifyAcceptingConnection() != ACCEPTC_Accept)
+        return;
+    GLog->Logf(NAME_DevNet, "A new client at %s ends the stale connection there", *Stale->GetRemoteAddressText());
+    Stale->CloseReason = "A new client took the address and port";
+    Stale->State = USOCK_Closed;
+    delete Stale; // leaves Senders
+    const int32_t NewSlot = MakeAcceptedConnection(Address, Packet, Challenge);
+    UTcpipConnection* Newcomer = Senders(NewSlot).Connection;
+    Newcomer->NoteReceived(Count);
+    Newcomer->ProcessRawPacket(Data, Count);
+    NoteSender(Senders(NewSlot));
 }

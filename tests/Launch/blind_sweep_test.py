@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""The program as a dedicated server on 127.0.0.1 with a real client process joined in play,
+while a blind sender who knows the player's address sweeps every ephemeral port of it with
+datagrams truly forged from a raw socket (tests/tools/blind_sweep.py): closes of control channel
+0, refused HELLOs and wrong LOGINs at small sequences, in packets of random numbers. The player
+stays: the server closes no connection through the sweeps and reports the packets it did not
+take; once the client process ends, the server closes its connection (so that the check sees a
+drop when there is one).
+
+    blind_sweep_test.py TARVEX FIXTURE
+"""
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "tools"))
+sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
+sys.path.insert(0, str(ROOT / "tests" / "Launch"))
+
+import login_flood  # noqa: E402
+from server_client_test import game_folder  # noqa: E402
+from udp_server_test import free_port  # noqa: E402
+
+SWEEPS = 3
+RATE = 50000
+# A sweep runs at most this long; at its rate it takes some 2.3 s.
+MAX_SWEEP_SECONDS = 60
+CLOSE_LINE = "NetComeGo: Close "
+
+
+def lines_with(process, text):
+    return [line.strip() for _, line in list(process.lines) if text in line]
+
+
+def main():
+    program, fixture = sys.argv[1], sys.argv[2]
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="VoBlindSweep-") as folder:
+        game = game_folder(Path(folder) / "A", program, fixture)
+        client_game = game_folder(Path(folder) / "B", program, fixture)
+        port = free_port()
+        server = login_flood.TimedProcess(game, ["SampleMap", "-server", "-PORT=%i" % port,
+                                                 "-HARNESSFRAMES=1000000"])
+        client = None
+        try:
+            if server.when("TcpNetDriver on port", 120) is None:
+                failures.append("the server never listened")
+                return 1
+            client = login_flood.TimedProcess(client_game, ["127.0.0.1:%i" % port, "-HARNESSFRAMES=1000000"])
+            if server.when("Join succeeded", 120) is None:
+                failures.append("the client never joined")
+                return 1
+            for sweep in range(SWEEPS):
+                begin = time.time()
+                sent = subprocess.run([sys.executable, str(ROOT / "tests" / "tools" / "blind_sweep.py"), str(port),
+                                       str(RATE), str(MAX_SWEEP_SECONDS), "127.0.0.1"],
+                                      stdout=subprocess.PIPE, text=True, check=True).stdout.split()[-1]
+                print("sweep %i: %s forged datagrams in %.1f s" % (sweep + 1, sent, time.time() - begin))
+            time.sleep(2.0)  # whatever the sweeps did is done, and the server's report is out
+            closed = lines_with(server, CLOSE_LINE)
+            if closed:
+                failures.append("the server closed a connection during the sweeps: %r" % closed)
+            reports = lines_with(server, "packets outside their connection's flow")
+            print("the server's reports: %r" % reports[-3:])
+            if not reports:
+                failures.append("the server reported no packet it did not take")
+            for said in ("Nothing heard", "closed the connection", "Rejected"):
+                if lines_with(client, said):
+                    failures.append("the client says: %r" % lines_with(client, said))
+            client.stop()
+            client = None
+            if server.when(CLOSE_LINE, 60) is None:
+                failures.append("the server never closed the connection of the client that ended")
+        finally:
+            if client:
+                client.stop()
+            login_flood.end_test(server, failures)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

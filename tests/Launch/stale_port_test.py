@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""The program as a dedicated server on 127.0.0.1: a scripted client (tests/tools/game_peer.py)
+joins and goes silent without a word, and a newcomer starts afresh from the same address and
+port (its packets numbered from 0 again, as behind a NAT that reuses an outside port). The
+newcomer is welcomed well within the time-out, and the server says that it ended the stale
+connection.
+
+    stale_port_test.py TARVEX FIXTURE
+"""
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "tools"))
+sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
+sys.path.insert(0, str(ROOT / "tests" / "Launch"))
+
+import game_peer  # noqa: E402
+import login_flood  # noqa: E402
+from server_client_test import game_folder  # noqa: E402
+from udp_server_test import free_port  # noqa: E402
+
+WELCOME_SECONDS = 20.0
+URL = "SampleMap?Name=Stale"
+
+
+def main():
+    program, fixture = sys.argv[1], sys.argv[2]
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="VoStalePort-") as folder:
+        game = game_folder(Path(folder) / "A", program, fixture)
+        port = free_port()
+        server = login_flood.TimedProcess(game, ["SampleMap", "-server", "-PORT=%i" % port,
+                                                 "-HARNESSFRAMES=1000000"])
+        stale = game_peer.Peer(port)
+        try:
+            if server.when("TcpNetDriver on port", 120) is None:
+                failures.append("the server never listened")
+                return 1
+            if not stale.log_in(URL):
+                failures.append("the first client was not welcomed")
+                return 1
+            stale.say("JOIN")
+            stale.pump(1.0)
+            if server.when("Join succeeded", 10) is None:
+                failures.append("the first client did not join")
+            # The newcomer: the same socket, so the same address and port, with a fresh start.
+            newcomer = game_peer.Peer(port)
+            newcomer.sock.close()
+            newcomer.sock = stale.sock
+            begin = time.time()
+            welcomed = newcomer.log_in(URL, seconds=WELCOME_SECONDS)
+            took = time.time() - begin
+            print("the newcomer at the stale port: %s after %.2f s" % ("welcomed" if welcomed else "not welcomed", took))
+            if not welcomed:
+                failures.append("the newcomer at the stale port was not welcomed within %.0f s" % WELCOME_SECONDS)
+            if server.when("ends the stale connection", 5) is None:
+                failures.append("the server did not say that it ended the stale connection")
+        finally:
+            stale.close()
+            login_flood.end_test(server, failures)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
