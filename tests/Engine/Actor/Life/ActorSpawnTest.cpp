@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "../ActorHolderSupport.h"
 #include "../SpawnTestSupport.h"
 #include "VoClientClasses.h"
 #include "VoCollisionHash.h"
@@ -257,6 +258,47 @@ FRESH_ENGINE_TEST(ActorDestroy, TheCleanupStartsAtTheHundredAndTwentyEighthDestr
     Scene.Level->CleanupDestroyed(0);
     EXPECT_EQ(Scene.Level->FirstDeleted, nullptr);
     EXPECT_EQ(GObjObjects(Index), nullptr) << "deleted as an object";
+}
+
+// Class defaults and objects outside the level (a console, an object script made) hold actors
+// as the level's actors do; a deleted actor that one of them still named would be read freed,
+// by script and by the next collection's walk.
+FRESH_ENGINE_TEST(ActorDestroy, NoObjectOutsideTheLevelKeepsADeletedActor)
+{
+    FSpawnScene Scene;
+    FActorHolderClass Holder(Scene.Builder);
+    UObject* Made = Scene.Builder.Object(Holder.Class, "Made", false);
+    AActor* Live = Scene.Spawn(Scene.ActorClass);
+    struct FHeld
+    {
+        const char* Holder;
+        void* Values;
+        EActorHold Hold;
+    };
+    std::vector<FHeld> Held;
+    for (const auto& [Name, Values] : {std::pair<const char*, void*>{"the class default", Holder.Defaults()},
+                                       std::pair<const char*, void*>{"an object", Made}})
+    {
+        Holder.LiveSlot(Values) = Live;
+        for (EActorHold Hold : ALL_ACTOR_HOLDS)
+        {
+            AActor* Doomed = Scene.Spawn(Scene.ActorClass);
+            Holder.Slot(Hold, Values) = Doomed;
+            Scene.Level->DestroyActor(Doomed);
+            Held.push_back({Name, Values, Hold});
+        }
+    }
+    Scene.Level->CleanupDestroyed(1);
+    for (const FHeld& Each : Held)
+    {
+        EXPECT_EQ(Holder.Slot(Each.Hold, Each.Values), nullptr) << Each.Holder << ", " << ActorHoldName(Each.Hold);
+        EXPECT_EQ(Holder.LiveSlot(Each.Values), Live) << Each.Holder << ": a live actor stays";
+    }
+    EXPECT_EQ(Live->GetFlags() & RF_PendingDelete, 0u);
+    // The walk the collector makes meets no freed actor.
+    UObject::AddRootObject(Scene.Level);
+    UObject::GarbageCollect(RF_Native);
+    EXPECT_TRUE(UObject::IsValidObject(Live));
 }
 
 FRESH_ENGINE_TEST(ActorGhost, AGhostLeavesTheLevelAliveAndComesBackWithoutBirthEvents)
