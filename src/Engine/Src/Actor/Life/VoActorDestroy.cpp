@@ -217,9 +217,11 @@ void ULevel::CleanupDestroyed(UBOOL bForce)
         Waiting++;
     if (!Waiting || (Waiting < CLEANUP_BATCH && !bForce))
         return;
-    ClearDestroyedReferences();
     if (GIsEditor)
+    {
+        ClearDestroyedReferences();
         return;
+    }
     TArray<AActor*> ToKill;
     while (FirstDeleted)
     {
@@ -231,8 +233,9 @@ void ULevel::CleanupDestroyed(UBOOL bForce)
         ToKill.AddItem(ActorToKill);
     }
     // Not only the level's actors may still name them: class defaults, consoles, objects
-    // made by script. A freed actor that any of those named would be read later.
-    appCutPendingDeleteReferences();
+    // made by script. A freed actor that any of those named would be read later. The level's
+    // actors are among the objects walked.
+    appCutPendingDeleteReferences(AActor::StaticClass());
     for (int32_t i = 0; i < ToKill.Num(); i++)
         delete ToKill(i);
 }

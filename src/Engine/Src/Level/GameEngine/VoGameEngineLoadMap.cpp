@@ -373,7 +373,7 @@ void CutReferencesToActorsOf(ULevel* Level)
         Dropped.AddItem(Each);
     for (int32_t i = 0; i < Dropped.Num(); i++)
         Dropped(i)->SetFlags(RF_PendingDelete);
-    appCutPendingDeleteReferences();
+    appCutPendingDeleteReferences(AActor::StaticClass());
     // The collection frees them once nothing reaches them; the flag must not outlive the
     // cut, lest a later load make a live actor of one of these objects.
     for (int32_t i = 0; i < Dropped.Num(); i++)
