@@ -1,7 +1,7 @@
-// A script class that is no actor and holds actors in each way script values can: a plain
-// reference, an element of a fixed array, a member of a structure, an element of a dynamic
-// array. Its default object and any object made of it (as script's "new" makes one) are the
-// holders outside a level that must never keep an actor the level deleted.
+// A script class that holds actors in each way script values can: a plain reference, an element
+// of a fixed array, a member of a structure, an element of a dynamic array. Its default object
+// and any object made of it (as script's "new" makes one) are holders outside a level that must
+// never keep an actor the level deleted; made below an actor class, its actors are holders in it.
 #pragma once
 
 #include "ScriptAssembler.h"
@@ -34,9 +34,12 @@ inline const char* ActorHoldName(EActorHold Hold)
 
 struct FActorHolderClass
 {
-    explicit FActorHolderClass(FScriptBuilder& Builder, const char* Name = "Holder")
+    // Below Super when given (an actor class holds actors the same ways).
+    explicit FActorHolderClass(FScriptBuilder& Builder, const char* Name = "Holder", UClass* Super = nullptr)
     {
-        Class = Builder.Class(Name);
+        Class = Builder.Class(Name, Super);
+        if (Super)
+            Class->ClassConstructor = Super->ClassConstructor;
         Plain = ActorProperty(Builder, Class, "Plain");
         Fixed = ActorProperty(Builder, Class, "Fixed", 3);
         UStruct* Pair = Builder.Structure(Class, "Pair");

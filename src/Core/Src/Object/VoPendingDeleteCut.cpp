@@ -50,6 +50,9 @@ class FPendingDeleteCut
 public:
     explicit FPendingDeleteCut(UClass* InValuesOnlyClass) : ValuesOnlyClass(InValuesOnlyClass) {}
 
+    // The roots, as the collector passes them first.
+    void CutRoots() { Cutter << GObjRoots; }
+
     // Script code and layouts name fields, classes and resources, never an actor of a level: of
     // the fields only a class's default values are walked, which spares the walk of all the code.
     void CutIn(UObject* Object)
@@ -160,6 +163,7 @@ private:
 void appCutPendingDeleteReferences(UClass* ValuesOnlyClass)
 {
     FPendingDeleteCut Cut(ValuesOnlyClass);
+    Cut.CutRoots();
     for (int32_t i = NextObjectSlot(0); i < GObjObjects.Num(); i = NextObjectSlot(i + 1))
     {
         PrefetchFlagsOfSlotAhead(i);

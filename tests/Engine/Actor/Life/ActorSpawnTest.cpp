@@ -261,38 +261,40 @@ FRESH_ENGINE_TEST(ActorDestroy, TheCleanupStartsAtTheHundredAndTwentyEighthDestr
 }
 
 // Class defaults and objects outside the level (a console, an object script made) hold actors
-// as the level's actors do; a deleted actor that one of them still named would be read freed,
-// by script and by the next collection's walk.
+// as the level's actors do, in structures and arrays too; a deleted actor that one of them
+// still named would be read freed, by script and by the next collection's walk.
 FRESH_ENGINE_TEST(ActorDestroy, NoObjectOutsideTheLevelKeepsADeletedActor)
 {
     FSpawnScene Scene;
     FActorHolderClass Holder(Scene.Builder);
     UObject* Made = Scene.Builder.Object(Holder.Class, "Made", false);
+    FActorHolderClass ActorHolder(Scene.Builder, "ActorHolder", Scene.ActorClass);
     AActor* Live = Scene.Spawn(Scene.ActorClass);
-    struct FHeld
+    struct FHolder
     {
-        const char* Holder;
+        const char* Name;
+        const FActorHolderClass* Layout;
         void* Values;
-        EActorHold Hold;
     };
-    std::vector<FHeld> Held;
-    for (const auto& [Name, Values] : {std::pair<const char*, void*>{"the class default", Holder.Defaults()},
-                                       std::pair<const char*, void*>{"an object", Made}})
+    const FHolder Holders[] = {{"the class default", &Holder, Holder.Defaults()},
+                               {"an object", &Holder, Made},
+                               {"an actor of the level", &ActorHolder, Scene.Spawn(ActorHolder.Class)}};
+    for (const FHolder& Each : Holders)
     {
-        Holder.LiveSlot(Values) = Live;
+        Each.Layout->LiveSlot(Each.Values) = Live;
         for (EActorHold Hold : ALL_ACTOR_HOLDS)
         {
             AActor* Doomed = Scene.Spawn(Scene.ActorClass);
-            Holder.Slot(Hold, Values) = Doomed;
+            Each.Layout->Slot(Hold, Each.Values) = Doomed;
             Scene.Level->DestroyActor(Doomed);
-            Held.push_back({Name, Values, Hold});
         }
     }
     Scene.Level->CleanupDestroyed(1);
-    for (const FHeld& Each : Held)
+    for (const FHolder& Each : Holders)
     {
-        EXPECT_EQ(Holder.Slot(Each.Hold, Each.Values), nullptr) << Each.Holder << ", " << ActorHoldName(Each.Hold);
-        EXPECT_EQ(Holder.LiveSlot(Each.Values), Live) << Each.Holder << ": a live actor stays";
+        for (EActorHold Hold : ALL_ACTOR_HOLDS)
+            EXPECT_EQ(Each.Layout->Slot(Hold, Each.Values), nullptr) << Each.Name << ", " << ActorHoldName(Hold);
+        EXPECT_EQ(Each.Layout->LiveSlot(Each.Values), Live) << Each.Name << ": a live actor stays";
     }
     EXPECT_EQ(Live->GetFlags() & RF_PendingDelete, 0u);
     // The walk the collector makes meets no freed actor.
