@@ -3,7 +3,8 @@
 // of script every idle actor runs. The "xRealTime" counter says how many times faster than real
 // time at 30 frames a second the level ticks (by the steady clock); the goal for 10,000 idle
 // actors is 10. Then the idle tick from 1,000 to 100,000 actors, taken in turn with the events
-// alone, per actor: how the tick's cost grows with the level.
+// alone, per actor: how the tick's cost grows with the level. First of all, the tick of 10,000
+// actors of which 128 die and are replaced before each, beside the same tick while none dies.
 //
 // The actors are of the fixture game's Engine package (its events are empty script functions),
 // loaded from the fixture folder a test build writes (target FixturePackages): this build's, or
@@ -163,6 +164,59 @@ void CompareTickAgainstEventsAlone(int32_t Count)
         },
         1e9 / (static_cast<double>(Frames) * Count), "ns an actor");
 }
+
+// A level of Count idle actors of which Churn are destroyed and as many made anew before every
+// tick: each tick ends in the deletion of a batch of destroyed actors, and with it the cut of
+// every reference to them (the whole object table walked once).
+struct FChurningLevel
+{
+    FBenchLevel Bench;
+    int32_t Churn;
+    int32_t Oldest = 0; // the next of Bench.Actors to go
+
+    FChurningLevel(int32_t Count, int32_t InChurn) : Bench(Count, false), Churn(InChurn)
+    {
+        // No root may be deleted.
+        for (AActor* Actor : Bench.Actors)
+            UObject::RemoveRootObject(Actor);
+    }
+
+    void Tick()
+    {
+        for (int32_t i = 0; i < Churn; i++)
+        {
+            AActor*& Slot = Bench.Actors[Oldest];
+            Oldest = (Oldest + 1) % static_cast<int32_t>(Bench.Actors.size());
+            Bench.Level->DestroyActor(Slot);
+            // Not rooted: the level frees it once it is destroyed in its turn.
+            auto* Made = static_cast<AActor*>(
+                UObject::ConstructObject(AActor::StaticClass(), GTransientPackage, NAME_None, 0, nullptr, GError));
+            Made->XLevel = Bench.Level;
+            Made->Level = Bench.Info;
+            Made->Role = 4;
+            Made->bNeverDormant = 1;
+            Bench.Level->Actors.AddItem(Made);
+            Slot = Made;
+        }
+        Bench.Level->Tick(TICKTYPE_All, FRAME_SECONDS);
+    }
+};
+
+// The tick of a level whose actors die and are replaced, beside the same level's tick while
+// none dies: what the deletion of the dead and the cut of the references to them cost. It runs
+// first, while the object table holds these two levels and the packages alone.
+void CompareChurningTickAgainstIdle(int32_t Count, int32_t Churn)
+{
+    auto* Churning = new FChurningLevel(Count, Churn);
+    FBenchLevel& Idle = LevelOf(Count, false);
+    const int32_t Frames = std::max(1, ACTOR_TICKS_A_ROUND / Count);
+    char What[96];
+    std::snprintf(What, sizeof(What), "level tick, %d actors, %d destroyed and made a tick", Count, Churn);
+    CompareInTurn(
+        What, [&] { return CpuSecondsOfRounds(Frames, [&] { Churning->Tick(); }); }, "the idle tick",
+        [&] { return CpuSecondsOfRounds(Frames, [&] { Idle.Level->Tick(TICKTYPE_All, FRAME_SECONDS); }); },
+        1e3 / Frames, "ms a tick");
+}
 }
 
 int main(int argc, char** argv)
@@ -170,6 +224,7 @@ int main(int argc, char** argv)
     std::printf("no peer: a level's tick of script actors is this engine's own; the yardstick is the same "
                 "actors' Tick events alone.\n");
     StartFixtureEngine();
+    CompareChurningTickAgainstIdle(10000, 128);
     RunComparedRows(argc, argv,
                     {{"level tick, 1000 actors whose state code sleeps", "BM_LevelTickSleepingStateCode/1000",
                       "Tick events alone", "BM_TickEventsOnly/1000", 1e3, "ms"}});

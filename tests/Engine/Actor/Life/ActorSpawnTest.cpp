@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "../ActorHolderSupport.h"
 #include "../SpawnTestSupport.h"
 #include "VoClientClasses.h"
 #include "VoCollisionHash.h"
@@ -257,6 +258,49 @@ FRESH_ENGINE_TEST(ActorDestroy, TheCleanupStartsAtTheHundredAndTwentyEighthDestr
     Scene.Level->CleanupDestroyed(0);
     EXPECT_EQ(Scene.Level->FirstDeleted, nullptr);
     EXPECT_EQ(GObjObjects(Index), nullptr) << "deleted as an object";
+}
+
+// Class defaults and objects outside the level (a console, an object script made) hold actors
+// as the level's actors do, in structures and arrays too; a deleted actor that one of them
+// still named would be read freed, by script and by the next collection's walk.
+FRESH_ENGINE_TEST(ActorDestroy, NoObjectOutsideTheLevelKeepsADeletedActor)
+{
+    FSpawnScene Scene;
+    FActorHolderClass Holder(Scene.Builder);
+    UObject* Made = Scene.Builder.Object(Holder.Class, "Made", false);
+    FActorHolderClass ActorHolder(Scene.Builder, "ActorHolder", Scene.ActorClass);
+    AActor* Live = Scene.Spawn(Scene.ActorClass);
+    struct FHolder
+    {
+        const char* Name;
+        const FActorHolderClass* Layout;
+        void* Values;
+    };
+    const FHolder Holders[] = {{"the class default", &Holder, Holder.Defaults()},
+                               {"an object", &Holder, Made},
+                               {"an actor of the level", &ActorHolder, Scene.Spawn(ActorHolder.Class)}};
+    for (const FHolder& Each : Holders)
+    {
+        Each.Layout->LiveSlot(Each.Values) = Live;
+        for (EActorHold Hold : ALL_ACTOR_HOLDS)
+        {
+            AActor* Doomed = Scene.Spawn(Scene.ActorClass);
+            Each.Layout->Slot(Hold, Each.Values) = Doomed;
+            Scene.Level->DestroyActor(Doomed);
+        }
+    }
+    Scene.Level->CleanupDestroyed(1);
+    for (const FHolder& Each : Holders)
+    {
+        for (EActorHold Hold : ALL_ACTOR_HOLDS)
+            EXPECT_EQ(Each.Layout->Slot(Hold, Each.Values), nullptr) << Each.Name << ", " << ActorHoldName(Hold);
+        EXPECT_EQ(Each.Layout->LiveSlot(Each.Values), Live) << Each.Name << ": a live actor stays";
+    }
+    EXPECT_EQ(Live->GetFlags() & RF_PendingDelete, 0u);
+    // The walk the collector makes meets no freed actor.
+    UObject::AddRootObject(Scene.Level);
+    UObject::GarbageCollect(RF_Native);
+    EXPECT_TRUE(UObject::IsValidObject(Live));
 }
 
 FRESH_ENGINE_TEST(ActorGhost, AGhostLeavesTheLevelAliveAndComesBackWithoutBirthEvents)

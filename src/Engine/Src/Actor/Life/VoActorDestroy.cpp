@@ -13,6 +13,7 @@
 #include "VoNetClasses.h"
 #include "VoOutputDevice.h"
 #include "VoPawnClasses.h"
+#include "VoPendingDeleteCut.h"
 #include "VoResourceClasses.h"
 #include "VoStack.h"
 #include "VoZoneClasses.h"
@@ -216,15 +217,25 @@ void ULevel::CleanupDestroyed(UBOOL bForce)
         Waiting++;
     if (!Waiting || (Waiting < CLEANUP_BATCH && !bForce))
         return;
-    ClearDestroyedReferences();
     if (GIsEditor)
+    {
+        ClearDestroyedReferences();
         return;
+    }
+    TArray<AActor*> ToKill;
     while (FirstDeleted)
     {
         check(FirstDeleted->bDeleteMe);
         AActor* ActorToKill = FirstDeleted;
         FirstDeleted = FirstDeleted->Deleted;
         check(ActorToKill->bDeleteMe);
-        delete ActorToKill;
+        ActorToKill->SetFlags(RF_PendingDelete);
+        ToKill.AddItem(ActorToKill);
     }
+    // Not only the level's actors may still name them: class defaults, consoles, objects
+    // made by script. A freed actor that any of those named would be read later. The level's
+    // actors are among the objects walked.
+    appCutPendingDeleteReferences(AActor::StaticClass());
+    for (int32_t i = 0; i < ToKill.Num(); i++)
+        delete ToKill(i);
 }

@@ -27,6 +27,7 @@
 #include "VoOutputDevice.h"
 #include "VoPackage.h"
 #include "VoPawnClasses.h"
+#include "VoPendingDeleteCut.h"
 #include "VoPlatform.h"
 #include "VoProp.h"
 #include "VoResourceClasses.h"
@@ -352,6 +353,34 @@ void BeginPlay(UGameEngine* Engine, ULevel* Level, const FString& Options)
     Info->bStartup = 0;
 }
 
+namespace
+{
+// A level that is left goes with all its actors: whatever still names one (a class default, a
+// console, an object made by script) would keep it, and the whole level through it, alive and
+// movable in the next level.
+void CutReferencesToActorsOf(ULevel* Level)
+{
+    TArray<AActor*> Dropped;
+    for (TArray<AActor*>* List : {&Level->Actors, &Level->GhostActors})
+    {
+        for (int32_t i = 0; i < List->Num(); i++)
+        {
+            if ((*List)(i))
+                Dropped.AddItem((*List)(i));
+        }
+    }
+    for (AActor* Each = Level->FirstDeleted; Each; Each = Each->Deleted)
+        Dropped.AddItem(Each);
+    for (int32_t i = 0; i < Dropped.Num(); i++)
+        Dropped(i)->SetFlags(RF_PendingDelete);
+    appCutPendingDeleteReferences(AActor::StaticClass());
+    // The collection frees them once nothing reaches them; the flag must not outlive the
+    // cut, lest a later load make a live actor of one of these objects.
+    for (int32_t i = 0; i < Dropped.Num(); i++)
+        Dropped(i)->ClearFlags(RF_PendingDelete);
+}
+}
+
 void RelinkSkeletalMeshes(ULevel* Level)
 {
     for (TObjectIterator<UMesh> It; It; ++It)
@@ -431,6 +460,8 @@ void UGameEngine::LeaveLevel(const FTravelURL& URL, int32_t HubStackLevel)
         GLevel->CleanupDestroyed(1);
         SavePackage(GLevel->GetOuter(), GLevel, 0, *HubFileName(HubStackLevel), GLog, nullptr);
     }
+    if (GLevel != GEntry)
+        CutReferencesToActorsOf(GLevel);
     GLevel = nullptr;
 }
 
