@@ -1,5 +1,6 @@
 #include "VoSampleGame.h"
 #include "VoSampleScript.h"
+#include "VoServerTravel.h"
 
 #include "CoreGlobals.h"
 #include "VoClientClasses.h"
@@ -67,6 +68,7 @@ UClass* BuildGameInfo(FFixtureScript& Script)
     const FScriptAssembler::FSkip Call = Code.ContextMember(sizeof(AActor*));
     Code.Native(ENGINE_NATIVE_AActor_Spawn).Local(SpawnClass).EndParms().EndSkip(Call);
     Script.Builder.Finish(Login, Code);
+    BuildSwitchCountdown(Script, Game);
     Script.Link(Game);
     // Nobody sees the game info, so it would fall asleep after a few seconds; it runs the game,
     // and ticks throughout.
