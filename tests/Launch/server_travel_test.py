@@ -12,7 +12,8 @@ change  Folder A serves TravelChangeMap, whose TravelChanger asks for "SERVERTRA
         TravelArrivalMap" once two players are in; B and C join it. The sample game's script sends
         both along and changes the level after the server's ServerTravelPause, ignoring the
         logins that come before: both clients are welcomed to the server's TravelArrivalMap and
-        play in it within ARRIVAL_SECONDS of leaving TravelChangeMap.
+        play in it within ARRIVAL_SECONDS of the end of their TravelChangeMap (the server's change,
+        which closes their connections to the old level).
 
 No run logs a Critical line; the server's log holds no failed cast.
 """
@@ -36,9 +37,10 @@ SERVED_MAPS = {"send": "TravelSendMap", "change": "TravelChangeMap"}
 SERVER_FRAMES = 900
 CLIENT_FRAMES = 750
 HARNESS_RATE = 30.0
-# The server waits its ServerTravelPause (4 seconds in the sample game) before it changes level;
-# a client then logs in again and loads the map.
-ARRIVAL_SECONDS = 12.0
+# A client leaves as soon as it is told and greets the server until the server has changed level
+# (after its ServerTravelPause, 4 seconds in the sample game); once it has, the client needs only
+# to log in and load the map. Generous, for a loaded machine: one greeting's resend and a load.
+ARRIVAL_SECONDS = 10.0
 
 
 def levels_by_frame(state_path):
