@@ -48,6 +48,7 @@
 #include "VoPackage.h"
 #include "VoPackageMap.h"
 #include "VoSampleGame.h"
+#include "VoServerTravel.h"
 #include "VoSound.h"
 #include "VoScriptEntry.h"
 #include "VoSystemClass.h"
@@ -56,6 +57,7 @@
 #include "VoTestNetClasses.h"
 #include "VoTestRideClasses.h"
 #include "VoTestTalkClasses.h"
+#include "VoZoneClasses.h"
 
 namespace
 {
@@ -514,6 +516,10 @@ void WriteEngine(const std::filesystem::path& System)
     PrepareMoverImports();
     PrepareTravelImports();
     PrepareRouteImports();
+    PrepareServerTravelImports();
+    BuildServerTravel(Script);
+    Script.Link(ALevelInfo::StaticClass()); // which makes its defaults again
+    GiveActorDefaults(ALevelInfo::StaticClass());
     BuildNavigationPointInitialState(Script);
     BuildActorReplication(Script);
     WriteSpectators(Script);

@@ -27,6 +27,13 @@
 //
 // On TRAVEL_RECONNECT_MAP a TravelReconnecter asks for "RECONNECT" from its BeginPlay: the first
 // map of a run goes back to the entry level, whose player start names no class.
+//
+// Served, TRAVEL_SEND_MAP's TravelSender calls ClientTravel(string(Event)) on every player pawn
+// every TRAVEL_SEND_SECONDS (its state "Sending"): a server's remote players go, each on its
+// own, to TRAVEL_ARRIVAL_MAP, a room with nothing but its player start, and the server goes on.
+// Served, TRAVEL_CHANGE_MAP's TravelChanger checks every TRAVEL_SEND_SECONDS (its state
+// "Waiting") and, once TRAVEL_CHANGE_PLAYERS player pawns are in the level, asks for
+// "SERVERTRAVEL " $ string(Event), TRAVEL_ARRIVAL_MAP: the server changes level with its players.
 #pragma once
 
 inline constexpr const char* TRAVEL_STATE_MAP = "TravelStateMap";
@@ -46,3 +53,8 @@ inline constexpr float TRAVEL_WALK_X = 320.0f;
 inline constexpr float TRAVEL_WALK_Y = -160.0f;
 inline constexpr float TRAVEL_WALK_ACCELERATION = 1024.0f;
 inline constexpr const char* TRAVEL_RECONNECT_MAP = "TravelReconnectMap";
+inline constexpr const char* TRAVEL_SEND_MAP = "TravelSendMap";
+inline constexpr const char* TRAVEL_CHANGE_MAP = "TravelChangeMap";
+inline constexpr const char* TRAVEL_ARRIVAL_MAP = "TravelArrivalMap";
+inline constexpr float TRAVEL_SEND_SECONDS = 0.5f;
+inline constexpr int TRAVEL_CHANGE_PLAYERS = 2;

@@ -1,5 +1,6 @@
 #include "VoSampleGame.h"
 #include "VoSampleScript.h"
+#include "VoServerTravel.h"
 
 #include <cstring>
 
@@ -240,6 +241,7 @@ UClass* BuildGameInfo(FFixtureScript& Script)
     Code.Local(Info);
     Code.Mark(Done).Return().Local(Joined);
     Script.Builder.Finish(Login, Code);
+    BuildSwitchCountdown(Script, Game);
     Script.Link(Game);
     // Nobody sees the game info, so it would fall asleep after a few seconds; it runs the game,
     // and ticks throughout.

@@ -201,6 +201,73 @@ UClass* BuildWalker(FFixtureScript& Script)
     return Walker;
 }
 
+// State code of a class that checks on the level's players: Begin: Sleep(TRAVEL_SEND_SECONDS);
+// <Before>; foreach AllActors(class'PlayerPawn', Each) <Body>; <After>, with Each an instance
+// variable of the class.
+template<class TBefore, class TBody, class TAfter>
+void BuildPlayerRound(FFixtureScript& Script, UClass* Class, const char* State, TBefore Before, TBody Body,
+                      TAfter After)
+{
+    auto* Each = Script.Builder.Property<UObjectProperty>(Class, "Each");
+    Each->PropertyClass = APlayerPawn::StaticClass();
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Begin = Code.NewLabel();
+    Code.Mark(Begin);
+    EmitSleep(Code, TRAVEL_SEND_SECONDS);
+    Before(Code);
+    EmitForEach(
+        Code, ENGINE_NATIVE_AActor_AllActors,
+        [&] { Code.ObjectConst(APlayerPawn::StaticClass()).Instance(Each).Nothing(); }, [&] { Body(Code, Each); });
+    After(Code, Begin);
+    Script.InitialStateCode(Class, State, Code, Begin);
+    Script.Link(Class);
+    SetDefaultBool(Class, "bNeverDormant");
+}
+
+// TravelSender's state "Sending":
+//   Begin: Sleep(TRAVEL_SEND_SECONDS);
+//     foreach AllActors(class'PlayerPawn', Each) Each.ClientTravel(string(Event));
+//     goto Begin.
+UClass* BuildSender(FFixtureScript& Script)
+{
+    UClass* Sender = Script.Builder.Class("TravelSender", AActor::StaticClass());
+    BuildPlayerRound(
+        Script, Sender, "Sending", [](FScriptAssembler&) {},
+        [&](FScriptAssembler& Code, UProperty* Each) {
+            Code.Context().Instance(Each);
+            const FScriptAssembler::FSkip Call = Code.ContextMember(0);
+            Code.VirtualFunction(FName("ClientTravel")).Op(EX_NameToString).Instance(Sender->FindPropertyByName("Event"));
+            Code.Nothing().Nothing().EndParms().EndSkip(Call);
+        },
+        [](FScriptAssembler& Code, FScriptAssembler::FLabel Begin) { Code.Jump(Begin); });
+    return Sender;
+}
+
+// TravelChanger's state "Waiting":
+//   Begin: Sleep(TRAVEL_SEND_SECONDS);
+//     Players = 0;
+//     foreach AllActors(class'PlayerPawn', Each) Players += 1;
+//     if (Players < TRAVEL_CHANGE_PLAYERS) goto Begin;
+//     ConsoleCommand("SERVERTRAVEL " $ string(Event)); stop.
+UClass* BuildChanger(FFixtureScript& Script)
+{
+    UClass* Changer = Script.Builder.Class("TravelChanger", AActor::StaticClass());
+    UProperty* Players = Script.Builder.Property<UIntProperty>(Changer, "Players");
+    BuildPlayerRound(
+        Script, Changer, "Waiting", [&](FScriptAssembler& Code) { Code.Let().Instance(Players).IntZero(); },
+        [&](FScriptAssembler& Code, UProperty*) {
+            Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Instance(Players).IntOne().EndParms();
+        },
+        [&](FScriptAssembler& Code, FScriptAssembler::FLabel Begin) {
+            Code.JumpIfNot(Begin).Native(OBJECT_NATIVE_GreaterEqual_IntInt).Instance(Players);
+            Code.IntConst(TRAVEL_CHANGE_PLAYERS).EndParms();
+            Code.VirtualFunction(FName("ConsoleCommand")).Native(OBJECT_NATIVE_Concat_StringString);
+            Code.StringConst("SERVERTRAVEL ").Op(EX_NameToString).Instance(Changer->FindPropertyByName("Event"));
+            Code.EndParms().EndParms().Stop();
+        });
+    return Changer;
+}
+
 // TravelRestarter's state "Restarting": Begin: Rotation += rot(0, TRAVEL_TURN, 0);
 // GotoState('Restarting').
 UClass* BuildRestarter(FFixtureScript& Script)
@@ -228,7 +295,8 @@ std::vector<UClass*> BuildTravelScene(FFixtureScript& Script)
 {
     std::vector<UClass*> Classes = {BuildStateAsker(Script), BuildTimerAsker(Script), BuildGate(Script),
                                     BuildFaller(Script),     BuildSaver(Script),      BuildBeginSaver(Script),
-                                    BuildWalker(Script),     BuildRestarter(Script),  BuildReconnecter(Script)};
+                                    BuildWalker(Script),     BuildRestarter(Script),  BuildReconnecter(Script),
+                                    BuildSender(Script),     BuildChanger(Script)};
     for (UClass* Class : Classes)
         Class->SetFlags(RF_Public); // the maps name them
     return Classes;

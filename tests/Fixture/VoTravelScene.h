@@ -10,5 +10,6 @@
 // imports make it (called before Engine.u is written).
 void PrepareTravelImports();
 // Builds TravelStateAsker, TravelTimerAsker, TravelGate, TravelFaller, TravelSaver,
-// TravelBeginSaver, TravelWalker, TravelRestarter and TravelReconnecter; the classes to save.
+// TravelBeginSaver, TravelWalker, TravelRestarter, TravelReconnecter, TravelSender and
+// TravelChanger; the classes to save.
 std::vector<UClass*> BuildTravelScene(FFixtureScript& Script);

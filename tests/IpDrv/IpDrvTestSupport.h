@@ -95,12 +95,13 @@ public:
     }
     void NotifyAcceptedConnection(UNetConnection* Connection) override { Accepted.push_back(Connection); }
     UBOOL NotifyAcceptingChannel(UChannel*) override { return 1; }
-    ULevel* NotifyGetLevel() override { return nullptr; }
+    ULevel* NotifyGetLevel() override { return Level; }
     void NotifyReceivedText(UNetConnection*, const char* Text) override { Texts.emplace_back(Text); }
     UBOOL NotifySendingFile(UNetConnection*, FGuid) override { return 0; }
     void NotifyReceivedFile(UNetConnection*, int32_t, const char*) override {}
     void NotifyProgress(const char*, const char*, float) override {}
 
+    ULevel* Level = nullptr;
     EAcceptConnection Accept = ACCEPTC_Accept;
     int32_t Offers = 0;
     std::vector<UNetConnection*> Accepted;

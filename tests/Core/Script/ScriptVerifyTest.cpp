@@ -486,6 +486,29 @@ TEST_F(ScriptVerify, WellTypedFormsPass)
     EXPECT_EQ(Verdict(Built, Code), "");
 }
 
+// A native's code reads its parameters for the native (NativeParm, a string among them), which
+// owns what it reads: when the native is called as an event, as a remote call arrives. The same
+// read as a statement of script leaves a string that nothing releases.
+TEST_F(ScriptVerify, ANativesCodeReadsItsParametersAndScriptsCodeMayNot)
+{
+    for (const bool bNative : {true, false})
+    {
+        FBuilt Built{B->Function(Thing, bNative ? "ReadsForItsNative" : "ReadsForNothing"), {}};
+        UProperty* Text = B->Parm<UStrProperty>(Built.Function, "Text");
+        UProperty* Count = B->Parm<UIntProperty>(Built.Function, "Count");
+        FScriptAssembler Code;
+        Code.Op(EX_NativeParm).Object(Text).Op(EX_NativeParm).Object(Count).Return().Nothing();
+        B->Finish(Built.Function, Code);
+        if (bNative)
+            Built.Function->FunctionFlags |= FUNC_Native;
+        FString Reason;
+        int32_t Offset = -1;
+        const bool Passed = VerifyBytecode(Built.Function, Reason, Offset);
+        EXPECT_EQ(Passed ? "" : std::to_string(Offset) + ": " + *Reason,
+                  bNative ? "" : "0: a statement's string that nothing releases");
+    }
+}
+
 // A function whose parameters differ from the version it overrides is refused, and loses its
 // code: a call by name reaches either with the arguments typed for the one the caller names.
 // An override with the same parameters passes.

@@ -11,6 +11,8 @@
 #include "VoPacketFraming.h"
 #include "VoParse.h"
 #include "VoPlatform.h"
+#include "VoLevel.h"
+#include "VoZoneClasses.h"
 
 namespace
 {
@@ -283,6 +285,34 @@ TEST(TcpNetDriver, ALoginTheLevelRefusesIsDroppedWithoutAReply)
         EXPECT_EQ(Server.Driver->ClientConnections.Num(), 0);
         Server.Driver->TickConnections();
         EXPECT_FALSE(Peer.Receive(100));
+    });
+}
+
+// While its level is about to change a server lets no one in: a greeting is not answered, as a
+// challenge of this driver's gate would be one that the next level's does not know. The greeting
+// that comes again once the change is over is answered.
+TEST(TcpNetDriver, NoGreetingIsAnsweredWhileTheLevelIsAboutToChange)
+{
+    RunInFreshProcess([] {
+        FIpDrvRun Run;
+        FServer Server(Run);
+        auto* Level = static_cast<ULevel*>(UObject::ConstructObject(
+            ULevel::StaticClass(), UObject::GetTransientPackage(), FName("ServedLevel"), 0, nullptr, GError));
+        auto* Info = static_cast<ALevelInfo*>(UObject::ConstructObject(
+            ALevelInfo::StaticClass(), UObject::GetTransientPackage(), FName("ServedInfo"), 0, nullptr, GError));
+        Level->Actors.AddItem(Info);
+        Server.Notify.Level = Level;
+        Info->NextURL = "NextMap";
+        FUdpPeer Peer;
+        const FBytes Greeting = GreetingDatagram(Run);
+        Peer.SendTo(Server.Port, Greeting);
+        ReceiveUntil(Server.Driver, [] { return false; });
+        EXPECT_FALSE(Peer.Receive(0));
+        EXPECT_EQ(ReportedCount(Run, "greetings"), 0);
+
+        Info->NextURL = "";
+        EXPECT_NE(LogInFrom(Peer, Server, Greeting), 0);
+        Server.Notify.Level = nullptr;
     });
 }
 

@@ -202,6 +202,10 @@ private:
     FExpr MemberOf(UClass* Context, bool Discarded);
     void Expect(const FExpr& Value, const FValueType& Type, EValueUse Use, const char* What);
     void Text(int32_t Unit);
+    bool IsNativeParameterRead(uint8_t Token) const
+    {
+        return Token == EX_NativeParm && Function && (Function->FunctionFlags & FUNC_Native);
+    }
 
     UStruct* Struct;
     UFunction* Function; // null for state code
@@ -502,8 +506,9 @@ void FVerifier::Statement()
         if (ValueTypeSize(Value.Type) > SCRIPT_SCRATCH_SIZE)
             Refuse("a statement's value of %i bytes", ValueTypeSize(Value.Type));
         // The scratch releases only what a call left there; a compiler emits no other
-        // statement whose value owns memory ("has no effect").
-        if (OwnsMemory(Value.Type) && !Value.FromCall)
+        // statement whose value owns memory ("has no effect"). A native's code is no run of
+        // statements: its parameter reads hand each value to the native, which owns its copy.
+        if (OwnsMemory(Value.Type) && !Value.FromCall && !IsNativeParameterRead(Token))
             Refuse("a statement's %s that nothing releases", *DescribeValueType(Value.Type));
         break;
     }

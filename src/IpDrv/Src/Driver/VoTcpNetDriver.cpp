@@ -4,12 +4,14 @@
 
 #include "CoreGlobals.h"
 #include "VoIpDrvClasses.h"
+#include "VoLevel.h"
 #include "VoNetworkNotify.h"
 #include "VoPlatform.h"
 #include "VoPacketFraming.h"
 #include "VoOutputDevice.h"
 #include "VoPackage.h"
 #include "VoUdpSockets.h"
+#include "VoZoneClasses.h"
 
 namespace
 {
@@ -19,6 +21,14 @@ template<class T> T* MakeConnection(UObject* Outer)
 }
 
 bool GRecvErrorLogged = false;
+
+// A server whose level is about to change lets no one in: its level ignores the attempt, so that
+// the client tries again and meets the next level.
+bool IsChangingLevel(FNetworkNotify* Notify)
+{
+    ULevel* Level = Notify ? Notify->NotifyGetLevel() : nullptr;
+    return Level && Level->GetLevelInfo()->NextURL.Len();
+}
 } // namespace
 
 UBOOL UTcpNetDriver::InitClient(FNetworkNotify* InNotify, const FTravelURL& URL, FString& Error)
@@ -243,7 +253,9 @@ int32_t UTcpNetDriver::AcceptConnection(const FSocketAddress& Address, const uin
             Notify->NotifyAcceptingConnection();
         return INDEX_NONE;
     }
-    if (bPacket && AnswerGreeting(Address, Packet))
+    // A greeting answered while the level is about to change would be given a challenge that the
+    // next level's gate does not know; unanswered, it comes again.
+    if (bPacket && !IsChangingLevel(Notify) && AnswerGreeting(Address, Packet))
         return INDEX_NONE;
     const int32_t Challenge =
         bPacket ? Gate.AnsweredChallenge(Packet, Address.AddrNetOrder, Address.PortNetOrder, Time) : 0;

@@ -145,6 +145,29 @@ TEST(ActorConsoleNatives, ClientTravelAppendsTheChecksumOfNameAndSecret)
     });
 }
 
+// On a server the travel of a remote player goes to its client as a remote call; a call that
+// runs on the server all the same (not sent) warns with the pawn and the URL, and the server
+// goes on: a network connection is no viewport to travel.
+TEST(ActorConsoleNatives, ClientTravelOfANetworkPlayerThatWasNotSentWarns)
+{
+    RunInFreshProcess([] {
+        FPlayerMap Player;
+        FNativeCaller Caller;
+        RegisterNetTestClasses();
+        Player.Pawn->Player = MakeFixtureObject<UTestConnection>("Connection");
+        const std::vector<std::string> Lines = LogTextsOf([&] {
+            Caller.Call(Player.Pawn, "intAPlayerPawnexecClientTravel", FScriptAssembler().StringConst("NextMap?Game=X"));
+        });
+        bool bNamed = false;
+        for (const std::string& Line : Lines)
+            bNamed |= Line.find(Player.Pawn->GetName()) != std::string::npos &&
+                      Line.find("ClientTravel to NextMap?Game=X") != std::string::npos;
+        EXPECT_TRUE(bNamed) << testing::PrintToString(Lines);
+        EXPECT_STREQ(*Player.Map.Viewport()->TravelURL, "");
+        Player.Pawn->Player = nullptr;
+    });
+}
+
 TEST(ActorConsoleNatives, AddressesComeFromTheLevelsURLDriverAndConnection)
 {
     RunInFreshProcess([] {

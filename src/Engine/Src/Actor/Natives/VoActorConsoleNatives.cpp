@@ -64,6 +64,15 @@ VO_ENGINE_NATIVE(APlayerPawn, ClientTravel)
     auto* Pawn = static_cast<APlayerPawn*>(Context);
     if (!Pawn->Player)
         return;
+    // A remote player's travel goes to its client as a remote call; one that runs here could
+    // not be sent (its package does not replicate it, or its condition failed), and a server
+    // travels no network connection.
+    if (!Pawn->Player->IsA(UViewport::StaticClass()))
+    {
+        Stack.Logf("ClientTravel to %s: the player %s is not a viewport and the call did not reach its client",
+                   *URL, Pawn->Player->GetName());
+        return;
+    }
     Pawn->CallEvent(Pawn->FindFunctionOrFail(ENGINE_PreClientTravel), nullptr);
     // The event's script may have let the player go.
     UEngine* Engine = EngineOf(Pawn);
