@@ -282,12 +282,11 @@ TEST_F(Launch, ABadNumberForAnOptionEndsTheRunBeforeTheEngineStarts)
 {
     WriteBytes(System() / "Default.ini", DefaultIni + "[TestGame.TestEngine]\r\nFramesToRun=100\r\n");
     WriteBytes(System() / "DefUser.ini", DefUserIni);
-    const std::string Port = "the port must be a whole number from 1 to 65535";
+    const std::string Port = "the port must be a whole number from 0 to 65535";
     const std::string Whole = " must be a whole number";
     const std::pair<const char*, std::string> Cases[] = {
         {"-PORT=70000", "PORT=70000: " + Port},
         {"-PORT=abc", "PORT=abc: " + Port},
-        {"-PORT=0", "PORT=0: " + Port},
         {"-PORT=-7777", "PORT=-7777: " + Port},
         {"-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count" + Whole},
         {"-HARNESSFRAMES=99999999999999999999", "HARNESSFRAMES=99999999999999999999: the frame count" + Whole},
@@ -303,7 +302,7 @@ TEST_F(Launch, ABadNumberForAnOptionEndsTheRunBeforeTheEngineStarts)
         EXPECT_THAT(ReadBytes(Game / "stderr.txt"), StartsWith("Critical Error At Startup: " + Text + "\n"));
         EXPECT_THAT(LogText(), Not(HasSubstr("TestEngine initialized")));
     }
-    for (const char* Port : {"-PORT=1", "-PORT=65535"})
+    for (const char* Port : {"-PORT=0", "-PORT=1", "-PORT=65535"})
     {
         EXPECT_EQ(Run({Port, "-HARNESSRATE=20", "-HARNESSFRAMES=2"}), 0) << ReadBytes(Game / "stderr.txt");
         EXPECT_TRUE(HasLinesInOrder(LogLines(), {
