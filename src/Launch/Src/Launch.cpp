@@ -129,7 +129,7 @@ static int RunGuarded(const char* CmdLine)
         if (!GIsRequestingExit)
             MainLoop(Engine);
         GTestHarness.Stop();
-        GFileManager->Delete(RUNNING_INI, 0, 0);
+        RemoveRunningMarker();
         GLogHook = nullptr;
         appPreExit();
         GIsGuarded = 0;
