@@ -94,18 +94,18 @@ inline std::string Hex(const std::vector<uint8_t>& Bytes)
 
 // A socket of the test's own that holds a TCP or UDP port of 127.0.0.1 (without address reuse,
 // so that no other socket may bind it): the port asked for, or with port 0 one of the system's
-// choice; Port is 0 when it could not.
+// choice; Port is 0 when it could not. A TCP port held without listening refuses connections.
 class FHeldPort
 {
 public:
-    FHeldPort(int Type, int32_t InPort) : Socket(socket(AF_INET, Type, 0))
+    FHeldPort(int Type, int32_t InPort, bool Listen = true) : Socket(socket(AF_INET, Type, 0))
     {
         sockaddr_in Address = FUdpPeer::Loopback(InPort);
         socklen_t Size = sizeof(Address);
         if (bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
             getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Size) == 0)
             Port = ntohs(Address.sin_port);
-        if (Type == SOCK_STREAM && Port)
+        if (Type == SOCK_STREAM && Port && Listen)
             listen(Socket, 1);
     }
     ~FHeldPort() { close(Socket); }
