@@ -40,8 +40,8 @@ sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import login_flood  # noqa: E402
 import lossy_relay  # noqa: E402
+import ports  # noqa: E402
 from server_client_test import game_folder  # noqa: E402
-from udp_server_test import free_port  # noqa: E402
 
 FLOOD_SECONDS = 8.0
 # (greetings a second, the addresses they bear: "many" or the honest client's own).
@@ -204,10 +204,10 @@ def main(argv):
     with tempfile.TemporaryDirectory(prefix="VoLoginFloodBench-") as folder:
         game = game_folder(Path(folder) / "A", program, fixture)
         client_game = game_folder(Path(folder) / "B", program, fixture)
-        port = free_port()
-        server = login_flood.TimedProcess(game, ["SampleMap", "-server", "-PORT=%i" % port,
+        server = login_flood.TimedProcess(game, ["SampleMap", "-server", ports.ANY_PORT,
                                                  "-HARNESSFRAMES=1000000"])
-        if not server.when("TcpNetDriver on port", 120):
+        port = server.listening_port(120)
+        if port is None:
             print("the server never listened")
             server.stop()
             return 1

@@ -10,7 +10,6 @@ one line each, and it ends by itself: every wait has a time-out of a few seconds
                     "LINE text", sends "ok N lines" and closes
   tcp-read          accepts one connection and reads to its end: "READ count hex"
   tcp-send HEX [S]  accepts one connection, sends the bytes, waits S seconds (0) and closes
-  tcp-refused       prints the port of a socket that was bound and closed: nobody listens there
   udp-echo N        answers N datagrams, each with "echo:" and its bytes, printing "FROM port hex"
   udp-send PORT HEX...  sends each datagram to PORT at once, one after the other
   udp-receive N     prints "DATAGRAM hex" for each of N datagrams it receives
@@ -80,14 +79,6 @@ def tcp_send(data, delay):
     connection.close()
 
 
-def tcp_refused():
-    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    probe.bind(("127.0.0.1", 0))
-    port = probe.getsockname()[1]
-    probe.close()
-    say("PORT %d" % port)
-
-
 def udp_echo(count):
     peer = datagrams()
     for _ in range(count):
@@ -118,8 +109,6 @@ def main(argv):
             tcp_read()
         elif mode == "tcp-send":
             tcp_send(bytes.fromhex(args[0]), float(args[1]) if len(args) > 1 else 0.0)
-        elif mode == "tcp-refused":
-            tcp_refused()
         elif mode == "udp-echo":
             udp_echo(int(args[0]))
         elif mode == "udp-send":

@@ -23,7 +23,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "tools"))
 
-from free_port import free_port  # noqa: E402
+import ports  # noqa: E402
 
 import master_validation  # noqa: E402
 
@@ -121,13 +121,15 @@ def read_until_closed(client):
 
 
 def master_lists_its_server(system, terminal):
-    udp, tcp = free_port(socket.SOCK_DGRAM), free_port(socket.SOCK_STREAM)
+    # Port 0: the sockets take ports of the system's choice, which the server's lines name.
     (system / "MasterServer.ini").write_text(
-        "[MasterServer]\r\nGameName=TestGame\r\nOperationMode=TCPLink\r\nListenPort=%d\r\n"
-        "[TCPLink]\r\nTCPPort=%d\r\n" % (udp, tcp))
+        "[MasterServer]\r\nGameName=TestGame\r\nOperationMode=TCPLink\r\nListenPort=0\r\n"
+        "[TCPLink]\r\nTCPPort=0\r\n")
     server = Server(system, "MasterServerCommandlet", "MasterServer.ini", terminal)
     try:
         server.wait_for_line("!! Listening for and servicing messages.")
+        udp, tcp = ports.bound_port(server.text(), "UDP"), ports.bound_port(server.text(), "TCP")
+        assert udp and tcp, server.text()
         assert "   Listening on TCP socket." in server.text().splitlines(), server.text()
         game = approve(udp)
         port = game.getsockname()[1]
@@ -153,13 +155,14 @@ def master_lists_its_server(system, terminal):
 
 
 def master_writes_its_file(system):
-    udp = free_port(socket.SOCK_DGRAM)
     listing = system / "Servers.txt"
     (system / "TextMaster.ini").write_text(
-        "[MasterServer]\r\nOperationMode=TextFile\r\nListenPort=%d\r\n[TextFile]\r\nOutputFile=Servers.txt\r\n" % udp)
+        "[MasterServer]\r\nOperationMode=TextFile\r\nListenPort=0\r\n[TextFile]\r\nOutputFile=Servers.txt\r\n")
     server = Server(system, "MasterServerCommandlet", "TextMaster.ini", False)
     try:
         server.wait_for_line("!! Listening for and servicing messages.")
+        udp = ports.bound_port(server.text(), "UDP")
+        assert udp, server.text()
         game = approve(udp)
         port = game.getsockname()[1]
         expected = "127.0.0.1:%d %d %d\r\n" % (port, port, port + 1)
@@ -171,14 +174,15 @@ def master_writes_its_file(system):
 
 
 def update_server_answers(system, terminal):
-    port = free_port(socket.SOCK_DGRAM)
     log = system / "Update.log"
     (system / "UpdateServer.ini").write_text(
-        "[UpdateServer]\r\nPort=%d\r\nLogFile=Update.log\r\n[KeyResponsePairs]\r\nNumPairs=2\r\n"
-        "Key(0)=Version\r\nResponse(0)=338\r\nKey(1)=Motd\r\nResponse(1)=Welcome\r\n" % port)
+        "[UpdateServer]\r\nPort=0\r\nLogFile=Update.log\r\n[KeyResponsePairs]\r\nNumPairs=2\r\n"
+        "Key(0)=Version\r\nResponse(0)=338\r\nKey(1)=Motd\r\nResponse(1)=Welcome\r\n")
     server = Server(system, "UpdateServerCommandlet", "", terminal)
     try:
         server.wait_for_line("Status: Listening for and servicing messages.")
+        port = ports.bound_port(server.text(), "UDP")
+        assert port, server.text()
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as client:
             client.bind(("127.0.0.1", 0))
             client.settimeout(5)

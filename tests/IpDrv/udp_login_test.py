@@ -2,7 +2,7 @@
 """Two test hosts log in over UDP on 127.0.0.1: a client downloads the package it lacks, loads
 the server's map and joins.
 
-Game folder A holds the server: `SERVER TestMap -SERVER -PORT=<free port>`, whose ServerPackages
+Game folder A holds the server: `SERVER TestMap -SERVER -PORT=0`, whose ServerPackages
 name TestDownload (the fixture tool's downloadable package, Fixture/Download/TestDownload.u). Game folder B holds the client
 without TestDownload.u: `127.0.0.1:<port>`, its cache at `..\\Cache`, downloads allowed. Both run
 under the harness in real time for a fixed number of frames and must end with 0. The client's
@@ -21,8 +21,10 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "tools"))
 
-from udp_server_test import free_port, game_folder  # noqa: E402
+import ports  # noqa: E402
+from udp_server_test import game_folder  # noqa: E402
 
 SERVER_FRAMES = 420
 CLIENT_FRAMES = 240
@@ -44,6 +46,19 @@ def start(game, args):
     harness = ["-HARNESS", "-HARNESSREALTIME"]
     return subprocess.Popen([str(game / "System" / "Tarvex")] + args + harness, cwd=game / "System", env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
+
+
+def start_server(game, args):
+    """A server on a port of the system's choice (args without PORT=) and that port, once it
+    listens. A server that never listens ends the test, with its log."""
+    server = start(game, args + [ports.ANY_PORT])
+    port = ports.port_in_log(game / "System" / "Tarvex.log", server)
+    if port is None:
+        server.kill()
+        _, errors = server.communicate()
+        print("--- server log\n" + log_of(game)[-5000:] + errors[-2000:])
+        sys.exit("FAILED: the server never said which port it listens on")
+    return server, port
 
 
 def log_of(game):
@@ -90,9 +105,7 @@ def main():
         offered = server_game / "System" / "TestDownload.u"
         shutil.copy2(Path(fixture) / "Download" / "TestDownload.u", offered)
         add_ini_lines(server_game, "Engine.GameEngine", ["ServerPackages=TestDownload"])
-        port = free_port()
-        server = start(server_game, ["SERVER", "TestMap", "-SERVER", "-PORT=%i" % port,
-                                     "-HARNESSFRAMES=%i" % SERVER_FRAMES])
+        server, port = start_server(server_game, ["SERVER", "TestMap", "-SERVER", "-HARNESSFRAMES=%i" % SERVER_FRAMES])
         # The fixture's entry map has no player start to name the waiting player's class.
         client = start(client_game, ["127.0.0.1:%i?Class=TestGame.TestPawn" % port, "-HARNESSFRAMES=%i" % CLIENT_FRAMES])
         finish(client, "client", failures)

@@ -18,8 +18,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from udp_login_test import expect_lines, finish, log_of, report, start  # noqa: E402
-from udp_server_test import free_port, game_folder  # noqa: E402
+from udp_login_test import expect_lines, finish, log_of, report, start, start_server  # noqa: E402
+from udp_server_test import game_folder  # noqa: E402
 
 CLIENT_FRAMES = 600
 # The server outlasts the client, whose login takes frames of its own.
@@ -74,9 +74,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="VoUdpReplication-") as folder:
         server_game = game_folder(Path(folder) / "A", host, fixture)
         client_game = game_folder(Path(folder) / "B", host, fixture)
-        port = free_port()
-        server = start(server_game, ["SERVER", "NetMap", "-SERVER", "-PORT=%i" % port,
-                                     "-HARNESSFRAMES=%i" % SERVER_FRAMES, "-HARNESSSTATE=" + STATE])
+        server, port = start_server(server_game, ["SERVER", "NetMap", "-SERVER", "-HARNESSFRAMES=%i" % SERVER_FRAMES,
+                                                  "-HARNESSSTATE=" + STATE])
         client = start(client_game, ["127.0.0.1:%i?Class=TestGame.TestPawn" % port,
                                      "-HARNESSFRAMES=%i" % CLIENT_FRAMES, "-HARNESSSTATE=" + STATE])
         finish(client, "client", failures)

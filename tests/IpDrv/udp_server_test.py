@@ -3,7 +3,8 @@
 they nor garbage make a connection: a greeting is answered and forgotten until a login answers
 its challenge.
 
-The test host runs `SERVER TestMap -SERVER -PORT=<free port>` (a dedicated server) in a game folder of its own whose ini
+The test host runs `SERVER TestMap -SERVER -PORT=0` (a dedicated server on a port of the system's
+choice, which it names) in a game folder of its own whose ini
 names IpDrv.TcpNetDriver as the network device. Two python3 clients, written on packet.py,
 greet it on control channel 0: one with the server's version gets CHALLENGE, one with an older
 version UPGRADE. A third sender fires garbage first. The server then gets one SIGINT and must
@@ -26,7 +27,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "tools"))
 
-from free_port import free_port  # noqa: E402,F401 (also used by the tests importing it from here)
+import ports  # noqa: E402
 
 import packet  # noqa: E402
 
@@ -128,19 +129,21 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory(prefix="VoUdpServer-") as folder:
         game = game_folder(Path(folder), host, fixture)
-        port = free_port()
         env = dict(os.environ, SDL_VIDEO_DRIVER="dummy")
         env.pop("DISPLAY", None)
-        server = subprocess.Popen([str(game / "System" / "Tarvex"), "SERVER", "TestMap", "-SERVER", "-PORT=%i" % port],
+        server = subprocess.Popen([str(game / "System" / "Tarvex"), "SERVER", "TestMap", "-SERVER", ports.ANY_PORT],
                                   cwd=game / "System", env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                   text=True, errors="replace")
         output = []
         listening = threading.Event()
+        port = None
 
         def read():
+            nonlocal port
             for text in server.stdout:
                 output.append(text.rstrip("\n"))
-                if "TcpNetDriver on port" in text:
+                if port is None and ports.listening_port(text) is not None:
+                    port = ports.listening_port(text)
                     listening.set()
 
         reader = threading.Thread(target=read)
@@ -171,7 +174,7 @@ def main():
             failures.append("exit code %s" % code)
         expected = [r"WinSock: version \d+\.\d+ \(\d+\.\d+\), MaxSocks=\d+, MaxUdp=\d+",
                     r"WinSock: Socket queue \d+ / \d+", r"WinSock: I am \S+ \(\d+\.\d+\.\d+\.\d+\)",
-                    r"TcpNetDriver on port %i" % port, r"WinSock shut down"]
+                    r"TcpNetDriver on port %s" % port, r"WinSock shut down"]
         for pattern in expected:
             if not re.search(pattern, log):
                 failures.append("no line like %r" % pattern)

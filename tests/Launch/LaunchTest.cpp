@@ -282,12 +282,11 @@ TEST_F(Launch, ABadNumberForAnOptionEndsTheRunBeforeTheEngineStarts)
 {
     WriteBytes(System() / "Default.ini", DefaultIni + "[TestGame.TestEngine]\r\nFramesToRun=100\r\n");
     WriteBytes(System() / "DefUser.ini", DefUserIni);
-    const std::string Port = "the port must be a whole number from 1 to 65535";
+    const std::string Port = "the port must be a whole number from 0 to 65535";
     const std::string Whole = " must be a whole number";
     const std::pair<const char*, std::string> Cases[] = {
         {"-PORT=70000", "PORT=70000: " + Port},
         {"-PORT=abc", "PORT=abc: " + Port},
-        {"-PORT=0", "PORT=0: " + Port},
         {"-PORT=-7777", "PORT=-7777: " + Port},
         {"-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count" + Whole},
         {"-HARNESSFRAMES=99999999999999999999", "HARNESSFRAMES=99999999999999999999: the frame count" + Whole},
@@ -303,7 +302,7 @@ TEST_F(Launch, ABadNumberForAnOptionEndsTheRunBeforeTheEngineStarts)
         EXPECT_THAT(ReadBytes(Game / "stderr.txt"), StartsWith("Critical Error At Startup: " + Text + "\n"));
         EXPECT_THAT(LogText(), Not(HasSubstr("TestEngine initialized")));
     }
-    for (const char* Port : {"-PORT=1", "-PORT=65535"})
+    for (const char* Port : {"-PORT=0", "-PORT=1", "-PORT=65535"})
     {
         EXPECT_EQ(Run({Port, "-HARNESSRATE=20", "-HARNESSFRAMES=2"}), 0) << ReadBytes(Game / "stderr.txt");
         EXPECT_TRUE(HasLinesInOrder(LogLines(), {
@@ -1080,6 +1079,16 @@ TEST_F(Launch, AStartupExecFileRunsOnTheFirstViewport)
     EXPECT_EQ(fs::file_size(System() / "Shot0000.bmp"), 54u + 960 * 240);
 }
 
+// A start-up file that is not there is named as missing, in the player's words: nothing speaks of
+// the importer's factories. The run goes on.
+TEST_F(Launch, AMissingStartupExecFileIsSaidToBeMissing)
+{
+    InstallSampleGame();
+    ASSERT_EQ(Run({"-HARNESS", "-HARNESSFRAMES=3", "EXEC=nosuch.txt", "TestMap"}), 0) << ReadBytes(Game / "stderr.txt");
+    EXPECT_THAT(LogText(), HasSubstr("ExecWarning: Can't find file 'nosuch.txt'\r\n"));
+    EXPECT_THAT(LogText() + ReadBytes(Game / "stdout.txt"), Not(HasSubstr("factory"))) << LogText();
+}
+
 // Which map the start takes: the first token of the command line, the default local map for a
 // switch, once more the default local map when the first browse fails without an error text,
 // and a fatal "FailedBrowse" for a map that cannot load or a missing entry level.
@@ -1134,6 +1143,9 @@ TEST_F(Launch, AFatalErrorReachesStandardErrorOnce)
     const FCase Cases[] = {
         {"missing template", false, {}, "Missing the ini template " + (System() / "Default.ini").string()},
         {"missing replay", true, {"-HARNESSREPLAY=..\\Missing.rec"}, "Harness: can't read ..\\Missing.rec"},
+        {"state log in a missing folder", true, {"-HARNESSSTATE=..\\Missing\\state.txt"},
+         "Harness: can't write ..\\Missing\\state.txt (No such file or directory)"},
+        {"state log on a folder", true, {"-HARNESSSTATE=.."}, "Harness: can't write .. (Is a directory)"},
         {"obsolete make", true, {"-MAKE"}, "'Tarvex -make' is obsolete, use 'txc make' now"},
     };
     for (const FCase& Case : Cases)

@@ -4,6 +4,8 @@
 // it cannot write to. Warnings reach the log and the terminal alike.
 #include "LaunchSupport.h"
 
+#include <algorithm>
+
 using testing::HasSubstr;
 using testing::Not;
 
@@ -63,6 +65,40 @@ TEST_F(LaunchOptions, AnArgumentNothingReadIsNamedOnceStartUpIsDone)
         UnreadWarning("stray"),
         "Log: TestEngine tick 0: ",
     })) << LogText();
+}
+
+// A warning names only what nothing took, a table of command lines: a switch found inside a
+// longer argument does not read that argument when the switch stands on the line itself, a
+// switch given twice is read twice, and a documented switch whose moment never comes in this
+// run (-nosound, with no sound to start and no movie) is still one the program takes.
+TEST_F(LaunchOptions, OnlyWhatNothingTookIsWarned)
+{
+    const struct
+    {
+        std::vector<std::string> Args;
+        std::vector<std::string> Unread;
+    } Cases[] = {
+        {{"-HARNESSSHOTDIR=x", "-HARNESS", "-HARNESSFRAMES=3"}, {"-HARNESSSHOTDIR=x"}},
+        {{"-HARNESS", "-HARNESSFRAMES=2", "-HARNESS"}, {}},
+        {{"-nosound", "-HARNESSFRAMES=2"}, {}},
+        {{"-HARNESS", "-HARNESSFRAMES=2", "-HARNESSSHOTDIR=y", "-harness"}, {"-HARNESSSHOTDIR=y"}},
+    };
+    for (const auto& Case : Cases)
+    {
+        std::string Line;
+        for (const std::string& Arg : Case.Args)
+            Line += Arg + " ";
+        SCOPED_TRACE(Line);
+        ASSERT_EQ(Run(Case.Args), 0) << ReadBytes(Game / "stderr.txt");
+        EXPECT_THAT(LogText(), HasSubstr("Log: Harness: run complete at frame "));
+        for (const std::string& Arg : Case.Args)
+        {
+            if (std::find(Case.Unread.begin(), Case.Unread.end(), Arg) != Case.Unread.end())
+                ExpectWarnedOnce(UnreadWarning(Arg));
+            else
+                EXPECT_THAT(LogText(), Not(HasSubstr(UnreadWarning(Arg)))) << LogText();
+        }
+    }
 }
 
 // A value that is no number of its kind is read as the Parts read it, and said: the seed reads

@@ -16,24 +16,29 @@ WAY is one of:
   run) and what a developer added beside the sample's files (a map, a localisation file, a
   recording), and lays the sample's packages, maps and files out afresh; a layout on the other device sets its device
   keys in the kept Tarvex.ini and keeps the setting;
-- shots: without a display, `60` draws SampleRoom on Vulkan under xvfb-run on lavapipe, replaying
+- shots: without a display, `150` draws SampleRoom on Vulkan under xvfb-run on lavapipe, replaying
   the recorded walk, and prints, in a folder of the run's own that it names, PNG shots of the
   room's two cameras and a PNG sequence of the player's view: each a 640 x 480 PNG (ImageMagick's
   identify reads it) of a lit room, several colours and far from black, no two frames alike,
   none of them a camera's, the first in the first room and the last looking into the second, a
-  dozen of them; it leaves no raw video, and at no time does the game folder hold more than a
+  dozen of them spread over the walk, none after its end; it leaves no raw video, and at no time does the game folder hold more than a
   frame of one; `--video 30` keeps the raw video, whose frames are not all zero, makes a dozen
   frames too, says that the Mirror shot (frame 50) is not taken, and leaves the first run's
   pictures where they were; no run prints a line that reads as a fault;
 - interrupt: `--video 108000` ended by SIGTERM or SIGINT to the script alone while it draws, once
-  the Room shot is taken, ends the program with it and leaves no video, whole or partial; it
+  the Room shot is taken, ends the program with it (which does not say that it lost its X
+  server: it ends before that) and leaves no video, whole or partial; it
   still names the game folder, the log and the run's folder, and the Room shot as a PNG file
-  there, with no BMP file left; `--null 108000` ended by SIGTERM names its game folder, log and
-  state log;
-- serve: `--server PORT` serves SampleRoom, and `--connect 127.0.0.1:PORT` under an X server of
-  the test's own joins it: the server logs the login and the join, the client brings SampleRoom
-  up and possesses its pawn; SIGTERM to the server script's process, as a supervisor ends it,
-  frees the port;
+  there, with no BMP file left; ended while the program starts, it says that no frame of the
+  player's view was taken and leaves no empty Frames folder; `--null 108000` ended by SIGTERM
+  names its game folder, log and state log;
+- serve: `--server 0` serves SampleRoom on a port of the system's choice, which it names once it
+  listens; a second `--server` on that port is refused before it touches the running server's
+  folder or log; two clients at once under an X server of the test's own, `--connect
+  127.0.0.1:PORT` and `--connect 127.0.0.1:PORT --as Second`, join it, each in a folder of its own
+  under Clients with a log of its own: the server logs both logins and joins, each client brings
+  SampleRoom up and possesses its pawn, and neither is told of another run; SIGTERM to the
+  server script's process, as a supervisor ends it, frees the port;
 - usage: wrong arguments end with a line naming what was wrong, the usage and exit code 2 before
   anything is laid out (a frame count or port out of range or no number, too many arguments);
   --help exits 0 and says what each way does; --play and --connect without a display say that
@@ -55,11 +60,13 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "tools"))
 
-from free_port import free_port  # noqa: E402
-
 LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
 FRAMES = "3"
-DRAWN_FRAMES = "60"
+# A run longer than the recorded walk, whose last input is at frame WALK_END: after it the player
+# stands still.
+DRAWN_FRAMES = "150"
+WALK_END = max(int(line.split()[1]) for line in (ROOT / "tests" / "Fixture" / "SampleRecordings" / "roomwalk.txt")
+               .read_text().splitlines() if line.startswith("e "))
 # A run that ends before the Mirror's shot.
 SHORT_FRAMES = "30"
 SCREEN = "1280x1024x24"
@@ -275,6 +282,9 @@ def check_sequence(name, frames, failures, walked_through=False):
     contents = {path.read_bytes() for path in frames}
     if len(contents) != len(frames):
         failures.append("%s: %d of the %d frames are alike" % (name, len(frames) - len(contents), len(frames)))
+    if walked_through and max(numbers, default=0) > WALK_END:
+        failures.append("%s: frames %s come after the walk's end at frame %d" % (
+            name, [n for n in numbers if n > WALK_END], WALK_END))
     if walked_through and frames:
         first, last = second_room_share(frames[0]), second_room_share(frames[-1])
         if first > FIRST_ROOM_MOST or last < SECOND_ROOM_LEAST:
@@ -381,8 +391,32 @@ def programs_of(game):
     return found
 
 
+def check_early_interrupt(tree, build, tools, failures):
+    """Ended while the program starts, before the first frame of the sequence: the run says that
+    no frame of the player's view was taken, and leaves no empty Frames folder."""
+    game = build / "SampleGame"
+    demo = Demo(tree, environment(build, tools), [str(MAX_FRAMES)])
+    try:
+        if not wait_for(lambda: programs_of(game), JOIN_SECONDS):
+            failures.append("early: the program did not start:\n%s" % demo.output()[-3000:])
+            return
+        os.kill(demo.process.pid, signal.SIGTERM)
+        if demo.wait(60) is None:
+            failures.append("early: the demo did not end")
+            return
+        if not re.search(r"^Frames: +none taken: the run stopped at frame \d+, before frame \d+, the first of them$",
+                         demo.output(), re.MULTILINE):
+            failures.append("early: the run did not say that no frame was taken:\n%s" % demo.output()[-3000:])
+        empty = [str(path) for path in game.glob("Shots/*/Frames") if not any(path.iterdir())]
+        if empty:
+            failures.append("early: the run left the empty %s" % empty)
+    finally:
+        demo.stop()
+
+
 def check_interrupt(tree, build, tools, failures):
     game = build / "SampleGame"
+    check_early_interrupt(tree, build, tools, failures)
     for stop in (signal.SIGTERM, signal.SIGINT):
         demo = Demo(tree, environment(build, tools), ["--video", str(MAX_FRAMES)])
         try:
@@ -399,6 +433,9 @@ def check_interrupt(tree, build, tools, failures):
                 continue
             if not wait_for(lambda: not programs_of(game), 30):
                 failures.append("%s: the program outlived the demo" % stop.name)
+            lost = [line for line in (demo.output() + log_of(game)).splitlines() if "X server is lost" in line]
+            if lost:
+                failures.append("%s: the interrupted program says it lost its display: %r" % (stop.name, lost))
             left = sorted(str(path) for path in game.rglob("*.raw*"))
             if left:
                 failures.append("%s: the interrupted run left %s" % (stop.name, left))
@@ -519,37 +556,87 @@ def port_is_free(port):
     return True
 
 
-def check_serve(tree, build, tools, failures):
-    port = free_port()
-    server = Demo(tree, environment(build, tools), ["--server", str(port)])
-    client = None
-    try:
-        if not wait_for(lambda: server.has(r"^DevNet: TcpNetDriver on port %d$" % port), JOIN_SECONDS):
-            failures.append("the server did not listen on port %d:\n%s" % (port, server.output()[-3000:]))
-            return
-        with XServer() as screen:
-            env = environment(build, tools, screen.display)
-            env.update(VK_ICD_FILENAMES=LAVAPIPE, VK_DRIVER_FILES=LAVAPIPE)
-            client = Demo(tree, env, ["--connect", "127.0.0.1:%d" % port])
-            joined = wait_for(lambda: server.has(r"^DevNet: Join succeeded: ") and
-                              client.has(r"^Log: Possessed PlayerPawn: SamplePawn "), JOIN_SECONDS)
+SERVING = re.compile(r"^Serving SampleRoom on UDP port (\d+); the log is (.+)$", re.MULTILINE)
+LISTENING = re.compile(r"^DevNet: TcpNetDriver on port (\d+)$", re.MULTILINE)
+# The folder of a named client, and the name it joins as.
+CLIENT_NAME = "Second"
+
+
+def check_second_server(tree, build, tools, port, failures):
+    """A second server on the running one's port is refused before it touches the running
+    server's folder or log."""
+    log = build / "SampleServer" / "System" / "Tarvex.log"
+    before = log.read_bytes()
+    second = run_demo(tree, environment(build, tools), ["--server", str(port)], timeout=120)
+    if second.returncode != 1 or "scripts/demo: UDP port %d is in use" % port not in second.stderr:
+        failures.append("a second server on port %d: exit code %d, %r" % (port, second.returncode, second.stderr))
+    if "Serving" in second.stdout:
+        failures.append("the refused second server said it serves: %r" % second.stdout)
+    if not log.read_bytes().startswith(before):
+        failures.append("the refused second server started the running server's log over")
+
+
+def client_log_path(client):
+    found = re.search(r"^Log: +(/\S+)$", client.output(), re.MULTILINE)
+    return Path(found.group(1)) if found else None
+
+
+def check_two_clients(tree, build, tools, server, port, failures):
+    """Two clients at once, one in a new folder and one named, each join and keep a log of
+    their own; neither is told that a run did not exit cleanly."""
+    with XServer() as screen:
+        env = environment(build, tools, screen.display)
+        env.update(VK_ICD_FILENAMES=LAVAPIPE, VK_DRIVER_FILES=LAVAPIPE)
+        address = "127.0.0.1:%d" % port
+        clients = [Demo(tree, env, ["--connect", address]), Demo(tree, env, ["--connect", address, "--as", CLIENT_NAME])]
+        try:
+            joined = wait_for(lambda: len(re.findall(r"^DevNet: Join succeeded: ", server.output(), re.MULTILINE)) >= 2
+                              and all(client.has(r"^Log: Possessed PlayerPawn: SamplePawn ") for client in clients),
+                              JOIN_SECONDS)
             if not joined:
-                failures.append("the client did not join:\n--- server\n%s\n--- client\n%s" % (
-                    server.output()[-3000:], client.output()[-3000:]))
+                failures.append("the clients did not both join:\n--- server\n%s\n--- clients\n%s\n---\n%s" % (
+                    server.output()[-3000:], clients[0].output()[-3000:], clients[1].output()[-3000:]))
             for pattern in (r"^DevNet: Login request: [^?]+\?Name=Player\?Class=SampleGame\.SamplePawn$",
-                            r"^DevNet: Join succeeded: "):
+                            r"^DevNet: Login request: [^?]+\?Name=%s\?" % CLIENT_NAME, r"^DevNet: Join succeeded: "):
                 if not server.has(pattern):
                     failures.append("the server logged no line like %r" % pattern)
-            if not client.has(r"^Log: Bringing Level SampleRoom\.MyLevel up for play"):
-                failures.append("the client did not bring SampleRoom up")
-            client.stop()
+            logs = [client_log_path(client) for client in clients]
+            if None in logs or logs[0] == logs[1]:
+                failures.append("the clients do not name logs of their own: %r" % logs)
+                return
+            if logs[1] != build / "Clients" / CLIENT_NAME / "System" / "Tarvex.log" or logs[0].parents[2] != build / "Clients":
+                failures.append("the clients' folders are not under Clients: %r" % logs)
+            for path in logs:
+                text = path.read_bytes().decode("cp1252") if path.exists() else ""
+                for line in ("Log: Bringing Level SampleRoom.MyLevel up for play", "Log: Possessed PlayerPawn"):
+                    if line not in text:
+                        failures.append("%s lacks %r" % (path, line))
+                if "Running.ini" in text:
+                    failures.append("%s speaks of another run: %r" % (path, [
+                        line for line in text.splitlines() if "Running.ini" in line]))
+        finally:
+            for client in clients:
+                client.stop()
+
+
+def check_serve(tree, build, tools, failures):
+    server = Demo(tree, environment(build, tools), ["--server", "0"])
+    try:
+        if not wait_for(lambda: SERVING.search(server.output()), JOIN_SECONDS):
+            failures.append("the server did not say that it serves:\n%s" % server.output()[-3000:])
+            return
+        port = int(SERVING.search(server.output()).group(1))
+        listening = LISTENING.search(server.output())
+        if not listening or int(listening.group(1)) != port or listening.start() > SERVING.search(server.output()).start():
+            failures.append("the Serving line does not follow the server's listening on port %d:\n%s" % (
+                port, server.output()[-3000:]))
+        check_second_server(tree, build, tools, port, failures)
+        check_two_clients(tree, build, tools, server, port, failures)
         # A supervisor ends the script's own process, not its process group.
         server.process.send_signal(signal.SIGTERM)
         if server.wait(60) is None or not wait_for(lambda: port_is_free(port), 30):
             failures.append("ending the server script left UDP port %d taken" % port)
     finally:
-        if client:
-            client.stop()
         server.stop()
 
 
@@ -562,11 +649,16 @@ WRONG_ARGUMENTS = (
     (["--video", "-5"], "FRAMES must be a whole number from 1 to 108000, not '-5'"),
     (["3", "4"], "one FRAMES at most, not '3 4'"),
     (["--server"], "--server takes one PORT"),
-    (["--server", "http"], "the PORT of --server must be a whole number from 1 to 65535, not 'http'"),
+    (["--server", "http"], "the PORT of --server must be a whole number from 0 to 65535, not 'http'"),
     (["--server", "99999999999999999999"],
-     "the PORT of --server must be a whole number from 1 to 65535, not '99999999999999999999'"),
-    (["--server", "65536"], "the PORT of --server must be a whole number from 1 to 65535, not '65536'"),
-    (["--server", "0"], "the PORT of --server must be a whole number from 1 to 65535, not '0'"),
+     "the PORT of --server must be a whole number from 0 to 65535, not '99999999999999999999'"),
+    (["--server", "65536"], "the PORT of --server must be a whole number from 0 to 65535, not '65536'"),
+    (["--server", "00"], "the PORT of --server must be a whole number from 0 to 65535, not '00'"),
+    (["--connect", "127.0.0.1:0"], "the PORT of --connect must be a whole number from 1 to 65535, not '127.0.0.1:0'"),
+    (["--connect", "127.0.0.1:7777", "--as"], "--connect takes one HOST:PORT and at most --as NAME"),
+    (["--connect", "127.0.0.1:7777", "--with", "Bob"], "--connect takes one HOST:PORT and at most --as NAME"),
+    (["--connect", "127.0.0.1:7777", "--as", "../Bob"],
+     "NAME must be 1 to 20 letters, digits, '-' or '_', not '../Bob'"),
     (["--connect", "nowhere"], "--connect takes HOST:PORT (such as 127.0.0.1:7777), not 'nowhere'"),
     (["--connect", "127.0.0.1:70000"],
      "the PORT of --connect must be a whole number from 1 to 65535, not '127.0.0.1:70000'"),

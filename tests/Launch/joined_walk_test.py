@@ -4,7 +4,7 @@ and the others see it: four processes on 127.0.0.1, each on a copy of the sample
 
     joined_walk_test.py TARVEX FIXTURE
 
-Folder A serves SampleMap (`SampleMap -server -PORT=<free port>`); folder B joins it and replays
+Folder A serves SampleMap (`SampleMap -server -PORT=0`, on the port it names); folder B joins it and replays
 a recording that holds W, then D, then the right arrow; folder C joins it and only watches; folder
 D plays SampleMap alone with the same recording. All run under the harness in real time with a
 state log each.
@@ -27,8 +27,7 @@ sys.path.insert(0, str(ROOT / "tests" / "tools"))
 sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 
 import sample_game  # noqa: E402
-from free_port import free_port  # noqa: E402
-from udp_login_test import expect_lines, finish, log_of, report, start  # noqa: E402
+from udp_login_test import expect_lines, finish, log_of, report, start, start_server  # noqa: E402
 
 # Keys of the harness's key enumeration, and a press and a release.
 KEY_W, KEY_D, KEY_RIGHT = 87, 68, 39
@@ -165,9 +164,8 @@ def main():
         for game in games.values():
             sample_game.lay_out(game, program, fixture)
             (game / "Tests" / "walk.txt").write_bytes(recording())
-        port = free_port()
-        server = start(games["A"], ["SampleMap", "-server", "-PORT=%i" % port, "-HARNESSFRAMES=%i" % SERVER_FRAMES,
-                                    "-HARNESSSTATE=..\\Logs\\state.txt"])
+        server, port = start_server(games["A"], ["SampleMap", "-server", "-HARNESSFRAMES=%i" % SERVER_FRAMES,
+                                                 "-HARNESSSTATE=..\\Logs\\state.txt"])
         frames = "-HARNESSFRAMES=%i" % CLIENT_FRAMES
         state = "-HARNESSSTATE=..\\Logs\\state.txt"
         replay = "-HARNESSREPLAY=..\\Tests\\walk.txt"

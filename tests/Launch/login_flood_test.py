@@ -28,9 +28,9 @@ sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import login_flood  # noqa: E402
+import ports  # noqa: E402
 from server_client_test import game_folder  # noqa: E402
 from udp_login_test import log_of  # noqa: E402
-from udp_server_test import free_port  # noqa: E402
 
 FLOOD_SECONDS = 3.0
 RATES = (200, 2000)
@@ -116,11 +116,13 @@ def main():
     with tempfile.TemporaryDirectory(prefix="VoLoginFlood-") as folder:
         game = game_folder(Path(folder) / "A", program, fixture)
         client_game = game_folder(Path(folder) / "B", program, fixture)
-        port = free_port()
-        server = login_flood.TimedProcess(game, ["SampleMap", "-server", "-PORT=%i" % port,
+        server = login_flood.TimedProcess(game, ["SampleMap", "-server", ports.ANY_PORT,
                                                  "-HARNESSFRAMES=%i" % SERVER_FRAMES])
-        if not server.when("TcpNetDriver on port", 120):
-            failures.append("the server never listened")
+        port = server.listening_port(120)
+        if port is None:
+            print("FAIL: the server never listened")
+            server.stop()
+            return 1
         check_logins("no flood", [login_flood.login_time(port)], failures)
         for burst in BURSTS:
             login_flood.send_greetings(port, burst, ["127.0.0.1"])

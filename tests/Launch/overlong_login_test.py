@@ -23,8 +23,7 @@ sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 from server_client_test import PLAYER_CLASS, game_folder  # noqa: E402
-from udp_login_test import expect_lines, log_of, start  # noqa: E402
-from udp_server_test import free_port  # noqa: E402
+from udp_login_test import expect_lines, log_of, start, start_server  # noqa: E402
 
 FRAMES = 200
 # 200 frames take under 7 s at the harness's 30 a second; the client once waited 30 s for an
@@ -52,8 +51,7 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory(prefix="VoOverlongLogin-") as folder:
         server_game = game_folder(Path(folder) / "Server", program, fixture)
-        port = free_port()
-        server = start(server_game, ["SampleMap", "-server", "-PORT=%i" % port, "-HARNESSFRAMES=%i" % SERVER_FRAMES])
+        server, port = start_server(server_game, ["SampleMap", "-server", "-HARNESSFRAMES=%i" % SERVER_FRAMES])
         fitting = run_client(game_folder(Path(folder) / "A", program, fixture), port, 600, failures)
         expect_lines(fitting, "client with a name of 600 characters", [
             r"^Log: Pending connection to .* failed: The login request \(\d+ characters\) is too long to send$",

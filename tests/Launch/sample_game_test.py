@@ -243,7 +243,7 @@ def check_broken_folders(failures, sample):
 def check_bad_numbers(failures, sample):
     """Bad option values end the run before the engine starts; good ones run, and a tick rate of 0
     or less is ignored with a warning."""
-    port = "the port must be a whole number from 1 to 65535"
+    port = "the port must be a whole number from 0 to 65535"
     whole = " must be a whole number"
     for option, text in (("-PORT=70000", "PORT=70000: " + port), ("-PORT=abc", "PORT=abc: " + port),
                          ("-HARNESSFRAMES=abc", "HARNESSFRAMES=abc: the frame count" + whole),

@@ -3,7 +3,7 @@
 
     server_client_test.py TARVEX FIXTURE
 
-Folder A serves SampleMap (`SampleMap -server -PORT=<free port>`) with the network device and its
+Folder A serves SampleMap (`SampleMap -server -PORT=0`, on the port it names) with the network device and its
 settings that the sample game's ini names (IpDrv.TcpNetDriver) and TestDownload added to its
 ServerPackages; folder B, without TestDownload.u,
 runs the client (`127.0.0.1:<port>`), both under the harness in real time for a fixed number of
@@ -46,8 +46,8 @@ import game_peer  # noqa: E402
 import packet  # noqa: E402
 import sample_game  # noqa: E402
 from vopackage.reader import read_package  # noqa: E402
-from udp_login_test import add_ini_lines, expect_lines, finish, log_of, report, start  # noqa: E402
-from udp_server_test import MAX_PACKET, free_port, greeting  # noqa: E402
+from udp_login_test import add_ini_lines, expect_lines, finish, log_of, report, start, start_server  # noqa: E402
+from udp_server_test import MAX_PACKET, greeting  # noqa: E402
 
 SERVER_FRAMES = 900
 # The server outlasts the client, whose login takes frames of its own.
@@ -346,9 +346,8 @@ def main():
         # does. (One that names no class plays as the entry level's own.)
         (client_game / "Tests" / "m3play.txt").write_bytes(
             b"DEMOPLAY m3?Class=SampleGame.NoSuchPawn\r\nDEMOPLAY m3?Class=%s\r\n" % PLAYER_CLASS.encode())
-        port = free_port()
-        server = start(server_game, ["SampleMap", "-server", "-PORT=%i" % port, "-HARNESSFRAMES=%i" % SERVER_FRAMES,
-                                     "-HARNESSSTATE=..\\Logs\\server.txt"])
+        server, port = start_server(server_game, ["SampleMap", "-server", "-HARNESSFRAMES=%i" % SERVER_FRAMES,
+                                                  "-HARNESSSTATE=..\\Logs\\server.txt"])
         stop = threading.Event()
         hostile = threading.Thread(target=send_hostile, args=(port, hostile_datagrams(random.Random(3)), stop))
         hostile.start()

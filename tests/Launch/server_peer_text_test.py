@@ -29,7 +29,6 @@ import game_peer  # noqa: E402
 from server_client_test import PLAYER_CLASS, game_folder  # noqa: E402
 from server_peers_test import Server  # noqa: E402
 from udp_login_test import log_of, report  # noqa: E402
-from udp_server_test import free_port  # noqa: E402
 
 UNSHOWN_CATEGORIES = ("Cc", "Cf", "Zl", "Zp")
 SERVER_FRAMES = 600
@@ -147,10 +146,12 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory(prefix="VoServerPeerText-") as folder:
         game = game_folder(Path(folder) / "A", program, fixture)
-        port = free_port()
-        server = Server(game, port, SERVER_FRAMES)
+        server = Server(game, SERVER_FRAMES)
         if not server.listening.wait(120):
             failures.append("the server never listened")
+            server.finish("server", failures)
+            return report(log_of(game), "", failures)
+        port = server.port
         expected = []
         for what, text, wide in names():
             peer = game_peer.Peer(port)

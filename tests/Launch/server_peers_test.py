@@ -37,9 +37,9 @@ sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import game_peer  # noqa: E402
+import ports  # noqa: E402
 from server_client_test import PLAYER_CLASS, check_mover, game_folder  # noqa: E402
 from udp_login_test import expect_lines, finish, log_of, report, start  # noqa: E402
-from udp_server_test import free_port  # noqa: E402
 
 HOSTILE_NAME = "\x1b]0;owned\x07\x1b[2J\r\nLog: forged line"
 ESCAPED_NAME = r"\x1b]0;owned\x07\x1b[2J\x0d\x0aLog: forged line"
@@ -54,14 +54,16 @@ CLIENT_FRAMES = 540
 
 
 class Server:
-    """The program serving SampleMap, its standard output (and error) read line by line as bytes:
-    a text reader would turn a lone CR into a line end."""
+    """The program serving SampleMap on a port of the system's choice, its standard output (and
+    error) read line by line as bytes: a text reader would turn a lone CR into a line end. Its
+    port is known once it listens."""
 
-    def __init__(self, game, port, frames):
+    def __init__(self, game, frames):
         env = dict(os.environ, SDL_VIDEO_DRIVER="dummy")
         env.pop("DISPLAY", None)
+        self.port = None
         self.process = subprocess.Popen(
-            [str(game / "System" / "Tarvex"), "SampleMap", "-server", "-PORT=%i" % port,
+            [str(game / "System" / "Tarvex"), "SampleMap", "-server", ports.ANY_PORT,
              "-HARNESSFRAMES=%i" % frames, "-HARNESSSTATE=..\\Logs\\server.txt", "-HARNESS", "-HARNESSREALTIME"],
             cwd=game / "System", env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.output = []
@@ -72,7 +74,8 @@ class Server:
     def read(self):
         for line in self.process.stdout:
             self.output.append(line)
-            if b"TcpNetDriver on port" in line:
+            if self.port is None and ports.listening_port(line.decode("latin-1")) is not None:
+                self.port = ports.listening_port(line.decode("latin-1"))
                 self.listening.set()
 
     def wait_for(self, text, seconds):
@@ -119,8 +122,11 @@ def check_terminal_text(name, text, failures):
 
 def case_login(program, fixture, folder, failures):
     game = game_folder(Path(folder) / "A", program, fixture)
-    port = free_port()
-    server = Server(game, port, SERVER_FRAMES["login"])
+    server = Server(game, SERVER_FRAMES["login"])
+    if not server.listening.wait(120):
+        failures.append("the server never listened")
+        return log_of(game), server.finish("server", failures).decode("latin-1")
+    port = server.port
     hostile = game_peer.Peer(port)
     early = game_peer.Peer(port)
     try:
@@ -171,20 +177,20 @@ def check_no_marker(game, name, failures):
 def case_port(program, fixture, folder, failures):
     first = game_folder(Path(folder) / "A", program, fixture)
     second = game_folder(Path(folder) / "B", program, fixture)
-    held_port = free_port()
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as holder:
-        holder.bind(("0.0.0.0", held_port))
-        held_code, held_text = binding_failure(second, held_port, failures, "server on a held port")
+    with ports.HeldPort(socket.SOCK_DGRAM) as held:
+        held_code, held_text = binding_failure(second, held.port, failures, "server on a held port")
     if held_code != 1 or not held_text:
         failures.append("a server on a held port ended with %r, %r" % (held_code, held_text))
     # The terminal says what the code means in this system's words, beside the code's name.
     if not held_text.endswith("failed (WSAEADDRINUSE): Address already in use"):
         failures.append("the terminal does not say the port is in use: %r" % held_text)
     check_no_marker(second, "a server on a held port", failures)
-    port = free_port()
-    server = Server(first, port, SERVER_FRAMES["port"])
+    server = Server(first, SERVER_FRAMES["port"])
     if not server.listening.wait(120):
         failures.append("the first server never listened")
+        server.finish("first server", failures)
+        return log_of(first), log_of(second)
+    port = server.port
     code, text = binding_failure(second, port, failures, "second server")
     if (code, text) != (held_code, held_text):
         failures.append("the second server on port %i ended with %r, %r; on a held port %r, %r" %
@@ -264,10 +270,12 @@ def opened_from(log, addresses):
 def case_flood(program, fixture, folder, failures):
     server_game = game_folder(Path(folder) / "A", program, fixture)
     client_game = game_folder(Path(folder) / "B", program, fixture)
-    port = free_port()
-    server = Server(server_game, port, SERVER_FRAMES["flood"])
+    server = Server(server_game, SERVER_FRAMES["flood"])
     if not server.listening.wait(120):
         failures.append("the server never listened")
+        server.finish("server", failures)
+        return log_of(server_game), ""
+    port = server.port
     found = {}
     threads = [threading.Thread(target=silent_hello, args=(port, found)),
                threading.Thread(target=flood, args=(port, [("127.0.0.2", FLOOD_PORTS)], found, "ports"))]

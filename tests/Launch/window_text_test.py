@@ -44,7 +44,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import sample_font_text  # noqa: E402
 import sample_game  # noqa: E402
 from demo_test import DRAWING_TOOLS, PICTURE_MODULES, XServer, missing_parts, wait_for  # noqa: E402
-from free_port import free_port  # noqa: E402
+import ports  # noqa: E402
 
 LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
 SCREEN = "-screen 0 1280x1024x24"
@@ -174,8 +174,9 @@ def font_lines(font, screen, system, name):
 
 
 def check_connect(system, font, failures):
-    port = free_port()
-    with XServer() as screen:
+    # The port is held by a socket that never answers: nothing else can take it meanwhile.
+    with ports.HeldPort() as silent, XServer() as screen:
+        port = silent.port
         client, _ = start_connecting(system, font, screen, port, failures)
         if not client:
             return
@@ -205,9 +206,8 @@ def focus(display):
 
 
 def check_cancel(system, font, failures):
-    port = free_port()
-    with XServer() as screen:
-        client, _ = start_connecting(system, font, screen, port, failures)
+    with ports.HeldPort() as silent, XServer() as screen:
+        client, _ = start_connecting(system, font, screen, silent.port, failures)
         if not client:
             return
         try:
@@ -297,13 +297,13 @@ def joined_client(system, failures, after_join):
     """A dedicated server of SampleRoom and a client that joins it in a window with the keyboard's
     focus; after_join(screen, server, server_system) then plays the client."""
     server_system = Path(shutil.copytree(system.parent, system.parent.parent / "Server")) / "System"
-    port = free_port()
     server_env = {k: v for k, v in environment().items() if k != "DISPLAY"}
     server_env["SDL_VIDEO_DRIVER"] = "dummy"
-    server = subprocess.Popen([str(server_system / "Tarvex"), "SampleRoom", "-server", "-PORT=%d" % port],
+    server = subprocess.Popen([str(server_system / "Tarvex"), "SampleRoom", "-server", ports.ANY_PORT],
                               cwd=server_system, env=server_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        if not wait_for(lambda: "DevNet: TcpNetDriver on port %d" % port in log_of(server_system), START_SECONDS):
+        port = ports.port_in_log(server_system / "Tarvex.log", server, START_SECONDS)
+        if port is None:
             failures.append("the server did not listen:\n" + log_of(server_system)[-3000:])
             return
         with XServer() as screen:

@@ -31,6 +31,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import game_peer  # noqa: E402
 import packet  # noqa: E402
+import ports  # noqa: E402
 
 # The forged senders: addresses of the loopback network other than the honest client's.
 MANY_ADDRESSES = ["127.0.%i.%i" % (high, low) for high in range(1, 16) for low in range(1, 255)]
@@ -197,6 +198,13 @@ class TimedProcess:
             if found is not None or time.time() > end:
                 return found
             time.sleep(0.02)
+
+    def listening_port(self, seconds):
+        """The port the server names once it listens (started with ports.ANY_PORT), waiting up to
+        the seconds given; None."""
+        if self.when("TcpNetDriver on port", seconds) is None:
+            return None
+        return next(ports.listening_port(line) for _, line in list(self.lines) if ports.listening_port(line))
 
     def stop(self, seconds=120):
         """SIGINT, and the exit code once it ended (None: it had to be killed)."""

@@ -56,7 +56,9 @@ UBOOL ParseUBOOL(const char* Stream, const char* Match, UBOOL& OnOff);
 UBOOL ParseObject(const char* Stream, const char* Match, UClass* Class, UObject*& Value, UObject* Outer);
 
 // Whether the switch Param (after '-' or '/') is on the stream. Its end is not tested:
-// -STRICTER holds STRICT.
+// -STRICTER holds STRICT. What it marks as read on the command line is each argument that is
+// the switch itself (-HARNESS, however often given), and only without one the first argument
+// that holds it: -HARNESSSHOTDIR=x before -HARNESS is not read by this.
 UBOOL ParseParam(const char* Stream, const char* Param);
 // Whether the text at the cursor, behind blanks and tabs, is the word Command; on success
 // the cursor moves past it and the blanks behind it. EXIT_NOW holds EXIT, EXITNOW does not.

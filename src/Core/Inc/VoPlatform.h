@@ -60,6 +60,16 @@ void appLaunchURL(const char* URL, const char* Parameters, FString* Error);
 // missing or empty; cut to Size characters.
 void appCreateTempFilename(const char* Path, char* Result, int32_t Size);
 
+// A lock that says a file is in use by live processes of this program: the system lets go of it
+// when a process ends, however it ends, so a file a crashed run left behind never reads as a
+// live run's. Any number of processes hold it at once. appHoldFileLock takes it on an existing
+// file for the rest of this process (false when the file can't be opened);
+// appIsFileLockedElsewhere says whether another live process holds it; appDropFileLock lets go
+// of this process's hold.
+UBOOL appHoldFileLock(const char* Filename);
+UBOOL appIsFileLockedElsewhere(const char* Filename);
+void appDropFileLock(const char* Filename);
+
 // Whether the arguments ask for the plain allocator: the word "lowmem" anywhere, without case
 // and not inside a longer word ("lowmem", "-lowmem", "/LOWMEM"). The allocator's choice and the
 // log's "Memory System" line both ask this.

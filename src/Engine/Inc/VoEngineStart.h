@@ -5,7 +5,8 @@
 // missing, F12 bound to "Metrics". "FirstRun" in the main ini then holds at least 338, so the
 // save slots are named again only when the "FirstRun" switch forces it. The marker
 // "Running.ini" is created before the engine class loads and removed by an orderly exit, so a
-// start that finds it knows that the last run did not end cleanly.
+// start that finds it knows that the last run did not end cleanly, unless a run still going on
+// in the folder holds it (its lock, which the system drops when that run ends however it ends).
 #pragma once
 
 #include "CoreTypes.h"
@@ -20,6 +21,10 @@ inline constexpr const char* RUNNING_INI = "Running.ini";
 // than a fault: a server whose port is taken has said why it ends and did not crash. A
 // marker that was there before (another run's in this folder, or a crashed run's) stays.
 void ReleaseRunningMarker();
+
+// The orderly exit's removal of the marker, which leaves the marker of another run that is
+// going on in this folder where it is.
+void RemoveRunningMarker();
 
 // Prepares the configuration, leaves the marker, creates the game engine that
 // "ini:Engine.Engine.GameEngine" names and starts it. Never null: every failure is fatal.

@@ -92,10 +92,11 @@ static void ExecStartupFile(UEngine* Engine)
 
 // The listening port is read when a server starts to listen, after its map has loaded: a value
 // that no socket can take is refused before anything runs, in place of the port it would wrap to.
+// Port 0 lets the system choose a free port, which the net driver's "on port" line names.
 static void CheckPortOption()
 {
     int32_t Port = 0;
-    ParseWholeNumber(appCmdLine(), "PORT=", 1, 65535, "the port", Port);
+    ParseWholeNumber(appCmdLine(), "PORT=", 0, 65535, "the port", Port);
 }
 
 // Returns the exit code: 0 after an orderly run, 1 after a fatal error, and 1 after an orderly
@@ -128,7 +129,7 @@ static int RunGuarded(const char* CmdLine)
         if (!GIsRequestingExit)
             MainLoop(Engine);
         GTestHarness.Stop();
-        GFileManager->Delete(RUNNING_INI, 0, 0);
+        RemoveRunningMarker();
         GLogHook = nullptr;
         appPreExit();
         GIsGuarded = 0;

@@ -169,12 +169,14 @@ FRESH_ENGINE_TEST(ViewportScreenShot, ShotTakesTheFirstFreeName)
     FViewportScene Scene;
     for (int32_t i = 0; i < 4; i++)
         std::ofstream(*FString::Printf("Shot%04i.bmp", i)) << "taken";
-    EXPECT_EQ(Scene.Exec("SHOT"), 1);
+    const std::vector<std::string> Logged = LogTextsOf([&] { EXPECT_EQ(Scene.Exec("SHOT"), 1); });
     EXPECT_EQ(Scene.Engine.Object->Draws, 1) << "drawn once before it is read";
     EXPECT_EQ(std::filesystem::file_size("Shot0004.bmp"), 54u + 960 * 240) << "the viewport's 320 x 240";
     EXPECT_EQ(std::filesystem::file_size("Shot0003.bmp"), 5u);
     const std::string Written = (std::filesystem::current_path() / "Shot0004.bmp").string();
-    EXPECT_EQ(Scene.Out.Texts, std::vector<std::string>{"Screenshot saved as " + Written}) << "the player is told where";
+    EXPECT_EQ(Logged, std::vector<std::string>{"Screenshot saved as " + Written}) << "the log has the path as it is";
+    EXPECT_EQ(Scene.Out.Texts, std::vector<std::string>{"Screenshot saved as Shot0004.bmp"})
+        << "the console, whose font has only capitals, is told the file's name";
 
     Scene.Out.Texts.clear();
     for (int32_t i = 5; i < 256; i++)

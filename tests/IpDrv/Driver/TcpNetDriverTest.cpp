@@ -16,14 +16,14 @@
 
 namespace
 {
-// A server driver of the run on a port found free (the peer that found it lets it go).
+// A server driver of the run on a port of the system's choice (its URL's port 0), which it
+// names in LocalAddr.
 struct FServer
 {
     explicit FServer(FIpDrvRun& Run) : Driver(Run.MakeDriver(Notify))
     {
-        const int32_t Free = FUdpPeer().Port;
         FTravelURL URL;
-        URL.Port = Free;
+        URL.Port = 0;
         FString Error;
         Opened = Driver->InitServer(&Notify, URL, Error);
         Port = Driver->LocalAddr.Port();

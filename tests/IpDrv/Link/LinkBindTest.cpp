@@ -1,6 +1,6 @@
 // BindPort of both links, one table: a second bind, the next free port, a run of 20 taken ports
-// and a port of the system's choice. Ports are found free at run time and held by sockets of
-// the test's own without address reuse.
+// and a port of the system's choice. Ports are found free at run time and held from then on by
+// sockets of the test's own without address reuse.
 #include "LinkSceneSupport.h"
 
 namespace
@@ -50,11 +50,11 @@ TEST(LinkBindPort, TheNextFreePortIsTakenAndNamedInPort)
     {
         RunInFreshProcess([&] {
             FLinkScene Scene;
-            const int32_t First = FreePortRun(Kind.Type, 3);
+            FHeldPortRun Run(Kind.Type, 3);
+            const int32_t First = Run.First;
             ASSERT_NE(First, 0);
-            FHeldPort Held0(Kind.Type, First), Held1(Kind.Type, First + 1);
-            ASSERT_TRUE(Held0.Port && Held1.Port);
             AInternetLink* Link = SpawnOf(Scene, Kind);
+            Run.Release(2);
             EXPECT_EQ(Scene.BindPort(Link, First, true), First + 2) << Kind.Name;
             EXPECT_EQ(Link->Port, First + 2) << Kind.Name;
             if (auto* Tcp = Cast<ATcpLink>(Link))
@@ -73,11 +73,9 @@ TEST(LinkBindPort, TwentyTakenPortsFailAndTheLinkMayBindAgain)
     {
         RunInFreshProcess([&] {
             FLinkScene Scene;
-            const int32_t First = FreePortRun(Kind.Type, 20);
+            const FHeldPortRun Run(Kind.Type, 20);
+            const int32_t First = Run.First;
             ASSERT_NE(First, 0);
-            std::vector<std::unique_ptr<FHeldPort>> Held;
-            for (int32_t i = 0; i < 20; i++)
-                Held.push_back(std::make_unique<FHeldPort>(Kind.Type, First + i));
             AInternetLink* Link = SpawnOf(Scene, Kind);
             EXPECT_EQ(Scene.BindPort(Link, First, true), 0) << Kind.Name;
             EXPECT_TRUE(Warned(Scene, "BindPort: bind failed")) << Kind.Name;

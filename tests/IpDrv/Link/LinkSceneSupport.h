@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,16 +93,19 @@ inline std::string Hex(const std::vector<uint8_t>& Bytes)
 }
 
 // A socket of the test's own that holds a TCP or UDP port of 127.0.0.1 (without address reuse,
-// so that no other socket may bind it); Port is 0 when it could not.
+// so that no other socket may bind it): the port asked for, or with port 0 one of the system's
+// choice; Port is 0 when it could not. A TCP port held without listening refuses connections.
 class FHeldPort
 {
 public:
-    FHeldPort(int Type, int32_t InPort) : Socket(socket(AF_INET, Type, 0))
+    FHeldPort(int Type, int32_t InPort, bool Listen = true) : Socket(socket(AF_INET, Type, 0))
     {
         sockaddr_in Address = FUdpPeer::Loopback(InPort);
-        if (bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0)
-            Port = InPort;
-        if (Type == SOCK_STREAM && Port)
+        socklen_t Size = sizeof(Address);
+        if (bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
+            getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Size) == 0)
+            Port = ntohs(Address.sin_port);
+        if (Type == SOCK_STREAM && Port && Listen)
             listen(Socket, 1);
     }
     ~FHeldPort() { close(Socket); }
@@ -110,21 +116,62 @@ public:
     int32_t Port = 0;
 };
 
-// A run of Count ports of 127.0.0.1 that are all free for the socket type now, the first of
-// them; 0 when no such run was found.
-inline int32_t FreePortRun(int Type, int32_t Count)
+// Count ports of 127.0.0.1 in a row, First the first, each held from the moment it was found
+// free until the test lets go of it, so that no test beside this one can take one meanwhile.
+// The run lies below the ports the system hands to sockets bound to port 0: a port let go of
+// is taken next only by a bind that names it. First is 0 when no such run was found.
+class FHeldPortRun
 {
-    for (int32_t Try = 0; Try < 50; Try++)
+public:
+    FHeldPortRun(int Type, int32_t Count)
     {
-        const int32_t First = 20000 + static_cast<int32_t>((std::chrono::steady_clock::now().time_since_epoch().count() / 1000 + Try * 977) % 30000);
-        bool Free = true;
-        for (int32_t i = 0; i < Count && Free; i++)
-            Free = FHeldPort(Type, First + i).Port != 0;
-        if (Free)
-            return First;
+        const int32_t Below = std::min(LowestHandedOutPort(), 65536);
+        for (int32_t Try = 0; Try < 200 && Held.empty(); Try++)
+        {
+            const int32_t Start = RUN_LOWEST + static_cast<int32_t>(Random() % static_cast<uint32_t>(Below - RUN_LOWEST - Count));
+            for (int32_t i = 0; i < Count; i++)
+            {
+                Held.push_back(std::make_unique<FHeldPort>(Type, Start + i));
+                if (!Held.back()->Port)
+                {
+                    Held.clear();
+                    break;
+                }
+            }
+            if (!Held.empty())
+                First = Start;
+        }
     }
-    return 0;
-}
+
+    // Lets go of port First + Index for the code under test to bind.
+    void Release(int32_t Index) { Held[static_cast<size_t>(Index)].reset(); }
+
+    int32_t First = 0;
+
+private:
+    static constexpr int32_t RUN_LOWEST = 10000;
+
+    // The first port the system hands out for port 0 (ip_local_port_range); 32768 when unread.
+    static int32_t LowestHandedOutPort()
+    {
+        int32_t Lowest = 32768;
+        if (FILE* Range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r"))
+        {
+            if (std::fscanf(Range, "%d", &Lowest) != 1)
+                Lowest = 32768;
+            std::fclose(Range);
+        }
+        return std::max(Lowest, RUN_LOWEST + 1000);
+    }
+
+    static uint32_t Random()
+    {
+        static std::mt19937 Generator(std::random_device{}());
+        return Generator();
+    }
+
+    std::vector<std::unique_ptr<FHeldPort>> Held;
+};
 
 // The fixture game with Engine, IpDrv and TestGame, a level of the room that ticks, and a host
 // function whose locals the natives' out arguments write: a string, a 255-byte array, an int.

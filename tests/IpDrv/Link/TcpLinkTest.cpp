@@ -226,14 +226,16 @@ TEST(TcpLink, WritingToAPeerThatClosedNeverEndsTheProcess)
     });
 }
 
-// Nobody listens: the connect never counts as made, whether the platform refuses it at once or
+// Nobody listens (the port is held, unlistened, by the test's own socket, so that no other can
+// take it): the connect never counts as made, whether the platform refuses it at once or
 // reports the failure later as a writable socket with an error.
 TEST(TcpLink, ARefusedConnectStaysOpening)
 {
     RunInFreshProcess([] {
         FLinkScene Scene;
-        FPeerProcess Peer(FPeerProcess::Python("tcp-refused"));
-        const int32_t Port = Peer.Port();
+        const FHeldPort Unlistened(SOCK_STREAM, 0, false);
+        const int32_t Port = Unlistened.Port;
+        ASSERT_NE(Port, 0);
         ARecordingTcpLink* Link = Scene.Tcp();
         ASSERT_GT(Scene.BindPort(Link, 0), 0);
         const UBOOL Began = Scene.Call<UBOOL>(Link, "intATcpLinkexecOpen", Scene.Loopback(Link, Port));

@@ -125,7 +125,7 @@ TEST(UdpLink, ReadsAfterAFailedBindGiveNothing)
 {
     RunInFreshProcess([] {
         FLinkScene Scene;
-        FHeldPort Held(SOCK_DGRAM, FreePortRun(SOCK_DGRAM, 1));
+        FHeldPort Held(SOCK_DGRAM, 0);
         ASSERT_NE(Held.Port, 0);
         ARecordingUdpLink* Link = Scene.Udp();
         EXPECT_EQ(Scene.BindPort(Link, Held.Port), 0);

@@ -11,11 +11,11 @@ namespace
 {
 const std::regex CHALLENGE(R"(\\basic\\\\secure\\[1-9B-Zc-{]{6})");
 
-std::string MasterIni(const std::string& Mode, int32_t UdpPort, int32_t TcpPort = 0, const std::string& File = "")
+// Port 0 for both sockets: each takes a port of the system's choice (PortOf reads it).
+std::string MasterIni(const std::string& Mode, const std::string& File = "")
 {
-    return "[MasterServer]\r\nGameName=TestGame\r\nOperationMode=" + Mode + "\r\nListenPort=" +
-           std::to_string(UdpPort) + "\r\n[TextFile]\r\nOutputFile=" + File + "\r\n[TCPLink]\r\nTCPPort=" +
-           std::to_string(TcpPort) + "\r\n";
+    return "[MasterServer]\r\nGameName=TestGame\r\nOperationMode=" + Mode +
+           "\r\nListenPort=0\r\n[TextFile]\r\nOutputFile=" + File + "\r\n[TCPLink]\r\nTCPPort=0\r\n";
 }
 
 // The challenge text of a challenge datagram.
@@ -31,16 +31,11 @@ struct FSocketMaster
     {
         Server.Start(Run.WriteIni("Master.ini", Ini).c_str());
     }
-    // In a mode, on ports free when asked.
-    static std::string IniOfMode(const std::string& Mode, const std::string& File = "")
-    {
-        return MasterIni(Mode, FreePort(SOCK_DGRAM), FreePort(SOCK_STREAM), File);
-    }
 
     // A datagram from the peer, served by one round once it has arrived.
     void Serve(FUdpPeer& Peer, const std::string& Text)
     {
-        Peer.SendTo(Server.ListenPort, BytesOf(Text));
+        Peer.SendTo(PortOf(Server.UdpSocket), BytesOf(Text));
         ASSERT_TRUE(WaitFor([&] { return WaitReadable(Server.UdpSocket, 0) > 0; }));
         Server.Step();
     }
@@ -83,9 +78,10 @@ TEST(MasterServer, AHeartbeatFromANewAddressIsChallengedAndAgainBeforeTheAnswer)
 {
     RunInFreshProcess([] {
         FServerRun Run;
-        const int32_t Port = FreePort(SOCK_DGRAM);
-        FSocketMaster Master(Run, MasterIni("None", Port));
+        FSocketMaster Master(Run, MasterIni("None"));
         FMasterServer& Server = Master.Server;
+        const int32_t Port = PortOf(Server.UdpSocket);
+        ASSERT_NE(Port, 0);
         EXPECT_TRUE(Run.Said("   UDP socket bound at port " + std::to_string(Port)));
         FUdpPeer GameServer;
         const std::string Key = "127.0.0.1:" + std::to_string(GameServer.Port);
@@ -293,9 +289,9 @@ TEST(MasterServer, ListClientsAreGreetedListedAndClosed)
 {
     RunInFreshProcess([] {
         FServerRun Run;
-        FSocketMaster Master(Run, FSocketMaster::IniOfMode("tcplink"));
+        FSocketMaster Master(Run, MasterIni("tcplink"));
         FMasterServer& Server = Master.Server;
-        const int32_t TcpPort = Server.TcpPort;
+        const int32_t TcpPort = PortOf(Server.TcpSocket);
         ASSERT_TRUE(Run.Said("   Listening on TCP socket."));
         FUdpPeer GameServers[2];
         for (FUdpPeer& GameServer : GameServers)
@@ -321,12 +317,12 @@ TEST(MasterServer, ALongClientMessageIsReadInPiecesAndALongDatagramLosesItsRest)
 {
     RunInFreshProcess([] {
         FServerRun Run;
-        FSocketMaster Master(Run, FSocketMaster::IniOfMode("TCPLink"));
+        FSocketMaster Master(Run, MasterIni("TCPLink"));
         FMasterServer& Server = Master.Server;
-        const int32_t TcpPort = Server.TcpPort;
+        const int32_t TcpPort = PortOf(Server.TcpSocket);
         // The heartbeat past the first 1023 bytes is never read; the next datagram is served.
         FUdpPeer GameServer;
-        GameServer.SendTo(Server.ListenPort, BytesOf(std::string(1020, 'x') + "\\heartbeat\\7777\\"));
+        GameServer.SendTo(PortOf(Server.UdpSocket), BytesOf(std::string(1020, 'x') + "\\heartbeat\\7777\\"));
         Master.Serve(GameServer, "\\heartbeat\\7777\\");
         EXPECT_EQ(Server.BytesReceived, 1023 + 16);
         EXPECT_EQ(Server.MessagesServiced, 2);
@@ -351,9 +347,9 @@ TEST(MasterServer, TheHundredAndFirstClientTakesTheFirstSlotAndItsSocketIsClosed
 {
     RunInFreshProcess([] {
         FServerRun Run;
-        FSocketMaster Master(Run, FSocketMaster::IniOfMode("TCPLink"));
+        FSocketMaster Master(Run, MasterIni("TCPLink"));
         FMasterServer& Server = Master.Server;
-        const int32_t TcpPort = Server.TcpPort;
+        const int32_t TcpPort = PortOf(Server.TcpSocket);
         std::vector<std::unique_ptr<FTcpClient>> Clients;
         for (int32_t i = 0; i <= FMasterServer::CLIENT_SLOTS; i++)
         {
@@ -374,9 +370,9 @@ TEST(MasterServer, AnIdleClientIsClosedAfterThreeSweeps)
 {
     RunInFreshProcess([] {
         FServerRun Run;
-        FSocketMaster Master(Run, FSocketMaster::IniOfMode("TCPLink"));
+        FSocketMaster Master(Run, MasterIni("TCPLink"));
         FMasterServer& Server = Master.Server;
-        const int32_t TcpPort = Server.TcpPort;
+        const int32_t TcpPort = PortOf(Server.TcpSocket);
         FTcpClient Client(TcpPort);
         Server.Step();
         Client.Receive();
@@ -395,7 +391,7 @@ TEST(MasterServer, TheTextFileModeWritesItsFileFromARun)
     RunInFreshProcess([] {
         FServerRun Run;
         const std::string File = Run.Folder() + "/List.txt";
-        FSocketMaster Master(Run, FSocketMaster::IniOfMode("TextFile", File));
+        FSocketMaster Master(Run, MasterIni("TextFile", File));
         EXPECT_FALSE(Run.Said("   Listening on TCP socket."));
         FUdpPeer GameServer;
         Master.Approve(GameServer);

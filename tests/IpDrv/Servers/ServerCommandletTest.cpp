@@ -39,8 +39,7 @@ TEST(ServerCommandlets, TheMasterServerRunsUntilAWrittenQ)
         GWarn = &Console;
         FeedConsole("xq");
         const std::string Ini = Objects.Run.Folder / "Master.ini";
-        WriteFileBytes(Ini, "[MasterServer]\r\nOperationMode=TextFile\r\nListenPort=" +
-                                std::to_string(FreePort(SOCK_DGRAM)) + "\r\n");
+        WriteFileBytes(Ini, "[MasterServer]\r\nOperationMode=TextFile\r\nListenPort=0\r\n");
         EXPECT_EQ(RunCommandlet<UMasterServerCommandlet>(Ini + " -other"), 1);
         for (const std::string& Line : std::vector<std::string>{"UMasterServerCommandlet: Tarvex Engine Master Server", "!! Loading Config: " + Ini,
                                        "   Operation Mode: TextFile", "!! Listening for and servicing messages.",

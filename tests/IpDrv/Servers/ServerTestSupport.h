@@ -24,15 +24,14 @@ inline std::string TextOf(const FBytes& Bytes)
     return std::string(Bytes.begin(), Bytes.end());
 }
 
-// A port free on 127.0.0.1 when asked (nothing holds it after).
-inline int32_t FreePort(int32_t Type)
+// The port a server's socket holds: its ini names port 0, so the socket takes a port of the
+// system's choice and no other socket can be handed that port before the server binds it.
+inline int32_t PortOf(FSocketHandle Socket)
 {
-    const int Probe = socket(AF_INET, Type, 0);
-    sockaddr_in Address = FUdpPeer::Loopback(0);
-    bind(Probe, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
+    sockaddr_in Address{};
     socklen_t Size = sizeof(Address);
-    getsockname(Probe, reinterpret_cast<sockaddr*>(&Address), &Size);
-    close(Probe);
+    if (getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Size) != 0)
+        return 0;
     return ntohs(Address.sin_port);
 }
 

@@ -23,15 +23,17 @@ std::string UpdateIni(int32_t Port, const std::string& LogFile, const FPairs& Pa
     return Text;
 }
 
-// An update server on a free port with its ini file and log file in the run's folder.
+// An update server on a port of the system's choice with its ini file and log file in the
+// run's folder.
 struct FUpdateRun
 {
     explicit FUpdateRun(const FPairs& Pairs, bool WithCount = true,
                         const std::string& Log = "")
-        : Port(FreePort(SOCK_DGRAM)), LogFile(Log.empty() ? Run.Folder() + "/Update.log" : Log),
-          Ini(Run.WriteIni("Update.ini", UpdateIni(Port, LogFile, Pairs, WithCount)))
+        : LogFile(Log.empty() ? Run.Folder() + "/Update.log" : Log),
+          Ini(Run.WriteIni("Update.ini", UpdateIni(0, LogFile, Pairs, WithCount)))
     {
         Server.Start(Ini.c_str());
+        Port = PortOf(Server.UdpSocket);
     }
 
     // The answers to one request.
@@ -47,12 +49,12 @@ struct FUpdateRun
     }
 
     FServerRun Run;
-    int32_t Port;
     std::string LogFile;
     std::string Ini;
     FSocketTransport Transport;
     FUpdateServer Server{Transport, Run.Console};
     FUdpPeer Client;
+    int32_t Port = 0;
 };
 
 } // namespace

@@ -234,15 +234,24 @@ UBOOL ParseParam(const char* Stream, const char* Param)
 {
     if (!*Stream)
         return 0;
+    const int32_t Length = appStrlen(Param);
+    const char* FirstHolding = nullptr;
+    bool Whole = false;
     for (const char* Start = Stream + 1; const char* Found = appStrfind(Start, Param); Start = Found + 1)
     {
-        if (Found[-1] == '-' || Found[-1] == '/')
+        if (Found[-1] != '-' && Found[-1] != '/')
+            continue;
+        if (!FirstHolding)
+            FirstHolding = Found;
+        if (Found[Length] == 0 || IsBlank(Found[Length]))
         {
             appNoteCmdLineRead(Found);
-            return 1;
+            Whole = true;
         }
     }
-    return 0;
+    if (FirstHolding && !Whole)
+        appNoteCmdLineRead(FirstHolding);
+    return FirstHolding != nullptr;
 }
 
 UBOOL ParseCommand(const char*& Stream, const char* Command)

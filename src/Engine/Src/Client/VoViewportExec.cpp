@@ -148,8 +148,9 @@ FString UViewport::Report() const
     return Text;
 }
 
-// The player is told where the shot went, which is the folder the program runs in; a shot
-// that could not be written says nothing.
+// The log and the terminal say where the shot went (the folder the program runs in), its path as
+// it is; the one who asked is told the file's name, as the console's capitals cannot misspell a
+// path on a case-sensitive file system. A shot that could not be written says nothing.
 void UViewport::ExecShot(FOutputDevice& Ar)
 {
     for (int32_t i = 0; i < MAX_SHOTS; i++)
@@ -158,8 +159,11 @@ void UViewport::ExecShot(FOutputDevice& Ar)
         if (GFileManager->FileSize(*Name) >= 0)
             continue;
         static_cast<UClient*>(GetOuter())->Engine->Draw(this, 1);
-        if (SaveScreenShot(*Name, 32))
-            Ar.Logf("Screenshot saved as %s/%s", *GFileManager->GetDefaultDirectory(), *Name);
+        if (!SaveScreenShot(*Name, 32))
+            return;
+        GLog->Logf("Screenshot saved as %s/%s", *GFileManager->GetDefaultDirectory(), *Name);
+        if (&Ar != GLog)
+            Ar.Logf("Screenshot saved as %s", *Name);
         return;
     }
 }
@@ -174,8 +178,14 @@ void UViewport::ExecFile(const char* Stream, FOutputDevice& Ar)
         Ar.Logf(NAME_ExecWarning, "Exec nested deeper than %i: %s not run", MAX_EXEC_DEPTH, Filename);
         return;
     }
-    auto* Buffer = static_cast<UTextBuffer*>(UFactory::ImportObjectFromFile(
-        UTextBuffer::StaticClass(), GetTransientPackage(), NAME_None, 0, Filename, nullptr, nullptr, nullptr, GWarn));
+    // A file that is not there is said to be missing, before the importer would speak of its
+    // factories.
+    auto* Buffer = GFileManager->FileSize(Filename) < 0
+                       ? nullptr
+                       : static_cast<UTextBuffer*>(UFactory::ImportObjectFromFile(UTextBuffer::StaticClass(),
+                                                                                  GetTransientPackage(), NAME_None, 0,
+                                                                                  Filename, nullptr, nullptr, nullptr,
+                                                                                  GWarn));
     if (!Buffer)
     {
         Ar.Logf(NAME_ExecWarning, LocalizeError("FileNotFound", "Core"), Filename);

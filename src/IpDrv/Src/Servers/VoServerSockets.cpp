@@ -43,7 +43,10 @@ FSocketHandle OpenServerSocket(FOutputDevice& Console, const char* Indent, int32
         Console.Logf("%sFailed to bind %s socket.", Indent, KindName(Type));
         return INVALID_SOCKET_HANDLE;
     }
-    Console.Logf("%s%s socket bound at port %i", Indent, KindName(Type), Port);
+    // Port 0 takes a port of the system's choice: the line names the port the socket holds.
+    socklen_t Size = sizeof(Address);
+    getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Size);
+    Console.Logf("%s%s socket bound at port %i", Indent, KindName(Type), ntohs(Address.sin_port));
     return Socket;
 }
 

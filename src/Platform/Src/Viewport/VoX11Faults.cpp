@@ -93,7 +93,7 @@ int OnXIOError(Display*)
     GTestHarness.Stop();
     if (GConfig)
         GConfig->Flush(0);
-    GFileManager->Delete(RUNNING_INI, 0, 0);
+    RemoveRunningMarker();
     std::exit(GTestHarness.ExitCode());
 }
 

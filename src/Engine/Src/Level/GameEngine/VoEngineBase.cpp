@@ -64,6 +64,13 @@ void UEngine::Flush()
         Client->Flush();
 }
 
+namespace
+{
+// Read as the audio starts, which it does only on a client whose settings use sound, and as a
+// movie plays: a run that does neither still takes the switch.
+const FDeferredOption NoSoundSwitch("NOSOUND");
+} // namespace
+
 void UEngine::InitAudio()
 {
     if (!UseSound || !GIsClient || ParseParam(appCmdLine(), "NOSOUND"))

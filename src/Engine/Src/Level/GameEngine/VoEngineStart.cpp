@@ -100,19 +100,28 @@ void WriteClientDefaults()
 // Whether this run made the marker, which it alone may then remove before an orderly exit.
 bool GMadeRunningMarker = false;
 
-// An empty file; a marker that cannot be made is not reported.
+// An empty file; a marker that cannot be made is not reported. The run holds a lock on it, so
+// that a later start in this folder tells a live run's marker from one that a crash left.
 void CreateRunningMarker(bool WasThere)
 {
     delete GFileManager->CreateFileWriter(RUNNING_INI, 0, GNull);
     GMadeRunningMarker = !WasThere && GFileManager->FileSize(RUNNING_INI) >= 0;
+    appHoldFileLock(RUNNING_INI);
 }
 }
 
 void ReleaseRunningMarker()
 {
     if (GMadeRunningMarker)
-        GFileManager->Delete(RUNNING_INI, 0, 0);
+        RemoveRunningMarker();
     GMadeRunningMarker = false;
+}
+
+void RemoveRunningMarker()
+{
+    if (!appIsFileLockedElsewhere(RUNNING_INI))
+        GFileManager->Delete(RUNNING_INI, 0, 0);
+    appDropFileLock(RUNNING_INI);
 }
 
 UEngine* StartConfiguredEngine(UClass* Base, uint32_t LoadFlags)
@@ -130,7 +139,9 @@ UEngine* InitEngine()
 {
     const double StartTime = appSeconds();
     const bool MarkerWasThere = GFileManager->FileSize(RUNNING_INI) >= 0;
-    if (MarkerWasThere)
+    if (MarkerWasThere && appIsFileLockedElsewhere(RUNNING_INI))
+        GLog->Log(NAME_Init, "Another run of the program is going on in this folder (it holds Running.ini)");
+    else if (MarkerWasThere)
         GLog->Log(NAME_Init, "The last run didn't exit cleanly (Running.ini is still there)");
     int32_t FirstRun = 0;
     GConfig->GetInt("FirstRun", "FirstRun", FirstRun);

@@ -2,6 +2,7 @@
 // records or replays.
 #include "VoTestHarness.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -155,11 +156,13 @@ void FTestHarness::ParseOptions(const char* CmdLine)
                VideoFile ? ", video" : "", ShotListPath.Len() ? ", screenshots" : "");
 }
 
+// The system's reason is the one the failed open left; a file refused as read-only left none.
 FArchive* FTestHarness::OpenWriter(const char* Path)
 {
+    errno = 0;
     FArchive* Writer = GFileManager->CreateFileWriter(Path, 0, GNull);
     if (!Writer)
-        appErrorf("Harness: can't write %s", Path);
+        appErrorf("Harness: can't write %s (%s)", Path, errno ? std::strerror(errno) : "it is read-only");
     return Writer;
 }
 
