@@ -21,8 +21,8 @@ sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import login_flood  # noqa: E402
+import ports  # noqa: E402
 from server_client_test import game_folder  # noqa: E402
-from udp_server_test import free_port  # noqa: E402
 
 SWEEPS = 3
 RATE = 50000
@@ -41,12 +41,12 @@ def main():
     with tempfile.TemporaryDirectory(prefix="VoBlindSweep-") as folder:
         game = game_folder(Path(folder) / "A", program, fixture)
         client_game = game_folder(Path(folder) / "B", program, fixture)
-        port = free_port()
-        server = login_flood.TimedProcess(game, ["SampleMap", "-server", "-PORT=%i" % port,
+        server = login_flood.TimedProcess(game, ["SampleMap", "-server", ports.ANY_PORT,
                                                  "-HARNESSFRAMES=1000000"])
         client = None
         try:
-            if server.when("TcpNetDriver on port", 120) is None:
+            port = server.listening_port(120)
+            if port is None:
                 failures.append("the server never listened")
                 return 1
             client = login_flood.TimedProcess(client_game, ["127.0.0.1:%i" % port, "-HARNESSFRAMES=1000000"])

@@ -4,7 +4,7 @@ each on a copy of the sample game: one walking and turning, one watching, one co
 
     joined_view_test.py TARVEX FIXTURE
 
-Folder A serves SampleRoom (`SampleRoom -server -PORT=<port>`). Folder C joins first and only
+Folder A serves SampleRoom (`SampleRoom -server -PORT=0`, on the port it names). Folder C joins first and only
 watches, on Vulkan (Mesa's lavapipe under an Xvfb of the test's own), through a harness camera
 at its own eyes, which see the second player start ahead, a shot every SHOT_EVERY frames. Once
 the server has let C join, folder B joins under the null device, asking for C's name in small
@@ -37,9 +37,8 @@ sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import sample_game  # noqa: E402
-from free_port import free_port  # noqa: E402
 from joined_walk_test import float_of  # noqa: E402
-from udp_login_test import finish, log_of, start  # noqa: E402
+from udp_login_test import finish, log_of, start, start_server  # noqa: E402
 from window_life_test import LAVAPIPE, XServer, missing_parts, program_env  # noqa: E402
 
 MAP = "SampleRoom"
@@ -260,9 +259,8 @@ def main():
             (game / "Shots").mkdir(exist_ok=True)
         x_server = XServer()
         try:
-            port = free_port()
             state = "-HARNESSSTATE=..\\Logs\\state.txt"
-            server = start(games["A"], [MAP, "-server", "-PORT=%i" % port, "-HARNESSFRAMES=%i" % SERVER_FRAMES, state])
+            server, port = start_server(games["A"], [MAP, "-server", "-HARNESSFRAMES=%i" % SERVER_FRAMES, state])
             viewing = ["-HARNESSFRAMES=%i" % WATCHER_FRAMES, state, "-HARNESSSHOTS=..\\Tests\\view.txt",
                        "-HARNESSSHOTDIR=..\\Shots", "-HARNESS", "-HARNESSREALTIME"]
             env = program_env(x_server.display)

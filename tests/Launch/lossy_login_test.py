@@ -19,9 +19,9 @@ sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import login_flood  # noqa: E402
+import ports  # noqa: E402
 import lossy_relay  # noqa: E402
 from server_client_test import game_folder  # noqa: E402
-from udp_server_test import free_port  # noqa: E402
 
 # Well under the 30 seconds after which a client gives up: a lost line goes again each second.
 WELCOME_SECONDS = 10.0
@@ -37,14 +37,15 @@ def main():
     with tempfile.TemporaryDirectory(prefix="VoLossyLogin-") as folder:
         game = game_folder(Path(folder) / "Server", program, fixture)
         clients = [game_folder(Path(folder) / ("Client%i" % i), program, fixture) for i in range(at_once)]
-        port = free_port()
-        server = login_flood.TimedProcess(game, ["SampleMap", "-server", "-PORT=%i" % port,
+        server = login_flood.TimedProcess(game, ["SampleMap", "-server", ports.ANY_PORT,
                                                  "-HARNESSFRAMES=1000000"])
-        relay = lossy_relay.Relay(port, loses())
+        relay = None
         try:
-            if server.when("TcpNetDriver on port", 120) is None:
+            port = server.listening_port(120)
+            if port is None:
                 failures.append("the server never listened")
                 return 1
+            relay = lossy_relay.Relay(port, loses())
             times = []
             for first in range(0, count, at_once):
                 batch = [None] * min(at_once, count - first)
@@ -65,7 +66,8 @@ def main():
             if case == "first-login" and relay.lost["up"] != count:
                 failures.append("the relay lost %i LOGINs, not one a client" % relay.lost["up"])
         finally:
-            relay.close()
+            if relay:
+                relay.close()
             login_flood.end_test(server, failures)
     return 1 if failures else 0
 

@@ -18,8 +18,8 @@ sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import game_peer  # noqa: E402
 import login_flood  # noqa: E402
+import ports  # noqa: E402
 from server_client_test import game_folder  # noqa: E402
-from udp_server_test import free_port  # noqa: E402
 
 MAX_PLAYERS = 2
 MAX_PER_ADDRESS = 3
@@ -93,11 +93,11 @@ def main():
         game = game_folder(Path(folder) / "A", program, fixture)
         client_game = game_folder(Path(folder) / "B", program, fixture)
         bound(game)
-        port = free_port()
-        server = login_flood.TimedProcess(game, ["SampleMap", "-server", "-PORT=%i" % port,
+        server = login_flood.TimedProcess(game, ["SampleMap", "-server", ports.ANY_PORT,
                                                  "-HARNESSFRAMES=1000000"])
         try:
-            if server.when("TcpNetDriver on port", 120) is None:
+            port = server.listening_port(120)
+            if port is None:
                 failures.append("the server never listened")
                 return 1
             # Connections of one address, welcomed but not joined: the next from it is refused,

@@ -28,8 +28,7 @@ sys.path.insert(0, str(ROOT / "tests" / "tools"))
 sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 
 import sample_game  # noqa: E402
-from free_port import free_port  # noqa: E402
-from udp_login_test import expect_lines, finish, log_of, report, start  # noqa: E402
+from udp_login_test import expect_lines, finish, log_of, report, start, start_server  # noqa: E402
 
 PLAYER_CLASS = "SampleGame.SamplePawn"
 ARRIVAL_MAP = "TravelArrivalMap"
@@ -110,9 +109,8 @@ def main():
             sample_game.lay_out(game, program, fixture)
             for level in (served, ARRIVAL_MAP):
                 shutil.copyfile(Path(fixture) / "Game" / "Maps" / (level + ".vxm"), game / "Maps" / (level + ".vxm"))
-        port = free_port()
         state = "-HARNESSSTATE=..\\Logs\\state.txt"
-        server = start(games["A"], [served, "-server", "-PORT=%i" % port, "-HARNESSFRAMES=%i" % SERVER_FRAMES, state])
+        server, port = start_server(games["A"], [served, "-server", "-HARNESSFRAMES=%i" % SERVER_FRAMES, state])
         clients = [start(games[name], ["127.0.0.1:%i?Class=%s" % (port, PLAYER_CLASS),
                                        "-HARNESSFRAMES=%i" % CLIENT_FRAMES, state]) for name in "BC"]
         for process, name in zip(clients + [server], ("client B", "client C", "server")):

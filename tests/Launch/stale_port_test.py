@@ -19,8 +19,8 @@ sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import game_peer  # noqa: E402
 import login_flood  # noqa: E402
+import ports  # noqa: E402
 from server_client_test import game_folder  # noqa: E402
-from udp_server_test import free_port  # noqa: E402
 
 WELCOME_SECONDS = 20.0
 URL = "SampleMap?Name=Stale"
@@ -31,14 +31,15 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory(prefix="VoStalePort-") as folder:
         game = game_folder(Path(folder) / "A", program, fixture)
-        port = free_port()
-        server = login_flood.TimedProcess(game, ["SampleMap", "-server", "-PORT=%i" % port,
+        server = login_flood.TimedProcess(game, ["SampleMap", "-server", ports.ANY_PORT,
                                                  "-HARNESSFRAMES=1000000"])
-        stale = game_peer.Peer(port)
+        stale = None
         try:
-            if server.when("TcpNetDriver on port", 120) is None:
+            port = server.listening_port(120)
+            if port is None:
                 failures.append("the server never listened")
                 return 1
+            stale = game_peer.Peer(port)
             if not stale.log_in(URL):
                 failures.append("the first client was not welcomed")
                 return 1
@@ -59,7 +60,8 @@ def main():
             if server.when("ends the stale connection", 5) is None:
                 failures.append("the server did not say that it ended the stale connection")
         finally:
-            stale.close()
+            if stale:
+                stale.close()
             login_flood.end_test(server, failures)
     return 1 if failures else 0
 
