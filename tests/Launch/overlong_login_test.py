@@ -8,8 +8,8 @@ A name of 600 characters fits the command line but not the control channel's bun
 says that its login request is too long to send and ends the attempt (the server never sees a
 login), and its harness run of 200 frames ends at its frame count. A name of 10,000 characters
 does not fit the command line: that argument is left out with a warning, and as it is the start
-URL the start ends with exit code 1, saying that the URL is too long (it once started the local
-default map without a word).
+URL the start ends with exit code 1, saying that the URL is too long and how long it is (it once
+started the local default map without a word).
 """
 import re
 import subprocess
@@ -33,8 +33,12 @@ RUN_SECONDS = 25
 SERVER_FRAMES = 1800
 
 
+def client_url(port, name_length):
+    return "127.0.0.1:%i?Name=%s?Class=%s" % (port, "N" * name_length, PLAYER_CLASS)
+
+
 def run_client(game, port, name_length, failures, code=0):
-    url = "127.0.0.1:%i?Name=%s?Class=%s" % (port, "N" * name_length, PLAYER_CLASS)
+    url = client_url(port, name_length)
     client = start(game, [url, "-HARNESSFRAMES=%i" % FRAMES])
     try:
         client.communicate(timeout=RUN_SECONDS)
@@ -62,7 +66,8 @@ def main():
         overlong = run_client(game_folder(Path(folder) / "B", program, fixture), port, 10000, failures, code=1)
         expect_lines(overlong, "client with a name of 10,000 characters", [
             r"^Warning: Command line: 1 arguments left out, the line holds at most 1023 characters$",
-            r"^Critical: The start URL \(\d+ characters\) is too long: the command line holds at most 1023 characters$",
+            r"^Critical: The start URL \(%i characters\) is too long: the command line holds at most 1023 characters$"
+            % len(client_url(port, 10000)),
         ], failures)
         if re.search(r"^Log: Harness: run complete", overlong, re.MULTILINE):
             failures.append("the client whose start URL was left out ran its map")

@@ -1,5 +1,7 @@
 #include "VoCmdLine.h"
 
+#include <string>
+
 #include "VoOutputDevice.h"
 #include "VoParse.h"
 #include "VoTemplate.h"
@@ -10,14 +12,13 @@ int32_t GCmdLineArgumentsLeftOut = 0;
 
 namespace
 {
-// A line main rebuilt holds at most 4095 characters.
-constexpr int32_t WHOLE_CMD_LINE_SIZE = 4096;
-char GWholeCmdLine[WHOLE_CMD_LINE_SIZE] = "";
+// Kept whole, however long: what was left out of GCmdLine is measured against it.
+std::string GWholeCmdLine;
 } // namespace
 
 const char* appWholeCmdLine()
 {
-    return GWholeCmdLine;
+    return GWholeCmdLine.c_str();
 }
 
 namespace
@@ -34,8 +35,8 @@ struct FArgument
     bool Kept = true;
 };
 
-// So at most this many arguments.
-constexpr int32_t MAX_ARGUMENTS = WHOLE_CMD_LINE_SIZE / 2;
+// The arguments a line is split into: more than any line of CMD_LINE_SIZE can hold.
+constexpr int32_t MAX_ARGUMENTS = 2048;
 
 int32_t SplitArguments(const char* Line, FArgument* Arguments)
 {
@@ -109,7 +110,7 @@ void appStoreCmdLine(const char* WholeLine)
     if (*Rest == ' ')
         Rest++;
     GCmdLineArgumentsLeftOut = 0;
-    appStrncpy(GWholeCmdLine, Rest, WHOLE_CMD_LINE_SIZE);
+    GWholeCmdLine = Rest;
     appMemset(GCmdLineRead, 0, sizeof(GCmdLineRead));
     if (appStrlen(Rest) < CMD_LINE_SIZE)
         appStrncpy(GCmdLine, Rest, CMD_LINE_SIZE);
