@@ -13,16 +13,22 @@ WAY is one of:
   log's "Brightness level n/10") reads among the console's message lines;
 - connect: a client of 127.0.0.1 at a port nobody answers, in a window: while it connects the
   window reads the pending level's connecting lines ("ConnectingText" and the "ConnectingURL"
-  line with host, port and map, from Engine.int); once the log says the connection failed, the
-  window reads "ConnectionFailed" and the failure's reason from that log line, which says why
-  (what was not heard from where, for how long);
+  line with host and port, from Engine.int, naming no map: only the server's welcome says which
+  it serves); once the log says the connection failed, the window reads "ConnectionFailed", the
+  failure's reason from that log line, which says why (what was not heard from where, for how
+  long), and "RetryConnect" with the host and port;
 - cancel: the same client, given F10 (xdotool's key in its window) while it connects: the window
   reads "CancelledConnect", and no failure follows;
 - lost: a client that joined a dedicated server of SampleRoom on 127.0.0.1, showing the net page,
-  whose server is then stopped: the window reads "ConnectionFailed" and that the server closed
-  the connection on a picture of its own (none of the room's last frame or the net page is
-  left), and the console's line still takes a command ("brightness", whose reply reads among
-  the console's message lines);
+  whose server is then stopped: the window reads "ConnectionFailed", that the server closed the
+  connection and "RejoinLost" with the server's host and port, still 10 s later, on a picture
+  of its own (the entry level's lit room; none of the room's last frame or the net page is
+  left), and the terminal gives the reason too; a turn key turns the view and takes the lines
+  away; the console's line still takes a command ("brightness", whose reply reads among the
+  console's message lines), and "open 127.0.0.1:<port>" without a cheat word joins a new server;
+- silent: the same client, its server stopped by SIGSTOP: the window reads that nothing was
+  heard from the server for a number of seconds before the time-out, and then the time-out's
+  failure;
 - net: a client that joined a dedicated server of SampleRoom on 127.0.0.1, given "stat net" on
   its console's line (xdotool's keys in its window): the window reads the net page's title and
   its ping and channel lines; the page's table gains rows in the log, not on the terminal.
@@ -61,8 +67,18 @@ FAIL_SECONDS = 90
 # A client hears its server's close at once; the ini's 15 seconds of time-out when it does not.
 LOST_SECONDS = 30
 NET_TITLE = "NET (IN/OUT):"
-# Pixels of the room that a cleared frame may still show (none: the text is white or yellow).
+# Pixels of the room's last frame that the entry level's picture may still show by chance.
 MAX_LEFT_OF_ROOM = 100
+# The entry level is lit: most of its view shows its walls and floor (the view is 640 x 480).
+MIN_ENTRY_LIT = 200000
+# How long the lost connection's lines must stay with no key pressed.
+LOST_LINES_SECONDS = 10
+# A turn key held this long turns the view well past a wall's edge.
+TURN_SECONDS = 1.0
+# Pixels that a turn changes at the least.
+MIN_TURNED = 20000
+# The client says nothing was heard after this many seconds of silence, before the time-out.
+SILENCE_NOTICE_SECONDS = 3
 
 
 def environment(display=None):
@@ -160,7 +176,7 @@ def start_connecting(system, font, screen, port, failures):
         return None, []
     time.sleep(2.0)
     connecting = [localised(system, "ConnectingText").upper(),
-                  (localised(system, "ConnectingURL") % ("127.0.0.1:%d" % port, "SampleMap.vxm")).upper()]
+                  (localised(system, "ConnectingURL") % ("127.0.0.1:%d" % port, "")).upper()]
     lines = font_lines(font, screen, system, "connecting.png")
     for line in connecting:
         if line not in lines:
@@ -186,9 +202,10 @@ def check_connect(system, font, failures):
             reason = FAILED_LINE.search(log_of(system)).group(1).upper()
             lines = font_lines(font, screen, system, "failed.png")
             heading = localised(system, "ConnectionFailed").upper()
-            if heading not in lines or reason not in lines:
-                failures.append("after the failure the window does not read %r and %r: it reads %r" % (
-                    heading, reason, lines))
+            retry = (localised(system, "RetryConnect") % ("127.0.0.1:%d" % port)).upper()
+            if heading not in lines or reason not in lines or retry not in lines:
+                failures.append("after the failure the window does not read %r, %r and %r: it reads %r" % (
+                    heading, reason, retry, lines))
             if not re.fullmatch(r"NOTHING HEARD FROM 127\.0\.0\.1:%d FOR \d+ SECONDS" % port, reason):
                 failures.append("the failure's reason %r does not say what was not heard for how long" % reason)
         finally:
@@ -240,30 +257,106 @@ def type_command(display, command):
 
 
 def check_lost(system, font, failures):
-    def after_join(screen, server, server_system):
+    def after_join(screen, server, server_system, port):
         type_command(screen.display, "stat net")
-        room = int(coloured(grab(screen.display, system.parent / "joined.png")).sum())
+        joined = grab(screen.display, system.parent / "joined.png")
         stop(server)
         closed = "THE SERVER CLOSED THE CONNECTION"
         if not wait_for(lambda: closed in font_lines(font, screen, system, "lost.png"), LOST_SECONDS):
             failures.append("after its server stopped the window does not read %r: it reads %r" % (
                 closed, font_lines(font, screen, system, "lost.png")))
-        lines = font_lines(font, screen, system, "lost.png")
-        heading = localised(system, "ConnectionFailed").upper()
-        if heading not in lines:
-            failures.append("after its server stopped the window does not read %r: it reads %r" % (heading, lines))
+            return
+        time.sleep(LOST_LINES_SECONDS)
         picture = grab(screen.display, system.parent / "lost.png")
-        left = int(coloured(picture).sum())
-        if left > MAX_LEFT_OF_ROOM:
-            failures.append("the room's last frame is still in the window: %d of its %d pixels" % (left, room))
+        lines = font.read_lines(yellow(picture))
+        for wanted in (localised(system, "ConnectionFailed").upper(), closed,
+                       (localised(system, "RejoinLost") % ("127.0.0.1:%d" % port)).upper()):
+            if wanted not in lines:
+                failures.append("%d s after its server stopped the window does not read %r: it reads %r" % (
+                    LOST_LINES_SECONDS, wanted, lines))
+        check_entry_picture(picture, joined, failures)
         if NET_TITLE in font.read_lines(white(picture)):
             failures.append("the net page of the lost connection is still in the window")
+        said = (system.parent / "client-stdout.txt").read_text(errors="replace")
+        if "Back to the entry level: The server closed the connection" not in said:
+            failures.append("the terminal does not say why the client went back to the entry level:\n" + said[-3000:])
+        check_turn(screen, system, font, picture, failures)
         type_command(screen.display, "brightness")
         said = re.findall(r"^\S+: (Brightness level \d+/10)\r?$", log_of(system), re.MULTILINE)
         lines = font_lines(font, screen, system, "reply.png")
         if not said or said[-1].upper() not in lines:
             failures.append("the console does not answer after the failure: the log says %r, the window reads %r" % (
                 said, lines))
+        check_open(screen, system, server_system, failures)
+    joined_client(system, failures, after_join)
+
+
+def check_entry_picture(picture, joined, failures):
+    """The entry level's lit room, with nothing left of the joined room's last frame."""
+    lit = int(coloured(picture).sum())
+    if lit < MIN_ENTRY_LIT:
+        failures.append("the entry level shows %d lit pixels, not %d: its room is dark" % (lit, MIN_ENTRY_LIT))
+    left = int(((picture == joined).all(axis=2) & coloured(joined)).sum())
+    if left > MAX_LEFT_OF_ROOM:
+        failures.append("the room's last frame is still in the window: %d of its %d pixels" % (
+            left, int(coloured(joined).sum())))
+
+
+def check_turn(screen, system, font, before, failures):
+    """A turn key held turns the entry level's view, and the player's act takes the failure's
+    lines away."""
+    xdotool(screen.display, "keydown", "Right")
+    time.sleep(TURN_SECONDS)
+    xdotool(screen.display, "keyup", "Right")
+    time.sleep(1.0)
+    turned = grab(screen.display, system.parent / "turned.png")
+    changed = int((abs(turned - before).max(axis=2) > 40).sum())
+    if changed < MIN_TURNED:
+        failures.append("a turn key changed %d pixels of the entry level's view, not %d" % (changed, MIN_TURNED))
+    lines = font.read_lines(yellow(turned))
+    if "THE SERVER CLOSED THE CONNECTION" in lines:
+        failures.append("the failure's lines stay after a key: the window reads %r" % lines)
+
+
+def check_open(screen, system, server_system, failures):
+    """"open HOST:PORT" on the console, without a cheat word, joins a new server there."""
+    port = free_port()
+    server = start_server(server_system, port)
+    try:
+        if not wait_for(lambda: "DevNet: TcpNetDriver on port %d" % port in log_of(server_system), START_SECONDS):
+            failures.append("the second server did not listen:\n" + log_of(server_system)[-3000:])
+            return
+        type_command(screen.display, "open 127.0.0.1:%d" % port)
+        listening = "DevNet: TcpNetDriver on port %d" % port
+        if not wait_for(lambda: "DevNet: Join succeeded: " in log_of(server_system).partition(listening)[2],
+                        START_SECONDS):
+            failures.append("open 127.0.0.1:%d did not join:\n%s" % (port, log_of(system)[-3000:]))
+    finally:
+        stop(server)
+
+
+def check_silent(system, font, failures):
+    def after_join(screen, server, server_system, port):
+        server.send_signal(signal.SIGSTOP)
+        try:
+            notice = re.compile(r"^NOTHING HEARD FROM 127\.0\.0\.1:%d FOR (\d+) S$" % port)
+            seen = []
+
+            def noticed():
+                seen[:] = [line for line in font_lines(font, screen, system, "silent.png") if notice.match(line)]
+                return bool(seen)
+            if not wait_for(noticed, LOST_SECONDS):
+                failures.append("the silent server's client does not say it waits: the window reads %r" % (
+                    font_lines(font, screen, system, "silent.png")))
+            elif int(notice.match(seen[0]).group(1)) < SILENCE_NOTICE_SECONDS:
+                failures.append("the client says %r before %d s of silence" % (seen[0], SILENCE_NOTICE_SECONDS))
+            timed_out = re.compile(r"^NOTHING HEARD FROM 127\.0\.0\.1:%d FOR \d+ SECONDS$" % port)
+            if not wait_for(lambda: any(timed_out.match(line) for line in font_lines(font, screen, system, "out.png")),
+                            LOST_SECONDS):
+                failures.append("the time-out's failure does not show: the window reads %r" % (
+                    font_lines(font, screen, system, "out.png")))
+        finally:
+            server.send_signal(signal.SIGCONT)
     joined_client(system, failures, after_join)
 
 
@@ -282,7 +375,7 @@ def stop(process):
 
 
 def check_net(system, font, failures):
-    def after_join(screen, server, server_system):
+    def after_join(screen, server, server_system, port):
         type_command(screen.display, "stat net")
         lines = font.read_lines(white(grab(screen.display, system.parent / "net.png")))
         for name, wanted in (("title", "^%s$" % re.escape(NET_TITLE)), ("ping line", r"^-?\d+ +PING$"),
@@ -293,15 +386,20 @@ def check_net(system, font, failures):
     joined_client(system, failures, after_join)
 
 
-def joined_client(system, failures, after_join):
-    """A dedicated server of SampleRoom and a client that joins it in a window with the keyboard's
-    focus; after_join(screen, server, server_system) then plays the client."""
-    server_system = Path(shutil.copytree(system.parent, system.parent.parent / "Server")) / "System"
-    port = free_port()
+def start_server(server_system, port):
+    """A dedicated server of SampleRoom on the port, headless."""
     server_env = {k: v for k, v in environment().items() if k != "DISPLAY"}
     server_env["SDL_VIDEO_DRIVER"] = "dummy"
-    server = subprocess.Popen([str(server_system / "Tarvex"), "SampleRoom", "-server", "-PORT=%d" % port],
-                              cwd=server_system, env=server_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return subprocess.Popen([str(server_system / "Tarvex"), "SampleRoom", "-server", "-PORT=%d" % port],
+                            cwd=server_system, env=server_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def joined_client(system, failures, after_join):
+    """A dedicated server of SampleRoom and a client that joins it in a window with the keyboard's
+    focus; after_join(screen, server, server_system, port) then plays the client."""
+    server_system = Path(shutil.copytree(system.parent, system.parent.parent / "Server")) / "System"
+    port = free_port()
+    server = start_server(server_system, port)
     try:
         if not wait_for(lambda: "DevNet: TcpNetDriver on port %d" % port in log_of(server_system), START_SECONDS):
             failures.append("the server did not listen:\n" + log_of(server_system)[-3000:])
@@ -316,7 +414,7 @@ def joined_client(system, failures, after_join):
                 if not joined or not focus(screen.display):
                     failures.append("the client did not join:\n%s" % log_of(system)[-3000:])
                     return
-                after_join(screen, server, server_system)
+                after_join(screen, server, server_system, port)
             finally:
                 stop(client)
                 terminal.close()
@@ -337,7 +435,7 @@ def check_net_table(system, failures):
 
 
 WAYS = {"stats": check_stats, "connect": check_connect, "cancel": check_cancel, "lost": check_lost,
-        "net": check_net}
+        "silent": check_silent, "net": check_net}
 
 
 def main():
