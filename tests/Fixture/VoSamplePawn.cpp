@@ -46,8 +46,9 @@ constexpr int32_t QUARTER_TURN = 16384;
 // How far the view may look up or down.
 constexpr int32_t SAMPLE_MAX_PITCH = 15000;
 constexpr float SAMPLE_EYE_HEIGHT = 30.0f;
-// The HUD line's place: the view's top left.
-constexpr float SAMPLE_HUD_X = 8.0f, SAMPLE_HUD_Y = 8.0f;
+// The HUD line's place: the view's top left, its glyphs' rows (a cell of 8) well clear of the
+// statistics pages, whose first line the renderer draws at Y 16.
+constexpr float SAMPLE_HUD_X = 8.0f, SAMPLE_HUD_Y = 4.0f;
 // The progress lines' place: the first a glyph cell above the view's middle, the others a
 // glyph cell apart below it. The third holds a failure's commands that join again.
 constexpr float PROGRESS_X = 8.0f, PROGRESS_LINE_HEIGHT = 8.0f;
@@ -341,7 +342,8 @@ void PrepareEngineImports()
     UPlayer::StaticClass()->FindPropertyByName("Console")->SetFlags(RF_Public);
     for (const char* Name : {"TypedStr", "bScriptSwitch0", "NewestLine", "MsgText"})
         UConsole::StaticClass()->FindPropertyByName(Name)->SetFlags(RF_Public);
-    for (const char* Name : {"Font", "DrawStyle", "TintColor", "PenX", "PenY", "Depth", "ClipHeight"})
+    for (const char* Name :
+         {"Font", "DrawStyle", "TintColor", "PenX", "PenY", "Depth", "ClipHeight", "ClipOriginX", "ClipWidth"})
         UCanvas::StaticClass()->FindPropertyByName(Name)->SetFlags(RF_Public);
 }
 

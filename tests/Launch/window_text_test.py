@@ -6,11 +6,16 @@ font's own glyphs (the fixture tool's samplefont.txt, read by tests/tools/sample
     window_text_test.py WAY TARVEX FIXTURE
 
 WAY is one of:
-- stats: SampleRoom under the harness, shot at frame 10 three times: plainly; with a start-up
-  file of "STAT GLOBAL" and "STAT FPS", where the stat page's area changes and its white lines
-  read "GLOBAL:", the frame line of the global page and the frame-time line of the fps page
-  (neither shows in the plain shot); and with "BRIGHTNESS", whose reply to the player (the
-  log's "Brightness level n/10") reads among the console's message lines;
+- stats: SampleRoom under the harness, shot at frame 10: plainly; with a start-up file of
+  "STAT GLOBAL" and "STAT FPS", where the stat page's area changes and its white lines read
+  "GLOBAL:", the frame line of the global page and the frame-time line of the fps page (neither
+  shows in the plain shot), the page's first line rows clear of the key line; and with
+  "BRIGHTNESS", whose reply to the player (the log's "Brightness level n/10") reads among the
+  console's message lines;
+- console: SampleRoom in a window, commands typed on its console's line (xdotool's keys): after
+  "stat global" and "stat fps", "stat none" leaves no page's line in the window; a bare "stat"
+  lists the pages among the console's message lines; after "stat fps", the replies to two wrong
+  pages wrap and read whole there, one after the other, above the frame-time line;
 - connect: a client of 127.0.0.1 at a port nobody answers, in a window: while it connects the
   window reads the pending level's connecting lines ("ConnectingText" and the "ConnectingURL"
   line with host and port, from Engine.int, naming no map: only the server's welcome says which
@@ -56,10 +61,14 @@ LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
 SCREEN = "-screen 0 1280x1024x24"
 ROOM = ["SampleRoom", "-HARNESS", "-HARNESSFRAMES=12", "-HARNESSSHOTS=..\\Tests\\roomshots.txt"]
 START_FILES = {"stats": b"STAT GLOBAL\r\nSTAT FPS\r\n", "reply": b"BRIGHTNESS\r\n"}
+# Empty pixel rows at the least between the key line and the stat page's first line.
+MIN_ROWS_APART = 3
 # The global page's rows (it starts at pen Y 16) and how many of their pixels must change.
 STAT_ROWS = slice(16, 56)
 MIN_CHANGED = 1000
 GLOBAL_FRAME = re.compile(r"^FRAME=\d+\.\d: GAME=\d+\.\d CLI=")
+# The renderer draws the frame-time line this many rows above the view's bottom.
+FPS_LINE_RISE = 10
 FPS_LINE = re.compile(r"^FRAME=\d{3}\.\d MSEC RENDER=\d{3}\.\d MSEC NODES=\d{3} POLYS=\d{3}$")
 START_SECONDS = 120
 # The client's server connection times out after the ini's 30 seconds of waiting.
@@ -132,6 +141,7 @@ def check_stats(system, font, failures):
     plain, stats, reply = (shot(system, name, failures) for name in ("plain", "stats", "reply"))
     if plain is None or stats is None or reply is None:
         return
+    check_stat_placement(stats, failures)
     changed = (abs(plain - stats).max(axis=2) > 40)
     if int(changed[STAT_ROWS].sum()) < MIN_CHANGED:
         failures.append("the stat page's area changed in %d pixels" % int(changed[STAT_ROWS].sum()))
@@ -148,6 +158,71 @@ def check_stats(system, font, failures):
     if not said or said.group(1).upper() not in shown:
         failures.append("the console's lines do not show the reply %r: the window reads %r" % (
             said and said.group(1), shown))
+
+
+def check_stat_placement(stats, failures):
+    """The stat page's first line is drawn clear of the key line above it."""
+    import numpy as np
+    key_rows = np.flatnonzero(yellow(stats)[:STAT_ROWS.start + 8].any(axis=1))
+    page_rows = np.flatnonzero(white(stats)[STAT_ROWS].any(axis=1)) + STAT_ROWS.start
+    if not len(key_rows) or not len(page_rows):
+        failures.append("the stats shot shows no key line (rows %r) or no page (rows %r)" % (key_rows, page_rows))
+    elif page_rows[0] - key_rows[-1] - 1 < MIN_ROWS_APART:
+        failures.append("the stat page's first line (row %d) touches the key line (its last row %d)" % (
+            page_rows[0], key_rows[-1]))
+
+
+def replies(system, pattern):
+    """The replies to the player that the log holds, each once, in order."""
+    found = re.findall(r"^\S+: (%s)\r?$" % pattern, log_of(system), re.MULTILINE)
+    return list(dict.fromkeys(found))
+
+
+def check_console(system, font, failures):
+    """STAT NONE turns every page off; a bare STAT lists the pages; replies that wrap read whole,
+    one after the other, above the frame-time line."""
+    with XServer() as screen:
+        room = subprocess.Popen([str(system / "Tarvex"), "SampleRoom"], cwd=system, env=environment(screen.display),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            if not wait_for(lambda: "Init: Vulkan: swapchain " in log_of(system), START_SECONDS) or \
+                    not focus(screen.display):
+                failures.append("SampleRoom shows no window:\n" + log_of(system)[-3000:])
+                return
+            for command in ("stat global", "stat fps", "stat none"):
+                type_command(screen.display, command)
+            lines = font.read_lines(white(grab(screen.display, system.parent / "none.png")))
+            if any(GLOBAL_FRAME.match(line) or FPS_LINE.match(line) or line == "GLOBAL:" for line in lines):
+                failures.append("after stat none the window still shows stat lines: %r" % lines)
+            type_command(screen.display, "stat")
+            listing = replies(system, r"STAT pages:[^\r\n]*")
+            shown = " ".join(font_lines(font, screen, system, "list.png"))
+            if not listing or listing[-1].upper() not in shown:
+                failures.append("a bare stat's list %r is not in the window, which reads %r" % (listing, shown))
+            for command in ("stat fps", "stat bogus", "stat wrong"):
+                type_command(screen.display, command)
+            check_wrapped(system, font, grab(screen.display, system.parent / "wrapped.png"), failures)
+        finally:
+            stop(room)
+
+
+def check_wrapped(system, font, picture, failures):
+    """The two wrong pages' replies read whole, in order, above the frame-time line."""
+    import numpy as np
+    wrong = replies(system, r"STAT (?:bogus|wrong): [^\r\n]*")
+    shown = " ".join(font.read_lines(yellow(picture)))
+    if len(wrong) != 2 or " ".join(wrong).upper() not in shown:
+        failures.append("the wrapped replies %r do not read whole in the window, which reads %r" % (wrong, shown))
+    if not any(FPS_LINE.match(line) for line in font.read_lines(white(picture))):
+        failures.append("the frame-time line does not read: the window reads %r" % font.read_lines(white(picture)))
+    # The frame-time line's top is FPS_LINE_RISE rows above the view's bottom, the last row the
+    # window draws (the screen around it stays black).
+    view_rows = np.flatnonzero(picture.max(axis=2).any(axis=1))
+    reply_rows = np.flatnonzero(yellow(picture)[picture.shape[0] // 2:].any(axis=1)) + picture.shape[0] // 2
+    frame_top = view_rows[-1] + 1 - FPS_LINE_RISE
+    if not len(reply_rows) or reply_rows[-1] >= frame_top:
+        failures.append("the replies (to row %r) do not stay above the frame-time line (from row %d)" % (
+            reply_rows[-1:], frame_top))
 
 
 def localised(system, key):
@@ -434,7 +509,7 @@ def check_net_table(system, failures):
         failures.append("the terminal shows the net table:\n" + said[-3000:])
 
 
-WAYS = {"stats": check_stats, "connect": check_connect, "cancel": check_cancel, "lost": check_lost,
+WAYS = {"stats": check_stats, "console": check_console, "connect": check_connect, "cancel": check_cancel, "lost": check_lost,
         "silent": check_silent, "net": check_net}
 
 
