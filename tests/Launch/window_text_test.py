@@ -398,8 +398,7 @@ def check_open(screen, system, server_system, failures):
     port = free_port()
     server = start_server(server_system, port)
     try:
-        if not wait_for(lambda: "DevNet: TcpNetDriver on port %d" % port in log_of(server_system), START_SECONDS):
-            failures.append("the second server did not listen:\n" + log_of(server_system)[-3000:])
+        if not listens(server_system, port, "second server", failures):
             return
         type_command(screen.display, "open 127.0.0.1:%d" % port)
         listening = "DevNet: TcpNetDriver on port %d" % port
@@ -469,6 +468,14 @@ def start_server(server_system, port):
                             cwd=server_system, env=server_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def listens(server_system, port, name, failures):
+    """Whether the server of that folder came to listen on the port; a failure when it did not."""
+    if wait_for(lambda: "DevNet: TcpNetDriver on port %d" % port in log_of(server_system), START_SECONDS):
+        return True
+    failures.append("the %s did not listen:\n%s" % (name, log_of(server_system)[-3000:]))
+    return False
+
+
 def joined_client(system, failures, after_join):
     """A dedicated server of SampleRoom and a client that joins it in a window with the keyboard's
     focus; after_join(screen, server, server_system, port) then plays the client."""
@@ -476,8 +483,7 @@ def joined_client(system, failures, after_join):
     port = free_port()
     server = start_server(server_system, port)
     try:
-        if not wait_for(lambda: "DevNet: TcpNetDriver on port %d" % port in log_of(server_system), START_SECONDS):
-            failures.append("the server did not listen:\n" + log_of(server_system)[-3000:])
+        if not listens(server_system, port, "server", failures):
             return
         with XServer() as screen:
             terminal = open(system.parent / "client-stdout.txt", "wb")
