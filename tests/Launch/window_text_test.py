@@ -420,15 +420,15 @@ def check_silent(system, font, failures):
                 seen[:] = [line for line in font_lines(font, screen, system, "silent.png") if notice.match(line)]
                 return bool(seen)
             if not wait_for(noticed, LOST_SECONDS):
-                failures.append("the silent server's client does not say it waits: the window reads %r" % (
-                    font_lines(font, screen, system, "silent.png")))
+                failures.append("the silent server's client does not say it waits: the window reads %r\n%s" % (
+                    font_lines(font, screen, system, "silent.png"), log_of(system)[-3000:]))
             elif int(notice.match(seen[0]).group(1)) < SILENCE_NOTICE_SECONDS:
                 failures.append("the client says %r before %d s of silence" % (seen[0], SILENCE_NOTICE_SECONDS))
             timed_out = re.compile(r"^NOTHING HEARD FROM 127\.0\.0\.1:%d FOR \d+ SECONDS$" % port)
             if not wait_for(lambda: any(timed_out.match(line) for line in font_lines(font, screen, system, "out.png")),
                             LOST_SECONDS):
-                failures.append("the time-out's failure does not show: the window reads %r" % (
-                    font_lines(font, screen, system, "out.png")))
+                failures.append("the time-out's failure does not show: the window reads %r\n%s" % (
+                    font_lines(font, screen, system, "out.png"), log_of(system)[-3000:]))
         finally:
             server.send_signal(signal.SIGCONT)
     joined_client(system, failures, after_join)

@@ -6,7 +6,6 @@
 #include <SDL3/SDL_main.h>
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "CoreGlobals.h"
@@ -41,26 +40,25 @@ static FFeedbackContextDialog Warn;
 
 // The program path and every argument, converted to 8-bit text, separated by blanks; the
 // program path and every argument holding a blank go in double quotes (quotes inside are
-// copied as they are). Nothing is cut: the Core keeps the line whole and fits what it reads
-// to its own bounds, saying what it left out and how long that was.
-static std::string RebuildCommandLine(int ArgC, char** ArgV)
+// copied as they are). What does not fit the line is cut; an argument is never cut on its
+// own, so that the start can say how long one that the Core left out was.
+static void RebuildCommandLine(int ArgC, char** ArgV, char* Line, int32_t Size)
 {
-    std::string Line;
+    Line[0] = 0;
     for (int Index = 0; Index < ArgC; Index++)
     {
         // A UTF-8 sequence becomes one 8-bit character: the text never grows.
         std::vector<char> Arg(std::strlen(ArgV[Index]) + 1);
         appUtf8ToAnsi(ArgV[Index], Arg.data(), static_cast<int32_t>(Arg.size()));
         if (Index > 0)
-            Line += ' ';
+            appStrncat(Line, " ", Size);
         const bool Quoted = Index == 0 || appStrchr(Arg.data(), ' ');
         if (Quoted)
-            Line += '"';
-        Line += Arg.data();
+            appStrncat(Line, "\"", Size);
+        appStrncat(Line, Arg.data(), Size);
         if (Quoted)
-            Line += '"';
+            appStrncat(Line, "\"", Size);
     }
-    return Line;
 }
 
 static FMalloc* ChooseAllocator()
@@ -82,11 +80,14 @@ static void SetRunFlags()
 // The installer's check reads "-install=" from the arguments themselves, before the Core starts.
 static const FDeferredOption InstallSetting("install=");
 
+// The rebuilt command line's buffer, terminator included.
+static constexpr int32_t REBUILT_CMD_LINE_SIZE = 4096;
+
 // "EXEC=" on the command line: its file's commands run on the first viewport before the first
 // frame; without a viewport nothing happens.
 static void ExecStartupFile(UEngine* Engine)
 {
-    char File[CMD_LINE_SIZE];
+    char File[REBUILT_CMD_LINE_SIZE];
     if (!Parse(appCmdLine(), "EXEC=", File, sizeof(File)))
         return;
     UClient* Client = Engine->Client;
@@ -154,17 +155,18 @@ static int TarvexMain(int ArgC, char** ArgV)
     SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON", "1");
     SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON_SMALL", "1");
     GIsStarted = 1;
-    const std::string CmdLine = RebuildCommandLine(ArgC, ArgV);
+    static char CmdLine[REBUILT_CMD_LINE_SIZE];
+    RebuildCommandLine(ArgC, ArgV, CmdLine, sizeof(CmdLine));
     appStrncpy(GPackage, appProgramName(), sizeof(GPackage));
     // Stored early for the allocator's choice, which reads the arguments as start-up does.
-    appStoreCmdLine(CmdLine.c_str());
+    appStoreCmdLine(CmdLine);
     GMalloc = ChooseAllocator();
     GMalloc->Init();
     if (!EnsureGameDataInstalled(ArgC, ArgV))
         return 1;
     GIsGuarded = 1;
     GIsClient = 1;
-    const int Result = RunGuarded(CmdLine.c_str());
+    const int Result = RunGuarded(CmdLine);
     appExit();
     GIsStarted = 0;
     return Result;

@@ -88,10 +88,19 @@ struct FPendingScene
 // Longer than any wait for the player.
 constexpr float DAY_SECONDS = 86400.0f;
 
+// The game folder's Engine.int as the program reads it: texts with the places a line fills
+// (a started program reads them; before its start a lookup gives the key).
+void LocaliseProgressLines()
+{
+    GIsStarted = 1;
+    GConfig->SetString("Progress", "RetryConnect", "To try again: OPEN %s", "Engine.int");
+    GConfig->SetString("Progress", "ConnectingURL", "tarvex://%s/%s", "Engine.int");
+}
+
 // The line of the commands that try a failed connection again.
 std::string RetryLine(const char* HostAndPort)
 {
-    return *FString::Printf(LocalizeProgress("RetryConnect", "Engine"), HostAndPort);
+    return std::string("To try again: OPEN ") + HostAndPort;
 }
 
 bool Contains(const FString& Text, const char* Part)
@@ -323,6 +332,7 @@ TEST(NetPendingLevel, TheEngineReportsAFailedDriverOrConnection)
     });
     RunInFreshProcess([] {
         FPendingScene Scene;
+        LocaliseProgressLines();
         const FString Server = Address(Scene);
         Scene.Link->State = USOCK_Closed;
         const std::vector<std::string> Lines = LogTextsOf([&] { Scene.Map.Engine->Tick(0.01f); });
@@ -378,15 +388,15 @@ TEST(NetPendingLevel, AFailureStaysUntilThePlayerActs)
 TEST(NetPendingLevel, TheConnectingLineNamesTheMapTheServerServes)
 {
     InPendingScene([](FPendingScene& Scene) {
-        const FString Format = LocalizeProgress("ConnectingURL", "Engine");
+        LocaliseProgressLines();
         FString Line1;
         FString Line2;
         PendingProgressLines(Scene.Pending, Line1, Line2);
-        EXPECT_STREQ(*Line2, *FString::Printf(*Format, *Address(Scene), ""));
+        EXPECT_STREQ(*Line2, *(FString("tarvex://") + Address(Scene) + "/"));
         Scene.Say("WELCOME LEVEL=TestMap");
         ASSERT_TRUE(Scene.Pending->LoginSucceeded);
         PendingProgressLines(Scene.Pending, Line1, Line2);
-        EXPECT_STREQ(*Line2, *FString::Printf(*Format, *Address(Scene), "TestMap"));
+        EXPECT_STREQ(*Line2, *(FString("tarvex://") + Address(Scene) + "/TestMap"));
     });
 }
 

@@ -1,7 +1,5 @@
 #include "VoCmdLine.h"
 
-#include <string>
-
 #include "VoOutputDevice.h"
 #include "VoParse.h"
 #include "VoTemplate.h"
@@ -12,13 +10,14 @@ int32_t GCmdLineArgumentsLeftOut = 0;
 
 namespace
 {
-// Kept whole, however long: what was left out of GCmdLine is measured against it.
-std::string GWholeCmdLine;
+// A line main rebuilt holds at most 4095 characters.
+constexpr int32_t WHOLE_CMD_LINE_SIZE = 4096;
+char GWholeCmdLine[WHOLE_CMD_LINE_SIZE] = "";
 } // namespace
 
 const char* appWholeCmdLine()
 {
-    return GWholeCmdLine.c_str();
+    return GWholeCmdLine;
 }
 
 namespace
@@ -35,8 +34,8 @@ struct FArgument
     bool Kept = true;
 };
 
-// The arguments a line is split into: more than any line of CMD_LINE_SIZE can hold.
-constexpr int32_t MAX_ARGUMENTS = 2048;
+// So at most this many arguments.
+constexpr int32_t MAX_ARGUMENTS = WHOLE_CMD_LINE_SIZE / 2;
 
 int32_t SplitArguments(const char* Line, FArgument* Arguments)
 {
@@ -110,7 +109,7 @@ void appStoreCmdLine(const char* WholeLine)
     if (*Rest == ' ')
         Rest++;
     GCmdLineArgumentsLeftOut = 0;
-    GWholeCmdLine = Rest;
+    appStrncpy(GWholeCmdLine, Rest, WHOLE_CMD_LINE_SIZE);
     appMemset(GCmdLineRead, 0, sizeof(GCmdLineRead));
     if (appStrlen(Rest) < CMD_LINE_SIZE)
         appStrncpy(GCmdLine, Rest, CMD_LINE_SIZE);
