@@ -25,9 +25,15 @@ FString CutToLine(const FString& Text)
     return Text.Len() < PROGRESS_LINE_SIZE ? Text : Text.Left(PROGRESS_LINE_SIZE - 1);
 }
 
+// A server's failure waits for the player, with the command that tries again; a demo's, which
+// has no server to try again, shows for a while.
 void ReportFailure(UGameEngine* Engine, UPendingLevel* Pending)
 {
-    ShowConnectionFailure(Engine, Pending->FailureText, "RetryConnect", Pending->URL);
+    if (Pending->URL.Host.Len())
+        ShowConnectionFailure(Engine, Pending->FailureText, "RetryConnect", Pending->URL);
+    else
+        Engine->SetProgress(LocalizeError("ConnectionFailed", "Engine"), *Pending->FailureText,
+                            CONNECTION_FAILED_SECONDS);
     const FString Format = LocalizeError("Pending", "Engine");
     GLog->Logf(NAME_Log, *Format, *Pending->URL.ToString(), *Pending->FailureText);
 }
