@@ -3,7 +3,6 @@
 #include "VoEngine.h"
 
 #include <iterator>
-#include <vector>
 
 #include "CoreGlobals.h"
 #include "VoActor.h"
@@ -35,6 +34,7 @@ int32_t UGameEngine::MouseReleased = 1;
 
 namespace
 {
+constexpr int32_t START_URL_SIZE = 4096;
 // Mouse button codes of MouseDelta: the first button went down, the last one came up.
 constexpr uint32_t MOUSE_FirstHit = 8;
 constexpr uint32_t MOUSE_LastRelease = 16;
@@ -57,14 +57,13 @@ template<class T> T* ConstructConfigured(const char* ClassKey)
         UObject::ConstructObject(Class, UObject::GetTransientPackage(), NAME_None, 0, nullptr, GError));
 }
 
-// The start URL's token of a command line, whole: its first one, the next one after "SERVER".
+// The start URL's token of a command line: its first one, the next one after "SERVER".
 FString StartToken(const char* Stream)
 {
-    std::vector<char> Token(appStrlen(Stream) + 1);
-    const int32_t Size = static_cast<int32_t>(Token.size());
-    if (ParseToken(Stream, Token.data(), Size, 0) && appStricmp(Token.data(), "SERVER") == 0)
-        ParseToken(Stream, Token.data(), Size, 0);
-    return FString(Token.data());
+    char Token[START_URL_SIZE] = {};
+    if (ParseToken(Stream, Token, sizeof(Token), 0) && appStricmp(Token, "SERVER") == 0)
+        ParseToken(Stream, Token, sizeof(Token), 0);
+    return FString(Token);
 }
 
 // The start URL's text; the default local map without one or for a switch. A URL too long for
