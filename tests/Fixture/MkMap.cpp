@@ -8,8 +8,9 @@
 // - Entry.vxm: the level info, the default brush and the test room with a player start that
 //   takes any portal and names no class: the player waits there, as the class its URL names,
 //   while it connects to a server or plays a demo, and comes back there when the connection
-//   fails; it walks there, and each frame is cleared (black distance fog). A second start names
-//   the engine's player pawn for a URL that names none.
+//   fails; it walks there among dim walls of a colour for each way they face (unlit textures),
+//   and each frame is cleared (black distance fog). A second start names the engine's player
+//   pawn for a URL that names none.
 // - TestMap.vxm: a closed box room of 1024 x 1024 x 512 units (one zone), a player start that
 //   takes any portal and names the test pawn as the player's class, a decoration on the floor,
 //   an actor with a timer and the test mover, whose state code walks it along X.
@@ -79,6 +80,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -340,15 +342,19 @@ template<class T = AActor> T* AddMeshActor(FMapBuilder& Map, const char* Name, c
     return Actor;
 }
 
+void DressEntryRoom(FMapBuilder& Map);
+
 // A player comes back here when its connection fails or its server goes: it walks, and each
 // frame is cleared, so that the failure and its reason show on a picture of their own rather
-// than over the last frame of the map it was in. The second start is walked to only when the
+// than over the last frame of the map it was in. Its dim walls, one colour each way, show
+// that the player's keys still walk and turn it. The second start is walked to only when the
 // player's URL names no class (a return to the entry by RECONNECT, whose URL is the entry's
 // own): it names the engine's player pawn, which every game of the fixture has.
 void WriteEntryMap(const std::filesystem::path& Path)
 {
     FMapBuilder Map("Entry");
     BuildRoomWithStart(Map, nullptr);
+    DressEntryRoom(Map);
     MakeWalkable(*Map.Info);
     ClearEachFrame(*Map.Info);
     auto* Start = Map.AddActor<AZETH_PlayerStart>("PlayerStart1", FVector(256.0f, 0.0f, -ROOM_HALF_HEIGHT + 64.0f));
@@ -553,18 +559,22 @@ void WriteSignMap(const std::filesystem::path& Maps)
 class FSampleRoomTextures
 {
 public:
-    explicit FSampleRoomTextures(FMapBuilder& Map) : Palette(Map.Make<UPalette>("RoomPalette"))
+    // Specs' textures and, for SampleRoom's own, the checkerboard of two of them.
+    explicit FSampleRoomTextures(FMapBuilder& Map, std::span<const FSampleRoomTexture> InSpecs = SAMPLE_ROOM_TEXTURES)
+        : Palette(Map.Make<UPalette>("RoomPalette")), Specs(InSpecs)
     {
         Palette->Colors.AddZeroed(NUM_PAL_COLORS);
         for (int32_t i = 0; i < NUM_PAL_COLORS; i++)
             Palette->Colors(i).A = 255;
         uint8_t Index = 1;
-        for (const FSampleRoomTexture& Spec : SAMPLE_ROOM_TEXTURES)
+        for (const FSampleRoomTexture& Spec : Specs)
         {
             Palette->Colors(Index) = FColor(Spec.Red, Spec.Green, Spec.Blue, 255);
             Made.push_back(Make(Map, Spec.Name, [Index](int32_t, int32_t) { return Index; }));
             Index++;
         }
+        if (Specs.data() != SAMPLE_ROOM_TEXTURES)
+            return;
         const uint8_t Dark = IndexOf("CheckerDark"), Light = IndexOf("CheckerLight");
         Checker = Make(Map, SAMPLE_ROOM_CHECKER, [Dark, Light](int32_t U, int32_t V) {
             return ((U / SAMPLE_ROOM_CHECKER_TEXELS + V / SAMPLE_ROOM_CHECKER_TEXELS) & 1) ? Light : Dark;
@@ -579,10 +589,10 @@ public:
     UTexture* Checker = nullptr;
 
 private:
-    static uint8_t IndexOf(const char* Name)
+    uint8_t IndexOf(const char* Name) const
     {
         uint8_t Index = 1;
-        for (const FSampleRoomTexture& Spec : SAMPLE_ROOM_TEXTURES)
+        for (const FSampleRoomTexture& Spec : Specs)
         {
             if (std::string(Spec.Name) == Name)
                 return Index;
@@ -608,6 +618,7 @@ private:
         return Texture;
     }
 
+    std::span<const FSampleRoomTexture> Specs;
     std::vector<UTexture*> Made;
 };
 
@@ -710,6 +721,29 @@ void DressSampleRoom(UModel& Model, const FSampleRoomTextures& Textures, ALight*
             Surf.Texture = SampleRoomSurfaceTexture(Textures, SecondZone, Model.Vectors(Surf.Normal));
         const bool FirstFloor = !SecondZone && Model.Vectors(Surf.Normal).Z > 0.5f;
         AddSampleLightMap(Model, Node, SecondZone ? SecondLight : FirstLight, FirstFloor);
+    }
+}
+
+// The entry room's surfaces: dim enough for yellow text to read on any of them, and a colour
+// for each way a wall faces, so that a turn shows.
+constexpr FSampleRoomTexture ENTRY_ROOM_TEXTURES[] = {
+    {"EntryFloor", 90, 75, 60}, {"EntryCeiling", 45, 45, 60}, {"EntryWallX", 50, 70, 120}, {"EntryWallY", 120, 70, 50}};
+
+// Every drawn polygon of the entry's room takes the texture of the way it faces, drawn as it
+// is: the room has no lights.
+void DressEntryRoom(FMapBuilder& Map)
+{
+    const FSampleRoomTextures Textures(Map, ENTRY_ROOM_TEXTURES);
+    UModel& Model = *Map.Level->Model;
+    for (int32_t i = 0; i < Model.Nodes.Num(); i++)
+    {
+        FBspSurf& Surf = Model.Surfs(Model.Nodes(i).Surf);
+        const FVector Normal = Model.Vectors(Surf.Normal);
+        const char* Name = Normal.Z > 0.5f    ? "EntryFloor"
+                           : Normal.Z < -0.5f ? "EntryCeiling"
+                           : std::fabs(Normal.X) > 0.5f ? "EntryWallX"
+                                                        : "EntryWallY";
+        Surf.Texture = Textures.Named(Name);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "VoClientClasses.h"
 #include "VoGameEngineEvents.h"
+#include "VoEngineNatives.h"
 #include "VoNativeTable.h"
 
 namespace
@@ -18,9 +19,10 @@ constexpr int32_t KEY_BACKSPACE = 0x08, KEY_TAB = 0x09, KEY_ENTER = 0x0D, KEY_ES
 constexpr int32_t FIRST_TAKEN = 0x20, LAST_TAKEN = 0x7D, GRAVE = 0x60;
 // Where the open line shows: under the HUD line.
 constexpr float LINE_X = 8.0f, LINE_Y = 20.0f;
-// The newest message lines show the newest lowest, its top this far above the view's bottom (clear
-// of the renderer's frame-time line), each line a glyph cell's height above the next.
-constexpr float NEWEST_MESSAGE_RISE = 24.0f, MESSAGE_LINE_HEIGHT = 8.0f;
+// The newest message lines show the newest lowest, its bottom this far above the view's bottom
+// (clear of the renderer's frame-time line, a glyph cell above it), each message as many glyph
+// rows above the next as it wraps into. They wrap inside this margin on either side.
+constexpr float NEWEST_MESSAGE_BOTTOM_RISE = 16.0f, MESSAGE_MARGIN = 8.0f;
 // The message lines are a ring: an index masked by this wraps around it.
 constexpr int32_t MESSAGE_RING_MASK = UConsole::MESSAGE_LINES - 1;
 static_assert((UConsole::MESSAGE_LINES & MESSAGE_RING_MASK) == 0, "the ring's size is a power of two");
@@ -183,26 +185,62 @@ void BuildMessage(FFixtureScript& Script, UClass* Console)
     Script.Builder.Finish(Event, Code);
 }
 
+// Canvas.<Member> = Canvas.<Member> + Change: the clip's edges, moved for the message lines.
+void MoveCanvasEdge(FScriptAssembler& Code, UProperty* Canvas, const char* Member, float Change)
+{
+    const auto EmitMember = [&] {
+        Code.Context().Local(Canvas);
+        const FScriptAssembler::FSkip Skip = Code.ContextMember(sizeof(float));
+        Code.Instance(UCanvas::StaticClass()->FindPropertyByName(Member)).EndSkip(Skip);
+    };
+    Code.Let();
+    EmitMember();
+    Code.Native(OBJECT_NATIVE_Add_FloatFloat);
+    EmitMember();
+    Code.FloatConst(Change).EndParms();
+}
+
 // event PostRender(Canvas Canvas)
 // {
-//     <the newest SAMPLE_CONSOLE_SHOWN_MESSAGES message lines at the bottom left>;
+//     local float Bottom, XL, YL;
+//     <the clip narrowed by MESSAGE_MARGIN on either side>;
+//     Bottom = Canvas.ClipHeight - NEWEST_MESSAGE_BOTTOM_RISE;
+//     for each of the newest SAMPLE_CONSOLE_SHOWN_MESSAGES message lines, newest first:
+//         Canvas.StrLen(Line, XL, YL); Bottom -= YL; <Line at 0, Bottom>;
+//     <the clip back as it was>;
 //     if (bScriptSwitch0) <"> " $ TypedStr under the HUD line>;
 // }
+// A line that wraps takes the rows it needs, so no line prints over another; the clip keeps the
+// margin on every row of a line, where the pen's X holds only for its first, so that each line
+// is measured as it is drawn.
 void BuildLine(FFixtureScript& Script, UClass* Console, UFont* Font)
 {
     UFunction* Render = Script.Builder.Function(Console, "PostRender");
     Script.Properties(Render, MakeStructSchema<FCanvasEventParms>());
     UProperty* Canvas = PropertyNamed(Render, "Canvas");
+    auto* Bottom = Script.Builder.Property<UFloatProperty>(Render, "Bottom");
+    auto* XL = Script.Builder.Property<UFloatProperty>(Render, "XL");
+    auto* YL = Script.Builder.Property<UFloatProperty>(Render, "YL");
     FScriptAssembler Code;
+    MoveCanvasEdge(Code, Canvas, "ClipOriginX", MESSAGE_MARGIN);
+    MoveCanvasEdge(Code, Canvas, "ClipWidth", -2.0f * MESSAGE_MARGIN);
+    EmitCanvasFont(Code, Canvas, Font);
+    Code.Let().Local(Bottom).Native(OBJECT_NATIVE_Subtract_FloatFloat);
+    EmitCanvasHeight(Code, Canvas);
+    Code.FloatConst(NEWEST_MESSAGE_BOTTOM_RISE).EndParms();
     for (int32_t Back = 0; Back < SAMPLE_CONSOLE_SHOWN_MESSAGES; Back++)
     {
-        const auto Y = [&] {
-            Code.Native(OBJECT_NATIVE_Subtract_FloatFloat);
-            EmitCanvasHeight(Code, Canvas);
-            Code.FloatConst(NEWEST_MESSAGE_RISE + MESSAGE_LINE_HEIGHT * float(Back)).EndParms();
-        };
-        EmitCanvasTextAt(Code, Canvas, Font, LINE_X, Y, [&] { MessageLine(Code, Console, Back); });
+        Code.Context().Local(Canvas);
+        const FScriptAssembler::FSkip Call = Code.ContextMember(0);
+        Code.Native(ENGINE_NATIVE_UCanvas_StrLen);
+        MessageLine(Code, Console, Back);
+        Code.Local(XL).Local(YL).EndParms().EndSkip(Call);
+        Code.Let().Local(Bottom).Native(OBJECT_NATIVE_Subtract_FloatFloat).Local(Bottom).Local(YL).EndParms();
+        EmitCanvasTextAt(Code, Canvas, Font, 0.0f, [&] { Code.Local(Bottom); },
+                         [&] { MessageLine(Code, Console, Back); });
     }
+    MoveCanvasEdge(Code, Canvas, "ClipWidth", 2.0f * MESSAGE_MARGIN);
+    MoveCanvasEdge(Code, Canvas, "ClipOriginX", -MESSAGE_MARGIN);
     const FScriptAssembler::FLabel Closed = Code.NewLabel();
     Code.JumpIfNot(Closed).Instance(OpenSwitch(Console));
     EmitCanvasText(Code, Canvas, Font, LINE_X, LINE_Y, [&] {

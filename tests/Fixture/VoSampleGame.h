@@ -62,6 +62,8 @@ void EmitCanvasText(FScriptAssembler& Code, UProperty* Canvas, UFont* Font, floa
 // The same with the pen's Y from an expression that Y emits.
 void EmitCanvasTextAt(FScriptAssembler& Code, UProperty* Canvas, UFont* Font, float X,
                       const std::function<void()>& Y, const std::function<void()>& Text);
+// Canvas.Font = Font.
+void EmitCanvasFont(FScriptAssembler& Code, UProperty* Canvas, UFont* Font);
 // Canvas.ClipHeight, the height of the view that the canvas draws in.
 void EmitCanvasHeight(FScriptAssembler& Code, UProperty* Canvas);
 // What the sample game's script reads of other packages, public as a script compiler's imports

@@ -4,7 +4,7 @@
 // the same move and goes to the other players as they see it; its view is its eyes' and its
 // rotation's; the messages the engine sends it go to its console (or, without one, to the
 // log); its HUD shows the key line and the progress lines the engine gives it (connecting, a
-// failure and its reason).
+// failure, its reason and the commands that join again).
 #include "VoSampleGame.h"
 #include "VoSampleScript.h"
 
@@ -48,11 +48,13 @@ constexpr int32_t QUARTER_TURN = 16384;
 // How far the view may look up or down.
 constexpr int32_t SAMPLE_MAX_PITCH = 15000;
 constexpr float SAMPLE_EYE_HEIGHT = 30.0f;
-// The HUD line's place: the view's top left.
-constexpr float SAMPLE_HUD_X = 8.0f, SAMPLE_HUD_Y = 8.0f;
-// The progress lines' place: the first a glyph cell above the view's middle, the second below it.
+// The HUD line's place: the view's top left, its glyphs' rows (a cell of 8) well clear of the
+// statistics pages, whose first line the renderer draws at Y 16.
+constexpr float SAMPLE_HUD_X = 8.0f, SAMPLE_HUD_Y = 4.0f;
+// The progress lines' place: the first a glyph cell above the view's middle, the others a
+// glyph cell apart below it. The third holds a failure's commands that join again.
 constexpr float PROGRESS_X = 8.0f, PROGRESS_LINE_HEIGHT = 8.0f;
-constexpr int32_t PROGRESS_LINES = 2;
+constexpr int32_t PROGRESS_LINES = 3;
 // The acceleration travels times this, as whole numbers: the one decimal a client's move keeps.
 constexpr float MOVE_ACCEL_SCALE = 10.0f;
 // The longest frame a client's move may last, on both sides: a peer's time is no reason for
@@ -251,7 +253,7 @@ void EmitProgressShows(FScriptAssembler& Code, UClass* Pawn)
 // {
 //     <SAMPLE_HUD_LINE at SAMPLE_HUD_X, SAMPLE_HUD_Y>;
 //     if (Level.TimeSeconds < ProgressTimeOut)
-//         <ProgressMessage[0] and [1] around the view's middle>;
+//         <ProgressMessage[0] to [2] around the view's middle>;
 // }
 void BuildHud(FFixtureScript& Script, UClass* Pawn, UFont* Font)
 {
@@ -381,7 +383,8 @@ void PrepareEngineImports()
     UPlayer::StaticClass()->FindPropertyByName("Console")->SetFlags(RF_Public);
     for (const char* Name : {"TypedStr", "bScriptSwitch0", "NewestLine", "MsgText"})
         UConsole::StaticClass()->FindPropertyByName(Name)->SetFlags(RF_Public);
-    for (const char* Name : {"Font", "DrawStyle", "TintColor", "PenX", "PenY", "Depth", "ClipHeight"})
+    for (const char* Name :
+         {"Font", "DrawStyle", "TintColor", "PenX", "PenY", "Depth", "ClipHeight", "ClipOriginX", "ClipWidth"})
         UCanvas::StaticClass()->FindPropertyByName(Name)->SetFlags(RF_Public);
 }
 

@@ -40,11 +40,16 @@ void EmitCanvasHeight(FScriptAssembler& Code, UProperty* Canvas)
     Code.Instance(UCanvas::StaticClass()->FindPropertyByName("ClipHeight")).EndSkip(Skip);
 }
 
-void EmitCanvasTextAt(FScriptAssembler& Code, UProperty* Canvas, UFont* Font, float X,
-                      const std::function<void()>& Y, const std::function<void()>& Text)
+void EmitCanvasFont(FScriptAssembler& Code, UProperty* Canvas, UFont* Font)
 {
     CanvasMember(Code, Canvas, "Font");
     Code.ObjectConst(Font);
+}
+
+void EmitCanvasTextAt(FScriptAssembler& Code, UProperty* Canvas, UFont* Font, float X,
+                      const std::function<void()>& Y, const std::function<void()>& Text)
+{
+    EmitCanvasFont(Code, Canvas, Font);
     CanvasMember(Code, Canvas, "DrawStyle");
     Code.ByteConst(STYLE_MASKED);
     const uint8_t Colour[] = {SAMPLE_HUD_COLOR[0], SAMPLE_HUD_COLOR[1], SAMPLE_HUD_COLOR[2], 255};

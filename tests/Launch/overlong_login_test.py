@@ -6,10 +6,11 @@ the login: neither client's run goes on as though it had logged in.
 
 A name of 600 characters fits the command line but not the control channel's bunch: the client
 says that its login request is too long to send and ends the attempt (the server never sees a
-login), and its harness run of 200 frames ends at its frame count. A name of 10,000 characters
-does not fit the command line: that argument is left out with a warning, and as it is the start
-URL the start ends with exit code 1, saying that the URL is too long (it once started the local
-default map without a word).
+login), and its harness run of 200 frames ends at its frame count. Names of 10,000 and 3,000
+characters do not fit the command line: that argument is left out with a warning, and as it is
+the start URL the start ends with exit code 1, saying that the URL is too long (it once started
+the local default map without a word) and, for the one that the rebuilt line of 4095 characters
+holds whole, its length to the character (each argument was once cut to 1023 characters).
 """
 import re
 import subprocess
@@ -32,8 +33,12 @@ RUN_SECONDS = 25
 SERVER_FRAMES = 1800
 
 
+def client_url(port, name_length):
+    return "127.0.0.1:%i?Name=%s?Class=%s" % (port, "N" * name_length, PLAYER_CLASS)
+
+
 def run_client(game, port, name_length, failures, code=0):
-    url = "127.0.0.1:%i?Name=%s?Class=%s" % (port, "N" * name_length, PLAYER_CLASS)
+    url = client_url(port, name_length)
     client = start(game, [url, "-HARNESSFRAMES=%i" % FRAMES])
     try:
         client.communicate(timeout=RUN_SECONDS)
@@ -57,13 +62,17 @@ def main():
             r"^Log: Pending connection to .* failed: The login request \(\d+ characters\) is too long to send$",
             r"^Log: Harness: run complete at frame %i$" % FRAMES,
         ], failures)
-        overlong = run_client(game_folder(Path(folder) / "B", program, fixture), port, 10000, failures, code=1)
-        expect_lines(overlong, "client with a name of 10,000 characters", [
-            r"^Warning: Command line: 1 arguments left out, the line holds at most 1023 characters$",
-            r"^Critical: The start URL \(\d+ characters\) is too long: the command line holds at most 1023 characters$",
-        ], failures)
-        if re.search(r"^Log: Harness: run complete", overlong, re.MULTILINE):
-            failures.append("the client whose start URL was left out ran its map")
+        # The line main rebuilds holds 4095 characters: a URL it holds whole is measured whole.
+        for folder_name, name_length, measured in (("B", 10000, r"\d+"), ("C", 3000, "%i" % len(client_url(port, 3000)))):
+            overlong = run_client(game_folder(Path(folder) / folder_name, program, fixture), port, name_length,
+                                  failures, code=1)
+            expect_lines(overlong, "client with a name of %i characters" % name_length, [
+                r"^Warning: Command line: 1 arguments left out, the line holds at most 1023 characters$",
+                r"^Critical: The start URL \(%s characters\) is too long: the command line holds at most 1023 "
+                r"characters$" % measured,
+            ], failures)
+            if re.search(r"^Log: Harness: run complete", overlong, re.MULTILINE):
+                failures.append("the client whose start URL of %i characters was left out ran its map" % name_length)
         server.kill()
         server.communicate()
         if re.search(r"^DevNet: Login request: ", log_of(server_game), re.MULTILINE):

@@ -6,23 +6,34 @@ font's own glyphs (the fixture tool's samplefont.txt, read by tests/tools/sample
     window_text_test.py WAY TARVEX FIXTURE
 
 WAY is one of:
-- stats: SampleRoom under the harness, shot at frame 10 three times: plainly; with a start-up
-  file of "STAT GLOBAL" and "STAT FPS", where the stat page's area changes and its white lines
-  read "GLOBAL:", the frame line of the global page and the frame-time line of the fps page
-  (neither shows in the plain shot); and with "BRIGHTNESS", whose reply to the player (the
-  log's "Brightness level n/10") reads among the console's message lines;
+- stats: SampleRoom under the harness, shot at frame 10: plainly; with a start-up file of
+  "STAT GLOBAL" and "STAT FPS", where the stat page's area changes and its white lines read
+  "GLOBAL:", the frame line of the global page and the frame-time line of the fps page (neither
+  shows in the plain shot), the page's first line rows clear of the key line; and with
+  "BRIGHTNESS", whose reply to the player (the log's "Brightness level n/10") reads among the
+  console's message lines;
+- console: SampleRoom in a window, commands typed on its console's line (xdotool's keys): after
+  "stat global" and "stat fps", "stat none" leaves no page's line in the window; a bare "stat"
+  lists the pages among the console's message lines; after "stat fps", the replies to two wrong
+  pages wrap and read whole there, one after the other, above the frame-time line;
 - connect: a client of 127.0.0.1 at a port nobody answers, in a window: while it connects the
   window reads the pending level's connecting lines ("ConnectingText" and the "ConnectingURL"
-  line with host, port and map, from Engine.int); once the log says the connection failed, the
-  window reads "ConnectionFailed" and the failure's reason from that log line, which says why
-  (what was not heard from where, for how long);
+  line with host and port, from Engine.int, naming no map: only the server's welcome says which
+  it serves); once the log says the connection failed, the window reads "ConnectionFailed", the
+  failure's reason from that log line, which says why (what was not heard from where, for how
+  long), and "RetryConnect" with the host and port;
 - cancel: the same client, given F10 (xdotool's key in its window) while it connects: the window
   reads "CancelledConnect", and no failure follows;
 - lost: a client that joined a dedicated server of SampleRoom on 127.0.0.1, showing the net page,
-  whose server is then stopped: the window reads "ConnectionFailed" and that the server closed
-  the connection on a picture of its own (none of the room's last frame or the net page is
-  left), and the console's line still takes a command ("brightness", whose reply reads among
-  the console's message lines);
+  whose server is then stopped: the window reads "ConnectionFailed", that the server closed the
+  connection and "RejoinLost" with the server's host and port, still 10 s later, on a picture
+  of its own (the entry level's lit room; none of the room's last frame or the net page is
+  left), and the terminal gives the reason too; a turn key turns the view and takes the lines
+  away; the console's line still takes a command ("brightness", whose reply reads among the
+  console's message lines), and "open 127.0.0.1:<port>" without a cheat word joins a new server;
+- silent: the same client, its server stopped by SIGSTOP: the window reads that nothing was
+  heard from the server for a number of seconds before the time-out, and then the time-out's
+  failure;
 - net: a client that joined a dedicated server of SampleRoom on 127.0.0.1, given "stat net" on
   its console's line (xdotool's keys in its window): the window reads the net page's title and
   its ping and channel lines; the page's table gains rows in the log, not on the terminal.
@@ -50,10 +61,14 @@ LAVAPIPE = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
 SCREEN = "-screen 0 1280x1024x24"
 ROOM = ["SampleRoom", "-HARNESS", "-HARNESSFRAMES=12", "-HARNESSSHOTS=..\\Tests\\roomshots.txt"]
 START_FILES = {"stats": b"STAT GLOBAL\r\nSTAT FPS\r\n", "reply": b"BRIGHTNESS\r\n"}
+# Empty pixel rows at the least between the key line and the stat page's first line.
+MIN_ROWS_APART = 3
 # The global page's rows (it starts at pen Y 16) and how many of their pixels must change.
 STAT_ROWS = slice(16, 56)
 MIN_CHANGED = 1000
 GLOBAL_FRAME = re.compile(r"^FRAME=\d+\.\d: GAME=\d+\.\d CLI=")
+# The renderer draws the frame-time line this many rows above the view's bottom.
+FPS_LINE_RISE = 10
 FPS_LINE = re.compile(r"^FRAME=\d{3}\.\d MSEC RENDER=\d{3}\.\d MSEC NODES=\d{3} POLYS=\d{3}$")
 START_SECONDS = 120
 # The client's server connection times out after the ini's 30 seconds of waiting.
@@ -61,8 +76,18 @@ FAIL_SECONDS = 90
 # A client hears its server's close at once; the ini's 15 seconds of time-out when it does not.
 LOST_SECONDS = 30
 NET_TITLE = "NET (IN/OUT):"
-# Pixels of the room that a cleared frame may still show (none: the text is white or yellow).
+# Pixels of the room's last frame that the entry level's picture may still show by chance.
 MAX_LEFT_OF_ROOM = 100
+# The entry level is lit: most of its view shows its walls and floor (the view is 640 x 480).
+MIN_ENTRY_LIT = 200000
+# How long the lost connection's lines must stay with no key pressed.
+LOST_LINES_SECONDS = 10
+# A turn key held this long turns the view well past a wall's edge.
+TURN_SECONDS = 1.0
+# Pixels that a turn changes at the least.
+MIN_TURNED = 20000
+# The client says nothing was heard after this many seconds of silence, before the time-out.
+SILENCE_NOTICE_SECONDS = 3
 
 
 def environment(display=None):
@@ -116,6 +141,7 @@ def check_stats(system, font, failures):
     plain, stats, reply = (shot(system, name, failures) for name in ("plain", "stats", "reply"))
     if plain is None or stats is None or reply is None:
         return
+    check_stat_placement(stats, failures)
     changed = (abs(plain - stats).max(axis=2) > 40)
     if int(changed[STAT_ROWS].sum()) < MIN_CHANGED:
         failures.append("the stat page's area changed in %d pixels" % int(changed[STAT_ROWS].sum()))
@@ -132,6 +158,71 @@ def check_stats(system, font, failures):
     if not said or said.group(1).upper() not in shown:
         failures.append("the console's lines do not show the reply %r: the window reads %r" % (
             said and said.group(1), shown))
+
+
+def check_stat_placement(stats, failures):
+    """The stat page's first line is drawn clear of the key line above it."""
+    import numpy as np
+    key_rows = np.flatnonzero(yellow(stats)[:STAT_ROWS.start + 8].any(axis=1))
+    page_rows = np.flatnonzero(white(stats)[STAT_ROWS].any(axis=1)) + STAT_ROWS.start
+    if not len(key_rows) or not len(page_rows):
+        failures.append("the stats shot shows no key line (rows %r) or no page (rows %r)" % (key_rows, page_rows))
+    elif page_rows[0] - key_rows[-1] - 1 < MIN_ROWS_APART:
+        failures.append("the stat page's first line (row %d) touches the key line (its last row %d)" % (
+            page_rows[0], key_rows[-1]))
+
+
+def replies(system, pattern):
+    """The replies to the player that the log holds, each once, in order."""
+    found = re.findall(r"^\S+: (%s)\r?$" % pattern, log_of(system), re.MULTILINE)
+    return list(dict.fromkeys(found))
+
+
+def check_console(system, font, failures):
+    """STAT NONE turns every page off; a bare STAT lists the pages; replies that wrap read whole,
+    one after the other, above the frame-time line."""
+    with XServer() as screen:
+        room = subprocess.Popen([str(system / "Tarvex"), "SampleRoom"], cwd=system, env=environment(screen.display),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            if not wait_for(lambda: "Init: Vulkan: swapchain " in log_of(system), START_SECONDS) or \
+                    not focus(screen.display):
+                failures.append("SampleRoom shows no window:\n" + log_of(system)[-3000:])
+                return
+            for command in ("stat global", "stat fps", "stat none"):
+                type_command(screen.display, command)
+            lines = font.read_lines(white(grab(screen.display, system.parent / "none.png")))
+            if any(GLOBAL_FRAME.match(line) or FPS_LINE.match(line) or line == "GLOBAL:" for line in lines):
+                failures.append("after stat none the window still shows stat lines: %r" % lines)
+            type_command(screen.display, "stat")
+            listing = replies(system, r"STAT pages:[^\r\n]*")
+            shown = " ".join(font_lines(font, screen, system, "list.png"))
+            if not listing or listing[-1].upper() not in shown:
+                failures.append("a bare stat's list %r is not in the window, which reads %r" % (listing, shown))
+            for command in ("stat fps", "stat bogus", "stat wrong"):
+                type_command(screen.display, command)
+            check_wrapped(system, font, grab(screen.display, system.parent / "wrapped.png"), failures)
+        finally:
+            stop(room)
+
+
+def check_wrapped(system, font, picture, failures):
+    """The two wrong pages' replies read whole, in order, above the frame-time line."""
+    import numpy as np
+    wrong = replies(system, r"STAT (?:bogus|wrong): [^\r\n]*")
+    shown = " ".join(font.read_lines(yellow(picture)))
+    if len(wrong) != 2 or " ".join(wrong).upper() not in shown:
+        failures.append("the wrapped replies %r do not read whole in the window, which reads %r" % (wrong, shown))
+    if not any(FPS_LINE.match(line) for line in font.read_lines(white(picture))):
+        failures.append("the frame-time line does not read: the window reads %r" % font.read_lines(white(picture)))
+    # The frame-time line's top is FPS_LINE_RISE rows above the view's bottom, the last row the
+    # window draws (the screen around it stays black).
+    view_rows = np.flatnonzero(picture.max(axis=2).any(axis=1))
+    reply_rows = np.flatnonzero(yellow(picture)[picture.shape[0] // 2:].any(axis=1)) + picture.shape[0] // 2
+    frame_top = view_rows[-1] + 1 - FPS_LINE_RISE
+    if not len(reply_rows) or reply_rows[-1] >= frame_top:
+        failures.append("the replies (to row %r) do not stay above the frame-time line (from row %d)" % (
+            reply_rows[-1:], frame_top))
 
 
 def localised(system, key):
@@ -160,7 +251,7 @@ def start_connecting(system, font, screen, port, failures):
         return None, []
     time.sleep(2.0)
     connecting = [localised(system, "ConnectingText").upper(),
-                  (localised(system, "ConnectingURL") % ("127.0.0.1:%d" % port, "SampleMap.vxm")).upper()]
+                  (localised(system, "ConnectingURL") % ("127.0.0.1:%d" % port, "")).upper()]
     lines = font_lines(font, screen, system, "connecting.png")
     for line in connecting:
         if line not in lines:
@@ -187,9 +278,10 @@ def check_connect(system, font, failures):
             reason = FAILED_LINE.search(log_of(system)).group(1).upper()
             lines = font_lines(font, screen, system, "failed.png")
             heading = localised(system, "ConnectionFailed").upper()
-            if heading not in lines or reason not in lines:
-                failures.append("after the failure the window does not read %r and %r: it reads %r" % (
-                    heading, reason, lines))
+            retry = (localised(system, "RetryConnect") % ("127.0.0.1:%d" % port)).upper()
+            if heading not in lines or reason not in lines or retry not in lines:
+                failures.append("after the failure the window does not read %r, %r and %r: it reads %r" % (
+                    heading, reason, retry, lines))
             if not re.fullmatch(r"NOTHING HEARD FROM 127\.0\.0\.1:%d FOR \d+ SECONDS" % port, reason):
                 failures.append("the failure's reason %r does not say what was not heard for how long" % reason)
         finally:
@@ -240,30 +332,105 @@ def type_command(display, command):
 
 
 def check_lost(system, font, failures):
-    def after_join(screen, server, server_system):
+    def after_join(screen, server, server_system, port):
         type_command(screen.display, "stat net")
-        room = int(coloured(grab(screen.display, system.parent / "joined.png")).sum())
+        joined = grab(screen.display, system.parent / "joined.png")
         stop(server)
         closed = "THE SERVER CLOSED THE CONNECTION"
         if not wait_for(lambda: closed in font_lines(font, screen, system, "lost.png"), LOST_SECONDS):
             failures.append("after its server stopped the window does not read %r: it reads %r" % (
                 closed, font_lines(font, screen, system, "lost.png")))
-        lines = font_lines(font, screen, system, "lost.png")
-        heading = localised(system, "ConnectionFailed").upper()
-        if heading not in lines:
-            failures.append("after its server stopped the window does not read %r: it reads %r" % (heading, lines))
+            return
+        time.sleep(LOST_LINES_SECONDS)
         picture = grab(screen.display, system.parent / "lost.png")
-        left = int(coloured(picture).sum())
-        if left > MAX_LEFT_OF_ROOM:
-            failures.append("the room's last frame is still in the window: %d of its %d pixels" % (left, room))
+        lines = font.read_lines(yellow(picture))
+        for wanted in (localised(system, "ConnectionFailed").upper(), closed,
+                       (localised(system, "RejoinLost") % ("127.0.0.1:%d" % port)).upper()):
+            if wanted not in lines:
+                failures.append("%d s after its server stopped the window does not read %r: it reads %r" % (
+                    LOST_LINES_SECONDS, wanted, lines))
+        check_entry_picture(picture, joined, failures)
         if NET_TITLE in font.read_lines(white(picture)):
             failures.append("the net page of the lost connection is still in the window")
+        said = (system.parent / "client-stdout.txt").read_text(errors="replace")
+        if "Back to the entry level: The server closed the connection" not in said:
+            failures.append("the terminal does not say why the client went back to the entry level:\n" + said[-3000:])
+        check_turn(screen, system, font, picture, failures)
         type_command(screen.display, "brightness")
         said = re.findall(r"^\S+: (Brightness level \d+/10)\r?$", log_of(system), re.MULTILINE)
         lines = font_lines(font, screen, system, "reply.png")
         if not said or said[-1].upper() not in lines:
             failures.append("the console does not answer after the failure: the log says %r, the window reads %r" % (
                 said, lines))
+        check_open(screen, system, server_system, failures)
+    joined_client(system, failures, after_join)
+
+
+def check_entry_picture(picture, joined, failures):
+    """The entry level's lit room, with nothing left of the joined room's last frame."""
+    lit = int(coloured(picture).sum())
+    if lit < MIN_ENTRY_LIT:
+        failures.append("the entry level shows %d lit pixels, not %d: its room is dark" % (lit, MIN_ENTRY_LIT))
+    left = int(((picture == joined).all(axis=2) & coloured(joined)).sum())
+    if left > MAX_LEFT_OF_ROOM:
+        failures.append("the room's last frame is still in the window: %d of its %d pixels" % (
+            left, int(coloured(joined).sum())))
+
+
+def check_turn(screen, system, font, before, failures):
+    """A turn key held turns the entry level's view, and the player's act takes the failure's
+    lines away."""
+    xdotool(screen.display, "keydown", "Right")
+    time.sleep(TURN_SECONDS)
+    xdotool(screen.display, "keyup", "Right")
+    time.sleep(1.0)
+    turned = grab(screen.display, system.parent / "turned.png")
+    changed = int((abs(turned - before).max(axis=2) > 40).sum())
+    if changed < MIN_TURNED:
+        failures.append("a turn key changed %d pixels of the entry level's view, not %d" % (changed, MIN_TURNED))
+    lines = font.read_lines(yellow(turned))
+    if "THE SERVER CLOSED THE CONNECTION" in lines:
+        failures.append("the failure's lines stay after a key: the window reads %r" % lines)
+
+
+def check_open(screen, system, server_system, failures):
+    """"open HOST:PORT" on the console, without a cheat word, joins a new server there."""
+    server = start_server(server_system)
+    try:
+        port = listening_port(server_system, server, "second server", failures)
+        if port is None:
+            return
+        type_command(screen.display, "open 127.0.0.1:%d" % port)
+        listening = "DevNet: TcpNetDriver on port %d" % port
+        if not wait_for(lambda: "DevNet: Join succeeded: " in log_of(server_system).partition(listening)[2],
+                        START_SECONDS):
+            failures.append("open 127.0.0.1:%d did not join:\n%s" % (port, log_of(system)[-3000:]))
+    finally:
+        stop(server)
+
+
+def check_silent(system, font, failures):
+    def after_join(screen, server, server_system, port):
+        server.send_signal(signal.SIGSTOP)
+        try:
+            notice = re.compile(r"^NOTHING HEARD FROM 127\.0\.0\.1:%d FOR (\d+) S$" % port)
+            seen = []
+
+            def noticed():
+                seen[:] = [line for line in font_lines(font, screen, system, "silent.png") if notice.match(line)]
+                return bool(seen)
+            if not wait_for(noticed, LOST_SECONDS):
+                failures.append("the silent server's client does not say it waits: the window reads %r\n%s" % (
+                    font_lines(font, screen, system, "silent.png"), log_of(system)[-3000:]))
+            elif int(notice.match(seen[0]).group(1)) < SILENCE_NOTICE_SECONDS:
+                failures.append("the client says %r before %d s of silence" % (seen[0], SILENCE_NOTICE_SECONDS))
+            timed_out = re.compile(r"^NOTHING HEARD FROM 127\.0\.0\.1:%d FOR \d+ SECONDS$" % port)
+            if not wait_for(lambda: any(timed_out.match(line) for line in font_lines(font, screen, system, "out.png")),
+                            LOST_SECONDS):
+                failures.append("the time-out's failure does not show: the window reads %r\n%s" % (
+                    font_lines(font, screen, system, "out.png"), log_of(system)[-3000:]))
+        finally:
+            server.send_signal(signal.SIGCONT)
     joined_client(system, failures, after_join)
 
 
@@ -282,7 +449,7 @@ def stop(process):
 
 
 def check_net(system, font, failures):
-    def after_join(screen, server, server_system):
+    def after_join(screen, server, server_system, port):
         type_command(screen.display, "stat net")
         lines = font.read_lines(white(grab(screen.display, system.parent / "net.png")))
         for name, wanted in (("title", "^%s$" % re.escape(NET_TITLE)), ("ping line", r"^-?\d+ +PING$"),
@@ -293,18 +460,32 @@ def check_net(system, font, failures):
     joined_client(system, failures, after_join)
 
 
-def joined_client(system, failures, after_join):
-    """A dedicated server of SampleRoom and a client that joins it in a window with the keyboard's
-    focus; after_join(screen, server, server_system) then plays the client."""
-    server_system = Path(shutil.copytree(system.parent, system.parent.parent / "Server")) / "System"
+def start_server(server_system):
+    """A dedicated server of SampleRoom on a port of the system's choice, headless. An earlier
+    server's log in that folder goes first, so that the port read from it is this server's."""
+    (server_system / "Tarvex.log").unlink(missing_ok=True)
     server_env = {k: v for k, v in environment().items() if k != "DISPLAY"}
     server_env["SDL_VIDEO_DRIVER"] = "dummy"
-    server = subprocess.Popen([str(server_system / "Tarvex"), "SampleRoom", "-server", ports.ANY_PORT],
-                              cwd=server_system, env=server_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return subprocess.Popen([str(server_system / "Tarvex"), "SampleRoom", "-server", ports.ANY_PORT],
+                            cwd=server_system, env=server_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def listening_port(server_system, server, name, failures):
+    """The port the server of that folder came to listen on; None, and a failure, when it did not."""
+    port = ports.port_in_log(server_system / "Tarvex.log", server, START_SECONDS)
+    if port is None:
+        failures.append("the %s did not listen:\n%s" % (name, log_of(server_system)[-3000:]))
+    return port
+
+
+def joined_client(system, failures, after_join):
+    """A dedicated server of SampleRoom and a client that joins it in a window with the keyboard's
+    focus; after_join(screen, server, server_system, port) then plays the client."""
+    server_system = Path(shutil.copytree(system.parent, system.parent.parent / "Server")) / "System"
+    server = start_server(server_system)
     try:
-        port = ports.port_in_log(server_system / "Tarvex.log", server, START_SECONDS)
+        port = listening_port(server_system, server, "server", failures)
         if port is None:
-            failures.append("the server did not listen:\n" + log_of(server_system)[-3000:])
             return
         with XServer() as screen:
             terminal = open(system.parent / "client-stdout.txt", "wb")
@@ -316,7 +497,7 @@ def joined_client(system, failures, after_join):
                 if not joined or not focus(screen.display):
                     failures.append("the client did not join:\n%s" % log_of(system)[-3000:])
                     return
-                after_join(screen, server, server_system)
+                after_join(screen, server, server_system, port)
             finally:
                 stop(client)
                 terminal.close()
@@ -336,8 +517,8 @@ def check_net_table(system, failures):
         failures.append("the terminal shows the net table:\n" + said[-3000:])
 
 
-WAYS = {"stats": check_stats, "connect": check_connect, "cancel": check_cancel, "lost": check_lost,
-        "net": check_net}
+WAYS = {"stats": check_stats, "console": check_console, "connect": check_connect, "cancel": check_cancel, "lost": check_lost,
+        "silent": check_silent, "net": check_net}
 
 
 def main():

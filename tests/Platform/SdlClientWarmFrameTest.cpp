@@ -25,10 +25,11 @@ constexpr int32_t FRAMES = 120;
 constexpr int32_t FIRST_WARM_FRAME = 8;
 constexpr float FRAME_SECONDS = 1.0f / 30.0f;
 // The sample pawn's HUD line and each message line the sample console shows are script strings
-// handed to the canvas's text native: a text is copied into the native's parameter and freed
-// when the native returns (two calls), an empty line costs one. The engine's own part of the
-// tick allocates nothing.
-constexpr int64_t CALLS_PER_TEXT = 2, CALLS_PER_EMPTY_LINE = 1;
+// handed to the canvas's text natives: a text is copied into the native's parameter and freed
+// when the native returns (two calls), an empty line costs one. The console hands each message
+// line to two natives: the one that measures it, then the one that draws it. The engine's own
+// part of the tick allocates nothing.
+constexpr int64_t CALLS_PER_TEXT = 2, CALLS_PER_EMPTY_LINE = 1, NATIVES_PER_MESSAGE = 2;
 
 const fs::path SAMPLE_TEMPLATES = fs::path(TARVEX_PLATFORM_TEST_DIR) / ".." / "Fixture" / "Sample";
 
@@ -39,7 +40,7 @@ int64_t ScriptTextCalls(const UConsole& Console)
     for (int32_t Back = 0; Back < SAMPLE_CONSOLE_SHOWN_MESSAGES; Back++)
     {
         const FString& Line = Console.MsgText[(Console.NewestLine - Back) & (UConsole::MESSAGE_LINES - 1)];
-        Calls += Line.Len() ? CALLS_PER_TEXT : CALLS_PER_EMPTY_LINE;
+        Calls += NATIVES_PER_MESSAGE * (Line.Len() ? CALLS_PER_TEXT : CALLS_PER_EMPTY_LINE);
     }
     return Calls;
 }

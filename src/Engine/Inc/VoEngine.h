@@ -95,6 +95,8 @@ public:
     virtual float GetMaxTickRate() { return 0.0f; }
     // Two lines of text on the player's HUD for Seconds of level time; the game engine shows them.
     virtual void SetProgress(const char* /*Str1*/, const char* /*Str2*/, float /*Seconds*/) {}
+    // The player pressed a key that the console left to the game, or ran a line on the console.
+    virtual void PlayerActed() {}
     // Draws one frame of the viewport; Blit goes to its unlock, the hit data to its lock.
     virtual void Draw(UViewport* /*Viewport*/, UBOOL /*Blit*/ = 1, uint8_t* /*HitData*/ = nullptr,
                       int32_t* /*HitSize*/ = nullptr) {}
@@ -156,7 +158,10 @@ public:
     void Init() override;
     void Tick(float DeltaTime) override;
     float GetMaxTickRate() override;
+    // Also empties the lines after the two, which only a failure's lines fill.
     void SetProgress(const char* Str1, const char* Str2, float Seconds) override;
+    // A connection's failure shown until the player acts goes (VoConnectionFailure.cpp).
+    void PlayerActed() override;
     void Draw(UViewport* Viewport, UBOOL Blit = 1, uint8_t* HitData = nullptr, int32_t* HitSize = nullptr) override;
     void MouseDelta(UViewport* Viewport, uint32_t Buttons, float DX, float DY) override;
     void MousePosition(UViewport* Viewport, uint32_t Buttons, float X, float Y) override;

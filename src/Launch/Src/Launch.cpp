@@ -5,6 +5,9 @@
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_main.h>
 
+#include <cstring>
+#include <vector>
+
 #include "CoreGlobals.h"
 #include "FConfigCacheIni.h"
 #include "FFeedbackContextDialog.h"
@@ -37,20 +40,22 @@ static FFeedbackContextDialog Warn;
 
 // The program path and every argument, converted to 8-bit text, separated by blanks; the
 // program path and every argument holding a blank go in double quotes (quotes inside are
-// copied as they are). What does not fit is cut.
+// copied as they are). What does not fit the line is cut; an argument is never cut on its
+// own, so that the start can say how long one that the Core left out was.
 static void RebuildCommandLine(int ArgC, char** ArgV, char* Line, int32_t Size)
 {
     Line[0] = 0;
     for (int Index = 0; Index < ArgC; Index++)
     {
-        char Arg[1024];
-        appUtf8ToAnsi(ArgV[Index], Arg, sizeof(Arg));
+        // A UTF-8 sequence becomes one 8-bit character: the text never grows.
+        std::vector<char> Arg(std::strlen(ArgV[Index]) + 1);
+        appUtf8ToAnsi(ArgV[Index], Arg.data(), static_cast<int32_t>(Arg.size()));
         if (Index > 0)
             appStrncat(Line, " ", Size);
-        const bool Quoted = Index == 0 || appStrchr(Arg, ' ');
+        const bool Quoted = Index == 0 || appStrchr(Arg.data(), ' ');
         if (Quoted)
             appStrncat(Line, "\"", Size);
-        appStrncat(Line, Arg, Size);
+        appStrncat(Line, Arg.data(), Size);
         if (Quoted)
             appStrncat(Line, "\"", Size);
     }

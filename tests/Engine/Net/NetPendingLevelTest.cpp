@@ -11,6 +11,7 @@
 #include "../Level/MapGameSupport.h"
 #include "FileTestSupport.h"
 #include "NetTestSupport.h"
+#include "Level/GameEngine/VoGameEnginePending.h"
 #include "VoChallengeResponse.h"
 #include "VoEngineEvents.h"
 #include "VoLocalizedText.h"
@@ -84,9 +85,33 @@ struct FPendingScene
     }
 };
 
+// Longer than any wait for the player.
+constexpr float DAY_SECONDS = 86400.0f;
+
+// The game folder's Engine.int as the program reads it: texts with the places a line fills
+// (a started program reads them; before its start a lookup gives the key).
+void LocaliseProgressLines()
+{
+    GIsStarted = 1;
+    GConfig->SetString("Progress", "RetryConnect", "To try again: OPEN %s", "Engine.int");
+    GConfig->SetString("Progress", "ConnectingURL", "tarvex://%s/%s", "Engine.int");
+}
+
+// The line of the commands that try a failed connection again.
+std::string RetryLine(const char* HostAndPort)
+{
+    return std::string("To try again: OPEN ") + HostAndPort;
+}
+
 bool Contains(const FString& Text, const char* Part)
 {
     return appStrstr(*Text, Part) != nullptr;
+}
+
+// The host and port that the player's lines name.
+FString Address(const FPendingScene& Scene)
+{
+    return FString::Printf("10.1.2.3:%i", Scene.Pending->URL.Port);
 }
 
 // Each scene in a process of its own: the map game runs the object system once a process.
@@ -307,16 +332,92 @@ TEST(NetPendingLevel, TheEngineReportsAFailedDriverOrConnection)
     });
     RunInFreshProcess([] {
         FPendingScene Scene;
+        LocaliseProgressLines();
+        const FString Server = Address(Scene);
         Scene.Link->State = USOCK_Closed;
         const std::vector<std::string> Lines = LogTextsOf([&] { Scene.Map.Engine->Tick(0.01f); });
         EXPECT_EQ(Scene.Map.Engine->GPendingLevel, nullptr);
         const std::string Failed = LocalizeError("ConnectionFailed", "Engine");
         EXPECT_EQ(std::string(*Scene.Player->ProgressMessage[0]), Failed);
         EXPECT_EQ(std::string(*Scene.Player->ProgressMessage[1]), Failed);
-        EXPECT_FLOAT_EQ(Scene.Player->ProgressTimeOut, Scene.Player->Level->TimeSeconds + 4.0f);
+        EXPECT_EQ(std::string(*Scene.Player->ProgressMessage[2]), RetryLine(*Server));
+        EXPECT_GT(Scene.Player->ProgressTimeOut, Scene.Player->Level->TimeSeconds + DAY_SECONDS);
         const std::string Pending = LocalizeError("Pending", "Engine");
         EXPECT_TRUE(std::any_of(Lines.begin(), Lines.end(), [&](const std::string& Line) {
             return Line.find(Pending.substr(0, Pending.find('%'))) != std::string::npos;
         }));
+    });
+}
+
+// A failed connection's lines wait for the player: axis movements and releases leave them, a
+// key press takes them away; newer lines replace them, the commands' line too.
+TEST(NetPendingLevel, AFailureStaysUntilThePlayerActs)
+{
+    constexpr uint8_t KEY_RIGHT = 0x27;
+    struct FCase
+    {
+        const char* What;
+        std::function<void(FPendingScene&)> Act;
+        bool bStays;
+    };
+    const FCase Cases[] = {
+        {"an axis", [](FPendingScene& Scene) { Scene.Map.Engine->InputEvent(Scene.Map.Viewport(), 0xE4, IST_Axis, 3.0f); },
+         true},
+        {"a release", [](FPendingScene& Scene) { Scene.Map.Engine->InputEvent(Scene.Map.Viewport(), KEY_RIGHT, IST_Release); },
+         true},
+        {"a press", [](FPendingScene& Scene) { Scene.Map.Engine->InputEvent(Scene.Map.Viewport(), KEY_RIGHT, IST_Press); },
+         false},
+        {"newer lines", [](FPendingScene& Scene) { Scene.Map.Engine->SetProgress("Newer", "lines", 1.0f); }, false},
+    };
+    for (const FCase& Case : Cases)
+    {
+        InPendingScene([&](FPendingScene& Scene) {
+            Scene.Link->State = USOCK_Closed;
+            Scene.Map.Engine->Tick(0.01f);
+            ASSERT_GT(Scene.Player->ProgressMessage[2].Len(), 0);
+            Case.Act(Scene);
+            EXPECT_EQ(Scene.Player->ProgressMessage[2].Len() == 0, !Case.bStays) << Case.What;
+            EXPECT_EQ(Scene.Player->ProgressTimeOut > Scene.Player->Level->TimeSeconds + DAY_SECONDS, Case.bStays)
+                << Case.What;
+        });
+    }
+}
+
+// Until the server's welcome names the map it serves, the connecting line names none: the
+// URL's map is only what the player asked for.
+TEST(NetPendingLevel, TheConnectingLineNamesTheMapTheServerServes)
+{
+    InPendingScene([](FPendingScene& Scene) {
+        LocaliseProgressLines();
+        FString Line1;
+        FString Line2;
+        PendingProgressLines(Scene.Pending, Line1, Line2);
+        EXPECT_STREQ(*Line2, *(FString("tarvex://") + Address(Scene) + "/"));
+        Scene.Say("WELCOME LEVEL=TestMap");
+        ASSERT_TRUE(Scene.Pending->LoginSucceeded);
+        PendingProgressLines(Scene.Pending, Line1, Line2);
+        EXPECT_STREQ(*Line2, *(FString("tarvex://") + Address(Scene) + "/TestMap"));
+    });
+}
+
+// "OPEN" of a server's address joins it without a cheat word, as "START" does; a local map
+// still needs one.
+TEST(NetPendingLevel, OpenJoinsAServerWithoutACheatWord)
+{
+    RunInFreshProcess([] {
+        FMapGame Map;
+        Map.AddViewport();
+        Map.Viewport()->Actor = static_cast<APlayerPawn*>(Map.Level->SpawnActor(APlayerPawn::StaticClass()));
+        RegisterNetTestClasses();
+        GConfig->SetString("Engine.Engine", "NetworkDevice", "NetTest.TestNetDriver");
+        UBOOL Handled = 0;
+        Map.Exec("open TestMap", &Handled);
+        EXPECT_FALSE(Handled);
+        EXPECT_EQ(Map.Exec("open 10.1.2.3:7790", &Handled), "");
+        EXPECT_TRUE(Handled);
+        ASSERT_NE(Map.Engine->GPendingLevel, nullptr);
+        EXPECT_STREQ(*Map.Engine->GPendingLevel->URL.Host, "10.1.2.3");
+        EXPECT_EQ(Map.Engine->GPendingLevel->URL.Port, 7790);
+        EXPECT_EQ(GCheatsEnabled, 0);
     });
 }

@@ -109,15 +109,23 @@ RENDER_TEST(RenderCommands, EachCommandFlipsSetsOrPrintsWhatItNames)
         const char* Reply;
         std::function<bool(const URender&)> Holds;
     };
-    const std::string Pages = ": no such page, or not in the order the pages are read: Net Fps Global Mesh Actor Filter "
-                              "Reject Span Zone Light Occlusion Game Soft Cache PolyV PolyC Illum Hardware Shadow Fog";
-    const std::string FpsNet = "STAT Net" + Pages, None = "STAT none" + Pages;
+    const std::string Words = " Net Fps Global Mesh Actor Filter Reject Span Zone Light Occlusion Game Soft Cache "
+                              "PolyV PolyC Illum Hardware Shadow Fog";
+    const std::string FpsNet = "STAT Net: no such page, or not in the order the pages are read:" + Words;
+    const std::string Listed = "STAT pages:" + Words + " (STAT NONE turns them all off); on: Net Shadow Fog";
+    const std::string NoneOn = "STAT pages:" + Words + " (STAT NONE turns them all off); on: none";
+    const auto AllOff = [](const URender& X) {
+        return !X.StatNet && !X.StatFps && !X.StatGlobal && !X.StatShadow && !X.StatFog;
+    };
     const FCase Cases[] = {
         {"STAT Fps Net", true, FpsNet.c_str(), [](const URender& X) { return X.StatFps == 1 && X.StatNet == 0; }},
         {"STAT Net Fps", true, "", [](const URender& X) { return X.StatFps == 0 && X.StatNet == 1; }},
-        {"STAT", true, "", [](const URender& X) { return X.StatFps == 0 && X.StatNet == 1; }},
         {"STAT Shadow Fog", true, "", [](const URender& X) { return X.StatShadow == 1 && X.StatFog == 1; }},
-        {"STAT none", true, None.c_str(), [](const URender& X) { return X.StatShadow == 1 && X.StatFog == 1; }},
+        {"STAT", true, Listed.c_str(), [](const URender& X) { return X.StatNet == 1 && X.StatShadow == 1; }},
+        {"STAT none", true, "", AllOff},
+        {"STAT", true, NoneOn.c_str(), AllOff},
+        {"STAT Fps Global", true, "", [](const URender& X) { return X.StatFps == 1 && X.StatGlobal == 1; }},
+        {"STAT none Fps", true, "", [](const URender& X) { return X.StatFps == 1 && X.StatGlobal == 0; }},
         {"REND LEAK", true, "Rendering option recognized", [](const URender& X) { return X.LeakOption == 1; }},
         {"REND T", true, "Rendering option recognized", [](const URender& X) { return X.TrimOption == 1; }},
         {"REND X", false, "", [](const URender& X) { return X.LeakOption == 1 && X.TrimOption == 1; }},

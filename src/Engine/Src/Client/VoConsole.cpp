@@ -77,12 +77,15 @@ void UConsole::PostRender(FSceneFrame* Frame)
 
 // Runs a command through the viewport with the console as its output, so that the replies
 // arrive as the script's "Message" events; returns whether the command was understood. A
-// command nothing understood is said to be so, where the player typed it.
+// command nothing understood is said to be so, where the player typed it. The player acted:
+// the engine hears so before the command runs, whose own lines (a new connection's) stay.
 VO_ENGINE_NATIVE(UConsole, ConsoleCommand)
 {
     P_GET_STR(Command);
     P_FINISH;
     auto* Console = static_cast<UConsole*>(Context);
+    if (Console->Viewport)
+        static_cast<UClient*>(Console->Viewport->GetOuter())->Engine->PlayerActed();
     const UBOOL Understood = Console->Viewport ? Console->Viewport->Exec(*Command, *Console) : 0;
     const char* Typed = *Command;
     while (*Typed == ' ' || *Typed == '\t')

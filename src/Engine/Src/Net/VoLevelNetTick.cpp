@@ -22,6 +22,7 @@
 #include "VoPlatform.h"
 #include "VoZoneClasses.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -31,6 +32,25 @@ constexpr int32_t LOW_PRIORITY_PENALTY = 100000;
 constexpr int32_t NET_CYCLE_CORRECTION = 34;
 // Longer owner chains are loops: relevancy through owners stops there.
 constexpr int32_t MAX_OWNER_CHAIN = 256;
+
+// A joined client that has heard nothing from its server for this long says so, second by
+// second, until it hears again or the time-out ends the link: a frozen picture alone says
+// nothing of what is wrong.
+constexpr double SILENCE_NOTICE_SECONDS = 3.0;
+// The notice outlives its last update by this much, so it goes soon after the server is heard.
+constexpr float SILENCE_NOTICE_LINGER_SECONDS = 1.0f;
+// Silences are counted up to this, where a whole number of seconds always holds them.
+constexpr double LONGEST_SILENCE_SECONDS = 1.0e6;
+
+void ShowSilence(UEngine* Engine, UNetConnection* Server)
+{
+    const double Silent = std::min(Server->Driver->Time - Server->TimeLastReceived, LONGEST_SILENCE_SECONDS);
+    if (Silent < SILENCE_NOTICE_SECONDS)
+        return;
+    const FString Notice = FString::Printf("Nothing heard from %s for %i s", *Server->GetRemoteAddressText(),
+                                           static_cast<int32_t>(Silent));
+    Engine->SetProgress(*Notice, "", SILENCE_NOTICE_LINGER_SECONDS);
+}
 
 struct FActorPriority
 {
@@ -354,6 +374,7 @@ void ULevel::TickNetClient(float)
             if (Pawn && Pawn->Player)
                 Channel->ReplicateActor();
         }
+        ShowSilence(Engine, Server);
     }
     else if (Server->State == USOCK_Closed)
         TravelFirstViewport(this, "?failed");

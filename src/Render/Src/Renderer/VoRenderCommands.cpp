@@ -1,5 +1,5 @@
-// The renderer's console commands: statistics pages, two rendering options and the mesh
-// level-of-detail settings.
+// The renderer's console commands: statistics pages (listed by a bare STAT, all switched off
+// by STAT NONE), two rendering options and the mesh level-of-detail settings.
 #include "VoParse.h"
 #include "VoRender.h"
 #include "VoSceneFrame.h"
@@ -23,17 +23,34 @@ constexpr FStatSwitch STAT_SWITCHES[] = {
     {"Shadow", &URender::StatShadow},   {"Fog", &URender::StatFog},
 };
 
-// Words a STAT command left: no page by that name, or one named out of the order the words
-// are read in ("stat global fps" shows the global page alone).
-void ReplyUnknownStatPage(const char* Left, FOutputDevice& Ar)
+// The pages' words, each after a blank; only those switched on with OnOnly.
+FString StatPageWords(const URender& Render, bool OnOnly)
 {
     FString Pages;
     for (const FStatSwitch& Stat : STAT_SWITCHES)
     {
+        if (OnOnly && !(Render.*Stat.Switch))
+            continue;
         Pages += " ";
         Pages += Stat.Word;
     }
-    Ar.Logf(NAME_ExecWarning, "STAT %s: no such page, or not in the order the pages are read:%s", Left, *Pages);
+    return Pages;
+}
+
+// Words a STAT command left: no page by that name, or one named out of the order the words
+// are read in ("stat global fps" shows the global page alone).
+void ReplyUnknownStatPage(const URender& Render, const char* Left, FOutputDevice& Ar)
+{
+    Ar.Logf(NAME_ExecWarning, "STAT %s: no such page, or not in the order the pages are read:%s", Left,
+            *StatPageWords(Render, false));
+}
+
+// A bare STAT changes nothing: it says which pages there are and which are on.
+void ListStatPages(const URender& Render, FOutputDevice& Ar)
+{
+    const FString On = StatPageWords(Render, true);
+    Ar.Logf("STAT pages:%s (STAT NONE turns them all off); on:%s", *StatPageWords(Render, false),
+            On.Len() ? *On : " none");
 }
 
 // A float setting that only a value above 0 changes.
@@ -56,13 +73,24 @@ UBOOL URender::Exec(const char* Cmd, FOutputDevice& Ar)
     const char* Str = Cmd;
     if (ParseCommand(Str, "STAT"))
     {
+        if (!*Str)
+        {
+            ListStatPages(*this, Ar);
+            return 1;
+        }
+        // What players of such games type to clear the view: every page off, the frame line too.
+        if (ParseCommand(Str, "NONE"))
+        {
+            for (const FStatSwitch& Stat : STAT_SWITCHES)
+                this->*Stat.Switch = 0;
+        }
         for (const FStatSwitch& Stat : STAT_SWITCHES)
         {
             if (ParseCommand(Str, Stat.Word))
                 this->*Stat.Switch ^= 1;
         }
         if (*Str)
-            ReplyUnknownStatPage(Str, Ar);
+            ReplyUnknownStatPage(*this, Str, Ar);
         return 1;
     }
     if (ParseCommand(Str, "REND"))

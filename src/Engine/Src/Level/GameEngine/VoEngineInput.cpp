@@ -43,6 +43,8 @@ UBOOL UEngine::InputEvent(UViewport* Viewport, uint8_t InKey, EInputAction Actio
             Viewport->Input->PreProcess(InKey, Action, Delta);
         return 1;
     }
+    if (Action == IST_Press)
+        PlayerActed();
     if (!Viewport->Input || !Viewport->Input->PreProcess(InKey, Action, Delta))
         return 0;
     FOutputDevice& Ar = Viewport->Console ? static_cast<FOutputDevice&>(*Viewport->Console) : *GLog;

@@ -2,6 +2,8 @@
 // travel requests, level-change notices and the play actors of the viewports.
 #include "VoEngine.h"
 
+#include <iterator>
+
 #include "CoreGlobals.h"
 #include "VoActor.h"
 #include "VoChallengeResponse.h"
@@ -9,6 +11,7 @@
 #include "VoCmdLine.h"
 #include "VoEngineEvents.h"
 #include "VoFrameTimeStats.h"
+#include "VoGameEnginePending.h"
 #include "VoGameEnginePrivate.h"
 #include "VoHeldLogEcho.h"
 #include "VoNetClasses.h"
@@ -165,6 +168,9 @@ void UGameEngine::SetProgress(const char* Str1, const char* Str2, float Seconds)
         Actor->CallEvent(Actor->FindFunctionOrFail(ENGINE_ShowUpgradeMenu), nullptr);
     Actor->ProgressMessage[0] = Str1;
     Actor->ProgressMessage[1] = Str2;
+    for (size_t Line = 2; Line < std::size(Actor->ProgressMessage); Line++)
+        Actor->ProgressMessage[Line] = FString();
+    ForgetHeldFailure();
     Actor->ProgressColor = FVector(255.0f, 255.0f, 255.0f);
     Actor->ProgressTimeOut = Actor->Level->TimeSeconds + Seconds;
 }

@@ -43,12 +43,12 @@ FString SaveFolderFile(const char* Name)
     return FString::Printf("%s\\%s", *GSys->SavePath, Name);
 }
 
-// Why the level's link to its server closed, when it did: what a return to the entry level
-// after a lost connection shows beside the failure.
-FString LostConnectionReason(ULevel* Level)
+// The level's link to its server, when it has closed: a return to the entry level after a lost
+// connection says why, and where to join again.
+UNetConnection* ClosedServerLink(ULevel* Level)
 {
     UNetConnection* Server = Level && Level->NetDriver ? Level->NetDriver->ServerConnection : nullptr;
-    return Server && Server->State == USOCK_Closed ? Server->CloseReason : FString();
+    return Server && Server->State == USOCK_Closed ? Server : nullptr;
 }
 
 void SendHudEvent(ULevel* Level, int32_t Code)
@@ -120,14 +120,19 @@ UBOOL UGameEngine::Browse(FTravelURL URL, const FTravelInfo* TravelInfo, FString
     }
     if (URL.HasOption("failed") || URL.HasOption("entry"))
     {
-        GLog->Log(NAME_Log, LocalizeError("AbortToEntry", "Engine"));
+        UNetConnection* Lost = ClosedServerLink(GLevel);
+        const FString Reason = Lost ? Lost->CloseReason : FString();
+        const FTravelURL LostURL = Lost ? Lost->URL : FTravelURL();
+        if (Reason.Len())
+            GLog->Logf(NAME_Log, "%s: %s", LocalizeError("AbortToEntry", "Engine"), *Reason);
+        else
+            GLog->Log(NAME_Log, LocalizeError("AbortToEntry", "Engine"));
         // A URL can ask a server for the entry level, which only a client has.
         if (!CanReturnToEntry(this))
         {
             Error = NO_ENTRY_LEVEL;
             return 0;
         }
-        const FString Reason = LostConnectionReason(GLevel);
         if (GLevel && GLevel != GEntry)
         {
             GLevel->SetBrushTracker(nullptr);
@@ -139,8 +144,10 @@ UBOOL UGameEngine::Browse(FTravelURL URL, const FTravelInfo* TravelInfo, FString
         SpawnViewportActors(GLevel, URL);
         if (Audio)
             Audio->SetViewport(Audio->GetViewport());
-        if (URL.HasOption("failed") && !GPendingLevel)
-            SetProgress(LocalizeError("ConnectionFailed", "Engine"), *Reason, 6.0f);
+        if (URL.HasOption("failed") && !GPendingLevel && Reason.Len())
+            ShowConnectionFailure(this, Reason, "RejoinLost", LostURL);
+        else if (URL.HasOption("failed") && !GPendingLevel)
+            SetProgress(LocalizeError("ConnectionFailed", "Engine"), "", 6.0f);
         return 1;
     }
     if (URL.HasOption("pop"))

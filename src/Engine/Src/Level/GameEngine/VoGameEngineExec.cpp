@@ -1,7 +1,8 @@
-// The game engine's console commands: the cheat words, travel, a dedicated server's travel and
-// broadcast, the tick rates, saving and cancelling a connection. Every other command goes on
-// to the current level, the game info's script and the engine base, in that order. A travel
-// asked for while a level is in use waits for the end of the level ticks (VoCommandBrowse.cpp).
+// The game engine's console commands: the cheat words, travel (a server's address opens without
+// them), a dedicated server's travel and broadcast, the tick rates, saving and cancelling a
+// connection. Every other command goes on to the current level, the game info's script and the
+// engine base, in that order. A travel asked for while a level is in use waits for the end of
+// the level ticks (VoCommandBrowse.cpp).
 #include "CoreGlobals.h"
 #include "VoClientClasses.h"
 #include "VoEngine.h"
@@ -23,6 +24,16 @@ namespace
 UBOOL IsDedicatedServer()
 {
     return GIsServer && !GIsClient;
+}
+
+// The text after "OPEN" when it is a server's address (a URL with a host); else null, and the
+// command is not this one.
+const char* ServerAddressToOpen(const char* Cmd)
+{
+    if (!ParseCommand(Cmd, "OPEN"))
+        return nullptr;
+    const FTravelURL URL(nullptr, Cmd, TRAVEL_Fresh);
+    return URL.Valid && URL.Host.Len() && URL.IsDefaultProtocol() ? Cmd : nullptr;
 }
 
 void SendLevelInfoEvent(ULevel* Level, FName Event, void* Parms)
@@ -48,10 +59,16 @@ UBOOL UGameEngine::Exec(const char* Cmd, FOutputDevice& Ar)
             Audio->SetViewport(Audio->GetViewport());
         return 1;
     }
-    // Without the cheat words "OPEN" is not this command: the text goes on unchanged.
+    // Without the cheat words "OPEN" is not this command, but for a server's address: joining a
+    // server is what players type it for, and no cheat; it joins as "START" does.
     if (GCheatsEnabled && ParseCommand(Str, "OPEN"))
     {
         BrowseForCommand(this, FTravelURL(&LastURL, Str, TRAVEL_KeepOptions), "Open failed: %s", Ar);
+        return 1;
+    }
+    if (const char* Address = ServerAddressToOpen(Str))
+    {
+        BrowseForCommand(this, FTravelURL(&LastURL, Address, TRAVEL_Fresh), "Open failed: %s", Ar);
         return 1;
     }
     if (ParseCommand(Str, "START"))

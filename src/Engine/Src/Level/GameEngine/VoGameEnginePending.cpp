@@ -25,10 +25,15 @@ FString CutToLine(const FString& Text)
     return Text.Len() < PROGRESS_LINE_SIZE ? Text : Text.Left(PROGRESS_LINE_SIZE - 1);
 }
 
+// A server's failure waits for the player, with the command that tries again; a demo's, which
+// has no server to try again, shows for a while.
 void ReportFailure(UGameEngine* Engine, UPendingLevel* Pending)
 {
-    const FString Failed = LocalizeError("ConnectionFailed", "Engine");
-    Engine->SetProgress(*Failed, *Pending->FailureText, CONNECTION_FAILED_SECONDS);
+    if (Pending->URL.Host.Len())
+        ShowConnectionFailure(Engine, Pending->FailureText, "RetryConnect", Pending->URL);
+    else
+        Engine->SetProgress(LocalizeError("ConnectionFailed", "Engine"), *Pending->FailureText,
+                            CONNECTION_FAILED_SECONDS);
     const FString Format = LocalizeError("Pending", "Engine");
     GLog->Logf(NAME_Log, *Format, *Pending->URL.ToString(), *Pending->FailureText);
 }
@@ -91,9 +96,9 @@ void PendingProgressLines(UPendingLevel* Pending, FString& Line1, FString& Line2
     }
     Line1 = CutToLine(LocalizeProgress("ConnectingText", "Engine"));
     const FString Format = LocalizeProgress("ConnectingURL", "Engine");
-    // The host with its port: a player who mistyped the port sees it.
-    const FString Host = FString::Printf("%s:%i", *Pending->URL.Host, Pending->URL.Port);
-    Line2 = CutToLine(FString::Printf(*Format, *Host, *Pending->URL.Map));
+    // The server serves a map of its own, whatever the URL asked for: the welcome names it.
+    const FString Map = Pending->LoginSucceeded ? Pending->URL.Map : FString();
+    Line2 = CutToLine(FString::Printf(*Format, *HostAndPort(Pending->URL), *Map));
 }
 
 void VerifyPendingPackages(UPendingLevel* Pending)
