@@ -9,6 +9,7 @@
 // jump reaches bytes that were read as operands.
 #include <cstdarg>
 #include <utility>
+#include <vector>
 
 #include "Object/VoObjPrivate.h"
 #include "VoBytecodeVerify.h"
@@ -130,6 +131,16 @@ public:
         {
             return false;
         }
+    }
+
+    // The offsets where a saved state frame may resume the walked code: the statements that a
+    // jump may reach, and no replication condition (never a statement of state code).
+    std::vector<bool> ResumePoints() const
+    {
+        std::vector<bool> Points(Size);
+        for (int32_t At = 0; At < Size; At++)
+            Points[At] = Statements(At) && !Conditions(At) && Code[At] != EX_LabelTable;
+        return Points;
     }
 
 private:
@@ -1001,5 +1012,9 @@ FExpr FVerifier::CallFunction(UFunction* Callee)
 bool VerifyBytecode(UStruct* Struct, FString& Reason, int32_t& Offset)
 {
     Offset = 0;
-    return FVerifier(Struct, Reason, Offset).Run();
+    FVerifier Verifier(Struct, Reason, Offset);
+    if (!Verifier.Run())
+        return false;
+    RecordStatementStarts(Struct, Verifier.ResumePoints());
+    return true;
 }
