@@ -640,7 +640,8 @@ FExpr FVerifier::Expression(UClass* Context)
         {
             auto* Class = Cast<UClass>(Object());
             const FExpr Value = Expression(Frame);
-            if (Value.Type.Kind != EValueKind::Class && Value.Type.Kind != EValueKind::None)
+            // One class: a whole static array of them would be copied into the cast's one slot.
+            if ((Value.Type.Kind != EValueKind::Class && Value.Type.Kind != EValueKind::None) || Value.Type.Dim != 1)
                 Expect(Value, {EValueKind::Object, UClass::StaticClass()}, EValueUse::Operand, "the class cast");
             Result.Type = {EValueKind::Class, Class};
             break;
@@ -832,7 +833,8 @@ FExpr FVerifier::Member(uint8_t Token, UClass* Context, bool Discarded)
     {
         const FExpr Object = Expression(Context);
         TokenAt = At;
-        if (Object.Type.Kind != EValueKind::Object && Object.Type.Kind != EValueKind::Class)
+        // One object: the context is read into a slot of one reference.
+        if ((Object.Type.Kind != EValueKind::Object && Object.Type.Kind != EValueKind::Class) || Object.Type.Dim != 1)
             Refuse("a context of %s", *DescribeValueType(Object.Type));
         UClass* Member = Object.Type.Kind == EValueKind::Class ? UClass::StaticClass()
                                                                : static_cast<UClass*>(Object.Type.Detail);
@@ -842,7 +844,7 @@ FExpr FVerifier::Member(uint8_t Token, UClass* Context, bool Discarded)
     {
         const FExpr Class = Expression(Context);
         TokenAt = At;
-        if (Class.Type.Kind != EValueKind::Class)
+        if (Class.Type.Kind != EValueKind::Class || Class.Type.Dim != 1)
             Refuse("a class context of %s", *DescribeValueType(Class.Type));
         return MemberOf(Class.Type.Detail ? static_cast<UClass*>(Class.Type.Detail) : UObject::StaticClass(),
                         Discarded);
@@ -860,8 +862,9 @@ FExpr FVerifier::Conversion(uint8_t Token)
     TokenAt = At;
     if (Conversion.From == EValueKind::Object)
     {
-        if (Value.Type.Kind != EValueKind::Object && Value.Type.Kind != EValueKind::Class &&
-            Value.Type.Kind != EValueKind::None)
+        if ((Value.Type.Kind != EValueKind::Object && Value.Type.Kind != EValueKind::Class &&
+             Value.Type.Kind != EValueKind::None) ||
+            Value.Type.Dim != 1)
             Refuse("conversion %02X of %s", Token, *DescribeValueType(Value.Type));
     }
     else if (!ValueFits(Value.Type, {Conversion.From}, EValueUse::Assign))
