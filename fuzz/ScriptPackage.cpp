@@ -45,22 +45,25 @@ void FreeParms(UFunction* Function, uint8_t* Parms)
     }
 }
 
-// Calls each function of the object's class and of its states that script runs: the package's
-// own, whose code the load verified.
+// Calls Function on Object, as an event that names none of its parameters, when script runs
+// it: the package's own, whose code the load verified.
+void CallIfScript(UObject* Object, UFunction* Function)
+{
+    if (!Function || Function->Func != &UObject::ExecScriptFunction || Function->ParmsSize > MAX_PARMS ||
+        (Function->FunctionFlags & FUNC_Native))
+        return;
+    alignas(16) uint8_t Parms[MAX_PARMS] = {};
+    Object->CallEvent(Function, Parms);
+    FreeParms(Function, Parms);
+}
+
+// Calls each function of the object's class and of its states that script runs.
 void RunFunctions(UObject* Made)
 {
     UClass* Class = Made->GetClass();
     auto RunAll = [Made](UStruct* Scope) {
         for (UField* Field = Scope->Children; Field; Field = Field->Next)
-        {
-            auto* Function = Cast<UFunction>(Field);
-            if (!Function || Function->Func != &UObject::ExecScriptFunction || Function->ParmsSize > MAX_PARMS ||
-                (Function->FunctionFlags & FUNC_Native))
-                continue;
-            alignas(16) uint8_t Parms[MAX_PARMS] = {};
-            Made->CallEvent(Function, Parms);
-            FreeParms(Function, Parms);
-        }
+            CallIfScript(Made, Cast<UFunction>(Field));
     };
     RunAll(Class);
     for (UField* Field = Class->Children; Field; Field = Field->Next)
@@ -82,15 +85,7 @@ void RunLoadedObject(UObject* Object)
     if (!Object->GetStateFrame() || Object->IsA(AActor::StaticClass()) || Object->IsA(UField::StaticClass()))
         return;
     for (UField* Field = Object->GetClass()->Children; Field; Field = Field->Next)
-    {
-        UFunction* Function = Cast<UFunction>(Field) ? Object->FindFunction(Field->GetFName()) : nullptr;
-        if (!Function || Function->Func != &UObject::ExecScriptFunction || Function->ParmsSize > MAX_PARMS ||
-            (Function->FunctionFlags & FUNC_Native))
-            continue;
-        alignas(16) uint8_t Parms[MAX_PARMS] = {};
-        Object->CallEvent(Function, Parms);
-        FreeParms(Function, Parms);
-    }
+        CallIfScript(Object, Cast<UFunction>(Field) ? Object->FindFunction(Field->GetFName()) : nullptr);
     const FScriptEntry Entry;
     FStateFrame* Frame = Object->GetStateFrame();
     for (int32_t i = 0; i < STATE_STATEMENTS && Frame && Frame->Code && !Frame->LatentAction; i++)

@@ -56,14 +56,7 @@ protected:
         UObject* Inst = UObject::ConstructObject(World.Class, Source, FName("Inst"), 0, nullptr, GError);
         Inst->CreateStateFrame();
         SetSavedFrame(Inst, Case, World);
-        for (TObjectIterator<UObject> It; It; ++It)
-        {
-            UObject* Outer = It->GetOuter();
-            while (Outer && Outer != Source)
-                Outer = Outer->GetOuter();
-            if (Outer)
-                It->SetFlags(RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit);
-        }
+        MakeSaveable(Source);
         const std::string File = Folder / "Hostile.u";
         ASSERT_TRUE(UObject::SavePackage(Source, nullptr, RF_Public, File.c_str(), GError, nullptr));
         ASSERT_EQ(WriteSavedPosition(File, "Inst", Case), "");

@@ -27,14 +27,7 @@ protected:
         UPackage* Source = KeepForTest(UObject::FindOrCreatePackage(nullptr, Name.c_str()));
         FScriptBuilder Builder(Source);
         Build(Builder);
-        for (TObjectIterator<UObject> It; It; ++It)
-        {
-            UObject* Outer = It->GetOuter();
-            while (Outer && Outer != Source)
-                Outer = Outer->GetOuter();
-            if (Outer)
-                It->SetFlags(RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit);
-        }
+        MakeSaveable(Source);
         ASSERT_TRUE(UObject::SavePackage(Source, nullptr, RF_Public, (Folder / "Hostile.u").c_str(), GError, nullptr));
     }
 
