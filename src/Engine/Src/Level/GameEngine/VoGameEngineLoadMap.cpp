@@ -473,7 +473,23 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
         return nullptr;
     }
     LeaveLevel(URL, KeptHubStackLevel);
-    GLevel = LoadLevel(URL, LOAD_FatalOnFail);
+    // The check above reads the map's tables only: its objects' data, read here, can still be
+    // damaged. A map is outside input, so that is a failed load, not the end of the program;
+    // the old level has been left, and the engine goes on without one.
+    try
+    {
+        GLevel = LoadLevel(URL, LOAD_Throw | LOAD_NoWarnDevice);
+        if (!GLevel)
+            appThrowf("%s holds no level", *URL.Map);
+    }
+    catch (const char* Thrown)
+    {
+        Error = Thrown;
+        GLog->Logf(NAME_Log, "LoadMap: %s failed: %s", *URL.Map, *Error);
+        SetProgress(LocalizeError("UrlFailed", "Core"), *Error, 6.0f);
+        GLevel = nullptr;
+        return nullptr;
+    }
     if (Pending && Pending->LonePlayer)
         Pending = nullptr;
     if (Pending)
