@@ -481,6 +481,9 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
         GLevel = LoadLevel(URL, LOAD_Throw | LOAD_NoWarnDevice);
         if (!GLevel)
             appThrowf("%s holds no level", *URL.Map);
+        // Everything after this reads the level's info, its first actor.
+        if (!GLevel->Actors.Num() || !GLevel->Actors(0) || !GLevel->Actors(0)->IsA(ALevelInfo::StaticClass()))
+            appThrowf("%s: its level's first actor is no level info", *URL.Map);
     }
     catch (const char* Thrown)
     {
