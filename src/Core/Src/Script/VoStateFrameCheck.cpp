@@ -46,17 +46,21 @@ FString LatentActionRefusal(int32_t Action, UClass* Class)
                            Class->GetName());
 }
 
-// Every probe the mask enables in a state is an event the state takes: EndState and
-// BeginState are sent to whatever function the state finds by that name, which must exist.
+// Every probe the mask enables in a state is one the state takes: entering it enables those
+// of its class and of its own that it does not ignore, and Enable and Disable stay within them.
+// EndState and BeginState are sent to the function the state finds by that name, which must
+// exist.
 FString ProbeMaskRefusal(UObject* Object, const FStateFrame& Frame)
 {
     if (Frame.StateNode == Object->GetClass())
         return FString(); // no state sends no state events; entering one sets its own mask
+    const uint64_t Taken = (Object->GetClass()->ProbeMask | Frame.StateNode->ProbeMask) & Frame.StateNode->IgnoreMask;
     for (int32_t Bit = 0; Bit <= PROBE_NAME_LAST - PROBE_NAME_FIRST; Bit++)
     {
-        const FName Event(static_cast<EName>(PROBE_NAME_FIRST + Bit));
-        if (((Frame.ProbeMask >> Bit) & 1) && !Object->FindFunction(Event))
-            return FString::Printf("its probe mask enables %s, which state %s does not take", *Event,
+        const auto Probe = static_cast<EName>(PROBE_NAME_FIRST + Bit);
+        const bool SentByName = Probe == NAME_EndState || Probe == NAME_BeginState;
+        if (((Frame.ProbeMask >> Bit) & 1) && (!((Taken >> Bit) & 1) || (SentByName && !Object->FindFunction(Probe))))
+            return FString::Printf("its probe mask enables %s, which state %s does not take", *FName(Probe),
                                    Frame.StateNode->GetName());
     }
     return FString();
