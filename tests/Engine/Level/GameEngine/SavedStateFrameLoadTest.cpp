@@ -11,6 +11,7 @@
 #include "../MapGameSupport.h"
 #include "FileTestSupport.h"
 #include "SavedStateFrameCases.h"
+#include "VoEngineNatives.h"
 #include "VoTestGameClasses.h"
 
 namespace
@@ -47,6 +48,44 @@ enum class ECarrier
     SavedGame // saved with SAVEGAME and loaded with "?load="
 };
 
+// The level with the mover written as Carrier writes it (the code position rewritten where
+// Case asks), then loaded back; the mover loaded and the warning its frame got.
+struct FTrip
+{
+    ATestMover* Loaded = nullptr;
+    std::string Warning;
+};
+FTrip SaveAndLoad(FMapGame& Map, ECarrier Carrier, const std::string& Name, const FSavedFrameCase* Case)
+{
+    ULevel* Level = Map.Engine->GLevel;
+    const std::string MoverName = FindMover(Level)->GetName();
+    std::filesystem::path File;
+    std::string URL;
+    if (Carrier == ECarrier::Map)
+    {
+        File = Map.Game.System() / ".." / "Maps" / (Name + ".vxm");
+        EXPECT_TRUE(UObject::SavePackage(Level->GetOuter(), Level, 0, File.string().c_str(), GError, nullptr));
+        URL = Name;
+    }
+    else
+    {
+        Map.Exec(("SAVEGAME " + Name).c_str());
+        File = Map.SaveFolder() / (Name + ".vxs");
+        URL = "?load=" + Name + ".vxs";
+    }
+    if (Case)
+        EXPECT_EQ(WriteSavedPosition(File.string(), MoverName.c_str(), *Case), "");
+    FKeptGlobalDevices Devices;
+    FString Error;
+    EXPECT_TRUE(Map.Engine->Browse(FTravelURL(&Map.Engine->LastURL, URL.c_str(), TRAVEL_Fresh), nullptr, Error))
+        << *Error;
+    FTrip Trip;
+    Trip.Loaded = Map.Engine->GLevel ? FindMover(Map.Engine->GLevel) : nullptr;
+    if (Trip.Loaded)
+        Trip.Warning = FrameWarning(Devices.Log.Texts, Trip.Loaded);
+    return Trip;
+}
+
 void LoadEachCaseThrough(ECarrier Carrier)
 {
     FMapGame Map;
@@ -60,58 +99,46 @@ void LoadEachCaseThrough(ECarrier Carrier)
     for (const FSavedFrameCase& Case : SavedFrameCases())
     {
         SCOPED_TRACE(Case.Form);
-        ULevel* Level = Map.Engine->GLevel;
-        ATestMover* Mover = FindMover(Level);
+        ATestMover* Mover = FindMover(Map.Engine->GLevel);
         ASSERT_NE(Mover, nullptr);
-        const std::string MoverName = Mover->GetName();
         SetSavedFrame(Mover, Case, World);
-        const std::string Name = "Frame" + std::to_string(Written++);
-        std::filesystem::path File;
-        std::string URL;
-        if (Carrier == ECarrier::Map)
-        {
-            File = Map.Game.System() / ".." / "Maps" / (Name + ".vxm");
-            ASSERT_TRUE(UObject::SavePackage(Level->GetOuter(), Level, 0, File.string().c_str(), GError, nullptr));
-            URL = Name;
-        }
-        else
-        {
-            Map.Exec(("SAVEGAME " + Name).c_str());
-            File = Map.SaveFolder() / (Name + ".vxs");
-            URL = "?load=" + Name + ".vxs";
-        }
-        ASSERT_EQ(WriteSavedPosition(File.string(), MoverName.c_str(), Case), "");
-
-        FKeptGlobalDevices Devices;
-        FString Error;
-        ASSERT_TRUE(Map.Engine->Browse(FTravelURL(&Map.Engine->LastURL, URL.c_str(), TRAVEL_Fresh), nullptr, Error))
-            << *Error;
-        ATestMover* Loaded = FindMover(Map.Engine->GLevel);
-        ASSERT_NE(Loaded, nullptr);
-        ASSERT_NE(Loaded, Mover);
-        const std::string Warning = FrameWarning(Devices.Log.Texts, Loaded);
+        const FTrip Trip = SaveAndLoad(Map, Carrier, "Frame" + std::to_string(Written++), &Case);
+        ASSERT_NE(Trip.Loaded, nullptr);
+        ASSERT_NE(Trip.Loaded, Mover);
         if (*Case.Warning)
         {
-            EXPECT_EQ(Warning.rfind(Case.Warning, 0), 0u) << Warning;
+            EXPECT_EQ(Trip.Warning.rfind(Case.Warning, 0), 0u) << Trip.Warning;
             // A map's play begins afresh and enters the mover's initial state; a saved game's
             // goes on from where the load left it.
             if (Carrier == ECarrier::SavedGame)
             {
-                EXPECT_TRUE(InDefaultState(Loaded));
+                EXPECT_TRUE(InDefaultState(Trip.Loaded));
             }
         }
         else
         {
-            EXPECT_EQ(Warning, "");
-            EXPECT_EQ(Loaded->GetStateFrame()->StateNode, World.Own);
+            EXPECT_EQ(Trip.Warning, "");
+            EXPECT_EQ(Trip.Loaded->GetStateFrame()->StateNode, World.Own);
         }
-        const FVector Before = Loaded->Location;
+        const FVector Before = Trip.Loaded->Location;
         for (int32_t Tick = 0; Tick < 3; Tick++)
             Map.Engine->Tick(0.1f);
         if (!*Case.Warning)
         {
-            EXPECT_NE(FVector(Loaded->Location).X, Before.X); // the state code steps the mover on
+            EXPECT_NE(FVector(Trip.Loaded->Location).X, Before.X); // the state code steps the mover on
         }
+    }
+
+    // The frame the game itself leaves: the mover waits in its sleep, at the statement after it.
+    Map.Engine->Tick(0.1f);
+    const FStateFrame* Waiting = FindMover(Map.Engine->GLevel)->GetStateFrame();
+    ASSERT_EQ(Waiting->LatentAction, ENGINE_NATIVE_AActor_PollSleep);
+    const FTrip Trip = SaveAndLoad(Map, Carrier, "Waiting", nullptr);
+    ASSERT_NE(Trip.Loaded, nullptr);
+    EXPECT_EQ(Trip.Warning, "");
+    if (Carrier == ECarrier::SavedGame)
+    {
+        EXPECT_EQ(Trip.Loaded->GetStateFrame()->LatentAction, ENGINE_NATIVE_AActor_PollSleep);
     }
 }
 

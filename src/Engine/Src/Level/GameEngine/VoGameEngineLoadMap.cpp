@@ -72,6 +72,20 @@ ULevel* LoadLevel(const FTravelURL& URL, uint32_t LoadFlags)
         UObject::LoadObject(ULevel::StaticClass(), nullptr, "MyLevel", *URL.Map, LoadFlags, nullptr));
 }
 
+// Everything after the load reads the level's info, its first actor, and play begins for each
+// actor in the level its info is the level of: a damaged map that breaks either is a failed load.
+void CheckLoadedLevel(ULevel* Level, const FTravelURL& URL)
+{
+    if (!Level->Actors.Num() || !Level->Actors(0) || !Level->Actors(0)->IsA(ALevelInfo::StaticClass()))
+        appThrowf("%s: its level's first actor is no level info", *URL.Map);
+    for (int32_t i = 0; i < Level->Actors.Num(); i++)
+    {
+        AActor* Actor = Level->Actors(i);
+        if (Actor && Actor->Level != Level->Actors(0))
+            appThrowf("%s: its actor %s is of another level", *URL.Map, Actor->GetName());
+    }
+}
+
 // Opens the map's package and finds its level without making it (the load answers a token for
 // "it exists", no object); what the load raises is thrown.
 void VerifyLevel(const FTravelURL& URL)
@@ -481,9 +495,7 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
         GLevel = LoadLevel(URL, LOAD_Throw | LOAD_NoWarnDevice);
         if (!GLevel)
             appThrowf("%s holds no level", *URL.Map);
-        // Everything after this reads the level's info, its first actor.
-        if (!GLevel->Actors.Num() || !GLevel->Actors(0) || !GLevel->Actors(0)->IsA(ALevelInfo::StaticClass()))
-            appThrowf("%s: its level's first actor is no level info", *URL.Map);
+        CheckLoadedLevel(GLevel, URL);
     }
     catch (const char* Thrown)
     {
