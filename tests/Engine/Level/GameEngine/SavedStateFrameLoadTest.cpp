@@ -74,7 +74,9 @@ FTrip SaveAndLoad(FMapGame& Map, ECarrier Carrier, const std::string& Name, cons
         URL = "?load=" + Name + ".vxs";
     }
     if (Case)
+    {
         EXPECT_EQ(WriteSavedPosition(File.string(), MoverName.c_str(), *Case), "");
+    }
     FKeptGlobalDevices Devices;
     FString Error;
     EXPECT_TRUE(Map.Engine->Browse(FTravelURL(&Map.Engine->LastURL, URL.c_str(), TRAVEL_Fresh), nullptr, Error))
