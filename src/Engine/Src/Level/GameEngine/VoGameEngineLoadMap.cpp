@@ -72,12 +72,15 @@ ULevel* LoadLevel(const FTravelURL& URL, uint32_t LoadFlags)
         UObject::LoadObject(ULevel::StaticClass(), nullptr, "MyLevel", *URL.Map, LoadFlags, nullptr));
 }
 
-// Everything after the load reads the level's info, its first actor, and play begins for each
-// actor in the level its info is the level of: a damaged map that breaks either is a failed load.
+// Everything after the load reads the level's info, its first actor, and its model, where the
+// actors find their zones; play begins for each actor in the level its info is the level of: a
+// damaged map that breaks any of them is a failed load.
 void CheckLoadedLevel(ULevel* Level, const FTravelURL& URL)
 {
     if (!Level->Actors.Num() || !Level->Actors(0) || !Level->Actors(0)->IsA(ALevelInfo::StaticClass()))
         appThrowf("%s: its level's first actor is no level info", *URL.Map);
+    if (!Level->Model)
+        appThrowf("%s: its level has no model", *URL.Map);
     for (int32_t i = 0; i < Level->Actors.Num(); i++)
     {
         AActor* Actor = Level->Actors(i);
