@@ -91,7 +91,9 @@ void ConstructObjectsOfClasses(UObject* Package, void (*Visit)(UObject* Made))
         if (Class->GetOuter() == Package && !(Class->ClassFlags & CLASS_Abstract) &&
             !(Class->GetFlags() & RF_NeedLoad) && Transient->IsA(Class->ClassWithin))
         {
-            UObject* Made = UObject::ConstructObject(Class, Transient, NAME_None, 0, nullptr, GError);
+            // What the object system refuses to make (a class a damaged load left without its
+            // layout) is logged, as script's new and the game's spawn report it, not fatal.
+            UObject* Made = UObject::ConstructObject(Class, Transient, NAME_None, 0, nullptr, GLog);
             if (Visit && Made)
                 Visit(Made);
         }

@@ -672,7 +672,9 @@ void BuildMoverScript(FFixtureScript& Script)
     UClass* Mover = ATestMover::StaticClass();
     FScriptAssembler Enter;
     Enter.Native(OBJECT_NATIVE_GotoState).NameConst(FName("Moving")).EndParms().Return().Nothing();
-    Script.Builder.Finish(Script.Builder.Function(Mover, "SetInitialState"), Enter);
+    UFunction* SetInitialState = Script.Builder.Function(Mover, "SetInitialState");
+    SetInitialState->SetFlags(RF_Public); // a hostile saved frame's code node in the load tests
+    Script.Builder.Finish(SetInitialState, Enter);
 
     auto* StepForward =
         static_cast<UFunction*>(UObject::FindObject(UFunction::StaticClass(), Mover, "StepForward"));

@@ -269,19 +269,17 @@ TEST_F(ObjectLifeCycle, StateFramesTravelWithTheirCodePosition)
     Walker->Serialize(Positioned);
     EXPECT_EQ(Frame->Code, Code->Script.GetData() + 5);
 
-    // A position past the code, as a damaged package gives it, fails that package's load and
-    // leaves the program running.
+    // A position past the code, as a damaged package or saved game gives it, drops the frame
+    // to the class's default state with a warning, and the load goes on.
     Code->Script.Remove(2, 6);
     Positioned.StartLoading();
-    try
-    {
-        Walker->Serialize(Positioned);
-        ADD_FAILURE() << "no load error";
-    }
-    catch (const char* Thrown)
-    {
-        EXPECT_STREQ(Thrown, "Thing ObjTest.Walker: Offset mismatch: 5 2");
-    }
+    Walker->Serialize(Positioned);
+    EXPECT_THAT(Log.Texts, Contains("ObjTest.Walker: its saved state frame is dropped: its code position 5 lies outside "
+                                 "the 2 bytes of code of Code"));
+    EXPECT_EQ(Frame->Node, Thing);
+    EXPECT_EQ(Frame->StateNode, Thing);
+    EXPECT_EQ(Frame->Code, nullptr);
+    EXPECT_EQ(Frame->LatentAction, 0);
 }
 
 TEST_F(ObjectLifeCycle, ShutdownAfterErrorRunsOnceAndSurvivesAFault)

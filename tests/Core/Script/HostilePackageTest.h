@@ -17,6 +17,19 @@ protected:
         UObject::ResetScriptLimits();
     }
 
+    // Flags every object within Source as one a package file keeps and every load reads.
+    static void MakeSaveable(UObject* Source)
+    {
+        for (TObjectIterator<UObject> It; It; ++It)
+        {
+            UObject* Outer = It->GetOuter();
+            while (Outer && Outer != Source)
+                Outer = Outer->GetOuter();
+            if (Outer)
+                It->SetFlags(RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit);
+        }
+    }
+
     void TearDown() override
     {
         GIsScriptable = SavedScriptable;

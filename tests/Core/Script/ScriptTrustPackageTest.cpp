@@ -27,14 +27,7 @@ protected:
         UPackage* Source = KeepForTest(UObject::FindOrCreatePackage(nullptr, Name.c_str()));
         FScriptBuilder Builder(Source);
         Build(Builder);
-        for (TObjectIterator<UObject> It; It; ++It)
-        {
-            UObject* Outer = It->GetOuter();
-            while (Outer && Outer != Source)
-                Outer = Outer->GetOuter();
-            if (Outer)
-                It->SetFlags(RF_Public | RF_LoadForClient | RF_LoadForServer | RF_LoadForEdit);
-        }
+        MakeSaveable(Source);
         ASSERT_TRUE(UObject::SavePackage(Source, nullptr, RF_Public, (Folder / "Hostile.u").c_str(), GError, nullptr));
     }
 
@@ -472,5 +465,46 @@ TEST_F(ScriptTrustPackage, ANativeFlagOnAScriptClassVariableIsDropped)
     CloseReaders();
     // The object goes with its string; the process's leak check finds nothing left of it.
     UObject::GarbageCollect(RF_Native);
+}
+}
+
+namespace
+{
+// A class whose data names a function as its super (its export entry names none), and whose
+// next field is a class derived from it that nothing has made yet: reading that field makes the
+// derived class and binds it, and the bind walks the supers. The super is a load error before
+// the field is read, never a function taken as a class.
+TEST_F(ScriptTrustPackage, AStructuresSuperIsCheckedBeforeItsNextFieldIsRead)
+{
+    Write([](FScriptBuilder& B) {
+        UClass* Other = B.Class("HostileOther");
+        EmptyRun(B, Other, "F");
+        B.LinkUnverified(Other);
+        UClass* Thing = B.Class("HostileThing");
+        B.LinkClass(Thing);
+        // Its export comes before the derived class's (the writer keeps the order of objects
+        // used alike), so that making it reads its class's data while the derived class is unmade.
+        UObject::ConstructObject(Thing, Thing->GetOuter(), FName("Inst"), 0, nullptr, GError);
+        B.LinkUnverified(B.Class("HostileDerived", Thing));
+    });
+    // A class's data starts with its super and its next field, here Core's Object and None,
+    // each in one byte: they become function F and the derived class.
+    const std::string Saved = Folder / "Hostile.u";
+    const std::string Rewrite =
+        "python3 -c 'import json, sys; d = json.load(sys.stdin); e = d[\"exports\"]; "
+        "at = lambda n: [i for i, x in enumerate(e) if x[\"name\"] == n][0] + 1; "
+        "r = [x[\"data\"][0] for x in e if x[\"name\"] == \"HostileThing\"][0]; "
+        "assert r[\"raw\"][:4] == \"8200\" and at(\"F\") < 64 and at(\"HostileDerived\") < 64; "
+        "assert at(\"Inst\") < at(\"HostileDerived\"); "
+        "r[\"raw\"] = \"%02x%02x\" % (at(\"F\"), at(\"HostileDerived\")) + r[\"raw\"][4:]; json.dump(d, sys.stdout)'";
+    const std::string Moved = Folder / "Moved.u";
+    const std::string Output = RunTool(PackageToolCommand("dump \"" + Saved + "\"") + " | " + Rewrite + " | " +
+                                       PackageToolCommand("generate - \"" + Moved + "\"") + " 2>&1");
+    ASSERT_TRUE(std::filesystem::exists(Moved)) << Output;
+    std::filesystem::rename(Moved, Saved);
+
+    const std::string Error = LoadError();
+    EXPECT_NE(Error.find("Hostile.HostileThing: its super Hostile.HostileOther.F is no Class"), std::string::npos)
+        << Error;
 }
 }

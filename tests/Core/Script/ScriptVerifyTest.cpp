@@ -408,6 +408,59 @@ TEST_F(ScriptVerify, EachRefusedFormNamesItsReason)
     }
 }
 
+// A whole static array of references where one object or class is taken: the context, the
+// class context, the class cast and the conversions read one reference into a slot of one, and
+// the array's 64 would be copied over it.
+TEST_F(ScriptVerify, AWholeStaticArrayIsRefusedWhereOneValueIsTaken)
+{
+    // Of Thing: the member read through them is Thing's own.
+    auto* Objects = B->Property<UObjectProperty>(Thing, "Objects", 0, 64);
+    Objects->PropertyClass = Thing;
+    auto* Classes = B->Property<UClassProperty>(Thing, "Classes", 0, 64);
+    Classes->PropertyClass = UClass::StaticClass();
+    Classes->MetaClass = Thing;
+    struct FCase
+    {
+        const char* Form;
+        std::function<void(FScriptAssembler&)> Emit;
+        const char* Reason;
+    };
+    const std::vector<FCase> Cases = {
+        {"a context of an array of objects",
+         [&](FScriptAssembler& C) {
+             C.Context().Instance(Objects);
+             auto Skip = C.ContextMember(4);
+             C.Instance(Members[1]).EndSkip(Skip);
+         },
+         "a context of object of Thing[64]"},
+        {"a class context of an array of classes",
+         [&](FScriptAssembler& C) {
+             C.Op(EX_ClassContext).Instance(Classes);
+             auto Skip = C.ContextMember(4);
+             C.Instance(Members[1]).EndSkip(Skip);
+         },
+         "a class context of class of Thing[64]"},
+        {"a class cast of an array of classes",
+         [&](FScriptAssembler& C) { C.Op(EX_MetaCast).Object(UObject::StaticClass()).Instance(Classes); },
+         "the class cast is class of Thing[64], not object of Class"},
+        {"a truth value of an array of objects",
+         [&](FScriptAssembler& C) { C.Op(EX_ObjectToBool).Instance(Objects); },
+         "conversion 47 of object of Thing[64]"},
+        {"a text of an array of objects",
+         [&](FScriptAssembler& C) { C.Let().Instance(Members[5]).Op(EX_ObjectToString).Instance(Objects); },
+         "conversion 56 of object of Thing[64]"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        FBuilt Built = Function(std::string("Whole") + std::to_string(&Case - Cases.data()));
+        FScriptAssembler Code;
+        Case.Emit(Code);
+        Code.Return().Nothing();
+        const std::string Verdict = this->Verdict(Built, Code);
+        EXPECT_NE(Verdict.find(Case.Reason), std::string::npos) << Case.Form << ": " << Verdict;
+    }
+}
+
 // Code offsets must land on statements the walk verified, and no statement runs off the code.
 TEST_F(ScriptVerify, OffsetsLandOnStatementsAndNothingRunsOffTheCode)
 {

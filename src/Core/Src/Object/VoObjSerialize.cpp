@@ -1,4 +1,5 @@
 // State frames and the serialisation of the object header, the state frame and the values.
+#include "Script/VoStateFrameCheck.h"
 #include "VoClass.h"
 #include "VoStack.h"
 
@@ -90,10 +91,13 @@ void UObject::SerializeStateFrame(FArchive& Ar)
         StateFrame->Code = nullptr;
     else if (Offset < 0 || Offset >= Node->Script.Num())
     {
-        // A damaged package's state frame: its package fails to load and the program goes on.
-        if (Ar.IsLoading())
-            appThrowf("%s: Offset mismatch: %i %i", GetQualifiedName(), Offset, Node->Script.Num());
-        appErrorf("%s: Offset mismatch: %i %i", GetQualifiedName(), Offset, Node->Script.Num());
+        // A saved game's or map's frame is outside input: the object goes back to its class's
+        // default state and the load goes on. The rest of a loaded frame is checked once the
+        // load's code is verified (CheckLoadedStateFrames).
+        if (!Ar.IsLoading())
+            appErrorf("%s: Offset mismatch: %i %i", GetQualifiedName(), Offset, Node->Script.Num());
+        DropStateFrame(this, *FString::Printf("its code position %i lies outside the %i bytes of code of %s", Offset,
+                                              Node->Script.Num(), Node->GetName()));
     }
     else
         StateFrame->Code = Node->Script.GetData() + Offset;

@@ -11,6 +11,7 @@
 #include "CoreGlobals.h"
 #include "Object/VoObjPrivate.h"
 #include "Script/VoBytecodeVerify.h"
+#include "Script/VoStateFrameCheck.h"
 #include "VoClass.h"
 #include "VoLinker.h"
 #include "VoPackage.h"
@@ -183,6 +184,8 @@ void UObject::EndLoad()
         }
         // Nothing of the load has run yet: code that must not run goes before anything can.
         VerifyLoadedBytecode(GObjLoaded);
+        // A frame decides which code runs first for its object: checked before anything runs.
+        CheckLoadedStateFrames(GObjLoaded);
         const int32_t OriginalNum = GObjLoaded.Num();
         for (int32_t i = 0; i < GObjLoaded.Num(); i++)
         {

@@ -15,10 +15,34 @@ UField::UField(ENativeConstructor, UClass* InClass, const char* InName, const ch
 {
 }
 
+namespace
+{
+// A structure's super from its data is checked before it is stored: reading the next field may
+// create and bind a class, whose name lookup walks the supers of what it derives from.
+void LoadSuperField(UField* Field, FArchive& Ar)
+{
+    UField* Loaded = nullptr;
+    Ar << Loaded;
+    auto* Struct = Cast<UStruct>(Field);
+    if (Struct && !IsSuperOfKind(Struct, Loaded))
+        appThrowCorruptObject(Field, "its super %s is no %s", Loaded->GetPathText(), Field->GetClass()->GetName());
+    Field->SuperField = Loaded;
+    if (Struct && !SupersEnd(Struct))
+    {
+        Field->SuperField = nullptr;
+        appThrowCorruptObject(Field, "its supers form a cycle");
+    }
+}
+}
+
 void UField::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
-    Ar << SuperField << Next;
+    if (Ar.IsLoading())
+        LoadSuperField(this, Ar);
+    else
+        Ar << SuperField;
+    Ar << Next;
     if (Ar.IsLoading())
         FieldHashNext = nullptr;
 }
@@ -116,8 +140,6 @@ static void CheckStackBlockSize(UStruct& Struct, FArchive& Ar)
 void UStruct::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
-    if (Ar.IsLoading() && !IsSuperOfKind(this, SuperField))
-        appThrowCorruptObject(this, "its super %s is no %s", SuperField->GetPathText(), GetClass()->GetName());
     Ar << ScriptText << Children;
     Ar << FriendlyName;
     if (FriendlyName == NAME_None && Ar.IsLoading())

@@ -9,6 +9,7 @@
 // jump reaches bytes that were read as operands.
 #include <cstdarg>
 #include <utility>
+#include <vector>
 
 #include "Object/VoObjPrivate.h"
 #include "VoBytecodeVerify.h"
@@ -130,6 +131,16 @@ public:
         {
             return false;
         }
+    }
+
+    // The offsets where a saved state frame may resume the walked code: the statements that a
+    // jump may reach, and no replication condition (never a statement of state code).
+    std::vector<bool> ResumePoints() const
+    {
+        std::vector<bool> Points(Size);
+        for (int32_t At = 0; At < Size; At++)
+            Points[At] = Statements(At) && !Conditions(At) && Code[At] != EX_LabelTable;
+        return Points;
     }
 
 private:
@@ -634,7 +645,8 @@ FExpr FVerifier::Expression(UClass* Context)
         {
             auto* Class = Cast<UClass>(Object());
             const FExpr Value = Expression(Frame);
-            if (Value.Type.Kind != EValueKind::Class && Value.Type.Kind != EValueKind::None)
+            // One class: a whole static array of them would be copied into the cast's one slot.
+            if ((Value.Type.Kind != EValueKind::Class && Value.Type.Kind != EValueKind::None) || Value.Type.Dim != 1)
                 Expect(Value, {EValueKind::Object, UClass::StaticClass()}, EValueUse::Operand, "the class cast");
             Result.Type = {EValueKind::Class, Class};
             break;
@@ -826,7 +838,8 @@ FExpr FVerifier::Member(uint8_t Token, UClass* Context, bool Discarded)
     {
         const FExpr Object = Expression(Context);
         TokenAt = At;
-        if (Object.Type.Kind != EValueKind::Object && Object.Type.Kind != EValueKind::Class)
+        // One object: the context is read into a slot of one reference.
+        if ((Object.Type.Kind != EValueKind::Object && Object.Type.Kind != EValueKind::Class) || Object.Type.Dim != 1)
             Refuse("a context of %s", *DescribeValueType(Object.Type));
         UClass* Member = Object.Type.Kind == EValueKind::Class ? UClass::StaticClass()
                                                                : static_cast<UClass*>(Object.Type.Detail);
@@ -836,7 +849,7 @@ FExpr FVerifier::Member(uint8_t Token, UClass* Context, bool Discarded)
     {
         const FExpr Class = Expression(Context);
         TokenAt = At;
-        if (Class.Type.Kind != EValueKind::Class)
+        if (Class.Type.Kind != EValueKind::Class || Class.Type.Dim != 1)
             Refuse("a class context of %s", *DescribeValueType(Class.Type));
         return MemberOf(Class.Type.Detail ? static_cast<UClass*>(Class.Type.Detail) : UObject::StaticClass(),
                         Discarded);
@@ -854,8 +867,9 @@ FExpr FVerifier::Conversion(uint8_t Token)
     TokenAt = At;
     if (Conversion.From == EValueKind::Object)
     {
-        if (Value.Type.Kind != EValueKind::Object && Value.Type.Kind != EValueKind::Class &&
-            Value.Type.Kind != EValueKind::None)
+        if ((Value.Type.Kind != EValueKind::Object && Value.Type.Kind != EValueKind::Class &&
+             Value.Type.Kind != EValueKind::None) ||
+            Value.Type.Dim != 1)
             Refuse("conversion %02X of %s", Token, *DescribeValueType(Value.Type));
     }
     else if (!ValueFits(Value.Type, {Conversion.From}, EValueUse::Assign))
@@ -1006,5 +1020,9 @@ FExpr FVerifier::CallFunction(UFunction* Callee)
 bool VerifyBytecode(UStruct* Struct, FString& Reason, int32_t& Offset)
 {
     Offset = 0;
-    return FVerifier(Struct, Reason, Offset).Run();
+    FVerifier Verifier(Struct, Reason, Offset);
+    if (!Verifier.Run())
+        return false;
+    RecordStatementStarts(Struct, Verifier.ResumePoints());
+    return true;
 }

@@ -10,6 +10,8 @@
 // result, an array index, a member of None) stays a run-time check that warns.
 #pragma once
 
+#include <vector>
+
 #include "VoScriptPrivate.h"
 
 // The kinds of value that script expressions yield.
@@ -98,6 +100,14 @@ bool IsPlainTriple(UStruct* Struct, UClass* MemberClass);
 // Verifies Struct's code (a function body or state code); false with the reason and the code
 // offset when it must not run.
 bool VerifyBytecode(UStruct* Struct, FString& Reason, int32_t& Offset);
+
+// Keeps where Struct's code, just verified, may resume (one flag per code offset), for
+// StartsVerifiedStatement.
+void RecordStatementStarts(UStruct* Struct, const std::vector<bool>& Starts);
+// Whether Offset starts a statement of Struct's code that the verifier walked, so that code
+// may resume there: the record of its last verification while its code is unchanged, else a
+// verification now.
+bool StartsVerifiedStatement(UStruct* Struct, int32_t Offset);
 
 // Verifies the code of every structure of a load: a refused structure loses its code (nothing
 // can run it, and the collector walks an empty script) and the first refusal is thrown as the

@@ -62,7 +62,9 @@ int32_t UObject::GotoState(FName NewState)
     if (GetFlags() & RF_TraceScript)
         TraceCall(this, 0, "**", "STATE", NewState);
     StateFrame->LatentAction = 0;
-    const FName Current = StateFrame->StateNode == Class ? FName(NAME_None) : StateFrame->StateNode->GetFName();
+    // A frame in no state may hold None as its state as well as its class.
+    const bool InNoState = !StateFrame->StateNode || StateFrame->StateNode == Class;
+    const FName Current = InNoState ? FName(NAME_None) : StateFrame->StateNode->GetFName();
     UState* Target;
     if (NewState == FName(NAME_Auto))
     {

@@ -73,6 +73,23 @@ ULevel* LoadLevel(const FTravelURL& URL, uint32_t LoadFlags)
         UObject::LoadObject(ULevel::StaticClass(), nullptr, "MyLevel", *URL.Map, LoadFlags, nullptr));
 }
 
+// Everything after the load reads the level's info, its first actor, and its model, where the
+// actors find their zones; play begins for each actor in the level its info is the level of: a
+// damaged map that breaks any of them is a failed load.
+void CheckLoadedLevel(ULevel* Level, const FTravelURL& URL)
+{
+    if (!Level->Actors.Num() || !Level->Actors(0) || !Level->Actors(0)->IsA(ALevelInfo::StaticClass()))
+        appThrowf("%s: its level's first actor is no level info", *URL.Map);
+    if (!Level->Model)
+        appThrowf("%s: its level has no model", *URL.Map);
+    for (int32_t i = 0; i < Level->Actors.Num(); i++)
+    {
+        AActor* Actor = Level->Actors(i);
+        if (Actor && Actor->Level != Level->Actors(0))
+            appThrowf("%s: its actor %s is of another level", *URL.Map, Actor->GetName());
+    }
+}
+
 // Opens the map's package and finds its level without making it (the load answers a token for
 // "it exists", no object); what the load raises is thrown.
 void VerifyLevel(const FTravelURL& URL)
@@ -504,7 +521,24 @@ ULevel* UGameEngine::LoadMap(const FTravelURL& URL, UPendingLevel* Pending, cons
         return nullptr;
     }
     LeaveLevel(URL, KeptHubStackLevel);
-    GLevel = LoadLevel(URL, LOAD_FatalOnFail);
+    // The check above reads the map's tables only: its objects' data, read here, can still be
+    // damaged. A map is outside input, so that is a failed load, not the end of the program;
+    // the old level has been left, and the engine goes on without one.
+    try
+    {
+        GLevel = LoadLevel(URL, LOAD_Throw | LOAD_NoWarnDevice);
+        if (!GLevel)
+            appThrowf("%s holds no level", *URL.Map);
+        CheckLoadedLevel(GLevel, URL);
+    }
+    catch (const char* Thrown)
+    {
+        Error = Thrown;
+        GLog->Logf(NAME_Log, "LoadMap: %s failed: %s", *URL.Map, *Error);
+        SetProgress(LocalizeError("UrlFailed", "Core"), *Error, 6.0f);
+        GLevel = nullptr;
+        return nullptr;
+    }
     if (Pending && Pending->LonePlayer)
         Pending = nullptr;
     if (Pending)
