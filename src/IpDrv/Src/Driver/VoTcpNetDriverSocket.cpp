@@ -20,6 +20,11 @@ constexpr int32_t SERVER_QUEUE_BYTES = 4 * 1024 * 1024;
 constexpr int32_t SERVER_SEND_QUEUE_BYTES = 131072;
 constexpr int32_t BIND_ATTEMPTS = 20;
 
+// The port the system chose for the first server of this run that asked for port 0. The run's
+// later servers that ask for port 0 (the next level's, after a level change) take it again, so
+// that the players sent along find the server where they left it.
+int32_t GSystemChosenPort = 0;
+
 UBOOL SetIntOption(FSocketHandle Socket, int Option, int Value)
 {
     return setsockopt(Socket, SOL_SOCKET, Option, &Value, sizeof(Value)) == 0;
@@ -105,7 +110,18 @@ UBOOL UTcpNetDriver::InitSocket(UBOOL Connecting, FNetworkNotify*, FTravelURL& U
         LocalAddr.AddrNetOrder = Local;
     const UBOOL PortGiven = !Connecting && Parse(appCmdLine(), "PORT=", URL.Port);
     const int32_t FirstPort = Connecting ? 0 : URL.Port;
-    return BindSocket(FirstPort, PortGiven ? 1 : BIND_ATTEMPTS, Error);
+    if (Connecting || FirstPort)
+        return BindSocket(FirstPort, PortGiven ? 1 : BIND_ATTEMPTS, Error);
+    // Where another socket holds the port chosen before (a second server of one process), the
+    // system chooses again.
+    if (!GSystemChosenPort || !BindSocket(GSystemChosenPort, 1, Error))
+    {
+        if (!BindSocket(0, 1, Error))
+            return 0;
+        if (!GSystemChosenPort)
+            GSystemChosenPort = LocalAddr.Port();
+    }
+    return 1;
 }
 
 // Port 0 lets the platform choose, so it is asked once.
