@@ -11,6 +11,8 @@ class FPageHold
 public:
     virtual void BeginPageHold() = 0;
     virtual void EndPageHold() = 0;
+    // Some seconds of the program's time have passed since the last call.
+    virtual void EndEpoch() {}
 
 protected:
     ~FPageHold() = default;
