@@ -28,11 +28,11 @@ CROWDED = "FAILURE TOO MANY CONNECTIONS FROM YOUR ADDRESS (%i)" % MAX_PER_ADDRES
 URL = "SampleMap?Name=Bounded"
 
 
-def bound(game):
-    """The server's ini takes the bounds of this test in place of the sample's own."""
+def bound(game, players=MAX_PLAYERS, per_address=MAX_PER_ADDRESS):
+    """The server's ini takes the bounds of this test (or those given) in place of the sample's own."""
     ini = game / "System" / "Default.ini"
     text = ini.read_bytes()
-    for key, value in ((b"MaxPlayers=", MAX_PLAYERS), (b"MaxConnectionsPerAddress=", MAX_PER_ADDRESS)):
+    for key, value in ((b"MaxPlayers=", players), (b"MaxConnectionsPerAddress=", per_address)):
         start = text.index(key)
         end = text.index(b"\r\n", start)
         text = text[:start] + key + str(value).encode() + text[end:]

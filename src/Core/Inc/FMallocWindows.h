@@ -51,11 +51,11 @@ class FMallocWindows : public FMalloc, public FPageHold
 public:
     // Emptied pools keep their pages up to the highest number of pools in use during the
     // current and the previous epoch of pool events (a pool made or emptied; at least
-    // POOL_EPOCH_EVENTS of them, and twice the recent peak of pools in use),
-    // less the pools in use now, and at least KEPT_COMMITTED_POOLS (4 MB) always. When an
+    // POOL_EPOCH_EVENTS of them, and twice the recent peak of pools in use; or ended early by
+    // EndEpoch, which the program calls as its time passes), less the pools in use now, and at least KEPT_COMMITTED_POOLS (4 MB) always. When an
     // epoch ends the limit is worked out again and the pages of the emptied pools above it go
     // back at once: pages a program no longer needs are held for two epochs of its pool
-    // activity at most, and a program that frees a level and loads the next faults none in.
+    // activity or of its time at most, and a program that frees a level and loads the next faults none in.
     static constexpr int32_t KEPT_COMMITTED_POOLS = 64;
     static constexpr int32_t POOL_EPOCH_EVENTS = 1024;
     // Freed large blocks keep their range and pages while the kept ones together hold at most
@@ -73,6 +73,7 @@ public:
     int32_t GetCurrentUsed() override;
     void BeginPageHold() override { PageHolds++; }
     void EndPageHold() override;
+    void EndEpoch() override;
     // How often pages went back to the system (a pool's pages decommitted, a block or a table
     // released), for tests of what a hold keeps.
     int64_t GetPageReleases() const { return PageReleases; }
@@ -162,6 +163,7 @@ private:
     int32_t KeptPoolLimit() const;
     int32_t EpochLength() const;
     void CountPoolEvent();
+    void StartEpoch();
     void TrimKeptPools();
     void FreePooled(FPoolInfo& Pool, void* Ptr);
     static FFreeRun* WriteRun(void* At, FFreeRun* Next, uint32_t Blocks);
@@ -397,11 +399,26 @@ inline void FMallocWindows::CountPoolEvent()
 {
     if (++EpochEvents < EpochLength())
         return;
+    StartEpoch();
+    if (!PageHolds)
+        TrimKeptPools();
+}
+
+inline void FMallocWindows::StartEpoch()
+{
     EpochEvents = 0;
     LastEpochPeak = EpochPeak;
     EpochPeak = PoolsInUse;
-    if (!PageHolds)
-        TrimKeptPools();
+}
+
+// A quiet program's time ends epochs too: a peak two calls old no longer keeps pages. Within a
+// hold nothing changes, so that a load's burst stays one epoch.
+inline void FMallocWindows::EndEpoch()
+{
+    if (PageHolds)
+        return;
+    StartEpoch();
+    TrimKeptPools();
 }
 
 // The pages of the emptied pools above the limit go back, the most recently emptied first.

@@ -318,6 +318,25 @@ TEST_F(FMallocWindowsTest, PagesAboveTheRecentPeakGoBackWhenItsEpochsEnd)
         Malloc.Free(Block);
 }
 
+// A program gone quiet after a peak (a server whose players left) makes no pool events: the
+// epochs its time ends let the peak's pages go after the second, and none within a hold.
+TEST_F(FMallocWindowsTest, PagesAboveAPassedPeakGoBackAfterTwoEpochsOfTime)
+{
+    constexpr int32_t Pools = 100;
+    std::vector<uint8_t*> Blocks = FillPools(Malloc, Pools);
+    for (uint8_t* Block : Blocks)
+        Malloc.Free(Block);
+    Malloc.EndEpoch();
+    EXPECT_EQ(CountResident(Blocks), 2 * Pools) << "the peak is one epoch old: still recent";
+    Malloc.BeginPageHold();
+    Malloc.EndEpoch();
+    Malloc.EndPageHold();
+    EXPECT_EQ(CountResident(Blocks), 2 * Pools) << "a hold's time ends no epoch";
+    Malloc.EndEpoch();
+    EXPECT_EQ(CountResident(Blocks), 2 * FMallocWindows::KEPT_COMMITTED_POOLS);
+    EXPECT_EQ(Malloc.GetCurrentUsed(), 0);
+}
+
 // While a page hold is open nothing goes back to the system: neither the pages of emptied pools
 // past their epochs nor a freed block too large to keep. Closing the hold applies the limits.
 TEST_F(FMallocWindowsTest, APageHoldKeepsEveryPageUntilItCloses)

@@ -8,8 +8,10 @@
 #include "VoCmdLine.h"
 #include "VoGarbage.h"
 #include "VoObjPrivate.h"
+#include "VoPageHold.h"
 #include "VoPackage.h"
 #include "VoParse.h"
+#include "VoPlatform.h"
 #include "VoPublicObjects.h"
 #include "VoScript.h"
 
@@ -62,11 +64,26 @@ void UObject::InitObjectSubsystem()
     GLog->Log(NAME_Init, "Object subsystem initialized");
 }
 
+namespace
+{
+// How often the allocator hears that time has passed (see VoPageHold.h): the pages a peak of use
+// left behind go back between one and two of these after it.
+constexpr double PAGE_EPOCH_SECONDS = 5.0;
+}
+
+// Ticked once a frame, outside any load.
 void UObject::ObjectSubsystemTick()
 {
     check(GObjBeginLoadCount==0);
     if (GNativeDuplicate)
         appErrorf("Duplicate native registered: %i", GNativeDuplicate);
+    static double LastEpoch = appSeconds();
+    const double Now = appSeconds();
+    if (Now - LastEpoch < PAGE_EPOCH_SECONDS)
+        return;
+    LastEpoch = Now;
+    if (auto* Hold = dynamic_cast<FPageHold*>(GMalloc))
+        Hold->EndEpoch();
 }
 
 // Nothing is tagged: every object stays unreachable, and every name not hard-coded unused.
