@@ -24,9 +24,9 @@ sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import connection_memory_test as visits  # noqa: E402
 import login_flood  # noqa: E402
+import ports  # noqa: E402
 from server_bounds_test import bound  # noqa: E402
 from server_client_test import game_folder  # noqa: E402
-from udp_server_test import free_port  # noqa: E402
 
 COUNTS = (40, 400)
 PER_ADDRESS = 100
@@ -67,10 +67,10 @@ def main(argv):
     with tempfile.TemporaryDirectory(prefix="VoConnectionMemoryBench-") as folder:
         game = game_folder(Path(folder) / "A", program, fixture)
         bound(game, max(COUNTS), PER_ADDRESS)
-        port = free_port()
-        server = login_flood.TimedProcess(game, ["SampleMap", "-server", "-PORT=%i" % port,
+        server = login_flood.TimedProcess(game, ["SampleMap", "-server", ports.ANY_PORT,
                                                  "-HARNESSFRAMES=100000000"])
-        if server.when("TcpNetDriver on port", 120) is None:
+        port = server.listening_port(120)
+        if port is None:
             print("the server never listened")
             server.stop()
             return 1

@@ -19,9 +19,9 @@ sys.path.insert(0, str(ROOT / "tests" / "Launch"))
 
 import game_peer  # noqa: E402
 import login_flood  # noqa: E402
+import ports  # noqa: E402
 from server_bounds_test import bound  # noqa: E402
 from server_client_test import game_folder  # noqa: E402
-from udp_server_test import free_port  # noqa: E402
 
 PLAYERS = 60
 ROUNDS = 2
@@ -101,11 +101,11 @@ def main():
     with tempfile.TemporaryDirectory(prefix="VoConnectionMemory-") as folder:
         game = game_folder(Path(folder) / "A", program, fixture)
         bound(game, PLAYERS, PER_ADDRESS)
-        port = free_port()
-        server = login_flood.TimedProcess(game, ["SampleMap", "-server", "-PORT=%i" % port,
+        server = login_flood.TimedProcess(game, ["SampleMap", "-server", ports.ANY_PORT,
                                                  "-HARNESSFRAMES=100000000"])
         try:
-            if server.when("TcpNetDriver on port", 120) is None:
+            port = server.listening_port(120)
+            if port is None:
                 failures.append("the server never listened")
                 return 1
             time.sleep(2.0)  # the level's first frames are behind it
