@@ -5,8 +5,9 @@ each on a copy of the sample game: one walking and turning, one watching, one co
     joined_view_test.py TARVEX FIXTURE
 
 Folder A serves SampleRoom (`SampleRoom -server -PORT=0`, on the port it names). Folder C joins first and only
-watches, on Vulkan (Mesa's lavapipe under an Xvfb of the test's own), through a harness camera
-at its own eyes, which see the second player start ahead, a shot every SHOT_EVERY frames. Once
+watches, on Vulkan (Mesa's lavapipe under an Xvfb of the test's own), through two harness cameras
+taken in turn, a shot of each every SHOT_EVERY frames: one at its own eyes, which see the second
+player start ahead, and one away from its pawn (a view that is not the pawn's own). Once
 the server has let C join, folder B joins under the null device, asking for C's name in small
 letters, and replays a recording that stands, turns half round to face C, stands, then walks.
 Once B has left, folder D joins asking for the name B asked for.
@@ -14,10 +15,10 @@ Once B has left, folder D joins asking for the name B asked for.
 Checked: the players start apart, at the map's first two starts; B, who asked for the name C
 has, is told apart ("player2"), and so is D, who asks for it after B left, by B's number (B's
 name left with it); in C's state log B's pawn turns (its rotation reaches the others) and
-walks; each of C's shots in which B stands at its start facing the start's way differs from
-C's last shot of the map before B came, as one lump in the body's warm colours; two shots that
-see B standing there face ways half a turn apart differ (the body turns with it); a shot after
-its walk differs from one before. No run logs a Critical line or a refused call.
+walks; for each camera, each of C's shots in which B stands at its start facing the start's way
+differs from that camera's last shot of the map before B came, as one lump in the body's warm
+colours; two shots that see B standing there face ways half a turn apart differ (the body
+turns with it); a shot after its walk differs from one before. No run logs a Critical line or a refused call.
 """
 import os
 import re
@@ -60,9 +61,11 @@ WALKER_FRAMES = 580
 WATCHER_FRAMES = 900
 SERVER_FRAMES = 1500
 SHOT_EVERY = 15
-# The watcher's camera: its own eyes at its start, looking the start's way (+X), where the
-# second start stands ahead to the right.
-CAMERA = (-576.0, 0.0, -187.0, 0, 0, 0)
+# The watcher's cameras, each a shot every SHOT_EVERY frames, this many frames from the first
+# one's: its own eyes at its start, looking the start's way (+X), where the second start stands
+# ahead to the right; and a camera away from its pawn, beside it, looking at the second start.
+# The harness holds a camera for a few frames before its shot, so the view jumps between them.
+CAMERAS = (("S", 0, (-576.0, 0.0, -187.0, 0, 0, 0)), ("A", -7, (-560.0, -100.0, -187.0, 0, 9800, 0)))
 # Two colours differ when a channel differs by more than this (of 255).
 CHANNEL_TOLERANCE = 24
 # The body at its start covers about 45 x 105 pixels of the 640 x 480 shot: at least this many
@@ -95,7 +98,8 @@ def recording():
 
 def shot_list():
     frames = range(SHOT_EVERY, WATCHER_FRAMES - SHOT_EVERY, SHOT_EVERY)
-    return "".join("shot %i S%04i %g %g %g %i %i %i\r\n" % ((frame, frame) + CAMERA) for frame in frames).encode()
+    return "".join("shot %i %s%04i %g %g %g %i %i %i\r\n" % ((frame + delay, prefix, frame + delay) + camera)
+                   for frame in frames for prefix, delay, camera in CAMERAS).encode()
 
 
 def pawn_frames(state_path):
@@ -182,20 +186,22 @@ def turn_and_walk_seen(seen, failures):
     return facing, turned, walked
 
 
-def shots_at(folder, frames):
-    return [(f, folder / ("S%04i.bmp" % f)) for f in sorted(frames) if (folder / ("S%04i.bmp" % f)).exists()]
+def shots_at(folder, frames, camera):
+    """The shots of one camera (its name's first letter) taken at any of the frames."""
+    return [(f, folder / ("%s%04i.bmp" % (camera, f))) for f in sorted(frames)
+            if (folder / ("%s%04i.bmp" % (camera, f))).exists()]
 
 
-def check_body_drawn(watcher_shots, arrived, walker_seen, facing, failures):
+def check_body_drawn(watcher_shots, camera, arrived, walker_seen, facing, failures):
     """Each shot of the walker standing at its start against the last shot of the map before the
     watcher knew of the walker: the same room from the same camera, with the body added."""
-    before = shots_at(watcher_shots, range(arrived, min(walker_seen))) if walker_seen and arrived else []
+    before = shots_at(watcher_shots, range(arrived, min(walker_seen)), camera) if walker_seen and arrived else []
     if not before:
         failures.append("no shot of the watcher's in %s before the walker came (arrived at %r)" % (MAP, arrived))
         return
     empty = pixels(before[-1][1])
     compared = 0
-    for frame, path in shots_at(watcher_shots, facing):
+    for frame, path in shots_at(watcher_shots, facing, camera):
         seen = pixels(path)
         mask = differing(seen, empty)
         compared += 1
@@ -216,13 +222,15 @@ def check_body_drawn(watcher_shots, arrived, walker_seen, facing, failures):
             failures.append("%s: the body is not drawn in its warm colours: mean %r" % (
                 path.name, seen[mask].mean(axis=0).round().tolist()))
     if compared < 2:
-        failures.append("only %i shots of the walker standing at its start facing the start's way" % compared)
+        failures.append("only %i shots of camera %s of the walker standing at its start facing the start's way" % (
+            compared, camera))
 
 
-def check_body_turns(watcher_shots, facing, turned, walked, failures):
-    before, after, moved = (shots_at(watcher_shots, frames) for frames in (facing, turned, walked))
+def check_body_turns(watcher_shots, camera, facing, turned, walked, failures):
+    before, after, moved = (shots_at(watcher_shots, frames, camera) for frames in (facing, turned, walked))
     if not before or not after:
-        failures.append("no shots of the walker before (%i) and after (%i) its turn" % (len(before), len(after)))
+        failures.append("no shots of camera %s of the walker before (%i) and after (%i) its turn" % (
+            camera, len(before), len(after)))
         return
     changed = differing(pixels(before[-1][1]), pixels(after[0][1])).sum()
     if changed < LEAST_TURN_PIXELS:
@@ -292,9 +300,10 @@ def main():
             walker_seen = seen[others[0][1]]  # the first to come
         check_starts_and_names(logs, seen.get(watcher_self), walker_seen, failures)
         facing, turned, walked = turn_and_walk_seen(walker_seen, failures)
-        check_body_drawn(games["C"] / "Shots", arrival(games["C"] / "Logs" / "state.txt"), walker_seen, facing,
-                         failures)
-        check_body_turns(games["C"] / "Shots", facing, turned, walked, failures)
+        for camera, _, _ in CAMERAS:
+            check_body_drawn(games["C"] / "Shots", camera, arrival(games["C"] / "Logs" / "state.txt"), walker_seen,
+                             facing, failures)
+            check_body_turns(games["C"] / "Shots", camera, facing, turned, walked, failures)
         if failures:
             for name in "ABC":
                 print("--- %s log\n%s" % (name, logs[name][-4000:]))
