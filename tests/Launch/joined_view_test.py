@@ -5,19 +5,23 @@ each on a copy of the sample game: one walking and turning, one watching, one co
     joined_view_test.py TARVEX FIXTURE
 
 Folder A serves SampleRoom (`SampleRoom -server -PORT=0`, on the port it names). Folder C joins first and only
-watches, on Vulkan (Mesa's lavapipe under an Xvfb of the test's own), through a harness camera
-at its own eyes, which see the second player start ahead, a shot every SHOT_EVERY frames. Once
-the server has let C join, folder B joins under the null device, asking for C's name in small
-letters, and replays a recording that stands, turns half round to face C, stands, then walks.
-Once B has left, folder D joins asking for the name B asked for.
+watches, on Vulkan (Mesa's lavapipe under an Xvfb of the test's own), through two harness cameras
+taken in turn, a shot of each every SHOT_EVERY frames: one at its own eyes, which see the second
+player start ahead, and one away from its pawn (a view that is not the pawn's own); it records
+a demo from a key its user ini binds to DEMOREC, which is played back in its folder afterwards
+with the same cameras. Once the server has let C join, folder B joins under the null device,
+asking for C's name in small letters, and replays a recording that stands, turns half round to
+face C, stands, then walks. Once B has left, folder D joins asking for the name B asked for.
 
 Checked: the players start apart, at the map's first two starts; B, who asked for the name C
 has, is told apart ("player2"), and so is D, who asks for it after B left, by B's number (B's
 name left with it); in C's state log B's pawn turns (its rotation reaches the others) and
-walks; each of C's shots in which B stands at its start facing the start's way differs from
-C's last shot of the map before B came, as one lump in the body's warm colours; two shots that
-see B standing there face ways half a turn apart differ (the body turns with it); a shot after
-its walk differs from one before. No run logs a Critical line or a refused call.
+walks; for each camera, each of C's shots in which B stands at its start facing the start's way
+differs from that camera's last shot of the map before B came, as one lump in the body's warm
+colours; two shots that see B standing there face ways half a turn apart differ (the body
+turns with it); a shot after its walk differs from one before; the demo's playback shows the
+same, against the recording's shots of the room without the walker. No run logs a Critical
+line or a refused call.
 """
 import os
 import re
@@ -60,9 +64,13 @@ WALKER_FRAMES = 580
 WATCHER_FRAMES = 900
 SERVER_FRAMES = 1500
 SHOT_EVERY = 15
-# The watcher's camera: its own eyes at its start, looking the start's way (+X), where the
-# second start stands ahead to the right.
-CAMERA = (-576.0, 0.0, -187.0, 0, 0, 0)
+# The watcher's cameras, each a shot every SHOT_EVERY frames, this many frames from the first
+# one's: its own eyes at its start, looking the start's way (+X), where the second start stands
+# ahead to the right; and a camera away from its pawn, beside it, looking at the second start.
+# The harness holds a camera for a few frames before its shot, so the view jumps between them.
+CAMERAS = (("S", 0, (-576.0, 0.0, -187.0, 0, 0, 0)), ("A", -7, (-560.0, -100.0, -187.0, 0, 9800, 0)))
+# The bottom rows of a shot, where the player's messages show.
+MESSAGE_ROWS = 40
 # Two colours differ when a channel differs by more than this (of 255).
 CHANNEL_TOLERANCE = 24
 # The body at its start covers about 45 x 105 pixels of the 640 x 480 shot: at least this many
@@ -81,6 +89,11 @@ LEAST_WALK = 100.0
 JOIN_SECONDS = 120
 # The player who asks for the walker's name once the walker has left, and plays this long.
 RETURNER_FRAMES = 90
+# The watcher records a demo from a key its user ini binds (F2), pressed once it plays in the
+# map and before the walker turns; the demo is then played back in the watcher's folder with the
+# same cameras.
+DEMO = "watched"
+DEMOREC_KEY, DEMOREC_FRAME = 0x71, 150
 # The walker asks for the watcher's name in other letters: names are told apart as players
 # read them, and a second comes out of its own URL's name and a number.
 WALKER_NAME = "player"
@@ -95,7 +108,20 @@ def recording():
 
 def shot_list():
     frames = range(SHOT_EVERY, WATCHER_FRAMES - SHOT_EVERY, SHOT_EVERY)
-    return "".join("shot %i S%04i %g %g %g %i %i %i\r\n" % ((frame, frame) + CAMERA) for frame in frames).encode()
+    return "".join("shot %i %s%04i %g %g %g %i %i %i\r\n" % ((frame + delay, prefix, frame + delay) + camera)
+                   for frame in frames for prefix, delay, camera in CAMERAS).encode()
+
+
+def demo_keys():
+    return ("VX3HARNESS 1\r\ne %i T I %i %i 00000000\r\ne %i T I %i %i 00000000\r\n" % (
+        DEMOREC_FRAME, DEMOREC_KEY, PRESS, DEMOREC_FRAME + 1, DEMOREC_KEY, RELEASE)).encode()
+
+
+def bind_demo_key(game):
+    ini = game / "System" / "DefUser.ini"
+    text = ini.read_bytes()
+    assert b"[Engine.Input]\r\n" in text
+    ini.write_bytes(text.replace(b"[Engine.Input]\r\n", b"[Engine.Input]\r\nF2=DEMOREC %s\r\n" % DEMO.encode()))
 
 
 def pawn_frames(state_path):
@@ -135,7 +161,8 @@ def near(place, spot, reach):
 
 
 def pixels(path):
-    return numpy.asarray(Image.open(path).convert("RGB"), dtype=numpy.int16)
+    """A shot's pixels above the lines of the player's messages (the demo's start is one)."""
+    return numpy.asarray(Image.open(path).convert("RGB"), dtype=numpy.int16)[:-MESSAGE_ROWS]
 
 
 def differing(a, b):
@@ -182,26 +209,33 @@ def turn_and_walk_seen(seen, failures):
     return facing, turned, walked
 
 
-def shots_at(folder, frames):
-    return [(f, folder / ("S%04i.bmp" % f)) for f in sorted(frames) if (folder / ("S%04i.bmp" % f)).exists()]
+def shots_at(folder, frames, camera):
+    """The shots of one camera (its name's first letter) taken at any of the frames."""
+    return [(f, folder / ("%s%04i.bmp" % (camera, f))) for f in sorted(frames)
+            if (folder / ("%s%04i.bmp" % (camera, f))).exists()]
 
 
-def check_body_drawn(watcher_shots, arrived, walker_seen, facing, failures):
-    """Each shot of the walker standing at its start against the last shot of the map before the
-    watcher knew of the walker: the same room from the same camera, with the body added."""
-    before = shots_at(watcher_shots, range(arrived, min(walker_seen))) if walker_seen and arrived else []
+def empty_shot(watcher_shots, camera, arrived, walker_seen, failures):
+    """The camera's last shot of the map before the watcher knew of the walker."""
+    before = shots_at(watcher_shots, range(arrived, min(walker_seen)), camera) if walker_seen and arrived else []
     if not before:
-        failures.append("no shot of the watcher's in %s before the walker came (arrived at %r)" % (MAP, arrived))
-        return
-    empty = pixels(before[-1][1])
+        failures.append("no shot of camera %s in %s before the walker came (arrived at %r)" % (camera, MAP, arrived))
+        return None
+    return before[-1]
+
+
+def check_body_drawn(watcher_shots, camera, before, facing, failures):
+    """Each shot of the walker standing at its start against the camera's shot of the room
+    without it: the same room from the same camera, with the body added."""
+    empty = pixels(before[1])
     compared = 0
-    for frame, path in shots_at(watcher_shots, facing):
+    for frame, path in shots_at(watcher_shots, facing, camera):
         seen = pixels(path)
         mask = differing(seen, empty)
         compared += 1
         if mask.sum() < LEAST_BODY_PIXELS:
             failures.append("%s: the walker's body is not drawn: %i pixels differ from %s" % (
-                path.name, mask.sum(), before[-1][1].name))
+                path, mask.sum(), before[1].name))
             continue
         rows, columns = numpy.nonzero(mask)
         # The body is one lump: all but a few of the pixels that differ lie in one box round it.
@@ -210,19 +244,21 @@ def check_body_drawn(watcher_shots, arrived, walker_seen, facing, failures):
         stray = mask.sum() - mask[top:bottom + 1, left:right + 1].sum()
         if stray > STRAY_PIXELS + mask.sum() // 20 or right - left > MAX_BODY_WIDTH or bottom - top > MAX_BODY_HEIGHT:
             failures.append("%s: the difference from %s is no one body: %i stray pixels, a box of %i x %i" % (
-                path.name, before[-1][1].name, stray, right - left, bottom - top))
+                path, before[1].name, stray, right - left, bottom - top))
         red, _, blue = seen[mask].mean(axis=0)
         if not red > blue + WARMTH:
             failures.append("%s: the body is not drawn in its warm colours: mean %r" % (
-                path.name, seen[mask].mean(axis=0).round().tolist()))
+                path, seen[mask].mean(axis=0).round().tolist()))
     if compared < 2:
-        failures.append("only %i shots of the walker standing at its start facing the start's way" % compared)
+        failures.append("only %i shots in %s of camera %s of the walker standing at its start facing the start's way"
+                        % (compared, watcher_shots, camera))
 
 
-def check_body_turns(watcher_shots, facing, turned, walked, failures):
-    before, after, moved = (shots_at(watcher_shots, frames) for frames in (facing, turned, walked))
+def check_body_turns(watcher_shots, camera, facing, turned, walked, failures):
+    before, after, moved = (shots_at(watcher_shots, frames, camera) for frames in (facing, turned, walked))
     if not before or not after:
-        failures.append("no shots of the walker before (%i) and after (%i) its turn" % (len(before), len(after)))
+        failures.append("no shots of camera %s of the walker before (%i) and after (%i) its turn" % (
+            camera, len(before), len(after)))
         return
     changed = differing(pixels(before[-1][1]), pixels(after[0][1])).sum()
     if changed < LEAST_TURN_PIXELS:
@@ -243,6 +279,41 @@ def keep(folder):
         print("the runs' folders are kept in %s" % kept)
 
 
+def walker_in(state_path, log, failures):
+    """The watcher's own pawn's frames and the walker's (the first other pawn to come) in a
+    state log, the watcher's pawn named by the run's log."""
+    seen = pawn_frames(state_path)
+    watcher_self = possessed(log)
+    others = sorted((min(frames), name) for name, frames in seen.items() if name != watcher_self)
+    if watcher_self not in seen or not others:
+        failures.append("%s holds pawns %r, the watcher %r" % (state_path.name, sorted(seen), watcher_self))
+        return seen.get(watcher_self), {}
+    return seen[watcher_self], seen[others[0][1]]
+
+
+def check_view(shots, empty, walker_seen, failures):
+    """Each camera's shots of a run show the walker's body where it stands, turning and walking."""
+    facing, turned, walked = turn_and_walk_seen(walker_seen, failures)
+    for camera, _, _ in CAMERAS:
+        if empty[camera]:
+            check_body_drawn(shots, camera, empty[camera], facing, failures)
+        check_body_turns(shots, camera, facing, turned, walked, failures)
+
+
+def play_demo(game, env, failures):
+    """Plays the watcher's demo back in its folder with the watcher's cameras; the log it wrote."""
+    (game / "Tests" / "play.txt").write_bytes(b"DEMOPLAY %s\r\n" % DEMO.encode())
+    (game / "Played").mkdir(exist_ok=True)
+    player = subprocess.Popen([str(game / "System" / "Tarvex"), "-EXEC=..\\Tests\\play.txt",
+                               "-HARNESSFRAMES=%i" % WATCHER_FRAMES, "-HARNESSSTATE=..\\Logs\\played.txt",
+                               "-HARNESSSHOTS=..\\Tests\\view.txt", "-HARNESSSHOTDIR=..\\Played", "-HARNESS",
+                               "-HARNESSREALTIME"],
+                              cwd=game / "System", env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              text=True, errors="replace")
+    finish(player, "demo's playback", failures)
+    return log_of(game)
+
+
 def main():
     program, fixture = sys.argv[1], sys.argv[2]
     missing = missing_parts()
@@ -257,12 +328,15 @@ def main():
             (game / "Tests" / "walk.txt").write_bytes(recording())
             (game / "Tests" / "view.txt").write_bytes(shot_list())
             (game / "Shots").mkdir(exist_ok=True)
+        bind_demo_key(games["C"])
+        (games["C"] / "Tests" / "demokey.txt").write_bytes(demo_keys())
         x_server = XServer()
         try:
             state = "-HARNESSSTATE=..\\Logs\\state.txt"
             server, port = start_server(games["A"], [MAP, "-server", "-HARNESSFRAMES=%i" % SERVER_FRAMES, state])
             viewing = ["-HARNESSFRAMES=%i" % WATCHER_FRAMES, state, "-HARNESSSHOTS=..\\Tests\\view.txt",
-                       "-HARNESSSHOTDIR=..\\Shots", "-HARNESS", "-HARNESSREALTIME"]
+                       "-HARNESSSHOTDIR=..\\Shots", "-HARNESSREPLAY=..\\Tests\\demokey.txt", "-HARNESS",
+                       "-HARNESSREALTIME"]
             env = program_env(x_server.display)
             watcher = subprocess.Popen([str(games["C"] / "System" / "Tarvex"), "127.0.0.1:%i" % port] + viewing,
                                        cwd=games["C"] / "System", env=env, stdout=subprocess.DEVNULL,
@@ -276,27 +350,27 @@ def main():
                                           "-HARNESSFRAMES=%i" % RETURNER_FRAMES])
             for process, name in ((returner, "returner"), (watcher, "watcher"), (server, "server")):
                 finish(process, name, failures)
+            logs = {name: log_of(game) for name, game in games.items()}
+            logs["C played"] = play_demo(games["C"], env, failures)
         finally:
             x_server.close()
-        logs = {name: log_of(game) for name, game in games.items()}
         for name, log in logs.items():
             for line in log.splitlines():
                 if line.startswith("Critical:") or "Received unwanted function" in line:
                     failures.append("%s logged %r" % (name, line))
-        seen = pawn_frames(games["C"] / "Logs" / "state.txt")
-        watcher_self, walker_seen = possessed(logs["C"]), {}
-        others = sorted((min(frames), name) for name, frames in seen.items() if name != watcher_self)
-        if watcher_self not in seen or not others:
-            failures.append("the watcher's log holds pawns %r, itself %r" % (sorted(seen), watcher_self))
-        else:
-            walker_seen = seen[others[0][1]]  # the first to come
-        check_starts_and_names(logs, seen.get(watcher_self), walker_seen, failures)
-        facing, turned, walked = turn_and_walk_seen(walker_seen, failures)
-        check_body_drawn(games["C"] / "Shots", arrival(games["C"] / "Logs" / "state.txt"), walker_seen, facing,
-                         failures)
-        check_body_turns(games["C"] / "Shots", facing, turned, walked, failures)
+        if not re.search(r"^ScriptLog: Demo recording started to %s\.dem$" % DEMO, logs["C"], re.MULTILINE):
+            failures.append("the watcher did not record its demo")
+        watcher_self, walker_seen = walker_in(games["C"] / "Logs" / "state.txt", logs["C"], failures)
+        check_starts_and_names(logs, watcher_self, walker_seen, failures)
+        arrived = arrival(games["C"] / "Logs" / "state.txt")
+        empty = {camera: empty_shot(games["C"] / "Shots", camera, arrived, walker_seen, failures)
+                 for camera, _, _ in CAMERAS}
+        check_view(games["C"] / "Shots", empty, walker_seen, failures)
+        # The demo shows the room as the watcher saw it, the walker in it.
+        _, played_walker = walker_in(games["C"] / "Logs" / "played.txt", logs["C played"], failures)
+        check_view(games["C"] / "Played", empty, played_walker, failures)
         if failures:
-            for name in "ABC":
+            for name in ("A", "B", "C", "C played"):
                 print("--- %s log\n%s" % (name, logs[name][-4000:]))
             for failure in failures:
                 print("FAILED:", failure)
