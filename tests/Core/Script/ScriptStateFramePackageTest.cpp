@@ -53,7 +53,7 @@ protected:
         Run.Let().Instance(Pad).IntConst(4).Return().Nothing();
         B.Finish(World.Function, Run);
         B.LinkClass(World.Class);
-        UObject* Inst = UObject::ConstructObject(World.Class, Source, FName("Inst"), 0, nullptr, GError);
+        UObject* Inst = KeepForTest(UObject::ConstructObject(World.Class, Source, FName("Inst"), 0, nullptr, GError));
         Inst->CreateStateFrame();
         SetSavedFrame(Inst, Case, World);
         MakeSaveable(Source);
@@ -77,7 +77,9 @@ TEST_F(ScriptStateFramePackage, AFrameItsClassCouldNotReachIsDroppedAndTheOwnSta
         ASSERT_NE(Package, nullptr);
         UObject* Inst = UObject::FindObject(UObject::StaticClass(), Package, "Inst");
         ASSERT_NE(Inst, nullptr);
-        UObject::AddRootObject(Package); // a stress build collects within the calls
+        // A stress build collects within the calls: nothing else refers to the object.
+        UObject::AddRootObject(Package);
+        UObject::AddRootObject(Inst);
         const std::string Warning = FrameWarning(Log, Inst);
         if (*Case.Warning)
         {
@@ -98,6 +100,7 @@ TEST_F(ScriptStateFramePackage, AFrameItsClassCouldNotReachIsDroppedAndTheOwnSta
         uint8_t Parms[16] = {};
         Inst->CallEvent(Inst->FindFunctionOrFail(FName("Run")), Parms);
         EXPECT_EQ(Inst->GotoState(FName("T")), 1);
+        UObject::RemoveRootObject(Inst);
         UObject::RemoveRootObject(Package);
         CloseReaders();
         UObject::GarbageCollect(RF_Native);

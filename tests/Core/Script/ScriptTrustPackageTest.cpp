@@ -484,7 +484,7 @@ TEST_F(ScriptTrustPackage, AStructuresSuperIsCheckedBeforeItsNextFieldIsRead)
         B.LinkClass(Thing);
         // Its export comes before the derived class's (the writer keeps the order of objects
         // used alike), so that making it reads its class's data while the derived class is unmade.
-        UObject::ConstructObject(Thing, Thing->GetOuter(), FName("Inst"), 0, nullptr, GError);
+        KeepForTest(UObject::ConstructObject(Thing, Thing->GetOuter(), FName("Inst"), 0, nullptr, GError));
         B.LinkUnverified(B.Class("HostileDerived", Thing));
     });
     // A class's data starts with its super and its next field, here Core's Object and None,
