@@ -57,4 +57,6 @@ inline constexpr const char* TRAVEL_SEND_MAP = "TravelSendMap";
 inline constexpr const char* TRAVEL_CHANGE_MAP = "TravelChangeMap";
 inline constexpr const char* TRAVEL_ARRIVAL_MAP = "TravelArrivalMap";
 inline constexpr float TRAVEL_SEND_SECONDS = 0.5f;
+// How long TravelChanger waits, once enough players are in, before it changes the level.
+inline constexpr float TRAVEL_SETTLE_SECONDS = 1.0f;
 inline constexpr int TRAVEL_CHANGE_PLAYERS = 2;

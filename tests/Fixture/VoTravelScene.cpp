@@ -248,6 +248,7 @@ UClass* BuildSender(FFixtureScript& Script)
 //     Players = 0;
 //     foreach AllActors(class'PlayerPawn', Each) Players += 1;
 //     if (Players < TRAVEL_CHANGE_PLAYERS) goto Begin;
+//     Sleep(TRAVEL_SETTLE_SECONDS);
 //     ConsoleCommand("SERVERTRAVEL " $ string(Event)); stop.
 UClass* BuildChanger(FFixtureScript& Script)
 {
@@ -261,6 +262,9 @@ UClass* BuildChanger(FFixtureScript& Script)
         [&](FScriptAssembler& Code, FScriptAssembler::FLabel Begin) {
             Code.JumpIfNot(Begin).Native(OBJECT_NATIVE_GreaterEqual_IntInt).Instance(Players);
             Code.IntConst(TRAVEL_CHANGE_PLAYERS).EndParms();
+            // A pawn made in the tick of its player's join is not yet its client's own: a call
+            // sent to it then can be lost, so the players are given a moment in the level first.
+            EmitSleep(Code, TRAVEL_SETTLE_SECONDS);
             Code.VirtualFunction(FName("ConsoleCommand")).Native(OBJECT_NATIVE_Concat_StringString);
             Code.StringConst("SERVERTRAVEL ").Op(EX_NameToString).Instance(Changer->FindPropertyByName("Event"));
             Code.EndParms().EndParms().Stop();

@@ -9,6 +9,7 @@ channel openings the server refuses grows its log and terminal by a bounded amou
 """
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -59,6 +60,9 @@ def refusal(port, source):
 OPENINGS = 3000
 OPENINGS_A_PACKET = 10
 MAX_LOGGED_BYTES = 16 * 1024
+# Past its first lines the limit lets a peer's lines through at a few a second, beside the
+# once-a-second report: what each second the flood lasts may add on a slow machine.
+LOGGED_BYTES_A_SECOND = 1024
 
 
 def output_bytes(game, server):
@@ -69,14 +73,17 @@ def output_bytes(game, server):
 def opening_flood(peer, game, server, failures):
     """The peer opens actor channels, which a server refuses, as fast as it can send them."""
     before = output_bytes(game, server)
+    started = time.monotonic()
     for first in range(0, OPENINGS, OPENINGS_A_PACKET):
         peer.send([["bunch", {"open": 1, "reliable": 1, "ch": 1 + (first + i) % 1000, "seq": 1,
                               "type": game_peer.CHTYPE_ACTOR, "data": ""}] for i in range(OPENINGS_A_PACKET)])
         peer.pump(0.001)
     peer.pump(1.5)  # the server has read them all
     grown = output_bytes(game, server) - before
-    print("%i refused channel openings wrote %i bytes to the log and the terminal" % (OPENINGS, grown))
-    if grown > MAX_LOGGED_BYTES:
+    allowed = MAX_LOGGED_BYTES + LOGGED_BYTES_A_SECOND * (time.monotonic() - started)
+    print("%i refused channel openings wrote %i bytes to the log and the terminal (%i allowed)" % (
+        OPENINGS, grown, allowed))
+    if grown > allowed:
         failures.append("%i refused channel openings wrote %i bytes to the log and the terminal" % (OPENINGS, grown))
 
 

@@ -126,6 +126,8 @@ def main():
         last = levels_by_frame(games["A"] / "Logs" / "state.txt")[-1:]
         if not last or last[0][0] < SERVER_FRAMES - 1:
             failures.append("the server's run ended at %r" % last)
+        if failures:
+            print("--- client C's log\n" + logs["C"][-5000:])
         return report(logs["A"], logs["B"], failures)
 
 
