@@ -6,6 +6,7 @@
 #include "CoreGlobals.h"
 #include "VoNetworkNotify.h"
 #include "VoPacketFraming.h"
+#include "VoBunchHeader.h"
 
 namespace
 {
@@ -35,35 +36,6 @@ constexpr int32_t MAX_PACKETS_AHEAD = MAX_PACKETID / 4;
 constexpr int32_t MAX_SEQUENCES_AHEAD = 2 * RELIABLE_BUFFER;
 // A packet holds at most this many bunches (each header takes some 26 bits of its 4,096).
 constexpr int32_t MAX_BUNCHES_IN_PACKET = 160;
-
-// A bunch item's header, as sent: the sequence is its low bits, widened by the receiver.
-struct FBunchHeader
-{
-    uint8_t bOpen = 0;
-    uint8_t bClose = 0;
-    uint8_t bReliable = 0;
-    int32_t ChIndex = 0;
-    int32_t SentSequence = 0;
-    int32_t ChType = CHTYPE_None;
-    int32_t DataBits = 0;
-};
-
-// The flags are tested as read, not from the header: the compiler tests two of its byte fields
-// with one load, which waits for both bytes' stores to reach the cache.
-void ReadBunchHeader(FBitReader& Reader, int32_t MaxPacket, FBunchHeader& Header)
-{
-    const uint8_t bControl = Reader.ReadBit();
-    const uint8_t bOpen = bControl ? Reader.ReadBit() : 0;
-    Header.bOpen = bOpen;
-    Header.bClose = bControl ? Reader.ReadBit() : 0;
-    const uint8_t bReliable = Reader.ReadBit();
-    Header.bReliable = bReliable;
-    Header.ChIndex = static_cast<int32_t>(Reader.ReadInt(MAX_CHANNELS));
-    if (bReliable)
-        Header.SentSequence = static_cast<int32_t>(Reader.ReadInt(MAX_CHSEQUENCE));
-    Header.ChType = bReliable || bOpen ? static_cast<int32_t>(Reader.ReadInt(CHTYPE_MAX)) : CHTYPE_None;
-    Header.DataBits = static_cast<int32_t>(Reader.ReadInt(MaxPacket * 8));
-}
 
 // The next sequence of each channel that the packet's bunches reach, as they are delivered.
 class FSequencesAhead

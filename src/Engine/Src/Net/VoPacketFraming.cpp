@@ -5,6 +5,7 @@
 #include "VoPacketFraming.h"
 
 #include "VoBitStream.h"
+#include "VoBunchHeader.h"
 #include "VoBunch.h"
 #include "VoNetClasses.h"
 
@@ -24,29 +25,12 @@ int32_t PacketBitSize(const uint8_t* Data, int32_t Count)
 
 namespace
 {
-struct FBunchHeader
-{
-    uint8_t bOpen = 0;
-    uint8_t bReliable = 0;
-    int32_t ChIndex = 0;
-    int32_t ChType = CHTYPE_None;
-};
-
 // Reads one bunch item as the receive path does and takes its payload; false when the packet
 // ends inside it.
 bool ReadBunch(FBitReader& Reader, int32_t MaxPacket, FBunchHeader& Header, FBitReader& Payload)
 {
-    const uint8_t bControl = Reader.ReadBit();
-    Header.bOpen = bControl ? Reader.ReadBit() : 0;
-    if (bControl)
-        Reader.ReadBit(); // close
-    Header.bReliable = Reader.ReadBit();
-    Header.ChIndex = static_cast<int32_t>(Reader.ReadInt(MAX_CHANNELS));
-    if (Header.bReliable)
-        Reader.ReadInt(MAX_CHSEQUENCE);
-    Header.ChType = Header.bReliable || Header.bOpen ? static_cast<int32_t>(Reader.ReadInt(CHTYPE_MAX)) : CHTYPE_None;
-    const int32_t DataBits = static_cast<int32_t>(Reader.ReadInt(static_cast<uint32_t>(MaxPacket) * 8));
-    Payload.SetData(Reader, DataBits);
+    ReadBunchHeader(Reader, MaxPacket, Header);
+    Payload.SetData(Reader, Header.DataBits);
     return !Reader.IsError();
 }
 
