@@ -201,19 +201,19 @@ UClass* BuildWalker(FFixtureScript& Script)
     return Walker;
 }
 
-// State code of a class that checks on the level's players: Begin: Sleep(TRAVEL_SEND_SECONDS);
-// <Before>; foreach AllActors(class'PlayerPawn', Each) <Body>; <After>, with Each an instance
-// variable of the class.
+// State code of a class that checks on the level's players: Begin: Sleep(Seconds); <Before>;
+// foreach AllActors(class'PlayerPawn', Each) <Body>; <After>, with Each an instance variable of
+// the class.
 template<class TBefore, class TBody, class TAfter>
-void BuildPlayerRound(FFixtureScript& Script, UClass* Class, const char* State, TBefore Before, TBody Body,
-                      TAfter After)
+void BuildPlayerRound(FFixtureScript& Script, UClass* Class, const char* State, float Seconds, TBefore Before,
+                      TBody Body, TAfter After)
 {
     auto* Each = Script.Builder.Property<UObjectProperty>(Class, "Each");
     Each->PropertyClass = APlayerPawn::StaticClass();
     FScriptAssembler Code;
     const FScriptAssembler::FLabel Begin = Code.NewLabel();
     Code.Mark(Begin);
-    EmitSleep(Code, TRAVEL_SEND_SECONDS);
+    EmitSleep(Code, Seconds);
     Before(Code);
     EmitForEach(
         Code, ENGINE_NATIVE_AActor_AllActors,
@@ -232,7 +232,7 @@ UClass* BuildSender(FFixtureScript& Script)
 {
     UClass* Sender = Script.Builder.Class("TravelSender", AActor::StaticClass());
     BuildPlayerRound(
-        Script, Sender, "Sending", [](FScriptAssembler&) {},
+        Script, Sender, "Sending", TRAVEL_SEND_SECONDS, [](FScriptAssembler&) {},
         [&](FScriptAssembler& Code, UProperty* Each) {
             Code.Context().Instance(Each);
             const FScriptAssembler::FSkip Call = Code.ContextMember(0);
@@ -244,27 +244,26 @@ UClass* BuildSender(FFixtureScript& Script)
 }
 
 // TravelChanger's state "Waiting":
-//   Begin: Sleep(TRAVEL_SEND_SECONDS);
+//   Begin: Sleep(TRAVEL_CHANGE_POLL_SECONDS);
 //     Players = 0;
 //     foreach AllActors(class'PlayerPawn', Each) Players += 1;
 //     if (Players < TRAVEL_CHANGE_PLAYERS) goto Begin;
-//     Sleep(TRAVEL_SETTLE_SECONDS);
 //     ConsoleCommand("SERVERTRAVEL " $ string(Event)); stop.
+// It counts every tick, so the change comes in the tick of the last player's join: the travel
+// sent to that player's pawn goes with the pawn's first bunch.
 UClass* BuildChanger(FFixtureScript& Script)
 {
     UClass* Changer = Script.Builder.Class("TravelChanger", AActor::StaticClass());
     UProperty* Players = Script.Builder.Property<UIntProperty>(Changer, "Players");
     BuildPlayerRound(
-        Script, Changer, "Waiting", [&](FScriptAssembler& Code) { Code.Let().Instance(Players).IntZero(); },
+        Script, Changer, "Waiting", TRAVEL_CHANGE_POLL_SECONDS,
+        [&](FScriptAssembler& Code) { Code.Let().Instance(Players).IntZero(); },
         [&](FScriptAssembler& Code, UProperty*) {
             Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Instance(Players).IntOne().EndParms();
         },
         [&](FScriptAssembler& Code, FScriptAssembler::FLabel Begin) {
             Code.JumpIfNot(Begin).Native(OBJECT_NATIVE_GreaterEqual_IntInt).Instance(Players);
             Code.IntConst(TRAVEL_CHANGE_PLAYERS).EndParms();
-            // A pawn made in the tick of its player's join is not yet its client's own: a call
-            // sent to it then can be lost, so the players are given a moment in the level first.
-            EmitSleep(Code, TRAVEL_SETTLE_SECONDS);
             Code.VirtualFunction(FName("ConsoleCommand")).Native(OBJECT_NATIVE_Concat_StringString);
             Code.StringConst("SERVERTRAVEL ").Op(EX_NameToString).Instance(Changer->FindPropertyByName("Event"));
             Code.EndParms().EndParms().Stop();
