@@ -9,8 +9,8 @@ send    Folder A serves TravelSendMap, whose TravelSender calls ClientTravel("Tr
         client as a remote call: both clients arrive in TravelArrivalMap (their own, as the URL
         names no server), and the server goes on to the end of its run with exit code 0.
 change  Folder A serves TravelChangeMap, whose TravelChanger asks for "SERVERTRAVEL
-        TravelArrivalMap" once two players are in; B and C join it. The sample game's script sends
-        both along and changes the level after the server's ServerTravelPause, ignoring the
+        TravelArrivalMap" in the tick the second player joins (its client has not taken its
+        pawn yet); B and C join it. The sample game's script sends both along and changes the level after the server's ServerTravelPause, ignoring the
         logins that come before: both clients are welcomed to the server's TravelArrivalMap and
         play in it within ARRIVAL_SECONDS of the end of their TravelChangeMap (the server's change,
         which closes their connections to the old level).
