@@ -10,6 +10,7 @@
 #include "TravelScene.h"
 #include "VoActor.h"
 #include "VoEngineNatives.h"
+#include "VoInfoClasses.h"
 #include "VoItemClasses.h"
 #include "VoMarkerClasses.h"
 #include "VoPawnClasses.h"
@@ -271,6 +272,41 @@ UClass* BuildChanger(FFixtureScript& Script)
     return Changer;
 }
 
+// TravelLateGame, the sample game's info with
+//   event PreLogin(string Options, string Address, out string Error)
+//   {
+//       Players = 0;
+//       foreach AllActors(class'PlayerPawn', Each) Players += 1;
+//       if (Players > 0) ConsoleCommand("SERVERTRAVEL <TRAVEL_ARRIVAL_MAP>");
+//   }
+// The change comes due between the login's greeting and its join: the newcomer is welcomed, and
+// joins while the level is about to change.
+UClass* BuildLateGame(FFixtureScript& Script)
+{
+    auto* Sample = static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), OUTER_ANY, "SampleGameInfo"));
+    if (!Sample)
+        GError->Logf("the sample game has no SampleGameInfo");
+    UClass* Game = Script.Builder.Class("TravelLateGame", Sample);
+    UFunction* PreLogin = Script.Builder.Function(Game, "PreLogin");
+    Script.Properties(PreLogin, MakeStructSchema<FGamePreLoginParms>());
+    auto* Players = Script.Builder.Property<UIntProperty>(PreLogin, "Players");
+    auto* Each = Script.Builder.Property<UObjectProperty>(PreLogin, "Each");
+    Each->PropertyClass = APlayerPawn::StaticClass();
+    const std::string Change = std::string("SERVERTRAVEL ") + TRAVEL_ARRIVAL_MAP;
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Alone = Code.NewLabel();
+    Code.Let().Local(Players).IntZero();
+    EmitForEach(
+        Code, ENGINE_NATIVE_AActor_AllActors, [&] { Code.ObjectConst(APlayerPawn::StaticClass()).Local(Each).Nothing(); },
+        [&] { Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Local(Players).IntOne().EndParms(); });
+    Code.JumpIfNot(Alone).Native(OBJECT_NATIVE_Greater_IntInt).Local(Players).IntZero().EndParms();
+    EmitCommand(Code, Change.c_str());
+    Code.Mark(Alone).Return().Nothing();
+    Script.Builder.Finish(PreLogin, Code);
+    Script.Link(Game);
+    return Game;
+}
+
 // TravelRestarter's state "Restarting": Begin: Rotation += rot(0, TRAVEL_TURN, 0);
 // GotoState('Restarting').
 UClass* BuildRestarter(FFixtureScript& Script)
@@ -299,7 +335,7 @@ std::vector<UClass*> BuildTravelScene(FFixtureScript& Script)
     std::vector<UClass*> Classes = {BuildStateAsker(Script), BuildTimerAsker(Script), BuildGate(Script),
                                     BuildFaller(Script),     BuildSaver(Script),      BuildBeginSaver(Script),
                                     BuildWalker(Script),     BuildRestarter(Script),  BuildReconnecter(Script),
-                                    BuildSender(Script),     BuildChanger(Script)};
+                                    BuildSender(Script),     BuildChanger(Script),    BuildLateGame(Script)};
     for (UClass* Class : Classes)
         Class->SetFlags(RF_Public); // the maps name them
     return Classes;
