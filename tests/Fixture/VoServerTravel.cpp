@@ -192,8 +192,7 @@ void BuildLateJoinTravel(FFixtureScript& Script, UClass* Game)
     Code.Let().Local(Joined).Op(EX_DynamicCast).Object(APlayerPawn::StaticClass());
     Code.Local(PropertyNamed(PostLogin, "Other"));
     Code.JumpIfNot(Done).Native(OBJECT_NATIVE_NotEqual_ObjectObject).Local(Joined).NoObject().EndParms();
-    EmitSendRemotePlayer(
-        Code, [&] { Code.Local(Joined); }, [&] { Code.Local(URL); }, [&] { Code.False(); });
+    EmitSendRemotePlayer(Code, [&] { Code.Local(Joined); }, [&] { Code.Local(URL); }, [&] { Code.False(); });
     Code.Mark(Done).Return().Nothing();
     Script.Builder.Finish(PostLogin, Code);
 }

@@ -297,7 +297,8 @@ UClass* BuildLateGame(FFixtureScript& Script)
     const FScriptAssembler::FLabel Alone = Code.NewLabel();
     Code.Let().Local(Players).IntZero();
     EmitForEach(
-        Code, ENGINE_NATIVE_AActor_AllActors, [&] { Code.ObjectConst(APlayerPawn::StaticClass()).Local(Each).Nothing(); },
+        Code, ENGINE_NATIVE_AActor_AllActors,
+        [&] { Code.ObjectConst(APlayerPawn::StaticClass()).Local(Each).Nothing(); },
         [&] { Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Local(Players).IntOne().EndParms(); });
     Code.JumpIfNot(Alone).Native(OBJECT_NATIVE_Greater_IntInt).Local(Players).IntZero().EndParms();
     EmitCommand(Code, Change.c_str());
