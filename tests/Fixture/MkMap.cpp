@@ -69,7 +69,8 @@
 //   scene's saver; TravelBeginSaveMap.vxm with its saver from begin-play and its walker;
 //   TravelRestartMap.vxm with its restarting state; TravelReconnectMap.vxm with its reconnecter;
 //   TravelSendMap.vxm and TravelChangeMap.vxm with the sender and the changer of a served level,
-//   whose players go to TravelArrivalMap.vxm, the room alone.
+//   and TravelLateMap.vxm whose game is TravelLateGame, whose players go to TravelArrivalMap.vxm,
+//   the room alone.
 // - RouteMap.vxm: the same room split by a wall with a gap, a sealed closet beside it, the
 //   player start for SamplePawn and the route scene of RouteScene.h (SampleGame.u's script
 //   classes): path nodes with the reach links a path build leaves (the level's ReachLinks and
@@ -1026,6 +1027,8 @@ void WriteTravelMaps(const std::filesystem::path& Maps)
     WriteTravelMap(Maps, TRAVEL_CHANGE_MAP, [&](FMapBuilder& Map) {
         AddScriptActor(Map, "TravelChanger", FVector(0.0f, 256.0f, 0.0f))->Event = FName(TRAVEL_ARRIVAL_MAP);
     });
+    WriteTravelMap(Maps, TRAVEL_LATE_MAP,
+                   [](FMapBuilder& Map) { Map.Info->DefaultGameType = ScriptClass("TravelLateGame"); });
     WriteTravelMap(Maps, TRAVEL_ARRIVAL_MAP, [](FMapBuilder&) {});
 }
 

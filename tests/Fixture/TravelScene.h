@@ -31,9 +31,14 @@
 // Served, TRAVEL_SEND_MAP's TravelSender calls ClientTravel(string(Event)) on every player pawn
 // every TRAVEL_SEND_SECONDS (its state "Sending"): a server's remote players go, each on its
 // own, to TRAVEL_ARRIVAL_MAP, a room with nothing but its player start, and the server goes on.
-// Served, TRAVEL_CHANGE_MAP's TravelChanger checks every TRAVEL_SEND_SECONDS (its state
-// "Waiting") and, once TRAVEL_CHANGE_PLAYERS player pawns are in the level, asks for
-// "SERVERTRAVEL " $ string(Event), TRAVEL_ARRIVAL_MAP: the server changes level with its players.
+// Served, TRAVEL_CHANGE_MAP's TravelChanger checks every tick (its state "Waiting") and, in the
+// tick the TRAVEL_CHANGE_PLAYERS-th player pawn is in the level (that of its player's join),
+// asks for "SERVERTRAVEL " $ string(Event), TRAVEL_ARRIVAL_MAP: the server changes level with
+// its players, the last of them sent along before its client has taken its pawn.
+// Served, TRAVEL_LATE_MAP's game is a TravelLateGame (the sample game's, its DefaultGameType),
+// whose PreLogin asks for "SERVERTRAVEL " TRAVEL_ARRIVAL_MAP at a login that comes while a player
+// pawn is in the level: the player who logs in then was greeted before the change was due and
+// joins while it is, after the players in the level were sent along.
 #pragma once
 
 inline constexpr const char* TRAVEL_STATE_MAP = "TravelStateMap";
@@ -56,7 +61,7 @@ inline constexpr const char* TRAVEL_RECONNECT_MAP = "TravelReconnectMap";
 inline constexpr const char* TRAVEL_SEND_MAP = "TravelSendMap";
 inline constexpr const char* TRAVEL_CHANGE_MAP = "TravelChangeMap";
 inline constexpr const char* TRAVEL_ARRIVAL_MAP = "TravelArrivalMap";
+inline constexpr const char* TRAVEL_LATE_MAP = "TravelLateMap";
 inline constexpr float TRAVEL_SEND_SECONDS = 0.5f;
-// How long TravelChanger waits, once enough players are in, before it changes the level.
-inline constexpr float TRAVEL_SETTLE_SECONDS = 1.0f;
+inline constexpr float TRAVEL_CHANGE_POLL_SECONDS = 0.0f; // a sleep that ends in the next tick
 inline constexpr int TRAVEL_CHANGE_PLAYERS = 2;

@@ -242,6 +242,7 @@ UClass* BuildGameInfo(FFixtureScript& Script)
     Code.Mark(Done).Return().Local(Joined);
     Script.Builder.Finish(Login, Code);
     BuildSwitchCountdown(Script, Game);
+    BuildLateJoinTravel(Script, Game);
     Script.Link(Game);
     // Nobody sees the game info, so it would fall asleep after a few seconds; it runs the game,
     // and ticks throughout.

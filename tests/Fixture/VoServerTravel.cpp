@@ -50,6 +50,28 @@ void ReplicateClientTravel()
     Code.InstallInto(Travel);
 }
 
+// if (NetConnection(<Pawn>.Player) != None)
+//     <Pawn>.ClientTravel(<URL>, TRAVEL_FromBase, <Items>);
+// Pawn, URL and Items emit the pawn, the URL and the items flag.
+template<class TPawn, class TURL, class TItems>
+void EmitSendRemotePlayer(FScriptAssembler& Code, TPawn Pawn, TURL URL, TItems Items)
+{
+    const FScriptAssembler::FLabel Local = Code.NewLabel();
+    Code.JumpIfNot(Local).Native(OBJECT_NATIVE_NotEqual_ObjectObject);
+    Code.Op(EX_DynamicCast).Object(UNetConnection::StaticClass());
+    EmitMember(Code, Pawn, PropertyNamed(APlayerPawn::StaticClass(), "Player"));
+    Code.NoObject().EndParms();
+    Code.Context();
+    Pawn();
+    const FScriptAssembler::FSkip Call = Code.ContextMember(0);
+    Code.VirtualFunction(FName("ClientTravel"));
+    URL();
+    Code.ByteConst(TRAVEL_FromBase);
+    Items();
+    Code.EndParms().EndSkip(Call);
+    Code.Mark(Local);
+}
+
 // event ServerTravel(string URL, bool bItems)
 // {
 //     local PlayerPawn P;
@@ -71,7 +93,6 @@ void BuildLevelServerTravel(FFixtureScript& Script)
     Each->PropertyClass = APlayerPawn::StaticClass();
     UProperty* URL = PropertyNamed(Event, "URL");
     UProperty* NextURL = PropertyNamed(Info, "NextURL");
-    UProperty* Player = PropertyNamed(APlayerPawn::StaticClass(), "Player");
     FScriptAssembler Code;
     const FScriptAssembler::FLabel Free = Code.NewLabel();
     Code.JumpIfNot(Free).Native(OBJECT_NATIVE_NotEqual_StringString).Instance(NextURL).StringConst("").EndParms();
@@ -84,16 +105,9 @@ void BuildLevelServerTravel(FFixtureScript& Script)
         Code, ENGINE_NATIVE_AActor_AllActors,
         [&] { Code.ObjectConst(APlayerPawn::StaticClass()).Local(Each).Nothing(); },
         [&] {
-            const FScriptAssembler::FLabel Next = Code.NewLabel();
-            Code.JumpIfNot(Next).Native(OBJECT_NATIVE_NotEqual_ObjectObject);
-            Code.Op(EX_DynamicCast).Object(UNetConnection::StaticClass());
-            EmitMember(Code, [&] { Code.Local(Each); }, Player);
-            Code.NoObject().EndParms();
-            Code.Context().Local(Each);
-            const FScriptAssembler::FSkip Call = Code.ContextMember(0);
-            Code.VirtualFunction(FName("ClientTravel")).Local(URL).ByteConst(TRAVEL_FromBase);
-            Code.Local(PropertyNamed(Event, "bItems")).EndParms().EndSkip(Call);
-            Code.Mark(Next);
+            EmitSendRemotePlayer(
+                Code, [&] { Code.Local(Each); }, [&] { Code.Local(URL); },
+                [&] { Code.Local(PropertyNamed(Event, "bItems")); });
         });
     Code.Return().Nothing();
     Script.Builder.Finish(Event, Code);
@@ -146,6 +160,41 @@ void BuildSwitchCountdown(FFixtureScript& Script, UClass* Game)
     Code.StringConst("");
     Code.Mark(Done).Return().Nothing();
     Script.Builder.Finish(Tick, Code);
+}
+
+// event PostLogin(Actor Other)
+// {
+//     local PlayerPawn Joined;
+//     local string URL;
+//     URL = Level.NextURL;
+//     if (URL == "")
+//         return;
+//     Joined = PlayerPawn(Other);
+//     if (Joined != None)
+//         <send Joined to URL, without items, as ServerTravel sends a remote player>
+// }
+// A client welcomed just before the change came due joins during its countdown: the players
+// sent along then did not count it, and the change would drop it. The items flag of the
+// change is not kept anywhere a join can read it (the server's SERVERTRAVEL asks for none).
+void BuildLateJoinTravel(FFixtureScript& Script, UClass* Game)
+{
+    UFunction* PostLogin = Script.Builder.Function(Game, "PostLogin");
+    Script.Properties(PostLogin, MakeStructSchema<FActorEventParms>());
+    auto* Joined = Script.Builder.Property<UObjectProperty>(PostLogin, "Joined");
+    Joined->PropertyClass = APlayerPawn::StaticClass();
+    auto* URL = Script.Builder.Property<UStrProperty>(PostLogin, "URL");
+    UProperty* Level = Game->FindPropertyByName("Level");
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Done = Code.NewLabel();
+    Code.Let().Local(URL);
+    EmitMember(Code, [&] { Code.Instance(Level); }, PropertyNamed(ALevelInfo::StaticClass(), "NextURL"));
+    Code.JumpIfNot(Done).Native(OBJECT_NATIVE_NotEqual_StringString).Local(URL).StringConst("").EndParms();
+    Code.Let().Local(Joined).Op(EX_DynamicCast).Object(APlayerPawn::StaticClass());
+    Code.Local(PropertyNamed(PostLogin, "Other"));
+    Code.JumpIfNot(Done).Native(OBJECT_NATIVE_NotEqual_ObjectObject).Local(Joined).NoObject().EndParms();
+    EmitSendRemotePlayer(Code, [&] { Code.Local(Joined); }, [&] { Code.Local(URL); }, [&] { Code.False(); });
+    Code.Mark(Done).Return().Nothing();
+    Script.Builder.Finish(PostLogin, Code);
 }
 
 void PrepareServerTravelImports()

@@ -9,7 +9,8 @@
 //
 // SampleGame.u: the sample game's info counts the level's NextSwitchCountdown (the net driver's
 // ServerTravelPause from the server's start) down while a change is due, and then starts the new
-// level; the players, who left at once, find it listening when they log in again.
+// level; the players, who left at once, find it listening when they log in again. A remote player
+// who joins while the change is due (welcomed just before) is sent along from its PostLogin.
 #pragma once
 
 #include "VoFixtureScript.h"
@@ -18,6 +19,8 @@
 void BuildServerTravel(FFixtureScript& Script);
 // The game info's Tick that carries the due change out.
 void BuildSwitchCountdown(FFixtureScript& Script, UClass* Game);
+// The game info's PostLogin that sends a network player who joins while a change is due along.
+void BuildLateJoinTravel(FFixtureScript& Script, UClass* Game);
 // The level info's members that the game info's script reads, public as a compiler's imports
 // make them.
 void PrepareServerTravelImports();

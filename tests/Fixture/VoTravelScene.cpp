@@ -10,6 +10,7 @@
 #include "TravelScene.h"
 #include "VoActor.h"
 #include "VoEngineNatives.h"
+#include "VoInfoClasses.h"
 #include "VoItemClasses.h"
 #include "VoMarkerClasses.h"
 #include "VoPawnClasses.h"
@@ -201,19 +202,19 @@ UClass* BuildWalker(FFixtureScript& Script)
     return Walker;
 }
 
-// State code of a class that checks on the level's players: Begin: Sleep(TRAVEL_SEND_SECONDS);
-// <Before>; foreach AllActors(class'PlayerPawn', Each) <Body>; <After>, with Each an instance
-// variable of the class.
+// State code of a class that checks on the level's players: Begin: Sleep(Seconds); <Before>;
+// foreach AllActors(class'PlayerPawn', Each) <Body>; <After>, with Each an instance variable of
+// the class.
 template<class TBefore, class TBody, class TAfter>
-void BuildPlayerRound(FFixtureScript& Script, UClass* Class, const char* State, TBefore Before, TBody Body,
-                      TAfter After)
+void BuildPlayerRound(FFixtureScript& Script, UClass* Class, const char* State, float Seconds, TBefore Before,
+                      TBody Body, TAfter After)
 {
     auto* Each = Script.Builder.Property<UObjectProperty>(Class, "Each");
     Each->PropertyClass = APlayerPawn::StaticClass();
     FScriptAssembler Code;
     const FScriptAssembler::FLabel Begin = Code.NewLabel();
     Code.Mark(Begin);
-    EmitSleep(Code, TRAVEL_SEND_SECONDS);
+    EmitSleep(Code, Seconds);
     Before(Code);
     EmitForEach(
         Code, ENGINE_NATIVE_AActor_AllActors,
@@ -232,7 +233,7 @@ UClass* BuildSender(FFixtureScript& Script)
 {
     UClass* Sender = Script.Builder.Class("TravelSender", AActor::StaticClass());
     BuildPlayerRound(
-        Script, Sender, "Sending", [](FScriptAssembler&) {},
+        Script, Sender, "Sending", TRAVEL_SEND_SECONDS, [](FScriptAssembler&) {},
         [&](FScriptAssembler& Code, UProperty* Each) {
             Code.Context().Instance(Each);
             const FScriptAssembler::FSkip Call = Code.ContextMember(0);
@@ -244,32 +245,67 @@ UClass* BuildSender(FFixtureScript& Script)
 }
 
 // TravelChanger's state "Waiting":
-//   Begin: Sleep(TRAVEL_SEND_SECONDS);
+//   Begin: Sleep(TRAVEL_CHANGE_POLL_SECONDS);
 //     Players = 0;
 //     foreach AllActors(class'PlayerPawn', Each) Players += 1;
 //     if (Players < TRAVEL_CHANGE_PLAYERS) goto Begin;
-//     Sleep(TRAVEL_SETTLE_SECONDS);
 //     ConsoleCommand("SERVERTRAVEL " $ string(Event)); stop.
+// It counts every tick, so the change comes in the tick of the last player's join: the travel
+// sent to that player's pawn goes with the pawn's first bunch.
 UClass* BuildChanger(FFixtureScript& Script)
 {
     UClass* Changer = Script.Builder.Class("TravelChanger", AActor::StaticClass());
     UProperty* Players = Script.Builder.Property<UIntProperty>(Changer, "Players");
     BuildPlayerRound(
-        Script, Changer, "Waiting", [&](FScriptAssembler& Code) { Code.Let().Instance(Players).IntZero(); },
+        Script, Changer, "Waiting", TRAVEL_CHANGE_POLL_SECONDS,
+        [&](FScriptAssembler& Code) { Code.Let().Instance(Players).IntZero(); },
         [&](FScriptAssembler& Code, UProperty*) {
             Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Instance(Players).IntOne().EndParms();
         },
         [&](FScriptAssembler& Code, FScriptAssembler::FLabel Begin) {
             Code.JumpIfNot(Begin).Native(OBJECT_NATIVE_GreaterEqual_IntInt).Instance(Players);
             Code.IntConst(TRAVEL_CHANGE_PLAYERS).EndParms();
-            // A pawn made in the tick of its player's join is not yet its client's own: a call
-            // sent to it then can be lost, so the players are given a moment in the level first.
-            EmitSleep(Code, TRAVEL_SETTLE_SECONDS);
             Code.VirtualFunction(FName("ConsoleCommand")).Native(OBJECT_NATIVE_Concat_StringString);
             Code.StringConst("SERVERTRAVEL ").Op(EX_NameToString).Instance(Changer->FindPropertyByName("Event"));
             Code.EndParms().EndParms().Stop();
         });
     return Changer;
+}
+
+// TravelLateGame, the sample game's info with
+//   event PreLogin(string Options, string Address, out string Error)
+//   {
+//       Players = 0;
+//       foreach AllActors(class'PlayerPawn', Each) Players += 1;
+//       if (Players > 0) ConsoleCommand("SERVERTRAVEL <TRAVEL_ARRIVAL_MAP>");
+//   }
+// The change comes due between the login's greeting and its join: the newcomer is welcomed, and
+// joins while the level is about to change.
+UClass* BuildLateGame(FFixtureScript& Script)
+{
+    auto* Sample = static_cast<UClass*>(UObject::FindObject(UClass::StaticClass(), OUTER_ANY, "SampleGameInfo"));
+    if (!Sample)
+        GError->Logf("the sample game has no SampleGameInfo");
+    UClass* Game = Script.Builder.Class("TravelLateGame", Sample);
+    UFunction* PreLogin = Script.Builder.Function(Game, "PreLogin");
+    Script.Properties(PreLogin, MakeStructSchema<FGamePreLoginParms>());
+    auto* Players = Script.Builder.Property<UIntProperty>(PreLogin, "Players");
+    auto* Each = Script.Builder.Property<UObjectProperty>(PreLogin, "Each");
+    Each->PropertyClass = APlayerPawn::StaticClass();
+    const std::string Change = std::string("SERVERTRAVEL ") + TRAVEL_ARRIVAL_MAP;
+    FScriptAssembler Code;
+    const FScriptAssembler::FLabel Alone = Code.NewLabel();
+    Code.Let().Local(Players).IntZero();
+    EmitForEach(
+        Code, ENGINE_NATIVE_AActor_AllActors,
+        [&] { Code.ObjectConst(APlayerPawn::StaticClass()).Local(Each).Nothing(); },
+        [&] { Code.Native(OBJECT_NATIVE_AddEqual_IntInt).Local(Players).IntOne().EndParms(); });
+    Code.JumpIfNot(Alone).Native(OBJECT_NATIVE_Greater_IntInt).Local(Players).IntZero().EndParms();
+    EmitCommand(Code, Change.c_str());
+    Code.Mark(Alone).Return().Nothing();
+    Script.Builder.Finish(PreLogin, Code);
+    Script.Link(Game);
+    return Game;
 }
 
 // TravelRestarter's state "Restarting": Begin: Rotation += rot(0, TRAVEL_TURN, 0);
@@ -300,7 +336,7 @@ std::vector<UClass*> BuildTravelScene(FFixtureScript& Script)
     std::vector<UClass*> Classes = {BuildStateAsker(Script), BuildTimerAsker(Script), BuildGate(Script),
                                     BuildFaller(Script),     BuildSaver(Script),      BuildBeginSaver(Script),
                                     BuildWalker(Script),     BuildRestarter(Script),  BuildReconnecter(Script),
-                                    BuildSender(Script),     BuildChanger(Script)};
+                                    BuildSender(Script),     BuildChanger(Script),    BuildLateGame(Script)};
     for (UClass* Class : Classes)
         Class->SetFlags(RF_Public); // the maps name them
     return Classes;

@@ -10,6 +10,6 @@
 // imports make it (called before Engine.u is written).
 void PrepareTravelImports();
 // Builds TravelStateAsker, TravelTimerAsker, TravelGate, TravelFaller, TravelSaver,
-// TravelBeginSaver, TravelWalker, TravelRestarter, TravelReconnecter, TravelSender and
-// TravelChanger; the classes to save.
+// TravelBeginSaver, TravelWalker, TravelRestarter, TravelReconnecter, TravelSender,
+// TravelChanger and TravelLateGame (after the sample game's classes); the classes to save.
 std::vector<UClass*> BuildTravelScene(FFixtureScript& Script);

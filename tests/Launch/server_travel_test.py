@@ -9,11 +9,15 @@ send    Folder A serves TravelSendMap, whose TravelSender calls ClientTravel("Tr
         client as a remote call: both clients arrive in TravelArrivalMap (their own, as the URL
         names no server), and the server goes on to the end of its run with exit code 0.
 change  Folder A serves TravelChangeMap, whose TravelChanger asks for "SERVERTRAVEL
-        TravelArrivalMap" once two players are in; B and C join it. The sample game's script sends
-        both along and changes the level after the server's ServerTravelPause, ignoring the
+        TravelArrivalMap" in the tick the second player joins (its client has not taken its
+        pawn yet); B and C join it. The sample game's script sends both along and changes the level after the server's ServerTravelPause, ignoring the
         logins that come before: both clients are welcomed to the server's TravelArrivalMap and
         play in it within ARRIVAL_SECONDS of the end of their TravelChangeMap (the server's change,
         which closes their connections to the old level).
+late    Folder A serves TravelLateMap, whose game asks for "SERVERTRAVEL TravelArrivalMap" at a
+        login while a player is in; B joins it, then C (greeted before the change is due, logging
+        in as it comes due, joining while it is due). The sample game sends C along from its join:
+        both clients play in the server's TravelArrivalMap, as in change.
 
 No run logs a Critical line; the server's log holds no failed cast.
 """
@@ -27,12 +31,13 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "tools"))
 sys.path.insert(0, str(ROOT / "tests" / "IpDrv"))
 
+import ports  # noqa: E402
 import sample_game  # noqa: E402
 from udp_login_test import expect_lines, finish, log_of, report, start, start_server  # noqa: E402
 
 PLAYER_CLASS = "SampleGame.SamplePawn"
 ARRIVAL_MAP = "TravelArrivalMap"
-SERVED_MAPS = {"send": "TravelSendMap", "change": "TravelChangeMap"}
+SERVED_MAPS = {"send": "TravelSendMap", "change": "TravelChangeMap", "late": "TravelLateMap"}
 SERVER_FRAMES = 900
 CLIENT_FRAMES = 750
 HARNESS_RATE = 30.0
@@ -68,7 +73,7 @@ def check_client(name, game, log, served, case, failures):
         failures.append("%s was on %s up to frame %r and on %s from frame %r" %
                         (name, served, last_left, ARRIVAL_MAP, arrived))
         return
-    if case == "change":
+    if case != "send":
         # Welcomed by the server's new level: the player followed its server.
         expect_lines(log, name, [r"^DevNet: PendingLevel received: WELCOME LEVEL=%s" % ARRIVAL_MAP], failures)
         if (arrived - last_left) / HARNESS_RATE > ARRIVAL_SECONDS:
@@ -90,13 +95,23 @@ def check_server(log, case, failures):
     if due < 0 or switched < due:
         failures.append("the server's change was due at %i and came at %i" % (due, switched))
         return
-    if re.search(r"^DevNet: (Login|Join) request", log[due:switched], re.MULTILINE):
+    # C's login brings the change due and C joins while it is; in change no one logs in meanwhile.
+    late_joins = len(re.findall(r"^DevNet: Join request", log[due:switched], re.MULTILINE))
+    if late_joins != (1 if case == "late" else 0):
+        failures.append("%i players joined while the change was due" % late_joins)
+    if case == "change" and re.search(r"^DevNet: Login request", log[due:switched], re.MULTILINE):
         failures.append("a player logged in while the change was due")
     rejoined = re.findall(r"^DevNet: Join succeeded", log[switched:], re.MULTILINE)
     if len(rejoined) != 2:
         failures.append("%i players joined the new level" % len(rejoined))
     if re.search(r"FAILURE", log):
         failures.append("the server refused a login")
+
+
+def joined(game, server):
+    """Whether the server's log came to a player's join before the server ended."""
+    return ports.port_in_log(game / "System" / "Tarvex.log", server, find=lambda text: (
+        True if re.search(r"^DevNet: Join succeeded", text, re.MULTILINE) else None)) is not None
 
 
 def main():
@@ -111,8 +126,12 @@ def main():
                 shutil.copyfile(Path(fixture) / "Game" / "Maps" / (level + ".vxm"), game / "Maps" / (level + ".vxm"))
         state = "-HARNESSSTATE=..\\Logs\\state.txt"
         server, port = start_server(games["A"], [served, "-server", "-HARNESSFRAMES=%i" % SERVER_FRAMES, state])
-        clients = [start(games[name], ["127.0.0.1:%i?Class=%s" % (port, PLAYER_CLASS),
-                                       "-HARNESSFRAMES=%i" % CLIENT_FRAMES, state]) for name in "BC"]
+        clients = []
+        for name in "BC":
+            if case == "late" and clients and not joined(games["A"], server):
+                failures.append("client B never joined")
+            clients.append(start(games[name], ["127.0.0.1:%i?Class=%s" % (port, PLAYER_CLASS),
+                                               "-HARNESSFRAMES=%i" % CLIENT_FRAMES, state]))
         for process, name in zip(clients + [server], ("client B", "client C", "server")):
             finish(process, name, failures)
         logs = {name: log_of(game) for name, game in games.items()}

@@ -7,12 +7,14 @@
 // whether it is the server's or the client's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../Actor/SpawnTestSupport.h"
+#include "../Anim/MeshTestSupport.h"
 #include "Level/World/VoCollisionHashPrivate.h"
 #include "NetTestSupport.h"
 #include "VoMem.h"
@@ -644,5 +646,98 @@ FRESH_ENGINE_TEST(ActorChannel, AConditionAskedOnReceiveMeetsTheActorHashedWhere
         if (Source->bCollideActors)
             Scene.Level->Hash->UnhashActor(Source);
         EXPECT_EQ(LinksOfSource(), 0) << "no link left where it does not stand";
+    }
+}
+
+namespace
+{
+// A client's login: the server's pawn of the client's player, made in the tick of its join,
+// and the client's pending connection, whose first viewport (its input in place, which
+// possession resets) has no pawn yet.
+struct FJoinScene : FActorChannelScene
+{
+    FTestCache Cache; // resetting the input walks the pawn's input properties, listed in the resource cache
+    APlayerPawn* Joined = nullptr;
+
+    FJoinScene()
+    {
+        Viewport->Input = MakeFixtureObject<UInput>("Input");
+        Viewport->Input->Init(Viewport);
+        Pair.Client->State = USOCK_Pending;
+        Joined = Spawn<APlayerPawn>(APlayerPawn::StaticClass(), FVector(10.0f, 20.0f, 30.0f));
+        Joined->Role = ROLE_Authority;
+        Joined->RemoteRole = ROLE_AutonomousProxy;
+        Joined->Player = Pair.Server;
+    }
+
+    // The server's script calls Joined.ClientTravel(URL), which goes to the client.
+    void ClientTravel(const char* URL)
+    {
+        UFunction* Travel = Joined->FindFunctionOrFail(FName("ClientTravel"));
+        ASSERT_TRUE(Travel->FunctionFlags & FUNC_Net) << "the fixture game sends it";
+        std::vector<uint8_t> Parms(Travel->ParmsSize, 0);
+        auto* Place = Cast<UStrProperty>(Travel->Children);
+        ASSERT_NE(Place, nullptr);
+        Place->ImportText(URL, Parms.data() + Place->Offset, 0);
+        Joined->CallEvent(Travel, Parms.data());
+        Place->DestroyValue(Parms.data() + Place->Offset);
+    }
+
+    // The pawn's channel, opened and replicated by the level's tick, its bunch written.
+    void ReplicateJoined()
+    {
+        Open(Joined)->ReplicateActor();
+    }
+};
+} // namespace
+
+// A travel the server sends to a player's pawn in the tick of the player's join reaches the
+// player however the call and the pawn's opening bunch meet on the wire: merged into the
+// opening bunch (the call opens the channel), or in a packet of its own that comes after it or
+// before it. The pawn becomes the local player's before the call runs, and the client travels.
+FRESH_ENGINE_TEST(ActorChannel, ATravelSentToAPawnInTheTickOfItsJoinReachesThePlayer)
+{
+    struct FCase
+    {
+        const char* Name;
+        bool bChannelFirst;   // the level's tick opened the pawn's channel before the call
+        bool bPacketBetween;  // the opening bunch left in a packet before the call's
+        bool bReversed;       // the call's packet arrives first
+        int32_t Bunches;      // bunches carried
+    };
+    const FCase Cases[] = {
+        {"the call opens the channel, in the opening bunch", false, false, false, 1},
+        {"the call joins the opening bunch in its packet", true, false, false, 1},
+        {"the call in the next packet", true, true, false, 2},
+        {"the call's packet first", true, true, true, 2},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        FJoinScene Scene;
+        if (Case.bChannelFirst)
+            Scene.ReplicateJoined();
+        if (Case.bPacketBetween)
+            Scene.Pair.Server->FlushPacket();
+        Scene.ClientTravel("TravelArrivalMap");
+        Scene.Pair.Server->FlushPacket();
+        int32_t Bunches = 0;
+        for (const std::string& Packet : DecodePackets(Scene.Pair.Server->Carried))
+            for (size_t At = Packet.find("[\"bunch\""); At != std::string::npos; At = Packet.find("[\"bunch\"", At + 1))
+                Bunches++;
+        EXPECT_EQ(Bunches, Case.Bunches);
+        Scene.Pair.Deliver(Scene.Pair.Server, [&](std::vector<FDatagram>& Batch) {
+            if (Case.bReversed)
+                std::reverse(Batch.begin(), Batch.end());
+        });
+
+        ASSERT_NE(Scene.Viewport->Actor, nullptr);
+        auto* Copy = Cast<APlayerPawn>(Scene.Viewport->Actor);
+        ASSERT_NE(Copy, nullptr);
+        EXPECT_NE(Copy, Scene.Joined);
+        EXPECT_EQ(Copy->Player, Scene.Viewport);
+        EXPECT_EQ(Scene.Pair.Client->State, USOCK_Open);
+        EXPECT_EQ(std::string(*Scene.Viewport->TravelURL).rfind("TravelArrivalMap?Checksum=", 0), 0u)
+            << "travel: '" << *Scene.Viewport->TravelURL << "'";
     }
 }

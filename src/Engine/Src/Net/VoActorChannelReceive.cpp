@@ -74,6 +74,9 @@ UBOOL PeerConditionDuringReceive(AActor* Actor, UClass* OwningClass, uint16_t Of
     return Holds;
 }
 
+// The player's own pawn arrived: while the login is pending it becomes the local player.
+void AttachArrivedPlayer(UActorChannel* Channel);
+
 bool FitsIn(const UProperty* Property, int32_t Size)
 {
     return Property->Offset >= 0 && Property->Offset + Property->ElementSize * Property->ArrayDim <= Size;
@@ -296,6 +299,9 @@ FFieldCache* FActorBunchReader::ReceiveCall(FFieldCache* Field)
     // A call cut off by the end of the bunch is not made: its parameters never all arrived.
     if (!bRefused && !Bunch.IsError())
     {
+        // A call the server made in the tick of the player's join shares the pawn's opening
+        // bunch, and is meant for the player: the pawn becomes the player's before it runs.
+        AttachArrivedPlayer(Channel);
         Actor->bNetCallReceived = 1;
         Actor->CallEvent(Function, Parms);
     }
@@ -320,7 +326,6 @@ void FActorBunchReader::ReadParameters(UFunction* Function, uint8_t* Parms)
     });
 }
 
-// The player's own pawn arrived: while the login is pending it becomes the local player.
 void AttachArrivedPlayer(UActorChannel* Channel)
 {
     UNetConnection* Connection = Channel->Connection;

@@ -145,27 +145,43 @@ TEST(ActorConsoleNatives, ClientTravelAppendsTheChecksumOfNameAndSecret)
     });
 }
 
-// On a server the travel of a remote player goes to its client as a remote call; a call that
-// runs on the server all the same (not sent) warns with the pawn and the URL, and the server
-// goes on: a network connection is no viewport to travel.
-TEST(ActorConsoleNatives, ClientTravelOfANetworkPlayerThatWasNotSentWarns)
+// A travel that reaches no viewport warns with the pawn and the URL, and the game goes on: on a
+// server the travel of a remote player goes to its client as a remote call, and one that runs
+// on the server all the same (not sent) finds a network connection, no viewport to travel; a
+// pawn without a player has no one to travel.
+TEST(ActorConsoleNatives, ClientTravelThatReachesNoViewportWarns)
 {
-    RunInFreshProcess([] {
-        FPlayerMap Player;
-        FNativeCaller Caller;
-        RegisterNetTestClasses();
-        Player.Pawn->Player = MakeFixtureObject<UTestConnection>("Connection");
-        const std::vector<std::string> Lines = LogTextsOf([&] {
-            Caller.Call(Player.Pawn, "intAPlayerPawnexecClientTravel", FScriptAssembler().StringConst("NextMap?Game=X"));
+    struct FCase
+    {
+        const char* Name;
+        bool bNetworkPlayer;
+        const char* Why;
+    };
+    const FCase Cases[] = {
+        {"a network player's, not sent", true, "is not a viewport"},
+        {"a pawn without a player", false, "has no player"},
+    };
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Name);
+        RunInFreshProcess([&] {
+            FPlayerMap Player;
+            FNativeCaller Caller;
+            RegisterNetTestClasses();
+            Player.Pawn->Player = Case.bNetworkPlayer ? MakeFixtureObject<UTestConnection>("Connection") : nullptr;
+            const std::vector<std::string> Lines = LogTextsOf([&] {
+                Caller.Call(Player.Pawn, "intAPlayerPawnexecClientTravel", FScriptAssembler().StringConst("NextMap?Game=X"));
+            });
+            bool bNamed = false;
+            for (const std::string& Line : Lines)
+                bNamed |= Line.find(Player.Pawn->GetName()) != std::string::npos &&
+                          Line.find("ClientTravel to NextMap?Game=X") != std::string::npos &&
+                          Line.find(Case.Why) != std::string::npos;
+            EXPECT_TRUE(bNamed) << testing::PrintToString(Lines);
+            EXPECT_STREQ(*Player.Map.Viewport()->TravelURL, "");
+            Player.Pawn->Player = nullptr;
         });
-        bool bNamed = false;
-        for (const std::string& Line : Lines)
-            bNamed |= Line.find(Player.Pawn->GetName()) != std::string::npos &&
-                      Line.find("ClientTravel to NextMap?Game=X") != std::string::npos;
-        EXPECT_TRUE(bNamed) << testing::PrintToString(Lines);
-        EXPECT_STREQ(*Player.Map.Viewport()->TravelURL, "");
-        Player.Pawn->Player = nullptr;
-    });
+    }
 }
 
 TEST(ActorConsoleNatives, AddressesComeFromTheLevelsURLDriverAndConnection)

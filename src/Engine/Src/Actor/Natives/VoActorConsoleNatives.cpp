@@ -62,8 +62,13 @@ VO_ENGINE_NATIVE(APlayerPawn, ClientTravel)
     P_GET_UBOOL_OPTX(bItems, 0);
     P_FINISH;
     auto* Pawn = static_cast<APlayerPawn*>(Context);
+    // Nobody to travel: a player that left, a pawn no player ever had. Worth a line, as the
+    // script meant someone to go.
     if (!Pawn->Player)
+    {
+        Stack.Logf("ClientTravel to %s: %s has no player and stays", *URL, Pawn->GetName());
         return;
+    }
     // A remote player's travel goes to its client as a remote call; one that runs here could
     // not be sent (its package does not replicate it, or its condition failed), and a server
     // travels no network connection.
