@@ -171,9 +171,8 @@ void FArchiveTagUsed::WalkObject(UObject* Object)
     Object->_Linker = reinterpret_cast<ULinkerLoad*>(LinkerObject);
     if (Object->StateFrame || (Object->ObjectFlags & RF_HasStateFrame))
         Object->SerializeStateFrame(*this);
+    // Never a class object, whose values UObject::Serialize leaves: its class keeps its own.
     UClass* Class = Object->Class;
-    if (Class == UClass::StaticClass())
-        return;
     if (Class != LastClass)
     {
         LastClass = Class;
