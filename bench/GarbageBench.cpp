@@ -7,7 +7,8 @@
 // iteration tags every object and reference from the roots and runs the purge's passes. One
 // population lives at a time: a collection walks every object there is. The Lua program
 // builds the same graph of tables, keeps only the first, and times collectgarbage('collect')
-// with os.clock; main compares the two CPU time against CPU time (see BenchSupport.h).
+// with os.clock after one untimed collection, as ours is timed after one; main compares the two
+// CPU time against CPU time (see BenchSupport.h).
 //
 // The collector's passes are fixed: every object's and every name's flags set first, the
 // walk from the roots reading each reference's object, two passes over every object and one
@@ -230,7 +231,12 @@ void CompareCollection(int32_t Count, int32_t FreedBefore)
     std::string What = "full collection of " + std::to_string(Count) + " objects";
     if (FreedBefore)
         What += " after " + std::to_string(FreedBefore) + " were freed";
-    const auto Ours = [] { return CpuSecondsOf([] { UObject::GarbageCollect(RF_Native); }); };
+    // The Lua program collects once before the collection it times, whose heap is then in the
+    // caches; ours does the same, or it would time a heap that the Lua process just pushed out.
+    const auto Ours = [] {
+        UObject::GarbageCollect(RF_Native);
+        return CpuSecondsOf([] { UObject::GarbageCollect(RF_Native); });
+    };
     CompareInTurn(
         What.c_str(), Ours, "lua5.4", [=] { return LuaSeconds(LuaCollectionProgram(Count, FreedBefore)); },
         1e9 / Count, "ns/object");

@@ -271,6 +271,7 @@ public:
 private:
     friend struct FObjectLayout;
     friend class FObjectHash;
+    friend class FArchiveTagUsed; // walks the header of an object without its Serialize
 
     // IsA past the object's own class: whether SomeBase is a base of it, or null.
     UBOOL IsAmongBases(const UClass* SomeBase) const;

@@ -1,3 +1,4 @@
+#include <functional>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -7,6 +8,7 @@
 #include "Object/VoObjPrivate.h"
 #include "ObjectSystemRunSupport.h"
 #include "FStringOutputDevice.h"
+#include "VoPendingDeleteCut.h"
 
 using testing::ElementsAre;
 
@@ -73,6 +75,236 @@ private:
         return Property;
     }
 };
+
+// Native code's object that keeps a reference in a member of its own, which its Serialize
+// passes: its values' list knows nothing of it.
+class UNativeHolder : public UObject
+{
+public:
+    UNativeHolder() {}
+    void Serialize(FArchive& Ar) override
+    {
+        UObject::Serialize(Ar);
+        Ar << Held;
+    }
+    UObject* Held;
+};
+
+// Beside the nodes, a class Holder whose values keep references in every kind of place a value
+// can: a reference, an element of several, a fixed array's element, a structure's member, a
+// dynamic array's element, a member of a structure in a dynamic array, and of one in a fixed
+// array; its structure Pair holds a name and a reference. And a native class whose object keeps
+// one in a member native code serialises.
+class FHolderWorld : public FNodeWorld
+{
+public:
+    FHolderWorld()
+    {
+        Pair = static_cast<UStruct*>(
+            UObject::ConstructObject(UStruct::StaticClass(), Package, FName("Pair"), 0, nullptr, GError));
+        Pair->FriendlyName = Pair->GetFName();
+        Label = Declare<UNameProperty>(Pair, "Label");
+        Held = Declare<UObjectProperty>(Pair, "Held");
+        Held->PropertyClass = UObject::StaticClass();
+        FArchive Plain;
+        Pair->Link(Plain, 1);
+
+        Holder = MakeClass("Holder");
+        Single = DeclareReference(Holder, "Single", 1);
+        Several = DeclareReference(Holder, "Several", 3);
+        Fixed = Declare<UFixedArrayProperty>(Holder, "Fixed");
+        Fixed->Count = 4;
+        Fixed->Inner = Inner<UObjectProperty>(Fixed);
+        static_cast<UObjectProperty*>(Fixed->Inner)->PropertyClass = UObject::StaticClass();
+        Member = Declare<UStructProperty>(Holder, "Member");
+        Member->Struct = Pair;
+        List = Declare<UArrayProperty>(Holder, "List");
+        List->Inner = Inner<UObjectProperty>(List);
+        static_cast<UObjectProperty*>(List->Inner)->PropertyClass = UObject::StaticClass();
+        Pairs = Declare<UArrayProperty>(Holder, "Pairs");
+        Pairs->Inner = Inner<UStructProperty>(Pairs);
+        static_cast<UStructProperty*>(Pairs->Inner)->Struct = Pair;
+        Grid = Declare<UFixedArrayProperty>(Holder, "Grid");
+        Grid->Count = 2;
+        Grid->Inner = Inner<UStructProperty>(Grid);
+        static_cast<UStructProperty*>(Grid->Inner)->Struct = Pair;
+        Finish(Holder);
+
+        // Laid out by its C++ declaration, not linked: it has no properties.
+        NativeHolder = MakeClass("NativeHolder");
+        NativeHolder->ClassConstructor = InternalConstructor<UNativeHolder>;
+        NativeHolder->PropertiesSize = sizeof(UNativeHolder);
+        NativeHolder->Defaults.AddZeroed(NativeHolder->GetPropertiesSize());
+        UObject::InitClassDefaults(NativeHolder->Defaults.GetData(), NativeHolder);
+    }
+
+    UObject* MakeRooted(UClass* Class) const
+    {
+        UObject* Object = UObject::ConstructObject(Class, Package, FName(), 0, nullptr, GError);
+        UObject::AddRootObject(Object);
+        return Object;
+    }
+
+    template<class T> static T& At(UObject* Object, UProperty* Property, int32_t Byte = 0)
+    {
+        return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(Object) + Property->Offset + Byte);
+    }
+
+    // The first element of a dynamic array of the holder, made when it has none.
+    static uint8_t* FirstOf(UObject* Object, UArrayProperty* Array)
+    {
+        FArray& Elements = At<FArray>(Object, Array);
+        if (!Elements.Num())
+            Elements.AddZeroed(Array->Inner->ElementSize);
+        return static_cast<uint8_t*>(Elements.GetData());
+    }
+
+    UStruct* Pair;
+    UNameProperty* Label;
+    UObjectProperty* Held;
+    UClass* Holder;
+    UObjectProperty* Single;
+    UObjectProperty* Several;
+    UFixedArrayProperty* Fixed;
+    UStructProperty* Member;
+    UArrayProperty* List;
+    UArrayProperty* Pairs;
+    UFixedArrayProperty* Grid;
+    UClass* NativeHolder;
+
+private:
+    UClass* MakeClass(const char* Name) const
+    {
+        auto* Class = static_cast<UClass*>(
+            UObject::ConstructObject(UClass::StaticClass(), Package, FName(Name), 0, nullptr, GError));
+        Class->SuperField = UObject::StaticClass();
+        Class->ClassConstructor = UObject::ClassConstructor;
+        Class->FriendlyName = Class->GetFName();
+        UObject::AddRootObject(Class);
+        return Class;
+    }
+
+    static void Finish(UClass* Class)
+    {
+        FArchive Plain;
+        Class->Link(Plain, 1);
+        Class->Defaults.AddZeroed(Class->GetPropertiesSize());
+        UObject::InitClassDefaults(Class->Defaults.GetData(), Class);
+    }
+
+    template<class T> T* Declare(UStruct* Outer, const char* Name) const
+    {
+        auto* Property = static_cast<T*>(UObject::ConstructObject(T::StaticClass(), Outer, FName(Name), 0, nullptr,
+                                                                  GError));
+        Property->ArrayDim = 1;
+        UField** Tail = &Outer->Children;
+        while (*Tail)
+            Tail = &(*Tail)->Next;
+        *Tail = Property;
+        return Property;
+    }
+
+    UObjectProperty* DeclareReference(UStruct* Outer, const char* Name, int32_t ArrayDim) const
+    {
+        auto* Property = Declare<UObjectProperty>(Outer, Name);
+        Property->ArrayDim = ArrayDim;
+        Property->PropertyClass = UObject::StaticClass();
+        return Property;
+    }
+
+    template<class T> T* Inner(UProperty* Container) const
+    {
+        auto* Property = static_cast<T*>(
+            UObject::ConstructObject(T::StaticClass(), Container, FName(), 0, nullptr, GError));
+        Property->ArrayDim = 1;
+        return Property;
+    }
+};
+
+// A reference kept in any kind of place keeps its object through a collection, and the object
+// goes once the place is emptied; the cut of references to objects pending delete empties it.
+TEST_F(GarbageCollection, AReferenceInEveryKindOfPlaceKeepsItsObject)
+{
+    RunInFreshProcess([] {
+        FHolderWorld World;
+        struct FPlace
+        {
+            const char* Name;
+            bool Native;
+            std::function<UObject*&(const FHolderWorld&, UObject*)> At;
+        };
+        const FPlace Places[] = {
+            {"a reference", false, [](const FHolderWorld& W, UObject* H) -> UObject*& {
+                 return FHolderWorld::At<UObject*>(H, W.Single);
+             }},
+            {"the last of several", false, [](const FHolderWorld& W, UObject* H) -> UObject*& {
+                 return FHolderWorld::At<UObject*>(H, W.Several, 2 * sizeof(UObject*));
+             }},
+            {"a fixed array's element", false, [](const FHolderWorld& W, UObject* H) -> UObject*& {
+                 return FHolderWorld::At<UObject*>(H, W.Fixed, 3 * sizeof(UObject*));
+             }},
+            {"a structure's member", false, [](const FHolderWorld& W, UObject* H) -> UObject*& {
+                 return FHolderWorld::At<UObject*>(H, W.Member, W.Held->Offset);
+             }},
+            {"a dynamic array's element", false, [](const FHolderWorld& W, UObject* H) -> UObject*& {
+                 return *reinterpret_cast<UObject**>(FHolderWorld::FirstOf(H, W.List));
+             }},
+            {"a member of a structure in a dynamic array", false, [](const FHolderWorld& W, UObject* H) -> UObject*& {
+                 return *reinterpret_cast<UObject**>(FHolderWorld::FirstOf(H, W.Pairs) + W.Held->Offset);
+             }},
+            {"a member of a structure in a fixed array", false, [](const FHolderWorld& W, UObject* H) -> UObject*& {
+                 return FHolderWorld::At<UObject*>(H, W.Grid, W.Pair->GetPropertiesSize() + W.Held->Offset);
+             }},
+            {"a native member", true, [](const FHolderWorld&, UObject* H) -> UObject*& {
+                 return static_cast<UNativeHolder*>(H)->Held;
+             }},
+        };
+        for (const FPlace& Place : Places)
+        {
+            SCOPED_TRACE(Place.Name);
+            UObject* Holder = World.MakeRooted(Place.Native ? World.NativeHolder : World.Holder);
+            UObject* Kept = World.Make(nullptr);
+            Place.At(World, Holder) = Kept;
+            const int32_t KeptIndex = Kept->GetIndex();
+            UObject::GarbageCollect(RF_Native);
+            EXPECT_TRUE(FNodeWorld::Alive(Kept, KeptIndex));
+
+            Place.At(World, Holder) = nullptr;
+            UObject::GarbageCollect(RF_Native);
+            EXPECT_EQ(GObjObjects(KeptIndex), nullptr);
+
+            UObject* Doomed = World.Make(nullptr);
+            Place.At(World, Holder) = Doomed;
+            Doomed->SetFlags(RF_PendingDelete);
+            appCutPendingDeleteReferences(World.Holder);
+            EXPECT_EQ(Place.At(World, Holder), nullptr);
+            Doomed->ClearFlags(RF_PendingDelete);
+            UObject::RemoveRootObject(Holder);
+        }
+        UObject::ExitObjectSubsystem();
+    });
+}
+
+// A name that only a value uses stays through a collection: its index must not be given to
+// another name while the value holds it.
+TEST_F(GarbageCollection, ANameOnlyAValueHoldsStays)
+{
+    RunInFreshProcess([] {
+        FHolderWorld World;
+        UObject* Holder = World.MakeRooted(World.Holder);
+        FHolderWorld::At<FName>(Holder, World.Member, World.Label->Offset) = FName("InAMember");
+        *reinterpret_cast<FName*>(FHolderWorld::FirstOf(Holder, World.Pairs) + World.Label->Offset) =
+            FName("InAnArray");
+        FHolderWorld::At<FName>(Holder, World.Grid, World.Pair->GetPropertiesSize() + World.Label->Offset) =
+            FName("InAFixedArray");
+        FName("Unused");
+        UObject::GarbageCollect(RF_Native);
+        for (const char* Name : {"InAMember", "InAnArray", "InAFixedArray"})
+            EXPECT_NE(FName(Name, FNAME_Find), FName(NAME_None)) << Name;
+        EXPECT_EQ(FName("Unused", FNAME_Find), FName(NAME_None));
+        UObject::ExitObjectSubsystem();
+    });
+}
 
 TEST_F(GarbageCollection, ARootOnlyObjectSurvivesUntilItLeavesTheRootSet)
 {

@@ -8,6 +8,9 @@
 #pragma once
 
 #include "VoObjBas.h"
+#include "VoObjPrivate.h"
+
+struct FReferenceLayout;
 
 // Tags what the references reach: clears RF_Unreachable and walks objects that carry
 // RF_GarbageTag; clears the unreferenced flag of every name passed; cuts references to
@@ -17,7 +20,12 @@
 // to be walked then waits on a stack for its turn to serialise, once. Only the order in which
 // objects serialise differs from a recursive walk's, and with it which referencer the null
 // device's line names for an object that is reached but not walked.
-class FArchiveTagUsed : public FArchive
+//
+// An object whose Serialize is UObject's own is walked without it: its header, then its values
+// by their list of references (VoReferenceLayout), each reference passed to the tagger without
+// a virtual call. An object of a class that overrides Serialize (native code adding references
+// of its own) is walked by its Serialize.
+class FArchiveTagUsed final : public FArchive
 {
 public:
     // Starts a collection: MarkAllUnreachable.
@@ -27,8 +35,22 @@ public:
     // purge after this alone (the shutdown's) destroys everything.
     static void MarkAllUnreachable();
 
-    FArchive& operator<<(UObject*& Object) override;
-    FArchive& operator<<(FName& Name) override;
+    // Defined here, so that the walk of an object's values passes each reference without a call:
+    // most lead to objects already tagged, or to none.
+    FArchive& operator<<(UObject*& Object) override
+    {
+        Refs++;
+        if (Object && (Object->GetFlags() & (RF_Unreachable | RF_PendingDelete)))
+            TagUnreached(Object);
+        if (!Context) // a root: the count is told as each root is done
+            GGarbageRefs = Refs;
+        return *this;
+    }
+    FArchive& operator<<(FName& Name) override
+    {
+        Name.ClearFlags(RF_Unreachable);
+        return *this;
+    }
 
 private:
     // How far down the stack the walk asks for an object's own memory, and how far for what
@@ -36,8 +58,12 @@ private:
     static constexpr int32_t LINES_AHEAD = 8;
     static constexpr int32_t TARGETS_AHEAD = 4;
 
+    // Cuts a reference to an object pending delete, or tags the object it leads to.
+    void TagUnreached(UObject*& Object);
     // Serialises every object on the stack into the tagger, and what they reach in turn.
     void WalkReached();
+    // What UObject::Serialize passes a visiting archive, for an object whose class keeps it.
+    void WalkObject(UObject* Object);
     void PrefetchWaiting() const;
 
     // Tagged and waiting to serialise. Each object is tagged once, so the stack never holds
@@ -45,6 +71,10 @@ private:
     TArray<UObject*> Reached;
     int32_t ReachedCount = 0;
     UObject* Context = nullptr; // serialising into the tagger
+    int32_t Refs = 0;           // references passed, told to GGarbageRefs
+    // The list of the class last walked: objects of a class come in runs.
+    UClass* LastClass = nullptr;
+    const FReferenceLayout* LastLayout = nullptr;
 };
 
 // The shortest chain of references from the roots to an object.

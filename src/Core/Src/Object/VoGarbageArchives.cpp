@@ -2,17 +2,70 @@
 #include "VoGarbage.h"
 #include "VoObjPrivate.h"
 
+#include <cstring>
+
+#include "CoreGlobals.h"
+#include "Reflection/VoReferenceLayout.h"
 #include "VoClass.h"
 #include "VoProp.h"
 
 namespace
 {
-// What the walk reads of an object before its values: its flags and name (side by side), and
-// then its values' first lines.
+// Which objects' Serialize is UObject's own, told by the table of virtual operations each object
+// starts with: a class that overrides Serialize has its own entry there. The layout is the
+// Itanium C++ ABI's, which g++ and clang follow: a pointer to a virtual member holds one more
+// than the entry's byte offset in the table.
+class FPlainSerialize
+{
+public:
+    FPlainSerialize()
+    {
+        using FSerialize = void (UObject::*)(FArchive&);
+        struct FItaniumMemberPointer
+        {
+            uintptr_t Pointer;
+            ptrdiff_t Adjustment;
+        };
+        static_assert(sizeof(FSerialize) == sizeof(FItaniumMemberPointer));
+        const FSerialize Member = &UObject::Serialize;
+        FItaniumMemberPointer Raw;
+        std::memcpy(&Raw, &Member, sizeof(Raw));
+        check(Raw.Pointer&1);
+        Entry = (Raw.Pointer - 1) / sizeof(void*);
+        // An object of class Object itself, never registered nor destroyed: its table is all
+        // it is wanted for, and its constructor writes nothing else.
+        alignas(UObject) unsigned char Plain[sizeof(UObject)];
+        UObject::ClassConstructor(Plain);
+        PlainSerialize = TableOf(Plain)[Entry];
+    }
+
+    bool Of(const UObject* Object) const { return TableOf(Object)[Entry] == PlainSerialize; }
+
+private:
+    static const void* const* TableOf(const void* Object)
+    {
+        const void* const* Table;
+        std::memcpy(&Table, Object, sizeof(Table));
+        return Table;
+    }
+
+    size_t Entry;
+    const void* PlainSerialize;
+};
+
+bool SerializesAsUObject(const UObject* Object)
+{
+    static const FPlainSerialize Plain;
+    return Plain.Of(Object);
+}
+
+// What the walk reads of an object before its values: its table of operations and state frame
+// (the first line), its flags and name (side by side), and then its values' first lines.
 void PrefetchObjectLines(const UObject* Object)
 {
     constexpr size_t LINE = 64;
     const uint8_t* Data = reinterpret_cast<const uint8_t*>(Object);
+    __builtin_prefetch(Data);
     PrefetchObjectFlags(Object);
     __builtin_prefetch(Data + sizeof(UObject));
     __builtin_prefetch(Data + sizeof(UObject) + LINE);
@@ -45,6 +98,9 @@ void PrefetchReferencedObjects(const UObject* Object)
 // table's slots less the free ones, not the slots (a freed level's million of them).
 FArchiveTagUsed::FArchiveTagUsed()
 {
+    // The editor changes its structures' fields without linking them again.
+    if (GIsEditor)
+        ForgetReferenceLayouts();
     MarkAllUnreachable();
     GGarbageRefs = 0;
     Reached.Add(GObjObjects.Num() - GObjAvailable.Num());
@@ -61,37 +117,25 @@ void FArchiveTagUsed::MarkAllUnreachable()
         FName::GetEntry(i)->Flags |= RF_Unreachable;
 }
 
-FArchive& FArchiveTagUsed::operator<<(UObject*& Object)
+void FArchiveTagUsed::TagUnreached(UObject*& Object)
 {
-    GGarbageRefs++;
-    if (!Object)
-        return *this;
     const uint32_t Flags = Object->GetFlags();
     if (Flags & RF_PendingDelete)
     {
         Object = nullptr;
-        return *this;
+        return;
     }
-    if (!(Flags & RF_Unreachable))
-        return *this;
     Object->ClearFlags(RF_Unreachable | RF_SerializeReached);
     if (!(Flags & RF_GarbageTag))
     {
         GNull->Logf("%s is referenced by %s", Object->GetQualifiedName(), UObject::QualifiedNameOf(Context));
-        return *this;
+        return;
     }
     if (ReachedCount == Reached.Num()) // made while the walk runs
         Reached.Add(1);
     Reached.GetData()[ReachedCount++] = Object;
     if (!Context)
         WalkReached();
-    return *this;
-}
-
-FArchive& FArchiveTagUsed::operator<<(FName& Name)
-{
-    Name.ClearFlags(RF_Unreachable);
-    return *this;
 }
 
 // The newest object on the stack goes first: its memory was read as it was tagged, and is
@@ -104,11 +148,37 @@ void FArchiveTagUsed::WalkReached()
         PrefetchWaiting();
         PrefetchReferencedObjects(Object);
         Context = Object;
+        if (SerializesAsUObject(Object))
+        {
+            WalkObject(Object);
+            continue;
+        }
         Object->Serialize(*this);
         if (!(Object->GetFlags() & RF_SerializeReached))
             appErrorf("%s failed to route Serialize", Object->GetQualifiedName());
     }
     Context = nullptr;
+}
+
+void FArchiveTagUsed::WalkObject(UObject* Object)
+{
+    Object->SetFlags(RF_SerializeReached);
+    *this << Object->Name;
+    *this << Object->Outer;
+    *this << Object->Class;
+    UObject* LinkerObject = reinterpret_cast<UObject*>(Object->_Linker);
+    *this << LinkerObject;
+    Object->_Linker = reinterpret_cast<ULinkerLoad*>(LinkerObject);
+    if (Object->StateFrame || (Object->ObjectFlags & RF_HasStateFrame))
+        Object->SerializeStateFrame(*this);
+    // Never a class object, whose values UObject::Serialize leaves: its class keeps its own.
+    UClass* Class = Object->Class;
+    if (Class != LastClass)
+    {
+        LastClass = Class;
+        LastLayout = &ReferenceLayoutOf(Class);
+    }
+    SerializeReferences(*this, *LastLayout, reinterpret_cast<uint8_t*>(Object));
 }
 
 // An object long on the stack has left the caches, and what the walk reads of it comes in

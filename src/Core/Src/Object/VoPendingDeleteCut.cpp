@@ -9,16 +9,13 @@
 //
 // A level with many actors deletes a batch every tick while they die fast, so the walk is kept
 // short: objects whose class adds nothing to the object's Serialize have only their values
-// walked, and of those only the properties that can hold a reference, each by its own walk.
+// walked, and of those only the properties that can hold a reference (VoReferenceLayout).
 #include "VoPendingDeleteCut.h"
 #include "VoObjPrivate.h"
 
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
-
+#include "CoreGlobals.h"
 #include "VoClass.h"
-#include "VoProp.h"
+#include "Reflection/VoReferenceLayout.h"
 
 namespace
 {
@@ -27,6 +24,8 @@ namespace
 class FArchiveCutPendingDelete final : public FArchive
 {
 public:
+    using FArchive::operator<<;
+
     FArchive& operator<<(UObject*& Object) override
     {
         if (Object && (Object->GetFlags() & RF_PendingDelete) && !InHeaderOfWalked(&Object))
@@ -75,93 +74,35 @@ public:
     }
 
 private:
-    // The values the collector walks (SerializeValuesUntagged), by the walk of each property
-    // that can hold a reference.
+    // The values the collector walks (SerializeValuesUntagged) that can hold a reference, and the
+    // native references besides.
     void CutInValues(UStruct* Struct, uint8_t* Data)
     {
         // Objects of one class come in runs (a level's spawns): the last one's list is at hand.
         if (Struct != LastStruct)
         {
             LastStruct = Struct;
-            LastHolders = &ReferenceHolders(Struct);
+            LastLayout = &ReferenceLayoutOf(Struct);
         }
-        for (UProperty* Property : *LastHolders)
+        for (const FReferenceHolder& Holder : LastLayout->Holders)
         {
-            uint8_t* Value = Data + Property->Offset;
-            // A reference's own walk passes it to the archive, and that is done here without the
-            // two calls: most holders are plain references.
-            const bool Plain = Property->GetClass() == UObjectProperty::StaticClass();
-            for (int32_t i = 0; i < Property->ArrayDim; i++, Value += Property->ElementSize)
-            {
-                if (Plain)
-                    Cutter << *reinterpret_cast<UObject**>(Value);
-                else
-                    Property->SerializeItem(Cutter, Value);
-            }
+            if (Holder.HoldsObject)
+                SerializeHolder(Cutter, Holder, Data + Holder.Offset);
         }
-    }
-
-    // The properties of the structure and its supers that the collector walks and that can hold
-    // a reference, found once a walk: no structure is freed while it runs.
-    const std::vector<UProperty*>& ReferenceHolders(UStruct* Struct)
-    {
-        auto Found = Holders.find(Struct);
-        if (Found != Holders.end())
-            return Found->second;
-        std::vector<UProperty*> Made;
-        Building.insert(Struct);
-        for (UStruct* Level = Struct; Level; Level = Level->GetSuperStruct())
-        {
-            for (UField* Field = Level->Children; Field; Field = Field->Next)
-            {
-                auto* Property = Cast<UProperty>(Field);
-                if (Property && IsWalked(Property) && MayHoldReference(Property))
-                    Made.push_back(Property);
-            }
-        }
-        Building.erase(Struct);
-        return Holders.emplace(Struct, std::move(Made)).first->second;
-    }
-
-    // The collector leaves a native property to the native code's Serialize; one that is an
-    // object reference is walked all the same, as the level clears its actors' references.
-    static bool IsWalked(UProperty* Property)
-    {
-        return !(Property->PropertyFlags & CPF_Native) || Property->IsA(UObjectProperty::StaticClass());
-    }
-
-    // Values of plain kinds hold none; a structure holds one when a member can; a container when
-    // its element can. A kind not known here counts as holding one, and so does a structure met
-    // again inside itself (a package may nest one in its own array).
-    bool MayHoldReference(UProperty* Property)
-    {
-        for (UClass* Plain : {UByteProperty::StaticClass(), UIntProperty::StaticClass(), UBoolProperty::StaticClass(),
-                              UFloatProperty::StaticClass(), UNameProperty::StaticClass(),
-                              UStrProperty::StaticClass(), UMapProperty::StaticClass()})
-        {
-            if (Property->IsA(Plain))
-                return false;
-        }
-        if (auto* Value = Cast<UStructProperty>(Property))
-            return Value->Struct && (Building.count(Value->Struct) || !ReferenceHolders(Value->Struct).empty());
-        if (auto* Array = Cast<UArrayProperty>(Property))
-            return Array->Inner && MayHoldReference(Array->Inner);
-        if (auto* Fixed = Cast<UFixedArrayProperty>(Property))
-            return Fixed->Inner && MayHoldReference(Fixed->Inner);
-        return true;
     }
 
     UClass* ValuesOnlyClass;
     FArchiveCutPendingDelete Cutter;
-    std::unordered_map<UStruct*, std::vector<UProperty*>> Holders;
-    std::unordered_set<UStruct*> Building;
     UStruct* LastStruct = nullptr;
-    const std::vector<UProperty*>* LastHolders = nullptr;
+    const FReferenceLayout* LastLayout = nullptr;
 };
 }
 
 void appCutPendingDeleteReferences(UClass* ValuesOnlyClass)
 {
+    // The editor changes its structures' fields without linking them again.
+    if (GIsEditor)
+        ForgetReferenceLayouts();
     FPendingDeleteCut Cut(ValuesOnlyClass);
     Cut.CutRoots();
     for (int32_t i = NextObjectSlot(0); i < GObjObjects.Num(); i = NextObjectSlot(i + 1))

@@ -5,6 +5,7 @@
 #include "VoClass.h"
 #include "VoProp.h"
 #include "VoScript.h"
+#include "VoReferenceLayout.h"
 
 UField::UField(ENativeConstructor, UClass* InClass, const char* InName, const char* InPackageName, uint32_t InFlags,
                UField* InSuperField)
@@ -119,6 +120,8 @@ void UStruct::Destroy()
 {
     Script.Empty();
     ScriptCodeChanged();
+    // Its memory may come back as another structure, which must not inherit its list.
+    ForgetReferenceLayouts();
     Super::Destroy();
 }
 

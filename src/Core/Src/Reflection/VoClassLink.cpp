@@ -11,6 +11,7 @@
 #include "CoreGlobals.h"
 #include "Script/VoScriptCode.h"
 #include "Package/VoLinkerPrivate.h"
+#include "VoReferenceLayout.h"
 #include "VoCmdLine.h"
 #include "VoNativeSignature.h"
 #include "VoPackage.h"
@@ -332,8 +333,10 @@ void UStruct::Link(FArchive& Ar, UBOOL Relink)
         KeepCompiledOffsets(this, Ar);
     RefuseBoolArrays(this, Ar);
     BuildChains(this);
-    // Translated code holds offsets and copy kinds of properties.
+    // Translated code holds offsets and copy kinds of properties; reference lists hold offsets
+    // and the lists of member structures, which this one may be.
     ScriptCodeChanged();
+    ForgetReferenceLayouts();
 }
 
 void UState::Link(FArchive& Ar, UBOOL Relink)
