@@ -113,6 +113,8 @@ private:
     // Frees every class cache and empties the map of them.
     void FreeClassCaches();
     FClassCache* BuildClassCache(UClass* Class);
+    // NameIndices for the numbered list: the network index of each global name of its packages.
+    void NumberNames();
     // The record holding network index Index of a numbering: the record's index with Index
     // made relative to it, or -1 past the end.
     int32_t RecordOf(int32_t& Index, int32_t FPackageInfo::*Count) const;

@@ -85,6 +85,30 @@ TEST_F(GeneratedNames, NamesOfFreedObjectsLeaveTheTableAndItStaysItsSize)
     });
 }
 
+// Many objects live at once, as a server's channels do while its players are in, and then all
+// go: their names leave the table though no more are made up after them.
+TEST_F(GeneratedNames, NamesOfAPeakOfObjectsGoWithTheObjects)
+{
+    RunInFreshProcess([] {
+        FNameWorld World;
+        std::vector<UObject*> Peak;
+        std::vector<FName> Names;
+        for (int32_t i = 0; i < 20000; i++)
+        {
+            Peak.push_back(World.MakeUnnamed());
+            Names.push_back(Peak.back()->GetFName());
+            appReclaimGeneratedNames();
+        }
+        for (UObject* Object : Peak)
+            World.Free(Object);
+        appReclaimGeneratedNames();
+        int32_t Left = 0;
+        for (FName Name : Names)
+            Left += FName::GetEntry(Name.GetIndex()) != nullptr;
+        EXPECT_EQ(Left, 0) << "of " << Names.size() << " names of freed objects";
+    });
+}
+
 // What an object holds stays: its own made-up name while it lives, a made-up name kept in its
 // values after the named object went, and a name that was in the table before an object took it.
 TEST_F(GeneratedNames, NamesThatObjectsHoldStayWithTheirTexts)

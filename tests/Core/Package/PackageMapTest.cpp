@@ -200,6 +200,26 @@ TEST_F(PackageMap, NamesTakeTheFirstPackagesIndex)
     EXPECT_EQ(Read, FName(NAME_None));
 }
 
+// The names made after the packages loaded (a server makes some for every connection and
+// channel) are in no package: they make the map's numbering no larger, and travel as unknown.
+TEST_F(PackageMap, NamesOfNoPackageLeaveTheNumberingItsSize)
+{
+    ULinkerLoad* Linker = Saved("NetA", {"OnlyA"});
+    ASSERT_TRUE(Linker);
+    UPackageMap* Map = NewMap();
+    Map->AddLinker(Linker);
+    Map->Compute();
+    const int32_t Numbered = Map->NameIndices.Num();
+    for (int32_t i = 0; i < 2000; i++)
+        FName(("MadeUpLater" + std::to_string(i)).c_str());
+    Map->Compute();
+    EXPECT_EQ(Map->NameIndices.Num(), Numbered);
+    EXPECT_EQ(Send(Map, FName("OnlyA")).Read, FName("OnlyA"));
+    const FSentName Later = Send(Map, FName("MadeUpLater1999"));
+    EXPECT_FALSE(Later.Real);
+    EXPECT_EQ(Later.Read, FName(NAME_None));
+}
+
 // A peer with an older file of a package shares what that generation had; a negative count
 // from the wire names no generation and the local count holds.
 TEST_F(PackageMap, RemoteGenerationLimitsTheNumbering)

@@ -335,6 +335,28 @@ FRESH_ENGINE_TEST(ActorChannel, TheFirstBunchSpawnsTheCopyWithWhatDiffersFromThe
     EXPECT_FALSE(Source->bDeleteMe);
 }
 
+// A server holds a channel of every player for every other: what one keeps beside its actor is
+// as long as the class makes it, with no room to grow (the copy of the actor as sent, a record
+// per replication slot, a result per condition), and stays so through replications.
+FRESH_ENGINE_TEST(ActorChannel, AChannelKeepsNoRoomBeyondWhatItsClassNeeds)
+{
+    FActorChannelScene Scene;
+    UActorChannel* Channel = Scene.Open(Scene.Source());
+    for (int32_t Replication = 0; Replication < 2; Replication++)
+    {
+        SCOPED_TRACE(Replication);
+        ASSERT_GT(Channel->LastSentValues.Num(), 0);
+        EXPECT_EQ(Channel->LastSentValues.Num(), Scene.Replicated->Defaults.Num());
+        EXPECT_EQ(Channel->LastSentValues.Max(), Channel->LastSentValues.Num());
+        EXPECT_EQ(Channel->SlotHistory.Num(), Scene.Replicated->ClassReps.Num());
+        EXPECT_EQ(Channel->SlotHistory.Max(), Channel->SlotHistory.Num());
+        ASSERT_GT(Channel->ConditionResults.Num(), 0);
+        EXPECT_EQ(Channel->ConditionResults.Max(), Channel->ConditionResults.Num());
+        Scene.ValueOf<int32_t>(Channel->Actor, Scene.Counter) = 5 + Replication;
+        Scene.Replicate(Channel);
+    }
+}
+
 FRESH_ENGINE_TEST(ActorChannel, ATemporaryActorGoesInOneBunchAndOutlivesItsChannel)
 {
     FActorChannelScene Scene;

@@ -1,7 +1,10 @@
 // Made-up object names that outlive their objects: noted as MakeUniqueObjectName makes them and
 // deleted in batches once no object holds them. A batch waits until the noted names double (at
 // least GENERATED_NAMES_BATCH), so each made-up name costs a constant share of the walks over
-// the objects that find the ones still held.
+// the objects that find the ones still held; or until the live objects have halved since the
+// last look, so that the names a peak of objects took (a server's 400 players leaving at once,
+// each with hundreds of channels) go with them instead of waiting for as many to be made again.
+// A walk then visits no more objects than were freed since the last one.
 #include "VoGeneratedNames.h"
 #include "VoObjPrivate.h"
 
@@ -17,6 +20,19 @@ constexpr int32_t GENERATED_NAMES_BATCH = 4096;
 // the next look comes.
 TArray<int32_t> GeneratedNames;
 int32_t NextLook = GENERATED_NAMES_BATCH;
+int32_t LiveAtLastLook = 0;
+
+int32_t LiveObjects()
+{
+    return GObjObjects.Num() - GObjAvailable.Num();
+}
+
+bool IsLookDue()
+{
+    if (GeneratedNames.Num() >= NextLook)
+        return true;
+    return GeneratedNames.Num() >= GENERATED_NAMES_BATCH && 2 * LiveObjects() <= LiveAtLastLook;
+}
 
 // Visits an object's names (neither loading nor saving, as the collector's tagger): each one
 // passed is held.
@@ -70,12 +86,13 @@ void ForgetGeneratedNames()
 {
     GeneratedNames.Empty();
     NextLook = GENERATED_NAMES_BATCH;
+    LiveAtLastLook = LiveObjects();
 }
 
 void appReclaimGeneratedNames()
 {
     // Under NOGC nothing is purged, names included.
-    if (GeneratedNames.Num() < NextLook || !GObjInitialized || GNoGarbagePurge)
+    if (!IsLookDue() || !GObjInitialized || GNoGarbagePurge)
         return;
     FlagNotedNames();
     ClearHeldNames();
@@ -94,4 +111,5 @@ void appReclaimGeneratedNames()
     }
     GeneratedNames.Remove(Kept, GeneratedNames.Num() - Kept);
     NextLook = std::max(GENERATED_NAMES_BATCH, 2 * GeneratedNames.Num());
+    LiveAtLastLook = LiveObjects();
 }

@@ -174,9 +174,6 @@ void UPackageMap::Compute()
 {
     for (int32_t i = 0; i < List.Num(); i++)
         check(List(i).Linker);
-    NameIndices.Empty(FName::GetMaxNames());
-    for (int32_t i = 0; i < FName::GetMaxNames(); i++)
-        NameIndices.AddItem(INDEX_NONE);
     LinkerMap.Empty();
     MaxObjectIndex = 0;
     MaxNameIndex = 0;
@@ -207,13 +204,32 @@ void UPackageMap::Compute()
         }
         MaxObjectIndex += Info.ObjectCount;
         MaxNameIndex += Info.NameCount;
+        LinkerMap.Add(Linker, i);
+    }
+    NumberNames();
+}
+
+// The table reaches only as far as the list's names do: the name table also holds every name
+// made up since the packages loaded (a server's connections and channels make thousands a
+// player), and a table over all of them would cost each connection 4 bytes for each.
+void UPackageMap::NumberNames()
+{
+    int32_t Highest = INDEX_NONE;
+    for (int32_t i = 0; i < List.Num(); i++)
+        for (int32_t j = 0; j < List(i).NameCount; j++)
+            Highest = std::max(Highest, List(i).Linker->NameMap(j).GetIndex());
+    NameIndices.Empty(Highest + 1);
+    for (int32_t i = 0; i <= Highest; i++)
+        NameIndices.AddItem(INDEX_NONE);
+    for (int32_t i = 0; i < List.Num(); i++)
+    {
+        const FPackageInfo& Info = List(i);
         for (int32_t j = 0; j < Info.NameCount; j++)
         {
-            const int32_t Global = Linker->NameMap(j).GetIndex();
-            if (Global < NameIndices.Num() && NameIndices(Global) == INDEX_NONE)
+            const int32_t Global = Info.Linker->NameMap(j).GetIndex();
+            if (NameIndices(Global) == INDEX_NONE)
                 NameIndices(Global) = Info.NameBase + j;
         }
-        LinkerMap.Add(Linker, i);
     }
 }
 

@@ -20,6 +20,13 @@ namespace
 // broken package may leave its properties without slots of their own.
 constexpr int32_t MAX_NATIVE_LIST = 256;
 
+// Count zeroed elements in a block of exactly their size.
+template<class T> void ReserveExactly(TArray<T>& Array, int32_t Count)
+{
+    Array.Empty(Count);
+    Array.AddZeroed(Count);
+}
+
 bool Holds(const int32_t* Begin, const int32_t* End, int32_t Slot)
 {
     for (const int32_t* At = Begin; At < End; At++)
@@ -177,16 +184,17 @@ void UActorChannel::SetActor(AActor* InActor)
     ActorClass = InActor->GetClass();
     FClassCache* Cache = Connection->PackageMap->GetClassCache(ActorClass);
     Connection->ActorChannelMap.Set(Actor, this);
-    ConditionResults.AddZeroed(Cache ? Cache->ConditionCount : 0);
+    // Exactly sized: a server keeps these for every actor of every connection (each player for
+    // each other), and the slack of an array grown by adding would take a third more again.
+    ReserveExactly(ConditionResults, Cache ? Cache->ConditionCount : 0);
     if (!Actor->bReplicateOnce)
     {
-        LastSentValues.AddZeroed(ActorClass->Defaults.Num());
+        ReserveExactly(LastSentValues, ActorClass->Defaults.Num());
         UObject::InitPropertyValues(LastSentValues.GetData(), LastSentValues.Num(), ActorClass,
                                     ActorClass->Defaults.GetData(), ActorClass->Defaults.Num());
         ClearConfigValues(ActorClass, LastSentValues.GetData(), LastSentValues.Num());
     }
-    SlotHistory.Empty();
-    SlotHistory.AddZeroed(ActorClass->ClassReps.Num());
+    ReserveExactly(SlotHistory, ActorClass->ClassReps.Num());
     for (int32_t Slot = 0; Slot < SlotHistory.Num(); Slot++)
         SlotHistory(Slot) = FSlotHistory();
 }
