@@ -10,10 +10,11 @@
 // object's bin walked link by link to what the lookup finds, each member looked at once; for
 // a missing name the name's bin to its end; for making and destroying an object, its bin
 // walked to the end (the search for a namesake) and the allocator's block of its size taken
-// and given back. The benchmarks run among 100000 objects. Then each lookup is timed again in
-// rounds taken in turn with the peer's and with its floor's, which give the ratios, at each
-// size: the population grows from one size to the next, so that the tables hold as many
-// objects as the lookups pick from, and the peer and the floor are made again for each.
+// and given back. The benchmarks run among 100000 objects. Then each lookup, and the making and
+// destroying of an object, is timed again in rounds taken in turn with the peer's and with its
+// floor's, which give the ratios, at each size: the population grows from one size to the next,
+// so that the tables hold as many objects as the lookups pick from, and the peer and the floor
+// are made again for each.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -156,26 +157,45 @@ void BM_FindObjectInAnyOuter(benchmark::State& State)
 BENCHMARK(BM_FindObjectInAnyOuter);
 
 // The 1024 names that the objects made and destroyed take in turn.
-std::vector<FName> TempNames()
+constexpr size_t TEMP_NAMES = 1024;
+
+const std::vector<std::string>& TempTexts()
 {
-    std::vector<FName> Names;
-    for (int32_t i = 0; i < 1024; i++)
-        Names.push_back(FName(("Temp" + std::to_string(i)).c_str()));
-    return Names;
+    static const std::vector<std::string> Made = [] {
+        std::vector<std::string> Texts;
+        for (size_t i = 0; i < TEMP_NAMES; i++)
+            Texts.push_back("Temp" + std::to_string(i));
+        return Texts;
+    }();
+    return Made;
+}
+
+FName TempName(size_t i)
+{
+    static const std::vector<FName> Made = [] {
+        std::vector<FName> Names;
+        for (const std::string& Text : TempTexts())
+            Names.push_back(FName(Text.c_str()));
+        return Names;
+    }();
+    return Made[i % TEMP_NAMES];
+}
+
+// An object made in the package and destroyed, named by the i-th of the names.
+const UObject* MakeAndDestroy(size_t i)
+{
+    const FPopulation& Objects = Population();
+    UObject* Object = UObject::ConstructObject(Objects.Class, Objects.Package, TempName(i), 0, nullptr, GError);
+    delete Object;
+    return Object;
 }
 
 // One object made and destroyed per iteration, among the 100000, reusing 1024 names.
 void BM_ConstructAndDestroy(benchmark::State& State)
 {
-    const FPopulation& Objects = Population();
-    const std::vector<FName> Names = TempNames();
     size_t Counter = 0;
     for (auto _ : State)
-    {
-        UObject* Object = UObject::ConstructObject(Objects.Class, Objects.Package, Names[Counter++ % Names.size()],
-                                                   0, nullptr, GError);
-        delete Object;
-    }
+        benchmark::DoNotOptimize(MakeAndDestroy(Counter++));
     State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_ConstructAndDestroy);
@@ -287,21 +307,23 @@ void BM_FloorFindObjectMissingName(benchmark::State& State)
 }
 BENCHMARK(BM_FloorFindObjectMissingName);
 
-void BM_FloorConstructAndDestroy(benchmark::State& State)
+const void* FloorMakeAndDestroy(size_t i, uint32_t& Seen)
 {
     const FPopulation& Objects = Population();
-    const std::vector<FName> Names = TempNames();
-    const uint32_t Size = uint32_t(Objects.Class->GetPropertiesSize());
+    const FName Name = TempName(i);
+    WalkObjectChainTo(GObjHash.Head(Name, Objects.Package->GetIndex()), nullptr, Seen);
+    void* Block = appMalloc(uint32_t(Objects.Class->GetPropertiesSize()), *Name);
+    benchmark::DoNotOptimize(Block);
+    appFree(Block);
+    return Block;
+}
+
+void BM_FloorConstructAndDestroy(benchmark::State& State)
+{
     size_t Counter = 0;
     uint32_t Seen = 0;
     for (auto _ : State)
-    {
-        const FName Name = Names[Counter++ % Names.size()];
-        WalkObjectChainTo(GObjHash.Head(Name, Objects.Package->GetIndex()), nullptr, Seen);
-        void* Block = appMalloc(Size, *Name);
-        benchmark::DoNotOptimize(Block);
-        appFree(Block);
-    }
+        benchmark::DoNotOptimize(FloorMakeAndDestroy(Counter++, Seen));
     benchmark::DoNotOptimize(Seen);
     State.SetItemsProcessed(State.iterations());
 }
@@ -357,21 +379,25 @@ void BM_PeerFindMissingName(benchmark::State& State)
 }
 BENCHMARK(BM_PeerFindMissingName);
 
+const void* PeerMakeAndFree(size_t i)
+{
+    Peer().MakeAndFree(TempTexts()[i % TEMP_NAMES].c_str());
+    return nullptr;
+}
+
 void BM_PeerMakeAndFreeGObject(benchmark::State& State)
 {
-    std::vector<std::string> Names;
-    for (int32_t i = 0; i < 1024; i++)
-        Names.push_back("Temp" + std::to_string(i));
     size_t Counter = 0;
     for (auto _ : State)
-        Peer().MakeAndFree(Names[Counter++ % Names.size()].c_str());
+        PeerMakeAndFree(Counter++);
     State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_PeerMakeAndFreeGObject);
 
 // The lookups' chains are memory-bound: figures taken one benchmark after another swing with
 // what the caches and the memory held at the time. Each lookup is also timed in rounds taken
-// in turn with its floor's, a round asking for every object once.
+// in turn with its floor's, a round asking for every object once (and making and destroying as
+// many objects).
 template<class TLookup> double LookupRound(TLookup Lookup)
 {
     return CpuSecondsOf([&] {
@@ -401,7 +427,7 @@ void CompareLookupsWithPeersAndFloors()
     uint32_t Seen = 0;
     const double Scale = 1e9 / double(GPickedCount);
     const std::string Among = " among " + std::to_string(GPickedCount) + " objects";
-    const auto InTurn = [&](const char* Lookup, auto Ours, auto PeerLookup, auto Floor) {
+    const auto InTurn = [&](const char* Lookup, auto Ours, const char* PeerName, auto PeerLookup, auto Floor) {
         const std::string What = Lookup + Among;
         const auto OursRound = [&] { return LookupRound(Ours); };
         const auto Peers = [&] { return LookupRound(PeerLookup); };
@@ -412,12 +438,14 @@ void CompareLookupsWithPeersAndFloors()
         OursRound();
         Peers();
         Floors();
-        CompareInTurn(What.c_str(), OursRound, "GLib hash table", Peers, Scale, "ns");
+        CompareInTurn(What.c_str(), OursRound, PeerName, Peers, Scale, "ns");
         CompareInTurn(What.c_str(), OursRound, "its floor", Floors, Scale, "ns");
     };
-    InTurn("find an object in its outer", FindInItsOuter, PeerFindInItsGroup, FloorFindInItsOuter);
-    InTurn("find an object by dotted path", FindByDottedPath, PeerFindByDottedPath, FloorFindByDottedPath);
-    InTurn("find a missing name", FindMissingName, PeerFindMissingName, FloorFindMissingName);
+    const char* Table = "GLib hash table";
+    InTurn("find an object in its outer", FindInItsOuter, Table, PeerFindInItsGroup, FloorFindInItsOuter);
+    InTurn("find an object by dotted path", FindByDottedPath, Table, PeerFindByDottedPath, FloorFindByDottedPath);
+    InTurn("find a missing name", FindMissingName, Table, PeerFindMissingName, FloorFindMissingName);
+    InTurn("make and destroy an object", MakeAndDestroy, "GObject", PeerMakeAndFree, FloorMakeAndDestroy);
     benchmark::DoNotOptimize(Seen);
 }
 } // namespace

@@ -512,15 +512,15 @@ struct FHashedObject
 
 // The floor that the object hash sets, not a peer: chained bins, new objects at the head, and
 // a look-up of every new object's name and outer before it is made, which walks the whole of
-// its bin. The hash doubles as objects come and keeps its bins when they go, so a load after
-// the first meets it grown to hold them: the floor's table has the bins the hash has with
-// Count objects. Count objects of one outer in objects of their own size, looked up and
-// hashed as a load does.
+// its bin. The hash doubles when it holds half as many objects as bins and keeps its bins when
+// they go, so a load after the first meets it grown to hold them: the floor's table has the
+// bins the hash has with Count objects. Count objects of one outer in objects of their own
+// size, looked up and hashed as a load does.
 double HashFloorSeconds(int32_t Count)
 {
     constexpr int32_t Outer = 7;
     int32_t SplitBits = 0;
-    while ((OBJECT_HASH_BINS << SplitBits) < Count)
+    while ((OBJECT_HASH_BINS << SplitBits) / 2 < Count)
         SplitBits++;
     std::vector<FHashedObject*> Bin(size_t(OBJECT_HASH_BINS) << SplitBits, nullptr);
     std::vector<std::unique_ptr<FHashedObject>> Objects(static_cast<size_t>(Count));
