@@ -178,7 +178,7 @@ void UTcpNetDriver::CountDrop(const FSocketAddress& Address)
 void UTcpNetDriver::ReportDrops(bool bNow)
 {
     if (!Unreported.Dropped && !Unreported.Greetings && !Unreported.TooLong && !Unreported.Strangers &&
-        !Unreported.RepeatedLogins && !PacketsOutOfFlow && !LoginLinesOfWelcomed)
+        !Unreported.RepeatedLogins && !PacketsOutOfFlow && !LoginLinesOfWelcomed && !MalformedBunches)
         return;
     if (!bNow && Time - LastDropReport < 1.0)
         return;
@@ -202,11 +202,14 @@ void UTcpNetDriver::ReportDrops(bool bNow)
         Add(FString::Printf("Ignored %i packets outside their connection's flow", PacketsOutOfFlow));
     if (LoginLinesOfWelcomed)
         Add(FString::Printf("Ignored %i greetings and logins of welcomed clients", LoginLinesOfWelcomed));
+    if (MalformedBunches)
+        Add(FString::Printf("Dropped %i bunches whose content did not hold together", MalformedBunches));
     GLog->Logf(NAME_DevNet, "%s", *Line);
     LastDropReport = Time;
     Unreported = FUnreported();
     PacketsOutOfFlow = 0;
     LoginLinesOfWelcomed = 0;
+    MalformedBunches = 0;
 }
 
 void UTcpNetDriver::CountStranger(const FSocketAddress& Address)
