@@ -267,6 +267,41 @@ struct FActorChannelScene : FSpawnScene
         In.ChSequence = Sequence;
         Channel->ProcessRawBunch(In);
     }
+    // One packet of one bunch, next in To's flow, as its peer (or one who forges its address)
+    // writes it: the header fields, then the data Write gives.
+    struct FWireBunch
+    {
+        bool bOpen;
+        bool bClose;
+        bool bReliable;
+        int32_t ChIndex;
+        int32_t Sequence;
+    };
+    void ReceivePacket(UNetConnection* To, const FWireBunch& Header, const std::function<void(FBitWriter&)>& Write)
+    {
+        FBitWriter Data(4096);
+        Write(Data);
+        FBitWriter Out(To->MaxPacket * 8);
+        Out.WriteInt(static_cast<uint32_t>(To->HighestInPacket + 1) % MAX_PACKETID, MAX_PACKETID);
+        Out.WriteBit(0);
+        Out.WriteBit(Header.bOpen || Header.bClose);
+        if (Header.bOpen || Header.bClose)
+        {
+            Out.WriteBit(Header.bOpen);
+            Out.WriteBit(Header.bClose);
+        }
+        Out.WriteBit(Header.bReliable);
+        Out.WriteInt(static_cast<uint32_t>(Header.ChIndex), MAX_CHANNELS);
+        if (Header.bReliable)
+            Out.WriteInt(static_cast<uint32_t>(Header.Sequence) % MAX_CHSEQUENCE, MAX_CHSEQUENCE);
+        if (Header.bReliable || Header.bOpen)
+            Out.WriteInt(CHTYPE_Actor, CHTYPE_MAX);
+        Out.WriteInt(static_cast<uint32_t>(Data.GetNumBits()), static_cast<uint32_t>(To->MaxPacket) * 8);
+        Out.SerializeBits(Data.GetData(), Data.GetNumBits());
+        ASSERT_FALSE(Out.IsError());
+        FBitReader Packet(Out.GetData(), Out.GetNumBits());
+        To->ProcessPacket(Packet);
+    }
     // The first bunch of a channel: the reference it names, then a spawn location.
     void WriteFirst(FBitWriter& Out, UObject* Named, float Coordinate = 1.0f)
     {
@@ -670,6 +705,38 @@ FRESH_ENGINE_TEST(ActorChannel, AForgedEarlyBunchDoesNotDisplaceThePeersOwn)
     EXPECT_EQ(Copy->InQueue, nullptr);
     EXPECT_EQ(Scene.Pair.ClientDriver->MalformedBunches, 2);
     EXPECT_EQ(Client->State, USOCK_Open);
+}
+
+// What the wire may close on a client: an unreliable close of a channel it has is no server's
+// (one closes reliably) and is dropped, the channel and its actor kept; the reliable close of a
+// channel it never had (the server refusing an opening a stranger made in the client's name)
+// is taken quietly, its sequence with it.
+FRESH_ENGINE_TEST(ActorChannel, OnlyAReliableCloseEndsAChannel)
+{
+    FActorChannelScene Scene;
+    auto [Source, Channel, Received] = Scene.Connected();
+    ASSERT_NE(Received, nullptr);
+    UNetConnection* Client = Scene.Pair.Client;
+    const int32_t Index = Channel->ChIndex;
+    const auto NoData = [](FBitWriter&) {};
+
+    Scene.ReceivePacket(Client, {true, true, false, Index, 0}, [&](FBitWriter& Out) { Scene.WriteFirst(Out, Scene.Replicated); });
+    Scene.ReceivePacket(Client, {false, true, false, Index, 0}, NoData);
+    EXPECT_EQ(Client->Channels[Index], Scene.Copy(Channel)) << "the channel stays";
+    ASSERT_NE(Scene.Copy(Channel), nullptr);
+    EXPECT_EQ(Scene.Copy(Channel)->Actor, Received);
+    EXPECT_FALSE(Received->bDeleteMe);
+    EXPECT_EQ(Scene.Pair.ClientDriver->MalformedBunches, 2);
+
+    const int32_t Free = Index + 5;
+    const int32_t Sequence = Client->InReliable[Free] + 1;
+    Scene.ReceivePacket(Client, {false, true, true, Free, Sequence}, NoData);
+    EXPECT_EQ(Client->Channels[Free], nullptr);
+    EXPECT_EQ(Client->InReliable[Free], Sequence) << "the close took its sequence";
+    EXPECT_FALSE(Scene.Logged("non-open packet"));
+    EXPECT_EQ(Scene.Pair.ClientDriver->MalformedBunches, 2);
+    EXPECT_EQ(Client->State, USOCK_Open);
+    EXPECT_EQ(std::string(*Scene.Viewport->TravelURL), "");
 }
 
 // Whether a point query at the actor's place finds it.

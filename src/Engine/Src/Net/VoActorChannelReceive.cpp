@@ -160,6 +160,10 @@ private:
 
 bool FActorBunchReader::ReceiveSpawn()
 {
+    // A close of a channel this side never had: the peer refused an opening made in its name
+    // (a stranger's, say). There is nothing to spawn, and the close ends the channel.
+    if (!Bunch.bOpen && Bunch.bClose && Bunch.bReliable)
+        return false;
     if (!Bunch.bOpen)
     {
         Reject(FString::Printf("New actor channel received non-open packet: %i/%i/%i", Bunch.bOpen, Bunch.bClose,

@@ -297,6 +297,15 @@ bool UNetConnection::ReceiveBunch(FBitReader& Reader, int32_t PacketId)
                     InReliable[Bunch.ChIndex]);
         return true;
     }
+    // A channel is closed reliably, at its next sequence; only a temporary one goes with its one
+    // unreliable bunch, which opens it too. An unreliable close of a channel already here is no
+    // honest peer's: it would end the channel (on a client, its actor) at a stranger's word.
+    if (Channel && Bunch.bClose && !Bunch.bReliable)
+    {
+        Driver->MalformedBunches++;
+        GNull->Logf(NAME_DevNetTraffic, "      Unreliable close of open channel %i dropped", Bunch.ChIndex);
+        return true;
+    }
     if (!Channel)
     {
         if (!UChannel::IsKnownChannelType(Bunch.ChType))
