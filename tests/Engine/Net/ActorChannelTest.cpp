@@ -238,7 +238,7 @@ struct FActorChannelScene : FSpawnScene
 
     // A bunch as the peer of Channel's connection would write it, handed straight to Channel.
     void Receive(UActorChannel* Channel, const std::function<void(FBitWriter&)>& Write, int32_t PacketNumber = 1,
-                 bool bOpen = false)
+                 bool bOpen = false, bool bReliable = true)
     {
         FBitWriter Out(4096);
         Write(Out);
@@ -247,7 +247,7 @@ struct FActorChannelScene : FSpawnScene
         In.SetData(Bits, Out.GetNumBits());
         In.PacketNumber = PacketNumber;
         In.bOpen = bOpen;
-        In.bReliable = 1;
+        In.bReliable = bReliable;
         Channel->ProcessBunch(In);
     }
     // A reliable bunch at Sequence, as the connection hands it to Channel after its checks.
@@ -529,6 +529,48 @@ FRESH_ENGINE_TEST(ActorChannel, ReceivedValuesAndCalls)
     EXPECT_TRUE(GCalls.empty());
     EXPECT_TRUE(Scene.Logged("Received unwanted function Refused in "));
     EXPECT_EQ(Server->State, USOCK_Open);
+}
+
+// A call of a reliable function always travels in a reliable bunch: one in an unreliable bunch,
+// which needs no sequence and so may be a stranger's, is read and not made, on either side.
+FRESH_ENGINE_TEST(ActorChannel, AReliableCallInAnUnreliableBunchIsNotMade)
+{
+    FActorChannelScene Scene;
+    auto [Source, Channel, Received] = Scene.Connected();
+    ASSERT_NE(Received, nullptr);
+    Scene.Heard->FunctionFlags |= FUNC_NetReliable;
+    struct FCase
+    {
+        const char* Side;
+        UActorChannel* Receiving;
+        UNetConnection* Receiver;
+        UNetDriver* Driver;
+    };
+    const FCase Cases[] = {
+        {"the client", Scene.Copy(Channel), Scene.Pair.Client, Scene.Pair.ClientDriver},
+        {"the server", Channel, Scene.Pair.Server, Scene.Pair.ServerDriver},
+    };
+    int32_t Packet = 60;
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Side);
+        GCalls.clear();
+        const auto Call = [&](FBitWriter& Out) {
+            Scene.WriteCall(Out, Case.Receiver, Scene.Heard);
+            Out.WriteBit(0);
+            Out.WriteBit(0);
+            Out.WriteBit(0);
+            Scene.WriteValue(Out, Case.Receiver, Scene.Counter, 23);
+        };
+        Scene.Receive(Case.Receiving, Call, Packet++, false, false);
+        EXPECT_TRUE(GCalls.empty());
+        EXPECT_EQ(Case.Driver->MalformedBunches, 1);
+        EXPECT_TRUE(Scene.Logged("Received reliable function Heard in an unreliable bunch in "));
+        EXPECT_EQ(Scene.ValueOf<int32_t>(Case.Receiving->Actor, Scene.Counter), 23) << "the rest is read as before";
+        Scene.Receive(Case.Receiving, Call, Packet++);
+        ASSERT_EQ(GCalls.size(), 1u) << "a reliable bunch's call is made";
+        EXPECT_EQ(Case.Receiver->State, USOCK_Open);
+    }
 }
 
 // Calls both ways through the senders; their parameters (a string among them) are freed after

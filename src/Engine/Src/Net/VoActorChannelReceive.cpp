@@ -389,6 +389,16 @@ FFieldCache* FActorBunchReader::ReceiveCall(FFieldCache* Field)
             bRefused = true;
         }
     }
+    // A reliable call travels reliably (a merge keeps its bunch reliable): in an unreliable bunch,
+    // which needs no sequence, it is a stranger's.
+    if (Applies() && !bRefused && !Bunch.bReliable && (Function->FunctionFlags & FUNC_NetReliable))
+    {
+        Channel->Connection->Driver->MalformedBunches++;
+        if (Channel->Connection->MayLogPeerLine())
+            GLog->Logf(NAME_DevNet, "Received reliable function %s in an unreliable bunch in %s", Function->GetName(),
+                       Actor->GetQualifiedName());
+        bRefused = true;
+    }
     if (Applies())
         GNull->Logf(NAME_DevNetTraffic, "      Received RPC: %s", Function->GetName());
     FMemoryMark Mark(GMem);

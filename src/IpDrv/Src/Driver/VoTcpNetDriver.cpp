@@ -398,6 +398,10 @@ bool UTcpNetDriver::ReceiveDatagram()
 // takes as old: its greeting is answered with a challenge of the connection's own, drawn at
 // random (a replayed login answers none), and once the newcomer answers it (so it receives at
 // the address, which a blind sender can't) the stale connection ends and the newcomer's is made.
+// The reply acknowledges no packet: the greeting may be a stranger's, and the welcomed client
+// who receives at the address would take an acknowledgement of a number the stranger chose
+// for one of its own (in its first packets the reply's number lies in its flow). A newcomer
+// only resends its greeting until it is welcomed.
 void UTcpNetDriver::OfferToGate(int32_t Slot, const uint8_t* Data, int32_t Count)
 {
     UTcpipConnection* Stale = Senders(Slot).Connection;
@@ -411,7 +415,8 @@ void UTcpNetDriver::OfferToGate(int32_t Slot, const uint8_t* Data, int32_t Count
             Stale->NewcomerChallenge = static_cast<int32_t>(appCreateGuid().A);
         uint8_t Reply[UTcpipConnection::MAX_PACKET];
         const int32_t Size =
-            FLoginGate::AnswerGreetingWith(Packet, Stale->NewcomerChallenge, Reply, UTcpipConnection::MAX_PACKET);
+            FLoginGate::AnswerGreetingWith(Packet, Stale->NewcomerChallenge, Reply, UTcpipConnection::MAX_PACKET,
+                                           false);
         if (Size)
             SendTo(Address, Reply, Size);
         return;
