@@ -517,6 +517,9 @@ public:
     int32_t LagSlotPacket[LAG_SLOTS] = {}; // the packet number in each slot
     int32_t HighestInPacket = -1;
     int32_t InPacketsTaken = 0;    // packets taken into the flow, from the first
+    // The packets last taken, each number + 1 in the slot of its low 8 bits (0: none yet).
+    static constexpr int32_t RECENT_IN_PACKETS = 256; // a power of two
+    int32_t RecentInPackets[RECENT_IN_PACKETS] = {};
     int32_t InPacketsRefused = 0;  // packets not taken since the last one taken
     int32_t NextOutPacket = 0;
     int32_t HighestAckedPacket = -1;
@@ -557,7 +560,9 @@ private:
     // Whether the packet's number lies in the window that follows the last one received.
     bool IsInFlow(int32_t PacketId) const;
     // Whether each reliable bunch of the packet (read from a copy) fits its channel's sequence.
-    bool HoldsOnlyFittingBunches(FBitReader Reader) const;
+    bool HoldsOnlyFittingBunches(FBitReader Reader, int32_t PacketId) const;
+    // Whether a packet shortly before PacketId has not been taken (lost, or still on its way).
+    bool MissesPacketBefore(int32_t PacketId) const;
     void ReceiveAck(int32_t AckPacketId);
     // The packets the acknowledgement skipped were lost: their reliable bunches go again.
     void ProcessLostPackets(int32_t AckPacketId);
