@@ -236,9 +236,9 @@ struct FActorChannelScene : FSpawnScene
         return Connection->PackageMap->GetClassCache(Replicated)->GetMaxIndex();
     }
 
-    // A bunch as the peer of Channel's connection would write it, handed straight to Channel.
-    void Receive(UActorChannel* Channel, const std::function<void(FBitWriter&)>& Write, int32_t PacketNumber = 1,
-                 bool bOpen = false, bool bReliable = true)
+    // A bunch as the peer of Channel's connection would write it.
+    static FInBunch Written(UActorChannel* Channel, const std::function<void(FBitWriter&)>& Write,
+                            int32_t PacketNumber, bool bOpen, bool bReliable)
     {
         FBitWriter Out(4096);
         Write(Out);
@@ -248,22 +248,22 @@ struct FActorChannelScene : FSpawnScene
         In.PacketNumber = PacketNumber;
         In.bOpen = bOpen;
         In.bReliable = bReliable;
+        In.ChIndex = Channel->ChIndex;
+        In.ChType = CHTYPE_Actor;
+        return In;
+    }
+    // Such a bunch handed straight to Channel.
+    void Receive(UActorChannel* Channel, const std::function<void(FBitWriter&)>& Write, int32_t PacketNumber = 1,
+                 bool bOpen = false, bool bReliable = true)
+    {
+        FInBunch In = Written(Channel, Write, PacketNumber, bOpen, bReliable);
         Channel->ProcessBunch(In);
     }
     // A reliable bunch at Sequence, as the connection hands it to Channel after its checks.
     void ReceiveReliable(UActorChannel* Channel, int32_t Sequence, const std::function<void(FBitWriter&)>& Write,
                          int32_t PacketNumber, bool bOpen = false)
     {
-        FBitWriter Out(4096);
-        Write(Out);
-        FBitReader Bits(Out.GetData(), Out.GetNumBits());
-        FInBunch In(Channel->Connection);
-        In.SetData(Bits, Out.GetNumBits());
-        In.PacketNumber = PacketNumber;
-        In.bOpen = bOpen;
-        In.bReliable = 1;
-        In.ChIndex = Channel->ChIndex;
-        In.ChType = CHTYPE_Actor;
+        FInBunch In = Written(Channel, Write, PacketNumber, bOpen, true);
         In.ChSequence = Sequence;
         Channel->ProcessRawBunch(In);
     }
