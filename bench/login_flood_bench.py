@@ -19,8 +19,9 @@ Then the rows of loss and of a blind sweep: client processes log in through a re
 each one's first LOGIN, and through one that loses a tenth of all datagrams both ways
 (tests/tools/lossy_relay.py), their times from greeting to welcome compared with the unflooded
 ones; and a client process joined in play stays through sweeps of forged closes, HELLOs and
-LOGINs at every ephemeral port of its address (tests/tools/blind_sweep.py), with the sweeps'
-rate, the server's CPU time and what its reports counted.
+LOGINs at every ephemeral port of its address (tests/tools/blind_sweep.py), then through forged
+actor-channel bunches at its guessed port both ways, with the sweeps' rate, the server's CPU
+time and what its reports counted.
 """
 import os
 import re
@@ -184,16 +185,24 @@ def sweep_phase(port, game, client_game, server):
             sent += int(output.split()[-1]) if output.split() else 0
         seconds = time.time() - begin
         used = login_flood.cpu_seconds(server.process.pid) - cpu
+        opened = re.findall(r"NetComeGo: Open .* 127\.0\.0\.1:(\d+)", "\n".join(line for _, line in list(server.lines)))
+        aimed = 0
+        for _ in range(SWEEPS if opened else 0):
+            output = subprocess.run([sys.executable, str(ROOT / "tests" / "tools" / "blind_sweep.py"), "actors",
+                                     str(port), opened[-1]], stdout=subprocess.PIPE, text=True).stdout
+            aimed += int(output.split()[-1]) if output.split() else 0
+            time.sleep(1.0)
         time.sleep(1.5)  # the server's last report of the sweeps is out
         lost = [line.strip() for _, line in list(client.lines)
-                if any(said in line for said in ("Nothing heard", "closed the connection", "Rejected"))]
+                if any(said in line for said in ("Nothing heard", "closed the connection", "closing the connection",
+                                                 "Rejected", "Export travel for"))]
     finally:
         client.stop()
     refused = sum(int(n) for _, line in list(server.lines)[-200:]
                   for n in re.findall(r"Ignored (\d+) packets outside their connection's flow", line))
-    print("%s: %i sent in %.1f s (%.0f a second), the player %s, packets outside their connection's flow in "
-          "the server's last reports: %i" % (what, sent, seconds, sent / seconds,
-                                             "was dropped: %r" % lost if lost else "stayed", refused))
+    print("%s: %i sent in %.1f s (%.0f a second), then %i aimed at its actor channels both ways; the player %s, "
+          "packets outside their connection's flow in the server's last reports: %i"
+          % (what, sent, seconds, sent / seconds, aimed, "was dropped: %r" % lost[:3] if lost else "stayed", refused))
     print("server CPU at %s: %.1f%% of a core" % (what, 100.0 * used / seconds))
 
 

@@ -10,6 +10,15 @@ the server must refuse, and a LOGIN with a wrong answer.
 
 sends RATE datagrams a second to 127.0.0.1:PORT for at most SECONDS, sweeping the ports from
 FIRST_PORT to LAST_PORT (by default the kernel's ephemeral range) once, and prints how many went.
+
+    blind_sweep.py actors PORT PLAYER_PORT
+
+aims at actor channels instead, once the player's port is guessed: packets of every part of
+the packet numbers (one in every 256, so that some land in any connection's window), each
+with unreliable bunches on the first actor channels a server opens. To the server, as from the
+player: malformed remote calls, and openings of temporary actor channels (which the server
+refuses with a close the client hears). To the player, as from the server at 127.0.0.1:PORT:
+malformed calls, and openings whose first reference names no actor class. Prints how many went.
 """
 import random
 import signal
@@ -20,6 +29,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import bitstream  # noqa: E402
 import game_peer  # noqa: E402
 import login_flood  # noqa: E402
 import packet  # noqa: E402
@@ -61,11 +71,68 @@ def datagrams(port, address, first, last):
             for source_port in range(first, last + 1) for index, sequence in enumerate(SEQUENCES)]
 
 
-def sweep(port, rate, seconds, address, first, last):
+# The channels a server opens first, for the actors it replicates; a packet bears a bunch of
+# each kind on each.
+ACTOR_CHANNELS = range(1, 17)
+NUMBER_STEP = 256
+
+
+def malformed_call():
+    """Bits of a remote call that no class of the player's numbering reads as it stands."""
+    return random.getrandbits(40).to_bytes(5, "little").hex()
+
+
+def no_actor_class():
+    """A first reference by channel (a 1 bit) to channel 0, which names nothing."""
+    writer = bitstream.BitWriter()
+    writer.bit(1)
+    writer.int(0, packet.MAX_CHANNELS)
+    return writer.data().hex(), len(writer.bits)
+
+
+def actor_bunches(to_player):
+    bunches = []
+    for channel in ACTOR_CHANNELS:
+        bunches.append({"ch": channel, "data": malformed_call()})
+        opening = {"open": 1, "close": 1, "ch": channel, "type": game_peer.CHTYPE_ACTOR}
+        if to_player:
+            opening["data"], opening["bits"] = no_actor_class()
+        else:
+            opening["data"] = malformed_call()
+        bunches.append(opening)
+    return [["bunch", bunch] for bunch in bunches]
+
+
+def actor_datagrams(port, player_port):
+    """Forged packets of every part of the numbers both ways, in a random order."""
+    datagrams = []
+    for to_player in (False, True):
+        source, target = (port, player_port) if to_player else (player_port, port)
+        for base in range(0, packet.MAX_PACKETID, NUMBER_STEP):
+            number = base + random.randrange(NUMBER_STEP)
+            payload = packet.encode({"number": number, "items": actor_bunches(to_player)}, game_peer.MAX_PACKET)
+            datagrams.append(login_flood.forged_datagram("127.0.0.1", source, target, payload))
+    random.shuffle(datagrams)
+    return datagrams
+
+
+def send_actor_datagrams(port, player_port):
+    sock = raw_socket()
+    datagrams = actor_datagrams(port, player_port)
+    for datagram in datagrams:
+        sock.sendto(datagram, ("127.0.0.1", 0))
+    return len(datagrams)
+
+
+def raw_socket():
     try:
-        sock = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_RAW)
+        return socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_RAW)
     except PermissionError:
         sys.exit("a blind sweep needs a raw socket: run as root or grant CAP_NET_RAW")
+
+
+def sweep(port, rate, seconds, address, first, last):
+    sock = raw_socket()
     stopped = []
     signal.signal(signal.SIGINT, lambda *_: stopped.append(True))
     pending = iter(datagrams(port, address, first, last))
@@ -86,6 +153,9 @@ def sweep(port, rate, seconds, address, first, last):
 
 
 def main(argv):
+    if len(argv) == 3 and argv[0] == "actors":
+        print(send_actor_datagrams(int(argv[1]), int(argv[2])), flush=True)
+        return 0
     if len(argv) not in (4, 6):
         print(__doc__)
         return 2

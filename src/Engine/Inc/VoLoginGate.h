@@ -30,9 +30,10 @@ public:
     // Reply, of MaxPacket bytes; its size, 0 when the packet is no greeting.
     int32_t AnswerGreeting(const FControlPacket& Packet, uint32_t AddrNetOrder, uint16_t PortNetOrder, double Time,
                            uint8_t* Reply, int32_t MaxPacket) const;
-    // The same with a challenge of the caller's.
+    // The same with a challenge of the caller's; without the acknowledgement of the greeting's
+    // packet unless bAcknowledge (a number the sender chose, for whoever receives at the address).
     static int32_t AnswerGreetingWith(const FControlPacket& Packet, int32_t Challenge, uint8_t* Reply,
-                                      int32_t MaxPacket);
+                                      int32_t MaxPacket, bool bAcknowledge = true);
     // Whether the packet's LOGIN line answers Challenge rightly.
     static bool AnswersChallenge(const FControlPacket& Packet, int32_t Challenge);
     // The challenge that the packet's LOGIN line answers rightly for its sender at Time; 0 when

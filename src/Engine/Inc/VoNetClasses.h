@@ -63,6 +63,11 @@ public:
     virtual FString Describe();
     // One bunch in order; each kind reads its payload.
     virtual void ProcessBunch(FInBunch& Bunch) = 0;
+    // Whether a received bunch holds together, found before any of it is applied: one that does
+    // not is dropped whole, and its sequence stays free for the bunch its peer sent there.
+    virtual UBOOL IsWellFormed(FInBunch& Bunch);
+    // Whether no bunch has reached the channel: one a dropped bunch opened goes unheard again.
+    virtual UBOOL HasTakenNothing();
     // The packet was lost: resends the reliable bunches it carried, in a new packet.
     virtual void ProcessNak(int32_t PacketNumber);
     // Channel 0 resends its unacknowledged lines every second until its opening is acknowledged
@@ -94,7 +99,7 @@ public:
     int32_t NumInRec;
     int32_t NumOutRec;
     int32_t PeerVersion;
-    FInBunch* InQueue;        // early reliable bunches, ascending by sequence
+    FInBunch* InQueue;        // early reliable bunches, ascending by sequence (a few may share one)
     FOutBunch* OutRec;        // sent reliable bunches not yet acknowledged, ascending by sequence
 
 protected:
@@ -105,6 +110,8 @@ private:
     // Delivers the queued bunches that are next in order, until one closes the channel.
     void DeliverQueued();
     void QueueEarlyBunch(FInBunch& Bunch);
+    // Whether the bunch is dropped as malformed; true too when that deleted the channel.
+    bool DropsMalformed(FInBunch& Bunch, bool& bDeleted);
     // Frees a sent-list entry, which the connection may hold as the bunch to merge into.
     void ForgetOutBunch(FOutBunch* Bunch);
 };
@@ -143,8 +150,10 @@ public:
     void Close() override;
     FString Describe() override;
     // The first bunch spawns or finds the actor; then runs of values and remote calls. A bunch
-    // that breaks the format closes the connection (see VoActorChannelReceive.cpp).
+    // that breaks the format is dropped whole (see VoActorChannelReceive.cpp).
     void ProcessBunch(FInBunch& Bunch) override;
+    UBOOL IsWellFormed(FInBunch& Bunch) override;
+    UBOOL HasTakenNothing() override;
     // The base resend; the values that went unreliably in the lost packet go again.
     void ProcessNak(int32_t PacketNumber) override;
 
@@ -508,6 +517,9 @@ public:
     int32_t LagSlotPacket[LAG_SLOTS] = {}; // the packet number in each slot
     int32_t HighestInPacket = -1;
     int32_t InPacketsTaken = 0;    // packets taken into the flow, from the first
+    // The packets last taken, each number + 1 in the slot of its low 8 bits (0: none yet).
+    static constexpr int32_t RECENT_IN_PACKETS = 256; // a power of two
+    int32_t RecentInPackets[RECENT_IN_PACKETS] = {};
     int32_t InPacketsRefused = 0;  // packets not taken since the last one taken
     int32_t NextOutPacket = 0;
     int32_t HighestAckedPacket = -1;
@@ -548,7 +560,9 @@ private:
     // Whether the packet's number lies in the window that follows the last one received.
     bool IsInFlow(int32_t PacketId) const;
     // Whether each reliable bunch of the packet (read from a copy) fits its channel's sequence.
-    bool HoldsOnlyFittingBunches(FBitReader Reader) const;
+    bool HoldsOnlyFittingBunches(FBitReader Reader, int32_t PacketId) const;
+    // Whether a packet shortly before PacketId has not been taken (lost, or still on its way).
+    bool MissesPacketBefore(int32_t PacketId) const;
     void ReceiveAck(int32_t AckPacketId);
     // The packets the acknowledgement skipped were lost: their reliable bunches go again.
     void ProcessLostPackets(int32_t AckPacketId);
@@ -664,10 +678,12 @@ public:
     int32_t SendCycles = 0;
     int32_t RecvCycles = 0;
     // For the transport's report, which resets them: packets its connections did not take (a
-    // number outside the flow, a reliable bunch outside its channel's sequence), and greetings
-    // and logins that came on a connection already welcomed.
+    // number outside the flow, a reliable bunch outside its channel's sequence), greetings and
+    // logins that came on a connection already welcomed, and bunches whose content did not hold
+    // together.
     int32_t PacketsOutOfFlow = 0;
     int32_t LoginLinesOfWelcomed = 0;
+    int32_t MalformedBunches = 0; // dropped whole, the connection kept
     // A server's bounds, 0 for none, read from the driver class's ini section as it starts
     // ("MaxPlayers", "MaxConnectionsPerAddress"): players in play, and connections of one
     // address (the transport's to count).

@@ -1,6 +1,7 @@
 // The actor channel between a server and a client: the first bunch spawns the client's copy,
 // values arrive under their conditions and in order, lost values go again, remote calls run on
-// the other side, and what only a hostile peer sends closes that peer's connection.
+// the other side, and a bunch that only a broken or hostile sender makes is dropped whole, its
+// sequence left to the peer's own bunch, the connection kept.
 //
 // Both ends live in one level over the memory pair: the server's actor and the copy the
 // client's channel spawns stand side by side, each side's channel telling by its driver
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -236,9 +238,9 @@ struct FActorChannelScene : FSpawnScene
         return Connection->PackageMap->GetClassCache(Replicated)->GetMaxIndex();
     }
 
-    // A bunch as the peer of Channel's connection would write it, handed straight to Channel.
-    void Receive(UActorChannel* Channel, const std::function<void(FBitWriter&)>& Write, int32_t PacketNumber = 1,
-                 bool bOpen = false)
+    // A bunch as the peer of Channel's connection would write it.
+    static FInBunch Written(UActorChannel* Channel, const std::function<void(FBitWriter&)>& Write,
+                            int32_t PacketNumber, bool bOpen, bool bReliable)
     {
         FBitWriter Out(4096);
         Write(Out);
@@ -247,8 +249,67 @@ struct FActorChannelScene : FSpawnScene
         In.SetData(Bits, Out.GetNumBits());
         In.PacketNumber = PacketNumber;
         In.bOpen = bOpen;
-        In.bReliable = 1;
+        In.bReliable = bReliable;
+        In.ChIndex = Channel->ChIndex;
+        In.ChType = CHTYPE_Actor;
+        return In;
+    }
+    // Such a bunch handed straight to Channel.
+    void Receive(UActorChannel* Channel, const std::function<void(FBitWriter&)>& Write, int32_t PacketNumber = 1,
+                 bool bOpen = false, bool bReliable = true)
+    {
+        FInBunch In = Written(Channel, Write, PacketNumber, bOpen, bReliable);
         Channel->ProcessBunch(In);
+    }
+    // A reliable bunch at Sequence, as the connection hands it to Channel after its checks.
+    void ReceiveReliable(UActorChannel* Channel, int32_t Sequence, const std::function<void(FBitWriter&)>& Write,
+                         int32_t PacketNumber, bool bOpen = false)
+    {
+        FInBunch In = Written(Channel, Write, PacketNumber, bOpen, true);
+        In.ChSequence = Sequence;
+        Channel->ProcessRawBunch(In);
+    }
+    // One packet of one bunch, next in To's flow, as its peer (or one who forges its address)
+    // writes it: the header fields, then the data Write gives.
+    struct FWireBunch
+    {
+        bool bOpen;
+        bool bClose;
+        bool bReliable;
+        int32_t ChIndex;
+        int32_t Sequence;
+    };
+    void ReceivePacket(UNetConnection* To, const FWireBunch& Header, const std::function<void(FBitWriter&)>& Write)
+    {
+        FBitWriter Data(4096);
+        Write(Data);
+        FBitWriter Out(To->MaxPacket * 8);
+        Out.WriteInt(static_cast<uint32_t>(To->HighestInPacket + 1) % MAX_PACKETID, MAX_PACKETID);
+        Out.WriteBit(0);
+        Out.WriteBit(Header.bOpen || Header.bClose);
+        if (Header.bOpen || Header.bClose)
+        {
+            Out.WriteBit(Header.bOpen);
+            Out.WriteBit(Header.bClose);
+        }
+        Out.WriteBit(Header.bReliable);
+        Out.WriteInt(static_cast<uint32_t>(Header.ChIndex), MAX_CHANNELS);
+        if (Header.bReliable)
+            Out.WriteInt(static_cast<uint32_t>(Header.Sequence) % MAX_CHSEQUENCE, MAX_CHSEQUENCE);
+        if (Header.bReliable || Header.bOpen)
+            Out.WriteInt(CHTYPE_Actor, CHTYPE_MAX);
+        Out.WriteInt(static_cast<uint32_t>(Data.GetNumBits()), static_cast<uint32_t>(To->MaxPacket) * 8);
+        Out.SerializeBits(Data.GetData(), Data.GetNumBits());
+        ASSERT_FALSE(Out.IsError());
+        FBitReader Packet(Out.GetData(), Out.GetNumBits());
+        To->ProcessPacket(Packet);
+    }
+    // The first bunch of a channel: the reference it names, then a spawn location.
+    void WriteFirst(FBitWriter& Out, UObject* Named, float Coordinate = 1.0f)
+    {
+        UObject* Reference = Named;
+        Pair.Client->PackageMap->SerializeObject(Out, UObject::StaticClass(), Reference);
+        Out << Coordinate << Coordinate << Coordinate;
     }
     // A property value: its index, the element byte of an array, the value.
     void WriteValue(FBitWriter& Out, UNetConnection* Connection, UProperty* Property, int32_t Value,
@@ -494,6 +555,48 @@ FRESH_ENGINE_TEST(ActorChannel, ReceivedValuesAndCalls)
     EXPECT_EQ(Server->State, USOCK_Open);
 }
 
+// A call of a reliable function always travels in a reliable bunch: one in an unreliable bunch,
+// which needs no sequence and so may be a stranger's, is read and not made, on either side.
+FRESH_ENGINE_TEST(ActorChannel, AReliableCallInAnUnreliableBunchIsNotMade)
+{
+    FActorChannelScene Scene;
+    auto [Source, Channel, Received] = Scene.Connected();
+    ASSERT_NE(Received, nullptr);
+    Scene.Heard->FunctionFlags |= FUNC_NetReliable;
+    struct FCase
+    {
+        const char* Side;
+        UActorChannel* Receiving;
+        UNetConnection* Receiver;
+        UNetDriver* Driver;
+    };
+    const FCase Cases[] = {
+        {"the client", Scene.Copy(Channel), Scene.Pair.Client, Scene.Pair.ClientDriver},
+        {"the server", Channel, Scene.Pair.Server, Scene.Pair.ServerDriver},
+    };
+    int32_t Packet = 60;
+    for (const FCase& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Side);
+        GCalls.clear();
+        const auto Call = [&](FBitWriter& Out) {
+            Scene.WriteCall(Out, Case.Receiver, Scene.Heard);
+            Out.WriteBit(0);
+            Out.WriteBit(0);
+            Out.WriteBit(0);
+            Scene.WriteValue(Out, Case.Receiver, Scene.Counter, 23);
+        };
+        Scene.Receive(Case.Receiving, Call, Packet++, false, false);
+        EXPECT_TRUE(GCalls.empty());
+        EXPECT_EQ(Case.Driver->MalformedBunches, 1);
+        EXPECT_TRUE(Scene.Logged("Received reliable function Heard in an unreliable bunch in "));
+        EXPECT_EQ(Scene.ValueOf<int32_t>(Case.Receiving->Actor, Scene.Counter), 23) << "the rest is read as before";
+        Scene.Receive(Case.Receiving, Call, Packet++);
+        ASSERT_EQ(GCalls.size(), 1u) << "a reliable bunch's call is made";
+        EXPECT_EQ(Case.Receiver->State, USOCK_Open);
+    }
+}
+
 // Calls both ways through the senders; their parameters (a string among them) are freed after
 // the call, which the leak check of the sanitizer build sees.
 FRESH_ENGINE_TEST(ActorChannel, RemoteCallsRunOnTheOtherSide)
@@ -529,24 +632,30 @@ FRESH_ENGINE_TEST(ActorChannel, RemoteCallsRunOnTheOtherSide)
     EXPECT_EQ(GCalls[2], std::string(Source->GetName()) + " Heard -3 0 'to the server'");
 }
 
-// What only a broken or hostile server sends: the client's connection closes with a line in
-// the log, and the client travels away.
-FRESH_ENGINE_TEST(ActorChannel, HostileFirstBunchesCloseTheConnection)
+// What only a broken or hostile server sends as a channel's first bunch (or a stranger who
+// forges the server's address): the bunch is dropped whole with a line in the log, the channel
+// it opened goes unheard, and its sequence stays free, so that the server's own first bunch
+// there still spawns the copy. The client stays connected and travels nowhere.
+FRESH_ENGINE_TEST(ActorChannel, HostileFirstBunchesAreDroppedWhole)
 {
     struct FCase
     {
         const char* Name;
         bool bOpen;
         std::function<UObject*(FActorChannelScene&)> Named;
+        float Coordinate;
         const char* Logged;
     };
+    const float NotANumber = std::numeric_limits<float>::quiet_NaN();
     const FCase Cases[] = {
         {"a first bunch that does not open", false, [](FActorChannelScene& S) -> UObject* { return S.Replicated; },
-         "New actor channel received non-open packet: 0/0/1"},
+         1.0f, "New actor channel received non-open packet: 0/0/1"},
+        {"no reference", true, [](FActorChannelScene&) -> UObject* { return nullptr; }, 1.0f,
+         "the first reference is neither an actor nor an actor class"},
         {"a texture", true, [](FActorChannelScene&) -> UObject* { return MakeFixtureObject<UTexture>("Texture"); },
-         "the first reference is neither an actor nor an actor class"},
+         1.0f, "the first reference is neither an actor nor an actor class"},
         {"a class that is no actor's", true, [](FActorChannelScene&) -> UObject* { return UTexture::StaticClass(); },
-         "the first reference is neither an actor nor an actor class"},
+         1.0f, "the first reference is neither an actor nor an actor class"},
         {"an abstract class", true,
          [](FActorChannelScene& S) -> UObject* {
              UClass* Abstract = S.Builder.Class("Abstract", AActor::StaticClass());
@@ -555,39 +664,50 @@ FRESH_ENGINE_TEST(ActorChannel, HostileFirstBunchesCloseTheConnection)
              S.Builder.LinkClass(Abstract);
              return Abstract;
          },
-         "cannot spawn Abstract"},
+         1.0f, "SpawnActor failed because class Abstract is abstract"},
+        {"a location that is not a number", true, [](FActorChannelScene& S) -> UObject* { return S.Replicated; },
+         NotANumber, "the spawn location is not a number"},
         {"an actor that is not the map's own", true, [](FActorChannelScene& S) -> UObject* { return S.Source(); },
-         "is no actor of the map's own"},
+         1.0f, "is no actor of the map's own"},
     };
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Name);
         FActorChannelScene Scene;
-        UActorChannel* Channel = Scene.ClientChannel(9);
+        UNetConnection* Client = Scene.Pair.Client;
+        const int32_t Index = 9;
+        const int32_t Sequence = Client->InReliable[Index] + 1;
+        const int32_t ActorsBefore = Scene.Level->Actors.Num();
         UObject* Named = Case.Named(Scene);
-        Scene.Receive(
-            Channel,
-            [&](FBitWriter& Out) {
-                UObject* Reference = Named;
-                Scene.Pair.Client->PackageMap->SerializeObject(Out, UObject::StaticClass(), Reference);
-                float Coordinate = 1.0f;
-                Out << Coordinate << Coordinate << Coordinate;
-            },
-            1, Case.bOpen);
-        EXPECT_EQ(Channel->Actor, nullptr);
-        EXPECT_EQ(Scene.Pair.Client->State, USOCK_Closed);
+        const int32_t SpawnedByCase = Scene.Level->Actors.Num() - ActorsBefore;
+        Scene.ReceiveReliable(Scene.ClientChannel(Index), Sequence,
+                              [&](FBitWriter& Out) { Scene.WriteFirst(Out, Named, Case.Coordinate); }, 1,
+                              Case.bOpen);
+        EXPECT_EQ(Client->Channels[Index], nullptr) << "the channel it opened is gone";
+        EXPECT_EQ(Client->InReliable[Index], Sequence - 1) << "its sequence is not taken";
+        EXPECT_EQ(Scene.Level->Actors.Num(), ActorsBefore + SpawnedByCase) << "nothing is spawned";
+        EXPECT_EQ(Client->State, USOCK_Open);
         EXPECT_EQ(Scene.Pair.Server->State, USOCK_Open);
-        EXPECT_TRUE(Scene.Logged(Case.Logged)) << (Scene.Log.Texts.empty() ? "" : Scene.Log.Texts.back());
-        EXPECT_EQ(std::string(*Scene.Viewport->TravelURL), "?failed");
-        const int32_t Lines = static_cast<int32_t>(Scene.Log.Texts.size());
-        Scene.Receive(Channel, [&](FBitWriter& Out) { Out.WriteBit(1); }, 2, true);
-        EXPECT_EQ(static_cast<int32_t>(Scene.Log.Texts.size()), Lines) << "nothing more is read";
+        EXPECT_TRUE(Scene.Logged(std::string(Case.Logged) + "; the bunch from ")) <<
+            (Scene.Log.Texts.empty() ? "" : Scene.Log.Texts.back());
+        EXPECT_EQ(std::string(*Scene.Viewport->TravelURL), "") << "the client stays";
+        EXPECT_EQ(Scene.Pair.ClientDriver->MalformedBunches, 1) << "the transport's report counts it";
+
+        // The server's own opening at that sequence.
+        Scene.ReceiveReliable(Scene.ClientChannel(Index), Sequence,
+                              [&](FBitWriter& Out) { Scene.WriteFirst(Out, Scene.Replicated); }, 2, true);
+        auto* Opened = static_cast<UActorChannel*>(Client->Channels[Index]);
+        ASSERT_NE(Opened, nullptr);
+        ASSERT_NE(Opened->Actor, nullptr);
+        EXPECT_EQ(Opened->Actor->GetClass(), Scene.Replicated);
+        EXPECT_EQ(Client->InReliable[Index], Sequence);
     }
 }
 
-// A call of a function the actor does not have comes only from a broken or hostile peer: the
-// receiving side closes that one connection with a line in the log; only a client travels away.
-FRESH_ENGINE_TEST(ActorChannel, ACallOfAFunctionTheActorLacksClosesTheConnection)
+// A call of a function the actor does not have comes only from a broken or hostile sender: on
+// either side the whole bunch is dropped, the values and calls before the call too, and its
+// sequence waits for the peer's own bunch, which lands. Neither connection closes.
+FRESH_ENGINE_TEST(ActorChannel, ACallOfAFunctionTheActorLacksDropsItsBunchWhole)
 {
     for (const bool bOnServer : {false, true})
     {
@@ -596,18 +716,93 @@ FRESH_ENGINE_TEST(ActorChannel, ACallOfAFunctionTheActorLacksClosesTheConnection
         auto [Source, Channel, Received] = Scene.Connected();
         ASSERT_NE(Received, nullptr);
         UActorChannel* Receiving = bOnServer ? Channel : Scene.Copy(Channel);
-        UNetConnection* Closing = bOnServer ? Scene.Pair.Server : Scene.Pair.Client;
+        UNetConnection* Receiver = bOnServer ? Scene.Pair.Server : Scene.Pair.Client;
         UNetConnection* Peer = bOnServer ? Scene.Pair.Client : Scene.Pair.Server;
-        Scene.Receive(Receiving, [&](FBitWriter& Out) {
-            Scene.WriteCall(Out, Closing, Scene.Stray);
-            Scene.WriteValue(Out, Closing, Scene.Counter, 17);
+        const int32_t Sequence = Receiver->InReliable[Receiving->ChIndex] + 1;
+        Scene.ReceiveReliable(Receiving, Sequence, [&](FBitWriter& Out) {
+            Scene.WriteValue(Out, Receiver, Scene.Counter, 17);
+            Scene.WriteCall(Out, Receiver, Scene.Heard);
+            Out.WriteBit(0);
+            Out.WriteBit(0);
+            Out.WriteBit(0);
+            Scene.WriteCall(Out, Receiver, Scene.Stray);
+            Scene.WriteValue(Out, Receiver, Scene.Counter, 18);
         }, 40);
-        EXPECT_EQ(Closing->State, USOCK_Closed);
+        EXPECT_EQ(Receiver->State, USOCK_Open);
         EXPECT_EQ(Peer->State, USOCK_Open);
-        EXPECT_TRUE(Scene.Logged("has no function Stray; closing the connection"));
-        EXPECT_NE(Scene.ValueOf<int32_t>(Receiving->Actor, Scene.Counter), 17) << "nothing after it is read";
-        EXPECT_EQ(std::string(*Scene.Viewport->TravelURL), bOnServer ? "" : "?failed");
+        EXPECT_TRUE(Scene.Logged("has no function Stray; the bunch from "));
+        EXPECT_EQ(Scene.ValueOf<int32_t>(Receiving->Actor, Scene.Counter), 0) << "nothing of it is applied";
+        EXPECT_TRUE(GCalls.empty()) << "the call before the fault is not made";
+        EXPECT_EQ(Receiver->InReliable[Receiving->ChIndex], Sequence - 1);
+        EXPECT_EQ(std::string(*Scene.Viewport->TravelURL), "");
+
+        Scene.ReceiveReliable(Receiving, Sequence,
+                              [&](FBitWriter& Out) { Scene.WriteValue(Out, Receiver, Scene.Counter, 19); }, 41);
+        EXPECT_EQ(Scene.ValueOf<int32_t>(Receiving->Actor, Scene.Counter), 19) << "the peer's own bunch lands";
+        EXPECT_EQ(Receiver->InReliable[Receiving->ChIndex], Sequence);
     }
+}
+
+// Early reliable bunches that claim one sequence: a forged one that arrives first does not push
+// out the peer's own, which is delivered once the missing one comes; a copy of a waiting bunch
+// is a resend and waits once.
+FRESH_ENGINE_TEST(ActorChannel, AForgedEarlyBunchDoesNotDisplaceThePeersOwn)
+{
+    FActorChannelScene Scene;
+    auto [Source, Channel, Received] = Scene.Connected();
+    ASSERT_NE(Received, nullptr);
+    UActorChannel* Copy = Scene.Copy(Channel);
+    UNetConnection* Client = Scene.Pair.Client;
+    const int32_t Next = Client->InReliable[Copy->ChIndex] + 1;
+    auto Forged = [&](FBitWriter& Out) { Scene.WriteCall(Out, Client, Scene.Stray); };
+    auto Value = [&](int32_t Counter) {
+        return [&, Counter](FBitWriter& Out) { Scene.WriteValue(Out, Client, Scene.Counter, Counter); };
+    };
+    Scene.ReceiveReliable(Copy, Next + 1, Forged, 50);
+    Scene.ReceiveReliable(Copy, Next + 1, Value(21), 55);
+    Scene.ReceiveReliable(Copy, Next + 1, Value(21), 56);
+    EXPECT_EQ(Copy->NumInRec, 2) << "the forged bunch and the peer's wait side by side, its copy not";
+    Scene.ReceiveReliable(Copy, Next, Forged, 53);
+    EXPECT_EQ(Client->InReliable[Copy->ChIndex], Next - 1) << "a forged bunch at the next sequence takes none";
+    Scene.ReceiveReliable(Copy, Next, Value(20), 54);
+    EXPECT_EQ(Client->InReliable[Copy->ChIndex], Next + 1);
+    EXPECT_EQ(Scene.ValueOf<int32_t>(Received, Scene.Counter), 21);
+    EXPECT_EQ(Copy->NumInRec, 0);
+    EXPECT_EQ(Copy->InQueue, nullptr);
+    EXPECT_EQ(Scene.Pair.ClientDriver->MalformedBunches, 2);
+    EXPECT_EQ(Client->State, USOCK_Open);
+}
+
+// What the wire may close on a client: an unreliable close of a channel it has is no server's
+// (one closes reliably) and is dropped, the channel and its actor kept; the reliable close of a
+// channel it never had (the server refusing an opening a stranger made in the client's name)
+// is taken quietly, its sequence with it.
+FRESH_ENGINE_TEST(ActorChannel, OnlyAReliableCloseEndsAChannel)
+{
+    FActorChannelScene Scene;
+    auto [Source, Channel, Received] = Scene.Connected();
+    ASSERT_NE(Received, nullptr);
+    UNetConnection* Client = Scene.Pair.Client;
+    const int32_t Index = Channel->ChIndex;
+    const auto NoData = [](FBitWriter&) {};
+
+    Scene.ReceivePacket(Client, {true, true, false, Index, 0}, [&](FBitWriter& Out) { Scene.WriteFirst(Out, Scene.Replicated); });
+    Scene.ReceivePacket(Client, {false, true, false, Index, 0}, NoData);
+    EXPECT_EQ(Client->Channels[Index], Scene.Copy(Channel)) << "the channel stays";
+    ASSERT_NE(Scene.Copy(Channel), nullptr);
+    EXPECT_EQ(Scene.Copy(Channel)->Actor, Received);
+    EXPECT_FALSE(Received->bDeleteMe);
+    EXPECT_EQ(Scene.Pair.ClientDriver->MalformedBunches, 2);
+
+    const int32_t Free = Index + 5;
+    const int32_t Sequence = Client->InReliable[Free] + 1;
+    Scene.ReceivePacket(Client, {false, true, true, Free, Sequence}, NoData);
+    EXPECT_EQ(Client->Channels[Free], nullptr);
+    EXPECT_EQ(Client->InReliable[Free], Sequence) << "the close took its sequence";
+    EXPECT_FALSE(Scene.Logged("non-open packet"));
+    EXPECT_EQ(Scene.Pair.ClientDriver->MalformedBunches, 2);
+    EXPECT_EQ(Client->State, USOCK_Open);
+    EXPECT_EQ(std::string(*Scene.Viewport->TravelURL), "");
 }
 
 // Whether a point query at the actor's place finds it.

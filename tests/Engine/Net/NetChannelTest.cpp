@@ -120,14 +120,15 @@ TEST(NetChannel, ReceivedPacketsAndBunchesAreTracedToTheNullDevice)
 }
 
 // An honest peer keeps at most 127 reliable bunches unacknowledged; one that sends further
-// ahead fills the queue, and what comes beyond is dropped instead of ending the program.
+// ahead fills the queue, and what comes beyond is dropped instead of ending the program. (Every
+// other packet is lost, so that the bunches between may be in one of them.)
 TEST(NetChannel, AFullQueueDropsFurtherEarlyBunches)
 {
     RunInFreshProcess([] {
         FOpenChannelPair Pair;
         std::string Packets = "[";
         for (int32_t Sequence = 4; Sequence <= 204; Sequence++)
-            Packets += (Sequence > 4 ? "," : "") + std::string(R"({"number": )") + std::to_string(100 + Sequence) +
+            Packets += (Sequence > 4 ? "," : "") + std::string(R"({"number": )") + std::to_string(100 + 2 * Sequence) +
                        R"(, "items": [["bunch", {"ch": 1, "reliable": 1, "type": 1, "seq": )" +
                        std::to_string(Sequence) + R"(, "data": "00"}]]})";
         const std::vector<FDatagram> Datagrams = EncodePackets(Packets + "]");
@@ -142,8 +143,9 @@ TEST(NetChannel, AFullQueueDropsFurtherEarlyBunches)
 
 // A blind sender knows a player's address at most: a packet is taken only when its number lies
 // just after the last one received, and a reliable bunch only at its channel's next sequence or,
-// when it does not close the channel, a little ahead. A packet not taken is neither heard nor
-// acknowledged, and changes nothing.
+// when it does not close the channel and a packet before its own is missing (which could hold
+// the bunches between), a little ahead. A packet not taken is neither heard nor acknowledged,
+// and changes nothing.
 struct FFlowCase
 {
     const char* What;
@@ -164,10 +166,11 @@ TEST(NetChannel, APacketIsTakenOnlyInItsFlowAndABunchOnlyNearItsSequence)
                                       FFlowCase{"after 600 lost in a silent second", 601, 0, false, true, true, 1.0},
                                       FFlowCase{"reordered", -128, 0, false, true, true},
                                       FFlowCase{"older than the reordering", -129, 0, false, false, false},
-                                      FFlowCase{"a bunch ahead waits", 1, 2, false, true, false},
-                                      FFlowCase{"the farthest ahead that waits", 1, 255, false, true, false},
-                                      FFlowCase{"too far ahead", 1, 256, false, false, false},
-                                      FFlowCase{"a close ahead", 1, 1, true, false, false}})
+                                      FFlowCase{"a bunch ahead waits", 2, 2, false, true, false},
+                                      FFlowCase{"the farthest ahead that waits", 2, 255, false, true, false},
+                                      FFlowCase{"too far ahead", 2, 256, false, false, false},
+                                      FFlowCase{"a bunch ahead where no packet is missing", 1, 2, false, false, false},
+                                      FFlowCase{"a close ahead", 2, 1, true, false, false}})
     {
         SCOPED_TRACE(Case.What);
         RunInFreshProcess([&Case] {

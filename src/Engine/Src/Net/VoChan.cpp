@@ -143,24 +143,80 @@ void UChannel::ProcessRawBunch(FInBunch& Bunch)
         QueueEarlyBunch(Bunch);
         return;
     }
+    bool bDeleted = false;
+    if (DropsMalformed(Bunch, bDeleted))
+        return;
     if (!DeliverBunch(Bunch))
         DeliverQueued();
 }
 
+UBOOL UChannel::IsWellFormed(FInBunch&)
+{
+    return 1;
+}
+
+UBOOL UChannel::HasTakenNothing()
+{
+    return 0;
+}
+
+// Nothing in a datagram proves its sender, so a bunch whose content does not hold together may
+// be a stranger's: it is dropped, and a reliable one leaves its sequence to the bunch the peer
+// sent there. A channel that only such a bunch opened goes as though it had never come; the
+// peer, which never opened it, hears nothing of it.
+bool UChannel::DropsMalformed(FInBunch& Bunch, bool& bDeleted)
+{
+    bDeleted = false;
+    if (Closing || IsWellFormed(Bunch))
+        return false;
+    if (!OpenedLocally && !InQueue && HasTakenNothing())
+    {
+        SetClosing();
+        delete this;
+        bDeleted = true;
+    }
+    return true;
+}
+
+namespace
+{
+// How many different bunches may wait for one sequence: a stranger's guess that lands first
+// does not push the peer's own bunch out, nor can it take the whole queue for one sequence.
+constexpr int32_t MAX_BUNCHES_OF_SEQUENCE = 4;
+
+bool IsSameBunch(const FInBunch& A, const FInBunch& B)
+{
+    if (A.bOpen != B.bOpen || A.bClose != B.bClose || A.GetNumBits() != B.GetNumBits())
+        return false;
+    const int32_t Whole = A.GetNumBits() >> 3;
+    const int32_t Rest = A.GetNumBits() & 7;
+    if (std::memcmp(A.GetData(), B.GetData(), static_cast<size_t>(Whole)) != 0)
+        return false;
+    const int32_t Mask = (1 << Rest) - 1;
+    return !Rest || ((A.GetData()[Whole] ^ B.GetData()[Whole]) & Mask) == 0;
+}
+} // namespace
+
 // The connection drops outdated bunches before, so an early one lies ahead of InReliable. An
 // honest peer has at most RELIABLE_BUFFER - 1 reliable bunches unacknowledged; a peer that
-// sends further ahead finds the queue full and its bunch dropped.
+// sends further ahead finds the queue full and its bunch dropped. A copy of a waiting bunch is
+// a resend; a different bunch that claims the same sequence waits beside it, since either may
+// be the one the peer sent: the first of them that holds together is delivered.
 void UChannel::QueueEarlyBunch(FInBunch& Bunch)
 {
     check(Bunch.ChSequence>Connection->InReliable[ChIndex]);
     GNull->Logf(NAME_DevNetTraffic, "      Queuing bunch with unreceived dependency");
     FInBunch** Link = &InQueue;
+    int32_t OfSequence = 0;
     for (; *Link && (*Link)->ChSequence <= Bunch.ChSequence; Link = &(*Link)->Next)
     {
-        if ((*Link)->ChSequence == Bunch.ChSequence)
+        if ((*Link)->ChSequence != Bunch.ChSequence)
+            continue;
+        if (IsSameBunch(**Link, Bunch))
             return; // a duplicate
+        OfSequence++;
     }
-    if (NumInRec >= RELIABLE_BUFFER)
+    if (NumInRec >= RELIABLE_BUFFER || OfSequence >= MAX_BUNCHES_OF_SEQUENCE)
     {
         if (Connection->MayLogPeerLine())
             GLog->Logf(NAME_DevNet, "Channel %i dropped bunch %i: %i bunches already wait for %i", ChIndex,
@@ -172,7 +228,7 @@ void UChannel::QueueEarlyBunch(FInBunch& Bunch)
     *Link = Copy;
     NumInRec++;
     check(NumInRec<=RELIABLE_BUFFER);
-    CheckQueueOrder(InQueue);
+    CheckEarlyQueueOrder(InQueue);
 }
 
 bool UChannel::DeliverBunch(FInBunch& Bunch)
@@ -191,19 +247,28 @@ bool UChannel::DeliverBunch(FInBunch& Bunch)
     return true;
 }
 
+// The bunches that wait for the next sequence are tried in their order of arrival: the first
+// that holds together is delivered, and the others of its sequence are outdated then.
 void UChannel::DeliverQueued()
 {
-    while (InQueue && InQueue->ChSequence == Connection->InReliable[ChIndex] + 1)
+    while (InQueue && InQueue->ChSequence <= Connection->InReliable[ChIndex] + 1)
     {
-        GNull->Logf(NAME_DevNetTraffic, "      Unleashing queued bunch");
         FInBunch* Release = InQueue;
         InQueue = Release->Next;
         NumInRec--;
-        const bool Closed = DeliverBunch(*Release);
+        bool bDeleted = false;
+        bool Closed = false;
+        if (Release->ChSequence <= Connection->InReliable[ChIndex])
+            GNull->Logf(NAME_DevNetTraffic, "      Forgetting queued bunch of a delivered sequence");
+        else if (!DropsMalformed(*Release, bDeleted))
+        {
+            GNull->Logf(NAME_DevNetTraffic, "      Unleashing queued bunch");
+            Closed = DeliverBunch(*Release);
+        }
         DeleteBunchCopy(Release);
-        if (Closed)
+        if (Closed || bDeleted)
             return;
-        CheckQueueOrder(InQueue);
+        CheckEarlyQueueOrder(InQueue);
     }
 }
 

@@ -65,8 +65,10 @@ int64_t WindowOf(double Time)
     return static_cast<int64_t>(std::floor(Time / FLoginGate::WINDOW_SECONDS));
 }
 
-// The reply packet: the acknowledgement of the greeting's packet and one reliable bunch of the
-// line, as a connection writes them.
+// The reply packet: the acknowledgement of the greeting's packet (none for NO_ACK) and one
+// reliable bunch of the line, as a connection writes them.
+constexpr int32_t NO_ACK = -1;
+
 int32_t WriteReply(int32_t AckPacketId, const FString& Line, uint8_t* Reply, int32_t MaxPacket)
 {
     FBitWriter Text(MaxPacket * 8);
@@ -74,8 +76,11 @@ int32_t WriteReply(int32_t AckPacketId, const FString& Line, uint8_t* Reply, int
     Text << Copy;
     FBitWriter Out(MaxPacket * 8);
     Out.WriteInt(REPLY_PACKET, MAX_PACKETID);
-    Out.WriteBit(1);
-    Out.WriteInt(static_cast<uint32_t>(AckPacketId), MAX_PACKETID);
+    if (AckPacketId != NO_ACK)
+    {
+        Out.WriteBit(1);
+        Out.WriteInt(static_cast<uint32_t>(AckPacketId), MAX_PACKETID);
+    }
     Out.WriteBit(0); // a bunch
     Out.WriteBit(0); // neither opens nor closes: the client opened the channel
     Out.WriteBit(1); // reliable
@@ -133,14 +138,15 @@ int32_t FLoginGate::AnswerGreeting(const FControlPacket& Packet, uint32_t AddrNe
 }
 
 int32_t FLoginGate::AnswerGreetingWith(const FControlPacket& Packet, int32_t Challenge, uint8_t* Reply,
-                                       int32_t MaxPacket)
+                                       int32_t MaxPacket, bool bAcknowledge)
 {
     if (!Packet.bOpensControl || !Packet.Lines.Num())
         return 0;
     const char* Text = *Packet.Lines(0);
     if (!ParseCommand(Text, "HELLO"))
         return 0;
-    return WriteReply(Packet.PacketId, GreetingReply(AgreedVersion(Text), Challenge), Reply, MaxPacket);
+    return WriteReply(bAcknowledge ? Packet.PacketId : NO_ACK, GreetingReply(AgreedVersion(Text), Challenge), Reply,
+                      MaxPacket);
 }
 
 namespace

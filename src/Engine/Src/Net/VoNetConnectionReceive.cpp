@@ -42,8 +42,9 @@ class FSequencesAhead
 {
 public:
     // Where the packet's reliable bunch lands on its channel whose delivered sequence is
-    // Delivered: whether it is behind or the next one, or (not closing) a little ahead.
-    bool Fits(const FBunchHeader& Header, const int32_t* Delivered)
+    // Delivered: whether it is behind or the next one, or (not closing, and only when a packet
+    // that could hold the ones between is missing) a little ahead.
+    bool Fits(const FBunchHeader& Header, const int32_t* Delivered, bool bMayBeAhead)
     {
         int32_t& Next = NextOf(Header.ChIndex, Delivered[Header.ChIndex] + 1);
         const int32_t Sequence = WidenNumber(Header.SentSequence, Next - 1, MAX_CHSEQUENCE);
@@ -54,7 +55,7 @@ public:
             Next++;
             return true;
         }
-        return !Header.bClose && Sequence - Next < MAX_SEQUENCES_AHEAD;
+        return bMayBeAhead && !Header.bClose && Sequence - Next < MAX_SEQUENCES_AHEAD;
     }
 
 private:
@@ -88,13 +89,28 @@ bool UNetConnection::IsInFlow(int32_t PacketId) const
     return PacketId >= HighestInPacket - PACKETS_BEHIND && PacketId <= HighestInPacket + MaxAhead;
 }
 
+// A peer numbers its reliable bunches in the order it first sends them, each in a packet of a
+// higher number: a bunch ahead of its channel's next sequence can be honest only while one of
+// the packets before its own is missing, which held the ones between. On a link that lost
+// nothing of late, a guess ahead is not taken at all.
+bool UNetConnection::MissesPacketBefore(int32_t PacketId) const
+{
+    for (int32_t Before = PacketId - 1; Before >= 0 && Before >= PacketId - PACKETS_BEHIND; Before--)
+    {
+        if (RecentInPackets[Before & (RECENT_IN_PACKETS - 1)] != Before + 1)
+            return true;
+    }
+    return false;
+}
+
 // A reliable bunch that closes its channel is taken only as the channel's next one, any other
 // only a little ahead of it: so a blind sender has to guess the sequence too, and its guess
 // ends nothing. An honest peer's early close waits: the packet is dropped unacknowledged, and
 // its bunches come again once the peer learns of the loss.
-bool UNetConnection::HoldsOnlyFittingBunches(FBitReader Reader) const
+bool UNetConnection::HoldsOnlyFittingBunches(FBitReader Reader, int32_t PacketId) const
 {
     FSequencesAhead Sequences;
+    const bool bMayBeAhead = MissesPacketBefore(PacketId);
     while (!Reader.AtEnd())
     {
         if (Reader.ReadBit())
@@ -108,7 +124,7 @@ bool UNetConnection::HoldsOnlyFittingBunches(FBitReader Reader) const
         // What does not parse is the receive's to report; it ends the packet there.
         if (Reader.IsError())
             return true;
-        if (Header.bReliable && !Sequences.Fits(Header, InReliable))
+        if (Header.bReliable && !Sequences.Fits(Header, InReliable, bMayBeAhead))
             return false;
     }
     return true;
@@ -152,7 +168,7 @@ void UNetConnection::ProcessPacket(FBitReader& Reader)
     }
     const int32_t PacketId = WidenNumber(static_cast<int32_t>(SentId), HighestInPacket, MAX_PACKETID);
     // What is not taken is not heard either: a stranger's datagrams keep no link alive.
-    if (!IsInFlow(PacketId) || !HoldsOnlyFittingBunches(Reader))
+    if (!IsInFlow(PacketId) || !HoldsOnlyFittingBunches(Reader, PacketId))
     {
         Driver->PacketsOutOfFlow++;
         InPacketsRefused++;
@@ -161,6 +177,7 @@ void UNetConnection::ProcessPacket(FBitReader& Reader)
     }
     TimeLastReceived = Driver->Time;
     InPacketsTaken++;
+    RecentInPackets[PacketId & (RECENT_IN_PACKETS - 1)] = PacketId + 1;
     InPacketsRefused = 0;
     if (PacketId > HighestInPacket)
     {
@@ -295,6 +312,15 @@ bool UNetConnection::ReceiveBunch(FBitReader& Reader, int32_t PacketId)
     {
         GNull->Logf(NAME_DevNetTraffic, "      Received unreliable bunch before open (Current Sequence %i)",
                     InReliable[Bunch.ChIndex]);
+        return true;
+    }
+    // A channel is closed reliably, at its next sequence; only a temporary one goes with its one
+    // unreliable bunch, which opens it too. An unreliable close of a channel already here is no
+    // honest peer's: it would end the channel (on a client, its actor) at a stranger's word.
+    if (Channel && Bunch.bClose && !Bunch.bReliable)
+    {
+        Driver->MalformedBunches++;
+        GNull->Logf(NAME_DevNetTraffic, "      Unreliable close of open channel %i dropped", Bunch.ChIndex);
         return true;
     }
     if (!Channel)

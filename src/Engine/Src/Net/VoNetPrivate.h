@@ -30,11 +30,18 @@ template<class TBunch> void DeleteBunchCopy(TBunch* Bunch)
     appFree(Bunch);
 }
 
-// A channel's lists ascend strictly by sequence.
+// A channel's sent list ascends strictly by sequence; its queue of early bunches at least
+// does not descend (the bunches that claim one sequence wait side by side).
 template<class TBunch> void CheckQueueOrder(const TBunch* Head)
 {
     for (const TBunch* In = Head; In && In->Next; In = In->Next)
         check(In->Next->ChSequence>In->ChSequence);
+}
+
+template<class TBunch> void CheckEarlyQueueOrder(const TBunch* Head)
+{
+    for (const TBunch* In = Head; In && In->Next; In = In->Next)
+        check(In->Next->ChSequence>=In->ChSequence);
 }
 
 // The lines of a login that a server sends and a demo replays (VoPendingLogin.cpp).

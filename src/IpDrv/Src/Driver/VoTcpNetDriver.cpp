@@ -178,7 +178,7 @@ void UTcpNetDriver::CountDrop(const FSocketAddress& Address)
 void UTcpNetDriver::ReportDrops(bool bNow)
 {
     if (!Unreported.Dropped && !Unreported.Greetings && !Unreported.TooLong && !Unreported.Strangers &&
-        !Unreported.RepeatedLogins && !PacketsOutOfFlow && !LoginLinesOfWelcomed)
+        !Unreported.RepeatedLogins && !PacketsOutOfFlow && !LoginLinesOfWelcomed && !MalformedBunches)
         return;
     if (!bNow && Time - LastDropReport < 1.0)
         return;
@@ -202,11 +202,14 @@ void UTcpNetDriver::ReportDrops(bool bNow)
         Add(FString::Printf("Ignored %i packets outside their connection's flow", PacketsOutOfFlow));
     if (LoginLinesOfWelcomed)
         Add(FString::Printf("Ignored %i greetings and logins of welcomed clients", LoginLinesOfWelcomed));
+    if (MalformedBunches)
+        Add(FString::Printf("Dropped %i bunches whose content did not hold together", MalformedBunches));
     GLog->Logf(NAME_DevNet, "%s", *Line);
     LastDropReport = Time;
     Unreported = FUnreported();
     PacketsOutOfFlow = 0;
     LoginLinesOfWelcomed = 0;
+    MalformedBunches = 0;
 }
 
 void UTcpNetDriver::CountStranger(const FSocketAddress& Address)
@@ -395,6 +398,10 @@ bool UTcpNetDriver::ReceiveDatagram()
 // takes as old: its greeting is answered with a challenge of the connection's own, drawn at
 // random (a replayed login answers none), and once the newcomer answers it (so it receives at
 // the address, which a blind sender can't) the stale connection ends and the newcomer's is made.
+// The reply acknowledges no packet: the greeting may be a stranger's, and the welcomed client
+// who receives at the address would take an acknowledgement of a number the stranger chose
+// for one of its own (in its first packets the reply's number lies in its flow). A newcomer
+// only resends its greeting until it is welcomed.
 void UTcpNetDriver::OfferToGate(int32_t Slot, const uint8_t* Data, int32_t Count)
 {
     UTcpipConnection* Stale = Senders(Slot).Connection;
@@ -408,7 +415,8 @@ void UTcpNetDriver::OfferToGate(int32_t Slot, const uint8_t* Data, int32_t Count
             Stale->NewcomerChallenge = static_cast<int32_t>(appCreateGuid().A);
         uint8_t Reply[UTcpipConnection::MAX_PACKET];
         const int32_t Size =
-            FLoginGate::AnswerGreetingWith(Packet, Stale->NewcomerChallenge, Reply, UTcpipConnection::MAX_PACKET);
+            FLoginGate::AnswerGreetingWith(Packet, Stale->NewcomerChallenge, Reply, UTcpipConnection::MAX_PACKET,
+                                           false);
         if (Size)
             SendTo(Address, Reply, Size);
         return;

@@ -3,6 +3,7 @@
 #include "CoreGlobals.h"
 #include "Geometry/VoVectorOps.h"
 #include "Actor/VoActorEvents.h"
+#include "Actor/Life/VoSpawnRefusal.h"
 #include "Y3DEngine.h"
 #include "VoBrushClasses.h"
 #include "Actor/VoClassDefaults.h"
@@ -52,8 +53,9 @@ AActor* DefaultActorOf(UClass* Class)
     return reinterpret_cast<AActor*>(Class->GetDefaultObject());
 }
 
-// Null when the class may be spawned, else the reason, as the warning gives it.
-const char* RefusalOf(UClass* Class)
+} // namespace
+
+const char* SpawnRefusalOf(UClass* Class)
 {
     if (!Class)
         return "SpawnActor failed because no class was specified";
@@ -65,6 +67,9 @@ const char* RefusalOf(UClass* Class)
         return "SpawnActor failed because class %s has bStatic or bNoDelete";
     return nullptr;
 }
+
+namespace
+{
 
 // A new actor whose mesh has a skeletal model gets a mesh state of its own rather than the
 // template's.
@@ -115,7 +120,7 @@ AActor* ULevel::SpawnActor(UClass* Class, FName InName, AActor* Owner, APawn* In
     FVector NewLocation = Location;
     if (!ExistingActor)
     {
-        if (const char* Refusal = RefusalOf(Class))
+        if (const char* Refusal = SpawnRefusalOf(Class))
         {
             GLog->Logf(NAME_Warning, Refusal, Class ? Class->GetName() : "");
             return nullptr;
