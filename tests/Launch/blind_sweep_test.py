@@ -36,8 +36,9 @@ MAX_SWEEP_SECONDS = 60
 CLOSE_LINE = "NetComeGo: Close "
 ACTOR_ROUNDS = 3
 DROPPED_BUNCHES = "bunches whose content did not hold together"
-# What a client says as it leaves a server, of its own accord or not.
-CLIENT_LEFT = ("Nothing heard", "closed the connection", "closing the connection", "Rejected")
+# What a client says as it leaves a server, of its own accord or not, or as it takes the line
+# that sends it away (it travels then, and its link goes without a word of its own).
+CLIENT_LEFT = ("Nothing heard", "closed the connection", "closing the connection", "Rejected", "received: FAILURE")
 
 
 def lines_with(process, text):
