@@ -5,7 +5,8 @@ datagrams truly forged from a raw socket (tests/tools/blind_sweep.py): closes of
 0, refused HELLOs and wrong LOGINs at small sequences, in packets of random numbers. Then, the
 player's port guessed, forged packets of every part of the packet numbers bear malformed
 remote calls and openings on the first actor channels, to the server as from the player and to
-the player as from the server (tests/tools/blind_sweep.py actors). The player stays: neither
+the player as from the server, with an unreliable FAILURE line on control channel 0 to the player
+(tests/tools/blind_sweep.py actors). The player stays: neither
 side closes its connection through the sweeps, the server reports the packets it did not take
 and both report the bunches they dropped; once the client process ends, the server closes its
 connection (so that the check sees a drop when there is one).
@@ -35,8 +36,9 @@ MAX_SWEEP_SECONDS = 60
 CLOSE_LINE = "NetComeGo: Close "
 ACTOR_ROUNDS = 3
 DROPPED_BUNCHES = "bunches whose content did not hold together"
-# What a client says as it leaves a server, of its own accord or not.
-CLIENT_LEFT = ("Nothing heard", "closed the connection", "closing the connection", "Rejected")
+# What a client says as it leaves a server, of its own accord or not, or as it takes the line
+# that sends it away (it travels then, and its link goes without a word of its own).
+CLIENT_LEFT = ("Nothing heard", "closed the connection", "closing the connection", "Rejected", "received: FAILURE")
 
 
 def lines_with(process, text):

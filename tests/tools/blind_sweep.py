@@ -18,7 +18,8 @@ the packet numbers (one in every 256, so that some land in any connection's wind
 with unreliable bunches on the first actor channels a server opens. To the server, as from the
 player: malformed remote calls, and openings of temporary actor channels (which the server
 refuses with a close the client hears). To the player, as from the server at 127.0.0.1:PORT:
-malformed calls, and openings whose first reference names no actor class. Prints how many went.
+malformed calls, openings whose first reference names no actor class, and an unreliable FAILURE
+line on control channel 0. Prints how many went.
 """
 import random
 import signal
@@ -91,7 +92,8 @@ def no_actor_class():
 
 
 def actor_bunches(to_player):
-    bunches = []
+    # A line the client acts on, unreliable on control channel 0, needs no sequence to land.
+    bunches = [{"ch": 0, "data": game_peer.text_data("FAILURE forged").hex()}] if to_player else []
     for channel in ACTOR_CHANNELS:
         bunches.append({"ch": channel, "data": malformed_call()})
         opening = {"open": 1, "close": 1, "ch": channel, "type": game_peer.CHTYPE_ACTOR}

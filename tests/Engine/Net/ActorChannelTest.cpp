@@ -270,39 +270,10 @@ struct FActorChannelScene : FSpawnScene
         Channel->ProcessRawBunch(In);
     }
     // One packet of one bunch, next in To's flow, as its peer (or one who forges its address)
-    // writes it: the header fields, then the data Write gives.
-    struct FWireBunch
-    {
-        bool bOpen;
-        bool bClose;
-        bool bReliable;
-        int32_t ChIndex;
-        int32_t Sequence;
-    };
+    // writes it.
     void ReceivePacket(UNetConnection* To, const FWireBunch& Header, const std::function<void(FBitWriter&)>& Write)
     {
-        FBitWriter Data(4096);
-        Write(Data);
-        FBitWriter Out(To->MaxPacket * 8);
-        Out.WriteInt(static_cast<uint32_t>(To->HighestInPacket + 1) % MAX_PACKETID, MAX_PACKETID);
-        Out.WriteBit(0);
-        Out.WriteBit(Header.bOpen || Header.bClose);
-        if (Header.bOpen || Header.bClose)
-        {
-            Out.WriteBit(Header.bOpen);
-            Out.WriteBit(Header.bClose);
-        }
-        Out.WriteBit(Header.bReliable);
-        Out.WriteInt(static_cast<uint32_t>(Header.ChIndex), MAX_CHANNELS);
-        if (Header.bReliable)
-            Out.WriteInt(static_cast<uint32_t>(Header.Sequence) % MAX_CHSEQUENCE, MAX_CHSEQUENCE);
-        if (Header.bReliable || Header.bOpen)
-            Out.WriteInt(CHTYPE_Actor, CHTYPE_MAX);
-        Out.WriteInt(static_cast<uint32_t>(Data.GetNumBits()), static_cast<uint32_t>(To->MaxPacket) * 8);
-        Out.SerializeBits(Data.GetData(), Data.GetNumBits());
-        ASSERT_FALSE(Out.IsError());
-        FBitReader Packet(Out.GetData(), Out.GetNumBits());
-        To->ProcessPacket(Packet);
+        ASSERT_TRUE(ReceiveWirePacket(To, Header, Write));
     }
     // The first bunch of a channel: the reference it names, then a spawn location.
     void WriteFirst(FBitWriter& Out, UObject* Named, float Coordinate = 1.0f)

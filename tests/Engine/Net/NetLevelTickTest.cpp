@@ -100,6 +100,49 @@ FRESH_ENGINE_TEST(NetLevelTick, AClientWaitsForItsServerAndLeavesWhenItCloses)
     EXPECT_EQ(Scene.Viewport->bTravelItems, 0);
 }
 
+// Every line goes reliably, at the control channel's next sequence: a line in an unreliable
+// bunch needs no sequence, so anyone who forges the peer's address could land one (a client's
+// FAILURE sends the player away). It is dropped and counted, on either side.
+FRESH_ENGINE_TEST(NetLevelTick, AControlLineIsTakenOnlyInAReliableBunch)
+{
+    struct FCase
+    {
+        const char* What;
+        bool bToClient;
+        const char* Line;
+        bool bReliable;
+        bool bTaken;
+    };
+    const FCase Cases[] = {
+        {"a client's unreliable FAILURE", true, "FAILURE forged", false, false},
+        {"a client's FAILURE at its sequence", true, "FAILURE Server full", true, true},
+        {"a server's unreliable USERFLAG", false, "USERFLAG 7", false, false},
+        {"a server's USERFLAG at its sequence", false, "USERFLAG 7", true, true},
+        {"a client's unreliable USERFLAG", true, "USERFLAG 7", false, false},
+    };
+    FNetLevelScene Scene;
+    int32_t Index = 0;
+    for (const FCase& Case : Cases)
+    {
+        UTestConnection* Connection = Scene.Connect(("Peer" + std::to_string(Index++)).c_str());
+        Scene.Driver->ServerConnection = Case.bToClient ? Connection : nullptr;
+        Scene.Viewport->TravelURL = "";
+        const int32_t Dropped = Scene.Driver->MalformedBunches;
+        const FWireBunch Header{false, false, Case.bReliable, 0, Connection->InReliable[0] + 1, CHTYPE_Control};
+        ASSERT_TRUE(ReceiveWirePacket(Connection, Header, [&](FBitWriter& Out) {
+            FString Line(Case.Line);
+            Out << Line;
+        })) << Case.What;
+        const bool bFailure = std::string(Case.Line).starts_with("FAILURE");
+        EXPECT_EQ(Connection->UserFlag, !bFailure && Case.bTaken ? 7 : 0) << Case.What;
+        EXPECT_EQ(std::string(*Scene.Viewport->TravelURL), bFailure && Case.bTaken ? "?failed" : "") << Case.What;
+        EXPECT_EQ(Scene.Driver->MalformedBunches - Dropped, Case.bTaken ? 0 : 1) << Case.What;
+        EXPECT_EQ(Connection->State, USOCK_Open) << Case.What;
+        EXPECT_NE(Connection->Channels[0], nullptr) << Case.What;
+    }
+    EXPECT_TRUE(Scene.Logged("Control channel: an unreliable bunch from"));
+}
+
 FRESH_ENGINE_TEST(NetLevelTick, AFailureLineOrAnEndedDemoTravelsTheFirstViewport)
 {
     FNetLevelScene Scene;

@@ -292,3 +292,31 @@ std::vector<std::string> DecodeReplication(const std::vector<FDatagram>& Datagra
         Lines.push_back(Line);
     return Lines;
 }
+
+bool ReceiveWirePacket(UNetConnection* To, const FWireBunch& Header, const std::function<void(FBitWriter&)>& Write)
+{
+    FBitWriter Data(4096);
+    Write(Data);
+    FBitWriter Out(To->MaxPacket * 8);
+    Out.WriteInt(static_cast<uint32_t>(To->HighestInPacket + 1) % MAX_PACKETID, MAX_PACKETID);
+    Out.WriteBit(0);
+    Out.WriteBit(Header.bOpen || Header.bClose);
+    if (Header.bOpen || Header.bClose)
+    {
+        Out.WriteBit(Header.bOpen);
+        Out.WriteBit(Header.bClose);
+    }
+    Out.WriteBit(Header.bReliable);
+    Out.WriteInt(static_cast<uint32_t>(Header.ChIndex), MAX_CHANNELS);
+    if (Header.bReliable)
+        Out.WriteInt(static_cast<uint32_t>(Header.Sequence) % MAX_CHSEQUENCE, MAX_CHSEQUENCE);
+    if (Header.bReliable || Header.bOpen)
+        Out.WriteInt(static_cast<uint32_t>(Header.ChType), CHTYPE_MAX);
+    Out.WriteInt(static_cast<uint32_t>(Data.GetNumBits()), static_cast<uint32_t>(To->MaxPacket) * 8);
+    Out.SerializeBits(Data.GetData(), Data.GetNumBits());
+    if (Out.IsError() || Data.IsError())
+        return false;
+    FBitReader Packet(Out.GetData(), Out.GetNumBits());
+    To->ProcessPacket(Packet);
+    return true;
+}

@@ -218,3 +218,17 @@ std::string DecodeActorBunch(const std::vector<FDatagram>& Datagrams, const std:
 // the class described by Layout (its JSON form): one JSON line per bunch of the layout's
 // channel, or its error text.
 std::vector<std::string> DecodeReplication(const std::vector<FDatagram>& Datagrams, const std::string& Layout);
+
+// The header fields of a bunch as its sender (or one who forges its address) writes them.
+struct FWireBunch
+{
+    bool bOpen;
+    bool bClose;
+    bool bReliable;
+    int32_t ChIndex;
+    int32_t Sequence;
+    int32_t ChType = CHTYPE_Actor;
+};
+// One packet of one bunch, next in To's flow, received by To: the header, then the data Write
+// gives. False when the packet could not be written.
+bool ReceiveWirePacket(UNetConnection* To, const FWireBunch& Header, const std::function<void(FBitWriter&)>& Write);

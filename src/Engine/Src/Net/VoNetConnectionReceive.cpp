@@ -323,6 +323,16 @@ bool UNetConnection::ReceiveBunch(FBitReader& Reader, int32_t PacketId)
         GNull->Logf(NAME_DevNetTraffic, "      Unreliable close of open channel %i dropped", Bunch.ChIndex);
         return true;
     }
+    // Every line is sent reliably, so that it has to come at the control channel's next
+    // sequence: an unreliable one needs none, and a stranger's FAILURE would send the player away.
+    if (Channel && Bunch.ChIndex == 0 && !Bunch.bReliable)
+    {
+        Driver->MalformedBunches++;
+        if (MayLogPeerLine())
+            GLog->Logf(NAME_DevNet, "Control channel: an unreliable bunch from %s is dropped",
+                       *GetRemoteAddressText());
+        return true;
+    }
     if (!Channel)
     {
         if (!UChannel::IsKnownChannelType(Bunch.ChType))
