@@ -144,8 +144,8 @@ TEST(NetChannel, AFullQueueDropsFurtherEarlyBunches)
 // A blind sender knows a player's address at most: a packet is taken only when its number lies
 // just after the last one received, and a reliable bunch only at its channel's next sequence or,
 // when it does not close the channel and a packet before its own is missing (which could hold
-// the bunches between), a little ahead. A packet not taken is neither heard nor acknowledged,
-// and changes nothing.
+// the bunches between), a little ahead; a close of the whole connection only in a packet near the
+// last one taken. A packet not taken is neither heard nor acknowledged, and changes nothing.
 struct FFlowCase
 {
     const char* What;
@@ -155,6 +155,7 @@ struct FFlowCase
     bool bTaken;
     bool bDelivered;
     double Silence = 0.001; // seconds since the last packet received
+    int32_t Channel = 1;    // 0 closes the whole connection
 };
 
 TEST(NetChannel, APacketIsTakenOnlyInItsFlowAndABunchOnlyNearItsSequence)
@@ -170,18 +171,23 @@ TEST(NetChannel, APacketIsTakenOnlyInItsFlowAndABunchOnlyNearItsSequence)
                                       FFlowCase{"the farthest ahead that waits", 2, 255, false, true, false},
                                       FFlowCase{"too far ahead", 2, 256, false, false, false},
                                       FFlowCase{"a bunch ahead where no packet is missing", 1, 2, false, false, false},
-                                      FFlowCase{"a close ahead", 2, 1, true, false, false}})
+                                      FFlowCase{"a close ahead", 2, 1, true, false, false},
+                                      FFlowCase{"the connection's close", 1, 0, true, true, true, 0.001, 0},
+                                      FFlowCase{"the connection's close after 7 lost", 8, 0, true, true, true, 0.001, 0},
+                                      FFlowCase{"the connection's close after 8 lost", 9, 0, true, false, false, 0.001, 0},
+                                      FFlowCase{"the connection's close 9 behind", -9, 0, true, false, false, 0.001, 0},
+                                      FFlowCase{"its control line after 8 lost", 9, 0, false, true, true, 0.001, 0}})
     {
         SCOPED_TRACE(Case.What);
         RunInFreshProcess([&Case] {
             FOpenChannelPair Pair;
             auto& Server = *Pair.Server;
             const int32_t Highest = Server.HighestInPacket;
-            const int32_t Next = Server.InReliable[1] + 1;
+            const int32_t Next = Server.InReliable[Case.Channel] + 1;
             const int32_t Number = (Highest + Case.NumberAhead + MAX_PACKETID) % MAX_PACKETID; // as sent
             const std::string Packet = R"([{"number": )" + std::to_string(Number) +
-                                       R"(, "items": [["bunch", {"ch": 1, "reliable": 1, "type": 1, "close": )" +
-                                       std::to_string(Case.bClose) + R"(, "seq": )" +
+                                       R"(, "items": [["bunch", {"ch": )" + std::to_string(Case.Channel) +
+                                       R"(, "reliable": 1, "type": 1, "close": )" + std::to_string(Case.bClose) + R"(, "seq": )" +
                                        std::to_string(Next + Case.SequenceAhead) + R"(, "data": "00"}]]}])";
             Server.Driver->Time += Case.Silence;
             const double Heard = Server.TimeLastReceived;
@@ -191,7 +197,7 @@ TEST(NetChannel, APacketIsTakenOnlyInItsFlowAndABunchOnlyNearItsSequence)
             EXPECT_EQ(Server.TimeLastReceived != Heard, Case.bTaken);
             EXPECT_EQ(Server.Delivered.size(), Case.bDelivered ? 1u : 0u);
             EXPECT_EQ(Server.HighestInPacket, Case.bTaken && Case.NumberAhead > 0 ? Highest + Case.NumberAhead : Highest);
-            EXPECT_EQ(Server.InReliable[1], Case.bDelivered ? Next : Next - 1);
+            EXPECT_EQ(Server.InReliable[Case.Channel], Case.bDelivered ? Next : Next - 1);
         });
     }
 }

@@ -34,8 +34,18 @@ constexpr int32_t MAX_PACKETS_AHEAD = MAX_PACKETID / 4;
 // far ahead (an honest peer has at most RELIABLE_BUFFER in flight; the queue itself holds that
 // many), so that a blind sender's guess lands there for one sequence in four at most.
 constexpr int32_t MAX_SEQUENCES_AHEAD = 2 * RELIABLE_BUFFER;
+// A peer's close of the whole connection comes in its newest packet, after a few lost at most:
+// a blind sender must guess its number this near the last one taken, not anywhere in the flow,
+// as the sequence of a joined player's control channel is easy to guess. An honest close
+// refused after a longer loss leaves the connection to its time-out.
+constexpr int32_t CONNECTION_CLOSE_SPREAD = 8;
 // A packet holds at most this many bunches (each header takes some 26 bits of its 4,096).
 constexpr int32_t MAX_BUNCHES_IN_PACKET = 160;
+
+bool IsNearTheHead(int32_t PacketId, int32_t HighestInPacket)
+{
+    return PacketId >= HighestInPacket - CONNECTION_CLOSE_SPREAD && PacketId <= HighestInPacket + CONNECTION_CLOSE_SPREAD;
+}
 
 // The next sequence of each channel that the packet's bunches reach, as they are delivered.
 class FSequencesAhead
@@ -125,6 +135,8 @@ bool UNetConnection::HoldsOnlyFittingBunches(FBitReader Reader, int32_t PacketId
         if (Reader.IsError())
             return true;
         if (Header.bReliable && !Sequences.Fits(Header, InReliable, bMayBeAhead))
+            return false;
+        if (Header.bClose && Header.ChIndex == 0 && !IsNearTheHead(PacketId, HighestInPacket))
             return false;
     }
     return true;
